@@ -1,0 +1,33 @@
+#pragma once
+// Module-level state of the application core, read by every subsystem.
+// Booleans that the settings files store as -1/0 are held as int16_t (True = -1, False = 0).
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+inline constexpr const char* kVersionText = "1.08";
+
+// --- Settings paths -------------------------------------------------------------------------
+inline std::string gSettingsFolder;
+inline std::string gSystemSettingsPath;
+inline std::string gUcnSettingsPath;
+inline std::string gProfileName = "fluxora.ini";
+inline std::string gProfilePath;
+
+// --- Locale ---------------------------------------------------------------------------------
+// The locale's decimal mark: "," or ".". Settings numbers are written with it.
+inline std::string gDecimalSeparator = ".";
+inline std::int16_t gEastAsianLocale = kFalse;
+
+// --- Start-up -------------------------------------------------------------------------------
+inline std::int16_t gMainWindowLoaded = kFalse;
+inline std::int16_t gStartupDone = kFalse;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetAppState();
+
+}  // namespace app
