@@ -72,4 +72,7 @@ void YRangeWithMargin(const std::vector<double>& X, const std::vector<double>& Y
 void WholeYRangeWithMargin(const std::vector<double>& Y, std::int32_t n, double& min,
                            double& max);
 
+// gCursorColor contrasting with the plot area: grey on a light area, near white on a dark one.
+void UpdateCursorColor();
+
 }  // namespace app

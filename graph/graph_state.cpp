@@ -1,0 +1,15 @@
+#include "graph/graph_state.h"
+
+namespace graph {
+
+void ResetGraphState() {
+  gPlotAreaColor = kDefaultPlotAreaColor;
+  gGraphColor = kDefaultGraphColor;
+  gTraceColors = kDefaultTraceColors;
+  gBaseLineColor = kDefaultBaseLineColor;
+  gBlankColor = kDefaultBlankColor;
+  gGridColor = kDefaultGridColor;
+  gCursorColor = 15790320;
+}
+
+}  // namespace graph

@@ -1,0 +1,32 @@
+#pragma once
+// Module-level state of the graph-window framework shared by all graph windows.
+
+#include <array>
+#include <cstdint>
+
+#include "graph/plot_set.h"
+
+namespace graph {
+
+// --- Graph colours (24-bit values R + 256 G + 65536 B) -------------------------------------
+inline constexpr std::int32_t kDefaultPlotAreaColor = 7231054;
+inline constexpr std::int32_t kDefaultGraphColor = 16769242;
+inline constexpr std::array<std::int32_t, kMaxSlots + 1> kDefaultTraceColors = {
+    0, 12189695, 8781696, 16760973, 255, 65535, 16776960, 16777215, 16711935, 52224, 12632319};
+inline constexpr std::int32_t kDefaultBaseLineColor = 16777215;
+inline constexpr std::int32_t kDefaultBlankColor = 12;
+inline constexpr std::int32_t kDefaultGridColor = 16744576;
+inline constexpr std::int32_t kVertLineColor = 255;
+
+inline std::int32_t gPlotAreaColor = kDefaultPlotAreaColor;
+inline std::int32_t gGraphColor = kDefaultGraphColor;
+inline std::array<std::int32_t, kMaxSlots + 1> gTraceColors = kDefaultTraceColors;  // 1..10
+inline std::int32_t gBaseLineColor = kDefaultBaseLineColor;
+inline std::int32_t gBlankColor = kDefaultBlankColor;
+inline std::int32_t gGridColor = kDefaultGridColor;
+inline std::int32_t gCursorColor = 15790320;  // derived from gPlotAreaColor (UpdateCursorColor)
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetGraphState();
+
+}  // namespace graph
