@@ -8,9 +8,11 @@
 #include <limits>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
 #include "app/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/le_bytes.h"
+#include "data/text_lines.h"
 #include "platform/safe_write.h"
 
 namespace data {
@@ -49,34 +51,6 @@ bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The pieces of a text cut at each CR LF, each trimmed, as the text writers store multi-line
-// texts; nothing for an empty text.
-std::vector<std::string> crLfPieces(std::string_view text) {
-  std::vector<std::string> out;
-  std::string rest(text);
-  while (!rest.empty()) {
-    std::size_t p = rest.find(kCrLf);
-    if (p == std::string::npos) {
-      out.push_back(trimSpaces(rest));
-      rest.clear();
-    } else {
-      out.push_back(trimSpaces(std::string_view(rest).substr(0, p)));
-      rest.erase(0, p + kCrLf.size());
-    }
-  }
-  return out;
-}
-
-// "key" TAB "text"
-std::string textKeyLine(std::string_view key, std::string_view value) {
-  std::string s = "\"";
-  s += key;
-  s += "\"\t\"";
-  s += value;
-  s += "\"\r\n";
-  return s;
-}
-
 // Round to `decimals` places, halves to the even digit. Values too large to carry decimals
 // are left as they are.
 double roundDecimals(double x, int decimals) {
@@ -92,15 +66,6 @@ std::string localeNumber(double x) {
   return app::VbDoubleText(x);
 }
 
-// Number read from a text field: either decimal mark, leading-number rule.
-double fieldNumber(std::string_view field) {
-  std::string s(field);
-  for (char& c : s) {
-    if (c == ',') c = '.';
-  }
-  return app::ParseNumberPrefix(s);
-}
-
 // --- Buffered output through a temporary file -----------------------------------------------
 
 class BufferedSafeWriter {
@@ -112,9 +77,8 @@ class BufferedSafeWriter {
     if (buffer_.size() >= kFlushSize) flush();
   }
   void putFloat(float f) {
-    char b[4];
-    std::memcpy(b, &f, 4);
-    put(std::string_view(b, 4));
+    AppendF32(buffer_, f);
+    if (buffer_.size() >= kFlushSize) flush();
   }
   bool commit() {
     flush();
@@ -162,52 +126,10 @@ class InputFile {
     return yes;
   }
   bool readFloats(float* to, std::size_t n) { return read(to, n * sizeof(float)); }
-  // The next line without its end (CR LF or LF); false at the end of the file.
-  bool line(std::string& out) {
-    out.clear();
-    if (!f_) return false;
-    int c;
-    bool any = false;
-    while ((c = std::getc(f_)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      out.push_back(static_cast<char>(c));
-    }
-    if (!any) return false;
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    return true;
-  }
 
  private:
   std::FILE* f_;
 };
-
-// Splits a key line: key and value at the first TAB, surrounding quotes removed. A line
-// without a TAB before its last character is all key.
-std::string stripQuotes(std::string s) {
-  if (!s.empty() && s.back() == '"') s.pop_back();
-  if (!s.empty() && s.front() == '"') s.erase(0, 1);
-  return s;
-}
-
-// Reads the next line as a key line; false at the end of the file.
-bool readKeyLine(InputFile& in, std::string& key, std::string& value, std::string& raw) {
-  key.clear();
-  value.clear();
-  if (!in.line(raw)) return false;
-  if (raw.empty()) return true;
-  std::size_t tab = raw.find('\t');
-  if (tab == std::string::npos || tab + 1 >= raw.size()) {
-    key = raw;
-    if (!key.empty() && key.back() == '\x13') key.pop_back();
-  } else {
-    key = raw.substr(0, tab);
-    value = raw.substr(tab + 1);
-  }
-  key = stripQuotes(key);
-  value = stripQuotes(value);
-  return true;
-}
 
 // --- Binary form ----------------------------------------------------------------------------
 
@@ -288,11 +210,12 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
 
 // The header of a text file up to and including the two unit lines. False when the first
 // line is not the magic or the file ends before the units.
-bool readTextHeader(InputFile& in, DataSetHeader& header, std::string& timeUnit,
+bool readTextHeader(TextLineReader& in, DataSetHeader& header, std::string& timeUnit,
                     std::string& valueUnit) {
-  std::string raw, key, value;
-  if (!in.line(raw) || !startsWith(raw, k3DTextMagic)) return false;
-  bool more = readKeyLine(in, key, value, raw);
+  std::string_view first;
+  if (!in.next(first) || !startsWith(first, k3DTextMagic)) return false;
+  std::string key, value;
+  bool more = ReadKeyValueLine(in, key, value);
   header.Comment.clear();
   header.SfTitle.clear();
   header.SfSequence.clear();
@@ -300,62 +223,59 @@ bool readTextHeader(InputFile& in, DataSetHeader& header, std::string& timeUnit,
   if (more && startsWith(key, "_COMMENT")) {
     header.Comment = value;
     // Further comment lines are not kept: the comment is its first line.
-    while ((more = readKeyLine(in, key, value, raw)) && startsWith(key, "_COMMENT")) {
+    while ((more = ReadKeyValueLine(in, key, value)) && startsWith(key, "_COMMENT")) {
     }
   }
   if (more && startsWith(key, "_HVX")) {
     header.SfTitle = value;
-    more = readKeyLine(in, key, value, raw);
+    more = ReadKeyValueLine(in, key, value);
     if (more && startsWith(key, "_HVX")) {
       header.SfConfig = value;
-      bool first = true;
-      while ((more = readKeyLine(in, key, value, raw)) && startsWith(key, "_HVX")) {
-        if (!first) header.SfSequence += kCrLf;
+      bool firstPiece = true;
+      while ((more = ReadKeyValueLine(in, key, value)) && startsWith(key, "_HVX")) {
+        if (!firstPiece) header.SfSequence += kCrLf;
         header.SfSequence += value;
-        first = false;
+        firstPiece = false;
       }
     }
   }
-  while (more && !startsWith(key, "_UNITX")) more = readKeyLine(in, key, value, raw);
+  // The "_FORMAT" line and anything else up to the units; the search ends with the file.
+  while (more && !startsWith(key, "_UNITX")) more = ReadKeyValueLine(in, key, value);
   if (!more) return false;
   timeUnit = value;
-  if (!readKeyLine(in, key, value, raw)) return false;
+  if (!ReadKeyValueLine(in, key, value)) return false;
   valueUnit = value;
-  return true;
+  return !in.failed();
 }
 
-bool readText(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
+bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
   Data3D d;
   std::string tUnit, vUnit;
   if (!readTextHeader(in, d.Header, tUnit, vUnit)) return false;
-  std::string line;
+  std::string_view line;
   bool found = false;
-  while (in.line(line)) {
-    if (startsWith(line, "\"_DATA\"")) {
-      found = true;
-      break;
-    }
-  }
+  while (!found && in.next(line)) found = startsWith(line, "\"_DATA\"");
   if (!found) return false;
 
-  std::size_t timesPerBlock = 0;  // fixed by the first block
+  // Blocks of lines, one per wavelength; the first block gives the times, and every other
+  // block must have exactly as many lines.
+  std::size_t timesPerBlock = 0;
   std::size_t inBlock = 0;
   double blockWavelength = 0;
   bool blankSeen = false;
-  while (in.line(line)) {
+  while (in.next(line)) {
     if (line.empty()) {
       blankSeen = true;  // only blank lines may follow
       continue;
     }
     if (blankSeen) return false;
     const std::size_t tab1 = line.find('\t');
-    if (tab1 == std::string::npos) return false;
+    if (tab1 == std::string_view::npos) return false;
     const std::size_t tab2 = line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) return false;
-    const std::string_view view(line);
-    const double w = fieldNumber(view.substr(0, tab1));
-    const double t = fieldNumber(view.substr(tab1 + 1, tab2 - tab1 - 1));
-    const double v = fieldNumber(view.substr(tab2 + 1));
+    if (tab2 == std::string_view::npos) return false;
+    const double w = ReadLeadingNumber(line.substr(0, tab1));
+    const double t = ReadLeadingNumber(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    const double v = ReadLeadingNumber(line.substr(tab2 + 1));
     if (d.Wavelengths.empty() || w != blockWavelength) {
       if (d.Wavelengths.size() == 1) timesPerBlock = inBlock;
       if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;  // short block
@@ -371,12 +291,20 @@ bool readText(InputFile& in, Data3D& out, std::string& timeUnit, std::string& va
     d.Values.push_back(v);
     ++inBlock;
   }
-  if (d.Wavelengths.empty()) return false;
+  if (in.failed() || d.Wavelengths.empty()) return false;
   if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;
   timeUnit = tUnit;
   valueUnit = vUnit;
   out = std::move(d);
   return true;
+}
+
+// A unit kept on its line.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
 }
 
 }  // namespace
@@ -389,17 +317,22 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
   const DataSetHeader& h = data.Header;
   out.put(k3DTextMagic);
   out.put(kCrLf);
-  for (const std::string& piece : crLfPieces(trimSpaces(h.Comment)))
-    out.put(textKeyLine("_COMMENT", piece));
+  std::string head;
+  ForEachTextLine(trimSpaces(h.Comment), [&](std::string_view piece) {
+    AppendTextKeyLine(head, "_COMMENT", trimSpaces(piece));
+  });
   if (!h.SfTitle.empty()) {
-    out.put(textKeyLine("_HVX", trimSpaces(h.SfTitle)));
-    out.put(textKeyLine("_HVX", trimSpaces(h.SfConfig)));
-    for (const std::string& piece : crLfPieces(trimSpaces(h.SfSequence)))
-      out.put(textKeyLine("_HVX", piece));
+    AppendTextKeyLine(head, "_HVX", oneLine(trimSpaces(h.SfTitle)));
+    AppendTextKeyLine(head, "_HVX", oneLine(trimSpaces(h.SfConfig)));
+    ForEachTextLine(trimSpaces(h.SfSequence), [&](std::string_view piece) {
+      AppendTextKeyLine(head, "_HVX", trimSpaces(piece));
+    });
   }
-  out.put("\"_FORMAT  WaveLength  time  Value\" \"\"\r\n");
-  out.put("\"_UNITX\t" + timeUnit + "\"\r\n");
-  out.put("\"_UNITY\t" + valueUnit + "\"\r\n");
+  // The unit lines open their quote before the key and close it after the value.
+  head += "\"_FORMAT  WaveLength  time  Value\" \"\"\r\n";
+  head += "\"_UNITX\t" + oneLine(timeUnit) + "\"\r\n";
+  head += "\"_UNITY\t" + oneLine(valueUnit) + "\"\r\n";
+  out.put(head);
   out.put("\"_DATA\"\r\n");
   const std::size_t nT = data.timeCount();
   std::vector<std::string> timeTexts(nT);
@@ -454,7 +387,8 @@ bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
   InputFile in(path);
   if (!in.isOpen()) return false;
   if (in.startsBinary()) return readBinary(in, data, timeUnit, valueUnit);
-  return readText(in, data, timeUnit, valueUnit);
+  TextLineReader text;
+  return text.open(path) && readText(text, data, timeUnit, valueUnit);
 }
 
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit) {
@@ -467,9 +401,10 @@ bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string&
     valueUnit = layout.unitFlag == 0 ? "UA" : "Counts";
     return true;
   }
+  TextLineReader text;
   DataSetHeader header;
   std::string t, v;
-  if (!readTextHeader(in, header, t, v)) return false;
+  if (!text.open(path) || !readTextHeader(text, header, t, v)) return false;
   timeUnit = t;
   valueUnit = v;
   return true;

@@ -372,18 +372,16 @@ bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRan
   DataSetHeader& h = slot.Header;
   if (h.Decimation == 0) return false;
   const std::int32_t held = slot.PointCount;
-  if (!whole && h.Decimation == 1 && held >= 1 &&
-      static_cast<std::size_t>(held) < slot.X.size() && slot.X[1] <= newRange.XMin &&
-      newRange.XMax <= slot.X[static_cast<std::size_t>(held)])
+  if (!whole && h.Decimation == 1 && held >= 1 && static_cast<std::size_t>(held) < slot.X.size() &&
+      slot.X[1] <= newRange.XMin && newRange.XMax <= slot.X[static_cast<std::size_t>(held)])
     return false;  // every point of the new range is already held
 
   graph::AxisRange previous = previousRange, wanted = newRange;
   app::RangeToStandardUnits(previous, unitX, milliX, milliY);
   app::RangeToStandardUnits(wanted, unitX, milliX, milliY);
-  const bool narrower = static_cast<float>(previous.XMin) > h.FirstX ||
-                        static_cast<float>(previous.XMax) < h.LastX ||
-                        static_cast<float>(wanted.XMin) > h.FirstX ||
-                        static_cast<float>(wanted.XMax) < h.LastX;
+  const bool narrower =
+      static_cast<float>(previous.XMin) > h.FirstX || static_cast<float>(previous.XMax) < h.LastX ||
+      static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
   if (!narrower) return false;
 
   std::int32_t count = held;

@@ -53,9 +53,9 @@ std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& s
   const std::vector<int> slots = selectedSlots(set, selected);
   std::string out = kMultiYMagicLine;
   out += kCrLf;
-  const std::string xUnit =
-      validSlot(referenceSlot) ? set.Slot[static_cast<std::size_t>(referenceSlot)].Header.XUnit
-                               : std::string();
+  const std::string xUnit = validSlot(referenceSlot)
+                                ? set.Slot[static_cast<std::size_t>(referenceSlot)].Header.XUnit
+                                : std::string();
   AppendTextKeyLine(out, "_UNITX", xUnit);
   AppendNumberKeyLine(out, "_NBY", static_cast<double>(slots.size()));
   for (std::size_t c = 0; c < slots.size(); ++c) {
@@ -131,10 +131,10 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& s
     const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     std::vector<double> x, y;
     std::int32_t n = 0;
-    app::CopyXYArrays(x, y, n, s.X, s.Y, std::min<std::int32_t>(s.PointCount,
-                                                                static_cast<std::int32_t>(
-                                                                    std::min(s.X.size(), s.Y.size())) -
-                                                                    1));
+    app::CopyXYArrays(
+        x, y, n, s.X, s.Y,
+        std::min<std::int32_t>(s.PointCount,
+                               static_cast<std::int32_t>(std::min(s.X.size(), s.Y.size())) - 1));
     app::ConvertTraceUnits(x, y, n, set.XUnit, set.XMilli, set.YMilli, "Standart Units");
     commonX = std::move(x);
     Y[static_cast<std::size_t>(k)] = std::move(y);
@@ -239,8 +239,7 @@ std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
     ReadKeyValueLine(in, key, value);
   }
   const std::int64_t rows = CountDataLines(in, key);
-  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed())
-    return kMalformed;
+  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
   const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
   const std::int32_t loaded =
       static_cast<std::int32_t>(rows > kMaxWholePoints ? kDecimatedPoints : rows);
@@ -301,7 +300,8 @@ std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
     h.FromMultiY = -1;
     h.XAscending = -1;
     s.Header = std::move(h);
-    set.SlotOrder[static_cast<std::size_t>(set.PlotCount) + k + 1] = static_cast<std::int16_t>(slot);
+    set.SlotOrder[static_cast<std::size_t>(set.PlotCount) + k + 1] =
+        static_cast<std::int16_t>(slot);
   }
   set.PlotCount = static_cast<std::int16_t>(set.PlotCount + static_cast<std::int16_t>(n));
   markers = readMarkers;

@@ -41,9 +41,9 @@ std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& s
 using SlotArrays = std::array<std::vector<double>, graph::kMaxSlots + 1>;
 TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
                                  const SlotArrays& Y, const graph::PlotSet& set,
-                                 const LegendSelection& selected,
-                                 int referenceSlot, const MarkerList& markers, std::int32_t first,
-                                 std::int32_t last, double firstX, bool forceXY);
+                                 const LegendSelection& selected, int referenceSlot,
+                                 const MarkerList& markers, std::int32_t first, std::int32_t last,
+                                 double firstX, bool forceXY);
 
 // Saves the selected traces of a window (display units, converted to file units here) as one
 // file; the reference slot gives the row count, the X unit and the first X. A huge reference
