@@ -12,6 +12,8 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
+  gNewWindowIndex = {};
+  gOpenWindowCount = 0;
 }
 
 }  // namespace app

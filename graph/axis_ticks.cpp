@@ -9,10 +9,14 @@ namespace graph {
 
 namespace {
 
-double PowerOfTen(double exponent) { return std::pow(10.0, exponent); }
+double PowerOfTen(double exponent) {
+  return std::pow(10.0, exponent);
+}
 
 // Number of ticks that the step gives over the span (1e-7: tolerance of the division).
-double TickCount(double span, double step) { return std::floor(span / step + 1e-7) + 1; }
+double TickCount(double span, double step) {
+  return std::floor(span / step + 1e-7) + 1;
+}
 
 }  // namespace
 
@@ -66,9 +70,13 @@ double RoundToStepDecimals(double value, double step) {
   return RoundToDecimals(value, decimals);
 }
 
-std::string AxisLimitText(double value) { return app::FormatSignificant(value, 4, true); }
+std::string AxisLimitText(double value) {
+  return app::FormatSignificant(value, 4, true);
+}
 
-double AxisLimitValue(std::string_view text) { return app::ParseNumberPrefix(text); }
+double AxisLimitValue(std::string_view text) {
+  return app::ParseNumberPrefix(text);
+}
 
 std::string StepLimitText(int direction, double value, double increment) {
   auto moved = [](double v) {

@@ -88,15 +88,15 @@ class GraphWindow {
   virtual void SaveExternal() {}
 
   // --- Acquisition windows -------------------------------------------------------------------
-  virtual void bSetup() {}                               // kinds 2 to 6
-  virtual void InitDMA(std::int16_t Shift) {}            // kinetics, chart, global mode
-  virtual void InitAcq() {}                              // spectra, diode array
+  virtual void bSetup() {}                     // kinds 2 to 6
+  virtual void InitDMA(std::int16_t Shift) {}  // kinetics, chart, global mode
+  virtual void InitAcq() {}                    // spectra, diode array
   virtual void acquireddata(const acq::AcquiredBlock& tabdata) {}
   virtual void DAQError() {}
   virtual void acquireddata_J810(const std::string& recep) {}  // kinetics
-  virtual bool IsAcqReady() { return false; }  // waiting for a trigger
-  virtual void clearavg() {}                   // kinetics
-  virtual void Shot_Global() {}                // global mode
+  virtual bool IsAcqReady() { return false; }                  // waiting for a trigger
+  virtual void clearavg() {}                                   // kinetics
+  virtual void Shot_Global() {}                                // global mode
   virtual void Record_scan(double WaveBegin, double WaveEnd) {}
   virtual void Get_ReadDataRef(double& Min, double& Max) {}
   virtual void bUpdateVMData() {}  // spectra

@@ -17,7 +17,9 @@ inline constexpr int kReferencePlot = 2;
 inline constexpr int kMarkerPlot = 3;
 inline constexpr int kFirstTracePlot = 4;
 
-inline bool IsSlotNumber(int k) { return k >= 1 && k <= kMaxSlots; }
+inline bool IsSlotNumber(int k) {
+  return k >= 1 && k <= kMaxSlots;
+}
 
 // Legend position (1..PlotCount) at which slot k is shown, 0 when it is not shown. Entries of
 // SlotOrder beyond PlotCount are stale and never count.

@@ -1,11 +1,11 @@
 #include "graph/ui/graph_widget.h"
 
+#include <qcustomplot.h>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
-#include <qcustomplot.h>
 
 #include "platform/ui/colors.h"
 
@@ -16,25 +16,37 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kHitPixels = 5;  // how near a press must be to hit a cursor or a plot
 
-QColor ToColor(std::int32_t c) { return platform::BgrToQColor(c); }
+QColor ToColor(std::int32_t c) {
+  return platform::BgrToQColor(c);
+}
 
 Qt::PenStyle PenStyleFor(int lineStyle) {
   switch (lineStyle) {
-    case 2: return Qt::DashLine;
-    case 3: return Qt::DotLine;
-    case 4: return Qt::DashDotLine;
-    case 5: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+    case 2:
+      return Qt::DashLine;
+    case 3:
+      return Qt::DotLine;
+    case 4:
+      return Qt::DashDotLine;
+    case 5:
+      return Qt::DashDotDotLine;
+    default:
+      return Qt::SolidLine;
   }
 }
 
 QCPScatterStyle ScatterFor(int pointStyle, const QColor& color) {
   switch (pointStyle) {
-    case 0: return QCPScatterStyle(QCPScatterStyle::ssNone);
-    case 14: return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(color), Qt::NoBrush, 7);
-    case 16: return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(color), QBrush(color), 5);
-    case 22: return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color), Qt::NoBrush, 6);
-    default: return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(color), QBrush(color), 4);
+    case 0:
+      return QCPScatterStyle(QCPScatterStyle::ssNone);
+    case 14:
+      return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(color), Qt::NoBrush, 7);
+    case 16:
+      return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(color), QBrush(color), 5);
+    case 22:
+      return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color), Qt::NoBrush, 6);
+    default:
+      return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(color), QBrush(color), 4);
   }
 }
 
@@ -166,12 +178,16 @@ class GraphWidgetPrivate {
     return const_cast<GraphWidgetPrivate*>(this)->cursorAt(n);
   }
   AxisEntry* axisAt(int axis) {
-    return axis == GraphWidget::kXAxis ? &axes[0] : axis == GraphWidget::kYAxis ? &axes[1] : nullptr;
+    return axis == GraphWidget::kXAxis   ? &axes[0]
+           : axis == GraphWidget::kYAxis ? &axes[1]
+                                         : nullptr;
   }
   const AxisEntry* axisAt(int axis) const {
     return const_cast<GraphWidgetPrivate*>(this)->axisAt(axis);
   }
-  QCPAxis* qcpAxis(int axis) const { return axis == GraphWidget::kXAxis ? plot->xAxis : plot->yAxis; }
+  QCPAxis* qcpAxis(int axis) const {
+    return axis == GraphWidget::kXAxis ? plot->xAxis : plot->yAxis;
+  }
 
   void schedule() { plot->replot(QCustomPlot::rpQueuedReplot); }
 
@@ -399,12 +415,14 @@ class BaseLineDrops : public QCPLayerable {
   GraphWidgetPrivate* d_;
 };
 
-GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner) : q(owner), plot(new QCustomPlot(owner)) {
+GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner)
+    : q(owner), plot(new QCustomPlot(owner)) {
   plot->setObjectName(QStringLiteral("plotArea"));
   plot->setMouseTracking(true);
   plot->setInteractions(QCP::Interactions());
   plot->setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeGrid);
-  plot->addLayer(QStringLiteral("drops"), plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  plot->addLayer(QStringLiteral("drops"), plot->layer(QStringLiteral("main")),
+                 QCustomPlot::limAbove);
   plot->addLayer(QStringLiteral("cursors"), plot->layer(QStringLiteral("drops")),
                  QCustomPlot::limAbove);
   new BaseLineDrops(plot, this);
@@ -490,25 +508,33 @@ void GraphWidget::setPlotAreaColor(std::int32_t color) {
   d_->plot->axisRect()->setBackground(QBrush(ToColor(color)));
   d_->schedule();
 }
-std::int32_t GraphWidget::plotAreaColor() const { return d_->plotAreaColor; }
+std::int32_t GraphWidget::plotAreaColor() const {
+  return d_->plotAreaColor;
+}
 
 void GraphWidget::setFrameColor(std::int32_t color) {
   d_->frameColor = color;
   d_->plot->setBackground(QBrush(ToColor(color)));
   d_->schedule();
 }
-std::int32_t GraphWidget::frameColor() const { return d_->frameColor; }
+std::int32_t GraphWidget::frameColor() const {
+  return d_->frameColor;
+}
 
 void GraphWidget::setTrackMode(int mode) {
   d_->trackMode = mode;
   d_->dragCursor = 0;
   d_->plot->setSelectionRectMode(mode == kTrackZoom ? QCP::srmZoom : QCP::srmNone);
 }
-int GraphWidget::trackMode() const { return d_->trackMode; }
+int GraphWidget::trackMode() const {
+  return d_->trackMode;
+}
 
 // --- Plots ---
 
-int GraphWidget::plotCount() const { return static_cast<int>(d_->plots.size()); }
+int GraphWidget::plotCount() const {
+  return static_cast<int>(d_->plots.size());
+}
 
 void GraphWidget::removeAllPlots() {
   for (auto& e : d_->plots) d_->plot->removePlottable(e.plottable);
@@ -534,24 +560,26 @@ void GraphWidget::removePlot(int n) {
   d_->schedule();
 }
 
-bool GraphWidget::hasPlot(int n) const { return d_->plotAt(n) != nullptr; }
+bool GraphWidget::hasPlot(int n) const {
+  return d_->plotAt(n) != nullptr;
+}
 
 QString GraphWidget::plotName(int n) const {
   const PlotEntry* e = d_->plotAt(n);
   return e ? QStringLiteral("Plot-%1").arg(e->id) : QString();
 }
 
-#define FLUXORA_PLOT_PROPERTY(Setter, Getter, Type, field, def)     \
-  void GraphWidget::Setter(int n, Type value) {                     \
-    if (PlotEntry* e = d_->plotAt(n)) {                             \
-      e->field = value;                                             \
-      d_->applyStyle(*e);                                           \
-      d_->schedule();                                               \
-    }                                                               \
-  }                                                                 \
-  Type GraphWidget::Getter(int n) const {                           \
-    const PlotEntry* e = d_->plotAt(n);                             \
-    return e ? e->field : def;                                      \
+#define FLUXORA_PLOT_PROPERTY(Setter, Getter, Type, field, def) \
+  void GraphWidget::Setter(int n, Type value) {                 \
+    if (PlotEntry* e = d_->plotAt(n)) {                         \
+      e->field = value;                                         \
+      d_->applyStyle(*e);                                       \
+      d_->schedule();                                           \
+    }                                                           \
+  }                                                             \
+  Type GraphWidget::Getter(int n) const {                       \
+    const PlotEntry* e = d_->plotAt(n);                         \
+    return e ? e->field : def;                                  \
   }
 
 FLUXORA_PLOT_PROPERTY(setPlotVisible, plotVisible, bool, visible, false)
@@ -565,7 +593,9 @@ FLUXORA_PLOT_PROPERTY(setPlotFillToBase, plotFillToBase, bool, fillToBase, false
 FLUXORA_PLOT_PROPERTY(setPlotFillColor, plotFillColor, std::int32_t, fillColor, 0)
 #undef FLUXORA_PLOT_PROPERTY
 
-void GraphWidget::clearPlot(int n) { plotXY(n, nullptr, nullptr, 0); }
+void GraphWidget::clearPlot(int n) {
+  plotXY(n, nullptr, nullptr, 0);
+}
 
 void GraphWidget::plotXY(int n, const double* x, const double* y, int count) {
   PlotEntry* e = d_->plotAt(n);
@@ -598,18 +628,20 @@ int GraphWidget::plotPointCount(int n) const {
 double GraphWidget::plotX(int n, int i) const {
   const PlotEntry* e = d_->plotAt(n);
   return e && i >= 1 && i <= static_cast<int>(e->x.size()) ? e->x[static_cast<size_t>(i - 1)]
-                                                            : kNaN;
+                                                           : kNaN;
 }
 
 double GraphWidget::plotY(int n, int i) const {
   const PlotEntry* e = d_->plotAt(n);
   return e && i >= 1 && i <= static_cast<int>(e->y.size()) ? e->y[static_cast<size_t>(i - 1)]
-                                                            : kNaN;
+                                                           : kNaN;
 }
 
 // --- Cursors ---
 
-int GraphWidget::cursorCount() const { return static_cast<int>(d_->cursors.size()); }
+int GraphWidget::cursorCount() const {
+  return static_cast<int>(d_->cursors.size());
+}
 
 void GraphWidget::removeAllCursors() {
   for (auto& c : d_->cursors) {
@@ -639,17 +671,17 @@ int GraphWidget::addCursor() {
   return cursorCount();
 }
 
-#define FLUXORA_CURSOR_PROPERTY(Setter, Getter, Type, field, def)   \
-  void GraphWidget::Setter(int n, Type value) {                     \
-    if (CursorEntry* c = d_->cursorAt(n)) {                         \
-      c->field = value;                                             \
-      d_->applyCursor(*c);                                          \
-      d_->schedule();                                               \
-    }                                                               \
-  }                                                                 \
-  Type GraphWidget::Getter(int n) const {                           \
-    const CursorEntry* c = d_->cursorAt(n);                         \
-    return c ? c->field : def;                                      \
+#define FLUXORA_CURSOR_PROPERTY(Setter, Getter, Type, field, def) \
+  void GraphWidget::Setter(int n, Type value) {                   \
+    if (CursorEntry* c = d_->cursorAt(n)) {                       \
+      c->field = value;                                           \
+      d_->applyCursor(*c);                                        \
+      d_->schedule();                                             \
+    }                                                             \
+  }                                                               \
+  Type GraphWidget::Getter(int n) const {                         \
+    const CursorEntry* c = d_->cursorAt(n);                       \
+    return c ? c->field : def;                                    \
   }
 
 FLUXORA_CURSOR_PROPERTY(setCursorCrosshairStyle, cursorCrosshairStyle, int, crosshair, 0)
@@ -749,16 +781,33 @@ double GraphWidget::axisMaximum(int axis) const {
 FLUXORA_AXIS_PROPERTY(setAxisLog, axisLog, bool, log, false, applyAxis)
 FLUXORA_AXIS_PROPERTY(setAxisAutoTickDivision, axisAutoTickDivision, bool, autoTicks, false,
                       applyAxis)
-FLUXORA_AXIS_PROPERTY(setAxisMajorTickInterval, axisMajorTickInterval, double, step, 0.0,
-                      applyAxis)
-FLUXORA_AXIS_PROPERTY(setAxisCaption, axisCaption, const QString&, caption, QString(),
-                      applyAxisLook)
-FLUXORA_AXIS_PROPERTY(setAxisLabelFormat, axisLabelFormat, const QString&, format, QString(),
-                      applyAxisLook)
+FLUXORA_AXIS_PROPERTY(setAxisMajorTickInterval, axisMajorTickInterval, double, step, 0.0, applyAxis)
 FLUXORA_AXIS_PROPERTY(setAxisMajorGrid, axisMajorGrid, bool, grid, false, applyAxisLook)
 FLUXORA_AXIS_PROPERTY(setAxisGridColor, axisGridColor, std::int32_t, gridColor, 0, applyAxisLook)
 FLUXORA_AXIS_PROPERTY(setAxisColor, axisColor, std::int32_t, color, 0, applyAxisLook)
 #undef FLUXORA_AXIS_PROPERTY
+
+void GraphWidget::setAxisCaption(int axis, const QString& caption) {
+  if (AxisEntry* a = d_->axisAt(axis)) {
+    a->caption = caption;
+    d_->applyAxisLook(axis);
+    d_->schedule();
+  }
+}
+
+QString GraphWidget::axisCaption(int axis) const {
+  const AxisEntry* a = d_->axisAt(axis);
+  return a ? a->caption : QString();
+}
+
+void GraphWidget::setAxisLabelFormat(int axis, const QString& format) {
+  if (AxisEntry* a = d_->axisAt(axis)) a->format = format;
+}
+
+QString GraphWidget::axisLabelFormat(int axis) const {
+  const AxisEntry* a = d_->axisAt(axis);
+  return a ? a->format : QString();
+}
 
 double GraphWidget::axisToPixel(int axis, double value) const {
   return d_->qcpAxis(axis)->coordToPixel(value);
@@ -770,10 +819,16 @@ double GraphWidget::pixelToAxis(int axis, double pixel) const {
 
 // --- Drawing ---
 
-void GraphWidget::replotNow() { d_->plot->replot(QCustomPlot::rpImmediateRefresh); }
+void GraphWidget::replotNow() {
+  d_->plot->replot(QCustomPlot::rpImmediateRefresh);
+}
 
-QPixmap GraphWidget::toPixmap(int width, int height) { return d_->plot->toPixmap(width, height); }
+QPixmap GraphWidget::toPixmap(int width, int height) {
+  return d_->plot->toPixmap(width, height);
+}
 
-QCustomPlot* GraphWidget::customPlot() const { return d_->plot; }
+QCustomPlot* GraphWidget::customPlot() const {
+  return d_->plot;
+}
 
 }  // namespace graph
