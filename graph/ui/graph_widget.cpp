@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +16,8 @@ namespace graph {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kHitPixels = 5;  // how near a press must be to hit a cursor or a plot
+constexpr double kHitPixels = 5;               // how near a press must be to hit a cursor or a plot
+constexpr std::size_t kBucketedPoints = 8192;  // traces this long are drawn through buckets
 
 QColor ToColor(std::int32_t c) {
   return platform::BgrToQColor(c);
@@ -117,6 +120,11 @@ struct PlotEntry {
   double base = 0;
   bool fillToBase = false;
   std::int32_t fillColor = 16777215;
+  // Large ascending traces: indexes of the minimum and maximum of each bucket of 2^level
+  // samples, level 1 upwards. Each replot hands the plottable only the buckets of the shown
+  // range, about two points per pixel column, instead of scanning every sample.
+  std::vector<std::vector<std::int32_t>> minIndex, maxIndex;
+  std::array<std::int64_t, 3> shownKey{-1, -1, -1};  // first, last sample, width
 };
 
 struct CursorEntry {
@@ -231,6 +239,13 @@ class GraphWidgetPrivate {
       applyStyle(e);
       restoreOrder();
     }
+    e.minIndex.clear();
+    e.maxIndex.clear();
+    e.shownKey = {-1, -1, -1};
+    if (!curve && e.x.size() >= kBucketedPoints) {
+      buildBuckets(e);
+      return;  // handed over by updateShownData before the next replot
+    }
     const int n = static_cast<int>(e.x.size());
     QVector<double> keys(n), values(n);
     for (int i = 0; i < n; ++i) {
@@ -241,6 +256,83 @@ class GraphWidgetPrivate {
       g->setData(keys, values, true);
     } else if (auto* c = qobject_cast<QCPCurve*>(e.plottable)) {
       c->setData(keys, values);
+    }
+  }
+
+  void buildBuckets(PlotEntry& e) {
+    const auto& y = e.y;
+    std::vector<std::int32_t> mins, maxs;
+    const std::size_t n = y.size();
+    mins.resize((n + 1) / 2);
+    maxs.resize((n + 1) / 2);
+    for (std::size_t b = 0; b < mins.size(); ++b) {
+      const std::size_t i = 2 * b, j = std::min(i + 1, n - 1);
+      const bool firstLower = !(y[j] < y[i]);
+      mins[b] = static_cast<std::int32_t>(firstLower ? i : j);
+      maxs[b] = static_cast<std::int32_t>(firstLower ? j : i);
+    }
+    while (true) {
+      e.minIndex.push_back(mins);
+      e.maxIndex.push_back(maxs);
+      if (mins.size() <= 1) break;
+      std::vector<std::int32_t> nextMin((mins.size() + 1) / 2), nextMax((mins.size() + 1) / 2);
+      for (std::size_t b = 0; b < nextMin.size(); ++b) {
+        const std::size_t i = 2 * b, j = std::min(i + 1, mins.size() - 1);
+        nextMin[b] =
+            y[static_cast<size_t>(mins[j])] < y[static_cast<size_t>(mins[i])] ? mins[j] : mins[i];
+        nextMax[b] =
+            y[static_cast<size_t>(maxs[j])] > y[static_cast<size_t>(maxs[i])] ? maxs[j] : maxs[i];
+      }
+      mins.swap(nextMin);
+      maxs.swap(nextMax);
+    }
+  }
+
+  // Hands each bucketed plot the samples that the shown X range needs: the raw samples when
+  // there are few, else the extremes of each bucket at about one bucket per pixel column, with
+  // the samples just outside the range so that lines leave the plot area where they should.
+  void updateShownData() {
+    const double lo = plot->xAxis->range().lower, hi = plot->xAxis->range().upper;
+    const std::int64_t width = std::max(1, plot->width());
+    for (PlotEntry& e : plots) {
+      if (e.minIndex.empty()) continue;
+      const auto& x = e.x;
+      const std::int64_t n = static_cast<std::int64_t>(x.size());
+      std::int64_t first = std::lower_bound(x.begin(), x.end(), lo) - x.begin() - 1;
+      std::int64_t last = std::upper_bound(x.begin(), x.end(), hi) - x.begin();
+      first = std::clamp<std::int64_t>(first, 0, n - 1);
+      last = std::clamp<std::int64_t>(last, 0, n - 1);
+      const std::array<std::int64_t, 3> key{first, last, width};
+      if (key == e.shownKey) continue;
+      e.shownKey = key;
+
+      QVector<double> keys, values;
+      auto add = [&](std::int64_t i) {
+        keys.push_back(x[static_cast<size_t>(i)]);
+        values.push_back(e.y[static_cast<size_t>(i)]);
+      };
+      const std::int64_t span = last - first + 1;
+      int level = 0;  // buckets of 2^level samples
+      while ((span >> (level + 1)) >= width) ++level;
+      if (level < 2) {
+        keys.reserve(static_cast<int>(span));
+        values.reserve(static_cast<int>(span));
+        for (std::int64_t i = first; i <= last; ++i) add(i);
+      } else {
+        const auto& mins = e.minIndex[static_cast<size_t>(level - 1)];
+        const auto& maxs = e.maxIndex[static_cast<size_t>(level - 1)];
+        const std::int64_t b0 = (first + 1) >> level, b1 = (last - 1) >> level;
+        keys.reserve(static_cast<int>(2 * (b1 - b0 + 2)));
+        values.reserve(keys.capacity());
+        add(first);
+        for (std::int64_t b = b0; b <= b1; ++b) {
+          const std::int64_t a = mins[static_cast<size_t>(b)], c = maxs[static_cast<size_t>(b)];
+          add(std::min(a, c));
+          if (a != c) add(std::max(a, c));
+        }
+        add(last);
+      }
+      static_cast<QCPGraph*>(e.plottable)->setData(keys, values, true);
     }
   }
 
@@ -439,6 +531,7 @@ GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner)
                        a.max = r.upper;
                      });
   }
+  QObject::connect(plot, &QCustomPlot::beforeReplot, q, [this] { updateShownData(); });
   QObject::connect(plot->selectionRect(), &QCPSelectionRect::accepted, q,
                    [this](const QRect&, QMouseEvent*) { emit q->zoomed(); });
   QObject::connect(plot, &QCustomPlot::mousePress, q,
