@@ -41,7 +41,9 @@ float lastPiece(const std::string& rest) {
 
 // A single in its general text form with "." whatever the locale, as the list values are written
 // (0.1, 1E-05).
-std::string dotText(float v) { return VbSingleTextDot(v); }
+std::string dotText(float v) {
+  return VbSingleTextDot(v);
+}
 
 std::string dotList(std::initializer_list<float> values) {
   std::string text;
