@@ -70,7 +70,7 @@ void ReadFileSettings() {
   gSavePlus.Prefix = ReadIniText(kFiles, "SavePlusFirst4Char", "fx", p);
   gSavePlus.Folder = ReadIniText(kFiles, "SavePlusFilesPath", gFilePath, p);
   gSavePlus.Counter = ReadIniInt16(kFiles, "SavePlusNumber", 0, p);
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= kRecentFileCount; ++i) {
     gLastFiles[static_cast<std::size_t>(i)] =
         ReadIniText(kFiles, catalogue::key("LastFile", i), "", p);
   }
@@ -128,7 +128,7 @@ void WriteFileSettings() {
   WriteIniValue(kFiles, "SavePlusFirst4Char", oneLine(gSavePlus.Prefix), p);
   WriteIniValue(kFiles, "SavePlusFilesPath", oneLine(gSavePlus.Folder), p);
   WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= kRecentFileCount; ++i) {
     WriteIniValue(kFiles, catalogue::key("LastFile", i),
                   oneLine(gLastFiles[static_cast<std::size_t>(i)]), p);
   }

@@ -3,12 +3,12 @@
 namespace data {
 
 void ResetDataState() {
+  gFilePath.clear();
+  gLoadList = LoadList{};
+  gLastFiles = RecentFileList{};
   gSaveOptions = SaveOptions{};
   gSavePlus = SavePlusSettings{};
   gTempFiles = TempFileSettings{};
-  gLoadList = LoadList{};
-  gLastFiles = {};
-  gFilePath.clear();
   gLoadPatternIndex = 0;
   gSavePatternIndex = 0;
   gTempFolder.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// Module-level state of the trace data layer: the file-dialog folder, the load list, the recent
-// files, the save choices, Save + and the temporary files.
+// Module-level state of the trace-data layer, shared by the load and save roads, the file
+// dialogs and the settings that keep them between runs.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,26 @@
 
 namespace data {
 
-// --- Save choices, Save +, temporary files, load list and recent files ----------------------
+// --- File dialogs, load list and recent files -----------------------------------------------
+// Folder in which the file dialogs open, and the folder of every name in gLoadList.
+inline std::string gFilePath;
+
+// Names (without folder) of the data files a load command is about to read, 1-based; index 0
+// is unused. A count of 0 means nothing is pending. Producers may grow the list beyond ten.
+inline constexpr int kLoadListSize = 10;
+struct LoadList {
+  std::vector<std::string> Names = std::vector<std::string>(kLoadListSize + 1);
+  std::int16_t Count = 0;
+};
+inline LoadList gLoadList;
+
+// The four most recently used data files, entry 1 the most recent; index 0 is unused and an
+// empty text is an empty entry. Kept in the profile as [Files] LastFile1..LastFile4.
+inline constexpr int kRecentFileCount = 4;
+using RecentFileList = std::array<std::string, kRecentFileCount + 1>;
+inline RecentFileList gLastFiles;
+
+// --- Save choices, Save + and temporary files (kept in the profile section Files) ----------
 // Flags are -1 (true) and 0 (false).
 struct SaveOptions {
   std::string NameToSave;                   // full path of the file to write
@@ -41,21 +60,12 @@ struct TempFileSettings {
   std::int16_t StartNumber = 0;  // Number at start-up
 };
 
-// Names (without folder) of the data files to load, 1-based; a count of 0: nothing pending.
-struct LoadList {
-  std::vector<std::string> Names = std::vector<std::string>(11);
-  std::int16_t Count = 0;
-};
-
 inline SaveOptions gSaveOptions;
 inline SavePlusSettings gSavePlus;
 inline TempFileSettings gTempFiles;
-inline LoadList gLoadList;
-inline std::array<std::string, 5> gLastFiles;  // recent files 1..4, most recent first
-inline std::string gFilePath;                  // folder of the file dialogs and of gLoadList
-inline std::int16_t gLoadPatternIndex = 0;     // file-type entry of the Load dialog
-inline std::int16_t gSavePatternIndex = 0;     // file-type entry of the Save dialog
-inline std::string gTempFolder;                // folder of the temporary files
+inline std::int16_t gLoadPatternIndex = 0;  // file-type entry of the Load dialog
+inline std::int16_t gSavePatternIndex = 0;  // file-type entry of the Save dialog
+inline std::string gTempFolder;             // folder of the temporary files
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetDataState();
