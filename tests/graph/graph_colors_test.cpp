@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
+#include "app/settings_catalogue.h"
 #include "graph/graph_state.h"
+#include "test_paths.h"
 
 namespace graph {
 namespace {
@@ -64,6 +67,31 @@ TEST_F(ColorSettings, RestoreDefaultsKeepsTheBlankColour) {
   EXPECT_EQ(gBaseLineColor, kDefaultBaseLineColor);
   EXPECT_EQ(gBlankColor, 99);
   EXPECT_EQ(gCursorColor, 15790320);
+}
+
+TEST_F(ColorSettings, ColorsSectionRoundTripsThroughTheProfile) {
+  fxtest::TempDir dir;
+  app::gProfilePath = dir.file("fluxora.ini");
+  gPlotAreaColor = 9437185;
+  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = 65536 * k + 3;
+  gGraphColor = 1;
+  gBaseLineColor = 2;
+  gBlankColor = 3;
+  gGridColor = 4;
+  app::WriteFileSettings();
+  EXPECT_NE(fxtest::ReadBytes(app::gProfilePath).find("Colors=" + ColorListText()),
+            std::string::npos);
+
+  ResetGraphState();
+  app::ReadFileSettings();
+  EXPECT_EQ(gPlotAreaColor, 9437185);
+  for (int k = 1; k <= kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 65536 * k + 3) << k;
+  EXPECT_EQ(gGraphColor, 1);
+  EXPECT_EQ(gBaseLineColor, 2);
+  EXPECT_EQ(gBlankColor, 3);
+  EXPECT_EQ(gGridColor, 4);
+  EXPECT_EQ(gCursorColor, 8421504);
+  app::ResetAppState();
 }
 
 TEST(ColorPalette, RowsOfEightSwatches) {
