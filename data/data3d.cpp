@@ -11,6 +11,7 @@
 #include "app/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/data_state.h"
 #include "data/le_bytes.h"
 #include "data/text_lines.h"
 #include "platform/safe_write.h"
@@ -377,9 +378,9 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit, bool asText) {
-  return asText ? Write3DTextFile(path, data, timeUnit, valueUnit)
-                : Write3DBinaryFile(path, data, valueUnit);
+                const std::string& valueUnit) {
+  return gSaveOptions.SaveAsAscii3D != 0 ? Write3DTextFile(path, data, timeUnit, valueUnit)
+                                         : Write3DBinaryFile(path, data, valueUnit);
 }
 
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,

@@ -42,10 +42,10 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
 // The binary form: 32-bit floats; keeps neither the time unit nor the separate stopped-flow
 // texts. The value unit only tells "UA" from anything else.
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit);
-// The save of a 3-D window: the text form when asText (the save option "as ASCII 3-D"), else
-// the binary form. True on success; shows no message.
+// The save of a 3-D window: the text form when the save option SaveAsAscii3D is set, else the
+// binary form. True on success; shows no message.
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit, bool asText);
+                const std::string& valueUnit);
 
 // Reads either form. On success `data` and the two units are replaced; on failure (a file of
 // neither form, a damaged file, a read error) nothing is changed and the caller shows

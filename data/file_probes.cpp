@@ -9,6 +9,7 @@
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/data3d.h"
+#include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/text_lines.h"
 
@@ -163,9 +164,9 @@ bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t&
   return true;
 }
 
-bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit, bool threeD) {
+bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit) {
   if (!nonEmptyFile(path)) return false;
-  if (threeD) return Get3DFileUnits(path, xUnit, yUnit);
+  if (gSaveOptions.Save3D != 0) return Get3DFileUnits(path, xUnit, yUnit);
   return ReadBinaryUnits(path, xUnit, yUnit) || ReadAsciiUnits(path, xUnit, yUnit) ||
          ReadMultiYUnits(path, xUnit, yUnit);
 }

@@ -17,9 +17,10 @@ bool ReadBinaryComment(const std::string& path, std::string& text, std::int16_t&
 bool ReadAsciiComment(const std::string& path, std::string& text, std::int16_t& errorCode);
 bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t& errorCode);
 
-// True and both units set when a unit reader recognises the file. With threeD (the load dialog
-// is listing 3-D files) only the 3-D reader is asked: time unit and value unit.
-bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit, bool threeD);
+// True and both units set when a unit reader recognises the file. While the save option Save3D
+// is set (the load dialog is listing 3-D files) only the 3-D reader is asked: time unit and
+// value unit.
+bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadAsciiUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadMultiYUnits(const std::string& path, std::string& xUnit, std::string& yUnit);

@@ -35,7 +35,7 @@ std::vector<int> selectedSlots(const graph::PlotSet& set, const LegendSelection&
   const int plots = std::min<int>(set.PlotCount, graph::kMaxSlots);
   for (int i = 1; i <= plots; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (selected[static_cast<std::size_t>(i)] && k >= 1 && k <= graph::kMaxSlots)
+    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= graph::kMaxSlots)
       slots.push_back(k);
   }
   return slots;
@@ -116,8 +116,9 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
 }
 
 TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& set,
-                                const LegendSelection& selected, int referenceSlot,
-                                const MarkerList& markers, bool forceXY) {
+                                int referenceSlot, const MarkerList& markers) {
+  const LegendSelection& selected = gSaveOptions.Selected;
+  const bool forceXY = gSaveOptions.ForceXYAscii != 0;
   if (!validSlot(referenceSlot)) return WriteFailure(TraceFileError::BadRange);
   const graph::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
   if (reference.Header.Decimation != 0) {

@@ -20,8 +20,9 @@ namespace data {
 inline constexpr std::int16_t kMaxMultiYColumns = graph::kMaxSlots;
 inline constexpr const char* kHugeMultiYMessage = "Impossible to save huge files in multi-Y mode";
 
-// The traces chosen for saving: selected[i] for legend position i (1..10); index 0 unused.
-using LegendSelection = std::array<bool, graph::kMaxSlots + 1>;
+// The traces chosen for saving: selected[i] is not 0 for a chosen legend position i (1..10),
+// as the save options hold them; index 0 unused.
+using LegendSelection = std::array<std::int16_t, graph::kMaxSlots + 1>;
 
 // The whole first line of a multi-column file.
 inline constexpr const char* kMultiYMagicLine = "\"FLUX-ORA MULTI-Y ASCII FILE\"";
@@ -45,12 +46,12 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
                                  double firstX, bool forceXY);
 
-// Saves the selected traces of a window (display units, converted to file units here) as one
-// file; the reference slot gives the row count, the X unit and the first X. A huge reference
-// trace is refused with the message kHugeMultiYMessage (shown) and no file.
+// Saves the traces that the save options select (gSaveOptions.Selected, and ForceXYAscii) of a
+// window (display units, converted to file units here) as one file; the reference slot gives
+// the row count, the X unit and the first X. A huge reference trace is refused with the message
+// kHugeMultiYMessage (shown) and no file.
 TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& set,
-                                const LegendSelection& selected, int referenceSlot,
-                                const MarkerList& markers, bool forceXY);
+                                int referenceSlot, const MarkerList& markers);
 
 // Reads a multi-column file into free slots of the window's set, at legend positions
 // PlotCount + 1 ... Returns the number of traces loaded (>= 1); 0 when the file is missing,

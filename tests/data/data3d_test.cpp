@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "data/data_state.h"
 #include "test_paths.h"
 
 namespace {
@@ -39,7 +40,10 @@ std::string floats(std::initializer_list<float> values) {
 
 class Data3DFiles : public ::testing::Test {
  protected:
-  void TearDown() override { app::ResetAppState(); }
+  void TearDown() override {
+    app::ResetAppState();
+    data::ResetDataState();
+  }
   fxtest::TempDir dir;
 };
 
@@ -50,7 +54,8 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   const std::string mark = GetParam();
   app::gDecimalSeparator = mark;
   const std::string path = dir.file("set.fx3a");
-  ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA", true));
+  data::gSaveOptions.SaveAsAscii3D = -1;
+  ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA"));
 
   auto n = [&](std::string text) {
     for (char& c : text) {
@@ -122,7 +127,7 @@ TEST_F(Data3DFiles, BinaryMatchesTheLayoutAndReadsBack) {
   Data3D d = smallSet();
   d.Header.Comment = "note";
   const std::string path = dir.file("set.dat");
-  ASSERT_TRUE(data::Save3DFile(path, d, "s", "UA", false));
+  ASSERT_TRUE(data::Save3DFile(path, d, "s", "UA"));
 
   std::string expected = "0\r\n";
   expected += floats({3, 4, 3, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -310,8 +315,9 @@ TEST_F(Data3DFiles, FailedWriteKeepsTheOldFile) {
   const std::string path = dir.file("keep.dat");
   fxtest::WriteBytes(path, "old");
   Data3D empty;
-  EXPECT_FALSE(data::Save3DFile(path, empty, "s", "UA", false));
-  EXPECT_FALSE(data::Save3DFile(dir.file("no/such/folder.fx3a"), smallSet(), "s", "UA", true));
+  EXPECT_FALSE(data::Save3DFile(path, empty, "s", "UA"));
+  data::gSaveOptions.SaveAsAscii3D = -1;
+  EXPECT_FALSE(data::Save3DFile(dir.file("no/such/folder.fx3a"), smallSet(), "s", "UA"));
   EXPECT_EQ(fxtest::ReadBytes(path), "old");
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/binary_trace.h"
 #include "data/data3d.h"
+#include "data/data_state.h"
 #include "test_paths.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_P(Probes, ClassifyTheFile) {
     EXPECT_EQ(text, c.comment);
   }
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(data::ReadFileUnits(path, x, y, false), c.unitsFound);
+  EXPECT_EQ(data::ReadFileUnits(path, x, y), c.unitsFound);
   if (c.unitsFound) {
     EXPECT_EQ(x, c.xUnit);
     EXPECT_EQ(y, c.yUnit);
@@ -117,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ProbeFiles : public ::testing::Test {
  protected:
+  void TearDown() override { data::ResetDataState(); }
   fxtest::TempDir dir;
 };
 
@@ -125,8 +127,9 @@ TEST_F(ProbeFiles, MissingFileGivesFalseAndCreatesNothing) {
   std::string text, x, y;
   std::int16_t error = 0;
   EXPECT_FALSE(data::ReadFileComment(path, text, error));
-  EXPECT_FALSE(data::ReadFileUnits(path, x, y, false));
-  EXPECT_FALSE(data::ReadFileUnits(path, x, y, true));
+  EXPECT_FALSE(data::ReadFileUnits(path, x, y));
+  data::gSaveOptions.Save3D = -1;
+  EXPECT_FALSE(data::ReadFileUnits(path, x, y));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -139,9 +142,10 @@ TEST_F(ProbeFiles, ThreeDFlagAsksOnlyTheThreeDReader) {
   d.Times = {0, 1};
   ASSERT_TRUE(data::Write3DTextFile(cube, d, "ms", "mOD"));
   std::string x, y;
-  EXPECT_FALSE(data::ReadFileUnits(trace, x, y, true));
-  EXPECT_FALSE(data::ReadFileUnits(cube, x, y, false));
-  ASSERT_TRUE(data::ReadFileUnits(cube, x, y, true));
+  EXPECT_FALSE(data::ReadFileUnits(cube, x, y));
+  data::gSaveOptions.Save3D = -1;
+  EXPECT_FALSE(data::ReadFileUnits(trace, x, y));
+  ASSERT_TRUE(data::ReadFileUnits(cube, x, y));
   EXPECT_EQ(x, "ms");
   EXPECT_EQ(y, "mOD");
 }
