@@ -185,14 +185,22 @@ class DataLines {
     if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(runningMax);
   }
 
-  // The checkpoint from which a scan for the first X above xMin may start.
-  std::int64_t scanStart(double xMin, double& maxBefore) const {
-    std::size_t i = 0;
-    while (i + 1 < idx_.maxBefore.size() && i + 1 < idx_.offset.size() &&
-           idx_.maxBefore[i + 1] <= xMin)
-      ++i;
-    maxBefore = idx_.maxBefore[i];
-    return static_cast<std::int64_t>(i) * idx_.stride + 1;
+  // Where a scan for the first X beyond a bound may start: the last known checkpoint, at or
+  // after line `from`, before which every X stays within the bound (X <= bound, or X < bound
+  // when strict). 0 when there is none after `from`.
+  std::int64_t scanStart(double bound, bool strict, std::int64_t from, double& maxBefore) const {
+    const std::size_t known = std::min(idx_.maxBefore.size(), idx_.offset.size());
+    std::int64_t found = 0;
+    for (std::size_t i = 0; i < known; ++i) {
+      const double m = idx_.maxBefore[i];
+      if (strict ? !(m < bound) : !(m <= bound)) break;  // the largest X only grows
+      const std::int64_t at = static_cast<std::int64_t>(i) * idx_.stride + 1;
+      if (at >= from) {
+        found = at;
+        maxBefore = m;
+      }
+    }
+    return found;
   }
 
  private:
@@ -308,32 +316,34 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     } else {
       // First: the line before the first X above XMin; last: the first line from there whose
       // X reaches XMax, or the last line.
-      double runningMax = 0;
-      const std::int64_t start = lines.scanStart(range.XMin, runningMax);
+      double runningMax = -std::numeric_limits<double>::infinity();
+      const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
       if (!lines.moveTo(start)) return RereadResult::NothingRead;
       std::int64_t number = 0, lastRead = start - 1;
       double x = 0;
-      bool found = false;
-      while (!found) {
+      auto readX = [&] {
         lines.noteMaxBefore(runningMax);
-        if (!lines.next(line, number)) break;
+        if (!lines.next(line, number)) return false;
         std::string_view k, v;
         SplitKeyValue(line, k, v);
         x = ReadLeadingNumber(k);
         runningMax = std::max(runningMax, x);
         lastRead = number;
-        found = x > range.XMin;
-      }
+        return true;
+      };
+      bool found = false;
+      while (!found && readX()) found = x > range.XMin;
       first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
-      if (found) {
-        while (x < range.XMax) {
-          lines.noteMaxBefore(runningMax);
-          if (!lines.next(line, number)) break;
-          std::string_view k, v;
-          SplitKeyValue(line, k, v);
-          x = ReadLeadingNumber(k);
-          runningMax = std::max(runningMax, x);
-          lastRead = number;
+      if (found && x < range.XMax) {
+        // Lines before a checkpoint whose largest X stays below XMax cannot end the range.
+        double maxBefore = 0;
+        const std::int64_t jump = lines.scanStart(range.XMax, true, lines.current() + 1, maxBefore);
+        if (jump > 0) {
+          if (!lines.moveTo(jump)) return RereadResult::NothingRead;
+          runningMax = maxBefore;
+          lastRead = jump - 1;
+        }
+        while (readX() && x < range.XMax) {
         }
       }
       last = static_cast<std::int32_t>(std::min<std::int64_t>(lastRead, n));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -139,9 +140,32 @@ bool TextLineReader::next(std::string_view& line) {
 }
 
 std::int64_t TextLineReader::skip(std::int64_t n) {
+  // Counts line ends a few hundred bytes at a time rather than splitting lines: skipping is
+  // what a zoom into a large text file mostly does.
+  constexpr std::ptrdiff_t kWindow = 64;
   std::int64_t done = 0;
-  std::string_view line;
-  while (done < n && next(line)) ++done;
+  bool inLine = false;  // bytes of a line whose end is still to come were passed over
+  while (done < n) {
+    if (begin_ == end_ && !fill()) break;
+    const char* p = buffer_.data() + begin_;
+    const char* const e = buffer_.data() + end_;
+    while (p < e && done < n) {
+      const char* w = e - p > kWindow ? p + kWindow : e;
+      const std::int64_t ends = std::count(p, w, '\n');
+      if (done + ends < n) {
+        done += ends;
+        p = w;
+      } else {
+        while (done < n) {
+          if (*p++ == '\n') ++done;
+        }
+      }
+      inLine = p[-1] != '\n';
+    }
+    begin_ = static_cast<std::size_t>(p - buffer_.data());
+  }
+  // A last line without its end counts as a line, as next() gives it.
+  if (done < n && inLine && !failed_) ++done;
   return done;
 }
 

@@ -186,15 +186,24 @@ TEST_F(HugeFile, LogarithmicAxisDropsPointsUpToTheFirstPositiveX) {
 }
 
 // Zooms on X-per-point and constant-step files: the ASCII re-read (which scans lines and keeps
-// checkpoints between zooms) must hold exactly what the binary re-read holds, whether the file
-// was indexed by earlier zooms or not.
-class HugeAgreement : public HugeFile, public ::testing::WithParamInterface<bool> {};
+// checkpoints between zooms) must hold exactly what the binary re-read holds, and exactly what
+// the same zoom holds on a file nobody has read before. X that goes up and down has no binary
+// counterpart (its bisection needs ordered X): there the fresh file is the reference.
+enum class Shape { Constant, PerPoint, UpAndDown };
 
-TEST_P(HugeAgreement, AsciiMatchesBinaryOverAZoomSequence) {
-  const bool perPoint = GetParam();
+class HugeAgreement : public HugeFile, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(HugeAgreement, AsciiHoldsWhatTheReferenceHolds) {
+  const Shape shape = GetParam();
   constexpr std::int32_t n = 50000;
-  const float step = perPoint ? 0 : 0.5f;
-  auto xOf = [](std::int32_t k) { return 0.5 * (k - 1); };
+  const float step = shape == Shape::Constant ? 0.5f : 0;
+  auto xOf = [shape](std::int32_t k) {
+    const double x = 0.5 * (k - 1);
+    if (shape != Shape::UpAndDown) return x;
+    // Slow waves, and now and then a point far ahead of its neighbours.
+    const std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
+    return x + 800 * std::sin(k / 700.0) + (h % 97 == 0 ? (h >> 20) % 4000 : 0);
+  };
   const std::string bin = dir.file("a.fxw"), text = dir.file("a.fxa");
   writeTrace(bin, Kind::Binary, n, step, 0, xOf);
   writeTrace(text, Kind::Ascii, n, step, 0, xOf);
@@ -208,37 +217,52 @@ TEST_P(HugeAgreement, AsciiMatchesBinaryOverAZoomSequence) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) / double(1 << 24);
   };
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < (shape == Shape::UpAndDown ? 60 : 40); ++i) {
     const double centre = 25000 * next(), width = std::pow(10.0, 4.5 * next());
     zooms.push_back(xRange(centre - width / 2, centre + width / 2));
   }
-  AxisRange previous = xRange(-1, 1e6);
+  AxisRange previous = xRange(-1e6, 1e6);
   int fresh = 0;
   for (const AxisRange& z : zooms) {
-    const bool readB = data::ReloadHugeTraceRange(b, false, z, previous, "s", 0, 0, false);
     const bool readA = data::ReloadHugeTraceRange(a, false, z, previous, "s", 0, 0, false);
-    ASSERT_EQ(readA, readB) << z.XMin << ".." << z.XMax;
-    ASSERT_EQ(a.PointCount, b.PointCount) << z.XMin << ".." << z.XMax;
-    EXPECT_EQ(a.Header.Decimation, b.Header.Decimation);
-    for (std::int32_t j = 1; j <= a.PointCount; ++j) {
-      ASSERT_EQ(a.Y[j], b.Y[j]) << z.XMin << ".." << z.XMax << " point " << j;
-      ASSERT_NEAR(a.X[j], b.X[j], 1e-9) << j;
+    if (shape != Shape::UpAndDown) {
+      const bool readB = data::ReloadHugeTraceRange(b, false, z, previous, "s", 0, 0, false);
+      ASSERT_EQ(readA, readB) << z.XMin << ".." << z.XMax;
+      ASSERT_EQ(a.PointCount, b.PointCount) << z.XMin << ".." << z.XMax;
+      EXPECT_EQ(a.Header.Decimation, b.Header.Decimation);
+      for (std::int32_t j = 1; j <= a.PointCount; ++j) {
+        ASSERT_EQ(a.Y[j], b.Y[j]) << z.XMin << ".." << z.XMax << " point " << j;
+        ASSERT_NEAR(a.X[j], b.X[j], 1e-9) << j;
+      }
     }
     // The same zoom on a copy nobody has read before.
-    if (readA && fresh < 8) {
+    if (readA && (shape == Shape::UpAndDown || fresh < 8)) {
       const std::string cold = dir.file("cold" + std::to_string(fresh++) + ".fxa");
       std::filesystem::copy_file(text, cold);
       DataSet c = loadSlot(cold);
-      ASSERT_TRUE(data::ReloadHugeTraceRange(c, false, z, xRange(-1, 1e6), "s", 0, 0, false));
-      ASSERT_EQ(c.PointCount, a.PointCount);
-      EXPECT_EQ(c.Y, a.Y);
+      ASSERT_TRUE(data::ReloadHugeTraceRange(c, false, z, xRange(-1e6, 1e6), "s", 0, 0, false));
+      ASSERT_EQ(c.PointCount, a.PointCount) << z.XMin << ".." << z.XMax;
+      EXPECT_EQ(c.Y, a.Y) << z.XMin << ".." << z.XMax;
+      std::filesystem::remove(cold);
     }
     previous = z;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, HugeAgreement, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "PerPoint" : "Constant"; });
+std::string shapeName(const ::testing::TestParamInfo<Shape>& info) {
+  switch (info.param) {
+    case Shape::Constant:
+      return "Constant";
+    case Shape::PerPoint:
+      return "PerPoint";
+    default:
+      return "UpAndDown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HugeAgreement,
+                         ::testing::Values(Shape::Constant, Shape::PerPoint, Shape::UpAndDown),
+                         shapeName);
 
 TEST_F(HugeFile, FindXIndexInFileBrackets) {
   const std::string path = dir.file("xy.fxw");
