@@ -89,7 +89,7 @@ bool TextLineReader::fill() {
   }
 }
 
-bool TextLineReader::next(std::string_view& line) {
+bool TextLineReader::nextSlow(std::string_view& line) {
   if (fd_ < 0 || failed_) return false;
   std::size_t scanned = 0;  // bytes after begin_ already known to hold no line feed
   for (;;) {
