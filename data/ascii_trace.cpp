@@ -315,7 +315,8 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  const float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  if (!std::isfinite(step)) step = 0;
   TracePointWriter writer;
   TraceWriteResult r = writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
                                    X[static_cast<std::size_t>(first)], forceXY);

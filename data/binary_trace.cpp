@@ -403,7 +403,12 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  const float step = app::FindConstantStep(X, first, last);
+  float step = app::FindConstantStep(X, first, last);
+  // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
+  // a trace keeps every X.
+  if (!std::isfinite(step) ||
+      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
+    step = 0;
   TracePointWriter writer;
   TraceWriteResult r = writer.open(path, kBinaryTraceFile, header, markers, last - first + 1, step,
                                    X[static_cast<std::size_t>(first)], false);

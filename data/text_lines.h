@@ -35,13 +35,14 @@ class TextLineReader {
   // error; the view stays valid until the next call.
   bool next(std::string_view& line) {
     // Most lines lie whole in the buffer.
-    const char* base = buffer_.data() + begin_;
-    if (const void* lf = begin_ < end_ ? std::memchr(base, '\n', end_ - begin_) : nullptr) {
-      std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    if (begin_ < end_) {
+      const char* base = buffer_.data() + begin_;
+      const void* lf = std::memchr(base, '\n', end_ - begin_);
+      const std::size_t len =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : kMaxLineLength + 1;
       if (len <= kMaxLineLength) {
         begin_ += len + 1;
-        if (len > 0 && base[len - 1] == '\r') --len;
-        line = std::string_view(base, len);
+        line = std::string_view(base, len > 0 && base[len - 1] == '\r' ? len - 1 : len);
         return true;
       }
     }
