@@ -1,6 +1,7 @@
 #include "data/ascii_trace.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -298,7 +299,7 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
   KeyText(out, "_UNITX", OneLine(header.XUnit));
   KeyText(out, "_UNITY", OneLine(header.YUnit));
   const int available = static_cast<int>(markers.X.size()) - 1;
-  const int count = std::min<int>(markers.Count, available);
+  const int count = std::min<int>({markers.Count, available, kMaxMarkers});
   for (int i = 1; i <= count; ++i) KeyNumber(out, "_MARK", markers.X[static_cast<std::size_t>(i)]);
   if (forceXY) deltaX = 0;
   KeyNumber(out, "_DELTAX", deltaX);
