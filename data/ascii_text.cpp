@@ -55,6 +55,23 @@ class NumberText {
 }  // namespace
 
 double ReadLeadingNumber(std::string_view text) {
+  // The usual field is a plain number that from_chars reads as it stands. It may not when what
+  // follows could still belong to the number under the rule (blanks, a comma, an exponent or a
+  // second mark), so those go the long way.
+  if (!text.empty()) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* digit = *p == '-' ? p + 1 : p;
+    if (digit < end &&
+        (isDigit(*digit) || (*digit == '.' && digit + 1 < end && isDigit(digit[1])))) {
+      double value = 0;
+      const auto res = std::from_chars(p, end, value);
+      if (res.ec == std::errc() &&
+          (res.ptr == end || !(isBlank(*res.ptr) || *res.ptr == ',' || *res.ptr == '.' ||
+                               *res.ptr == 'e' || *res.ptr == 'E')))
+        return value;
+    }
+  }
   const std::size_t len = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {

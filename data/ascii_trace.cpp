@@ -1,6 +1,7 @@
 #include "data/ascii_trace.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -310,7 +311,7 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
   KeyText(out, "_UNITX", OneLine(header.XUnit));
   KeyText(out, "_UNITY", OneLine(header.YUnit));
   const int available = static_cast<int>(markers.X.size()) - 1;
-  const int count = std::min<int>(markers.Count, available);
+  const int count = std::min<int>({markers.Count, available, kMaxMarkers});
   for (int i = 1; i <= count; ++i) KeyNumber(out, "_MARK", markers.X[static_cast<std::size_t>(i)]);
   if (forceXY) deltaX = 0;
   KeyNumber(out, "_DELTAX", deltaX);
@@ -327,7 +328,8 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  const float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  if (!std::isfinite(step)) step = 0;
   TracePointWriter writer;
   TraceWriteResult r = writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
                                    X[static_cast<std::size_t>(first)], forceXY);

@@ -35,6 +35,9 @@ void PutField(std::string& out, int at, int width, std::string_view text) {
 constexpr std::int64_t kSequentialStride = 16384;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
+// Four floats handled as one (a compiler vector type of GCC and Clang).
+typedef float Lanes __attribute__((vector_size(16)));
+
 }  // namespace
 
 BinaryTraceFile::~BinaryTraceFile() {
@@ -157,6 +160,11 @@ void BinaryTraceFile::readHeader(DataSetHeader& header, MarkerList& markers) con
   }
 }
 
+unsigned char* BinaryTraceFile::block() {
+  if (!block_) block_.reset(new unsigned char[kBlockBytes]);
+  return block_.get();
+}
+
 bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
                                  std::vector<double>& X, std::vector<double>& Y) {
   if (fd_ < 0 || first < 1 || factor < 1 || count < 0) return false;
@@ -172,28 +180,40 @@ bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::i
   const std::int64_t stride = record * factor;
   const double x0 = firstX_;
   const double dx = step_;
-  auto store = [&](std::int32_t j, std::int64_t k, const unsigned char* p) {
+  // Decodes n records that lie stride bytes apart, from point k on, into X[j..] and Y[j..].
+  auto decode = [&](const unsigned char* p, std::int32_t j, std::int64_t k, std::int32_t n) {
+    double* __restrict xs = X.data() + j;
+    double* __restrict ys = Y.data() + j;
     if (constant) {
-      X[static_cast<std::size_t>(j)] = x0 + dx * static_cast<double>(k - 1);
-      Y[static_cast<std::size_t>(j)] = LoadF32(p);
+      // X from its index each time, never by accumulating the step. Indexes stay below the
+      // point count, a 32-bit number.
+      const auto base = static_cast<std::int32_t>(k - 1);
+      if (factor == 1) {
+        for (std::int32_t i = 0; i < n; ++i) xs[i] = x0 + dx * static_cast<double>(base + i);
+      } else {
+        for (std::int32_t i = 0; i < n; ++i)
+          xs[i] = x0 + dx * static_cast<double>(base + factor * i);
+      }
+      for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(p + i * stride);
     } else {
-      X[static_cast<std::size_t>(j)] = LoadF32(p);
-      Y[static_cast<std::size_t>(j)] = LoadF32(p + 4);
+      for (std::int32_t i = 0; i < n; ++i) {
+        xs[i] = LoadF32(p + i * stride);
+        ys[i] = LoadF32(p + i * stride + 4);
+      }
     }
   };
 
   if (stride <= kSequentialStride) {
-    const std::int32_t perBlock =
-        static_cast<std::int32_t>(std::max<std::int64_t>(1, kBlockBytes / stride));
-    std::vector<unsigned char> block(static_cast<std::size_t>((perBlock - 1) * stride + record));
+    // Points close together: read whole blocks and pick them out.
+    const auto perBlock =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(kBlockBytes) - record) / stride + 1);
+    unsigned char* buf = block();
     for (std::int32_t j = 1; j <= count;) {
       const std::int32_t n = std::min(perBlock, count - j + 1);
       const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);
-      if (!readAt(pointOffset(k), block.data(),
-                  static_cast<std::size_t>((n - 1) * stride + record)))
+      if (!readAt(pointOffset(k), buf, static_cast<std::size_t>((n - 1) * stride + record)))
         return false;
-      for (std::int32_t i = 0; i < n; ++i)
-        store(j + i, k + static_cast<std::int64_t>(factor) * i, block.data() + i * stride);
+      decode(buf, j, k, n);
       j += n;
     }
     return true;
@@ -202,8 +222,64 @@ bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::i
   for (std::int32_t j = 1; j <= count; ++j) {
     const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);
     if (!readAt(pointOffset(k), one, static_cast<std::size_t>(record))) return false;
-    store(j, k, one);
+    decode(one, j, k, 1);
   }
+  return true;
+}
+
+bool BinaryTraceFile::scanPairs(std::int32_t factor, std::int32_t keep, std::vector<double>& X,
+                                std::vector<double>& Y, std::int32_t& kept, float& lowest,
+                                float& highest, bool& falls) {
+  kept = 0;
+  if (fd_ < 0 || step_ != 0 || factor < 1 || keep < 0) return false;
+  const auto need = static_cast<std::size_t>(keep) + 1;
+  if (X.size() < need) X.assign(need, 0.0);
+  if (Y.size() < need) Y.assign(need, 0.0);
+  constexpr std::int32_t kPairs = static_cast<std::int32_t>(kBlockBytes / 8);
+  unsigned char* buf = block();
+  std::vector<float> xsBlock(static_cast<std::size_t>(kPairs));
+  float* xs = xsBlock.data();
+  float lo = 0, hi = 0, previous = 0;
+  bool down = false;
+  std::int64_t nextKept = 1;
+  for (std::int32_t k = 1; k <= count_;) {
+    const std::int32_t n = std::min(kPairs, count_ - k + 1);
+    if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n) * 8)) return false;
+    // X values apart first; then the extremes in four lanes at a time and the order as one pass
+    // of independent comparisons: a single chain of comparisons would wait on itself.
+    for (std::int32_t i = 0; i < n; ++i) xs[i] = LoadF32(buf + 8 * i);
+    if (k == 1) lo = hi = previous = xs[0];
+    Lanes vlo = {lo, lo, lo, lo}, vhi = {hi, hi, hi, hi};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      Lanes x;
+      std::memcpy(&x, xs + i, sizeof x);
+      vlo = x < vlo ? x : vlo;
+      vhi = x > vhi ? x : vhi;
+    }
+    for (; i < n; ++i) {
+      lo = xs[i] < lo ? xs[i] : lo;
+      hi = xs[i] > hi ? xs[i] : hi;
+    }
+    for (int u = 0; u < 4; ++u) {
+      lo = vlo[u] < lo ? vlo[u] : lo;
+      hi = vhi[u] > hi ? vhi[u] : hi;
+    }
+    int fell = xs[0] < previous;
+    for (std::int32_t j = 1; j < n; ++j) fell |= xs[j] < xs[j - 1];
+    down = down || fell != 0;
+    previous = xs[n - 1];
+    for (; kept < keep && nextKept < k + n; nextKept += factor) {
+      const unsigned char* p = buf + 8 * (nextKept - k);
+      ++kept;
+      X[static_cast<std::size_t>(kept)] = LoadF32(p);
+      Y[static_cast<std::size_t>(kept)] = LoadF32(p + 4);
+    }
+    k += n;
+  }
+  lowest = lo;
+  highest = hi;
+  falls = down;
   return true;
 }
 
@@ -284,33 +360,13 @@ TraceReadResult ReadBinaryTrace(const std::string& path) {
 
   // X per point: every pair is read once for the X range and the order, and the kept ones taken
   // on the way.
-  constexpr std::int32_t kPairsPerBlock = 8192;
-  std::vector<double> bx, by;
-  float lo = 0, hi = 0, previous = 0;
   std::int32_t kept = 0;
-  std::int64_t nextKept = 1;
-  for (std::int32_t k = 1; k <= n; k += kPairsPerBlock) {
-    const std::int32_t m = std::min(kPairsPerBlock, n - k + 1);
-    if (!file.readPoints(k, 1, m, bx, by)) return ReadFailure(TraceFileError::Unreadable, path);
-    for (std::int32_t i = 1; i <= m; ++i) {
-      const auto x = static_cast<float>(bx[static_cast<std::size_t>(i)]);
-      const std::int64_t index = k + i - 1;
-      if (index == 1) {
-        lo = hi = x;
-      } else {
-        if (x < previous) h.XAscending = 0;
-        if (x < lo) lo = x;
-        if (x > hi) hi = x;
-      }
-      previous = x;
-      if (index == nextKept && kept < kDecimatedPoints) {
-        ++kept;
-        t.X[static_cast<std::size_t>(kept)] = x;
-        t.Y[static_cast<std::size_t>(kept)] = by[static_cast<std::size_t>(i)];
-        nextKept += factor;
-      }
-    }
-  }
+  float lo = 0, hi = 0;
+  bool falls = false;
+  if (!file.scanPairs(factor, kDecimatedPoints, t.X, t.Y, kept, lo, hi, falls) ||
+      kept != kDecimatedPoints)
+    return ReadFailure(TraceFileError::Unreadable, path);
+  if (falls) h.XAscending = 0;
   h.FirstX = lo;
   h.LastX = hi;
   return result;
@@ -347,7 +403,12 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  const float step = app::FindConstantStep(X, first, last);
+  float step = app::FindConstantStep(X, first, last);
+  // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
+  // a trace keeps every X.
+  if (!std::isfinite(step) ||
+      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
+    step = 0;
   TracePointWriter writer;
   TraceWriteResult r = writer.open(path, kBinaryTraceFile, header, markers, last - first + 1, step,
                                    X[static_cast<std::size_t>(first)], false);

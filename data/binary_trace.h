@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,15 +67,24 @@ class BinaryTraceFile {
   // Point n as 32-bit floats; with a constant step X = firstX + step x (n - 1).
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
 
+  // X per point: reads every pair once for the smallest and largest X and whether any X lies
+  // below the one before it, and keeps points 1, 1 + factor, ... (at most `keep` of them) in
+  // X[1..] and Y[1..] on the way; kept is how many were.
+  bool scanPairs(std::int32_t factor, std::int32_t keep, std::vector<double>& X,
+                 std::vector<double>& Y, std::int32_t& kept, float& lowest, float& highest,
+                 bool& falls);
+
  private:
   bool readAt(std::int64_t offset, void* buffer, std::size_t size);
   std::int64_t pointOffset(std::int64_t k) const;
+  unsigned char* block();
 
   int fd_ = -1;
   std::array<unsigned char, fxw::kFirstYAt> head_{};
   float step_ = 0;
   float firstX_ = 0;
   std::int32_t count_ = 0;
+  std::unique_ptr<unsigned char[]> block_;
 };
 
 // Reads a whole file: up to 8000 points all of them, beyond that 1000 evenly spaced ones

@@ -48,7 +48,7 @@ bool TextLineReader::open(const std::string& path) {
   }
   fd_ = fd;
   size_ = st.st_size;
-  buffer_.assign(chunk_, '\0');
+  buffer_.clear();
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   eof_ = failed_ = false;
@@ -72,8 +72,13 @@ bool TextLineReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ < chunk_) buffer_.resize(end_ + chunk_);
   const std::int64_t filePos = bufferOffset_ + static_cast<std::int64_t>(end_);
+  // A small file needs no full chunk: one byte beyond its known end tells whether it grew.
+  std::size_t want = chunk_;
+  if (filePos <= size_)
+    want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), size_ - filePos + 1));
+  if (buffer_.size() - end_ < want) buffer_.resize(end_ + want);
   for (;;) {
     ssize_t n = ::pread(fd_, buffer_.data() + end_, buffer_.size() - end_, filePos);
     if (n < 0 && errno == EINTR) continue;
@@ -90,13 +95,14 @@ bool TextLineReader::fill() {
   }
 }
 
-bool TextLineReader::next(std::string_view& line) {
+bool TextLineReader::nextSlow(std::string_view& line) {
   if (fd_ < 0 || failed_) return false;
   std::size_t scanned = 0;  // bytes after begin_ already known to hold no line feed
   for (;;) {
     const char* base = buffer_.data() + begin_;
     const std::size_t avail = end_ - begin_;
-    if (const void* lf = std::memchr(base + scanned, '\n', avail - scanned)) {
+    if (const void* lf =
+            avail > scanned ? std::memchr(base + scanned, '\n', avail - scanned) : nullptr) {
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
       begin_ += len + 1;
       if (len > 0 && base[len - 1] == '\r') --len;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,21 @@ class TextLineReader {
 
   // The next line without its end (CR LF or LF). False at the end of the file or on a read
   // error; the view stays valid until the next call.
-  bool next(std::string_view& line);
+  bool next(std::string_view& line) {
+    // Most lines lie whole in the buffer.
+    if (begin_ < end_) {
+      const char* base = buffer_.data() + begin_;
+      const void* lf = std::memchr(base, '\n', end_ - begin_);
+      const std::size_t len =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : kMaxLineLength + 1;
+      if (len <= kMaxLineLength) {
+        begin_ += len + 1;
+        line = std::string_view(base, len > 0 && base[len - 1] == '\r' ? len - 1 : len);
+        return true;
+      }
+    }
+    return nextSlow(line);
+  }
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // True when no byte is left to read.
@@ -44,6 +59,7 @@ class TextLineReader {
   bool seek(std::int64_t offset);
 
  private:
+  bool nextSlow(std::string_view& line);
   // Reads more bytes behind those not yet consumed; false when none came.
   bool fill();
 

@@ -298,6 +298,29 @@ TEST(WriteThenRead, StepWithinTolerancePicksTheCompactForm) {
   EXPECT_EQ(std::filesystem::file_size(path), 1035u + 8 * 100);
 }
 
+// X the binary form cannot keep as a first X and a step is stored point by point, so that the
+// file can be read back.
+TEST(WriteThenRead, XBeyondSinglePrecisionIsKeptPerPoint) {
+  const double bad[] = {std::nan(""), 1e39, -HUGE_VAL};
+  for (double x0 : bad) {
+    Trace t;
+    t.add(x0, 1);
+    t.add(x0 + 1e33, 2);
+    t.add(x0 + 2e33, 3);
+    fxtest::TempDir dir;
+    for (Form form : {Form::Binary, Form::Ascii}) {
+      const std::string path = dir.file("t");
+      ASSERT_TRUE(Write(form, path, t).ok());
+      data::TraceReadResult r = data::ReadTraceFile(path);
+      ASSERT_TRUE(r.ok()) << x0 << ' ' << r.message;
+      if (form == Form::Binary || !std::isfinite(x0)) {
+        EXPECT_EQ(r.trace.Header.XStep, 0);
+      }
+      EXPECT_EQ(r.trace.Y[3], 3);
+    }
+  }
+}
+
 // --- Huge traces ----------------------------------------------------------------------------
 
 struct HugeCase {
