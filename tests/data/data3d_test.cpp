@@ -57,29 +57,9 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   data::gSaveOptions.SaveAsAscii3D = -1;
   ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA"));
 
-  auto n = [&](std::string text) {
-    for (char& c : text) {
-      if (c == '.') c = mark[0];
-    }
-    return text;
-  };
-  std::string expected =
-      "\"FLUX-ORA 3D TEXT FILE\"\r\n"
-      "\"_COMMENT\"\t\"first line\"\r\n"
-      "\"_COMMENT\"\t\"second, line\"\r\n"
-      "\"_HVX\"\t\"HVX-62\"\r\n"
-      "\"_HVX\"\t\"cfg\"\r\n"
-      "\"_HVX\"\t\"phase 1\"\r\n"
-      "\"_HVX\"\t\"phase 2\"\r\n"
-      "\"_FORMAT  WaveLength  time  Value\" \"\"\r\n"
-      "\"_UNITX\ts\"\r\n"
-      "\"_UNITY\tUA\"\r\n"
-      "\"_DATA\"\r\n";
-  expected += n("400\t0\t0.007812\r\n400\t0.001\t-1.5\r\n400\t0.0025\t2\r\n400\t1.5\t0\r\n");
-  expected += n("450.12\t0\t0.023438\r\n450.12\t0.001\t3.25\r\n450.12\t0.0025\t100\r\n");
-  expected += n("450.12\t1.5\t12345.6789\r\n");
-  expected += n("500\t0\t1\r\n500\t0.001\t2\r\n500\t0.0025\t3\r\n500\t1.5\t4\r\n");
-  EXPECT_EQ(fxtest::ReadBytes(path), expected);
+  EXPECT_EQ(
+      fxtest::ReadBytes(path),
+      fxtest::ReadBytes(fxtest::FixturePath(mark == "," ? "set_3x4_comma.fx3a" : "set_3x4.fx3a")));
 
   // Read back in the other locale: the file carries its own mark.
   app::gDecimalSeparator = mark == "," ? "." : ",";
@@ -125,23 +105,14 @@ TEST_F(Data3DFiles, TextWithoutTitleWritesNoStoppedFlowLines) {
 
 TEST_F(Data3DFiles, BinaryMatchesTheLayoutAndReadsBack) {
   Data3D d = smallSet();
-  d.Header.Comment = "note";
+  d.Header.Comment = "first line";
   const std::string path = dir.file("set.dat");
   ASSERT_TRUE(data::Save3DFile(path, d, "s", "UA"));
-
-  std::string expected = "0\r\n";
-  expected += floats({3, 4, 3, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  std::string text = "HVX-62note";
-  text.resize(160, ' ');
-  expected += text;
-  expected += floats({400, 450.125f, 500});
-  for (int t = 0; t < 4; ++t) {
-    for (int w = 0; w < 3; ++w) expected += floats({static_cast<float>(d.value(w, t))});
-  }
-  for (double t : d.Times) expected += floats({1, static_cast<float>(t)});
   const std::string bytes = fxtest::ReadBytes(path);
   ASSERT_EQ(bytes.size(), 335u);
-  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes, fxtest::ReadBytes(fxtest::FixturePath("set_3x4.dat")));
+  std::string text = "HVX-62first line";
+  text.resize(160, ' ');
 
   Data3D back;
   std::string timeUnit, valueUnit;

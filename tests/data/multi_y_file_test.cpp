@@ -56,27 +56,11 @@ class MultiY : public ::testing::Test {
   fxtest::TempDir dir;
 };
 
-const std::string kHeader = kMagic +
-                            "\"_UNITX\"\t\"s\"\r\n"
-                            "\"_NBY\"\t3\r\n"
-                            "\"_UNITY1\"\t\"Volts\"\r\n"
-                            "\"_UNITY2\"\t\"mV\"\r\n"
-                            "\"_UNITY3\"\t\"UA\"\r\n"
-                            "\"_MARK\"\t0.0015\r\n"
-                            "\"_COMMENT1\"\t\"first\"\r\n"
-                            "\"_COMMENT1\"\t\"second\"\r\n"
-                            "\"_COMMENT3\"\t\"third\"\r\n";
-
 TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
   const std::string path = dir.file("multi.fxa");
   ASSERT_TRUE(data::SaveMultiYFile(path, threeTraces(), 2, oneMarker()).ok());
   // Y values padded to 8 characters, no X column with a constant step.
-  EXPECT_EQ(fxtest::ReadBytes(path), kHeader +
-                                         "\"_DELTAX\"\t0.001\r\n"
-                                         "\"_DATA\"\r\n"
-                                         "0.5     \t123457  \t1e-5    \r\n"
-                                         "-1.25   \t-1.23457e-4\t7       \r\n"
-                                         "0       \t2       \t8       \r\n");
+  EXPECT_EQ(fxtest::ReadBytes(path), fxtest::ReadBytes(fxtest::FixturePath("three_columns.fxa")));
 
   PlotSet window;
   data::MarkerList markers;
