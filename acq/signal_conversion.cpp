@@ -1,6 +1,7 @@
 #include "acq/signal_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
@@ -22,6 +23,14 @@ double clampAbsorbance(double a) {
   if (a > 5) return 5;
   if (!(a >= -5)) return -5;
   return a;
+}
+
+// An overflowed product becomes the guard value of its sign, as a failed division does.
+double guarded(double x, std::int16_t& error) {
+  if (std::isfinite(x)) return x;
+  error = -1;
+  if (std::isnan(x)) return 0;
+  return x > 0 ? app::kPlusGuard : app::kMinusGuard;
 }
 
 // The current CD gain index, kept within the gain table.
@@ -83,7 +92,8 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
       if (app::gJ810Installed) {
         const double perVolt =
             app::SafeDivide(5000.0, spectro::gScanSettings.CDGain, conversionError);
-        result = app::SafeDivide(V * perVolt, P, conversionError) - refs.CD0[1];
+        result = app::SafeDivide(guarded(V * perVolt, conversionError), P, conversionError) -
+                 refs.CD0[1];
       }
       break;
     }
@@ -135,6 +145,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
       break;
   }
   if (milli) result *= 1000;
+  result = guarded(result, conversionError);
   if (logAxis && !(result > 0)) {
     logError = -1;
     result = 1e-300;
@@ -176,7 +187,7 @@ double ConvertScanSignal(double value, double reference, std::int16_t measureCod
       break;
   }
   if (blankOn) result -= blank;
-  return result;
+  return guarded(result, conversionError);
 }
 
 }  // namespace acq
