@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "app/installed_devices.h"
+
 namespace app {
 
 void ResetAppState() {
@@ -12,6 +14,11 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
+  gNewWindowIndex = {};
+  gOpenWindowCount = 0;
+  gAutorunRepeat = 0;
+  gAutorunMode = 0;
+  ResetInstalledDevices();
 }
 
 }  // namespace app
