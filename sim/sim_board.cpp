@@ -328,6 +328,7 @@ BoardStatus SimAnalogInput::start() {
   if (BoardStatus s = board_.failure("ai.start")) return s;
   if (!configured_) return platform::kBoardNotConfigured;
   if (state_ != State::Idle) return platform::kBoardBusy;
+  board_.followApplicationClock();
   ++run_;
   scansDelivered_ = 0;
   double now = board_.now();
@@ -405,7 +406,15 @@ void SimBoard::setAutoTriggerDelayMs(int ms) {
   scheduleTimers();
 }
 
+void SimBoard::followApplicationClock() {
+  if (!clockChosen_ && manual_ && QCoreApplication::instance() != nullptr) {
+    setManualClock(false);
+    clockChosen_ = false;
+  }
+}
+
 void SimBoard::setManualClock(bool manual) {
+  clockChosen_ = true;
   if (manual == manual_) return;
   double t = now();
   manual_ = manual;

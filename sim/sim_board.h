@@ -10,8 +10,9 @@
 // acquisition then ends with the overrun error.
 //
 // Time: with a running Qt event loop the board follows the real clock through its timers;
-// with the manual clock (the default when no QCoreApplication exists) time passes only through
-// advance(), and deliverBlock() hands out the next block at once, so tests never sleep.
+// with the manual clock (chosen by setManualClock, or while no QCoreApplication exists) time
+// passes only through advance(), and deliverBlock() hands out the next block at once, so tests
+// never sleep.
 //
 // Every digital and analog write, and every configuration call, is recorded in the log.
 //
@@ -184,6 +185,8 @@ class SimBoard : public QObject, public platform::Board {
   void process(double now);
   bool emitBlock();
   void scheduleTimers();
+  // A board created before the application follows the real clock once the application exists.
+  void followApplicationClock();
   // Time of the current shot's t = 0, for single-point reads.
   double shotTime() const;
 
@@ -197,6 +200,7 @@ class SimBoard : public QObject, public platform::Board {
 
   bool present_ = true;
   bool manual_ = true;
+  bool clockChosen_ = false;  // setManualClock was called: no automatic choice any more
   bool noiseOn_ = true;
   int autoTriggerMs_ = -1;
   double manualNow_ = 0;
