@@ -40,38 +40,40 @@ int listedInputs(const platform::AnalogInput& control) {
   return n;
 }
 
-// Board set-up after a successful test; the status of the first failing call.
+// Board set-up after a successful test; the status of the first failing call (a warning,
+// positive, does not stop it).
 BoardStatus setUpBoard(platform::Board& board) {
-  if (BoardStatus s = board.deviceTools().resetDevice(1)) return s;
+  BoardStatus s = board.deviceTools().resetDevice(1);
+  if (s < 0) return s;
 
   const bool zel450or200 = app::gZel450Installed || app::gZel200Installed;
   platform::AnalogInputPoint& points = board.analogInputPoint();
   points.clearChannels();
-  BoardStatus s = zel450or200 ? points.addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling})
-                              : points.addChannels({"0:3", 10.0, -10.0, 1, 1});
-  if (s) return s;
+  s = zel450or200 ? points.addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling})
+                  : points.addChannels({"0:3", 10.0, -10.0, 1, 1});
+  if (s < 0) return s;
 
   if (zel450or200 || app::gPeltierInstalled) {
     platform::AnalogOutputPoint& outputs = board.analogOutputPoint();
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
-    if ((s = outputs.configure())) return s;
-    if ((s = spectro::SetHighVoltageSet1(gHighVoltage[0]))) return s;
-    if ((s = spectro::SetHighVoltageSet2(gHighVoltage[1]))) return s;
+    if ((s = outputs.configure()) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet1(gHighVoltage[0])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet2(gHighVoltage[1])) < 0) return s;
   }
 
   platform::DigitalIO& dio = board.digitalIO();
-  if ((s = dio.reset())) return s;
-  if ((s = dio.setPortInput(0))) return s;
+  if ((s = dio.reset()) < 0) return s;
+  if ((s = dio.setPortInput(0)) < 0) return s;
   // Lines 0 to 2 carry the serial words of the detector adaptor.
-  if (app::gZel250Installed && (s = dio.setLineDirections(0, 7))) return s;
+  if (app::gZel250Installed && (s = dio.setLineDirections(0, 7)) < 0) return s;
 
   if (zel450or200) {
-    if ((s = dio.reset())) return s;
+    if ((s = dio.reset()) < 0) return s;
     // Lines 0, 1, 2, 4 and 6 are outputs: serial words, then the two monochromator steps.
-    if ((s = dio.setLineDirections(0, 87))) return s;
-    if ((s = dio.writeLine(0, 4, 0))) return s;
-    if ((s = dio.writeLine(0, 6, 0))) return s;
+    if ((s = dio.setLineDirections(0, 87)) < 0) return s;
+    if ((s = dio.writeLine(0, 4, 0)) < 0) return s;
+    if ((s = dio.writeLine(0, 6, 0)) < 0) return s;
   }
   return kBoardOk;
 }
@@ -127,15 +129,15 @@ void InitDAQBoard() {
 BoardStatus ShiftOutWord(std::int32_t word) {
   platform::DigitalIO& dio = BoardInUse().digitalIO();
   for (int line : {0, 1, 2}) {
-    if (BoardStatus s = dio.writeLine(0, line, 0)) return s;
+    if (BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
   }
   for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
-    if (BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0)) return s;
-    if (BoardStatus s = dio.writeLine(0, 1, 1)) return s;
-    if (BoardStatus s = dio.writeLine(0, 1, 0)) return s;
+    if (BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
+    if (BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
+    if (BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
   }
-  if (BoardStatus s = dio.writeLine(0, 2, 0)) return s;
-  if (BoardStatus s = dio.writeLine(0, 0, 1)) return s;
+  if (BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
+  if (BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
   return dio.writeLine(0, 0, 0);
 }
 
@@ -274,7 +276,7 @@ bool SizeAcquisitionBuffer(platform::AnalogInput& control, double period, std::i
 
 BoardStatus ReadInputVoltage(std::int16_t index, double& volts) {
   std::vector<double> values;
-  if (BoardStatus s = BoardInUse().analogInputPoint().read(values)) return s;
+  if (BoardStatus s = BoardInUse().analogInputPoint().read(values); s < 0) return s;
   if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
     return platform::kBoardBadChannel;
   }
