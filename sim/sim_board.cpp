@@ -514,8 +514,7 @@ void SimBoard::process(double t) {
   using State = platform::AnalogInput::State;
   if (ai.state_ == State::Armed && autoTriggerMs_ >= 0) {
     double due = ai.armedAt_ + autoTriggerMs_ * 1e-3;
-    if (t >= due) {
-      trigger();
+    if (t >= due && trigger()) {
       // The shot began when the trigger was due, not when it was noticed.
       ai.runStart_ = due;
       lastShot_ = due;
