@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "app/window_registry.h"
+
 namespace app {
 
 void ResetAppState() {
@@ -12,6 +14,10 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
+  gCommandLinePath.clear();
+  gProfileList.assign(1, std::string());
+  gProfileCount = 0;
+  ResetWindowRegistry();
 }
 
 }  // namespace app

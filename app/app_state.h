@@ -2,8 +2,16 @@
 // Module-level state of the application core, read by every subsystem.
 // Booleans that the settings files store as -1/0 are held as int16_t (True = -1, False = 0).
 
+#include <QPointer>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class QObject;
+namespace graph {
+class GraphWindow;
+}
 
 namespace app {
 
@@ -26,6 +34,56 @@ inline std::int16_t gEastAsianLocale = kFalse;
 // --- Start-up -------------------------------------------------------------------------------
 inline std::int16_t gMainWindowLoaded = kFalse;
 inline std::int16_t gStartupDone = kFalse;
+// The data file named on the command line (trimmed, surrounding quotes removed); emptied once
+// start-up has handled it.
+inline std::string gCommandLinePath;
+
+// --- Profiles ------------------------------------------------------------------------------
+// The other profiles of fxsys.ini, 1-based (index 0 unused); never holds gProfileName.
+inline std::vector<std::string> gProfileList = std::vector<std::string>(1);
+inline std::int16_t gProfileCount = 0;
+
+// --- Graph-window registry --------------------------------------------------------------------
+// Window kinds (WindowMode).
+enum WindowMode : std::int16_t {
+  kAnalysisWindow = 1,    // Graph1, any number of instances
+  kGlobalModeWindow = 2,  // Graphgk
+  kKineticsWindow = 3,    // Graph3
+  kSpectraWindow = 4,     // GraphSP
+  kChartWindow = 5,       // Graph5
+  kDiodeArrayWindow = 6,  // GraphDAD
+};
+inline constexpr std::int16_t kWindowKinds = 6;
+inline constexpr std::int16_t kNoActiveWindow = -1;
+// Slots per kind in the in-use table at start-up.
+inline constexpr std::int16_t kInitialWindowSlots = 5;
+
+// Instances by slot, 1-based (index 0 unused); an element is null while its slot holds no window.
+inline std::vector<graph::GraphWindow*> gAnalysisWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gGlobalModeWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gKineticsWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gSpectraWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gChartWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gDiodeArrayWindows = std::vector<graph::GraphWindow*>(1);
+// gWindowInUse[kind][slot]: -1 while the slot holds an open window, else 0 (kind and slot
+// 1-based). Kept by the registry (window_registry.h); read it, never write it.
+inline std::array<std::vector<std::int16_t>, kWindowKinds + 1> gWindowInUse;
+// Number of slots of a kind: the highest slot in use, so 1..gWindowCount[kind] covers every open
+// window of the kind; 0 when none is open. Derived from gWindowInUse by the registry.
+inline std::array<std::int16_t, kWindowKinds + 1> gWindowCount{};
+// Slot reserved for the window of each kind being created; its load code reads it.
+inline std::array<std::int16_t, kWindowKinds + 1> gNewWindowIndex{};
+inline std::int16_t gNewWindowMode = 0;
+// Open graph windows of all kinds: raised by a window's initialisation, lowered by
+// ReleaseWindowSlot.
+inline std::int16_t gOpenWindowCount = 0;
+inline std::int16_t gActiveWindowMode = kNoActiveWindow;
+inline std::int16_t gActiveWindowIndex = kNoActiveWindow;
+// The window that owns the running board acquisition, null otherwise.
+inline graph::GraphWindow* gAcquisitionForm = nullptr;
+// The form that opened the current dialog or the window being created (a graph window or the
+// main window); null when none.
+inline QPointer<QObject> gCallerForm;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAppState();
