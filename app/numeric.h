@@ -69,8 +69,7 @@ bool ConvertTraceUnits(std::vector<double>& X, std::vector<double>& Y, std::int3
 // Y limits with a 10 % margin for the samples whose X lies in [xMin, xMax] (or all n samples).
 void YRangeWithMargin(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t n,
                       double xMin, double xMax, double& min, double& max);
-void WholeYRangeWithMargin(const std::vector<double>& Y, std::int32_t n, double& min,
-                           double& max);
+void WholeYRangeWithMargin(const std::vector<double>& Y, std::int32_t n, double& min, double& max);
 
 // gCursorColor contrasting with the plot area: grey on a light area, near white on a dark one.
 void UpdateCursorColor();

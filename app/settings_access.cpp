@@ -1,10 +1,10 @@
 #include "app/settings_access.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <cctype>
 #include <type_traits>
 
 #include "app/vb_text.h"
@@ -36,9 +36,12 @@ std::optional<IniValue> convert(const std::string& text, std::int16_t type) {
       if (std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
       return IniValue(static_cast<float>(v));
     }
-    case kIniDouble: return IniValue(ParseIniNumber(text));
-    case kIniCurrency: return IniValue(std::nearbyint(ParseIniNumber(text) * 10000.0) / 10000.0);
-    default: return IniValue(TrimAtNul(text));
+    case kIniDouble:
+      return IniValue(ParseIniNumber(text));
+    case kIniCurrency:
+      return IniValue(std::nearbyint(ParseIniNumber(text) * 10000.0) / 10000.0);
+    default:
+      return IniValue(TrimAtNul(text));
   }
 }
 
@@ -55,16 +58,22 @@ std::int32_t IniValue::toInt32() const {
   return fits<std::int32_t>(d) ? static_cast<std::int32_t>(d) : 0;
 }
 
-float IniValue::toSingle() const { return static_cast<float>(toDouble()); }
+float IniValue::toSingle() const {
+  return static_cast<float>(toDouble());
+}
 
 double IniValue::toDouble() const {
   return std::visit(
       [](const auto& v) -> double {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
-        else if constexpr (std::is_same_v<T, std::string>) return ParseIniNumber(v);
-        else if constexpr (std::is_same_v<T, bool>) return v ? -1.0 : 0.0;
-        else return static_cast<double>(v);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return 0.0;
+        else if constexpr (std::is_same_v<T, std::string>)
+          return ParseIniNumber(v);
+        else if constexpr (std::is_same_v<T, bool>)
+          return v ? -1.0 : 0.0;
+        else
+          return static_cast<double>(v);
       },
       v_);
 }
@@ -79,12 +88,18 @@ std::string IniValue::textForm() const {
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return std::string();
-        else if constexpr (std::is_same_v<T, std::string>) return v;
-        else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
-        else if constexpr (std::is_same_v<T, float>) return VbSingleText(v);
-        else if constexpr (std::is_same_v<T, double>) return VbDoubleText(v);
-        else return std::to_string(v);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return std::string();
+        else if constexpr (std::is_same_v<T, std::string>)
+          return v;
+        else if constexpr (std::is_same_v<T, bool>)
+          return v ? "True" : "False";
+        else if constexpr (std::is_same_v<T, float>)
+          return VbSingleText(v);
+        else if constexpr (std::is_same_v<T, double>)
+          return VbDoubleText(v);
+        else
+          return std::to_string(v);
       },
       v_);
 }
@@ -155,8 +170,7 @@ void ReadIntegerList(std::string_view section, std::string_view key, std::string
 }
 
 void WriteIntegerList(std::string_view section, std::string_view key,
-                      const std::vector<std::int16_t>& values, int count,
-                      const std::string& path) {
+                      const std::vector<std::int16_t>& values, int count, const std::string& path) {
   std::string text;
   for (int i = 1; i <= count && i < static_cast<int>(values.size()); ++i) {
     if (i > 1) text += ", ";
@@ -236,7 +250,8 @@ double ParseNumberPrefix(std::string_view text) {
     bool neg = num[0] == '-';
     std::size_t epos = num.find('e');
     bool bigExp = epos != std::string::npos && num[epos + 1] != '-';
-    if (bigExp) return neg ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    if (bigExp)
+      return neg ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     return 0.0;
   }
   return v;

@@ -45,8 +45,7 @@ void ArrayMinMax(const std::vector<double>& a, std::int32_t n, double& min, doub
 // first/last indexes of the samples within the displayed X limits; false when none lies inside
 // (first may already be set then).
 bool FindIndexRangeInView(std::int32_t& first, std::int32_t& last, const std::vector<float>& X,
-                          std::int32_t count, const graph::AxisRange& limits,
-                          std::int16_t milli);
+                          std::int32_t count, const graph::AxisRange& limits, std::int16_t milli);
 void YExtremesInXRange(const std::vector<double>& X, const std::vector<double>& Y,
                        std::int32_t count, double xMin, double xMax, double& min, double& max);
 void ScaleArray(std::vector<double>& a, double factor, std::int32_t n);

@@ -55,10 +55,18 @@ std::string VbNumberText(double value, int digits, std::string_view mark) {
   return out;
 }
 
-std::string VbDoubleText(double v) { return VbNumberText(v, 15, gDecimalSeparator); }
-std::string VbSingleText(float v) { return VbNumberText(v, 7, gDecimalSeparator); }
-std::string VbDoubleTextDot(double v) { return VbNumberText(v, 15, "."); }
-std::string VbSingleTextDot(float v) { return VbNumberText(v, 7, "."); }
+std::string VbDoubleText(double v) {
+  return VbNumberText(v, 15, gDecimalSeparator);
+}
+std::string VbSingleText(float v) {
+  return VbNumberText(v, 7, gDecimalSeparator);
+}
+std::string VbDoubleTextDot(double v) {
+  return VbNumberText(v, 15, ".");
+}
+std::string VbSingleTextDot(float v) {
+  return VbNumberText(v, 7, ".");
+}
 
 double RoundHalfEven(double value) {
   // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.

@@ -13,20 +13,20 @@ inline constexpr std::int16_t kBinaryTraceFile = 1;
 inline constexpr std::int16_t kAsciiTraceFile = 2;
 
 struct DataSetHeader {
-  double XStep = 0;            // 0 when every point has its own X
+  double XStep = 0;  // 0 when every point has its own X
   std::string XUnit;
   std::string YUnit;
-  std::string Comment;         // lines separated by CR LF
-  std::string SfTitle;         // stopped-flow mixer; empty without stopped-flow information
-  std::string SfSequence;      // lines separated by CR LF
+  std::string Comment;     // lines separated by CR LF
+  std::string SfTitle;     // stopped-flow mixer; empty without stopped-flow information
+  std::string SfSequence;  // lines separated by CR LF
   std::string SfConfig;
-  std::int16_t Decimation = 0; // 0: all points in memory; n >= 1: huge trace, every n-th point
+  std::int16_t Decimation = 0;  // 0: all points in memory; n >= 1: huge trace, every n-th point
   float FirstX = 0;
   float LastX = 0;
-  std::int32_t PointCount = 0; // points of the whole trace (in its file for a huge trace)
+  std::int32_t PointCount = 0;  // points of the whole trace (in its file for a huge trace)
   std::int16_t FileKind = kInNoFile;
-  std::int16_t FromMultiY = 0; // -1 when read from a multi-column ASCII file
-  std::int16_t XAscending = 0; // -1 when X is ordered (drawn as a line)
+  std::int16_t FromMultiY = 0;  // -1 when read from a multi-column ASCII file
+  std::int16_t XAscending = 0;  // -1 when X is ordered (drawn as a line)
 };
 
 // The markers stored beside a trace: at most 50 X positions in file units, 1-based.

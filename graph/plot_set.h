@@ -27,7 +27,7 @@ struct DataSet {
   std::vector<double> Y = std::vector<double>(1, 0.0);
   std::int32_t PointCount = 0;  // points held in memory
   data::DataSetHeader Header;
-  std::string FileName;  // empty: the slot is free
+  std::string FileName;      // empty: the slot is free
   data::MarkerList Markers;  // analysis and chart-recorder windows only
 
   bool isFree() const { return FileName.empty(); }
@@ -40,7 +40,7 @@ struct PlotSet {
   std::array<std::int16_t, kMaxSlots + 1> SlotOrder{};
   std::int16_t PlotCount = 0;
   std::int16_t ActiveSlot = 0;
-  std::int16_t SecondSlot = 0;   // second trace for two-trace operations, 0 for none
+  std::int16_t SecondSlot = 0;      // second trace for two-trace operations, 0 for none
   std::int16_t ActivePosition = 0;  // legend position of the active slot
   std::string XUnit;
   std::int16_t XMilli = 0;  // X shown in milli units (or wavenumbers for "nm")

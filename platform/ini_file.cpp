@@ -38,7 +38,9 @@ std::vector<Line> splitLines(const std::string& bytes) {
   return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -127,8 +129,8 @@ std::string joinLines(const std::vector<Line>& lines) {
 }  // namespace
 
 std::size_t GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view def, std::string& out,
-                                    const std::string& path, std::size_t bufferSize) {
+                                    std::string_view def, std::string& out, const std::string& path,
+                                    std::size_t bufferSize) {
   std::string_view value = def;
   std::string bytes;
   if (auto content = readAll(path)) {

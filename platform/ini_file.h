@@ -20,8 +20,7 @@ inline constexpr std::size_t kIniBufferSize = 255;
 // Copies the value of `key` (or `def` when the file, section or key is missing) into `out`,
 // cut at bufferSize - 1 characters. Returns the number of characters copied.
 std::size_t GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view def, std::string& out,
-                                    const std::string& path,
+                                    std::string_view def, std::string& out, const std::string& path,
                                     std::size_t bufferSize = kIniBufferSize);
 
 // Writes key=value into the section. Returns false when the file could not be written; the

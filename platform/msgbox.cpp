@@ -20,13 +20,18 @@ MsgResult DefaultAnswer(const MsgRequest& r) {
     return *buttons.begin();
   };
   switch (r.buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::OkCancel: return pick({MsgResult::Ok, MsgResult::Cancel});
+    case MsgButtons::Ok:
+      return MsgResult::Ok;
+    case MsgButtons::OkCancel:
+      return pick({MsgResult::Ok, MsgResult::Cancel});
     case MsgButtons::AbortRetryIgnore:
       return pick({MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore});
-    case MsgButtons::YesNoCancel: return pick({MsgResult::Yes, MsgResult::No, MsgResult::Cancel});
-    case MsgButtons::YesNo: return pick({MsgResult::Yes, MsgResult::No});
-    case MsgButtons::RetryCancel: return pick({MsgResult::Retry, MsgResult::Cancel});
+    case MsgButtons::YesNoCancel:
+      return pick({MsgResult::Yes, MsgResult::No, MsgResult::Cancel});
+    case MsgButtons::YesNo:
+      return pick({MsgResult::Yes, MsgResult::No});
+    case MsgButtons::RetryCancel:
+      return pick({MsgResult::Retry, MsgResult::Cancel});
   }
   return MsgResult::Ok;
 }
@@ -39,6 +44,8 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
   return DefaultAnswer(r);
 }
 
-MsgHandler SetMsgHandler(MsgHandler h) { return std::exchange(handler(), std::move(h)); }
+MsgHandler SetMsgHandler(MsgHandler h) {
+  return std::exchange(handler(), std::move(h));
+}
 
 }  // namespace platform

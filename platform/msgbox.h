@@ -19,7 +19,7 @@ struct MsgRequest {
   std::string text;
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
-  std::string title;  // never empty once it reaches a handler
+  std::string title;      // never empty once it reaches a handler
   int defaultButton = 1;  // 1-based, as the buttons are listed
 };
 

@@ -1,16 +1,18 @@
 #include "platform/safe_write.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {}
 
-SafeFileWriter::~SafeFileWriter() { discard(); }
+SafeFileWriter::~SafeFileWriter() {
+  discard();
+}
 
 bool SafeFileWriter::open() {
   discard();

@@ -10,6 +10,8 @@ inline QColor BgrToQColor(std::int32_t v) {
   Rgb c = BgrToRgb(v);
   return QColor(c.r, c.g, c.b);
 }
-inline std::int32_t QColorToBgr(const QColor& c) { return RgbToBgr(c.red(), c.green(), c.blue()); }
+inline std::int32_t QColorToBgr(const QColor& c) {
+  return RgbToBgr(c.red(), c.green(), c.blue());
+}
 
 }  // namespace platform

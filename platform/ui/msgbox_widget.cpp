@@ -12,11 +12,16 @@ namespace {
 
 QMessageBox::Icon toIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::None: break;
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -28,8 +33,8 @@ struct ButtonMap {
 
 std::initializer_list<ButtonMap> buttonsOf(MsgButtons b) {
   static const std::initializer_list<ButtonMap> ok = {{QMessageBox::Ok, MsgResult::Ok}};
-  static const std::initializer_list<ButtonMap> okCancel = {{QMessageBox::Ok, MsgResult::Ok},
-                                                            {QMessageBox::Cancel, MsgResult::Cancel}};
+  static const std::initializer_list<ButtonMap> okCancel = {
+      {QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
   static const std::initializer_list<ButtonMap> ari = {{QMessageBox::Abort, MsgResult::Abort},
                                                        {QMessageBox::Retry, MsgResult::Retry},
                                                        {QMessageBox::Ignore, MsgResult::Ignore}};
@@ -41,12 +46,18 @@ std::initializer_list<ButtonMap> buttonsOf(MsgButtons b) {
   static const std::initializer_list<ButtonMap> rc = {{QMessageBox::Retry, MsgResult::Retry},
                                                       {QMessageBox::Cancel, MsgResult::Cancel}};
   switch (b) {
-    case MsgButtons::Ok: return ok;
-    case MsgButtons::OkCancel: return okCancel;
-    case MsgButtons::AbortRetryIgnore: return ari;
-    case MsgButtons::YesNoCancel: return ync;
-    case MsgButtons::YesNo: return yn;
-    case MsgButtons::RetryCancel: return rc;
+    case MsgButtons::Ok:
+      return ok;
+    case MsgButtons::OkCancel:
+      return okCancel;
+    case MsgButtons::AbortRetryIgnore:
+      return ari;
+    case MsgButtons::YesNoCancel:
+      return ync;
+    case MsgButtons::YesNo:
+      return yn;
+    case MsgButtons::RetryCancel:
+      return rc;
   }
   return ok;
 }
@@ -74,6 +85,8 @@ MsgResult showBox(const MsgRequest& r) {
 
 }  // namespace
 
-void InstallWidgetMsgHandler() { SetMsgHandler(showBox); }
+void InstallWidgetMsgHandler() {
+  SetMsgHandler(showBox);
+}
 
 }  // namespace platform

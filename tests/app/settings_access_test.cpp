@@ -31,7 +31,8 @@ struct NumberCase {
   double expected;
 };
 
-class StoredNumbers : public SettingsAccessTest, public ::testing::WithParamInterface<NumberCase> {};
+class StoredNumbers : public SettingsAccessTest,
+                      public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(StoredNumbers, ReadAsTyped) {
   const NumberCase& c = GetParam();

@@ -32,7 +32,9 @@ TEST_F(IniFileTest, ReadsWithoutRegardToCaseAndTrims) {
   EXPECT_EQ(get("Nosection", "key"), "dflt");
 }
 
-TEST_F(IniFileTest, MissingFileGivesDefault) { EXPECT_EQ(get("a", "b", "x"), "x"); }
+TEST_F(IniFileTest, MissingFileGivesDefault) {
+  EXPECT_EQ(get("a", "b", "x"), "x");
+}
 
 TEST_F(IniFileTest, ReadIsCutAt254Characters) {
   std::string longValue(300, 'v');
@@ -51,7 +53,8 @@ TEST_F(IniFileTest, EmptyValueIsNotTheDefault) {
 
 TEST_F(IniFileTest, WriteChangesOnlyTheKeysLine) {
   const std::string before =
-      "; kept comment\r\n[Files]\r\nDataPath=/old\r\nFormat=n\xB0" "1\r\n\r\n"
+      "; kept comment\r\n[Files]\r\nDataPath=/old\r\nFormat=n\xB0"
+      "1\r\n\r\n"
       "[Foreign]\r\nx = 1 ; odd\r\n";
   fxtest::WriteBytes(path, before);
   ASSERT_TRUE(WritePrivateProfileString("files", "datapath", "/new", path));

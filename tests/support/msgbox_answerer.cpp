@@ -15,7 +15,9 @@ MsgBoxAnswerer::MsgBoxAnswerer(std::deque<platform::MsgResult> answers)
   });
 }
 
-MsgBoxAnswerer::~MsgBoxAnswerer() { platform::SetMsgHandler(std::move(previous_)); }
+MsgBoxAnswerer::~MsgBoxAnswerer() {
+  platform::SetMsgHandler(std::move(previous_));
+}
 
 std::vector<std::string> MsgBoxAnswerer::texts() const {
   std::vector<std::string> t;

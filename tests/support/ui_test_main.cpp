@@ -2,8 +2,8 @@
 // unless a display was chosen (tests of the 3-D surface run under Xvfb). A message box that no
 // test expected fails the test instead of waiting for a click.
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "platform/msgbox.h"
 
