@@ -17,30 +17,44 @@ std::function<void(bool)>& layerHandler() {
 
 platform::MsgButtons buttonsOf(std::int16_t codes) {
   switch (codes & 7) {
-    case kMsgOkCancel: return platform::MsgButtons::OkCancel;
-    case kMsgAbortRetryIgnore: return platform::MsgButtons::AbortRetryIgnore;
-    case kMsgYesNoCancel: return platform::MsgButtons::YesNoCancel;
-    case kMsgYesNo: return platform::MsgButtons::YesNo;
-    case kMsgRetryCancel: return platform::MsgButtons::RetryCancel;
-    default: return platform::MsgButtons::Ok;
+    case kMsgOkCancel:
+      return platform::MsgButtons::OkCancel;
+    case kMsgAbortRetryIgnore:
+      return platform::MsgButtons::AbortRetryIgnore;
+    case kMsgYesNoCancel:
+      return platform::MsgButtons::YesNoCancel;
+    case kMsgYesNo:
+      return platform::MsgButtons::YesNo;
+    case kMsgRetryCancel:
+      return platform::MsgButtons::RetryCancel;
+    default:
+      return platform::MsgButtons::Ok;
   }
 }
 
 platform::MsgIcon iconOf(std::int16_t codes) {
   switch (codes & 0x70) {
-    case kMsgCritical: return platform::MsgIcon::Critical;
-    case kMsgQuestion: return platform::MsgIcon::Question;
-    case kMsgExclamation: return platform::MsgIcon::Exclamation;
-    case kMsgInformation: return platform::MsgIcon::Information;
-    default: return platform::MsgIcon::None;
+    case kMsgCritical:
+      return platform::MsgIcon::Critical;
+    case kMsgQuestion:
+      return platform::MsgIcon::Question;
+    case kMsgExclamation:
+      return platform::MsgIcon::Exclamation;
+    case kMsgInformation:
+      return platform::MsgIcon::Information;
+    default:
+      return platform::MsgIcon::None;
   }
 }
 
 int defaultButtonOf(std::int16_t codes) {
   switch (codes & 0x300) {
-    case kMsgDefaultButton2: return 2;
-    case kMsgDefaultButton3: return 3;
-    default: return 1;
+    case kMsgDefaultButton2:
+      return 2;
+    case kMsgDefaultButton3:
+      return 3;
+    default:
+      return 1;
   }
 }
 

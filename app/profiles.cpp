@@ -21,14 +21,18 @@ constexpr const char* kSection = "Fluxora";
 constexpr std::string_view kExtension = ".ini";
 constexpr std::size_t kPieceLength = 254;
 
-std::string listKey(int k) { return "LastIniFiles" + std::to_string(k); }
+std::string listKey(int k) {
+  return "LastIniFiles" + std::to_string(k);
+}
 
 bool isNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
 }
 
-bool allNameChars(std::string_view s) { return std::all_of(s.begin(), s.end(), isNameChar); }
+bool allNameChars(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), isNameChar);
+}
 
 bool keyExists(const std::string& key) {
   // A missing key gives the default back; no stored value can be this text.
@@ -129,7 +133,9 @@ void AcceptChosenProfile(const std::string& item) {
   gProfilePath = ProfilePathOf(gProfileName);
 }
 
-void CancelProfileChoice() { gProfileName.clear(); }
+void CancelProfileChoice() {
+  gProfileName.clear();
+}
 
 bool DeleteProfile(const std::string& item) {
   if (item == kDefaultProfileItem) {
@@ -177,9 +183,9 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
   const std::string target = ProfilePathOf(file);
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {
-    auto answer = platform::MsgBox(
-        file + " file already exists.\r\nDo you really want to overwrite it ?",
-        platform::MsgButtons::YesNo, platform::MsgIcon::None, " Warning");
+    auto answer =
+        platform::MsgBox(file + " file already exists.\r\nDo you really want to overwrite it ?",
+                         platform::MsgButtons::YesNo, platform::MsgIcon::None, " Warning");
     if (answer != platform::MsgResult::Yes) return false;
   }
   // Failures from here on are ignored. The copy replaces the target only once it is complete.

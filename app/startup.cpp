@@ -50,14 +50,18 @@ std::string CommandLinePath(std::string_view commandLine) {
 bool IsEastAsianLocale(const QLocale& locale) {
   switch (locale.language()) {
     case QLocale::Japanese:
-    case QLocale::Korean: return true;
+    case QLocale::Korean:
+      return true;
     case QLocale::Chinese:
       return locale.territory() == QLocale::Taiwan || locale.territory() == QLocale::China;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-bool IsEastAsianLocale() { return IsEastAsianLocale(QLocale::system()); }
+bool IsEastAsianLocale() {
+  return IsEastAsianLocale(QLocale::system());
+}
 
 std::vector<int> TemporaryFileNumbersSince(int start, int now) {
   std::vector<int> numbers;
@@ -79,8 +83,7 @@ std::string TemporaryFileName(std::string_view letters, int n) {
   return name;
 }
 
-int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start,
-                         int now) {
+int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now) {
   if (folder.empty() || letters.find('/') != std::string_view::npos) return 0;
   int deleted = 0;
   for (int n : TemporaryFileNumbersSince(start, now)) {

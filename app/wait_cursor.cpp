@@ -23,7 +23,9 @@ void SetWaitCursor(bool on) {
   if (handler()) handler()(on);
 }
 
-bool WaitCursorShown() { return shown(); }
+bool WaitCursorShown() {
+  return shown();
+}
 
 std::function<void(bool)> SetWaitCursorHandler(std::function<void(bool)> h) {
   return std::exchange(handler(), std::move(h));

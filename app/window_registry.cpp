@@ -13,7 +13,9 @@ std::array<WindowFactory, kWindowKinds + 1>& factories() {
   return f;
 }
 
-bool validKind(std::int16_t kind) { return kind >= 1 && kind <= kWindowKinds; }
+bool validKind(std::int16_t kind) {
+  return kind >= 1 && kind <= kWindowKinds;
+}
 
 std::vector<std::int16_t>& inUse(std::int16_t kind) {
   auto& table = gWindowInUse[kind];
@@ -62,16 +64,24 @@ WindowFactory RegisterWindowFactory(std::int16_t kind, WindowFactory factory) {
   return std::exchange(factories()[kind], std::move(factory));
 }
 
-bool HasWindowFactory(std::int16_t kind) { return validKind(kind) && bool(factories()[kind]); }
+bool HasWindowFactory(std::int16_t kind) {
+  return validKind(kind) && bool(factories()[kind]);
+}
 
 std::vector<graph::GraphWindow*>& WindowsOfMode(std::int16_t kind) {
   switch (kind) {
-    case kGlobalModeWindow: return gGlobalModeWindows;
-    case kKineticsWindow: return gKineticsWindows;
-    case kSpectraWindow: return gSpectraWindows;
-    case kChartWindow: return gChartWindows;
-    case kDiodeArrayWindow: return gDiodeArrayWindows;
-    default: return gAnalysisWindows;
+    case kGlobalModeWindow:
+      return gGlobalModeWindows;
+    case kKineticsWindow:
+      return gKineticsWindows;
+    case kSpectraWindow:
+      return gSpectraWindows;
+    case kChartWindow:
+      return gChartWindows;
+    case kDiodeArrayWindow:
+      return gDiodeArrayWindows;
+    default:
+      return gAnalysisWindows;
   }
 }
 

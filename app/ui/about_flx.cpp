@@ -66,7 +66,8 @@ AboutFlx::AboutFlx(QWidget* owner)
 
   Image1 = makeLabel(this, "Image1", QString(), QRect(10, 6, 300, 60));
   Image1->setPixmap(DrawBanner(300, 60));
-  Label2 = makeLabel(this, "Label2", "Stopped-flow\nkinetics workstation", QRect(316, 10, w - 324, 52));
+  Label2 =
+      makeLabel(this, "Label2", "Stopped-flow\nkinetics workstation", QRect(316, 10, w - 324, 52));
   Label2->setStyleSheet("color: #e0f4ff;");
 
   Image3 = makeLabel(this, "Image3", QString(), QRect(20, 86, 72, 72));
@@ -104,12 +105,12 @@ AboutFlx::AboutFlx(QWidget* owner)
     close();
   });
 
-  for (QWidget* child : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image3),
-                         static_cast<QWidget*>(Image4), static_cast<QWidget*>(Label1),
-                         static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                         static_cast<QWidget*>(Label4), static_cast<QWidget*>(Labelweb),
-                         static_cast<QWidget*>(label_version), static_cast<QWidget*>(Label_release),
-                         static_cast<QWidget*>(Shape1), static_cast<QWidget*>(FalseText)}) {
+  for (QWidget* child :
+       {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image3), static_cast<QWidget*>(Image4),
+        static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+        static_cast<QWidget*>(Label4), static_cast<QWidget*>(Labelweb),
+        static_cast<QWidget*>(label_version), static_cast<QWidget*>(Label_release),
+        static_cast<QWidget*>(Shape1), static_cast<QWidget*>(FalseText)}) {
     child->setMouseTracking(true);
     child->installEventFilter(this);
   }
@@ -127,14 +128,18 @@ AboutFlx::AboutFlx(QWidget* owner)
   SetToolWindowsTopmost(kHwndNotTopmost);
 }
 
-AboutFlx::~AboutFlx() { SetToolWindowsTopmost(kHwndTopmost); }
+AboutFlx::~AboutFlx() {
+  SetToolWindowsTopmost(kHwndTopmost);
+}
 
 std::function<void(const QString&)> AboutFlx::setPageOpener(
     std::function<void(const QString&)> opener) {
   return std::exchange(pageOpener(), std::move(opener));
 }
 
-void AboutFlx::startCloseTimer() { timer1_->start(); }
+void AboutFlx::startCloseTimer() {
+  timer1_->start();
+}
 
 void AboutFlx::closeWhenStarted() {
   if (gStartupDone == kTrue) close();
@@ -182,7 +187,8 @@ bool AboutFlx::eventFilter(QObject* watched, QEvent* event) {
         setLinkColor(false);
       }
       return false;
-    default: return QDialog::eventFilter(watched, event);
+    default:
+      return QDialog::eventFilter(watched, event);
   }
 }
 
@@ -191,12 +197,18 @@ bool AboutFlx::event(QEvent* event) {
   return QDialog::event(event);
 }
 
-void AboutFlx::mousePressEvent(QMouseEvent*) { closeWhenStarted(); }
+void AboutFlx::mousePressEvent(QMouseEvent*) {
+  closeWhenStarted();
+}
 
-void AboutFlx::mouseMoveEvent(QMouseEvent*) { setLinkColor(false); }
+void AboutFlx::mouseMoveEvent(QMouseEvent*) {
+  setLinkColor(false);
+}
 
 // Escape and Enter must not end the box while the program starts.
-void AboutFlx::keyPressEvent(QKeyEvent*) { closeWhenStarted(); }
+void AboutFlx::keyPressEvent(QKeyEvent*) {
+  closeWhenStarted();
+}
 
 void ShowAboutBox(QWidget* owner) {
   AboutFlx box(owner);

@@ -54,7 +54,9 @@ void SetToolWindow(ToolWindow which, QWidget* window) {
   toolWindows()[static_cast<std::size_t>(which)] = window;
 }
 
-QWidget* ToolWindowOf(ToolWindow which) { return toolWindows()[static_cast<std::size_t>(which)]; }
+QWidget* ToolWindowOf(ToolWindow which) {
+  return toolWindows()[static_cast<std::size_t>(which)];
+}
 
 void CentreFormX(QWidget* form) {
   if (!form) return;
