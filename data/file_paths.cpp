@@ -1,0 +1,263 @@
+#include "data/file_paths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace data {
+
+namespace {
+
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A path that the system would read differently from what we hold (an embedded NUL cuts it).
+bool hasNul(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::string FileErrorText(std::int16_t error) {
+  switch (error) {
+    case kFileOk:
+      return std::string();
+    case kErrBadFileName:
+      return "Bad file name";
+    case kErrFileNotFound:
+      return "File not found";
+    case kErrDeviceIo:
+      return "Device I/O error";
+    case kErrNotFullPath:
+      return "Bad file name: a full path starting with / is needed";
+    case kErrTooManyFiles:
+      return "Too many files";
+    case kErrDeviceUnavailable:
+      return "Device unavailable";
+    case kErrPermissionDenied:
+      return "Permission denied";
+    case kErrPathFileAccess:
+      return "Path/File access error";
+    case kErrPathNotFound:
+      return "Path not found";
+    default:
+      return "File error " + std::to_string(error);
+  }
+}
+
+std::int16_t FileErrorFromErrno(int err, const std::string& path) {
+  switch (err) {
+    case 0:
+      return kFileOk;
+    case ENOENT: {
+      // A missing folder on the way is "path not found", a missing last name "file not found".
+      std::string folder, name;
+      if (SplitPath(path, folder, name) && !isFolder(folder)) return kErrPathNotFound;
+      return kErrFileNotFound;
+    }
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrPermissionDenied;
+    case EISDIR:
+      return kErrPathFileAccess;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return kErrBadFileName;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyFiles;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kErrDeviceUnavailable;
+    case EIO:
+      return kErrDeviceIo;
+    default:
+      return kErrPathFileAccess;
+  }
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool SplitPath(std::string_view path, std::string& folder, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  if (path.empty() || slash == std::string_view::npos) {
+    folder.clear();
+    name.clear();
+    return false;
+  }
+  name = std::string(path.substr(slash + 1));
+  folder = std::string(path.substr(0, slash == 0 ? 1 : slash));
+  return true;
+}
+
+std::string ShortenPath(std::string_view path, int width) {
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  if (path.size() <= w) return std::string(path);
+  const std::size_t lastSlash = path.rfind('/');
+  const std::string_view name =
+      lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
+  const std::size_t n = name.size();
+  // 1-based position of the first "/", 0 when there is none.
+  const std::size_t firstSlash = path.find('/');
+  const std::size_t f = firstSlash == std::string_view::npos ? 0 : firstSlash + 1;
+  if (n > w) return std::string(name.substr(0, name.find('.')));
+  if (w < n + 7) return std::string(name);
+  if (w < n + f + 4) return ".../" + std::string(name);
+  return std::string(path.substr(0, f)) + ".../" + std::string(name);
+}
+
+bool IsAbsolutePath(std::string_view path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string FileExtension(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+}
+
+bool HasExtension(std::string_view path, std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() < ext.size() + 1) return false;
+  return name[name.size() - ext.size() - 1] == '.' &&
+         equalNoCase(name.substr(name.size() - ext.size()), ext);
+}
+
+bool FileExists(const std::string& path) {
+  if (hasNul(path)) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool CanOpenForInput(const std::string& path, std::int16_t& error) {
+  error = kFileOk;
+  if (!IsAbsolutePath(path)) {
+    error = kErrNotFullPath;
+    return false;
+  }
+  if (hasNul(path) || path.find_first_of("*?") != std::string::npos) {
+    error = kErrBadFileName;
+    return false;
+  }
+  // Non-blocking, so that a FIFO or a device never holds the program at the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = FileErrorFromErrno(errno, path);
+    return false;
+  }
+  struct stat st;
+  const bool statOk = ::fstat(fd, &st) == 0;
+  const int statErr = errno;
+  ::close(fd);
+  if (!statOk) {
+    error = FileErrorFromErrno(statErr, path);
+    return false;
+  }
+  // Only a regular file is a data file: a folder or a device would fail or hang its reader.
+  if (!S_ISREG(st.st_mode)) {
+    error = kErrPathFileAccess;
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (hasNul(a) || hasNul(b)) return false;
+  if (a == b || fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+  std::error_code ec;
+  const bool same = fs::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return withoutTrailingSlash(home);
+  }
+  std::vector<char> buffer(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return withoutTrailingSlash(found->pw_dir);
+  }
+  return "/";
+}
+
+std::int16_t ClassifyFileName(std::string_view name) {
+  if (name.empty()) return 2;
+  std::int16_t cls = 0;
+  bool seenDot = false;
+  for (const char c : name) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (plain) continue;
+    if (c == '.' && !seenDot) {
+      seenDot = true;
+      continue;
+    }
+    if (c == '*' || c == '?' || c == ';') {
+      cls = 1;
+      continue;
+    }
+    return 2;
+  }
+  if (cls != 0) return cls;
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return 2;
+  return 0;
+}
+
+bool SplitPatternPath(std::string& text, std::string& folder) {
+  folder.clear();
+  const std::size_t wild = text.find_last_of("*?;");
+  if (wild == std::string::npos) return false;
+  const std::size_t slash = text.rfind('/', wild);
+  if (slash == std::string::npos) return true;  // the whole text is the pattern
+  folder = slash == 0 ? std::string("/") : text.substr(0, slash);
+  text.erase(0, slash + 1);
+  return true;
+}
+
+}  // namespace data

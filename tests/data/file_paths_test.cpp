@@ -1,0 +1,242 @@
+#include "data/file_paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data/value_checks.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::ClassifyFileName;
+using data::JoinPath;
+using data::ShortenPath;
+using data::SplitPath;
+using data::SplitPatternPath;
+
+TEST(JoinPath, KeepsCaseAndPutsOneSlash) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/Data", "Trace.FXW", "/Data/Trace.FXW"},
+      {"/", "a.fxw", "/a.fxw"},
+      {"/data/", "a.fxw", "/data/a.fxw"},
+      {"", "a.fxw", "/a.fxw"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JoinPath(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
+  }
+}
+
+TEST(SplitPath, SplitsAtLastSlashAndKeepsTheRoot) {
+  struct Case {
+    const char* path;
+    bool ok;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/a.fxw", true, "/", "a.fxw"},
+      {"/data/a.fxw", true, "/data", "a.fxw"},
+      {"/data/sub/", true, "/data/sub", ""},
+      {"a.fxw", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string folder = "stale", name = "stale";
+    EXPECT_EQ(SplitPath(c.path, folder, name), c.ok) << c.path;
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
+}
+
+TEST(SplitPath, JoinPathUndoesIt) {
+  for (const char* path : {"/a.fxw", "/data/Run 1/trace.fxw"}) {
+    std::string folder, name;
+    ASSERT_TRUE(SplitPath(path, folder, name));
+    EXPECT_EQ(JoinPath(folder, name), path);
+  }
+}
+
+TEST(ShortenPath, Forms) {
+  const std::string name20 = "abcdefghijklmno.fxw_";  // 20 characters
+  const std::string folders = "/experiments/2024/march/kinetics/run-long-name-";
+  const std::string path70 = folders + std::string(70 - folders.size() - 21, 'x') + "/" + name20;
+  ASSERT_EQ(path70.size(), 70u);
+  const std::string name50 = std::string(46, 'n') + ".fxw";
+  const std::string name60 = "trace.of.a.very.long.run" + std::string(32, 'z') + ".fxw";
+  const std::string exact55 = "/data/" + std::string(45, 'p') + ".fxw";
+  ASSERT_EQ(exact55.size(), 55u);
+  // A relative path whose first folder is too long for the "first folder/.../name" form.
+  const std::string name44 = std::string(40, 'm') + ".fxw";
+  const std::string relative = "projects/" + std::string(20, 'q') + "/" + name44;
+
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {exact55, exact55},
+      {path70, "/.../" + name20},
+      {"/data/" + std::string(20, 'f') + "/" + name50, name50},
+      {"/data/" + name60, "trace"},
+      {std::string(60, 'w') + ".fxw", std::string(60, 'w')},
+      {relative, ".../" + name44},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortenPath(c.path, 55), c.expected) << c.path;
+  }
+  EXPECT_EQ(ShortenPath("/data/run1/trace.fxw", 16), "/.../trace.fxw");
+  EXPECT_EQ(ShortenPath("/data/run1/trace.fxw", 15), "trace.fxw");
+  EXPECT_EQ(ShortenPath("", 55), "");
+}
+
+TEST(ClassifyFileName, Classes) {
+  struct Case {
+    const char* name;
+    int cls;
+  };
+  const Case cases[] = {
+      {"trace_01.fxw", 0}, {"TRACE", 0},
+      {"trace.fxwx", 2},   {"*.fxw", 1},
+      {"a?.fx*", 1},       {"a.b.c", 2},
+      {"*.a.b", 2},        {"verylongname.fxw", 2},
+      {"my data.fxw", 2},  {"", 2},
+      {".fxw", 2},         {"caf\xE9.fxw", 2},
+      {"a/b.fxw", 2},      {"abcdefgh.fxa", 0},
+      {"a.", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyFileName(c.name), c.cls) << c.name;
+}
+
+TEST(SplitPatternPath, SplitsFolderFromPattern) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* folder;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"/data/*.fxw", true, "/data", "*.fxw"},
+      {"/*.fxw", true, "/", "*.fxw"},
+      {"*.fxw", true, "", "*.fxw"},
+      {"/data/sub/a?.fxw;*.fxa", true, "/data/sub", "a?.fxw;*.fxa"},
+      {"/data/trace.fxw", false, "", "/data/trace.fxw"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text, folder = "stale";
+    EXPECT_EQ(SplitPatternPath(text, folder), c.ok) << c.text;
+    EXPECT_EQ(folder, c.folder) << c.text;
+    EXPECT_EQ(text, c.pattern) << c.text;
+  }
+}
+
+TEST(Extensions, CompareWithoutCase) {
+  EXPECT_EQ(data::FileExtension("/d.x/trace.FXW"), "FXW");
+  EXPECT_EQ(data::FileExtension("/d.x/trace"), "");
+  struct Case {
+    const char* path;
+    const char* ext;
+    bool has;
+  };
+  const Case cases[] = {
+      {"/a/t.FXW", "fxw", true},   {"/a/t.fxw", ".FxW", true},  {"/a/fxw", "fxw", false},
+      {"/a.fxw/t", "fxw", false},  {"/a/t.fxwx", "fxw", false}, {"/a/t.xfxw", "fxw", false},
+      {"/a/t.fx3a", "FX3A", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::HasExtension(c.path, c.ext), c.has) << c.path;
+}
+
+// A folder with a readable file, a sub-folder and a FIFO.
+class FileChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = dir.file("Trace.FXW");
+    fxtest::WriteBytes(file, "data");
+    folder = dir.file("sub");
+    std::filesystem::create_directory(folder);
+    fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  fxtest::TempDir dir;
+  std::string file, folder, fifo;
+};
+
+TEST_F(FileChecks, CanOpenForInput) {
+  struct Case {
+    std::string path;
+    bool ok;
+    std::int16_t error;
+  };
+  const Case cases[] = {
+      {file, true, data::kFileOk},
+      {"Trace.FXW", false, data::kErrNotFullPath},
+      {"", false, data::kErrNotFullPath},
+      {dir.file("trace.fxw"), false, data::kErrFileNotFound},  // case matters
+      {dir.file("nowhere/trace.fxw"), false, data::kErrPathNotFound},
+      {file + "/x", false, data::kErrPathNotFound},
+      {dir.file("*.fxw"), false, data::kErrBadFileName},
+      {file + std::string(1, '\0') + "x", false, data::kErrBadFileName},
+      {folder, false, data::kErrPathFileAccess},
+      {fifo, false, data::kErrPathFileAccess},  // must not block
+  };
+  for (const Case& c : cases) {
+    std::int16_t error = -1;
+    EXPECT_EQ(data::CanOpenForInput(c.path, error), c.ok) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
+TEST_F(FileChecks, CanOpenForInputReportsNoRight) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  std::int16_t error = 0;
+  EXPECT_FALSE(data::CanOpenForInput(file, error));
+  EXPECT_EQ(error, data::kErrPermissionDenied);
+  EXPECT_TRUE(data::FileExists(file));  // a file we may not read still exists
+}
+
+TEST_F(FileChecks, FileExists) {
+  EXPECT_TRUE(data::FileExists(file));
+  EXPECT_TRUE(data::FileExists(folder));
+  EXPECT_FALSE(data::FileExists(dir.file("missing.fxw")));
+  EXPECT_FALSE(data::FileExists(dir.file("nowhere/missing.fxw")));
+  EXPECT_FALSE(data::FileExists(file + "/x"));
+  EXPECT_FALSE(data::FileExists(""));
+}
+
+TEST_F(FileChecks, SameFile) {
+  const std::string link = dir.file("link.fxw");
+  std::filesystem::create_symlink(file, link);
+  EXPECT_TRUE(data::SameFile(file, link));
+  EXPECT_TRUE(data::SameFile(file, folder + "/../Trace.FXW"));
+  EXPECT_TRUE(data::SameFile(dir.file("new.fxw"), dir.file("sub/../new.fxw")));
+  EXPECT_FALSE(data::SameFile(file, dir.file("trace.fxw")));
+  EXPECT_FALSE(data::SameFile(file, folder));
+}
+
+TEST(HomeFolder, IsAnAbsoluteFolderWithoutTrailingSlash) {
+  const std::string home = data::HomeFolder();
+  ASSERT_TRUE(data::IsAbsolutePath(home));
+  EXPECT_TRUE(home == "/" || home.back() != '/');
+}
+
+TEST(HasNonPositiveValue, StopsAtN) {
+  const std::vector<double> v = {0, 1, 2, 0};  // values 1..3
+  EXPECT_FALSE(data::HasNonPositiveValue(v, 2));
+  EXPECT_TRUE(data::HasNonPositiveValue(v, 3));
+  EXPECT_FALSE(data::HasNonPositiveValue(v, 0));
+  EXPECT_TRUE(data::HasNonPositiveValue({0, 5, -1e-300}, 2));
+  // A count beyond the array reads only what is there.
+  EXPECT_FALSE(data::HasNonPositiveValue({0, 1, 2}, 1000));
+  EXPECT_FALSE(data::HasNonPositiveValue({}, 3));
+}
+
+}  // namespace
