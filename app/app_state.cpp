@@ -15,6 +15,9 @@ void ResetAppState() {
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
   gCommandLinePath.clear();
+  gMainWindowClosing = kFalse;
+  gTwipsPerPixelX = 15;
+  gTwipsPerPixelY = 15;
   gProfileList.assign(1, std::string());
   gProfileCount = 0;
   ResetWindowRegistry();

@@ -37,6 +37,12 @@ inline std::int16_t gStartupDone = kFalse;
 // The data file named on the command line (trimmed, surrounding quotes removed); emptied once
 // start-up has handled it.
 inline std::string gCommandLinePath;
+// True while the main window closes its child windows on the way out: a graph window that
+// closes then is closing because the program ends.
+inline std::int16_t gMainWindowClosing = kFalse;
+// The screen's twips per pixel, set by the main window's load.
+inline std::int16_t gTwipsPerPixelX = 15;
+inline std::int16_t gTwipsPerPixelY = 15;
 
 // --- Profiles ------------------------------------------------------------------------------
 // The other profiles of fxsys.ini, 1-based (index 0 unused); never holds gProfileName.

@@ -9,6 +9,7 @@
 #include "app/dialog_helpers.h"
 #include "app/numeric.h"
 #include "app/settings_access.h"
+#include "data/file_paths.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
@@ -68,7 +69,7 @@ std::string ProfileItemOf(std::string_view fileName) {
 }
 
 std::string ProfilePathOf(std::string_view fileName) {
-  return gSettingsFolder + "/" + std::string(fileName);
+  return data::JoinPath(gSettingsFolder, fileName);
 }
 
 std::string ReadCurrentProfileName() {
@@ -181,8 +182,7 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
     return false;
   }
   const std::string target = ProfilePathOf(file);
-  std::error_code ec;
-  if (std::filesystem::exists(target, ec)) {
+  if (data::FileExists(target)) {
     auto answer =
         platform::MsgBox(file + " file already exists.\r\nDo you really want to overwrite it ?",
                          platform::MsgButtons::YesNo, platform::MsgIcon::None, " Warning");

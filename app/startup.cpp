@@ -8,6 +8,13 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/profiles.h"
+#include "app/settings_catalogue.h"
+#include "data/file_paths.h"
+#include "diodearray/diode_array_settings.h"
+#include "graph/graph_state.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace app {
 
@@ -27,14 +34,50 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
 }
 
 void SetSettingsPaths(const std::string& currentDir) {
-  gSettingsFolder = currentDir + "/" + kSettingsFolderName;
-  gUcnSettingsPath = gSettingsFolder + "/" + kUcnSettingsName;
-  gSystemSettingsPath = gSettingsFolder + "/" + kSystemSettingsName;
+  gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
+  gUcnSettingsPath = data::JoinPath(gSettingsFolder, kUcnSettingsName);
+  gSystemSettingsPath = data::JoinPath(gSettingsFolder, kSystemSettingsName);
 }
 
 bool IsFirstStart() {
   std::error_code ec;
   return !std::filesystem::exists(gSettingsFolder, ec) && !ec;
+}
+
+bool RunFirstStart() {
+  std::error_code ec;
+  if (!std::filesystem::create_directory(gSettingsFolder, ec)) return false;
+  gProfilePath = ProfilePathOf(kDefaultProfileName);
+  LoadAllSettings();
+  WriteAnisotropyCalibration();
+  WriteSpectrometerOffsets();
+  SaveAllSettings();
+  return true;
+}
+
+void LoadAllSettings() {
+  ReadFileSettings();
+  ReadInstalledDevices();
+  if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
+  ReadDeviceSettings();
+  if (gZel250Installed) spectro::ReadZel250Modes();
+  if (gZel450Installed) spectro::ReadZel450Settings();
+  if (gJ810Installed) spectro::ReadJ810Settings();
+  if (gExternalDeviceInstalled) ReadChannelModes();
+  ReadSimulationSettings();
+  ReadImportTramselSettings();
+}
+
+void SaveAllSettings() {
+  WriteInstalledDevices();
+  WriteFileSettings();
+  WriteDeviceSettings();
+  WriteScanSettings();
+  WriteScopeSettings();
+  WriteChartSettings();
+  if (gOrvexInstalled) diodearray::SaveDiodeArraySettings();
+  WriteImportTramselSettings();
+  WriteSimulationSettings();
 }
 
 std::string CommandLinePath(std::string_view commandLine) {
@@ -88,7 +131,7 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   int deleted = 0;
   for (int n : TemporaryFileNumbersSince(start, now)) {
     std::error_code ec;
-    if (std::filesystem::remove(folder + "/" + TemporaryFileName(letters, n), ec)) ++deleted;
+    if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec)) ++deleted;
   }
   return deleted;
 }

@@ -34,6 +34,15 @@ void SetSettingsPaths(const std::string& currentDir);
 // True when the settings folder does not exist yet: the first start.
 bool IsFirstStart();
 
+// The first start: creates the settings folder, then writes fxsys.ini's calibration keys and the
+// profile fluxora.ini with every default. False when the folder cannot be created (nothing is
+// written then).
+bool RunFirstStart();
+// Every setting with its default where it is missing (the first start's reading).
+void LoadAllSettings();
+// Every profile setting (the first start's writing).
+void SaveAllSettings();
+
 // The command line as a data-file path: trimmed, empty when shorter than 3 characters, then a
 // leading and a trailing double quote each removed.
 std::string CommandLinePath(std::string_view commandLine);

@@ -1,0 +1,11 @@
+// No board layer is attached yet: the board counts as absent.
+
+#include "acq/board_startup.h"
+
+#include "app/installed_devices.h"
+
+namespace acq {
+
+void InitDAQBoard() { app::gBoardPresent = 0; }
+
+}  // namespace acq

@@ -1,0 +1,9 @@
+// No mixer is described yet: the labels keep their design captions.
+
+#include "programs/ui/mixer_captions.h"
+
+namespace programs {
+
+void ShowMixerCaptions() {}
+
+}  // namespace programs

@@ -1,0 +1,15 @@
+// The spectrometer drivers are not connected to instruments yet: no instrument answers, so the
+// links stay down.
+
+#include "spectro/spectrometer_startup.h"
+
+namespace spectro {
+
+void ReadZel250Modes() {}
+void ReadZel450Settings() {}
+void ReadJ810Settings() {}
+void InitZel250() {}
+void InitZel450() {}
+void InitZel200() {}
+
+}  // namespace spectro

@@ -1,0 +1,32 @@
+// The controller link is not connected to an instrument yet: the start-up routines leave the
+// link down, and the poll has nothing to serve while it is down.
+
+#include "ucn/ucn_link.h"
+
+#include "app/app_state.h"
+#include "app/settings_access.h"
+#include "ucn/ucn_state.h"
+
+namespace ucn {
+
+void ResetUcnLink() {}
+void InitMixerCatalogue() {}
+void InitSyringeCatalogue() {}
+void InitCuvetteCatalogue() {}
+void InitDelayLineCatalogue() {}
+void InitMixerVolumes() {}
+void InitRatioProgram() {}
+void ApplySyringeTypes() {}
+
+void ReadUcnSettings() {
+  gUcnReceiveTimeout = app::ReadIniInt16("UcnPort", "TimeOutR", 30, app::gUcnSettingsPath);
+}
+
+void SaveUcnPaths() {}
+void SaveUcnSettings() {}
+
+void CloseUcnPort() { gUcnPortOpen = 0; }
+
+void PollUcn() {}
+
+}  // namespace ucn
