@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include "app/installed_devices.h"
 #include "app/window_registry.h"
 
 namespace app {
@@ -21,6 +22,9 @@ void ResetAppState() {
   gProfileList.assign(1, std::string());
   gProfileCount = 0;
   ResetWindowRegistry();
+  gAutorunRepeat = 0;
+  gAutorunMode = 0;
+  ResetInstalledDevices();
 }
 
 }  // namespace app

@@ -91,7 +91,12 @@ inline graph::GraphWindow* gAcquisitionForm = nullptr;
 // main window); null when none.
 inline QPointer<QObject> gCallerForm;
 
-// Puts every value above back to its start-of-process value (tests).
+// --- Autorun (profile section AutoRun) ------------------------------------------------------
+inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun
+inline std::int16_t gAutorunMode = 0;    // read and written back, no other use
+
+// Puts every value above, and the installed devices, back to their start-of-process values
+// (tests).
 void ResetAppState();
 
 }  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+// Module-level state of the acquisition hardware and kinetics acquisition.
+
+#include <cstdint>
+
+#include "acq/calibration.h"
+#include "acq/scope_settings.h"
+
+namespace acq {
+
+// --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
+inline ScopeSettings gScopeSettings;
+// Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
+inline std::int16_t gScopeFormParam = 0;
+inline ChannelReferences gChannelReferences;
+inline AnisotropyCalibration gAnisotropyCalibration;
+inline CdCalibration gCdCalibration;
+inline Zel250AdaptorSettings gZel250Settings;
+inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
+inline double gAnisotropyGFactor = 0;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetAcqState();
+
+}  // namespace acq

@@ -1,0 +1,160 @@
+// The user's file habits, the graph colours and the version stamp (profile sections Files,
+// Colors and Version), and the run-time state set up with them at start-up.
+
+#include <QDir>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/catalogue_helpers.h"
+#include "app/numeric.h"
+#include "app/settings_access.h"
+#include "app/settings_catalogue.h"
+#include "app/vb_text.h"
+#include "data/data_state.h"
+#include "data/temp_folder.h"
+#include "graph/graph_state.h"
+
+namespace app {
+namespace {
+
+using catalogue::oneLine;
+
+std::optional<QLocale> gLocaleOverride;
+
+constexpr const char* kFiles = "Files";
+constexpr const char* kColors = "Colors";
+constexpr const char* kDefaultColors =
+    "7231054, 12189695, 8781696, 16760973, 255, 65535, 16776960, 16777215, 16711935, 52224, "
+    "12632319, 16769242";
+constexpr int kColorCount = 12;
+
+// The data folder's default: the user's home folder.
+std::string homeFolder() {
+  return QDir::homePath().toStdString();
+}
+
+// A field of exactly `width` characters: cut, or padded with blanks.
+std::string fixedWidth(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Leading number of a colour piece, rounded to a whole number; 0 when there is none or when it
+// does not fit.
+std::int32_t colorValue(const std::string& piece) {
+  const double v = RoundHalfEven(ParseNumberPrefix(piece));
+  if (!(v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max()))
+    return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void SetSettingsLocale(std::optional<QLocale> locale) {
+  gLocaleOverride = std::move(locale);
+}
+
+const char* DecimalSeparatorOf(const QLocale& locale) {
+  return locale.toString(0.1) == QStringLiteral("0,1") ? "," : ".";
+}
+
+void ReadFileSettings() {
+  const std::string& p = gProfilePath;
+  using namespace data;
+
+  // Section Files.
+  gFilePath = ReadIniText(kFiles, "FilePath", homeFolder(), p);
+  gSavePlus.Prefix = ReadIniText(kFiles, "SavePlusFirst4Char", "fx", p);
+  gSavePlus.Folder = ReadIniText(kFiles, "SavePlusFilesPath", gFilePath, p);
+  gSavePlus.Counter = ReadIniInt16(kFiles, "SavePlusNumber", 0, p);
+  for (int i = 1; i <= kRecentFileCount; ++i) {
+    gLastFiles[static_cast<std::size_t>(i)] =
+        ReadIniText(kFiles, catalogue::key("LastFile", i), "", p);
+  }
+  gTempFiles.Letters =
+      fixedWidth(ReadIniText(kFiles, "TemporaryFiles2FirstLetters", "fx", p), kTempLettersWidth);
+  gTempFiles.ClearAtExit = ReadIniInt16(kFiles, "ClearTemporaryFiles", -1, p);
+  gTempFiles.Number = ReadIniInt16(kFiles, "TemporaryFileNumber", 0, p);
+  gTempFiles.StartNumber = gTempFiles.Number;
+  gSaveOptions.SaveAsAscii = ReadIniInt16(kFiles, "SaveAsAscii", -1, p);
+  gSaveOptions.SaveAsAscii3D = ReadIniInt16(kFiles, "SaveAsAscii3D", -1, p);
+  gSaveOptions.ForceXYAscii = ReadIniInt16(kFiles, "ForceXYAscii", -1, p);
+  gSaveOptions.SaveGraphArea = ReadIniInt16(kFiles, "SaveGraphArea", 0, p);
+  gLoadPatternIndex = ReadIniInt16(kFiles, "FilePatternIndexLoad", 1, p);
+  gSavePatternIndex = ReadIniInt16(kFiles, "FilePatternIndexSave", 0, p);
+  // A clear bit leaves its flag as it is.
+  const std::int16_t autoSave = ReadIniInt16(kFiles, "SavePlusAuto", 0, p);
+  if (autoSave & 1) gSavePlus.AutoSaveTraces = -1;
+  if (autoSave & 2) gSavePlus.AutoSaveAverages = -1;
+
+  // Section Colors: plot area, the ten plot colours, the graph colour.
+  std::string rest = ReadIniText(kColors, "Colors", kDefaultColors, p);
+  std::string piece;
+  for (int i = 1; i <= kColorCount; ++i) {
+    SplitAtSeparator(rest, piece, ", ");
+    const std::int32_t color = colorValue(piece);
+    if (i == 1) {
+      graph::gPlotAreaColor = color;
+    } else if (i == kColorCount) {
+      graph::gGraphColor = color;
+    } else {
+      graph::gTraceColors[static_cast<std::size_t>(i - 1)] = color;
+    }
+  }
+  graph::gBaseLineColor = ReadIniInt32(kColors, "BaseLineColor", 16777215, p);
+  graph::gBlankColor = ReadIniInt32(kColors, "BlankColor", 12, p);
+  graph::gGridColor = ReadIniInt32(kColors, "gridColor", 16744576, p);
+  UpdateCursorColor();
+
+  // Run-time state. The dialog-open flags, the window registry and the print options start at
+  // their initial values by definition and are not touched here.
+  gLoadList = LoadList{};
+  gTempFolder = PrivateTempFolder();
+  gDecimalSeparator = DecimalSeparatorOf(gLocaleOverride ? *gLocaleOverride : QLocale::system());
+  gSavePlus.ConfirmOverwrite = -1;
+}
+
+void WriteFileSettings() {
+  const std::string& p = gProfilePath;
+  using namespace data;
+
+  WriteIniValue("Version", "Platform", "Windows32", p);
+  WriteIniValue("Version", "Software", kVersionText, p);
+
+  WriteIniValue(kFiles, "FilePath", oneLine(gFilePath), p);
+  WriteIniValue(kFiles, "SavePlusFirst4Char", oneLine(gSavePlus.Prefix), p);
+  WriteIniValue(kFiles, "SavePlusFilesPath", oneLine(gSavePlus.Folder), p);
+  WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
+  for (int i = 1; i <= kRecentFileCount; ++i) {
+    WriteIniValue(kFiles, catalogue::key("LastFile", i),
+                  oneLine(gLastFiles[static_cast<std::size_t>(i)]), p);
+  }
+  WriteIniValue(kFiles, "TemporaryFiles2FirstLetters",
+                oneLine(fixedWidth(gTempFiles.Letters, kTempLettersWidth)), p);
+  WriteIniValue(kFiles, "ClearTemporaryFiles", gTempFiles.ClearAtExit, p);
+  WriteIniValue(kFiles, "TemporaryFileNumber", gTempFiles.Number, p);
+  WriteIniValue(kFiles, "SaveAsAscii", gSaveOptions.SaveAsAscii, p);
+  WriteIniValue(kFiles, "SaveAsAscii3D", gSaveOptions.SaveAsAscii3D, p);
+  WriteIniValue(kFiles, "ForceXYAscii", gSaveOptions.ForceXYAscii, p);
+  WriteIniValue(kFiles, "SaveGraphArea", gSaveOptions.SaveGraphArea, p);
+  WriteIniValue(kFiles, "FilePatternIndexLoad", gLoadPatternIndex, p);
+  WriteIniValue(kFiles, "FilePatternIndexSave", gSavePatternIndex, p);
+  const std::int16_t autoSave = static_cast<std::int16_t>((gSavePlus.AutoSaveTraces ? 1 : 0) +
+                                                          (gSavePlus.AutoSaveAverages ? 2 : 0));
+  WriteIniValue(kFiles, "SavePlusAuto", autoSave, p);
+
+  std::string colors = std::to_string(graph::gPlotAreaColor);
+  for (int i = 1; i <= 10; ++i) {
+    colors += ", " + std::to_string(graph::gTraceColors[static_cast<std::size_t>(i)]);
+  }
+  colors += ", " + std::to_string(graph::gGraphColor);
+  WriteIniValue(kColors, "Colors", colors, p);
+  WriteIniValue("colors", "BaseLineColor", graph::gBaseLineColor, p);
+  WriteIniValue("colors", "BlankColor", graph::gBlankColor, p);
+  WriteIniValue(kColors, "gridColor", graph::gGridColor, p);
+}
+
+}  // namespace app

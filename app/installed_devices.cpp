@@ -1,0 +1,45 @@
+#include "app/installed_devices.h"
+
+#include <array>
+#include <utility>
+
+namespace app {
+namespace {
+
+const std::array<std::pair<std::int32_t, std::int16_t*>, 9>& deviceFlags() {
+  static const std::array<std::pair<std::int32_t, std::int16_t*>, 9> flags = {{
+      {kZel450Device, &gZel450Installed},
+      {kOrvexDevice, &gOrvexInstalled},
+      {kExternalDevice, &gExternalDeviceInstalled},
+      {kStoppedFlowDevice, &gStoppedFlowInstalled},
+      {kPeltierDevice, &gPeltierInstalled},
+      {kZel200Device, &gZel200Installed},
+      {kZel250Device, &gZel250Installed},
+      {kJ810Device, &gJ810Installed},
+      {kConductimeterDevice, &gConductimeterInstalled},
+  }};
+  return flags;
+}
+
+}  // namespace
+
+void SetInstalledDevices(std::int32_t mask) {
+  gInstalledDevices = mask;
+  for (const auto& [bit, flag] : deviceFlags()) *flag = (mask & bit) != 0 ? -1 : 0;
+}
+
+std::int32_t InstalledDevicesFromFlags() {
+  std::int32_t mask = 0;
+  for (const auto& [bit, flag] : deviceFlags()) {
+    if (*flag != 0) mask |= bit;
+  }
+  return mask;
+}
+
+void ResetInstalledDevices() {
+  SetInstalledDevices(0);
+  gUseBoard = 0;
+  gBoardPresent = 0;
+}
+
+}  // namespace app

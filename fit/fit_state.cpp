@@ -1,0 +1,15 @@
+#include "fit/fit_state.h"
+
+namespace fit {
+
+void ResetFitState() {
+  gSimulationParams = SimulationParams{};
+  gProcessingParams = ProcessingParams{};
+  gFormulas.clear();
+  gFormulaCount = 0;
+  gCurrentFormula = 0;
+  gFormulaCode = FormulaCode{};
+  gCustomFitPrevious = CustomFitPrevious{};
+}
+
+}  // namespace fit

@@ -1,0 +1,32 @@
+#pragma once
+// Module-level state of trace processing, fitting and simulation.
+
+#include <cstdint>
+#include <vector>
+
+#include "fit/formula_compiler.h"
+#include "fit/processing_params.h"
+#include "fit/simulation_params.h"
+#include "fit/user_formula.h"
+
+namespace fit {
+
+// --- Simulation, processing parameters and user formulas (filled by the settings readers) --
+inline SimulationParams gSimulationParams;
+inline ProcessingParams gProcessingParams;
+inline std::vector<UserFormula> gFormulas;  // 1..gFormulaCount (index 0 unused)
+inline std::int16_t gFormulaCount = 0;
+inline std::int16_t gCurrentFormula = 0;
+inline FormulaCode gFormulaCode;
+
+// Parameter values of the last drawn custom-formula fit (1-based), offered as start values.
+struct CustomFitPrevious {
+  std::vector<double> Values;
+  std::int16_t Count = 0;
+};
+inline CustomFitPrevious gCustomFitPrevious;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetFitState();
+
+}  // namespace fit

@@ -1,0 +1,15 @@
+#pragma once
+// Module-level state of import and export.
+
+#include "io/import_export_settings.h"
+
+namespace io {
+
+// --- Import and export settings (filled by the settings readers) ----------------------------
+inline TramselImportSettings gTramselImportSettings;
+inline DicroprotParams gDicroprotParams;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetIoState();
+
+}  // namespace io

@@ -1,0 +1,17 @@
+#include "spectro/spectro_state.h"
+
+namespace spectro {
+
+void ResetSpectroState() {
+  gScanSettings = ScanSetup{};
+  gCalibrationOffset = {};
+  gCurrentWavelengths = {};
+  gMotorSpeedFactor = 0;
+  gEmissionMonoPresent = 0;
+  gWavelengthStep = 0;
+  gAcquisitionDurations = {};
+  gCalibrationMonochromator = 0;
+  gZel450ShutterMode = 0;
+}
+
+}  // namespace spectro
