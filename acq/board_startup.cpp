@@ -6,6 +6,8 @@
 
 namespace acq {
 
-void InitDAQBoard() { app::gBoardPresent = 0; }
+void InitDAQBoard() {
+  app::gBoardPresent = 0;
+}
 
 }  // namespace acq

@@ -131,7 +131,8 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   int deleted = 0;
   for (int n : TemporaryFileNumbersSince(start, now)) {
     std::error_code ec;
-    if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec)) ++deleted;
+    if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec))
+      ++deleted;
   }
   return deleted;
 }

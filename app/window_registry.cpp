@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "app/installed_devices.h"
 #include "app/wait_cursor.h"
 #include "platform/msgbox.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace app {
 namespace {
@@ -117,6 +119,11 @@ graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
   markSlot(kind, slot, true);
   deriveWindowCount(kind);
   return loadInSlot(kind, slot);
+}
+
+graph::GraphWindow* OpenSpectraWindow() {
+  if (gZel250Installed != 0 && spectro::gZel250Connected == 0) spectro::InitZel250();
+  return OpenModeWindow(kSpectraWindow);
 }
 
 bool NoWindowOfModeOpen(std::int16_t kind) {

@@ -34,6 +34,9 @@ bool HasWindowFactory(std::int16_t kind);
 graph::GraphWindow* OpenModeWindow(std::int16_t kind);
 // Creates the first window of the kind, in slot 1.
 graph::GraphWindow* CreateModeWindow(std::int16_t kind);
+// Starts the ZEL-250 when it is installed and not connected (whatever the outcome), then opens
+// the spectra window.
+graph::GraphWindow* OpenSpectraWindow();
 // True when no slot of the kind holds an open window.
 bool NoWindowOfModeOpen(std::int16_t kind);
 

@@ -25,7 +25,9 @@ void ReadUcnSettings() {
 void SaveUcnPaths() {}
 void SaveUcnSettings() {}
 
-void CloseUcnPort() { gUcnPortOpen = 0; }
+void CloseUcnPort() {
+  gUcnPortOpen = 0;
+}
 
 void PollUcn() {}
 

@@ -14,10 +14,10 @@
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
-#include "app/wait_cursor.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/profile_chooser.h"
+#include "app/wait_cursor.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "data/data_state.h"
@@ -69,7 +69,9 @@ startMDI::~startMDI() {
   if (gInstance == this) gInstance = nullptr;
 }
 
-startMDI* startMDI::instance() { return gInstance; }
+startMDI* startMDI::instance() {
+  return gInstance;
+}
 
 std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handler) {
   return std::exchange(processEnd(), std::move(handler));

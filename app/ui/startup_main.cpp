@@ -10,11 +10,11 @@
 #include "app/app_state.h"
 #include "app/profiles.h"
 #include "app/startup.h"
-#include "app/wait_cursor.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/dialog_helpers.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
+#include "app/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/load_dispatch.h"
@@ -71,7 +71,9 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
 
 }  // namespace
 
-AboutFlx* SplashWindow() { return session().splash; }
+AboutFlx* SplashWindow() {
+  return session().splash;
+}
 
 void EndSession() {
   Session& s = session();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "graph/graph_state.h"
 #include "test_paths.h"
 
 namespace {
@@ -99,6 +100,50 @@ TEST(StartupTest, InstanceLock) {
   first.lock.reset();
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
   EXPECT_EQ(AcquireInstanceLock(dir.file("missing")).state, InstanceLock::State::Unavailable);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app;
+
+class StartupFirstRunTest : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+  void SetUp() override { SetSettingsPaths(dir.path().string()); }
+  void TearDown() override { ResetAppState(); }
+};
+
+TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
+  ASSERT_TRUE(RunFirstStart());
+  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
+  const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
+  EXPECT_THAT(system, ::testing::HasSubstr("[AnisotropySP]"));
+  EXPECT_THAT(system, ::testing::HasSubstr("DeltaSteps0="));
+  // Neither the current profile nor the list: they are written when the profile changes.
+  EXPECT_THAT(system, ::testing::Not(::testing::HasSubstr("IniFile")));
+  const std::string profile = fxtest::ReadBytes(gProfilePath);
+  for (const char* section : {"[Install]", "[Files]", "[Colors]", "[Version]", "[Scope]"}) {
+    EXPECT_THAT(profile, ::testing::HasSubstr(section));
+  }
+  EXPECT_FALSE(std::filesystem::exists(gUcnSettingsPath));
+}
+
+TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
+  SetSettingsPaths(dir.file("missing/deeper"));
+  EXPECT_FALSE(RunFirstStart());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST_F(StartupFirstRunTest, AGraphColourOfZeroBecomesLightBlue) {
+  std::filesystem::create_directory(gSettingsFolder);
+  gProfilePath = gSettingsFolder + "/fluxora.ini";
+  fxtest::WriteBytes(gProfilePath, "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
+  LoadAllSettings();
+  EXPECT_EQ(graph::gGraphColor, 16769242);
+  EXPECT_EQ(graph::gPlotAreaColor, 1);
+  graph::ResetGraphState();
 }
 
 }  // namespace
