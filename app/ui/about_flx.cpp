@@ -181,11 +181,12 @@ bool AboutFlx::eventFilter(QObject* watched, QEvent* event) {
       }
       return false;
     case QEvent::MouseMove:
+      // Over the link it turns blue; over anything else (the move reaches the form) black.
       if (watched == Labelweb) {
         setLinkColor(true);
-      } else if (watched == Label4) {
-        setLinkColor(false);
+        return true;
       }
+      setLinkColor(false);
       return false;
     default:
       return QDialog::eventFilter(watched, event);

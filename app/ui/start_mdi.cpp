@@ -52,6 +52,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   resize(1024, 720);
   buildMenus();
 
+  pollPass_ = ucn::PollUcn;
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(kPollIntervalMs);
@@ -234,7 +235,7 @@ void startMDI::Timer2_Timer() {
   if (ucn::gUcnPollBusy) return;
   ucn::gUcnPollBusy = kTrue;
   ++pollTickDepth_;
-  ucn::PollUcn();
+  if (pollPass_) pollPass_();
   --pollTickDepth_;
   ucn::gUcnPollBusy = kFalse;
 }

@@ -45,8 +45,9 @@ class startMDI : public QMainWindow {
   QTimer* Timer2;
   QTimer* TimerMeters;
 
-  // One tick of the controller poll.
+  // One tick of the controller poll, and the pass it runs (ucn::PollUcn unless replaced).
   void Timer2_Timer();
+  void setPollPass(std::function<void()> pass) { pollPass_ = std::move(pass); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -57,6 +58,7 @@ class startMDI : public QMainWindow {
   void offerToClearTemporaryFiles();
 
   QMdiArea* mdiArea_;
+  std::function<void()> pollPass_;
   int pollTickDepth_ = 0;  // ticks of the poll running below the current call
   bool unloaded_ = false;
 };
