@@ -18,7 +18,6 @@ namespace app {
 namespace {
 
 using catalogue::key;
-using catalogue::oneLine;
 
 constexpr const char* kSimulation = "Simulation";
 constexpr const char* kFormulas = "Formulas";
@@ -125,18 +124,17 @@ void writeFormulas(const std::string& p) {
   // Only formulas and parameters that exist in memory are written.
   for (int i = 1; i <= gFormulaCount && static_cast<std::size_t>(i) < gFormulas.size(); ++i) {
     const UserFormula& f = gFormulas[static_cast<std::size_t>(i)];
-    WriteIniValue(kFormulas, key("Name", i), oneLine(f.Name), p);
-    WriteIniValue(kFormulas, key("Formula", i), oneLine(f.Formula), p);
+    WriteIniValue(kFormulas, key("Name", i), f.Name, p);
+    WriteIniValue(kFormulas, key("Formula", i), f.Formula, p);
     const auto lines = commentLines(f.Comments);
     for (int line = 1; line <= kCommentLines; ++line) {
-      WriteIniValue(kFormulas, key("Comments", i, line),
-                    oneLine(lines[static_cast<std::size_t>(line)]), p);
+      WriteIniValue(kFormulas, key("Comments", i, line), lines[static_cast<std::size_t>(line)], p);
     }
     WriteIniValue(kFormulas, key("NbParam", i), f.NbParam, p);
     for (int j = 1; j <= f.NbParam; ++j) {
       const auto k = static_cast<std::size_t>(j);
       if (k >= f.ParamName.size() || k >= f.ParamValue.size() || k >= f.ParamLocked.size()) break;
-      WriteIniValue(kFormulas, key("ParamName", i, j), oneLine(f.ParamName[k]), p);
+      WriteIniValue(kFormulas, key("ParamName", i, j), f.ParamName[k], p);
       WriteIniValue(kFormulas, key("ParamValue", i, j), f.ParamValue[k], p);
       WriteIniValue(kFormulas, key("ParamLocked", i, j), f.ParamLocked[k] != 0, p);
     }
@@ -230,7 +228,7 @@ void WriteSimulationSettings() {
                 dotList({sim.FirstX, sim.Points, sim.XStep, sim.FlowTime}), p);
   WriteIniValue(kSimulation, "Noise", dotList({static_cast<float>(sim.AddNoise), sim.NoiseAmpl}),
                 p);
-  WriteIniValue(kSimulation, "UnitY", oneLine(sim.UnitY), p);
+  WriteIniValue(kSimulation, "UnitY", sim.UnitY, p);
   for (int i = 1; i <= kFormulaParamCount; ++i) {
     WriteIniValue(kSimulation, key("FormulaParam", i),
                   sim.FormulaParam[static_cast<std::size_t>(i)], p);

@@ -50,15 +50,8 @@ inline std::vector<std::string> gProfileList = std::vector<std::string>(1);
 inline std::int16_t gProfileCount = 0;
 
 // --- Graph-window registry --------------------------------------------------------------------
-// Window kinds (WindowMode).
-enum WindowMode : std::int16_t {
-  kAnalysisWindow = 1,    // Graph1, any number of instances
-  kGlobalModeWindow = 2,  // Graphgk
-  kKineticsWindow = 3,    // Graph3
-  kSpectraWindow = 4,     // GraphSP
-  kChartWindow = 5,       // Graph5
-  kDiodeArrayWindow = 6,  // GraphDAD
-};
+// Window kinds (WindowMode) 1 to 6: graph::WindowKind. Analysis windows (1) have any number of
+// instances, the others one at most.
 inline constexpr std::int16_t kWindowKinds = 6;
 inline constexpr std::int16_t kNoActiveWindow = -1;
 // Slots per kind in the in-use table at start-up.

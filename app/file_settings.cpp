@@ -19,8 +19,6 @@
 namespace app {
 namespace {
 
-using catalogue::oneLine;
-
 std::optional<QLocale> gLocaleOverride;
 
 constexpr const char* kFiles = "Files";
@@ -124,16 +122,16 @@ void WriteFileSettings() {
   WriteIniValue("Version", "Platform", "Windows32", p);
   WriteIniValue("Version", "Software", kVersionText, p);
 
-  WriteIniValue(kFiles, "FilePath", oneLine(gFilePath), p);
-  WriteIniValue(kFiles, "SavePlusFirst4Char", oneLine(gSavePlus.Prefix), p);
-  WriteIniValue(kFiles, "SavePlusFilesPath", oneLine(gSavePlus.Folder), p);
+  WriteIniValue(kFiles, "FilePath", gFilePath, p);
+  WriteIniValue(kFiles, "SavePlusFirst4Char", gSavePlus.Prefix, p);
+  WriteIniValue(kFiles, "SavePlusFilesPath", gSavePlus.Folder, p);
   WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
   for (int i = 1; i <= kRecentFileCount; ++i) {
-    WriteIniValue(kFiles, catalogue::key("LastFile", i),
-                  oneLine(gLastFiles[static_cast<std::size_t>(i)]), p);
+    WriteIniValue(kFiles, catalogue::key("LastFile", i), gLastFiles[static_cast<std::size_t>(i)],
+                  p);
   }
   WriteIniValue(kFiles, "TemporaryFiles2FirstLetters",
-                oneLine(fixedWidth(gTempFiles.Letters, kTempLettersWidth)), p);
+                fixedWidth(gTempFiles.Letters, kTempLettersWidth), p);
   WriteIniValue(kFiles, "ClearTemporaryFiles", gTempFiles.ClearAtExit, p);
   WriteIniValue(kFiles, "TemporaryFileNumber", gTempFiles.Number, p);
   WriteIniValue(kFiles, "SaveAsAscii", gSaveOptions.SaveAsAscii, p);

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/settings_access.h"
 #include "app/trace_arrays.h"
+#include "app/vb_text.h"
 #include "graph/graph_state.h"
 
 namespace app {
@@ -114,6 +115,8 @@ void roundDigits(std::string& digits, int& exp10, int keep) {
 }  // namespace
 
 std::string FormatNumber(double value, std::string_view patternText) {
+  // An empty pattern is the general number form.
+  if (patternText.empty()) return VbNumberText(value, 15, gDecimalSeparator);
   const Pattern p = parsePattern(patternText);
   const std::string& mark = gDecimalSeparator;
   if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Inf" : "-Inf");

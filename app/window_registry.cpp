@@ -72,15 +72,15 @@ bool HasWindowFactory(std::int16_t kind) {
 
 std::vector<graph::GraphWindow*>& WindowsOfMode(std::int16_t kind) {
   switch (kind) {
-    case kGlobalModeWindow:
+    case graph::kGlobalModeWindow:
       return gGlobalModeWindows;
-    case kKineticsWindow:
+    case graph::kKineticsWindow:
       return gKineticsWindows;
-    case kSpectraWindow:
+    case graph::kSpectraWindow:
       return gSpectraWindows;
-    case kChartWindow:
+    case graph::kChartWindow:
       return gChartWindows;
-    case kDiodeArrayWindow:
+    case graph::kDiodeArrayWindow:
       return gDiodeArrayWindows;
     default:
       return gAnalysisWindows;
@@ -101,11 +101,11 @@ graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
   if (!validKind(kind)) return nullptr;
   WaitCursorGuard hourglass;
   if (NoWindowOfModeOpen(kind)) return CreateModeWindow(kind);
-  if (kind != kAnalysisWindow) {
+  if (kind != graph::kAnalysisWindow) {
     platform::MsgBox("Device already open");
     return nullptr;
   }
-  gNewWindowMode = kAnalysisWindow;
+  gNewWindowMode = graph::kAnalysisWindow;
   const auto& table = inUse(kind);
   std::int16_t slot = 0;
   for (std::size_t s = 1; s < table.size(); ++s) {
@@ -123,7 +123,7 @@ graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
 
 graph::GraphWindow* OpenSpectraWindow() {
   if (gZel250Installed != 0 && spectro::gZel250Connected == 0) spectro::InitZel250();
-  return OpenModeWindow(kSpectraWindow);
+  return OpenModeWindow(graph::kSpectraWindow);
 }
 
 bool NoWindowOfModeOpen(std::int16_t kind) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "graph/graph_window.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@ void DispatchLoadCommand(const std::string& command, const std::string&, std::in
                          std::int16_t& newWindow) {
   if (command != "Load File") return;
   newWindow = -1;
-  app::OpenModeWindow(app::kAnalysisWindow);
+  app::OpenModeWindow(graph::kAnalysisWindow);
 }
 
 }  // namespace data

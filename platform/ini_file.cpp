@@ -154,6 +154,11 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
   std::string bytes = readAll(path).value_or(std::string());
   std::vector<Line> lines = splitLines(bytes);
+  // A line break inside a value would end it there and turn the rest into a key of its own.
+  std::string safeValue(value);
+  std::replace(safeValue.begin(), safeValue.end(), '\r', ' ');
+  std::replace(safeValue.begin(), safeValue.end(), '\n', ' ');
+  value = safeValue;
   const std::string newLine = std::string(key) + "=" + std::string(value);
 
   if (auto span = findSection(lines, section)) {

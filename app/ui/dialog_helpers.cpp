@@ -10,7 +10,10 @@
 #include <array>
 
 #include "app/dialog_helpers.h"
+#include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
+#include "graph/graph_window.h"
+#include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
 
@@ -93,6 +96,9 @@ void InstallWindowHandlers() {
   });
   platform::SetBeepHandler([] { QApplication::beep(); });
   SetToolWindowLayerHandler(applyToolWindowsLayer);
+  graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
+    UpdateDeviceMenus(window.widget());
+  };
 }
 
 }  // namespace app

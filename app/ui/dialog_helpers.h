@@ -31,8 +31,9 @@ void SafeSetFocus(QWidget* control);
 // label's width in the form's font.
 void FitLabelCaption(const std::string& text, QLabel* label, QWidget* form);
 
-// Installs the window handlers of the logic's switches: hourglass pointer, beep, tool-window
-// layer. Called once by the program at start-up (and by window tests).
+// Installs the window handlers of the logic's switches (hourglass pointer, beep, tool-window
+// layer) and the core's services to the graph windows (their Device menu). Called once by the
+// program at start-up (and by window tests).
 void InstallWindowHandlers();
 
 }  // namespace app

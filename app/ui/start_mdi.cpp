@@ -81,6 +81,15 @@ std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handl
 void startMDI::buildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mFile");
+  m2_ = file->addSeparator();
+  m2_->setObjectName("m2");
+  m2_->setVisible(false);
+  for (int i = 1; i <= data::kRecentFileCount; ++i) {
+    mLastFile_[i] = file->addAction(QString());
+    mLastFile_[i]->setObjectName(QString("mLastFile%1").arg(i));
+    mLastFile_[i]->setVisible(false);
+  }
+  file->addSeparator()->setObjectName("m3");
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("mExit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -240,7 +249,19 @@ void startMDI::Timer2_Timer() {
   ucn::gUcnPollBusy = kFalse;
 }
 
-void startMDI::startmdi_focus() {}
+void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  mLastFile_[index]->setText(platform::FromCp1252(caption));
+  mLastFile_[index]->setVisible(visible);
+}
+
+void startMDI::setLastFileSeparatorVisible(bool visible) {
+  m2_->setVisible(visible);
+}
+
+void startMDI::startmdi_focus() {
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+}
 
 void startMDI::active_VM() {}
 

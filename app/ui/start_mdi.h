@@ -3,15 +3,19 @@
 // the load and unload sequences that bring every subsystem up and take it down again.
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 
+#include "graph/recent_files_menu.h"
+
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 
 namespace app {
 
-class startMDI : public QMainWindow {
+class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   explicit startMDI(QWidget* parent = nullptr);
@@ -37,6 +41,11 @@ class startMDI : public QMainWindow {
   void inactive_VM();
   void UpdateWaveLengths();
 
+  // The recent-file entries of the File menu.
+  void setLastFileItem(int index, const std::string& caption, bool visible) override;
+  void setLastFileSeparatorVisible(bool visible) override;
+  QAction* mLastFile(int index) const { return mLastFile_[index]; }
+
   // What ends the process after the unload: by default the event loop is left. Returns the
   // previous handler.
   static std::function<void()> setProcessEndHandler(std::function<void()> handler);
@@ -58,6 +67,8 @@ class startMDI : public QMainWindow {
   void offerToClearTemporaryFiles();
 
   QMdiArea* mdiArea_;
+  std::array<QAction*, 5> mLastFile_{};  // 1..4
+  QAction* m2_ = nullptr;
   std::function<void()> pollPass_;
   int pollTickDepth_ = 0;  // ticks of the poll running below the current call
   bool unloaded_ = false;

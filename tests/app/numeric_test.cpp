@@ -22,6 +22,8 @@ TEST_P(DecimalMark, FormatWithDotIsLocaleFree) {
   EXPECT_EQ(FormatWithDot(3.5, "0.00"), "3.50");
   EXPECT_EQ(FormatWithDot(-0.125, "0.00"), "-0.13");
   EXPECT_EQ(FormatWithDot(1234.5, "0"), "1235");
+  EXPECT_EQ(FormatWithDot(0.1, ""), "0.1");
+  EXPECT_EQ(FormatWithDot(-2.5e-7, ""), "-2.5E-07");
 }
 
 TEST_P(DecimalMark, TextToSingleAcceptsEitherMark) {

@@ -15,11 +15,18 @@ using namespace app;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-// Stand-ins for windows: the registry only stores and compares the references, so each test
-// window is a distinct address. Its "load code" records the slot it was given.
+// A window without widgets: its load code records the slot it was given.
+struct TestWindow : graph::GraphWindow {
+  explicit TestWindow(std::int16_t kind) : kind(kind) {}
+  std::int16_t windowMode() const override { return kind; }
+  QWidget* widget() override { return nullptr; }
+  graph::GraphWidget* graph() override { return nullptr; }
+  std::int16_t kind;
+};
+
 struct TestWindows {
   std::map<std::int16_t, std::vector<std::int16_t>> loadedSlots;  // by kind
-  std::vector<std::unique_ptr<char>> objects;
+  std::vector<std::unique_ptr<TestWindow>> objects;
   bool refuse = false;
 
   graph::GraphWindow* make(std::int16_t kind, std::int16_t slot) {
@@ -29,8 +36,9 @@ struct TestWindows {
     EXPECT_TRUE(WindowSlotInUse(kind, slot));  // reserved before the load code runs
     loadedSlots[kind].push_back(slot);
     ++gOpenWindowCount;  // as a window's initialisation does
-    objects.push_back(std::make_unique<char>());
-    return reinterpret_cast<graph::GraphWindow*>(objects.back().get());
+    objects.push_back(std::make_unique<TestWindow>(kind));
+    objects.back()->state().WindowIndex = slot;
+    return objects.back().get();
   }
 };
 
@@ -87,77 +95,77 @@ TEST_F(RegistryTest, SingleInstanceKindsRefuseASecondWindow) {
 }
 
 TEST_F(RegistryTest, ClosedSingleInstanceKindOpensAFreshWindow) {
-  graph::GraphWindow* first = OpenModeWindow(kChartWindow);
+  graph::GraphWindow* first = OpenModeWindow(graph::kChartWindow);
   gAcquisitionForm = first;
-  ReleaseWindowSlot(kChartWindow, 1);
-  EXPECT_EQ(gWindowCount[kChartWindow], 0);
-  EXPECT_TRUE(NoWindowOfModeOpen(kChartWindow));
+  ReleaseWindowSlot(graph::kChartWindow, 1);
+  EXPECT_EQ(gWindowCount[graph::kChartWindow], 0);
+  EXPECT_TRUE(NoWindowOfModeOpen(graph::kChartWindow));
   EXPECT_EQ(gAcquisitionForm, nullptr);  // no reference to a closed window stays behind
-  graph::GraphWindow* second = OpenModeWindow(kChartWindow);
+  graph::GraphWindow* second = OpenModeWindow(graph::kChartWindow);
   EXPECT_NE(second, first);
-  EXPECT_THAT(windows.loadedSlots[kChartWindow], ElementsAre(1, 1));
+  EXPECT_THAT(windows.loadedSlots[graph::kChartWindow], ElementsAre(1, 1));
 }
 
 TEST_F(RegistryTest, AnalysisWindowsReuseTheLowestFreeSlot) {
-  for (int i = 0; i < 3; ++i) OpenModeWindow(kAnalysisWindow);
-  ReleaseWindowSlot(kAnalysisWindow, 3);
-  OpenModeWindow(kAnalysisWindow);
-  EXPECT_THAT(windows.loadedSlots[kAnalysisWindow], ElementsAre(1, 2, 3, 3));
+  for (int i = 0; i < 3; ++i) OpenModeWindow(graph::kAnalysisWindow);
+  ReleaseWindowSlot(graph::kAnalysisWindow, 3);
+  OpenModeWindow(graph::kAnalysisWindow);
+  EXPECT_THAT(windows.loadedSlots[graph::kAnalysisWindow], ElementsAre(1, 2, 3, 3));
 }
 
 TEST_F(RegistryTest, ClosingALowSlotKeepsHigherWindowsReachable) {
-  for (int i = 0; i < 3; ++i) OpenModeWindow(kAnalysisWindow);
-  graph::GraphWindow* third = WindowAt(kAnalysisWindow, 3);
-  ReleaseWindowSlot(kAnalysisWindow, 1);
+  for (int i = 0; i < 3; ++i) OpenModeWindow(graph::kAnalysisWindow);
+  graph::GraphWindow* third = WindowAt(graph::kAnalysisWindow, 3);
+  ReleaseWindowSlot(graph::kAnalysisWindow, 1);
   // The window in slot 3 is still enumerated and its slot is never handed out again.
-  EXPECT_EQ(gWindowCount[kAnalysisWindow], 3);
-  EXPECT_THAT(openSlots(kAnalysisWindow), ElementsAre(2, 3));
-  OpenModeWindow(kAnalysisWindow);
-  OpenModeWindow(kAnalysisWindow);
-  EXPECT_THAT(windows.loadedSlots[kAnalysisWindow], ElementsAre(1, 2, 3, 1, 4));
-  EXPECT_EQ(WindowAt(kAnalysisWindow, 3), third);
-  ReleaseWindowSlot(kAnalysisWindow, 4);
-  ReleaseWindowSlot(kAnalysisWindow, 2);
-  EXPECT_THAT(openSlots(kAnalysisWindow), ElementsAre(1, 3));
+  EXPECT_EQ(gWindowCount[graph::kAnalysisWindow], 3);
+  EXPECT_THAT(openSlots(graph::kAnalysisWindow), ElementsAre(2, 3));
+  OpenModeWindow(graph::kAnalysisWindow);
+  OpenModeWindow(graph::kAnalysisWindow);
+  EXPECT_THAT(windows.loadedSlots[graph::kAnalysisWindow], ElementsAre(1, 2, 3, 1, 4));
+  EXPECT_EQ(WindowAt(graph::kAnalysisWindow, 3), third);
+  ReleaseWindowSlot(graph::kAnalysisWindow, 4);
+  ReleaseWindowSlot(graph::kAnalysisWindow, 2);
+  EXPECT_THAT(openSlots(graph::kAnalysisWindow), ElementsAre(1, 3));
   EXPECT_EQ(gOpenWindowCount, 2);
 }
 
 TEST_F(RegistryTest, InUseTableGrowsKeepingItsFlags) {
-  for (int i = 0; i < 6; ++i) OpenModeWindow(kAnalysisWindow);
-  EXPECT_EQ(gWindowInUse[kAnalysisWindow].size(), 7u);
+  for (int i = 0; i < 6; ++i) OpenModeWindow(graph::kAnalysisWindow);
+  EXPECT_EQ(gWindowInUse[graph::kAnalysisWindow].size(), 7u);
   for (std::int16_t slot = 1; slot <= 6; ++slot) {
-    EXPECT_EQ(gWindowInUse[kAnalysisWindow][slot], -1) << slot;
+    EXPECT_EQ(gWindowInUse[graph::kAnalysisWindow][slot], -1) << slot;
   }
-  EXPECT_EQ(gWindowCount[kAnalysisWindow], 6);
+  EXPECT_EQ(gWindowCount[graph::kAnalysisWindow], 6);
 }
 
 TEST_F(RegistryTest, ClosingTheLastWindowClearsTheActiveWindow) {
-  OpenModeWindow(kAnalysisWindow);
-  OpenModeWindow(kKineticsWindow);
-  gActiveWindowMode = kKineticsWindow;
+  OpenModeWindow(graph::kAnalysisWindow);
+  OpenModeWindow(graph::kKineticsWindow);
+  gActiveWindowMode = graph::kKineticsWindow;
   gActiveWindowIndex = 1;
-  EXPECT_FALSE(ReleaseWindowSlot(kAnalysisWindow, 1));
-  EXPECT_EQ(gActiveWindowMode, kKineticsWindow);
-  EXPECT_TRUE(ReleaseWindowSlot(kKineticsWindow, 1));
+  EXPECT_FALSE(ReleaseWindowSlot(graph::kAnalysisWindow, 1));
+  EXPECT_EQ(gActiveWindowMode, graph::kKineticsWindow);
+  EXPECT_TRUE(ReleaseWindowSlot(graph::kKineticsWindow, 1));
   EXPECT_EQ(gActiveWindowMode, -1);
   EXPECT_EQ(gActiveWindowIndex, -1);
   EXPECT_EQ(gOpenWindowCount, 0);
   // A second release of the same slot changes nothing.
-  EXPECT_TRUE(ReleaseWindowSlot(kKineticsWindow, 1));
+  EXPECT_TRUE(ReleaseWindowSlot(graph::kKineticsWindow, 1));
   EXPECT_EQ(gOpenWindowCount, 0);
 }
 
 TEST_F(RegistryTest, AWindowThatCannotBeMadeGivesItsSlotBack) {
   windows.refuse = true;
-  EXPECT_EQ(OpenModeWindow(kKineticsWindow), nullptr);
-  EXPECT_EQ(OpenModeWindow(kAnalysisWindow), nullptr);
-  EXPECT_TRUE(NoWindowOfModeOpen(kKineticsWindow));
-  EXPECT_TRUE(NoWindowOfModeOpen(kAnalysisWindow));
+  EXPECT_EQ(OpenModeWindow(graph::kKineticsWindow), nullptr);
+  EXPECT_EQ(OpenModeWindow(graph::kAnalysisWindow), nullptr);
+  EXPECT_TRUE(NoWindowOfModeOpen(graph::kKineticsWindow));
+  EXPECT_TRUE(NoWindowOfModeOpen(graph::kAnalysisWindow));
   windows.refuse = false;
-  EXPECT_NE(OpenModeWindow(kKineticsWindow), nullptr);  // no "Device already open"
-  RegisterWindowFactory(kDiodeArrayWindow, nullptr);
-  EXPECT_EQ(OpenModeWindow(kDiodeArrayWindow), nullptr);
-  EXPECT_TRUE(NoWindowOfModeOpen(kDiodeArrayWindow));
+  EXPECT_NE(OpenModeWindow(graph::kKineticsWindow), nullptr);  // no "Device already open"
+  RegisterWindowFactory(graph::kDiodeArrayWindow, nullptr);
+  EXPECT_EQ(OpenModeWindow(graph::kDiodeArrayWindow), nullptr);
+  EXPECT_TRUE(NoWindowOfModeOpen(graph::kDiodeArrayWindow));
 }
 
 }  // namespace

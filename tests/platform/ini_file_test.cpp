@@ -77,6 +77,12 @@ TEST_F(IniFileTest, WriteCreatesTheFileButNotItsFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nofolder"));
 }
 
+TEST_F(IniFileTest, LineBreaksInAValueCannotStartAKey) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "a\r\nEvil=1\nb", path));
+  EXPECT_EQ(fxtest::ReadBytes(path), "[S]\r\nk=a  Evil=1 b\r\n");
+  EXPECT_EQ(get("S", "Evil"), "dflt");
+}
+
 TEST_F(IniFileTest, DeleteRemovesOnlyThatKey) {
   fxtest::WriteBytes(path, "[A]\r\nk1=1\r\nk2=2\r\n");
   ASSERT_TRUE(platform::DeletePrivateProfileKey("a", "K1", path));

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -71,7 +72,7 @@ class StartupWindowTest : public ::testing::Test {
   void TearDown() override {
     EndSession();
     startMDI::setProcessEndHandler(previousEnd);
-    RegisterWindowFactory(kAnalysisWindow, nullptr);
+    RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
     ucn::ResetUcnState();
     cond::gConductimeterConnected = 0;
     fxtest::ResetAllSettingsState();
@@ -119,6 +120,17 @@ TEST_F(StartupWindowTest, AnExistingEmptySettingsFolderIsNoFirstStart) {
   EXPECT_EQ(processEnds, 1);
   EXPECT_EQ(iniKey(profile("fluxora.ini"), "Files", "FilePath"), "/data/run 7");
   EXPECT_EQ(iniKey(profile("fluxora.ini"), "Version", "Software"), "1.08");
+}
+
+TEST_F(StartupWindowTest, RecentFilesOfTheProfileAreInTheFileMenu) {
+  std::filesystem::create_directory(dir.file("FXSYS"));
+  fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nLastFile1=/data/a.fxw\r\n");
+  ASSERT_TRUE(Main(options()));
+  startMDI* window = startMDI::instance();
+  EXPECT_TRUE(window->mLastFile(1)->isVisible());
+  EXPECT_EQ(window->mLastFile(1)->text(), "&1 /data/a.fxw");
+  EXPECT_FALSE(window->mLastFile(2)->isVisible());
+  EXPECT_TRUE(window->findChild<QAction*>("m2")->isVisible());
 }
 
 TEST_F(StartupWindowTest, ChooserCancelEndsBeforeAnythingIsWritten) {
@@ -189,7 +201,7 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   fxtest::WriteBytes(file, "x");
   for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
     LoadSeen seen;
-    RegisterWindowFactory(kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+    RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
       seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
       return nullptr;
     });
@@ -209,7 +221,7 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
   QDir::setCurrent(QString::fromStdString(dir.path().string()));
   fxtest::WriteBytes(dir.file("k.fxw"), "x");
   bool called = false;
-  RegisterWindowFactory(kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+  RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
     called = true;
     return nullptr;
   });
