@@ -146,6 +146,12 @@ bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot) {
       table[slot] = kFalse;
       deriveWindowCount(kind);
       if (gOpenWindowCount > 0) --gOpenWindowCount;
+      // The active kind and slot name an open window or nothing: a later window in the same
+      // slot must be seen as a new activation.
+      if (gActiveWindowMode == kind && gActiveWindowIndex == slot) {
+        gActiveWindowMode = kNoActiveWindow;
+        gActiveWindowIndex = kNoActiveWindow;
+      }
     }
   }
   if (gOpenWindowCount == 0) {

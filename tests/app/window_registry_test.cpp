@@ -146,6 +146,7 @@ TEST_F(RegistryTest, ClosingTheLastWindowClearsTheActiveWindow) {
   gActiveWindowIndex = 1;
   EXPECT_FALSE(ReleaseWindowSlot(graph::kAnalysisWindow, 1));
   EXPECT_EQ(gActiveWindowMode, graph::kKineticsWindow);
+  EXPECT_EQ(gActiveWindowIndex, 1);
   EXPECT_TRUE(ReleaseWindowSlot(graph::kKineticsWindow, 1));
   EXPECT_EQ(gActiveWindowMode, -1);
   EXPECT_EQ(gActiveWindowIndex, -1);
@@ -153,6 +154,17 @@ TEST_F(RegistryTest, ClosingTheLastWindowClearsTheActiveWindow) {
   // A second release of the same slot changes nothing.
   EXPECT_TRUE(ReleaseWindowSlot(graph::kKineticsWindow, 1));
   EXPECT_EQ(gOpenWindowCount, 0);
+}
+
+TEST_F(RegistryTest, ClosingTheActiveWindowLeavesNoStaleActiveSlot) {
+  OpenModeWindow(graph::kAnalysisWindow);
+  OpenModeWindow(graph::kAnalysisWindow);
+  gActiveWindowMode = graph::kAnalysisWindow;
+  gActiveWindowIndex = 1;
+  ReleaseWindowSlot(graph::kAnalysisWindow, 1);
+  // A new window will take slot 1 again; it must not look already active.
+  EXPECT_EQ(gActiveWindowMode, -1);
+  EXPECT_EQ(gActiveWindowIndex, -1);
 }
 
 TEST_F(RegistryTest, AWindowThatCannotBeMadeGivesItsSlotBack) {

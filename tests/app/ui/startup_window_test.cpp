@@ -109,6 +109,17 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   EXPECT_FALSE(SplashWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
+TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.currentDir = dir.file("no/such/folder");
+  EXPECT_FALSE(Main(o));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("Impossible to create the settings folder"));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+}
+
 TEST_F(StartupWindowTest, AnExistingEmptySettingsFolderIsNoFirstStart) {
   std::filesystem::create_directory(dir.file("FXSYS"));
   ASSERT_TRUE(Main(options()));
