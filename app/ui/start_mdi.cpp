@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "acq/board_startup.h"
+#include "acq/daq_board.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"

@@ -1,6 +1,6 @@
 // No board layer is attached yet: the board counts as absent.
 
-#include "acq/board_startup.h"
+#include "acq/daq_board.h"
 
 #include "app/installed_devices.h"
 
