@@ -194,6 +194,7 @@ bool AboutFlx::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool AboutFlx::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FalseText->setFocus();
   if (event->type() == QEvent::WindowDeactivate) closeWhenStarted();
   return QDialog::event(event);
 }

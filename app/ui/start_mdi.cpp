@@ -133,7 +133,7 @@ void startMDI::MDIForm_Load() {
   ReadDeviceSettings();
 
   setWindowTitle(QString(" FXQTR V") + kVersionText);
-  startmdi_focus();  // the recent-file entries
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
 
   const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;
   const double dpiY = screen() ? screen()->logicalDotsPerInchY() : 96.0;
