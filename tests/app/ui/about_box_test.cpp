@@ -101,6 +101,16 @@ TEST_F(AboutBoxTest, KeyClosesOnceStarted) {
   EXPECT_TRUE(!box || !box->isVisible());
 }
 
+TEST_F(AboutBoxTest, LosingTheFocusClosesItOnlyOnceStartUpIsOver) {
+  QEvent deactivate(QEvent::WindowDeactivate);
+  gStartupDone = kFalse;
+  QApplication::sendEvent(box, &deactivate);
+  ASSERT_TRUE(box && box->isVisible());
+  gStartupDone = kTrue;
+  QApplication::sendEvent(box, &deactivate);
+  EXPECT_TRUE(!box || !box->isVisible());
+}
+
 TEST_F(AboutBoxTest, TimerClosesTheSplash) {
   box->startCloseTimer();
   EXPECT_EQ(box->Timer1()->interval(), 5000);
