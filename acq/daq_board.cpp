@@ -1,4 +1,4 @@
-// No board layer is attached yet: the board counts as absent.
+// Without a board layer the board counts as absent.
 
 #include "acq/daq_board.h"
 

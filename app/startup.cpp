@@ -22,7 +22,8 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
   InstanceLock result;
   if (folder.empty()) return result;
   auto lock = std::make_unique<QLockFile>(QString::fromStdString(folder + "/" + kInstanceLockName));
-  // A lock left by a program that died is taken over: its process no longer exists.
+  // A lock left by a program that died is taken over (its process no longer exists); the lock
+  // of a running instance never goes stale, however long it has run.
   lock->setStaleLockTime(0);
   if (lock->tryLock(0)) {
     result.state = InstanceLock::State::Held;

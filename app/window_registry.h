@@ -43,7 +43,8 @@ bool NoWindowOfModeOpen(std::int16_t kind);
 
 // Called by a window's close code: frees its slot, lowers gOpenWindowCount and derives the slot
 // count again; when it was the active window or the last open graph window the active kind and
-// slot become -1. A window that owned the acquisition releases it. Returns true when no graph window is left open.
+// slot become -1. A window that owned the acquisition releases it. Returns true when no graph
+// window is left open.
 bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot);
 
 // The instance array of a kind (gAnalysisWindows ... gDiodeArrayWindows), 1-based.

@@ -1,5 +1,5 @@
-// Until the load road chooses among open windows, a "Load File" goes to a new analysis window,
-// which reads the load list in its own load code.
+// The least load road: a "Load File" goes to a new analysis window, which reads the load list
+// in its own load code; the other commands do nothing.
 
 #include "data/load_dispatch.h"
 

@@ -1,5 +1,4 @@
-// The spectrometer drivers are not connected to instruments yet: no instrument answers, so the
-// links stay down.
+// Without instrument drivers no spectrometer answers: the links stay down.
 
 #include "spectro/spectrometer_startup.h"
 

@@ -1,4 +1,4 @@
-// The titrator and the Peltier controller are not driven yet: nothing to prepare.
+// No titrator or Peltier controller is driven here: nothing to prepare.
 
 #include "titrator/titrator_startup.h"
 

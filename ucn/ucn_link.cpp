@@ -1,5 +1,5 @@
-// The controller link is not connected to an instrument yet: the start-up routines leave the
-// link down, and the poll has nothing to serve while it is down.
+// Without a controller the link stays down: the start-up routines have nothing to prepare and
+// the poll nothing to serve. The receive time-out is read for the exit's wait.
 
 #include "ucn/ucn_link.h"
 

@@ -1,4 +1,4 @@
-// The device menus and the voltmeter panel are not on the main window yet: nothing to update.
+// The main window carries no device menus or voltmeter panel here: nothing to update.
 
 #include "app/ui/device_menus.h"
 

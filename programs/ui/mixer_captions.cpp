@@ -1,4 +1,4 @@
-// No mixer is described yet: the labels keep their design captions.
+// Without a mixer description the labels keep their design captions.
 
 #include "programs/ui/mixer_captions.h"
 

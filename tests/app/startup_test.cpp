@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QSysInfo>
 #include <chrono>
 #include <filesystem>
 
@@ -100,6 +102,25 @@ TEST(StartupTest, InstanceLock) {
   first.lock.reset();
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
   EXPECT_EQ(AcquireInstanceLock(dir.file("missing")).state, InstanceLock::State::Unavailable);
+}
+
+TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
+  fxtest::TempDir dir;
+  // The lock file of a process that no longer exists on this machine.
+  fxtest::WriteBytes(dir.file("fxqtr200.lock"),
+                     "2147483000\nfxqtr200\n" + QSysInfo::machineHostName().toStdString() + "\n");
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
+}
+
+TEST(StartupTest, InstanceLockOfALongRunningProgramStaysHeld) {
+  fxtest::TempDir dir;
+  // A lock of a live process (this one), written a minute ago: not stale for its age.
+  const std::string lock = dir.file("fxqtr200.lock");
+  fxtest::WriteBytes(lock, std::to_string(QCoreApplication::applicationPid()) + "\ntest_app\n" +
+                               QSysInfo::machineHostName().toStdString() + "\n");
+  std::filesystem::last_write_time(
+      lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
 }
 
 }  // namespace
