@@ -65,8 +65,15 @@ inline std::vector<graph::GraphWindow*> gSpectraWindows = std::vector<graph::Gra
 inline std::vector<graph::GraphWindow*> gChartWindows = std::vector<graph::GraphWindow*>(1);
 inline std::vector<graph::GraphWindow*> gDiodeArrayWindows = std::vector<graph::GraphWindow*>(1);
 // gWindowInUse[kind][slot]: -1 while the slot holds an open window, else 0 (kind and slot
-// 1-based). Kept by the registry (window_registry.h); read it, never write it.
-inline std::array<std::vector<std::int16_t>, kWindowKinds + 1> gWindowInUse;
+// 1-based; 5 slots per kind at start-up, more for analysis windows). Kept by the registry
+// (window_registry.h); read it (or WindowSlotInUse), never write it.
+inline std::array<std::vector<std::int16_t>, kWindowKinds + 1> gWindowInUse = [] {
+  std::array<std::vector<std::int16_t>, kWindowKinds + 1> table;
+  for (std::size_t kind = 1; kind < table.size(); ++kind) {
+    table[kind].assign(kInitialWindowSlots + 1, 0);
+  }
+  return table;
+}();
 // Number of slots of a kind: the highest slot in use, so 1..gWindowCount[kind] covers every open
 // window of the kind; 0 when none is open. Derived from gWindowInUse by the registry.
 inline std::array<std::int16_t, kWindowKinds + 1> gWindowCount{};
