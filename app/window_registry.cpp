@@ -1,6 +1,7 @@
 #include "app/window_registry.h"
 
 #include <array>
+#include <utility>
 
 #include "app/installed_devices.h"
 #include "app/wait_cursor.h"
