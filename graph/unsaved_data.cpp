@@ -4,9 +4,9 @@
 #include <QString>
 #include <algorithm>
 
+#include "app/dialog_helpers.h"
 #include "data/file_paths.h"
 #include "graph/plot_slots.h"
-#include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
 namespace graph {
@@ -75,8 +75,9 @@ void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet
     if (IsSlotNumber(slot)) check(slot);
   } else {
     const std::size_t last =
-        slotList.empty() ? 0
-                      : std::min<std::size_t>(static_cast<std::size_t>(count), slotList.size() - 1);
+        slotList.empty()
+            ? 0
+            : std::min<std::size_t>(static_cast<std::size_t>(count), slotList.size() - 1);
     for (std::size_t i = 1; i <= last && !unsaved; ++i) {
       if (IsSlotNumber(slotList[i])) check(slotList[i]);
     }
@@ -86,10 +87,8 @@ void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet
   std::string text = unsaved ? "WARNING : " + name + " not saved."
                              : "WARNING : file " + name + " saved as temporary file.";
   text += "\r\nDo you still want to " + UnsavedDataActionWords(action, name) + " ?";
-  if (platform::MsgBox(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, title) ==
-      platform::MsgResult::No) {
-    cancel = -1;
-  }
+  // Asked so that no tool window covers it.
+  if (app::AskUser(text, app::kMsgYesNo + app::kMsgQuestion, title) == app::kAnswerNo) cancel = -1;
 }
 
 }  // namespace graph

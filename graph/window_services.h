@@ -18,13 +18,6 @@ struct GraphWindowServices {
   std::function<void(GraphWindow&)> prepareAcquisitionWindow;
 
   // --- Activation and closing of graph windows ----------------------------------------------
-  // Main window: adapts the voltmeter panel to the active window (active_VM).
-  std::function<void()> activeVM;
-  // Main window: reads the spectrometer wavelengths back into its panel (UpdateWaveLengths).
-  std::function<void()> updateWaveLengths;
-  // Main window: refreshes its recent-file entries and, with no graph window left, resets its
-  // read-outs and disables its graph ribbons (startmdi_focus).
-  std::function<void()> mainWindowFocus;
   // Application core: refreshes the main window's spectrometer panel (UpdateSpectrometerPanel).
   std::function<void()> updateSpectrometerPanel;
   // Spectrometer drivers: with a ZEL-450, applies the detector-set mode again

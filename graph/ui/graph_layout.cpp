@@ -117,7 +117,7 @@ void PlaceFullLayout(GraphWindowBase& w, GraphWidget& graph, int P, int T, int W
   w.TextXmax->move(w.xmaxplus->x() - w.TextXmax->width() - 2, R);
   w.xmaxminus->move(w.TextXmax->x() - w.xmaxminus->width() - 1, R + 1);
   w.Xshift1[1]->move(w.xmaxminus->x() - w.Xshift1[2]->width() - 10, R + 1);
-  w.Framebottom->setGeometry(B, M + C - 1, W - B - 2, H - M - C + 1);
+  w.Framebottom->setGeometry(B, M + C - 1, W - B - 2, T + H - M - C + 1);
 
   if (overview) {
     if (auto* bar = Named<QWidget>(w, QStringLiteral("ScrollPanel"))) {
@@ -152,8 +152,6 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   window.setProperty(kLayoutRunning, true);
 
   const int T = ClientTop(window);
-  window.ControlPanel->resize(window.ControlPanel->width(), window.height() - T + 1);
-
   const bool maximized = IsMaximized(window);
   if (!maximized) KeepMinimumSize(window);
 
@@ -178,7 +176,7 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   const bool full = maximized && MainIsMaximized();
   if (full) {
     B = P + Round(kFrameLeftWidth / 1.15);
-    R = H - window.TextXmin->height() - 3;
+    R = T + H - window.TextXmin->height() - 3;
     C = R - 2;
   } else {
     B = PanelWidth;

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
+#include "app/app_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
@@ -173,7 +174,10 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
     return;
   }
   std::int16_t cancel = 0;
-  Form_QueryUnload(cancel, event->spontaneous() ? kCloseBoxAction : kUnloadFromCodeAction);
+  const std::int16_t reason = app::gMainWindowClosing ? kMainWindowClosingAction
+                              : event->spontaneous()  ? kCloseBoxAction
+                                                      : kUnloadFromCodeAction;
+  Form_QueryUnload(cancel, reason);
   if (cancel) {
     event->ignore();
     return;

@@ -6,13 +6,17 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/app_state.h"
 #include "app/installed_devices.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
 #include "graph/recent_files_menu.h"
-#include "graph/registry_link.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
@@ -73,8 +77,9 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
                          GraphWidget& graph, const PlotSet& set, std::int16_t ActiveSlot,
                          std::int16_t SecondSlot, std::int16_t PlotCount, QWidget* FalseText,
                          std::int16_t Running, std::int16_t DataSaved, std::int16_t View3D) {
-  if (ActiveWindowMode() == kind && (ActiveWindowIndex() == index || !window)) return;
-  SetActiveWindow(kind, index);
+  if (app::gActiveWindowMode == kind && (app::gActiveWindowIndex == index || !window)) return;
+  app::gActiveWindowMode = kind;
+  app::gActiveWindowIndex = index;
 
   QWidget* w = window ? window->widget() : nullptr;
   if (window) UpdateRecentFilesMenu(data::gLastFiles, dynamic_cast<RecentFilesMenuHost*>(window));
@@ -112,10 +117,12 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
   SetMainButtonEnabled("scanbutton", kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
   SetMainButtonEnabled("bVertLines", kind == kAnalysisWindow && !View3D);
 
-  Call(gGraphWindowServices.activeVM);
-  Call(gGraphWindowServices.updateWaveLengths);
+  if (app::startMDI* main = app::startMDI::instance()) {
+    main->active_VM();
+    main->UpdateWaveLengths();
+  }
 
-  if (FalseText) FalseText->setFocus();
+  if (FalseText) app::SafeSetFocus(FalseText);
 }
 
 void ActivateGraphWindow(GraphWindowBase& window) {
@@ -126,14 +133,17 @@ void ActivateGraphWindow(GraphWindowBase& window) {
 }
 
 void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index) {
-  if (ReleaseRegistrySlot(kind, index)) {
-    SetActiveWindow(kNoActiveWindow, kNoActiveWindow);
-    SetMainButtonChecked("Checkvm", true);  // millivolt display
+  // The registry keeps its slots consistent whatever order analysis windows close in, and
+  // forgets the active window with the last one.
+  if (app::ReleaseWindowSlot(kind, index)) {
+    app::SetMillivoltCheck(app::kFalse);
     if (app::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
     Call(gGraphWindowServices.updateSpectrometerPanel);
   }
-  Call(gGraphWindowServices.activeVM);
-  Call(gGraphWindowServices.mainWindowFocus);
+  if (app::startMDI* main = app::startMDI::instance()) {
+    main->active_VM();
+    main->startmdi_focus();
+  }
 }
 
 }  // namespace graph

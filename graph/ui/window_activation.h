@@ -4,8 +4,9 @@
 //
 // The main window's controls are reached by name (main_window_link.h): the scale ribbons, the
 // cursor ribbon bMouseCursor, the read-outs ZoomCoordX and ZoomCoordY, the "Acquisition Setup"
-// button scanbutton, the vertical-lines ribbon bVertLines and the "mV" check box Checkvm. The
-// Comments window is the top-level widget "Comments" with its text box "Text1".
+// button scanbutton and the vertical-lines ribbon bVertLines; its public methods through
+// app::startMDI. The Comments window is the top-level widget "Comments" with its text box
+// "Text1". The active kind and slot are the registry's gActiveWindowMode and gActiveWindowIndex.
 
 #include <cstdint>
 
@@ -32,8 +33,9 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
 // The same with the window's own state.
 void ActivateGraphWindow(GraphWindowBase& window);
 
-// Runs from every graph window's unload: frees the registry slot and, when that was the last
-// graph window, resets the main window's millivolt box and spectrometer panel.
+// Runs from every graph window's unload: frees the registry slot (app::ReleaseWindowSlot) and,
+// when that was the last graph window, resets the main window's millivolt box and spectrometer
+// panel.
 void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index);
 
 }  // namespace graph

@@ -16,7 +16,6 @@
 #include "app/app_state.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
-#include "graph/registry_link.h"
 #include "graph/ui/graph_widget.h"
 #include "test_graph_window.h"
 
@@ -77,7 +76,6 @@ class LayoutTest : public ::testing::Test {
   void TearDown() override {
     ResetGraphState();
     app::ResetAppState();
-    SetActiveWindow(kNoActiveWindow, kNoActiveWindow);
   }
   QRect graphRect() const { return window->CWGraph1->geometry(); }
 

@@ -12,9 +12,9 @@
 
 #include "app/app_state.h"
 #include "app/installed_devices.h"
+#include "app/window_registry.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
-#include "graph/registry_link.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
@@ -35,27 +35,38 @@ class ActivationTest : public ::testing::Test {
     ResetGraphState();
     app::ResetAppState();
     data::ResetDataState();
-    SetActiveWindow(kNoActiveWindow, kNoActiveWindow);
-    for (auto [name, service] :
-         {std::pair{"activeVM", &GraphWindowServices::activeVM},
-          {"updateWaveLengths", &GraphWindowServices::updateWaveLengths},
-          {"mainWindowFocus", &GraphWindowServices::mainWindowFocus},
-          {"updateSpectrometerPanel", &GraphWindowServices::updateSpectrometerPanel},
-          {"reapplyDetectorMode", &GraphWindowServices::reapplyDetectorMode}}) {
-      gGraphWindowServices.*service = [this, n = std::string(name)] { calls.push_back(n); };
-    }
+    gGraphWindowServices.updateSpectrometerPanel = [this] { calls.push_back("panel"); };
+    gGraphWindowServices.reapplyDetectorMode = [this] { calls.push_back("detector"); };
+    previousFactory = app::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
+      auto* w = new TraceWindow;
+      if (area) {
+        area->addSubWindow(w)->show();
+      } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+      }
+      return w;
+    });
   }
   void TearDown() override {
+    app::RegisterWindowFactory(kAnalysisWindow, previousFactory);
     gGraphWindowServices = GraphWindowServices{};
-    SetActiveWindow(kNoActiveWindow, kNoActiveWindow);
     app::ResetAppState();
     data::ResetDataState();
     ResetGraphState();
+  }
+  // A new analysis window through the registry, as the program opens one.
+  TraceWindow* open() { return static_cast<TraceWindow*>(app::OpenModeWindow(kAnalysisWindow)); }
+  void noActiveWindow() {
+    app::gActiveWindowMode = app::kNoActiveWindow;
+    app::gActiveWindowIndex = app::kNoActiveWindow;
   }
   bool enabled(const char* name) { return main.button(name)->isEnabled(); }
   QLabel* readout(const char* name) { return main.findChild<QLabel*>(name); }
 
   FakeMainWindow main;
+  QMdiArea* area = nullptr;
+  app::WindowFactory previousFactory;
   std::vector<std::string> calls;
 };
 
@@ -77,11 +88,11 @@ TEST_F(ActivationTest, MainWindowButtonsFollowTheKindAndStateOfTheWindow) {
       {kDiodeArrayWindow, -1, -1, -1, true, true, true, true, false},
   };
   for (const Case& c : cases) {
-    SetActiveWindow(kNoActiveWindow, kNoActiveWindow);
+    noActiveWindow();
     ActivateGraphWindow(&w, c.kind, 2, *w.CWGraph1, w.state().Plots, 0, 0, 0, w.FalseText,
                         c.running, c.saved, c.view3d);
-    EXPECT_EQ(ActiveWindowMode(), c.kind);
-    EXPECT_EQ(ActiveWindowIndex(), 2);
+    EXPECT_EQ(app::gActiveWindowMode, c.kind);
+    EXPECT_EQ(app::gActiveWindowIndex, 2);
     EXPECT_EQ(enabled("ScaleX"), c.x) << c.kind;
     EXPECT_EQ(enabled("ScaleAllX"), c.x) << c.kind;
     EXPECT_EQ(enabled("ScaleY"), c.y) << c.kind;
@@ -91,8 +102,6 @@ TEST_F(ActivationTest, MainWindowButtonsFollowTheKindAndStateOfTheWindow) {
     EXPECT_EQ(enabled("scanbutton"), c.setup) << c.kind;
     EXPECT_EQ(enabled("bVertLines"), c.vertLines) << c.kind;
   }
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "activeVM"), 9);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "updateWaveLengths"), 9);
 }
 
 TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) {
@@ -126,18 +135,16 @@ TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) 
   // Activating the active window again changes nothing at all.
   readout("ZoomCoordX")->setText("X");
   w.state().Plots.ActiveSlot = 0;
-  calls.clear();
   ActivateGraphWindow(w);
   EXPECT_EQ(readout("ZoomCoordX")->text(), "X");
   EXPECT_EQ(w.marker(1)->text(), "1");
-  EXPECT_TRUE(calls.empty());
 
   // Another window in cursor mode: cross pointer and yellow read-outs; no active plot.
   app::gNewWindowIndex[kAnalysisWindow] = 2;
   TraceWindow other;
   main.button("bMouseCursor")->setChecked(true);
   ActivateGraphWindow(other);
-  EXPECT_EQ(ActiveWindowIndex(), other.state().WindowIndex);
+  EXPECT_EQ(app::gActiveWindowIndex, 2);
   EXPECT_EQ(other.cursor().shape(), Qt::CrossCursor);
   EXPECT_EQ(platform::QColorToBgr(readout("ZoomCoordX")->palette().color(QPalette::Window)),
             kCursorReadoutColor);
@@ -146,62 +153,59 @@ TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) 
 }
 
 TEST_F(ActivationTest, ClosingWithAnUnsavedTraceAsksAndNoKeepsTheWindow) {
-  TraceWindow w;
-  w.setWindowTitle("Analyse 1");
-  w.addTrace(1, {1, 2}, {1, 2}, "/data/run/first.fxw");
-  w.state().Plots.Slot[1].Header.FileKind = data::kBinaryTraceFile;
-  w.addTrace(2, {1, 2}, {1, 2}, "/data/Channel1");
-  w.show();
+  TraceWindow* w = open();
+  ASSERT_TRUE(w);
+  const std::int16_t slot = w->state().WindowIndex;
+  w->setWindowTitle("Analyse 1");
+  w->addTrace(1, {1, 2}, {1, 2}, "/data/run/first.fxw");
+  w->state().Plots.Slot[1].Header.FileKind = data::kBinaryTraceFile;
+  w->addTrace(2, {1, 2}, {1, 2}, "/data/Channel1");
   ASSERT_EQ(app::gOpenWindowCount, 1);
-  ActivateGraphWindow(w);
+  ActivateGraphWindow(*w);
 
   {
     MsgBoxAnswerer boxes({MsgResult::No});
-    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w->close());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.texts()[0],
               "WARNING : /DATA/CHANNEL1 not saved.\r\nDo you still want to close window ?");
     EXPECT_EQ(boxes.shown()[0].title, "Analyse 1");
   }
-  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(app::WindowSlotInUse(kAnalysisWindow, slot));
   EXPECT_EQ(app::gOpenWindowCount, 1);
-  EXPECT_EQ(ActiveWindowMode(), kAnalysisWindow);
+  EXPECT_EQ(app::gActiveWindowMode, kAnalysisWindow);
 
   app::gZel450Installed = -1;
-  main.button("Checkvm")->setChecked(false);
   {
     MsgBoxAnswerer boxes({MsgResult::Yes});
-    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w->close());  // and deleted
   }
-  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(app::WindowSlotInUse(kAnalysisWindow, slot));
   EXPECT_EQ(app::gOpenWindowCount, 0);
-  EXPECT_EQ(ActiveWindowMode(), kNoActiveWindow);
-  EXPECT_EQ(ActiveWindowIndex(), kNoActiveWindow);
-  EXPECT_TRUE(main.button("Checkvm")->isChecked());
-  for (const char* call :
-       {"reapplyDetectorMode", "updateSpectrometerPanel", "activeVM", "mainWindowFocus"}) {
-    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
-  }
+  EXPECT_EQ(app::gActiveWindowMode, app::kNoActiveWindow);
+  EXPECT_EQ(app::gActiveWindowIndex, app::kNoActiveWindow);
+  EXPECT_EQ(calls, (std::vector<std::string>{"detector", "panel"}));
 }
 
 TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFrame) {
-  auto* area = new QMdiArea(&main);
+  area = new QMdiArea(&main);
   main.setCentralWidget(area);
   main.show();
-  app::gNewWindowIndex[kAnalysisWindow] = 1;
-  auto* first = new TraceWindow;
+  TraceWindow* first = open();
   first->addTrace(3, {1, 2}, {1, 2}, "/data/unsaved");
-  app::gNewWindowIndex[kAnalysisWindow] = 2;
-  auto* second = new TraceWindow;  // no plot: closes without a question
-  QMdiSubWindow* sub1 = area->addSubWindow(first);
-  QMdiSubWindow* sub2 = area->addSubWindow(second);
-  sub1->show();
-  sub2->show();
+  TraceWindow* second = open();  // no plot: closes without a question
   ASSERT_EQ(app::gOpenWindowCount, 2);
+  ASSERT_EQ(first->state().WindowIndex, 1);
+  ASSERT_EQ(second->state().WindowIndex, 2);
+  auto* sub1 = static_cast<QMdiSubWindow*>(first->parentWidget());
+  auto* sub2 = static_cast<QMdiSubWindow*>(second->parentWidget());
 
   area->setActiveSubWindow(sub1);
-  EXPECT_EQ(ActiveWindowMode(), kAnalysisWindow);
-  EXPECT_EQ(ActiveWindowIndex(), first->state().WindowIndex);
+  EXPECT_EQ(app::gActiveWindowMode, kAnalysisWindow);
+  EXPECT_EQ(app::gActiveWindowIndex, 1);
+  area->setActiveSubWindow(sub2);
+  EXPECT_EQ(app::gActiveWindowIndex, 2);
 
   {
     MsgBoxAnswerer boxes({MsgResult::No});
@@ -211,13 +215,26 @@ TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFra
   EXPECT_TRUE(sub1->isVisible());
   EXPECT_EQ(app::gOpenWindowCount, 2);
 
+  // The main window closing asks with "exit"; No stops it there.
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    app::gMainWindowClosing = app::kTrue;
+    sub1->close();
+    app::gMainWindowClosing = app::kFalse;
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0],
+              "WARNING : /DATA/UNSAVED not saved.\r\nDo you still want to exit ?");
+  }
+
   {
     MsgBoxAnswerer boxes;
     sub2->close();
     EXPECT_TRUE(boxes.shown().empty());
   }
   EXPECT_EQ(app::gOpenWindowCount, 1);
-  EXPECT_NE(ActiveWindowMode(), kNoActiveWindow);  // one window is still open
+  EXPECT_FALSE(app::WindowSlotInUse(kAnalysisWindow, 2));
+  EXPECT_NE(app::gActiveWindowMode, app::kNoActiveWindow);  // one window is still open
+  EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace
