@@ -148,13 +148,14 @@ class DataLines {
   // Places the reader so that the next line read is data line k (1-based).
   bool moveTo(std::int64_t k) {
     if (k < 1) return false;
-    if (k < line_ || line_ == 0 || (k - 1) / idx_.stride > (line_ - 1) / idx_.stride) {
-      const auto known = static_cast<std::int64_t>(idx_.offset.size());
-      const std::int64_t i = std::min((k - 1) / idx_.stride, known - 1);
-      if (i * idx_.stride + 1 > line_ || k < line_ || line_ == 0) {
-        if (!in_.seek(idx_.offset[static_cast<std::size_t>(i)])) return false;
-        line_ = i * idx_.stride + 1;
-      }
+    // The nearest known checkpoint at or before k, when the reader must go back or the
+    // checkpoint lies ahead of it.
+    const auto known = static_cast<std::int64_t>(idx_.offset.size());
+    const std::int64_t i = std::min((k - 1) / idx_.stride, known - 1);
+    const std::int64_t checkpoint = i * idx_.stride + 1;
+    if (line_ == 0 || k < line_ || checkpoint > line_) {
+      if (!in_.seek(idx_.offset[static_cast<std::size_t>(i)])) return false;
+      line_ = checkpoint;
     }
     while (line_ < k) {
       // Skip to the next line whose start is still to be noted, note it, and go on.
