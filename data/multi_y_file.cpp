@@ -131,11 +131,10 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& s
   for (int k : selectedSlots(set, selected)) {
     const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     std::vector<double> x, y;
+    // Never more points than the arrays hold.
+    const auto held = static_cast<std::int32_t>(std::min(s.X.size(), s.Y.size())) - 1;
     std::int32_t n = 0;
-    app::CopyXYArrays(
-        x, y, n, s.X, s.Y,
-        std::min<std::int32_t>(s.PointCount,
-                               static_cast<std::int32_t>(std::min(s.X.size(), s.Y.size())) - 1));
+    app::CopyXYArrays(x, y, n, s.X, s.Y, std::min(s.PointCount, held));
     app::ConvertTraceUnits(x, y, n, set.XUnit, set.XMilli, set.YMilli, "Standart Units");
     commonX = std::move(x);
     Y[static_cast<std::size_t>(k)] = std::move(y);
