@@ -1,6 +1,7 @@
 // Any bytes given to the ASCII trace reader: no crash, no endless search, the same result
 // whatever the size of the read buffer; what it accepts is written and read back.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -53,9 +54,11 @@ void CheckRead(const std::string& in, std::size_t chunk, std::int32_t line, bool
   }
 
   // What the reader accepts, the writers write and the readers read back.
-  fuzz::Check(data::WriteAsciiData(ascii, t.X, t.Y, 1, t.Count, t.Header, t.Markers, forceXY).ok());
+  // Number formatting is slow under the sanitizers: a few points say as much.
+  const std::int32_t n = std::min<std::int32_t>(t.Count, 64);
+  fuzz::Check(data::WriteAsciiData(ascii, t.X, t.Y, 1, n, t.Header, t.Markers, forceXY).ok());
   data::TraceReadResult a = data::ReadAsciiTrace(ascii);
-  fuzz::Check(a.ok() && a.trace.Header.PointCount == t.Count);
+  fuzz::Check(a.ok() && a.trace.Header.PointCount == n);
   fuzz::Check(a.trace.Header.SfTitle.empty() == t.Header.SfTitle.empty());
   fuzz::Check(data::WriteBinaryData(binary, t.X, t.Y, 1, t.Count, t.Header, t.Markers).ok());
   data::TraceReadResult b = data::ReadBinaryTrace(binary);
@@ -90,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   fuzz::WriteInput(in, bytes, size);
   CheckRead(in, chunk, line, size % 2 == 0);
   std::string huge;
-  if (HugeVariant(bytes, size, huge)) {
+  // One input in eight also goes through the (slower) huge load.
+  if (size > 2 && bytes[2] % 8 == 0 && HugeVariant(bytes, size, huge)) {
     fuzz::WriteInput(in, reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size());
     CheckRead(in, 4096, 9000, size % 2 == 0);
   }

@@ -1,9 +1,11 @@
 // Any bytes given to the binary trace reader: no crash, no read past the end, no allocation from
 // an unchecked count; what it accepts is written and read back by both writers.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
@@ -12,6 +14,8 @@
 #include "fuzz_input.h"
 
 namespace {
+
+constexpr std::int32_t kAsciiPoints = 64;
 
 void CheckTrace(const data::TraceData& t) {
   fuzz::Check(t.Count >= 1 && t.X.size() > static_cast<std::size_t>(t.Count) &&
@@ -47,9 +51,11 @@ void CheckRead(const std::string& in, bool forceXY) {
   fuzz::Check(data::WriteBinaryData(binary, t.X, t.Y, 1, t.Count, t.Header, t.Markers).ok());
   data::TraceReadResult b = data::ReadBinaryTrace(binary);
   fuzz::Check(b.ok() && b.trace.Header.PointCount == t.Count);
-  fuzz::Check(data::WriteAsciiData(ascii, t.X, t.Y, 1, t.Count, t.Header, t.Markers, forceXY).ok());
+  // Number formatting is slow under the sanitizers: a few points say as much.
+  const std::int32_t n = std::min(t.Count, kAsciiPoints);
+  fuzz::Check(data::WriteAsciiData(ascii, t.X, t.Y, 1, n, t.Header, t.Markers, forceXY).ok());
   data::TraceReadResult a = data::ReadAsciiTrace(ascii);
-  fuzz::Check(a.ok() && a.trace.Header.PointCount == t.Count);
+  fuzz::Check(a.ok() && a.trace.Header.PointCount == n);
 }
 
 // The header of the input with a point count above 8000 and its data bytes repeated to the
@@ -61,9 +67,10 @@ std::string HugeVariant(const std::uint8_t* bytes, std::size_t size) {
   data::StoreF64(h + data::fxw::kPointCountAt, n);
   const bool constant = data::LoadF32(h + data::fxw::kStepAt) != 0;
   const auto length = static_cast<std::size_t>(data::fxw::FileLength(n, constant));
-  const std::size_t tail = size - data::fxw::kHeaderSize;
-  for (std::size_t i = 0; out.size() < length; ++i)
-    out.push_back(tail ? static_cast<char>(bytes[data::fxw::kHeaderSize + i % tail]) : '\0');
+  const std::string_view tail(reinterpret_cast<const char*>(bytes) + data::fxw::kHeaderSize,
+                              size - data::fxw::kHeaderSize);
+  if (tail.empty()) out.resize(length, '\0');
+  while (out.size() < length) out.append(tail.substr(0, length - out.size()));
   return out;
 }
 
@@ -73,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const std::string in = fuzz::WorkFile("in.fxw");
   fuzz::WriteInput(in, bytes, size);
   CheckRead(in, size % 2 == 0);
-  if (size >= data::fxw::kHeaderSize &&
+  // One input in eight also goes through the (slower) huge load.
+  if (size >= data::fxw::kHeaderSize && bytes[data::fxw::kHeaderSize - 2] % 8 == 0 &&
       std::memcmp(bytes, data::fxw::kMagic.data(), data::fxw::kMagic.size()) == 0) {
     const std::string huge = HugeVariant(bytes, size);
     fuzz::WriteInput(in, reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size());

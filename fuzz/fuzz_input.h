@@ -10,7 +10,8 @@
 
 namespace fuzz {
 
-// A private folder for the process, removed at exit.
+// A private folder for the process under TMPDIR, removed at a normal exit (libFuzzer often ends
+// without one: scripts/fuzz gives the targets a TMPDIR of their own and removes it).
 inline const std::filesystem::path& WorkFolder() {
   static const std::filesystem::path folder = [] {
     std::string templ = (std::filesystem::temp_directory_path() / "fxfuzz-XXXXXX").string();
