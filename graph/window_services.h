@@ -4,6 +4,7 @@
 // drivers). Those subsystems install their routines here; an empty slot does nothing.
 
 #include <functional>
+#include <string>
 
 namespace graph {
 
@@ -15,6 +16,11 @@ struct GraphWindowServices {
   // Board-acquisition windows (kinds 2 to 5): refreshes the main window's spectrometer panel
   // and, with a ZEL-450 or ZEL-200 installed, initialises the monochromators once per run.
   std::function<void(GraphWindow&)> prepareAcquisitionWindow;
+
+  // --- Status text of the main window (spectrometer drivers) ----------------------------------
+  // Shows the text in the main window's status label in place of the meter frame; hides it.
+  std::function<void(const std::string&)> showStatusMessage;
+  std::function<void()> hideStatusMessage;
 };
 
 inline GraphWindowServices gGraphWindowServices;
