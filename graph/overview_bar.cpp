@@ -34,8 +34,10 @@ double DisplayedShare(double first, double last, double xMin, double xMax) {
 }
 
 std::string DisplayedShareCaption(double share) {
-  const std::string number = share >= 1 ? app::FormatWithDot(app::RoundHalfEven(share), "0")
-                                        : app::FormatWithDot(share, "0.00");
+  // A view wholly beside the trace reads "0", not "0.00".
+  const std::string number = share >= 1 || share == 0
+                                 ? app::FormatWithDot(app::RoundHalfEven(share), "0")
+                                 : app::FormatWithDot(share, "0.00");
   return "Display " + number + " % of Active File";
 }
 

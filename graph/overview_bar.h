@@ -19,7 +19,8 @@ void ActiveTraceSpan(const PlotSet& set, double& first, double& last);
 // Share of first..last inside the view xMin..xMax, in percent: 0 for a view wholly beside the
 // span, 100 for a view covering it. The span must not be empty.
 double DisplayedShare(double first, double last, double xMin, double xMax);
-// "Display 37 % of Active File"; below 1 % with two decimals: "Display 0.37 % of Active File".
+// "Display 37 % of Active File"; below 1 % with two decimals: "Display 0.37 % of Active File";
+// nothing in view: "Display 0 % of Active File".
 std::string DisplayedShareCaption(double share);
 
 // The rectangle on a track `trackWidth` pixels wide, not clipped to the track; at least 10
