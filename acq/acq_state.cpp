@@ -11,6 +11,8 @@ void ResetAcqState() {
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
+  gAcquisitionBusy = 0;
+  gHighVoltage = {};
 }
 
 }  // namespace acq

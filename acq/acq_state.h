@@ -1,6 +1,7 @@
 #pragma once
 // Module-level state of the acquisition hardware and kinetics acquisition.
 
+#include <array>
 #include <cstdint>
 
 #include "acq/calibration.h"
@@ -18,6 +19,10 @@ inline CdCalibration gCdCalibration;
 inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
 inline double gAnisotropyGFactor = 0;
+
+// --- Acquisition board -------------------------------------------------------------------------
+inline std::int16_t gAcquisitionBusy = 0;     // an acquisition window acquires (flag)
+inline std::array<double, 2> gHighVoltage{};  // PM1 and PM2 high voltages, V (0 to 1000)
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();

@@ -12,6 +12,9 @@ void ResetSpectroState() {
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
+  gDekSetPresent = DekSetPresence{};
+  gZel250Connected = 0;
+  gPMGainX10 = 0;
 }
 
 }  // namespace spectro

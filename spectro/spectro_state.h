@@ -19,6 +19,17 @@ inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  //
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
 
+// --- Detector sets and serial spectrometers -------------------------------------------------
+// Presence of the DEK detector sets of the ZEL-450/200 (flags).
+struct DekSetPresence {
+  std::int16_t Dek450OnSet1 = 0;
+  std::int16_t Dek250OnSet1 = 0;
+  std::int16_t Dek250OnSet2 = 0;
+};
+inline DekSetPresence gDekSetPresent;
+inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
+inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();
 
