@@ -43,8 +43,10 @@ std::int32_t ArrayCount(const std::vector<double>& X, const std::vector<double>&
   return std::clamp(n, 0, std::max(held, 0));
 }
 
-QString TickLabel(float t, double interval) {
-  return QString::fromStdString(app::FormatSignificantOrZero(t, 4, interval / 1000));
+// Values far below the interval are rounding noise of a linear axis and print as "0"; on a
+// logarithmic axis every decade is a real value, however small.
+QString TickLabel(float t, double interval, bool log) {
+  return QString::fromStdString(app::FormatSignificantOrZero(t, 4, log ? 0 : interval / 1000));
 }
 
 // The Y axis title down the left of the labels, one character per line.
@@ -277,7 +279,7 @@ void PrintXAxis(PrintCanvas& canvas, const PrintedAxis& axis, double interval, b
       canvas.drawLine(px, frame.Yb, px, frame.Yt, gridColor);
     }
     if (labels) {
-      const QString label = TickLabel(t, interval);
+      const QString label = TickLabel(t, interval, axis.Log);
       canvas.drawText(px - canvas.textWidth(label) / 2, frame.Yb + 1.2 * lx, label);
     }
   }
@@ -300,7 +302,7 @@ void PrintYAxis(PrintCanvas& canvas, const PrintedAxis& axis, double interval, c
       canvas.setLineWidth(1);
       canvas.drawLine(frame.X0, py, frame.X1, py, gridColor);
     }
-    const QString label = TickLabel(t, interval);
+    const QString label = TickLabel(t, interval, axis.Log);
     const double left = frame.X0 - 1.2 * ly - canvas.textWidth(label);
     canvas.drawText(left, py - lineHeight / 2, label);
     if (track) leftmost = std::min(leftmost, left);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -142,6 +143,7 @@ PrintG::PrintG(std::int16_t& options, QWidget* parent) : QDialog(parent), option
   layout->addWidget(how);
   layout->addLayout(buttons);
 
+  app::SetToolWindowsTopmost(app::kHwndNotTopmost);
   (options_ & kPrintComments ? OptGraphComments : OptGraphOnly)->setChecked(true);
   (options_ & kPrintColor ? color : bw)->setChecked(true);
 
@@ -153,6 +155,10 @@ PrintG::PrintG(std::int16_t& options, QWidget* parent) : QDialog(parent), option
     accept();
   });
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+PrintG::~PrintG() {
+  app::SetToolWindowsTopmost(app::kHwndTopmost);
 }
 
 // --- The page on a device ----------------------------------------------------------------------

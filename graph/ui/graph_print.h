@@ -37,10 +37,12 @@ inline bool gPrintToPdfOnly = false;
 
 // The dialog " Print": OptGraphComments / OptGraphOnly, bw / color, bOK / bCancel. OK writes
 // the choice into the options (bit 1 cleared); Cancel and Escape leave them as they were.
+// While it exists the tool windows leave the top-most layer, so that they cannot hide it.
 class PrintG : public QDialog {
   Q_OBJECT
  public:
   PrintG(std::int16_t& options, QWidget* parent = nullptr);
+  ~PrintG() override;
 
   QRadioButton* OptGraphComments;
   QRadioButton* OptGraphOnly;

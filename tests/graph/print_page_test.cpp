@@ -177,6 +177,12 @@ TEST_F(PrintPageTest, TicksFromTheMinimumAndLogarithmicDecades) {
     EXPECT_NEAR(t->x + 5.0 * t->text.size(), tick, 1e-3) << decades[i];  // centred on the tick
     EXPECT_NEAR(t->y, yb + 1.2 * lx, 1e-9);
   }
+  // Small decades keep their value, whatever the interval.
+  RecordingCanvas small;
+  g.X.Min = 1e-5;
+  ASSERT_TRUE(PrintGraphPage(small, Plots({1}), g, false, true));
+  EXPECT_TRUE(small.find("1e-5"));
+
   // Y labels right-aligned left of their ticks, vertically centred.
   const auto* y = canvas.find("0.013");
   const double ly = 0.01 * (960 - 140);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dialog_helpers.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_print.h"
@@ -257,8 +258,17 @@ TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
 TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
   fxtest::WriteBytes(pdf.toStdString(), "old page");
   gPrintOptions = kPrintComments;
-  AnswerPrintDialog([](PrintG& d) { d.bCancel->click(); });
+  // The tool windows leave the top-most layer while the dialog shows.
+  app::gMainWindowLoaded = app::kTrue;
+  std::vector<bool> topmost;
+  const auto previous = app::SetToolWindowLayerHandler([&](bool top) { topmost.push_back(top); });
+  AnswerPrintDialog([&](PrintG& d) {
+    EXPECT_EQ(topmost, std::vector<bool>{false});
+    d.bCancel->click();
+  });
   PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(topmost, (std::vector<bool>{false, true}));
+  app::SetToolWindowLayerHandler(previous);
   EXPECT_TRUE(gPrintOptions & kPrintCancelled);
   EXPECT_TRUE(gPrintOptions & kPrintComments);
 
