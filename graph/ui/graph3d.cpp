@@ -121,7 +121,9 @@ struct Graph3D::Private {
     plot->plotLayout()->addElement(0, 1, colorScale);
     colorScale->setType(QCPAxis::atRight);
     colorMap->setColorScale(colorScale);
-    colorMap->setGradient(QCPColorGradient::gpJet);
+    QCPColorGradient gradient(QCPColorGradient::gpJet);
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);  // missing values left blank
+    colorMap->setGradient(gradient);
     colorMap->setInterpolate(false);
     auto* margins = new QCPMarginGroup(plot);
     plot->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
