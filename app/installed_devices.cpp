@@ -36,6 +36,25 @@ std::int32_t InstalledDevicesFromFlags() {
   return mask;
 }
 
+bool HasMeterDevice() {
+  return gZel450Installed || gExternalDeviceInstalled || gZel250Installed || gPeltierInstalled ||
+         gJ810Installed || gZel200Installed;
+}
+
+bool HasAnyDevice() { return HasMeterDevice() || gOrvexInstalled || gConductimeterInstalled; }
+
+bool HasSpectrometer() {
+  return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;
+}
+
+std::string SpectrometerModelName() {
+  if (gJ810Installed) return "J-810";
+  if (gZel200Installed) return "ZEL-200/M";
+  if (gZel450Installed) return "ZEL-450";
+  if (gZel250Installed) return "ZEL-250";
+  return {};
+}
+
 void ResetInstalledDevices() {
   SetInstalledDevices(0);
   gUseBoard = 0;
