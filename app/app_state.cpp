@@ -14,6 +14,8 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
+  gNewWindowIndex = {};
+  gOpenWindowCount = 0;
   gAutorunRepeat = 0;
   gAutorunMode = 0;
   ResetInstalledDevices();

@@ -2,6 +2,7 @@
 // Module-level state of the application core, read by every subsystem.
 // Booleans that the settings files store as -1/0 are held as int16_t (True = -1, False = 0).
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,12 @@ inline std::int16_t gEastAsianLocale = kFalse;
 // --- Start-up -------------------------------------------------------------------------------
 inline std::int16_t gMainWindowLoaded = kFalse;
 inline std::int16_t gStartupDone = kFalse;
+
+// --- Graph-window registry -----------------------------------------------------------------
+// Instance slot reserved for the window of each kind (WindowMode 1..6) that is being created,
+// and the number of open graph windows.
+inline std::array<std::int16_t, 7> gNewWindowIndex{};
+inline std::int16_t gOpenWindowCount = 0;
 
 // --- Autorun (profile section AutoRun) ------------------------------------------------------
 inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun

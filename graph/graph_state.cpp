@@ -10,6 +10,7 @@ void ResetGraphState() {
   gBlankColor = kDefaultBlankColor;
   gGridColor = kDefaultGridColor;
   gCursorColor = 15790320;
+  gZoomClickEnabled = -1;
 }
 
 }  // namespace graph

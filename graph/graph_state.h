@@ -26,6 +26,11 @@ inline std::int32_t gBlankColor = kDefaultBlankColor;
 inline std::int32_t gGridColor = kDefaultGridColor;
 inline std::int32_t gCursorColor = 15790320;  // derived from gPlotAreaColor (UpdateCursorColor)
 
+// --- Zoom mode -------------------------------------------------------------------------------
+// False only while ZoomModeOff releases the main window's Zoom button, so that the button's own
+// handler does not take the release for a user's ZoomOut.
+inline std::int16_t gZoomClickEnabled = -1;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetGraphState();
 

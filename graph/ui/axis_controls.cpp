@@ -1,0 +1,213 @@
+#include "graph/ui/axis_controls.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+
+#include "graph/axis_ticks.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
+
+namespace graph {
+
+namespace {
+
+// The hourglass for the whole screen while a scale change runs.
+class BusyPointer {
+ public:
+  BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+QCursor ZoomPointer() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 2));
+  p.setBrush(QColor(255, 255, 255, 160));
+  p.drawEllipse(QPointF(9, 9), 6.5, 6.5);
+  p.setPen(QPen(Qt::black, 3));
+  p.drawLine(QPointF(14, 14), QPointF(22, 22));
+  p.setPen(QPen(Qt::black, 1.5));
+  p.drawLine(QPointF(6, 9), QPointF(12, 9));
+  p.drawLine(QPointF(9, 6), QPointF(9, 12));
+  p.end();
+  return QCursor(pixmap, 9, 9);
+}
+
+double BoxValue(const QLineEdit& box) {
+  return AxisLimitValue(box.text().toStdString());
+}
+
+QLineEdit* WindowBox(GraphWindow& window, const char* name) {
+  QWidget* w = window.widget();
+  return w ? w->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void ApplyBoxes(GraphWindow& window, GraphWidget& graph, AxisRange& current, AxisRange& previous,
+                bool xAxis) {
+  QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
+  QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
+  if (!minBox || !maxBox) return;
+  int key = 13;
+  AxisLimitKeyPress(key, xAxis ? QStringLiteral("Xmin") : QStringLiteral("Ymin"), *minBox, *maxBox,
+                    graph, current, window, previous);
+}
+
+void StepLimit(QLineEdit& box, int direction, int axis, GraphWidget& graph, GraphWindow& window,
+               AxisRange& current, AxisRange& previous) {
+  const double interval = graph.axisMajorTickInterval(axis);
+  const double v = RoundToStepDecimals(BoxValue(box), interval);
+  box.setText(QString::fromStdString(StepLimitText(direction, v, interval)));
+  ApplyBoxes(window, graph, current, previous, axis == GraphWidget::kXAxis);
+}
+
+void ShiftRange(GraphWidget& graph, GraphWindow& window, int axis, int direction, int mode,
+                AxisRange& current, AxisRange& previous) {
+  const bool xAxis = axis == GraphWidget::kXAxis;
+  QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
+  QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
+  if (!minBox || !maxBox) return;
+  const double interval = graph.axisMajorTickInterval(axis);
+  const double lo = RoundToStepDecimals(BoxValue(*minBox), interval);
+  const double hi = RoundToStepDecimals(BoxValue(*maxBox), interval);
+  const double increment =
+      mode == 1 ? interval : (graph.axisMaximum(axis) - graph.axisMinimum(axis)) / 2;
+  maxBox->setText(QString::fromStdString(StepLimitText(direction, hi, increment)));
+  minBox->setText(QString::fromStdString(StepLimitText(direction, lo, increment)));
+  ApplyBoxes(window, graph, current, previous, xAxis);
+}
+
+void SetAxisRange(GraphWidget& graph, int axis, double& max, double& min) {
+  const double step = ComputeAxisTicks(max, min, graph.axisLog(axis));
+  graph.setAxisRange(axis, min, max);
+  graph.setAxisAutoTickDivision(axis, false);
+  graph.setAxisMajorTickInterval(axis, step);
+}
+
+}  // namespace
+
+void SetWindowPointer(QWidget* window, int code) {
+  if (!window) return;
+  switch (code) {
+    case kPointerCross:
+      window->setCursor(Qt::CrossCursor);
+      break;
+    case kPointerHourglass:
+      window->setCursor(Qt::WaitCursor);
+      break;
+    case kPointerZoom:
+      window->setCursor(ZoomPointer());
+      break;
+    default:
+      window->unsetCursor();
+      break;
+  }
+}
+
+void SetXAxisRange(GraphWidget& graph, double& xMax, double& xMin) {
+  SetAxisRange(graph, GraphWidget::kXAxis, xMax, xMin);
+}
+
+void SetYAxisRange(GraphWidget& graph, double& yMax, double& yMin) {
+  SetAxisRange(graph, GraphWidget::kYAxis, yMax, yMin);
+}
+
+void ShowAxisLimits(GraphWidget& graph, int axis, double& min, double& max, QLineEdit& minBox,
+                    QLineEdit& maxBox) {
+  min = graph.axisMinimum(axis);
+  minBox.setText(QString::fromStdString(AxisLimitText(min)));
+  max = graph.axisMaximum(axis);
+  maxBox.setText(QString::fromStdString(AxisLimitText(max)));
+}
+
+void ReadAxisRange(AxisRange& range, const GraphWidget& graph) {
+  range.XMin = graph.axisMinimum(GraphWidget::kXAxis);
+  range.XMax = graph.axisMaximum(GraphWidget::kXAxis);
+  range.YMin = graph.axisMinimum(GraphWidget::kYAxis);
+  range.YMax = graph.axisMaximum(GraphWidget::kYAxis);
+}
+
+void AxisLimitKeyPress(int& key, const QString& boxName, QLineEdit& minBox, QLineEdit& maxBox,
+                       GraphWidget& graph, AxisRange& current, GraphWindow& window,
+                       AxisRange& previous) {
+  if (key != 13) {
+    if (!IsAxisLimitKey(key)) {
+      QApplication::beep();
+      key = 0;
+    }
+    return;
+  }
+  BusyPointer busy;
+  previous = current;
+  ZoomModeOff(window, graph);
+  const bool xAxis = boxName.compare(QLatin1String("Xmin"), Qt::CaseInsensitive) == 0 ||
+                     boxName.compare(QLatin1String("Xmax"), Qt::CaseInsensitive) == 0;
+  const double lo = BoxValue(minBox);
+  const double hi = BoxValue(maxBox);
+  if (hi > lo) {
+    if (xAxis) {
+      current.XMin = lo;
+      current.XMax = hi;
+      SetXAxisRange(graph, current.XMax, current.XMin);
+    } else {
+      current.YMin = lo;
+      current.YMax = hi;
+      SetYAxisRange(graph, current.YMax, current.YMin);
+    }
+  } else {
+    QApplication::beep();
+  }
+  if (xAxis) {
+    ShowAxisLimits(graph, GraphWidget::kXAxis, current.XMin, current.XMax, minBox, maxBox);
+  } else {
+    ShowAxisLimits(graph, GraphWidget::kYAxis, current.YMin, current.YMax, minBox, maxBox);
+  }
+  key = 0;
+  window.bChgeScale();
+  const bool minimumBox = boxName.endsWith(QLatin1String("min"), Qt::CaseInsensitive);
+  (minimumBox ? minBox : maxBox).setFocus();
+}
+
+void StepXLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
+                AxisRange& current, AxisRange& previous) {
+  StepLimit(box, direction, GraphWidget::kXAxis, graph, window, current, previous);
+}
+
+void StepYLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
+                AxisRange& current, AxisRange& previous) {
+  StepLimit(box, direction, GraphWidget::kYAxis, graph, window, current, previous);
+}
+
+void ShiftXRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
+                 AxisRange& previous) {
+  ShiftRange(graph, window, GraphWidget::kXAxis, index - 1, mode, current, previous);
+}
+
+void ShiftYRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
+                 AxisRange& previous) {
+  ShiftRange(graph, window, GraphWidget::kYAxis, 2 - index, mode, current, previous);
+}
+
+void ZoomModeOff(GraphWindow& window, GraphWidget& graph) {
+  graph.setTrackMode(GraphWidget::kTrackNormal);
+  SetWindowPointer(window.widget(), kPointerDefault);
+  gZoomClickEnabled = 0;
+  SetMainButtonChecked("Zoom", false);
+  gZoomClickEnabled = -1;
+}
+
+void ZoomModeOn(GraphWidget& graph, GraphWindow& window) {
+  SetWindowPointer(window.widget(), kPointerZoom);
+  graph.setTrackMode(GraphWidget::kTrackZoom);
+  SetMainButtonChecked("Zoom", true);
+}
+
+}  // namespace graph

@@ -1,0 +1,72 @@
+#pragma once
+// The widget every graph window derives from: the controls the shared graph routines reach by
+// name (control panel, axis frames, limit boxes with their step and shift buttons, the hidden
+// focus box and the 2-D graph), wired to the axis routines, and the GraphWindow members with
+// their defaults. A window builds its own controls in the control panel, runs InitGraphWindow
+// from its constructor and overrides the GraphWindow methods it has.
+
+#include <QWidget>
+#include <array>
+
+#include "graph/graph_window.h"
+
+class QFrame;
+class QKeyEvent;
+class QLineEdit;
+class QToolButton;
+
+namespace graph {
+
+class GraphWidget;
+
+class GraphWindowBase : public QWidget, public GraphWindow {
+  Q_OBJECT
+ public:
+  explicit GraphWindowBase(std::int16_t mode, QWidget* parent = nullptr);
+  ~GraphWindowBase() override;
+
+  std::int16_t windowMode() const override { return mode_; }
+  QWidget* widget() override { return this; }
+  GraphWidget* graph() override { return CWGraph1; }
+
+  // Controls, named as the shared code reaches them (objectName = member name; the elements of
+  // Xshift1 and yshift1 are named "Xshift1_1", "Xshift1_2", ...).
+  QFrame* ControlPanel;
+  QFrame* Frameleft;
+  QFrame* Framebottom;
+  QLineEdit* TextXmin;
+  QLineEdit* TextXmax;
+  QLineEdit* TextYmin;
+  QLineEdit* TextYmax;
+  QToolButton* xminminus;
+  QToolButton* xminplus;
+  QToolButton* xmaxminus;
+  QToolButton* xmaxplus;
+  QToolButton* yminminus;
+  QToolButton* yminplus;
+  QToolButton* ymaxminus;
+  QToolButton* ymaxplus;
+  std::array<QToolButton*, 3> Xshift1{};  // 1 and 2
+  std::array<QToolButton*, 3> yshift1{};
+  QLineEdit* FalseText;  // takes the focus so that keys reach the window
+  GraphWidget* CWGraph1;
+
+ protected:
+  // Places the controls; runs at every resize. The default puts the graph right of the control
+  // panel with the Y-axis column at its left and the X-axis row below it.
+  virtual void layoutWindow();
+  // A key pressed while the focus is on FalseText (key code as Qt gives it, shift state bits
+  // 1 Shift, 2 Ctrl, 4 Alt). True when handled.
+  virtual bool graphKeyDown(int key, int shift) { return false; }
+
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // True when the key was taken (applied or refused).
+  bool limitBoxKey(const QString& name, QKeyEvent* event);
+
+  std::int16_t mode_;
+};
+
+}  // namespace graph

@@ -1,0 +1,187 @@
+#include "graph/ui/graph_window_init.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <cmath>
+
+#include "app/app_state.h"
+#include "graph/axis_ticks.h"
+#include "graph/graph_state.h"
+#include "graph/plot_slots.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/window_services.h"
+#include "platform/ui/colors.h"
+
+namespace graph {
+
+namespace {
+
+constexpr int kCursorCount = 8;
+constexpr int kMeasuringCursor = 8;
+
+void SetBackColor(QWidget* w, const QColor& color) {
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, color);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+void SetupFixedPlots(GraphWidget& graph) {
+  graph.removeAllPlots();
+  for (int n = 1; n <= kMarkerPlot; ++n) {
+    graph.addPlot();
+    graph.setPlotVisible(n, false);
+  }
+  for (int n : {kBaseLinePlot, kReferencePlot}) {
+    graph.setPlotLineColor(n, gBaseLineColor);
+    graph.setPlotLineStyle(n, 5);
+  }
+  graph.setPlotPointColor(kMarkerPlot, 255);
+  graph.setPlotLineStyle(kMarkerPlot, 0);
+  graph.setPlotPointStyle(kMarkerPlot, 2);
+  graph.setPlotBaseValue(kMarkerPlot, -1e10);
+  graph.setPlotFillToBase(kMarkerPlot, true);
+  graph.setPlotFillColor(kMarkerPlot, 255);
+}
+
+void SetupCursors(GraphWidget& graph) {
+  graph.removeAllCursors();
+  for (int n = 1; n <= kCursorCount; ++n) {
+    graph.addCursor();
+    graph.setCursorVisible(n, false);
+    graph.setCursorEnabled(n, false);
+    graph.setCursorSnapMode(n, 0);
+    graph.setCursorColor(n, gCursorColor);
+    graph.setCursorPointStyle(n, 0);
+    graph.setCursorCrosshairStyle(n, n == 7 ? 6 : (n == kMeasuringCursor ? 8 : 2));
+  }
+  for (int n : {6, 7, 8}) graph.moveCursorTo(n, 0, 0);
+  graph.setCursorPointStyle(kMeasuringCursor, 14);
+}
+
+}  // namespace
+
+QString GraphWindowCaption(int mode, int n) {
+  const QString number = QString::number(n);
+  switch (mode) {
+    case kAnalysisWindow:
+      return QStringLiteral("Analyse ") + number;
+    case kGlobalModeWindow:
+      return QStringLiteral("Global mode") + number;
+    case kKineticsWindow:
+      return QStringLiteral("Acquire Kinetics ") + number;
+    case kSpectraWindow:
+      return QStringLiteral("Acquire Spectra ") + number;
+    case kChartWindow:
+      return QStringLiteral("Chart Recorder ") + number;
+    default:
+      return QString();
+  }
+}
+
+void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firstX, float& lastX) {
+  GraphWindowState& s = window.state();
+  GraphWidget& graph = *window.CWGraph1;
+  const int mode = window.windowMode();
+
+  // 1. The instance slot reserved by the registry.
+  if (mode >= 1 && mode <= 6) s.WindowIndex = app::gNewWindowIndex[static_cast<size_t>(mode)];
+
+  // 2. Caption.
+  const QString caption = GraphWindowCaption(mode, s.WindowIndex);
+  if (!caption.isEmpty()) window.setWindowTitle(caption);
+
+  // 3. The empty display's X range.
+  if (firstX == lastX) {
+    firstX = 0;
+    lastX = 1;
+  }
+  s.Current.XMin = firstX;
+  s.Current.XMax = lastX;
+
+  // 4. The graph right of the control panel.
+  s.PanelWidth = static_cast<std::int16_t>(window.ControlPanel->width());
+  graph.setGeometry(s.PanelWidth, 0, window.width() - s.PanelWidth, window.height());
+
+  // 5. Plot area and tracking.
+  graph.setPlotAreaColor(gPlotAreaColor);
+  graph.setTrackMode(GraphWidget::kTrackNormal);
+  graph.setAxisLabelFormat(GraphWidget::kYAxis, QStringLiteral(".####"));
+
+  // 6. and 7. Fixed plots and cursors.
+  SetupFixedPlots(graph);
+  SetupCursors(graph);
+
+  // 8. The residual graph of the analysis window.
+  if (residual) {
+    residual->removeAllPlots();
+    residual->addPlot();
+    residual->addPlot();
+    residual->setPlotAreaColor(gPlotAreaColor);
+    residual->setFrameColor(gGraphColor);
+  }
+
+  // 9. Main window: scale ribbons, pointer mode, Save +, read-outs.
+  for (const char* name :
+       {"ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY", "ScaleAllXY", "bMouseCursor"}) {
+    SetMainButtonEnabled(name, true);
+  }
+  SetMainButtonChecked("bMouseCursor", false);
+  SetMainButtonEnabled("bSavePlus", true);
+  app::gOpenWindowCount += 1;
+  for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
+    SetMainPanelVisible(name, true);
+  }
+
+  // 10. Tool tips of the limit boxes.
+  window.TextXmin->setToolTip(QStringLiteral("Enter minimum and hit return"));
+  window.TextYmin->setToolTip(QStringLiteral("Enter minimum and hit return"));
+  window.TextXmax->setToolTip(QStringLiteral("Enter maximum and hit return"));
+  window.TextYmax->setToolTip(QStringLiteral("Enter maximum and hit return"));
+
+  // 11. Colours of the window, the graph frame and the axis frames.
+  SetBackColor(&window, window.ControlPanel->palette().color(QPalette::Window));
+  graph.setFrameColor(gGraphColor);
+  SetBackColor(window.Frameleft, platform::BgrToQColor(gGraphColor));
+  SetBackColor(window.Framebottom, platform::BgrToQColor(gGraphColor));
+
+  // 12.
+  s.CursorIndex = 1;
+
+  // 13. Y limits, then rounded tick steps for both axes; the X limits stay as they are.
+  graph.setAxisRange(GraphWidget::kYAxis, s.Current.YMin, s.Current.YMax);
+  const double xStep =
+      ComputeAxisTicks(s.Current.XMax, s.Current.XMin, graph.axisLog(GraphWidget::kXAxis));
+  graph.setAxisAutoTickDivision(GraphWidget::kXAxis, false);
+  graph.setAxisMajorTickInterval(GraphWidget::kXAxis, xStep);
+  const double yStep =
+      ComputeAxisTicks(s.Current.YMax, s.Current.YMin, graph.axisLog(GraphWidget::kYAxis));
+  graph.setAxisAutoTickDivision(GraphWidget::kYAxis, false);
+  graph.setAxisMajorTickInterval(GraphWidget::kYAxis, yStep);
+  graph.setAxisColor(GraphWidget::kXAxis, 0);
+  graph.setAxisColor(GraphWidget::kYAxis, 0);
+
+  // 14. Every slot free.
+  for (int k = 1; k <= kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
+
+  // 15. and 16. Device menu, Zoom ribbon, spectrometer panel and monochromators.
+  if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);
+  SetMainButtonEnabled("Zoom", true);
+  if (mode >= kGlobalModeWindow && mode <= kChartWindow &&
+      gGraphWindowServices.prepareAcquisitionWindow) {
+    gGraphWindowServices.prepareAcquisitionWindow(window);
+  }
+
+  // 17. Maximised: the first layout follows from the resize.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+    sub->showMaximized();
+  } else {
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+  }
+}
+
+}  // namespace graph
