@@ -11,6 +11,7 @@ void ResetAcqState() {
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
+  gAdaptorAutoHV = 0;
 }
 
 }  // namespace acq

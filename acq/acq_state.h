@@ -19,6 +19,9 @@ inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
 inline double gAnisotropyGFactor = 0;
 
+// --- ZEL-250 detector adaptor ------------------------------------------------------------------
+inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();
 

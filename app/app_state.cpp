@@ -18,6 +18,8 @@ void ResetAppState() {
   gOpenWindowCount = 0;
   gAutorunRepeat = 0;
   gAutorunMode = 0;
+  gVoltmeterShown = kFalse;
+  gMeterPhysicalUnits = kFalse;
   ResetInstalledDevices();
 }
 

@@ -12,6 +12,15 @@ void ResetSpectroState() {
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
+  gZel250Connected = 0;
+  gJ810Connected = 0;
+  gHighVoltage = {};
+  gSavedHighVoltage = {};
+  gHighVoltageOn = 0;
+  gHVProtectionActive = {};
+  gDekSetPresent = DekSetPresence{};
+  gDekControl = DekControl{};
+  gZel450AutoInit = 0;
 }
 
 }  // namespace spectro

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/detector_sets.h"
 #include "spectro/scan_setup.h"
 
 namespace spectro {
@@ -18,6 +19,22 @@ inline float gWavelengthStep = 0;                   // wavelength step of spectr
 inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  // s, 0..8
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
+
+// --- Links of the serial spectrometers (-1 while the instrument answers) -------------------
+inline std::int16_t gZel250Connected = 0;
+inline std::int16_t gJ810Connected = 0;
+
+// --- Photomultiplier high voltages and detector sets ----------------------------------------
+// Element 0 is photomultiplier set 1 (PM1), element 1 set 2 (PM2). Booleans are -1 and 0.
+inline std::array<double, 2> gHighVoltage{};       // volts, 0..1000
+inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
+inline std::int16_t gHighVoltageOn = 0;
+// The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile.
+inline std::array<std::int16_t, 2> gHVProtectionActive{};
+inline DekSetPresence gDekSetPresent;
+inline DekControl gDekControl;
+// ConfigZEL450 runs its automatic initialisation when it next opens.
+inline std::int16_t gZel450AutoInit = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();
