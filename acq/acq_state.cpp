@@ -11,6 +11,11 @@ void ResetAcqState() {
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
+  gAcquisitionBusy = 0;
+  gHighVoltage = {};
+  gSavedHighVoltage = {};
+  gHighVoltageOn = 0;
+  gHVProtectionActive = {};
   gAdaptorAutoHV = 0;
 }
 

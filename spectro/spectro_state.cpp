@@ -12,14 +12,11 @@ void ResetSpectroState() {
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
-  gZel250Connected = 0;
-  gJ810Connected = 0;
-  gHighVoltage = {};
-  gSavedHighVoltage = {};
-  gHighVoltageOn = 0;
-  gHVProtectionActive = {};
   gDekSetPresent = DekSetPresence{};
+  gZel250Connected = 0;
+  gPMGainX10 = 0;
   gDekControl = DekControl{};
+  gJ810Connected = 0;
   gZel450AutoInit = 0;
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "spectro/detector_sets.h"
 #include "spectro/scan_setup.h"
 
 namespace spectro {
@@ -20,21 +19,28 @@ inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  //
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
 
-// --- Links of the serial spectrometers (-1 while the instrument answers) -------------------
-inline std::int16_t gZel250Connected = 0;
-inline std::int16_t gJ810Connected = 0;
-
-// --- Photomultiplier high voltages and detector sets ----------------------------------------
-// Element 0 is photomultiplier set 1 (PM1), element 1 set 2 (PM2). Booleans are -1 and 0.
-inline std::array<double, 2> gHighVoltage{};       // volts, 0..1000
-inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
-inline std::int16_t gHighVoltageOn = 0;
-// The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile.
-inline std::array<std::int16_t, 2> gHVProtectionActive{};
+// --- Detector sets and serial spectrometers -------------------------------------------------
+// Presence of the DEK detector sets of the ZEL-450/200 (flags).
+struct DekSetPresence {
+  std::int16_t Dek450OnSet1 = 0;
+  std::int16_t Dek250OnSet1 = 0;
+  std::int16_t Dek250OnSet2 = 0;
+};
 inline DekSetPresence gDekSetPresent;
+inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
+inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
+
+// --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
+// How the detector sets of the ZEL-450/200 are driven (flags).
+struct DekControl {
+  std::int16_t AutoHV450Set1 = 0;  // the DEK-450 on set 1 regulates its HV
+  std::int16_t AutoHV250Set1 = 0;  // the DEK-250 on set 1 regulates its HV
+  std::int16_t AutoHV250Set2 = 0;  // the DEK-250 on set 2 regulates its HV
+  std::int16_t ShutterClosed = 0;  // the ZEL-450 shutter is closed
+};
 inline DekControl gDekControl;
-// ConfigZEL450 runs its automatic initialisation when it next opens.
-inline std::int16_t gZel450AutoInit = 0;
+inline std::int16_t gJ810Connected = 0;   // the J-810 answered its connection sequence
+inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();

@@ -4,8 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "acq/acq_state.h"
 #include "platform/msgbox.h"
+#include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel450_shutter.h"
 
 namespace spectro {
 namespace {
@@ -66,29 +69,39 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
   gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
 }
 
-float SpectrometerServices::ReadJ810HighVoltage() { return static_cast<float>(gHighVoltage[0]); }
+float SpectrometerServices::ReadJ810HighVoltage() { return static_cast<float>(acq::gHighVoltage[0]); }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal,
                                                  std::int16_t& setAuto1, std::int16_t& auto1,
                                                  std::int16_t& applyHV1, std::int16_t& setAuto2,
                                                  std::int16_t& auto2, std::int16_t& applyHV2) {
   if (setAuto1) {
-    if (gDekSetPresent.Dek450Set1) {
+    if (gDekSetPresent.Dek450OnSet1) {
       gDekControl.AutoHV450Set1 = auto1;
-    } else if (gDekSetPresent.Dek250Set1) {
+    } else if (gDekSetPresent.Dek250OnSet1) {
       gDekControl.AutoHV250Set1 = auto1;
     }
   }
-  if (applyHV1 && !(gDekSetPresent.Dek450Set1 && gDekControl.AutoHV450Set1)) {
-    SetHighVoltageSet1(gHighVoltage[0]);
+  if (applyHV1 && !(gDekSetPresent.Dek450OnSet1 && gDekControl.AutoHV450Set1)) {
+    SetHighVoltageSet1(acq::gHighVoltage[0]);
   }
-  if (setAuto2 && gDekSetPresent.Dek250Set2) gDekControl.AutoHV250Set2 = auto2;
-  if (applyHV2 && gDekSetPresent.Dek250Set2) SetHighVoltageSet2(gHighVoltage[1]);
+  if (setAuto2 && gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = auto2;
+  if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(acq::gHighVoltage[1]);
 }
 
-void SpectrometerServices::OpenZel450Shutter(std::int16_t&) { gDekControl.ShutterClosed = 0; }
+void SpectrometerServices::SetHighVoltageSet1(double& volts) { spectro::SetHighVoltageSet1(volts); }
 
-void SpectrometerServices::CloseZel450Shutter() { gDekControl.ShutterClosed = -1; }
+void SpectrometerServices::SetHighVoltageSet2(double& volts) { spectro::SetHighVoltageSet2(volts); }
+
+void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
+  spectro::OpenZel450Shutter(wait);
+  gDekControl.ShutterClosed = 0;
+}
+
+void SpectrometerServices::CloseZel450Shutter() {
+  spectro::CloseZel450Shutter();
+  gDekControl.ShutterClosed = -1;
+}
 
 SpectrometerServices& Spectrometers() { return gInstalled ? *gInstalled : defaultServices(); }
 

@@ -3,9 +3,10 @@
 // instrument panel of the main window, its Device button and the device installation. The
 // program uses one services object; tests install their own to see what is sent.
 //
-// The default object stands for instruments that never answer: the initialisations leave the
-// links down, nothing is sent, readings give the values last set. The range checks and the
-// quarter-nanometre rounding are complete.
+// The default object stands for serial instruments that never answer: the initialisations leave
+// the links down, nothing is sent to them, readings give the values last set. The high voltages
+// of the ZEL-450/200 go to the board's outputs; the range checks and the quarter-nanometre
+// rounding are complete.
 
 #include <cstdint>
 
@@ -49,8 +50,8 @@ class SpectrometerServices {
   virtual float ReadJ810HighVoltage();
   virtual void SetJ810HighVoltage(double& volts) {}
   // Board analog output 0 (set 1) or 1 (set 2).
-  virtual void SetHighVoltageSet1(double& volts) {}
-  virtual void SetHighVoltageSet2(double& volts) {}
+  virtual void SetHighVoltageSet1(double& volts);
+  virtual void SetHighVoltageSet2(double& volts);
   // (1) re-derive the set-1 signal kind and modulator level; (2) apply (3) as the set-1 automatic
   // HV; (4) apply gHighVoltage(0) to set 1 unless the set-1 DEK-450 regulates; (5) apply (6) as
   // the set-2 automatic HV; (7) apply gHighVoltage(1) to set 2 when a DEK-250 is on set 2.

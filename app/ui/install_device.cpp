@@ -11,7 +11,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/board_detection.h"
-#include "acq/board_startup.h"
+#include "acq/daq_board.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"

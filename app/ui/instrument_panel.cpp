@@ -33,10 +33,10 @@ namespace {
 using spectro::gCurrentWavelengths;
 using spectro::gDekControl;
 using spectro::gDekSetPresent;
-using spectro::gHighVoltage;
-using spectro::gHighVoltageOn;
-using spectro::gHVProtectionActive;
-using spectro::gSavedHighVoltage;
+using acq::gHighVoltage;
+using acq::gHighVoltageOn;
+using acq::gHVProtectionActive;
+using acq::gSavedHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
@@ -257,7 +257,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
   if (zel450Family()) {
     CommandRegHT->show();
-    if (!gDekSetPresent.Dek450Set1 && !gDekSetPresent.Dek250Set1) {
+    if (!gDekSetPresent.Dek450OnSet1 && !gDekSetPresent.Dek250OnSet1) {
       TextHT->setEnabled(true);
       TextHT->setText(generalText(gHighVoltage[0]));
       TextHT->repaint();
@@ -269,7 +269,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       setFunctionColor(CommandRegHT, false);
       TextHT->setText(generalText(gHighVoltage[0]));
     }
-    if (gDekSetPresent.Dek250Set2) {
+    if (gDekSetPresent.Dek250OnSet2) {
       CommandRegHT2->show();
       TextHT2->show();
       Label_type_hv2->show();
@@ -399,7 +399,7 @@ void InstrumentPanel::TextHT2_Enter() {
                 platform::ToCp1252(graph::MainWindowCaption()));
   } else if (gZel450Installed) {
     gHighVoltage[1] = v;
-    if (gDekSetPresent.Dek250Set2) gDekControl.AutoHV250Set2 = 0;
+    if (gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = 0;
     spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
     if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
   }
@@ -480,13 +480,13 @@ void InstrumentPanel::CommandHV_Click() {
 
 void InstrumentPanel::CommandRegHT_Click() {
   if (zel450Family()) {
-    if (gDekSetPresent.Dek450Set1) {
+    if (gDekSetPresent.Dek450OnSet1) {
       const bool switchOn = !gDekControl.AutoHV450Set1;
       bool set2Restored = false;
       if (switchOn) {
         if (!gHighVoltageOn) {
           gHighVoltageOn = -1;
-          if (gDekSetPresent.Dek250Set2) {
+          if (gDekSetPresent.Dek250OnSet2) {
             gHighVoltage[1] = gSavedHighVoltage[1];
             set2Restored = true;
           }
@@ -494,7 +494,7 @@ void InstrumentPanel::CommandRegHT_Click() {
         gHVProtectionActive[0] = 0;
       }
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
-    } else if (gDekSetPresent.Dek250Set1) {
+    } else if (gDekSetPresent.Dek250OnSet1) {
       const bool switchOn = !gDekControl.AutoHV250Set1;
       bool restored = false;
       if (switchOn) {
@@ -529,7 +529,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 
 void InstrumentPanel::CommandRegHT2_Click() {
   if (!gZel450Installed) return;
-  if (gDekSetPresent.Dek250Set2) {
+  if (gDekSetPresent.Dek250OnSet2) {
     const bool switchOn = !gDekControl.AutoHV250Set2;
     bool restored = false;
     if (switchOn) {

@@ -24,8 +24,8 @@ namespace {
 
 using platform::MsgResult;
 using spectro::gCurrentWavelengths;
-using spectro::gHighVoltage;
-using spectro::gSavedHighVoltage;
+using acq::gHighVoltage;
+using acq::gSavedHighVoltage;
 using Calls = std::vector<std::string>;
 
 constexpr const char* kMainCaption = " FXQTR V1.08";
@@ -111,7 +111,7 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(devices.calls.empty());
   EXPECT_EQ(gHighVoltage[0], 0);
-  EXPECT_EQ(spectro::gHighVoltageOn, 0);
+  EXPECT_EQ(acq::gHighVoltageOn, 0);
   EXPECT_EQ(panel.CommandHV->text(), "HV off");
 
   answers.clear();
@@ -124,11 +124,11 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
 
   // 0 is sent but leaves the on/off state as it was, on or off.
   for (std::int16_t on : {std::int16_t{-1}, std::int16_t{0}}) {
-    spectro::gHighVoltageOn = on;
+    acq::gHighVoltageOn = on;
     devices.clear();
     typeAndEnter(panel.TextHT, "0");
     EXPECT_EQ(devices.calls, c.sent0);
-    EXPECT_EQ(spectro::gHighVoltageOn, on);
+    EXPECT_EQ(acq::gHighVoltageOn, on);
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 }
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
-  spectro::gDekSetPresent.Dek250Set2 = -1;
+  spectro::gDekSetPresent.Dek250OnSet2 = -1;
   spectro::gDekControl.AutoHV250Set2 = -1;
   install(app::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
@@ -175,7 +175,7 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   typeAndEnter(panel.TextHT2, "1001");
   EXPECT_EQ(answers.texts(), Calls{kRangeText});
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(spectro::gHighVoltageOn, 0);
+  EXPECT_EQ(acq::gHighVoltageOn, 0);
 
   typeAndEnter(panel.TextHT2, "700");
   EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
@@ -319,9 +319,9 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 // --- Switching and regulation ---------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
-  spectro::gDekSetPresent.Dek250Set2 = -1;
+  spectro::gDekSetPresent.Dek250OnSet2 = -1;
   gHighVoltage = {600, 700};
-  spectro::gHighVoltageOn = -1;
+  acq::gHighVoltageOn = -1;
   install(app::kZel450Device);
 
   panel.CommandHV->click();
@@ -343,7 +343,7 @@ TEST_F(InstrumentPanelTest, HVOffSwitchesTheZel250RegulationOff) {
   spectro::gScanSettings.SlitState[0] = 1;
   acq::gAdaptorAutoHV = -1;
   gHighVoltage[0] = 650;
-  spectro::gHighVoltageOn = -1;
+  acq::gHighVoltageOn = -1;
   install(app::kZel250Device, true);
   EXPECT_FALSE(panel.TextHT->isEnabled());
 
@@ -373,13 +373,13 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
-  spectro::gDekSetPresent.Dek450Set1 = -1;
+  spectro::gDekSetPresent.Dek450OnSet1 = -1;
   install(app::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
 
   panel.CommandRegHT->click();
   EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0110000"});
-  EXPECT_EQ(spectro::gHighVoltageOn, -1);
+  EXPECT_EQ(acq::gHighVoltageOn, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
 
@@ -412,7 +412,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
                         Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
     gHighVoltage[0] = 450;
     gSavedHighVoltage[0] = 600;
-    spectro::gHVProtectionActive[0] = -1;
+    acq::gHVProtectionActive[0] = -1;
     install(app::kZel450Device);
     app::SetBackColor(panel.TextHT, 255);  // red while blinking
     answers.clear();
@@ -426,7 +426,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(gHighVoltage[0], c.after);
     EXPECT_EQ(devices.calls, c.sent);
-    EXPECT_EQ(spectro::gHVProtectionActive[0], 0);
+    EXPECT_EQ(acq::gHVProtectionActive[0], 0);
     EXPECT_EQ(app::BackColorOf(panel.TextHT), app::WindowBackgroundColor());
 
     // No question once the flag is down.

@@ -101,7 +101,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
   void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t& unused1, std::int16_t& writeHV,
                             std::int16_t& unused2) override {
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
-                    app::VbDoubleTextDot(spectro::gHighVoltage[0]));
+                    app::VbDoubleTextDot(acq::gHighVoltage[0]));
   }
   void SetAdaptorAutoHV(std::int16_t& on) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));

@@ -1,0 +1,102 @@
+#include "platform/board.h"
+
+#include <charconv>
+
+namespace platform {
+namespace {
+
+constexpr int kMaxChannelNumber = 255;
+
+Board*& current() {
+  static Board* board = nullptr;
+  return board;
+}
+
+std::optional<int> parseNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // Channel numbers of a board are small; this also bounds the size of a range.
+  if (value < 0 || value > kMaxChannelNumber) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string BoardStatusText(BoardStatus status) {
+  switch (status) {
+    case kBoardOk:
+      return "No error.";
+    case kBoardOverrun:
+      return "Overrun: the acquisition buffer was overwritten before its data were read.";
+    case kBoardNotFound:
+      return "No device answers at this device number.";
+    case kBoardBadChannel:
+      return "A channel text names an input or output the board lacks.";
+    case kBoardBadLimits:
+      return "The range limits are not valid for this channel.";
+    case kBoardBadRate:
+      return "The scan rate is outside what the board can do.";
+    case kBoardBadBuffer:
+      return "The buffer size or the scans per event are not valid.";
+    case kBoardNoMemory:
+      return "Not enough memory for the acquisition buffer.";
+    case kBoardNotConfigured:
+      return "The operation needs a configured control.";
+    case kBoardBusy:
+      return "The acquisition is running.";
+    case kBoardBadLine:
+      return "No such port or line.";
+    case kBoardLineIsInput:
+      return "The line is an input and cannot be written.";
+    case kBoardValueOutOfRange:
+      return "The value is outside the output range.";
+    case kBoardBadCondition:
+      return "The start or stop condition is not valid.";
+    case kBoardBadCounter:
+      return "No such counter.";
+    case kBoardDataLate:
+      return "Data were read late; the buffer was close to full.";
+    default:
+      break;
+  }
+  return "Unknown board status " + std::to_string(status);
+}
+
+std::optional<std::vector<int>> ParseChannelText(std::string_view text) {
+  std::vector<int> out;
+  if (text.empty()) return std::nullopt;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos) {
+      auto n = parseNumber(item);
+      if (!n) return std::nullopt;
+      out.push_back(*n);
+    } else {
+      auto first = parseNumber(item.substr(0, colon));
+      auto last = parseNumber(item.substr(colon + 1));
+      if (!first || !last || *last < *first) return std::nullopt;
+      for (int n = *first; n <= *last; ++n) out.push_back(n);
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+Board* CurrentBoard() {
+  return current();
+}
+
+Board* SetCurrentBoard(Board* board) {
+  Board* previous = current();
+  current() = board;
+  return previous;
+}
+
+}  // namespace platform
