@@ -128,8 +128,7 @@ void writeFormulas(const std::string& p) {
     WriteIniValue(kFormulas, key("Formula", i), f.Formula, p);
     const auto lines = commentLines(f.Comments);
     for (int line = 1; line <= kCommentLines; ++line) {
-      WriteIniValue(kFormulas, key("Comments", i, line),
-                    lines[static_cast<std::size_t>(line)], p);
+      WriteIniValue(kFormulas, key("Comments", i, line), lines[static_cast<std::size_t>(line)], p);
     }
     WriteIniValue(kFormulas, key("NbParam", i), f.NbParam, p);
     for (int j = 1; j <= f.NbParam; ++j) {

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "app/installed_devices.h"
+#include "app/window_registry.h"
 
 namespace app {
 
@@ -14,8 +15,13 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
-  gNewWindowIndex = {};
-  gOpenWindowCount = 0;
+  gCommandLinePath.clear();
+  gMainWindowClosing = kFalse;
+  gTwipsPerPixelX = 15;
+  gTwipsPerPixelY = 15;
+  gProfileList.assign(1, std::string());
+  gProfileCount = 0;
+  ResetWindowRegistry();
   gAutorunRepeat = 0;
   gAutorunMode = 0;
   gVoltmeterShown = kFalse;

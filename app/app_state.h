@@ -2,9 +2,16 @@
 // Module-level state of the application core, read by every subsystem.
 // Booleans that the settings files store as -1/0 are held as int16_t (True = -1, False = 0).
 
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class QObject;
+namespace graph {
+class GraphWindow;
+}
 
 namespace app {
 
@@ -27,12 +34,62 @@ inline std::int16_t gEastAsianLocale = kFalse;
 // --- Start-up -------------------------------------------------------------------------------
 inline std::int16_t gMainWindowLoaded = kFalse;
 inline std::int16_t gStartupDone = kFalse;
+// The data file named on the command line (trimmed, surrounding quotes removed); emptied once
+// start-up has handled it.
+inline std::string gCommandLinePath;
+// True while the main window closes its child windows on the way out: a graph window that
+// closes then is closing because the program ends.
+inline std::int16_t gMainWindowClosing = kFalse;
+// The screen's twips per pixel, set by the main window's load.
+inline std::int16_t gTwipsPerPixelX = 15;
+inline std::int16_t gTwipsPerPixelY = 15;
 
-// --- Graph-window registry -----------------------------------------------------------------
-// Instance slot reserved for the window of each kind (WindowMode 1..6) that is being created,
-// and the number of open graph windows.
-inline std::array<std::int16_t, 7> gNewWindowIndex{};
+// --- Profiles ------------------------------------------------------------------------------
+// The other profiles of fxsys.ini, 1-based (index 0 unused); never holds gProfileName.
+inline std::vector<std::string> gProfileList = std::vector<std::string>(1);
+inline std::int16_t gProfileCount = 0;
+
+// --- Graph-window registry --------------------------------------------------------------------
+// Window kinds (WindowMode) 1 to 6: graph::WindowKind. Analysis windows (1) have any number of
+// instances, the others one at most.
+inline constexpr std::int16_t kWindowKinds = 6;
+inline constexpr std::int16_t kNoActiveWindow = -1;
+// Slots per kind in the in-use table at start-up.
+inline constexpr std::int16_t kInitialWindowSlots = 5;
+
+// Instances by slot, 1-based (index 0 unused); an element is null while its slot holds no window.
+inline std::vector<graph::GraphWindow*> gAnalysisWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gGlobalModeWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gKineticsWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gSpectraWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gChartWindows = std::vector<graph::GraphWindow*>(1);
+inline std::vector<graph::GraphWindow*> gDiodeArrayWindows = std::vector<graph::GraphWindow*>(1);
+// gWindowInUse[kind][slot]: -1 while the slot holds an open window, else 0 (kind and slot
+// 1-based; 5 slots per kind at start-up, more for analysis windows). Kept by the registry
+// (window_registry.h); read it (or WindowSlotInUse), never write it.
+inline std::array<std::vector<std::int16_t>, kWindowKinds + 1> gWindowInUse = [] {
+  std::array<std::vector<std::int16_t>, kWindowKinds + 1> table;
+  for (std::size_t kind = 1; kind < table.size(); ++kind) {
+    table[kind].assign(kInitialWindowSlots + 1, 0);
+  }
+  return table;
+}();
+// Number of slots of a kind: the highest slot in use, so 1..gWindowCount[kind] covers every open
+// window of the kind; 0 when none is open. Derived from gWindowInUse by the registry.
+inline std::array<std::int16_t, kWindowKinds + 1> gWindowCount{};
+// Slot reserved for the window of each kind being created; its load code reads it.
+inline std::array<std::int16_t, kWindowKinds + 1> gNewWindowIndex{};
+inline std::int16_t gNewWindowMode = 0;
+// Open graph windows of all kinds: raised by a window's initialisation, lowered by
+// ReleaseWindowSlot.
 inline std::int16_t gOpenWindowCount = 0;
+inline std::int16_t gActiveWindowMode = kNoActiveWindow;
+inline std::int16_t gActiveWindowIndex = kNoActiveWindow;
+// The window that owns the running board acquisition, null otherwise.
+inline graph::GraphWindow* gAcquisitionForm = nullptr;
+// The form that opened the current dialog or the window being created (a graph window or the
+// main window); null when none.
+inline QPointer<QObject> gCallerForm;
 
 // --- Autorun (profile section AutoRun) ------------------------------------------------------
 inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun

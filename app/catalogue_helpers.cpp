@@ -15,7 +15,6 @@ std::int16_t flagFromText(std::string_view text) {
   return ParseIniNumber(text) != 0 ? -1 : 0;
 }
 
-
 std::string key(std::string_view name, int i) {
   return std::string(name) + std::to_string(i);
 }

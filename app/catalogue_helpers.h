@@ -34,7 +34,6 @@ void writeIntegerList(std::string_view section, std::string_view key,
 // anything else 0.
 std::int16_t flagFromText(std::string_view text);
 
-
 // A key made of a name and numbers: key("Period", 1) gives "Period1", key("ParamName", 2, 3)
 // gives "ParamName2-3".
 std::string key(std::string_view name, int i);

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/installed_devices.h"
+#include "graph/graph_window.h"
 
 namespace app {
 
@@ -83,6 +84,15 @@ MainPanelLayout PlanMainPanel() {
 }
 
 void ToggleVoltmeterShown() { gVoltmeterShown = gVoltmeterShown == kTrue ? kFalse : kTrue; }
+
+bool MillivoltBoxClicked(bool ticked) {
+  if (gActiveWindowMode == kNoActiveWindow || gActiveWindowMode == graph::kAnalysisWindow) {
+    gMeterPhysicalUnits = kFalse;
+    return true;
+  }
+  gMeterPhysicalUnits = ticked ? kFalse : kTrue;
+  return ticked;
+}
 
 bool MixingMenusEnabled(bool jogWindowOpen, bool ratioMixingOpen, bool programEditorOpen) {
   return !jogWindowOpen && !ratioMixingOpen && !programEditorOpen;

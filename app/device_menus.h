@@ -64,6 +64,10 @@ MainPanelLayout PlanMainPanel();
 // The voltmeter button: True becomes False, anything else True.
 void ToggleVoltmeterShown();
 
+// A click in the voltmeter's "mV" box, now ticked or not: whether the box is to be ticked again.
+// While no graph window or an analysis window is active the voltmeter shows millivolts only.
+bool MillivoltBoxClicked(bool ticked);
+
 // Option, Install > Device..., Stopped flow config and About are enabled only while none of the
 // syringe jog window, the ratio-mixing window and the program editor is open.
 bool MixingMenusEnabled(bool jogWindowOpen, bool ratioMixingOpen, bool programEditorOpen);

@@ -19,7 +19,6 @@
 namespace app {
 namespace {
 
-
 std::optional<QLocale> gLocaleOverride;
 
 constexpr const char* kFiles = "Files";
@@ -128,8 +127,8 @@ void WriteFileSettings() {
   WriteIniValue(kFiles, "SavePlusFilesPath", gSavePlus.Folder, p);
   WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
   for (int i = 1; i <= kRecentFileCount; ++i) {
-    WriteIniValue(kFiles, catalogue::key("LastFile", i),
-                  gLastFiles[static_cast<std::size_t>(i)], p);
+    WriteIniValue(kFiles, catalogue::key("LastFile", i), gLastFiles[static_cast<std::size_t>(i)],
+                  p);
   }
   WriteIniValue(kFiles, "TemporaryFiles2FirstLetters",
                 fixedWidth(gTempFiles.Letters, kTempLettersWidth), p);

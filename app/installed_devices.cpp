@@ -1,5 +1,8 @@
 #include "app/installed_devices.h"
 
+#include "app/app_state.h"
+#include "graph/graph_window.h"
+
 #include <array>
 #include <utility>
 
@@ -45,6 +48,11 @@ bool HasAnyDevice() { return HasMeterDevice() || gOrvexInstalled || gConductimet
 
 bool HasSpectrometer() {
   return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;
+}
+
+bool IsShotWindowActive() {
+  return gActiveWindowMode == graph::kKineticsWindow ||
+         gActiveWindowMode == graph::kDiodeArrayWindow;
 }
 
 std::string SpectrometerModelName() {

@@ -51,6 +51,8 @@ bool HasMeterDevice();
 bool HasAnyDevice();
 // ZEL-450, ZEL-250, J-810 or ZEL-200/M.
 bool HasSpectrometer();
+// The active graph window is an Acquire Kinetics (3) or a diode-array (6) window.
+bool IsShotWindowActive();
 // The first installed of "J-810", "ZEL-200/M", "ZEL-450", "ZEL-250"; empty when none.
 std::string SpectrometerModelName();
 

@@ -1,13 +1,51 @@
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 
+#include "app/ui/dialog_helpers.h"
 #include "app/ui/start_mdi.h"
+#include "app/ui/startup_main.h"
+#include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
+
+namespace {
+
+// FLUXORA_TEST_AUTOCLOSE_MS, read only for the program's own end-to-end tests: message boxes
+// print their text to standard error and take their default answer, and every that many
+// milliseconds the open modal dialog is cancelled, or else the main window is closed.
+void installTestAutoClose() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("FLUXORA_TEST_AUTOCLOSE_MS", &ok);
+  if (!ok || ms <= 0) return;
+  platform::SetMsgHandler([](const platform::MsgRequest& r) {
+    std::fprintf(stderr, "message box [%s] %s\n", r.title.c_str(), r.text.c_str());
+    return platform::DefaultAnswer(r);
+  });
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+    } else if (app::startMDI* window = app::startMDI::instance()) {
+      window->close();
+    }
+  });
+  timer->start(ms);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("fluxora");
+  QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
-  app::startMDI window;
-  window.show();
-  return QApplication::exec();
+  app::InstallWindowHandlers();
+  installTestAutoClose();
+  if (!app::Main()) {
+    app::EndSession();
+    return 0;
+  }
+  const int code = QApplication::exec();
+  app::EndSession();
+  return code;
 }

@@ -13,8 +13,9 @@
 #include "app/ui/control_colors.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "graph/window_services.h"
 #include "platform/units.h"
+#include "programs/programs_state.h"
+#include "ucn/ucn_state.h"
 
 namespace app {
 namespace {
@@ -157,15 +158,10 @@ void UpdateDeviceMenus(DeviceMenuWindow& window) {
 
 void UpdateDeviceMenus(QWidget* window) {
   if (!window) return;
-  NamedDeviceMenus menus(window, window->objectName());
+  const auto* graphWindow = dynamic_cast<const graph::GraphWindow*>(window);
+  NamedDeviceMenus menus(
+      window, graphWindow ? GraphFormName(graphWindow->windowMode()) : window->objectName());
   UpdateDeviceMenus(menus);
-}
-
-void InstallGraphWindowDeviceMenus() {
-  graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
-    NamedDeviceMenus menus(window.widget(), GraphFormName(window.windowMode()));
-    UpdateDeviceMenus(menus);
-  };
 }
 
 void LayoutMainPanel() {
@@ -192,10 +188,25 @@ void UpdateDeviceButton() {
   setControlEnabled("control", plan.enabled);
 }
 
+void UpdateMixingMenuLock() {
+  const bool enabled = MixingMenusEnabled(ucn::gJogWindowOpen != 0, programs::gRatioMixingOpen != 0,
+                                          programs::gProgramEditorOpen != 0);
+  for (const char* name : {"mOption", "mInstallDevice", "mnudevice", "mAbout"}) {
+    setControlEnabled(name, enabled);
+  }
+}
+
 void SetMillivoltCheck(std::int16_t PhysicalUnits) {
   if (auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"))) {
     box->setChecked(PhysicalUnits != kTrue);
   }
+}
+
+void Checkvm_Click() {
+  auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"));
+  if (!box) return;
+  const bool ticked = MillivoltBoxClicked(box->isChecked());
+  if (ticked != box->isChecked()) box->setChecked(ticked);
 }
 
 void FocusMainPanel() {

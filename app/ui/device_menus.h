@@ -11,10 +11,6 @@
 class QAction;
 class QWidget;
 
-namespace graph {
-class GraphWindow;
-}
-
 namespace app {
 
 // A window with a Device menu: the main window and the six graph windows. Its entries are
@@ -46,10 +42,9 @@ QString GraphFormName(int windowMode);
 // The window's Device menu, then the main window's advanced-settings entry, Device button
 // caption, instrument strip, stopped-flow toolbar and "S&topped flow config" entry.
 void UpdateDeviceMenus(DeviceMenuWindow& window);
-// The same for a window whose entries are named descendants; its objectName is its form name.
+// The same for a window whose entries are named descendants: a graph window (graph::GraphWindow)
+// by its kind, any other window by its objectName.
 void UpdateDeviceMenus(QWidget* window);
-// Lets every graph window's set-up refresh its Device menu through UpdateDeviceMenus.
-void InstallGraphWindowDeviceMenus();
 
 // Shows the voltmeter and spectrometer frames as the devices allow, in one or two rows.
 void LayoutMainPanel();

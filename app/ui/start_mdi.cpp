@@ -1,17 +1,295 @@
 #include "app/ui/start_mdi.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
 
+#include "acq/daq_board.h"
 #include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/settings_catalogue.h"
+#include "app/startup.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/install_device.h"
+#include "app/ui/instrument_panel.h"
+#include "app/ui/instrument_strip.h"
+#include "app/ui/profile_chooser.h"
+#include "app/wait_cursor.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
+#include "data/data_state.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "programs/ui/mixer_captions.h"
+#include "spectro/spectrometer_startup.h"
+#include "titrator/titrator_startup.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
 
 namespace app {
+namespace {
+
+startMDI* gInstance = nullptr;
+
+std::function<void()>& processEnd() {
+  static std::function<void()> handler = [] { QCoreApplication::exit(0); };
+  return handler;
+}
+
+constexpr int kPollIntervalMs = 100;
+constexpr int kMetersIntervalMs = 1000;
+
+}  // namespace
 
 startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   setObjectName("startMDI");
   setWindowTitle(QString(" FXQTR V") + kVersionText);
   mdiArea_->setObjectName("mdiArea");
-  setCentralWidget(mdiArea_);
+  // The instrument strip (Panel3D1) above the graph windows.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new InstrumentStrip(central));
+  column->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
   resize(1024, 720);
+  buildMenus();
+
+  pollPass_ = ucn::PollUcn;
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName("Timer2");
+  Timer2->setInterval(kPollIntervalMs);
+  connect(Timer2, &QTimer::timeout, this, &startMDI::Timer2_Timer);
+  Timer2->start();
+
+  TimerMeters = new QTimer(this);
+  TimerMeters->setObjectName("TimerMeters");
+  TimerMeters->setInterval(kMetersIntervalMs);
+
+  gInstance = this;
+}
+
+startMDI::~startMDI() {
+  if (gInstance == this) gInstance = nullptr;
+}
+
+startMDI* startMDI::instance() {
+  return gInstance;
+}
+
+std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handler) {
+  return std::exchange(processEnd(), std::move(handler));
+}
+
+void startMDI::buildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("mFile");
+  m2_ = file->addSeparator();
+  m2_->setObjectName("m2");
+  m2_->setVisible(false);
+  for (int i = 1; i <= data::kRecentFileCount; ++i) {
+    mLastFile_[i] = file->addAction(QString());
+    mLastFile_[i]->setObjectName(QString("mLastFile%1").arg(i));
+    mLastFile_[i]->setVisible(false);
+  }
+  file->addSeparator()->setObjectName("m3");
+  QAction* exit = file->addAction("E&xit");
+  exit->setObjectName("mExit");
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* device = menuBar()->addMenu("&Device");
+  device->setObjectName("mDevice");
+  device->setEnabled(false);
+
+  QMenu* option = menuBar()->addMenu("&Option");
+  option->setObjectName("mOption");
+  QAction* user = option->addAction("New user's profile");
+  user->setObjectName("mUser");
+  connect(user, &QAction::triggered, this, [this] {
+    User dialog(this);
+    dialog.exec();
+  });
+
+  QMenu* install = menuBar()->addMenu("&Install");
+  install->setObjectName("mInstall");
+  QAction* installDevice = install->addAction("&Device...");
+  installDevice->setObjectName("mInstallDevice");
+  connect(installDevice, &QAction::triggered, this, [this] {
+    InstallDevice dialog(this);
+    dialog.exec();
+    UpdateSpectrometerPanel();
+  });
+
+  QAction* about = menuBar()->addAction("&About FXQTR");
+  about->setObjectName("mAbout");
+  connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this); });
+}
+
+void startMDI::setChildVisible(const char* name, bool visible) {
+  if (QWidget* w = findChild<QWidget*>(name)) w->setVisible(visible);
+}
+
+QMdiSubWindow* startMDI::addGraphWindow(QWidget* window) {
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return sub;
+}
+
+void startMDI::MDIForm_Load() {
+  // Settings.
+  ReadFileSettings();
+  ReadSimulationSettings();
+  ReadInstalledDevices();
+  ReadImportTramselSettings();
+  InitExportDefaults();
+  ReadDeviceSettings();
+
+  setWindowTitle(QString(" FXQTR V") + kVersionText);
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+
+  const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;
+  const double dpiY = screen() ? screen()->logicalDotsPerInchY() : 96.0;
+  gTwipsPerPixelX = static_cast<std::int16_t>(1440.0 / dpiX + 0.5);
+  gTwipsPerPixelY = static_cast<std::int16_t>(1440.0 / dpiY + 0.5);
+
+  for (const char* readout : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
+    setChildVisible(readout, false);
+  }
+  SetMillivoltCheck(kFalse);
+  if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
+
+  // The board, then each installed instrument.
+  acq::InitDAQBoard();
+  if (gZel250Installed) spectro::ReadZel250Modes();
+  if (gJ810Installed) spectro::ReadJ810Settings();
+  if (gZel450Installed) spectro::InitZel450();
+  if (gZel200Installed) spectro::InitZel200();
+  if (gPeltierInstalled) titrator::ResetPeltier();
+  if (gExternalDeviceInstalled) ReadChannelModes();
+  if (gBoardPresent) active_VM();
+
+  UpdateDeviceMenus(this);
+  UpdateDeviceButton();
+  UpdateWaveLengths();
+
+  // Syringe controller and mixing program.
+  ucn::ResetUcnLink();
+  ucn::InitMixerCatalogue();
+  ucn::InitSyringeCatalogue();
+  ucn::InitCuvetteCatalogue();
+  ucn::InitDelayLineCatalogue();
+  ucn::InitMixerVolumes();
+  ucn::InitRatioProgram();
+  ucn::ReadUcnSettings();
+  ucn::ApplySyringeTypes();
+  ucn::gUcnPortOpen = kFalse;
+  ucn::gJogWindowOpen = kFalse;
+  ucn::gShotModeOn = kFalse;
+  ucn::gUcnPollBusy = kFalse;
+  setChildVisible("FrameUCN", false);
+  titrator::ReadTitratorSettings();
+  setChildVisible("Devicestate", false);
+  programs::ShowMixerCaptions();
+
+  TimerMeters->start();
+  gMainWindowLoaded = kTrue;
+}
+
+void startMDI::offerToClearTemporaryFiles() {
+  const data::TempFileSettings& t = data::gTempFiles;
+  if (t.ClearAtExit == 0 || t.Number == t.StartNumber) return;
+  auto answer = platform::MsgBox("Clear temporary files ?", platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question, platform::ToCp1252(windowTitle()));
+  if (answer != platform::MsgResult::Yes) return;
+  DeleteTemporaryFiles(data::gTempFolder, t.Letters, t.StartNumber, t.Number);
+}
+
+void startMDI::MDIForm_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+
+  WriteFileSettings();
+  WriteSimulationSettings();
+  WriteImportTramselSettings();
+  WriteDeviceSettings();
+
+  offerToClearTemporaryFiles();
+
+  Timer2->stop();
+  SetWaitCursor(true);
+  WaitForControllerPoll(ucn::gUcnPollBusy, pollTickDepth_ > 0, ucn::gUcnReceiveTimeout);
+  SetWaitCursor(false);
+
+  ucn::CloseUcnPort();
+  ucn::SaveUcnPaths();
+  ucn::SaveUcnSettings();
+
+  if (gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
+    cond::Ptx2_Disconnect();
+    cond::gConductimeterConnected = 0;
+  }
+  if (processEnd()) processEnd()();
+}
+
+void startMDI::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  // The child windows close first; any of them may refuse, which cancels the exit.
+  gMainWindowClosing = kTrue;
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    if (!sub->close()) {
+      gMainWindowClosing = kFalse;
+      event->ignore();
+      return;
+    }
+  }
+  gMainWindowClosing = kFalse;
+  MDIForm_Unload();
+  event->accept();
+}
+
+void startMDI::Timer2_Timer() {
+  // A tick that arrives while the previous one still runs (inside a message box or a wait) is
+  // dropped.
+  if (ucn::gUcnPollBusy) return;
+  ucn::gUcnPollBusy = kTrue;
+  ++pollTickDepth_;
+  if (pollPass_) pollPass_();
+  --pollTickDepth_;
+  ucn::gUcnPollBusy = kFalse;
+}
+
+void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  mLastFile_[index]->setText(platform::FromCp1252(caption));
+  mLastFile_[index]->setVisible(visible);
+}
+
+void startMDI::setLastFileSeparatorVisible(bool visible) {
+  m2_->setVisible(visible);
+}
+
+void startMDI::startmdi_focus() {
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+}
+
+void startMDI::active_VM() {}
+
+void startMDI::inactive_VM() {}
+
+void startMDI::UpdateWaveLengths() {
+  app::UpdateWaveLengths();
 }
 
 }  // namespace app

@@ -1,21 +1,77 @@
 #pragma once
-// The main window: a multiple-document frame holding the graph windows.
+// The main window: a multiple-document frame holding the graph windows, the shared timers, and
+// the load and unload sequences that bring every subsystem up and take it down again.
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
 
+#include "graph/recent_files_menu.h"
+
+class QAction;
 class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
 
 namespace app {
 
-class startMDI : public QMainWindow {
+class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   explicit startMDI(QWidget* parent = nullptr);
+  ~startMDI() override;
+
+  // The main window of the program, null while there is none.
+  static startMDI* instance();
 
   QMdiArea* mdiArea() const { return mdiArea_; }
+  // Shows a graph window as a child window of the frame (a window factory calls this).
+  QMdiSubWindow* addGraphWindow(QWidget* window);
+
+  // Reads the settings and brings the subsystems up; run once, before the window is shown.
+  void MDIForm_Load();
+  // Saves the settings, offers to clear the temporary files, waits for the controller poll and
+  // takes the subsystems down; then the process-end handler runs. Run by closing the window
+  // (E&xit), once the child windows have closed.
+  void MDIForm_Unload();
+
+  // Public methods that the graph windows and the shared routines call.
+  void startmdi_focus();
+  void active_VM();
+  void inactive_VM();
+  void UpdateWaveLengths();
+
+  // The recent-file entries of the File menu.
+  void setLastFileItem(int index, const std::string& caption, bool visible) override;
+  void setLastFileSeparatorVisible(bool visible) override;
+  QAction* mLastFile(int index) const { return mLastFile_[index]; }
+
+  // What ends the process after the unload: by default the event loop is left. Returns the
+  // previous handler.
+  static std::function<void()> setProcessEndHandler(std::function<void()> handler);
+
+  // The controller poll (100 ms, from creation) and the voltmeter timer (1 s, from the load).
+  QTimer* Timer2;
+  QTimer* TimerMeters;
+
+  // One tick of the controller poll, and the pass it runs (ucn::PollUcn unless replaced).
+  void Timer2_Timer();
+  void setPollPass(std::function<void()> pass) { pollPass_ = std::move(pass); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void buildMenus();
+  void setChildVisible(const char* name, bool visible);
+  void offerToClearTemporaryFiles();
+
   QMdiArea* mdiArea_;
+  std::array<QAction*, 5> mLastFile_{};  // 1..4
+  QAction* m2_ = nullptr;
+  std::function<void()> pollPass_;
+  int pollTickDepth_ = 0;  // ticks of the poll running below the current call
+  bool unloaded_ = false;
 };
 
 }  // namespace app

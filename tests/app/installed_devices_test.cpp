@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "app/installed_devices.h"
 
 namespace {
@@ -43,5 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ZEL-200/M"},
                       QueryCase{app::kJ810Device | app::kZel250Device, true, true, true,
                                 "J-810"}));
+
+TEST(IsShotWindowActive, OnlyKineticsAndDiodeArrayWindowsFireShots) {
+  for (std::int16_t mode = -1; mode <= 6; ++mode) {
+    app::gActiveWindowMode = mode;
+    EXPECT_EQ(app::IsShotWindowActive(), mode == 3 || mode == 6) << mode;
+  }
+  app::gActiveWindowMode = app::kNoActiveWindow;
+}
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "graph/graph_window.h"
-#include "graph/window_services.h"
+#include "programs/programs_state.h"
+#include "ucn/ucn_state.h"
 #include "main_window_fixture.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
@@ -26,6 +27,8 @@ using platform::TwipsToPixels;
 
 void ResetDeviceState() {
   app::ResetAppState();
+  ucn::ResetUcnState();
+  programs::ResetProgramsState();
   spectro::ResetSpectroState();
   acq::ResetAcqState();
 }
@@ -136,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceMenusTest, StoppedFlowToolbarAndConfigEntryShowWhateverElseIsInstalled) {
-  for (std::int32_t mask : {app::kStoppedFlowDevice, app::kStoppedFlowDevice | app::kZel450Device,
-                            app::kStoppedFlowDevice | app::kOrvexDevice}) {
+  for (std::int32_t mask : std::initializer_list<std::int32_t>{
+           app::kStoppedFlowDevice, app::kStoppedFlowDevice | app::kZel450Device,
+           app::kStoppedFlowDevice | app::kOrvexDevice}) {
     Install(mask, 0, false);
     app::UpdateDeviceMenus(&main);
     EXPECT_FALSE(main.ToolbarSF->isHidden()) << mask;
@@ -182,42 +186,84 @@ TEST_F(DeviceMenusTest, WithoutAMeterDeviceTheVoltmeterStaysOffAndItsButtonHidde
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
 }
 
-// A graph window of a kind with its own Device menu.
-class FakeGraphWindow : public graph::GraphWindow {
+// A graph window of a kind with its own Device menu, every entry hidden.
+class FakeGraphWindow : public QWidget, public graph::GraphWindow {
  public:
   explicit FakeGraphWindow(std::int16_t mode) : mode_(mode) {
-    bar_ = new QMenuBar(&widget_);
-    fxtest::AddDeviceMenu(bar_);
-    for (QAction* a : bar_->findChildren<QAction*>()) {
+    fxtest::AddDeviceMenu(new QMenuBar(this));
+    for (QAction* a : findChildren<QAction*>()) {
       if (!a->objectName().isEmpty()) a->setVisible(false);
     }
   }
   std::int16_t windowMode() const override { return mode_; }
-  QWidget* widget() override { return &widget_; }
+  QWidget* widget() override { return this; }
   graph::GraphWidget* graph() override { return nullptr; }
-  bool entryVisible(const char* name) { return widget_.findChild<QAction*>(name)->isVisible(); }
+  bool entryVisible(const char* name) { return findChild<QAction*>(name)->isVisible(); }
 
  private:
-  QWidget widget_;
-  QMenuBar* bar_;
   std::int16_t mode_;
 };
 
 TEST_F(DeviceMenusTest, GraphWindowsGetTheirDeviceMenuButTheDiodeArrayWindowNoDiodeEntry) {
-  auto previous = graph::gGraphWindowServices.updateDeviceMenus;
-  app::InstallGraphWindowDeviceMenus();
   Install(app::kOrvexDevice, 0, false);
-
   FakeGraphWindow analysis(1);
   FakeGraphWindow diodeArray(6);
-  graph::gGraphWindowServices.updateDeviceMenus(analysis);
-  graph::gGraphWindowServices.updateDeviceMenus(diodeArray);
-  graph::gGraphWindowServices.updateDeviceMenus = previous;
+  app::UpdateDeviceMenus(analysis.widget());
+  app::UpdateDeviceMenus(diodeArray.widget());
 
   EXPECT_TRUE(analysis.entryVisible("mDiode"));
   EXPECT_FALSE(diodeArray.entryVisible("mDiode"));
-  // The main window's own entries are refreshed too.
-  EXPECT_EQ(main.button("control")->text(), "ORVEX");
+  EXPECT_FALSE(analysis.entryVisible("mKinetics"));
+  // The main window's own controls are refreshed too.
+  EXPECT_EQ(main.action("AdSettings")->text(), "ORVEX advanced settings");
+}
+
+TEST_F(DeviceMenusTest, MixingWindowsLockFourMenusUntilTheLastOneCloses) {
+  auto enabled = [&] {
+    std::vector<bool> e;
+    for (const char* name : {"mOption", "mInstallDevice", "mnudevice", "mAbout"}) {
+      e.push_back(main.action(name)->isEnabled());
+    }
+    return e;
+  };
+  const std::vector<bool> all(4, true);
+  const std::vector<bool> none(4, false);
+  ucn::gJogWindowOpen = -1;
+  app::UpdateMixingMenuLock();
+  EXPECT_EQ(enabled(), none);
+  programs::gProgramEditorOpen = -1;
+  ucn::gJogWindowOpen = 0;
+  app::UpdateMixingMenuLock();
+  EXPECT_EQ(enabled(), none);
+  programs::gRatioMixingOpen = -1;
+  programs::gProgramEditorOpen = 0;
+  app::UpdateMixingMenuLock();
+  EXPECT_EQ(enabled(), none);
+  programs::gRatioMixingOpen = 0;
+  app::UpdateMixingMenuLock();
+  EXPECT_EQ(enabled(), all);
+}
+
+TEST_F(DeviceMenusTest, MillivoltBoxStaysTickedWithoutAnAcquisitionWindow) {
+  QCheckBox* mV = main.strip->Checkvm;
+  struct Case {
+    std::int16_t activeMode;
+    bool tickedAfter;
+    std::int16_t physicalUnits;
+  };
+  for (const Case& c : {Case{app::kNoActiveWindow, true, 0}, Case{graph::kAnalysisWindow, true, 0},
+                        Case{graph::kKineticsWindow, false, -1}}) {
+    app::gActiveWindowMode = c.activeMode;
+    app::SetMillivoltCheck(app::kFalse);
+    ASSERT_TRUE(mV->isChecked());
+    mV->click();
+    EXPECT_EQ(mV->isChecked(), c.tickedAfter) << c.activeMode;
+    EXPECT_EQ(app::gMeterPhysicalUnits, c.physicalUnits) << c.activeMode;
+  }
+  mV->click();  // ticked again in the kinetics window: millivolts
+  EXPECT_EQ(app::gMeterPhysicalUnits, 0);
+  app::SetMillivoltCheck(app::kTrue);
+  EXPECT_FALSE(mV->isChecked());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "recording_devices.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -191,6 +192,7 @@ struct Refusal {
   bool board;
   std::string text;  // empty: accepted
   const char* title;
+  bool untickBox = false;  // the box is unticked again after the Peltier box
 };
 
 class OkRefusal : public InstallDeviceTest, public ::testing::WithParamInterface<Refusal> {};
@@ -201,6 +203,7 @@ TEST_P(OkRefusal, RefusesWithItsMessageAndChangesNothing) {
   auto d = open(r.board);
   if (r.box >= 0) click(d->optdev[r.box]);
   if (r.peltier) click(d->Cpelt);
+  if (r.untickBox) click(d->optdev[r.box]);
   if (r.stoppedFlow) click(d->CuseSF);
   d->OK->click();
 
@@ -251,8 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"J810SerialNoBoard", app::kBoxJ810Serial, false, false, 1, false, "", ""},
         Refusal{"OrvexNoBoard", app::kBoxOrvex, false, false, 1, false, "", ""},
         Refusal{"ConductimeterNoBoard", app::kBoxConductimeter, false, false, 1, false, "", ""},
-        Refusal{"PeltierAlone", -1, true, false, 1, true,
-                "Impossible to install peltier controller without acquisition device", " Error"},
+        Refusal{"PeltierAlone", app::kBoxZel450, true, false, 1, true,
+                "Impossible to install peltier controller without acquisition device", " Error",
+                true},
         Refusal{"PeltierNoBoard", app::kBoxJ810Serial, true, false, 1, false,
                 std::string("Impossible to install peltier controller without acquisition board") +
                     kBoardTail,
@@ -323,7 +327,9 @@ TEST_F(InstallDeviceTest, OkSavesBothPorts) {
   EXPECT_EQ(spectro::gScanSettings.ComNumber, 5);
   EXPECT_EQ(ucn::gUcnPortNumber, 1);
   EXPECT_EQ(app::ReadIniInt16("ZEL-250", "COM Number", 0, sys), 5);
-  EXPECT_EQ(app::ReadIniInt16("UcnPort", "Number", 0, app::gUcnSettingsPath), 1);
+  ucn::gUcnPortNumber = 4;
+  ucn::ReadUcnSettings();
+  EXPECT_EQ(ucn::gUcnPortNumber, 1);
 }
 
 TEST_F(InstallDeviceTest, CancelChangesNothing) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "acq/acq_state.h"
 #include "app/app_state.h"
@@ -169,9 +170,12 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   spectro::gDekControl.AutoHV250Set2 = -1;
   install(app::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
-  ASSERT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
-  panel.TextHT2->setEnabled(true);
+  EXPECT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOnColor);
 
+  spectro::gDekControl.AutoHV250Set2 = 0;
+  panel.UpdateSpectrometerPanel();
+  ASSERT_TRUE(panel.TextHT2->isEnabled());
   typeAndEnter(panel.TextHT2, "1001");
   EXPECT_EQ(answers.texts(), Calls{kRangeText});
   EXPECT_TRUE(devices.calls.empty());
@@ -179,9 +183,8 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
 
   typeAndEnter(panel.TextHT2, "700");
   EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
-  EXPECT_EQ(spectro::gDekControl.AutoHV250Set2, 0);
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
-  EXPECT_TRUE(panel.TextHT2->isEnabled());
+  EXPECT_EQ(panel.TextHT2->text(), "700");
   EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOffColor);
 }
 
@@ -439,7 +442,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
 // --- Nothing to control ----------------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, WithoutASpectrometerTheBoxesAreEmptyGreyAndDisabled) {
-  for (std::int32_t mask : {0, app::kExternalDevice, app::kZel250Device}) {
+  for (std::int32_t mask : std::initializer_list<std::int32_t>{0, app::kExternalDevice, app::kZel250Device}) {
     gCurrentWavelengths = {300, 400};
     gHighVoltage[0] = 500;
     install(mask, false);  // a ZEL-250 that is not connected counts as none

@@ -1,0 +1,69 @@
+#pragma once
+// Start-up and shut-down steps that need no window: the instance lock, the settings paths, the
+// first start, the command-line path, the locale test, the temporary files of the run and the
+// wait for the controller poll at exit. The sequences themselves are app/ui/startup_main.h
+// (start-up) and the main window's load and unload.
+
+#include <QLockFile>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLocale;
+
+namespace app {
+
+inline constexpr const char* kSettingsFolderName = "FXSYS";
+inline constexpr const char* kSystemSettingsName = "fxsys.ini";
+inline constexpr const char* kUcnSettingsName = "fxucn.ini";
+inline constexpr const char* kInstanceLockName = "fxqtr200.lock";
+inline constexpr const char* kOneInstanceText = "Only one instance of FLUX-ORA can be loaded";
+
+// The lock that keeps a second instance from starting, in `folder`.
+struct InstanceLock {
+  enum class State { Held, HeldByAnother, Unavailable };
+  State state = State::Unavailable;
+  std::unique_ptr<QLockFile> lock;  // held while the program runs
+};
+InstanceLock AcquireInstanceLock(const std::string& folder);
+
+// gSettingsFolder = currentDir/FXSYS, gSystemSettingsPath and gUcnSettingsPath in it.
+void SetSettingsPaths(const std::string& currentDir);
+// True when the settings folder does not exist yet: the first start.
+bool IsFirstStart();
+
+// The first start: creates the settings folder, then writes fxsys.ini's calibration keys and the
+// profile fluxora.ini with every default. False when the folder cannot be created (nothing is
+// written then).
+bool RunFirstStart();
+// Every setting with its default where it is missing (the first start's reading).
+void LoadAllSettings();
+// Every profile setting (the first start's writing).
+void SaveAllSettings();
+
+// The command line as a data-file path: trimmed, empty when shorter than 3 characters, then a
+// leading and a trailing double quote each removed.
+std::string CommandLinePath(std::string_view commandLine);
+
+// True for the Chinese (Taiwan), Japanese, Korean and Chinese (PRC) locales.
+bool IsEastAsianLocale(const QLocale& locale);
+bool IsEastAsianLocale();
+
+// The numbers of the temporary files made since start-up, the counter running from `start` up to
+// `now` (not included) and wrapping after 9999.
+std::vector<int> TemporaryFileNumbersSince(int start, int now);
+// The name of temporary file n: the two letters, n in 4 digits, ".tmp", in lower case.
+std::string TemporaryFileName(std::string_view letters, int n);
+// Deletes the temporary files made since start-up from `folder`; missing files and failures are
+// skipped file by file. Returns the number deleted.
+int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
+
+// The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.
+// When the poll tick is itself below this call on the stack (the exit was asked for from inside
+// it) the flag cannot clear before the wait returns, so there is no wait. Returns true when the
+// wait ended on its time-out.
+bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds);
+
+}  // namespace app

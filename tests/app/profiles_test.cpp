@@ -1,0 +1,254 @@
+#include "app/profiles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "platform/ini_file.h"
+#include "test_paths.h"
+
+namespace {
+
+using namespace app;
+using platform::MsgResult;
+using ::testing::ElementsAre;
+
+class ProfilesTest : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+  int beeps = 0;
+  std::function<void()> previousBeep;
+
+  void SetUp() override {
+    gSettingsFolder = dir.path().string();
+    gSystemSettingsPath = gSettingsFolder + "/fxsys.ini";
+    gProfileName = "fluxora.ini";
+    gProfilePath = gSettingsFolder + "/fluxora.ini";
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  void TearDown() override {
+    platform::SetBeepHandler(previousBeep);
+    ResetAppState();
+  }
+
+  void writeSystem(const std::string& body) { fxtest::WriteBytes(gSystemSettingsPath, body); }
+  std::string key(const std::string& k) {
+    std::string out;
+    platform::GetPrivateProfileString("Fluxora", k, "<missing>", out, gSystemSettingsPath);
+    return out;
+  }
+  std::vector<std::string> list() {
+    return std::vector<std::string>(gProfileList.begin() + 1, gProfileList.end());
+  }
+  void setList(std::vector<std::string> names) {
+    gProfileList.assign(1, "");
+    gProfileList.insert(gProfileList.end(), names.begin(), names.end());
+    gProfileCount = static_cast<std::int16_t>(names.size());
+  }
+};
+
+TEST_F(ProfilesTest, NameRules) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {{"abc.ini", true},          {"a-b_C9.ini", true}, {".ini", false},
+               {"abc.INI", false},         {"abc", false},       {"../x.ini", false},
+               {"sub/x.ini", false},       {"..ini", false},     {"a b.ini", false},
+               {"/etc/passwd.ini", false}, {"x.ini.ini", false}, {"abc.ini ", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsValidProfileFileName(c.name), c.valid) << c.name;
+  EXPECT_TRUE(IsValidProfileBaseName("12345678"));
+  EXPECT_FALSE(IsValidProfileBaseName("123456789"));
+  EXPECT_FALSE(IsValidProfileBaseName(""));
+  EXPECT_EQ(ProfileItemOf("lab.ini"), "lab");
+  EXPECT_EQ(ProfileItemOf(".ini"), ".ini");
+}
+
+TEST_F(ProfilesTest, ReadKeepsOnlyUsableEntries) {
+  // Too short, wrong case of extension, the current profile, a repeat, and names that would
+  // leave the settings folder are all dropped.
+  writeSystem(
+      "[Fluxora]\r\nLastIniFiles0=abc.ini, .ini, x.INI, fluxora.ini, abc.ini, "
+      "../../evil.ini, sub/p.ini, lab-2.ini\r\n");
+  ReadProfileList();
+  EXPECT_THAT(list(), ElementsAre("abc.ini", "lab-2.ini"));
+  EXPECT_EQ(gProfileCount, 2);
+}
+
+TEST_F(ProfilesTest, PiecesJoinWithoutSeparatorAndStopAtTheFirstEmptyKey) {
+  writeSystem(
+      "[Fluxora]\r\nLastIniFiles0=alpha.ini, be\r\nLastIniFiles1=ta.ini\r\nLastIniFiles2=\r\n"
+      "LastIniFiles3=gamma.ini\r\n");
+  ReadProfileList();
+  EXPECT_THAT(list(), ElementsAre("alpha.ini", "beta.ini"));
+}
+
+TEST_F(ProfilesTest, CurrentProfileNameFallsBackToTheDefault) {
+  for (const char* stored : {"../outside.ini", "/tmp/x.ini", "", "notes.txt"}) {
+    writeSystem(std::string("[Fluxora]\r\nIniFile=") + stored + "\r\n");
+    EXPECT_EQ(ReadCurrentProfileName(), "fluxora.ini") << stored;
+  }
+  writeSystem("[Fluxora]\r\nIniFile=lab.ini\r\n");
+  EXPECT_EQ(ReadCurrentProfileName(), "lab.ini");
+}
+
+// Distinct names of `length` characters.
+std::vector<std::string> namesOfLength(int count, int length) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    std::string base{char('a' + i / 26), char('a' + i % 26)};
+    base.resize(length - 4, 'p');
+    names.push_back(base + ".ini");
+  }
+  return names;
+}
+
+TEST_F(ProfilesTest, WriteCutsAt254AndRoundTrips) {
+  // 32 names of 6 characters: 32 * 6 + 31 * 2 = 254; one more character gives a second key.
+  auto names = namesOfLength(32, 6);
+  setList(names);
+  WriteProfileList();
+  EXPECT_EQ(key("LastIniFiles0").size(), 254u);
+  EXPECT_EQ(key("LastIniFiles1"), "<missing>");
+  names.back() = "zzz.ini";  // 7 characters: 255 in all
+  setList(names);
+  WriteProfileList();
+  EXPECT_EQ(key("LastIniFiles0").size(), 254u);
+  EXPECT_EQ(key("LastIniFiles1"), "i");
+  EXPECT_EQ(key("IniFile"), "fluxora.ini");
+  ReadProfileList();
+  EXPECT_EQ(list(), names);
+}
+
+TEST_F(ProfilesTest, AShorterListLeavesNoStaleKeys) {
+  setList(namesOfLength(80, 9));  // three pieces
+  WriteProfileList();
+  ASSERT_NE(key("LastIniFiles2"), "<missing>");
+  setList({"short.ini"});
+  WriteProfileList();
+  EXPECT_EQ(key("LastIniFiles1"), "<missing>");
+  EXPECT_EQ(key("LastIniFiles2"), "<missing>");
+  ReadProfileList();
+  EXPECT_THAT(list(), ElementsAre("short.ini"));
+}
+
+TEST_F(ProfilesTest, ChoosingAnotherProfileSwapsItWithTheCurrentOne) {
+  setList({"anna.ini", "bob.ini"});
+  EXPECT_THAT(ProfileChooserItems(), ElementsAre("fluxora", "anna", "bob"));
+  AcceptChosenProfile("bob");
+  EXPECT_EQ(gProfileName, "bob.ini");
+  EXPECT_EQ(gProfilePath, gSettingsFolder + "/bob.ini");
+  EXPECT_THAT(list(), ElementsAre("anna.ini", "fluxora.ini"));
+  EXPECT_EQ(key("IniFile"), "bob.ini");
+  EXPECT_EQ(key("LastIniFiles0"), "anna.ini, fluxora.ini");
+}
+
+TEST_F(ProfilesTest, KeepingTheCurrentProfileWritesNothing) {
+  setList({"anna.ini"});
+  AcceptChosenProfile("fluxora");
+  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
+  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+}
+
+TEST_F(ProfilesTest, DeleteRules) {
+  fxtest::WriteBytes(gSettingsFolder + "/anna.ini", "[Files]\r\n");
+  fxtest::WriteBytes(gSettingsFolder + "/bob.ini", "[Files]\r\n");
+  setList({"anna.ini", "bob.ini"});
+  {
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_FALSE(DeleteProfile("fluxora"));
+    EXPECT_THAT(answers.texts(), ElementsAre("fluxora  profile cannot be deleted"));
+  }
+  {
+    fxtest::MsgBoxAnswerer answers({MsgResult::No});
+    EXPECT_FALSE(DeleteProfile("anna"));
+    EXPECT_THAT(answers.texts(), ElementsAre("Do you really want to delete  anna  profile ?"));
+    EXPECT_TRUE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+  }
+  {
+    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+    EXPECT_TRUE(DeleteProfile("anna"));
+    EXPECT_FALSE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+    EXPECT_THAT(list(), ElementsAre("bob.ini"));
+    EXPECT_EQ(key("LastIniFiles0"), "bob.ini");
+  }
+}
+
+TEST_F(ProfilesTest, DeletingTheCurrentProfileMakesTheFirstEntryCurrent) {
+  gProfileName = "anna.ini";
+  fxtest::WriteBytes(gSettingsFolder + "/anna.ini", "[Files]\r\n");
+  setList({"fluxora.ini", "bob.ini"});
+  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+  EXPECT_TRUE(DeleteProfile("anna"));
+  EXPECT_EQ(gProfileName, "fluxora.ini");
+  EXPECT_THAT(list(), ElementsAre("bob.ini"));
+  EXPECT_FALSE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+  EXPECT_EQ(key("IniFile"), "fluxora.ini");
+}
+
+TEST_F(ProfilesTest, DeleteWithNoOtherProfileAsksThenDoesNothing) {
+  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+  EXPECT_FALSE(DeleteProfile("anna"));
+  EXPECT_EQ(answers.shown().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+}
+
+TEST_F(ProfilesTest, NewProfileCopiesTheCurrentOneAndBecomesCurrent) {
+  fxtest::WriteBytes(gProfilePath, "[Files]\r\nFilePath=/data\r\n");
+  setList({"anna.ini"});
+  EXPECT_TRUE(CreateProfile("lab2", " Create new user's profile"));
+  EXPECT_EQ(gProfileName, "lab2.ini");
+  EXPECT_EQ(gProfilePath, gSettingsFolder + "/lab2.ini");
+  EXPECT_EQ(fxtest::ReadBytes(gProfilePath), "[Files]\r\nFilePath=/data\r\n");
+  EXPECT_THAT(list(), ElementsAre("anna.ini", "fluxora.ini"));
+  EXPECT_EQ(key("IniFile"), "lab2.ini");
+}
+
+TEST_F(ProfilesTest, NewProfileRefusals) {
+  setList({"anna.ini"});
+  {
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_FALSE(CreateProfile("", " Create new user's profile"));
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, "Empty file name");
+    EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(answers.shown()[0].title, " Create new user's profile");
+    EXPECT_EQ(beeps, 1);
+  }
+  for (const char* existing : {"anna", "fluxora"}) {
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_FALSE(CreateProfile(existing, "t"));
+    EXPECT_THAT(answers.texts(), ElementsAre("Profile already exists."));
+    EXPECT_EQ(answers.shown()[0].title, " Error");
+  }
+  {
+    // Pasted text that the key filter never saw.
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_FALSE(CreateProfile("../x", "t"));
+    EXPECT_TRUE(answers.shown().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+}
+
+TEST_F(ProfilesTest, OverwriteQuestionForAFileThatIsNotListed) {
+  fxtest::WriteBytes(gProfilePath, "new");
+  fxtest::WriteBytes(gSettingsFolder + "/Anna.ini", "old");
+  setList({"anna.ini"});
+  {
+    fxtest::MsgBoxAnswerer answers({MsgResult::No});
+    EXPECT_FALSE(CreateProfile("Anna", "t"));
+    EXPECT_THAT(
+        answers.texts(),
+        ElementsAre("Anna.ini file already exists.\r\nDo you really want to overwrite it ?"));
+    EXPECT_EQ(answers.shown()[0].title, " Warning");
+    EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/Anna.ini"), "old");
+  }
+  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+  EXPECT_TRUE(CreateProfile("Anna", "t"));
+  EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/Anna.ini"), "new");
+}
+
+}  // namespace

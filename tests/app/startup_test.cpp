@@ -1,0 +1,170 @@
+#include "app/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSysInfo>
+#include <chrono>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "graph/graph_state.h"
+#include "test_paths.h"
+
+namespace {
+
+using namespace app;
+
+TEST(StartupTest, CommandLinePath) {
+  struct Case {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"", ""},
+      {"ab", ""},
+      {"  ab  ", ""},
+      {"abc", "abc"},
+      {"  /data/k 1.fxw\t", "/data/k 1.fxw"},
+      {"\"/data/k 1.fxw\"", "/data/k 1.fxw"},
+      {"\"/data/k.fxw", "/data/k.fxw"},
+      {"/data/k.fxw\"", "/data/k.fxw"},
+      {"\"\"\"", "\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLinePath(c.line), c.path) << c.line;
+}
+
+TEST(StartupTest, EastAsianLocales) {
+  struct Case {
+    const char* name;
+    bool eastAsian;
+  } cases[] = {{"ja_JP", true},  {"ko_KR", true},  {"zh_TW", true}, {"zh_CN", true},
+               {"zh_HK", false}, {"en_US", false}, {"fr_FR", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsEastAsianLocale(QLocale(c.name)), c.eastAsian) << c.name;
+}
+
+TEST(StartupTest, SettingsPathsAndFirstStart) {
+  fxtest::TempDir dir;
+  SetSettingsPaths(dir.path().string());
+  EXPECT_EQ(gSettingsFolder, dir.path().string() + "/FXSYS");
+  EXPECT_EQ(gSystemSettingsPath, gSettingsFolder + "/fxsys.ini");
+  EXPECT_EQ(gUcnSettingsPath, gSettingsFolder + "/fxucn.ini");
+  EXPECT_TRUE(IsFirstStart());
+  std::filesystem::create_directory(gSettingsFolder);
+  EXPECT_FALSE(IsFirstStart());  // the folder alone decides, even when it is empty
+  ResetAppState();
+}
+
+TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
+  using ::testing::ElementsAre;
+  EXPECT_THAT(TemporaryFileNumbersSince(9998, 2), ElementsAre(9998, 9999, 0, 1));
+  EXPECT_THAT(TemporaryFileNumbersSince(3, 6), ElementsAre(3, 4, 5));
+  EXPECT_TRUE(TemporaryFileNumbersSince(7, 7).empty());
+  EXPECT_EQ(TemporaryFileName("FX", 7), "fx0007.tmp");
+  EXPECT_EQ(TemporaryFileName(" ", 12), " 0012.tmp");
+
+  fxtest::TempDir dir;
+  for (const char* name :
+       {"fx9997.tmp", "fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0002.tmp", "ab0000.tmp"}) {
+    fxtest::WriteBytes(dir.file(name), "x");
+  }
+  // fx0001 is missing: skipped.
+  EXPECT_EQ(DeleteTemporaryFiles(dir.path().string(), "Fx", 9998, 2), 3);
+  for (const char* kept : {"fx9997.tmp", "fx0002.tmp", "ab0000.tmp"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.file(kept))) << kept;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx9999.tmp")));
+}
+
+TEST(StartupTest, ControllerPollWait) {
+  using Clock = std::chrono::steady_clock;
+  std::int16_t busy = 0;
+  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
+  busy = -1;
+  // Asked from inside the poll tick: the flag cannot clear while we wait, so no wait at all.
+  auto start = Clock::now();
+  EXPECT_FALSE(WaitForControllerPoll(busy, true, 30));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  // Otherwise the wait ends on its time-out.
+  start = Clock::now();
+  EXPECT_TRUE(WaitForControllerPoll(busy, false, 1));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+TEST(StartupTest, InstanceLock) {
+  fxtest::TempDir dir;
+  InstanceLock first = AcquireInstanceLock(dir.path().string());
+  ASSERT_EQ(first.state, InstanceLock::State::Held);
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
+  first.lock.reset();
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
+  EXPECT_EQ(AcquireInstanceLock(dir.file("missing")).state, InstanceLock::State::Unavailable);
+}
+
+TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
+  fxtest::TempDir dir;
+  // The lock file of a process that no longer exists on this machine.
+  fxtest::WriteBytes(dir.file("fxqtr200.lock"),
+                     "2147483000\nfxqtr200\n" + QSysInfo::machineHostName().toStdString() + "\n");
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
+}
+
+TEST(StartupTest, InstanceLockOfALongRunningProgramStaysHeld) {
+  fxtest::TempDir dir;
+  // A lock of a live process (this one), written a minute ago: not stale for its age.
+  const std::string lock = dir.file("fxqtr200.lock");
+  fxtest::WriteBytes(lock, std::to_string(QCoreApplication::applicationPid()) + "\ntest_app\n" +
+                               QSysInfo::machineHostName().toStdString() + "\n");
+  std::filesystem::last_write_time(
+      lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app;
+
+class StartupFirstRunTest : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+  void SetUp() override { SetSettingsPaths(dir.path().string()); }
+  void TearDown() override { ResetAppState(); }
+};
+
+TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
+  ASSERT_TRUE(RunFirstStart());
+  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
+  const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
+  EXPECT_THAT(system, ::testing::HasSubstr("[AnisotropySP]"));
+  EXPECT_THAT(system, ::testing::HasSubstr("DeltaSteps0="));
+  // Neither the current profile nor the list: they are written when the profile changes.
+  EXPECT_THAT(system, ::testing::Not(::testing::HasSubstr("IniFile")));
+  const std::string profile = fxtest::ReadBytes(gProfilePath);
+  for (const char* section : {"[Install]", "[Files]", "[Colors]", "[Version]", "[Scope]"}) {
+    EXPECT_THAT(profile, ::testing::HasSubstr(section));
+  }
+  EXPECT_FALSE(std::filesystem::exists(gUcnSettingsPath));
+}
+
+TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
+  SetSettingsPaths(dir.file("missing/deeper"));
+  EXPECT_FALSE(RunFirstStart());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST_F(StartupFirstRunTest, AGraphColourOfZeroBecomesLightBlue) {
+  std::filesystem::create_directory(gSettingsFolder);
+  gProfilePath = gSettingsFolder + "/fluxora.ini";
+  fxtest::WriteBytes(gProfilePath, "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
+  LoadAllSettings();
+  EXPECT_EQ(graph::gGraphColor, 16769242);
+  EXPECT_EQ(graph::gPlotAreaColor, 1);
+  graph::ResetGraphState();
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The registry opening real graph windows inside the main window.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/app_state.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/graph_window_init.h"
+#include "msgbox_answerer.h"
+
+namespace {
+
+using namespace app;
+
+// A graph window with nothing of its own: it initialises as every graph window does and gives
+// its slot back when it closes.
+class TestGraphWindow : public graph::GraphWindowBase {
+ public:
+  explicit TestGraphWindow(std::int16_t mode) : GraphWindowBase(mode) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    float first = 0, last = 1000;
+    graph::InitGraphWindow(*this, nullptr, first, last);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ReleaseWindowSlot(windowMode(), state().WindowIndex);
+    event->accept();
+  }
+};
+
+class RegistryWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<startMDI> main = std::make_unique<startMDI>();
+
+  void SetUp() override {
+    ResetAppState();
+    main->show();
+    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
+      RegisterWindowFactory(kind, [this, kind](std::int16_t) {
+        auto* window = new TestGraphWindow(kind);
+        main->addGraphWindow(window);
+        return window;
+      });
+    }
+  }
+  void TearDown() override {
+    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) RegisterWindowFactory(kind, nullptr);
+    startMDI::setProcessEndHandler([] {});
+    main.reset();
+    ResetAppState();
+  }
+  QStringList captions() {
+    QStringList list;
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
+      list << sub->widget()->windowTitle();
+    }
+    return list;
+  }
+};
+
+TEST_F(RegistryWindowTest, OpensEveryKindOnceAndRefusesASecondOfKinds2To6) {
+  fxtest::MsgBoxAnswerer answers;
+  for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
+    graph::GraphWindow* w = OpenModeWindow(kind);
+    ASSERT_NE(w, nullptr) << kind;
+    EXPECT_EQ(w->windowMode(), kind);
+    EXPECT_EQ(w->state().WindowIndex, 1);
+  }
+  EXPECT_EQ(gOpenWindowCount, 6);
+  for (std::int16_t kind = 2; kind <= kWindowKinds; ++kind) {
+    EXPECT_EQ(OpenModeWindow(kind), nullptr) << kind;
+  }
+  EXPECT_EQ(answers.texts(), std::vector<std::string>(5, "Device already open"));
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), 6);
+  EXPECT_THAT(captions(),
+              ::testing::IsSupersetOf({"Analyse 1", "Global mode1", "Acquire Kinetics 1",
+                                       "Acquire Spectra 1", "Chart Recorder 1"}));
+}
+
+TEST_F(RegistryWindowTest, ClosingWindowsFreesTheirSlots) {
+  for (int i = 0; i < 3; ++i) OpenModeWindow(graph::kAnalysisWindow);
+  OpenModeWindow(graph::kKineticsWindow);
+  // Close "Analyse 1": the window in slot 3 stays reachable, the next one takes slot 1.
+  main->mdiArea()->subWindowList().at(0)->close();
+  EXPECT_FALSE(WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_NE(WindowAt(graph::kAnalysisWindow, 3), nullptr);
+  EXPECT_EQ(OpenModeWindow(graph::kAnalysisWindow)->state().WindowIndex, 1);
+  EXPECT_TRUE(captions().contains("Analyse 1"));
+  // Closing the kinetics window lets a fresh one open without a message.
+  for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
+    if (sub->widget()->windowTitle() == "Acquire Kinetics 1") sub->close();
+  }
+  EXPECT_TRUE(NoWindowOfModeOpen(graph::kKineticsWindow));
+  EXPECT_NE(OpenModeWindow(graph::kKineticsWindow), nullptr);
+  // The exit closes every child window first.
+  int ends = 0;
+  startMDI::setProcessEndHandler([&] { ++ends; });
+  main->MDIForm_Load();
+  main->close();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(gOpenWindowCount, 0);
+  EXPECT_EQ(gActiveWindowMode, -1);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Start-up and shut-down of the program in this process: Main, the main window's load and
+// unload, the profile chooser, the command-line file and the temporary files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+
+#include "../catalogue_fixture.h"
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/startup.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/start_mdi.h"
+#include "app/ui/startup_main.h"
+#include "app/window_registry.h"
+#include "cond/cond_state.h"
+#include "data/data_state.h"
+#include "msgbox_answerer.h"
+#include "platform/ini_file.h"
+#include "test_paths.h"
+#include "ucn/ucn_state.h"
+
+namespace {
+
+using namespace app;
+using platform::MsgResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Runs `act` on the next modal dialog once it is shown.
+void onNextModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(modal);
+    }
+  });
+  timer->start(5);
+}
+
+std::string iniKey(const std::string& path, const char* section, const char* key) {
+  std::string out;
+  platform::GetPrivateProfileString(section, key, "<missing>", out, path);
+  return out;
+}
+
+class StartupWindowTest : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+  fxtest::TempDir lockDir;
+  int processEnds = 0;
+  std::function<void()> previousEnd;
+
+  void SetUp() override {
+    fxtest::ResetAllSettingsState();
+    ucn::ResetUcnState();
+    previousEnd = startMDI::setProcessEndHandler([this] { ++processEnds; });
+  }
+  void TearDown() override {
+    EndSession();
+    startMDI::setProcessEndHandler(previousEnd);
+    RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
+    ucn::ResetUcnState();
+    cond::gConductimeterConnected = 0;
+    fxtest::ResetAllSettingsState();
+  }
+
+  StartupOptions options(std::string commandLine = "") {
+    return {dir.path().string(), std::move(commandLine), lockDir.path().string()};
+  }
+  std::string fxsys() { return dir.file("FXSYS/fxsys.ini"); }
+  std::string profile(const char* name) { return dir.file(std::string("FXSYS/") + name); }
+  void writeSystem(const std::string& body) {
+    std::filesystem::create_directory(dir.file("FXSYS"));
+    fxtest::WriteBytes(fxsys(), body);
+  }
+};
+
+TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
+  ASSERT_TRUE(Main(options()));
+  EXPECT_TRUE(std::filesystem::exists(fxsys()));
+  EXPECT_TRUE(std::filesystem::exists(profile("fluxora.ini")));
+  EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "<missing>");
+  startMDI* window = startMDI::instance();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), " FXQTR V1.08");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(gMainWindowLoaded, kTrue);
+  EXPECT_EQ(gStartupDone, kTrue);
+  EXPECT_TRUE(window->TimerMeters->isActive());
+  EXPECT_TRUE(window->Timer2->isActive());
+  // Without a command-line file the splash stays, with its 5-second timer running.
+  ASSERT_NE(SplashWindow(), nullptr);
+  EXPECT_TRUE(SplashWindow()->isVisible());
+  EXPECT_TRUE(SplashWindow()->Timer1()->isActive());
+  EXPECT_FALSE(SplashWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.currentDir = dir.file("no/such/folder");
+  EXPECT_FALSE(Main(o));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("Impossible to create the settings folder"));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+}
+
+TEST_F(StartupWindowTest, AnExistingEmptySettingsFolderIsNoFirstStart) {
+  std::filesystem::create_directory(dir.file("FXSYS"));
+  ASSERT_TRUE(Main(options()));
+  EXPECT_FALSE(std::filesystem::exists(fxsys()));
+  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
+  // The profile is written at exit.
+  data::gFilePath = "/data/run 7";
+  startMDI::instance()->close();
+  EXPECT_EQ(processEnds, 1);
+  EXPECT_EQ(iniKey(profile("fluxora.ini"), "Files", "FilePath"), "/data/run 7");
+  EXPECT_EQ(iniKey(profile("fluxora.ini"), "Version", "Software"), "1.08");
+}
+
+TEST_F(StartupWindowTest, RecentFilesOfTheProfileAreInTheFileMenu) {
+  std::filesystem::create_directory(dir.file("FXSYS"));
+  fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nLastFile1=/data/a.fxw\r\n");
+  ASSERT_TRUE(Main(options()));
+  startMDI* window = startMDI::instance();
+  EXPECT_TRUE(window->mLastFile(1)->isVisible());
+  EXPECT_EQ(window->mLastFile(1)->text(), "&1 /data/a.fxw");
+  EXPECT_FALSE(window->mLastFile(2)->isVisible());
+  EXPECT_TRUE(window->findChild<QAction*>("m2")->isVisible());
+}
+
+TEST_F(StartupWindowTest, ChooserCancelEndsBeforeAnythingIsWritten) {
+  const std::string system = "[Fluxora]\r\nIniFile=fluxora.ini\r\nLastIniFiles0=anna.ini\r\n";
+  writeSystem(system);
+  std::vector<std::string> items;
+  onNextModal([&](QWidget* modal) {
+    EXPECT_EQ(modal->objectName(), "GetINIT");
+    auto* combo = modal->findChild<QComboBox*>("Combo1");
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    EXPECT_EQ(combo->currentText(), "fluxora");
+    modal->findChild<QPushButton*>("Cancel")->click();
+  });
+  EXPECT_FALSE(Main(options()));
+  EXPECT_THAT(items, ElementsAre("anna", "fluxora"));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+  EXPECT_EQ(gProfileName, "");
+  EXPECT_EQ(fxtest::ReadBytes(fxsys()), system);
+  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
+  // The instance lock was given back.
+  EXPECT_EQ(AcquireInstanceLock(lockDir.path().string()).state, InstanceLock::State::Held);
+}
+
+TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
+  writeSystem("[Fluxora]\r\nLastIniFiles0=anna.ini, bob.ini\r\n");
+  fxtest::WriteBytes(profile("anna.ini"), "[Files]\r\nFilePath=/anna\r\n");
+  onNextModal([](QWidget* modal) {
+    modal->findChild<QComboBox*>("Combo1")->setCurrentText("anna");
+    modal->findChild<QPushButton*>("OK")->click();
+  });
+  ASSERT_TRUE(Main(options()));
+  EXPECT_EQ(gProfileName, "anna.ini");
+  EXPECT_EQ(data::gFilePath, "/anna");
+  EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "anna.ini");
+  EXPECT_EQ(iniKey(fxsys(), "Fluxora", "LastIniFiles0"), "fluxora.ini, bob.ini");
+}
+
+TEST_F(StartupWindowTest, ProfileNamesLeavingTheSettingsFolderAreIgnored) {
+  writeSystem("[Fluxora]\r\nIniFile=../../outside.ini\r\nLastIniFiles0=../evil.ini\r\n");
+  ASSERT_TRUE(Main(options()));  // no chooser: the only other entry is not a profile name
+  EXPECT_EQ(gProfileName, "fluxora.ini");
+  startMDI::instance()->close();
+  EXPECT_TRUE(std::filesystem::exists(profile("fluxora.ini")));
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "outside.ini"));
+}
+
+TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
+  InstanceLock first = AcquireInstanceLock(lockDir.path().string());
+  ASSERT_EQ(first.state, InstanceLock::State::Held);
+  fxtest::MsgBoxAnswerer answers;
+  EXPECT_FALSE(Main(options()));
+  ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded"));
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
+  EXPECT_EQ(answers.shown()[0].title, "fluxora");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+}
+
+struct LoadSeen {
+  bool called = false;
+  std::string folder, name;
+  std::int16_t count = 0;
+};
+
+TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string file = dir.file("data/k 1.fxw");
+  fxtest::WriteBytes(file, "x");
+  for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
+    LoadSeen seen;
+    RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+      seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
+      return nullptr;
+    });
+    ASSERT_TRUE(Main(options(line))) << line;
+    EXPECT_TRUE(seen.called) << line;
+    EXPECT_EQ(seen.folder, dir.file("data"));
+    EXPECT_EQ(seen.name, "k 1.fxw");
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(gCommandLinePath, "");
+    EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
+    EndSession();
+  }
+}
+
+TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir.path().string()));
+  fxtest::WriteBytes(dir.file("k.fxw"), "x");
+  bool called = false;
+  RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+    called = true;
+    return nullptr;
+  });
+  const bool started = Main(options("k.fxw"));
+  QDir::setCurrent(previous);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+}
+
+TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
+  for (const char* line : {"ab", "/no/such/file.fxw"}) {
+    ASSERT_TRUE(Main(options(line)));
+    ASSERT_NE(SplashWindow(), nullptr) << line;
+    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
+    EndSession();
+  }
+}
+
+struct TempCase {
+  std::int16_t clearAtExit;
+  std::int16_t start, now;
+  MsgResult answer;
+  bool asked;
+  std::vector<const char*> left;  // of fx9998, fx9999, fx0000, fx0001, fx0002
+};
+
+TEST_F(StartupWindowTest, ExitOffersToClearTheTemporaryFilesOfTheRun) {
+  const TempCase cases[] = {
+      {-1, 9998, 2, MsgResult::Yes, true, {"fx0002.tmp"}},
+      {-1,
+       9998,
+       2,
+       MsgResult::No,
+       true,
+       {"fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0001.tmp", "fx0002.tmp"}},
+      {-1,
+       2,
+       2,
+       MsgResult::Yes,
+       false,
+       {"fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0001.tmp", "fx0002.tmp"}},
+      {0,
+       9998,
+       2,
+       MsgResult::Yes,
+       false,
+       {"fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0001.tmp", "fx0002.tmp"}},
+  };
+  for (const TempCase& c : cases) {
+    fxtest::TempDir temp;
+    for (const char* name :
+         {"fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0001.tmp", "fx0002.tmp"}) {
+      fxtest::WriteBytes(temp.file(name), "t");
+    }
+    ASSERT_TRUE(Main(options()));
+    data::gTempFolder = temp.path().string();
+    data::gTempFiles.Letters = "fx";
+    data::gTempFiles.ClearAtExit = c.clearAtExit;
+    data::gTempFiles.StartNumber = c.start;
+    data::gTempFiles.Number = c.now;
+    fxtest::MsgBoxAnswerer answers({c.answer});
+    startMDI::instance()->close();
+    if (c.asked) {
+      ASSERT_THAT(answers.texts(), ElementsAre("Clear temporary files ?"));
+      EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
+      EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Question);
+      EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+    } else {
+      EXPECT_TRUE(answers.shown().empty());
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(temp.path())) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(c.left));
+    // The counter reached the profile.
+    EXPECT_EQ(iniKey(profile("fluxora.ini"), "Files", "TemporaryFileNumber"),
+              std::to_string(c.now));
+    EndSession();
+  }
+}
+
+TEST_F(StartupWindowTest, ExitAskedFromInsideThePollDoesNotWaitForIt) {
+  ASSERT_TRUE(Main(options()));
+  startMDI* window = startMDI::instance();
+  ucn::gUcnReceiveTimeout = 30;
+  window->setPollPass([window] { window->close(); });
+  const auto start = std::chrono::steady_clock::now();
+  window->Timer2_Timer();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(processEnds, 1);
+  EXPECT_FALSE(window->Timer2->isActive());
+}
+
+TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
+  ASSERT_TRUE(Main(options()));
+  startMDI* window = startMDI::instance();
+  bool refuse = true;
+  std::vector<std::int16_t> closingSeen;
+  struct Child : QWidget {
+    std::function<void(QCloseEvent*)> onClose;
+    void closeEvent(QCloseEvent* e) override { onClose(e); }
+  };
+  auto* child = new Child;
+  child->onClose = [&](QCloseEvent* e) {
+    closingSeen.push_back(gMainWindowClosing);
+    if (refuse) e->ignore();
+  };
+  window->addGraphWindow(child);
+  window->close();
+  EXPECT_EQ(processEnds, 0);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(gMainWindowClosing, kFalse);
+  refuse = false;
+  window->close();
+  EXPECT_EQ(processEnds, 1);
+  EXPECT_THAT(closingSeen, ElementsAre(kTrue, kTrue));
+}
+
+TEST_F(StartupWindowTest, ConnectedConductimeterIsDisconnectedAtExit) {
+  ASSERT_TRUE(Main(options()));
+  gConductimeterInstalled = kTrue;
+  cond::gConductimeterConnected = 1;
+  startMDI::instance()->close();
+  EXPECT_EQ(cond::gConductimeterConnected, 0);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "ucn/ucn_state.h"
+
+namespace ucn {
+
+void ResetUcnState() {
+  gUcnPollBusy = 0;
+  gUcnPortOpen = 0;
+  gShotModeOn = 0;
+  gJogWindowOpen = 0;
+  gUcnReceiveTimeout = 30;
+  gUcnPortNumber = 1;
+}
+
+}  // namespace ucn

@@ -1,0 +1,21 @@
+#pragma once
+// Module-level state of the syringe-controller link that the main window reads.
+
+#include <cstdint>
+
+namespace ucn {
+
+// --- Link and shot control ----------------------------------------------------------------
+inline std::int16_t gUcnPollBusy = 0;         // a tick of the controller poll is running
+inline std::int16_t gUcnPortOpen = 0;         // controller mode on: the link opened the port
+inline std::int16_t gShotModeOn = 0;          // shot mode
+inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
+inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
+
+// --- Controller port ([UcnPort] Number of fxucn.ini) ----------------------------------------------
+inline std::int16_t gUcnPortNumber = 1;  // serial port of the controller, 1 = COM1
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetUcnState();
+
+}  // namespace ucn
