@@ -19,10 +19,16 @@ DetectorAdaptor* gInstalled = nullptr;
 void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t&, std::int16_t&, std::int16_t&,
                                            std::int16_t&) {}
 
-void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) { gAdaptorAutoHV = on; }
+void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) {
+  gAdaptorAutoHV = on;
+}
 
-DetectorAdaptor& Adaptor() { return gInstalled ? *gInstalled : defaultAdaptor(); }
+DetectorAdaptor& Adaptor() {
+  return gInstalled ? *gInstalled : defaultAdaptor();
+}
 
-DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor) { return std::exchange(gInstalled, adaptor); }
+DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor) {
+  return std::exchange(gInstalled, adaptor);
+}
 
 }  // namespace acq

@@ -7,7 +7,8 @@
 namespace app {
 namespace {
 
-constexpr const char* kBoardNeededTail = "\r\nYou must install NI-6052E board and NI-DAQ drivers first.";
+constexpr const char* kBoardNeededTail =
+    "\r\nYou must install NI-6052E board and NI-DAQ drivers first.";
 
 // The list entry of a port; ports outside the list select nothing.
 int portEntry(std::int16_t port) {

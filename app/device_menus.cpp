@@ -83,7 +83,9 @@ MainPanelLayout PlanMainPanel() {
   return layout;
 }
 
-void ToggleVoltmeterShown() { gVoltmeterShown = gVoltmeterShown == kTrue ? kFalse : kTrue; }
+void ToggleVoltmeterShown() {
+  gVoltmeterShown = gVoltmeterShown == kTrue ? kFalse : kTrue;
+}
 
 bool MillivoltBoxClicked(bool ticked) {
   if (gActiveWindowMode == kNoActiveWindow || gActiveWindowMode == graph::kAnalysisWindow) {

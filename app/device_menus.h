@@ -56,8 +56,8 @@ struct MainPanelLayout {
   bool spectrometerVisible = false;     // Framespectro
   int stripHeight = 420;                // Panel3D1
   int voltmeterTop = 20;
-  int messageTop = 70;                  // Label_message
-  int messageShapeTop = 20;             // Shape1
+  int messageTop = 70;       // Label_message
+  int messageShapeTop = 20;  // Shape1
 };
 MainPanelLayout PlanMainPanel();
 

@@ -44,7 +44,9 @@ bool HasMeterDevice() {
          gJ810Installed || gZel200Installed;
 }
 
-bool HasAnyDevice() { return HasMeterDevice() || gOrvexInstalled || gConductimeterInstalled; }
+bool HasAnyDevice() {
+  return HasMeterDevice() || gOrvexInstalled || gConductimeterInstalled;
+}
 
 bool HasSpectrometer() {
   return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;

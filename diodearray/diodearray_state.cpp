@@ -2,6 +2,8 @@
 
 namespace diodearray {
 
-void ResetDiodeArrayState() { gOrvexConnected = 0; }
+void ResetDiodeArrayState() {
+  gOrvexConnected = 0;
+}
 
 }  // namespace diodearray

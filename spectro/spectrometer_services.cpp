@@ -20,7 +20,9 @@ SpectrometerServices& defaultServices() {
 
 SpectrometerServices* gInstalled = nullptr;
 
-float offsetOf(std::int16_t index) { return gCalibrationOffset[index == 1 ? 1 : 0]; }
+float offsetOf(std::int16_t index) {
+  return gCalibrationOffset[index == 1 ? 1 : 0];
+}
 
 // 0 when allowed, else the value (plus the offset when asked) within [low, high].
 bool wavelengthAllowed(std::int16_t value, std::int16_t index, std::int16_t addOffset,
@@ -39,11 +41,12 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
   return static_cast<std::int16_t>(nm < 200 ? 200 : (nm > 1010 ? 1010 : nm));
 }
 
-float SpectrometerServices::ReadJ810Wavelength() { return gCurrentWavelengths[0]; }
+float SpectrometerServices::ReadJ810Wavelength() {
+  return gCurrentWavelengths[0];
+}
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
-                                                 std::int16_t addOffset,
-                                                 std::int16_t zeroAllowed) {
+                                                 std::int16_t addOffset, std::int16_t zeroAllowed) {
   if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 200, 1010)) return true;
   platform::MsgBox(index == 1 ? "Detection wavelength out of range [0,200...1010]"
                               : "Illumination wavelength out of range [0,200...1010]");
@@ -51,8 +54,7 @@ bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_
 }
 
 bool SpectrometerServices::CheckZel450Wavelength(std::int16_t value, std::int16_t index,
-                                                 std::int16_t addOffset,
-                                                 std::int16_t zeroAllowed) {
+                                                 std::int16_t addOffset, std::int16_t zeroAllowed) {
   if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 0, 820)) return true;
   platform::MsgBox(std::string(index == 1 ? "Detection" : "Illumination") +
                    " wavelength out of mechanical range [0...820]");
@@ -69,12 +71,14 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
   gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
 }
 
-float SpectrometerServices::ReadJ810HighVoltage() { return static_cast<float>(acq::gHighVoltage[0]); }
+float SpectrometerServices::ReadJ810HighVoltage() {
+  return static_cast<float>(acq::gHighVoltage[0]);
+}
 
-void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal,
-                                                 std::int16_t& setAuto1, std::int16_t& auto1,
-                                                 std::int16_t& applyHV1, std::int16_t& setAuto2,
-                                                 std::int16_t& auto2, std::int16_t& applyHV2) {
+void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
+                                                 std::int16_t& auto1, std::int16_t& applyHV1,
+                                                 std::int16_t& setAuto2, std::int16_t& auto2,
+                                                 std::int16_t& applyHV2) {
   if (setAuto1) {
     if (gDekSetPresent.Dek450OnSet1) {
       gDekControl.AutoHV450Set1 = auto1;
@@ -89,9 +93,13 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal,
   if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(acq::gHighVoltage[1]);
 }
 
-void SpectrometerServices::SetHighVoltageSet1(double& volts) { spectro::SetHighVoltageSet1(volts); }
+void SpectrometerServices::SetHighVoltageSet1(double& volts) {
+  spectro::SetHighVoltageSet1(volts);
+}
 
-void SpectrometerServices::SetHighVoltageSet2(double& volts) { spectro::SetHighVoltageSet2(volts); }
+void SpectrometerServices::SetHighVoltageSet2(double& volts) {
+  spectro::SetHighVoltageSet2(volts);
+}
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
   spectro::OpenZel450Shutter(wait);
@@ -103,7 +111,9 @@ void SpectrometerServices::CloseZel450Shutter() {
   gDekControl.ShutterClosed = -1;
 }
 
-SpectrometerServices& Spectrometers() { return gInstalled ? *gInstalled : defaultServices(); }
+SpectrometerServices& Spectrometers() {
+  return gInstalled ? *gInstalled : defaultServices();
+}
 
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {
   return std::exchange(gInstalled, services);

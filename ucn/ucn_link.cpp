@@ -24,7 +24,9 @@ void ReadUcnSettings() {
 }
 
 // The program folders are not kept yet: only the port is written.
-void SaveUcnPaths() { app::WriteIniValue("UcnPort", "Number", gUcnPortNumber, app::gUcnSettingsPath); }
+void SaveUcnPaths() {
+  app::WriteIniValue("UcnPort", "Number", gUcnPortNumber, app::gUcnSettingsPath);
+}
 void SaveUcnSettings() {}
 
 void CloseUcnPort() {

@@ -10,7 +10,7 @@ class QWidget;
 namespace app {
 
 // A function that is on (light orange) and one that is off (grey).
-inline constexpr std::int32_t kFunctionOnColor = 8438015;   // 0x80C0FF
+inline constexpr std::int32_t kFunctionOnColor = 8438015;    // 0x80C0FF
 inline constexpr std::int32_t kFunctionOffColor = 12632256;  // 0xC0C0C0
 
 void SetBackColor(QWidget* control, std::int32_t bgr);

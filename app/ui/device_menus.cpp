@@ -169,7 +169,8 @@ void LayoutMainPanel() {
   setControlVisible("Commandvm", layout.voltmeterButtonVisible);
   if (QWidget* w = mainWidget("Framevolt")) w->setVisible(layout.voltmeterVisible);
   if (QWidget* w = mainWidget("Framespectro")) w->setVisible(layout.spectrometerVisible);
-  if (QWidget* strip = mainWidget("Panel3D1")) strip->setFixedHeight(TwipsToPixels(layout.stripHeight));
+  if (QWidget* strip = mainWidget("Panel3D1"))
+    strip->setFixedHeight(TwipsToPixels(layout.stripHeight));
   moveTop(mainWidget("Framevolt"), layout.voltmeterTop);
   moveTop(mainWidget("Label_message"), layout.messageTop);
   moveTop(mainWidget("Shape1"), layout.messageShapeTop);

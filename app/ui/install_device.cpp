@@ -221,9 +221,8 @@ void InstallDevice::OK_Click() {
 
 void InstallDevice::initialiseNewDevices(std::int32_t devices) {
   if (const auto question = CalibrationResetQuestion(devices)) {
-    const auto answer =
-        platform::MsgBox(*question, platform::MsgButtons::YesNo, platform::MsgIcon::Question,
-                         "Spectrometer installation");
+    const auto answer = platform::MsgBox(*question, platform::MsgButtons::YesNo,
+                                         platform::MsgIcon::Question, "Spectrometer installation");
     if (answer == platform::MsgResult::Yes) spectro::gCalibrationOffset = {0, 0};
   }
 

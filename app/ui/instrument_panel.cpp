@@ -30,13 +30,13 @@
 namespace app {
 namespace {
 
-using spectro::gCurrentWavelengths;
-using spectro::gDekControl;
-using spectro::gDekSetPresent;
 using acq::gHighVoltage;
 using acq::gHighVoltageOn;
 using acq::gHVProtectionActive;
 using acq::gSavedHighVoltage;
+using spectro::gCurrentWavelengths;
+using spectro::gDekControl;
+using spectro::gDekSetPresent;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
@@ -48,19 +48,29 @@ QPointer<InstrumentPanel>& currentPanel() {
   return panel;
 }
 
-bool zel450Family() { return gZel450Installed || gZel200Installed; }
+bool zel450Family() {
+  return gZel450Installed || gZel200Installed;
+}
 
 // The ZEL-250's emission slit as last set; 0 is closed.
-bool emissionSlitClosed() { return spectro::gScanSettings.SlitState[0] == 0; }
+bool emissionSlitClosed() {
+  return spectro::gScanSettings.SlitState[0] == 0;
+}
 
-void warnSlitClosed() { ShowMessage(kSlitClosedText, kMsgOkOnly, " Warning "); }
+void warnSlitClosed() {
+  ShowMessage(kSlitClosedText, kMsgOkOnly, " Warning ");
+}
 
-QString dotText(double value) { return QString::fromLatin1(FormatWithDot(value, "").c_str()); }
+QString dotText(double value) {
+  return QString::fromLatin1(FormatWithDot(value, "").c_str());
+}
 QString generalText(double value) {
   return QString::fromLatin1(FormatNumber(value, "").c_str());
 }
 
-std::string boxText(const QLineEdit* box) { return platform::ToCp1252(box->text()); }
+std::string boxText(const QLineEdit* box) {
+  return platform::ToCp1252(box->text());
+}
 
 // A typed wavelength as whole nanometres; values beyond the 16-bit range are kept at its ends,
 // where every range check refuses them.
@@ -177,7 +187,9 @@ InstrumentPanel::~InstrumentPanel() {
   if (currentPanel() == this) currentPanel() = nullptr;
 }
 
-InstrumentPanel* InstrumentPanel::current() { return currentPanel().data(); }
+InstrumentPanel* InstrumentPanel::current() {
+  return currentPanel().data();
+}
 
 bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QLineEdit*>(watched);
@@ -390,7 +402,9 @@ void InstrumentPanel::TextHT_LostFocus() {
   }
 }
 
-void InstrumentPanel::TextHT_MouseDown() { restoreProtectedHV(0); }
+void InstrumentPanel::TextHT_MouseDown() {
+  restoreProtectedHV(0);
+}
 
 void InstrumentPanel::TextHT2_Enter() {
   const float v = TextToSingle(boxText(TextHT2));
@@ -410,7 +424,9 @@ void InstrumentPanel::TextHT2_LostFocus() {
   if (gZel450Installed) TextHT2->setText(dotText(gHighVoltage[1]));
 }
 
-void InstrumentPanel::TextHT2_MouseDown() { restoreProtectedHV(1); }
+void InstrumentPanel::TextHT2_MouseDown() {
+  restoreProtectedHV(1);
+}
 
 void InstrumentPanel::restoreProtectedHV(int set) {
   const auto s = static_cast<std::size_t>(set);

@@ -20,7 +20,7 @@ class InstrumentStrip : public QFrame {
 
   // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
   QFrame* Framevolt;
-  QCheckBox* Checkvm;                 // "mV"
+  QCheckBox* Checkvm;                     // "mV"
   std::array<QLabel*, 5> LabelMeasure{};  // 1..4
   std::array<QLabel*, 5> LabelUnit{};     // 1..4
   std::array<QFrame*, 5> ShapeMeasure{};  // 1..4

@@ -31,19 +31,17 @@ TEST_P(InstalledDeviceQueries, FollowTheMask) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, InstalledDeviceQueries,
-    ::testing::Values(QueryCase{0, false, false, false, ""},
-                      QueryCase{app::kStoppedFlowDevice, false, false, false, ""},
-                      QueryCase{app::kPeltierDevice, true, true, false, ""},
-                      QueryCase{app::kExternalDevice, true, true, false, ""},
-                      QueryCase{app::kOrvexDevice, false, true, false, ""},
-                      QueryCase{app::kConductimeterDevice, false, true, false, ""},
-                      QueryCase{app::kZel250Device, true, true, true, "ZEL-250"},
-                      QueryCase{app::kZel450Device | app::kZel250Device, true, true, true,
-                                "ZEL-450"},
-                      QueryCase{app::kZel200Device | app::kZel450Device, true, true, true,
-                                "ZEL-200/M"},
-                      QueryCase{app::kJ810Device | app::kZel250Device, true, true, true,
-                                "J-810"}));
+    ::testing::Values(
+        QueryCase{0, false, false, false, ""},
+        QueryCase{app::kStoppedFlowDevice, false, false, false, ""},
+        QueryCase{app::kPeltierDevice, true, true, false, ""},
+        QueryCase{app::kExternalDevice, true, true, false, ""},
+        QueryCase{app::kOrvexDevice, false, true, false, ""},
+        QueryCase{app::kConductimeterDevice, false, true, false, ""},
+        QueryCase{app::kZel250Device, true, true, true, "ZEL-250"},
+        QueryCase{app::kZel450Device | app::kZel250Device, true, true, true, "ZEL-450"},
+        QueryCase{app::kZel200Device | app::kZel450Device, true, true, true, "ZEL-200/M"},
+        QueryCase{app::kJ810Device | app::kZel250Device, true, true, true, "J-810"}));
 
 TEST(IsShotWindowActive, OnlyKineticsAndDiodeArrayWindowsFireShots) {
   for (std::int16_t mode = -1; mode <= 6; ++mode) {

@@ -15,11 +15,11 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "graph/graph_window.h"
-#include "programs/programs_state.h"
-#include "ucn/ucn_state.h"
 #include "main_window_fixture.h"
 #include "platform/units.h"
+#include "programs/programs_state.h"
 #include "spectro/spectro_state.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ struct Row {
   std::int32_t mask;
   std::int16_t useBoard;
   bool board;
-  bool device;                      // mDevice shown
-  std::vector<const char*> shown;   // entries of the Device menu shown
-  const char* zel250Caption;        // nullptr: left as it was
-  std::optional<bool> adSettings;   // AdSettings enabled; nothing: left as it was
+  bool device;                     // mDevice shown
+  std::vector<const char*> shown;  // entries of the Device menu shown
+  const char* zel250Caption;       // nullptr: left as it was
+  std::optional<bool> adSettings;  // AdSettings enabled; nothing: left as it was
   const char* adCaption;
   const char* button;
   bool buttonEnabled;
@@ -111,32 +111,129 @@ TEST_P(DeviceTable, MenusButtonAndStripFollowTheInstalledDevices) {
   EXPECT_EQ(stripRows(), r.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InstalledSets, DeviceTable,
-    ::testing::Values(
-        Row{"Nothing", 0, 0, false, false, {}, nullptr, std::nullopt,
-            "&Spectrometer advanced settings", "Device", false, false, false, false, 1},
-        Row{"Zel250WithBoard", app::kZel250Device, -1, true, true,
-            {"mZel250", "mKinetics", "mRecorder"}, "Scanning spectrometer (ZEL-250)", false,
-            "Spectrometer advanced settings", "ZEL-250", true, true, true, true, 2},
-        Row{"Zel450WithBoard", app::kZel450Device, -1, true, true,
-            {"mZel250", "mglobal", "mKinetics", "mRecorder"}, "Scanning spectrometer (ZEL-450)",
-            true, "Spectrometer advanced settings", "ZEL-450", true, true, true, true, 2},
-        Row{"Zel200PeltierWithBoard", app::kZel200Device | app::kPeltierDevice, -1, true, true,
-            {"mZel250", "mglobal", "mKinetics", "mRecorder", "mPeltier"},
-            "Scanning spectrometer (ZEL-200/M)", true, "Spectrometer advanced settings",
-            "ZEL-200/M", true, true, true, true, 2},
-        Row{"J810SerialNoBoard", app::kJ810Device, 0, false, true, {"mKinetics"}, nullptr, false,
-            "Spectrometer advanced settings", "J-810", true, true, true, true, 2},
-        Row{"DiodeArrayNoBoard", app::kOrvexDevice, 0, false, true, {"mDiode"}, nullptr, true,
-            "ORVEX advanced settings", "ORVEX", true, false, false, false, 1},
-        Row{"ConductimeterNoBoard", app::kConductimeterDevice, 0, false, true, {"mKinetics"},
-            nullptr, false, "Spectrometer advanced settings", "QTR-200", true, false, false,
-            false, 1},
-        Row{"ExternalDeviceWithBoard", app::kExternalDevice, -1, true, true,
-            {"mKinetics", "mRecorder"}, nullptr, false, "Spectrometer advanced settings", "Device",
-            false, true, true, false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
+                         ::testing::Values(Row{"Nothing",
+                                               0,
+                                               0,
+                                               false,
+                                               false,
+                                               {},
+                                               nullptr,
+                                               std::nullopt,
+                                               "&Spectrometer advanced settings",
+                                               "Device",
+                                               false,
+                                               false,
+                                               false,
+                                               false,
+                                               1},
+                                           Row{"Zel250WithBoard",
+                                               app::kZel250Device,
+                                               -1,
+                                               true,
+                                               true,
+                                               {"mZel250", "mKinetics", "mRecorder"},
+                                               "Scanning spectrometer (ZEL-250)",
+                                               false,
+                                               "Spectrometer advanced settings",
+                                               "ZEL-250",
+                                               true,
+                                               true,
+                                               true,
+                                               true,
+                                               2},
+                                           Row{"Zel450WithBoard",
+                                               app::kZel450Device,
+                                               -1,
+                                               true,
+                                               true,
+                                               {"mZel250", "mglobal", "mKinetics", "mRecorder"},
+                                               "Scanning spectrometer (ZEL-450)",
+                                               true,
+                                               "Spectrometer advanced settings",
+                                               "ZEL-450",
+                                               true,
+                                               true,
+                                               true,
+                                               true,
+                                               2},
+                                           Row{"Zel200PeltierWithBoard",
+                                               app::kZel200Device | app::kPeltierDevice,
+                                               -1,
+                                               true,
+                                               true,
+                                               {"mZel250", "mglobal", "mKinetics", "mRecorder",
+                                                "mPeltier"},
+                                               "Scanning spectrometer (ZEL-200/M)",
+                                               true,
+                                               "Spectrometer advanced settings",
+                                               "ZEL-200/M",
+                                               true,
+                                               true,
+                                               true,
+                                               true,
+                                               2},
+                                           Row{"J810SerialNoBoard",
+                                               app::kJ810Device,
+                                               0,
+                                               false,
+                                               true,
+                                               {"mKinetics"},
+                                               nullptr,
+                                               false,
+                                               "Spectrometer advanced settings",
+                                               "J-810",
+                                               true,
+                                               true,
+                                               true,
+                                               true,
+                                               2},
+                                           Row{"DiodeArrayNoBoard",
+                                               app::kOrvexDevice,
+                                               0,
+                                               false,
+                                               true,
+                                               {"mDiode"},
+                                               nullptr,
+                                               true,
+                                               "ORVEX advanced settings",
+                                               "ORVEX",
+                                               true,
+                                               false,
+                                               false,
+                                               false,
+                                               1},
+                                           Row{"ConductimeterNoBoard",
+                                               app::kConductimeterDevice,
+                                               0,
+                                               false,
+                                               true,
+                                               {"mKinetics"},
+                                               nullptr,
+                                               false,
+                                               "Spectrometer advanced settings",
+                                               "QTR-200",
+                                               true,
+                                               false,
+                                               false,
+                                               false,
+                                               1},
+                                           Row{"ExternalDeviceWithBoard",
+                                               app::kExternalDevice,
+                                               -1,
+                                               true,
+                                               true,
+                                               {"mKinetics", "mRecorder"},
+                                               nullptr,
+                                               false,
+                                               "Spectrometer advanced settings",
+                                               "Device",
+                                               false,
+                                               true,
+                                               true,
+                                               false,
+                                               1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceMenusTest, StoppedFlowToolbarAndConfigEntryShowWhateverElseIsInstalled) {
   for (std::int32_t mask : std::initializer_list<std::int32_t>{

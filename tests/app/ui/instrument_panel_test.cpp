@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "acq/acq_state.h"
 #include "app/app_state.h"
@@ -23,10 +23,10 @@
 
 namespace {
 
-using platform::MsgResult;
-using spectro::gCurrentWavelengths;
 using acq::gHighVoltage;
 using acq::gSavedHighVoltage;
+using platform::MsgResult;
+using spectro::gCurrentWavelengths;
 using Calls = std::vector<std::string>;
 
 constexpr const char* kMainCaption = " FXQTR V1.08";
@@ -135,15 +135,18 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
 
 INSTANTIATE_TEST_SUITE_P(
     Models, HighVoltageBox,
-    ::testing::Values(
-        HighVoltageCase{"ZEL250", app::kZel250Device, {"ApplyAdaptorSettings 11 HV 500"},
-                        {"ApplyAdaptorSettings 11 HV 0"}},
-        HighVoltageCase{"J810", app::kJ810Device, {"SetJ810HighVoltage 500"},
-                        {"SetJ810HighVoltage 0"}},
-        HighVoltageCase{"ZEL450",
-                        app::kZel450Device,
-                        {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 500"},
-                        {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 0"}}),
+    ::testing::Values(HighVoltageCase{"ZEL250",
+                                      app::kZel250Device,
+                                      {"ApplyAdaptorSettings 11 HV 500"},
+                                      {"ApplyAdaptorSettings 11 HV 0"}},
+                      HighVoltageCase{"J810",
+                                      app::kJ810Device,
+                                      {"SetJ810HighVoltage 500"},
+                                      {"SetJ810HighVoltage 0"}},
+                      HighVoltageCase{"ZEL450",
+                                      app::kZel450Device,
+                                      {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 500"},
+                                      {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 0"}}),
     [](const auto& info) { return std::string(info.param.model); });
 
 TEST_F(InstrumentPanelTest, Zel250WarnsOfAClosedSlitAndSendsTheVoltageAllTheSame) {
@@ -411,8 +414,8 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     double after;
     Calls sent;
   };
-  for (const Case& c : {Case{MsgResult::No, 450, {}},
-                        Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
+  for (const Case& c :
+       {Case{MsgResult::No, 450, {}}, Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
     gHighVoltage[0] = 450;
     gSavedHighVoltage[0] = 600;
     acq::gHVProtectionActive[0] = -1;
@@ -424,8 +427,9 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(panel.TextHT, &press);
-    EXPECT_EQ(answers.texts(),
-              Calls{"HV has been automaticaly reduced. Do you want to restore the previous value ?"});
+    EXPECT_EQ(
+        answers.texts(),
+        Calls{"HV has been automaticaly reduced. Do you want to restore the previous value ?"});
     EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(gHighVoltage[0], c.after);
     EXPECT_EQ(devices.calls, c.sent);
@@ -442,7 +446,8 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
 // --- Nothing to control ----------------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, WithoutASpectrometerTheBoxesAreEmptyGreyAndDisabled) {
-  for (std::int32_t mask : std::initializer_list<std::int32_t>{0, app::kExternalDevice, app::kZel250Device}) {
+  for (std::int32_t mask :
+       std::initializer_list<std::int32_t>{0, app::kExternalDevice, app::kZel250Device}) {
     gCurrentWavelengths = {300, 400};
     gHighVoltage[0] = 500;
     install(mask, false);  // a ZEL-250 that is not connected counts as none

@@ -52,7 +52,9 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
   void InitZel450() override { calls.push_back("InitZel450"); }
   void InitZel200() override { calls.push_back("InitZel200"); }
-  void ConfigureZel250ExcitationSlit() override { calls.push_back("ConfigureZel250ExcitationSlit"); }
+  void ConfigureZel250ExcitationSlit() override {
+    calls.push_back("ConfigureZel250ExcitationSlit");
+  }
   void ConfigureZel250EmissionSlit() override { calls.push_back("ConfigureZel250EmissionSlit"); }
   void SetZel250ExcitationWavelength(std::int16_t& nm) override {
     calls.push_back("SetZel250ExcitationWavelength " + std::to_string(nm));
