@@ -15,6 +15,7 @@
 #include "app/dialog_helpers.h"
 #include "app/installed_devices.h"
 #include "app/numeric.h"
+#include "app/spectrometer_panel.h"
 #include "app/ui/control_colors.h"
 #include "app/vb_text.h"
 #include "app/wait_cursor.h"
@@ -108,18 +109,6 @@ void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_
                                                  auto2, applyHV2);
 }
 
-// The wavelengths of a connected ZEL-250 or J-810 become the current ones.
-void readInstrumentWavelengths() {
-  auto& drivers = spectro::Spectrometers();
-  if (spectro::gZel250Connected) {
-    std::int16_t excitation = 0;
-    std::int16_t emission = 1;
-    gCurrentWavelengths[0] = drivers.ReadZel250Wavelength(excitation);
-    gCurrentWavelengths[1] = drivers.ReadZel250Wavelength(emission);
-  }
-  if (spectro::gJ810Connected) gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
-}
-
 QLineEdit* makeBox(QWidget* parent, const char* name, int width) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -180,6 +169,9 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   connect(Commandshutter, &QPushButton::clicked, this, &InstrumentPanel::Commandshutter_Click);
 
   currentPanel() = this;
+  SetSpectrometerPanelHandler([] {
+    if (InstrumentPanel* panel = InstrumentPanel::current()) panel->UpdateSpectrometerPanel();
+  });
   UpdateSpectrometerPanel();
 }
 
@@ -211,12 +203,17 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
       }
       // Only typed characters pass the filter; editing keys (arrows, Delete) carry no text.
       const QString text = key->text();
-      if (text.size() != 1 || text.at(0).unicode() < 32 || text.at(0).unicode() > 255) break;
-      std::int16_t keyAscii = static_cast<std::int16_t>(text.at(0).unicode());
+      if (text.isEmpty() || text.at(0).unicode() < 32) break;
+      // Characters beyond the single-byte set are refused like any other non-digit.
+      const char16_t c = text.at(0).unicode();
+      std::int16_t keyAscii = static_cast<std::int16_t>(text.size() == 1 && c <= 255 ? c : 255);
       FilterKeyAscii(keyAscii, true, true, false, false, false, false, false, false);
       return keyAscii == 0;
     }
-    case QEvent::FocusOut:
+    case QEvent::FocusOut: {
+      // A message box or another window taking the focus is not leaving the box.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
       if (wave >= 0) {
         TextWave_LostFocus(wave);
       } else if (box == TextHT) {
@@ -225,6 +222,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
         TextHT2_LostFocus();
       }
       break;
+    }
     case QEvent::MouseButtonPress:
       if (box == TextHT) TextHT_MouseDown();
       if (box == TextHT2) TextHT2_MouseDown();
@@ -233,11 +231,6 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QFrame::eventFilter(watched, event);
-}
-
-void InstrumentPanel::UpdateWaveLengths() {
-  readInstrumentWavelengths();
-  UpdateSpectrometerPanel();
 }
 
 void InstrumentPanel::UpdateSpectrometerPanel() {
@@ -569,18 +562,6 @@ void InstrumentPanel::Commandshutter_Click() {
     spectro::Spectrometers().CloseZel450Shutter();
   }
   UpdateSpectrometerPanel();
-}
-
-void UpdateWaveLengths() {
-  if (InstrumentPanel* panel = InstrumentPanel::current()) {
-    panel->UpdateWaveLengths();
-  } else {
-    readInstrumentWavelengths();
-  }
-}
-
-void UpdateSpectrometerPanel() {
-  if (InstrumentPanel* panel = InstrumentPanel::current()) panel->UpdateSpectrometerPanel();
 }
 
 void DeviceButtonClick() {

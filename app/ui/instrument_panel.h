@@ -25,9 +25,8 @@ class InstrumentPanel : public QFrame {
   // The panel that UpdateSpectrometerPanel refreshes: the last one made that still exists.
   static InstrumentPanel* current();
 
-  // Reads the wavelengths of a connected ZEL-250 or J-810, then refreshes.
-  void UpdateWaveLengths();
-  // Shows the installed instrument's state.
+  // Shows the installed instrument's state. The rest of the program refreshes the current panel
+  // through app/spectrometer_panel.h.
   void UpdateSpectrometerPanel();
 
   // Event handlers, as the controls' events run them.
@@ -69,11 +68,6 @@ class InstrumentPanel : public QFrame {
   void restoreProtectedHV(int set);
   void showWavelength(int index);
 };
-
-// Free forms for the callers that have no panel at hand; both work without a panel (the
-// wavelengths are still read).
-void UpdateWaveLengths();
-void UpdateSpectrometerPanel();
 
 // The toolbar's Device button ("control"): opens the installed instrument's control panel,
 // connecting it first when needed; an instrument that does not connect gets no panel.

@@ -95,9 +95,13 @@ TEST_P(DeviceTable, MenusButtonAndStripFollowTheInstalledDevices) {
       EXPECT_EQ(visible(entry), expected) << entry;
     }
   }
-  if (r.zel250Caption) EXPECT_EQ(main.action("mZel250")->text(), r.zel250Caption);
+  if (r.zel250Caption) {
+    EXPECT_EQ(main.action("mZel250")->text(), r.zel250Caption);
+  }
   EXPECT_EQ(main.action("AdSettings")->text(), r.adCaption);
-  if (r.adSettings) EXPECT_EQ(main.action("AdSettings")->isEnabled(), *r.adSettings);
+  if (r.adSettings) {
+    EXPECT_EQ(main.action("AdSettings")->isEnabled(), *r.adSettings);
+  }
 
   QToolButton* control = main.button("control");
   EXPECT_EQ(control->text(), r.button);
