@@ -78,6 +78,18 @@ void KeyNumber(std::string& out, std::string_view key, double value) {
 
 }  // namespace
 
+void AppendTextKeyLine(std::string& out, std::string_view key, std::string_view text) {
+  KeyText(out, key, text);
+}
+
+void AppendNumberKeyLine(std::string& out, std::string_view key, double value) {
+  KeyNumber(out, key, value);
+}
+
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& f) {
+  ForEachLine(text, f);
+}
+
 std::string AsciiNumberText(double value) {
   // The formatter has no text for these; a reader takes each as 0.
   if (std::isnan(value)) return "NaN";

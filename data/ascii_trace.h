@@ -4,6 +4,7 @@
 // one data line per point (Y alone with a constant step, X TAB Y otherwise), CR LF line ends.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,12 @@ TraceReadResult ReadAsciiTrace(const std::string& path);
 
 // A number as the trace files write it: 6 significant digits, "." as the decimal mark.
 std::string AsciiNumberText(double value);
+
+// Key lines as the text data files write them: "KEY" TAB "text" and "KEY" TAB number, CR LF.
+void AppendTextKeyLine(std::string& out, std::string_view key, std::string_view text);
+void AppendNumberKeyLine(std::string& out, std::string_view key, double value);
+// Calls f for each line of a multi-line text (split at CR LF, or a CR or LF alone).
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& f);
 
 // Lines 1 to 9 of a file: magic, comment, stopped-flow texts, units, markers, step (0 when
 // forceXY is set), first X (only with a non-zero step and first X), "_DATA". CR LF line ends.

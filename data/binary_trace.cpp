@@ -32,7 +32,7 @@ void PutField(std::string& out, int at, int width, std::string_view text) {
 }
 
 // Reading in blocks is cheaper than point by point while the points lie this close together.
-constexpr std::int64_t kSequentialStride = 4096;
+constexpr std::int64_t kSequentialStride = 16384;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
 // Four floats handled as one (a compiler vector type of GCC and Clang).

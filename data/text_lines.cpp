@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace data {
 
 TextLineReader::TextLineReader(std::size_t chunkSize) : chunk_(chunkSize > 0 ? chunkSize : 1) {}
@@ -145,10 +149,55 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   }
 }
 
+namespace {
+// Line ends in [p, e), sixteen bytes at a time where the processor allows.
+std::int64_t countLineEnds(const char* p, const char* e) {
+  std::int64_t count = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (e - p >= 16) {
+    // Each byte lane counts up to 255 matches before the lanes are summed.
+    __m128i lanes = _mm_setzero_si128();
+    for (int i = 0; i < 255 && e - p >= 16; ++i, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#endif
+  for (; p < e; ++p) count += *p == '\n';
+  return count;
+}
+}  // namespace
+
 std::int64_t TextLineReader::skip(std::int64_t n) {
+  // Counts line ends a few hundred bytes at a time rather than splitting lines: skipping is
+  // what a zoom into a large text file mostly does.
+  constexpr std::ptrdiff_t kWindow = 128;
   std::int64_t done = 0;
-  std::string_view line;
-  while (done < n && next(line)) ++done;
+  bool inLine = false;  // bytes of a line whose end is still to come were passed over
+  while (done < n) {
+    if (begin_ == end_ && !fill()) break;
+    const char* p = buffer_.data() + begin_;
+    const char* const e = buffer_.data() + end_;
+    while (p < e && done < n) {
+      const char* w = e - p > kWindow ? p + kWindow : e;
+      const std::int64_t ends = countLineEnds(p, w);
+      if (done + ends < n) {
+        done += ends;
+        p = w;
+      } else {
+        while (done < n) {
+          if (*p++ == '\n') ++done;
+        }
+      }
+      inLine = p[-1] != '\n';
+    }
+    begin_ = static_cast<std::size_t>(p - buffer_.data());
+  }
+  // A last line without its end counts as a line, as next() gives it.
+  if (done < n && inLine && !failed_) ++done;
   return done;
 }
 
