@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <cmath>
 
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
