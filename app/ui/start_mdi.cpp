@@ -7,15 +7,19 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "acq/daq_board.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
+#include "app/spectrometer_panel.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/install_device.h"
+#include "app/ui/instrument_strip.h"
 #include "app/ui/profile_chooser.h"
 #include "app/wait_cursor.h"
 #include "cond/cond_state.h"
@@ -48,7 +52,14 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   setObjectName("startMDI");
   setWindowTitle(QString(" FXQTR V") + kVersionText);
   mdiArea_->setObjectName("mdiArea");
-  setCentralWidget(mdiArea_);
+  // The instrument strip (Panel3D1) above the graph windows.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new InstrumentStrip(central));
+  column->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
   resize(1024, 720);
   buildMenus();
 
@@ -105,6 +116,16 @@ void startMDI::buildMenus() {
   connect(user, &QAction::triggered, this, [this] {
     User dialog(this);
     dialog.exec();
+  });
+
+  QMenu* install = menuBar()->addMenu("&Install");
+  install->setObjectName("mInstall");
+  QAction* installDevice = install->addAction("&Device...");
+  installDevice->setObjectName("mInstallDevice");
+  connect(installDevice, &QAction::triggered, this, [this] {
+    InstallDevice dialog(this);
+    dialog.exec();
+    UpdateSpectrometerPanel();
   });
 
   QAction* about = menuBar()->addAction("&About FXQTR");
@@ -267,6 +288,8 @@ void startMDI::active_VM() {}
 
 void startMDI::inactive_VM() {}
 
-void startMDI::UpdateWaveLengths() {}
+void startMDI::UpdateWaveLengths() {
+  app::UpdateWaveLengths();
+}
 
 }  // namespace app
