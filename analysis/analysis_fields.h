@@ -48,8 +48,8 @@ struct AnalysisFields {
   float OverviewDragOffset = 0;
   float PanelDragX = 0;
   float PanelDragY = 0;
-  std::int16_t SwallowKeyPress = 0;   // Ctrl was down at the last key: drop the next character
-  std::int16_t FirstActivation = 0;   // -1 until the first activation has run
+  std::int16_t SwallowKeyPress = 0;  // Ctrl was down at the last key: drop the next character
+  std::int16_t FirstActivation = 0;  // -1 until the first activation has run
   // Zoom-area state handed to the save roads; this window never sets ZoomAreaFlag.
   std::int16_t ZoomAreaFlag = 0;
   std::int16_t SaveZoomArea = 0;

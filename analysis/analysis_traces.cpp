@@ -73,8 +73,7 @@ void IndexAllMarkers(const graph::PlotSet& set, AnalysisFields& fields) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(k)) continue;
     graph::PlaceMarkersOnSamples(fields.SlotMarkers[static_cast<std::size_t>(k)],
-                                 set.Slot[static_cast<std::size_t>(k)].Markers, k, set,
-                                 set.XMilli);
+                                 set.Slot[static_cast<std::size_t>(k)].Markers, k, set, set.XMilli);
   }
 }
 
@@ -86,7 +85,8 @@ bool MarkersFrameShown(const graph::PlotSet& set, const AnalysisFields& fields) 
 }
 
 void ClearContents(graph::PlotSet& set, AnalysisFields& fields, std::int16_t& view3D) {
-  for (int k = 1; k <= graph::kMaxSlots; ++k) set.Slot[static_cast<std::size_t>(k)] = graph::DataSet{};
+  for (int k = 1; k <= graph::kMaxSlots; ++k)
+    set.Slot[static_cast<std::size_t>(k)] = graph::DataSet{};
   set.ActiveSlot = 0;
   set.SecondSlot = 0;
   set.ActivePosition = 0;

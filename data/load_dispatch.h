@@ -33,7 +33,8 @@ inline constexpr const char* kLoadBlankCommand = "Load Blank File";
 inline constexpr const char* kAnalysisFormName = "Graph1";
 inline constexpr const char* kSpectraFormName = "GraphSP";
 
-inline constexpr const char* kTooManyPlotsText = "Can not draw more than 10 plots\r on the same graph.";
+inline constexpr const char* kTooManyPlotsText =
+    "Can not draw more than 10 plots\r on the same graph.";
 
 // Decides which window receives the files of a command. path is the first listed file, whose
 // units are probed; loadIntoCurrent -1 lets the files go to the caller or another open window.
@@ -55,10 +56,10 @@ void OpenRecentFile(std::int16_t index, QObject* caller);
 
 // The window's side of reading the listed files.
 struct ListedFilesTarget {
-  graph::PlotSet& Plots;                     // the window's slots, legend and active slot
-  MarkerList& SharedMarkers;                 // markers of a multi-column file
-  graph::RecentFilesMenuHost* Menu;          // File menu whose recent files follow (may be null)
-  std::function<void(int slot)> drawTrace;   // slot just put at legend position PlotCount
+  graph::PlotSet& Plots;                    // the window's slots, legend and active slot
+  MarkerList& SharedMarkers;                // markers of a multi-column file
+  graph::RecentFilesMenuHost* Menu;         // File menu whose recent files follow (may be null)
+  std::function<void(int slot)> drawTrace;  // slot just put at legend position PlotCount
   std::function<void()> refreshLegend;
 };
 

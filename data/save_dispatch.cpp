@@ -116,9 +116,8 @@ std::string SavePlusFileName(const std::string& prefix, int slot, int number, bo
                              bool text) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%03d", number);
-  const std::string name = averageSeries
-                               ? prefix + "_avg" + std::to_string(slot - 4) + "_" + digits
-                               : prefix + "_ch" + std::to_string(slot) + "_" + digits;
+  const std::string name = averageSeries ? prefix + "_avg" + std::to_string(slot - 4) + "_" + digits
+                                         : prefix + "_ch" + std::to_string(slot) + "_" + digits;
   return lowerCase(name) + (text ? ".fxa" : ".fxw");
 }
 
@@ -164,8 +163,7 @@ TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphA
 }
 
 TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
-                                  TraceSaveWindow& window, int slot,
-                                  const MarkerList& markers) {
+                                  TraceSaveWindow& window, int slot, const MarkerList& markers) {
   TraceWriteResult r = SaveTraceFile(target, text, graphArea, window, slot, markers);
   if (!r.ok() || window.AreaOnly == -1) return r;
   graph::PlotSet& set = window.saveTraces();
@@ -190,8 +188,8 @@ SaveOutcome SaveActiveTrace(TraceSaveWindow& window) {
   window.AreaOnly = 0;
   const std::string path = s.FileName;  // the slot's name may change under the writer
   const data::MarkerList markers = s.Markers;
-  const TraceWriteResult r = SaveTraceFile(path, WritesAsText(s), false, window, set.ActiveSlot,
-                                           markers);
+  const TraceWriteResult r =
+      SaveTraceFile(path, WritesAsText(s), false, window, set.ActiveSlot, markers);
   report(r, window.saveCaption());
   return outcome(r);
 }
@@ -206,7 +204,8 @@ void ShowSaveAsDialog(TraceSaveWindow& window) {
 
   graph::ClearPlotExchange();
   graph::PlotExchange& ex = graph::gPlotExchange;
-  ex.ActivePosition = graph::IsSlotNumber(active) ? app::FindSlotPosition(active, set.SlotOrder) : 0;
+  ex.ActivePosition =
+      graph::IsSlotNumber(active) ? app::FindSlotPosition(active, set.SlotOrder) : 0;
   ex.ActiveSlot = set.ActiveSlot;
   ex.SecondSlot = set.SecondSlot;
   ex.PlotCount = set.PlotCount;
@@ -268,9 +267,8 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
   for (int k : slotList) {
     const std::string path = pathOf(k, number);
     if (FileExists(path) && plus.ConfirmOverwrite != 0) {
-      const auto answer =
-          platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
-                           platform::MsgIcon::Question, window.saveCaption());
+      const auto answer = platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
+                                           platform::MsgIcon::Question, window.saveCaption());
       if (answer != platform::MsgResult::Yes) continue;
     }
     gSaveOptions.SelectedCount = 1;

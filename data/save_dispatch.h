@@ -83,8 +83,7 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
 // the displayed part was written) gives the saved slot, or every selected slot of a
 // multi-column file, the target's name and rebuilds the legend. Does not report a failure.
 TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
-                                  TraceSaveWindow& window, int slot,
-                                  const MarkerList& markers);
+                                  TraceSaveWindow& window, int slot, const MarkerList& markers);
 
 // The dispatcher. Refuses (with its message) to write a huge trace onto its own file. On
 // success, unless only the displayed part was written, the target goes to the top of the recent

@@ -76,8 +76,8 @@ class FileSource : public PointSource {
 
 // First and last point inside xMin..xMax (edges with the tolerance); false when a point could
 // not be read.
-bool searchRange(PointSource& points, std::int32_t n, double xMin, double xMax,
-                 std::int32_t& first, std::int32_t& last, double& firstValue) {
+bool searchRange(PointSource& points, std::int32_t n, double xMin, double xMax, std::int32_t& first,
+                 std::int32_t& last, double& firstValue) {
   double x = 0, before = 0;
   std::int32_t i = 1;
   if (!points.x(i, x)) return false;
@@ -135,12 +135,13 @@ ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<
       const auto held = std::min<std::int32_t>(n, static_cast<std::int32_t>(X.size()) - 1);
       found = searchRange(memory, held, xMin, xMax, first, last, firstValue);
     }
-    if (found && last - first + 1 >= kMinZoomSavePoints) return ZoomSaveRange{first, last, firstValue};
+    if (found && last - first + 1 >= kMinZoomSavePoints)
+      return ZoomSaveRange{first, last, firstValue};
   }
 
   if (!covers) {
-    platform::MsgBox(kZoomTooFewPointsText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     std::string(" FXQTR V") + app::kVersionText);
+    platform::MsgBox(kZoomTooFewPointsText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, std::string(" FXQTR V") + app::kVersionText);
   }
   return ZoomSaveRange{1, n, firstX};
 }

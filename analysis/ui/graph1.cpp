@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -287,7 +287,8 @@ void Graph1::buildControlPanel() {
   panel->addWidget(Framefile);
   panel->addLayout(current);
 
-  CommentsButton = Named(new QPushButton(QStringLiteral("Co&mments"), ControlPanel), "CommentsButton");
+  CommentsButton =
+      Named(new QPushButton(QStringLiteral("Co&mments"), ControlPanel), "CommentsButton");
   CommentsButton->setVisible(bool(data::gFileDialogs.toggleCommentsWindow));
   panel->addWidget(CommentsButton);
 
@@ -360,29 +361,22 @@ void Graph1::connectCommands() {
   connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
 
   // Axes and display.
-  connect(mUnitX, &QAction::triggered, this, [this] {
-    graph::SetXDisplayUnit(graph::kSetUnits, *this);
-  });
-  connect(mMilliUnitX, &QAction::triggered, this, [this] {
-    graph::SetXDisplayUnit(graph::kSetMilliUnit, *this);
-  });
-  connect(mUnitY, &QAction::triggered, this, [this] {
-    graph::SetYDisplayUnit(graph::kSetUnits, *this);
-  });
-  connect(mMilliUnitY, &QAction::triggered, this, [this] {
-    graph::SetYDisplayUnit(graph::kSetMilliUnit, *this);
-  });
-  connect(mXLinear, &QAction::triggered, this, [this] {
-    graph::SetXLinear(*CWGraph1, state_.Current, *this, state_.Plots);
-  });
-  connect(mXLog, &QAction::triggered, this, [this] {
-    graph::SetXLog(*CWGraph1, state_.Current, *this, state_.Plots);
-  });
+  connect(mUnitX, &QAction::triggered, this,
+          [this] { graph::SetXDisplayUnit(graph::kSetUnits, *this); });
+  connect(mMilliUnitX, &QAction::triggered, this,
+          [this] { graph::SetXDisplayUnit(graph::kSetMilliUnit, *this); });
+  connect(mUnitY, &QAction::triggered, this,
+          [this] { graph::SetYDisplayUnit(graph::kSetUnits, *this); });
+  connect(mMilliUnitY, &QAction::triggered, this,
+          [this] { graph::SetYDisplayUnit(graph::kSetMilliUnit, *this); });
+  connect(mXLinear, &QAction::triggered, this,
+          [this] { graph::SetXLinear(*CWGraph1, state_.Current, *this, state_.Plots); });
+  connect(mXLog, &QAction::triggered, this,
+          [this] { graph::SetXLog(*CWGraph1, state_.Current, *this, state_.Plots); });
   connect(mYLinear, &QAction::triggered, this,
           [this] { graph::SetYLinear(*CWGraph1, state_.Current, *this); });
-  connect(mYLog, &QAction::triggered, this, [this] {
-    graph::SetYLog(*CWGraph1, state_.Current, *this, state_.Plots);
-  });
+  connect(mYLog, &QAction::triggered, this,
+          [this] { graph::SetYLog(*CWGraph1, state_.Current, *this, state_.Plots); });
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
   connect(mBold, &QAction::triggered, this,
@@ -456,7 +450,8 @@ void Graph1::Form_Load() {
   Overview.FileBytes->clear();
   Overview.FilePts->clear();
   Fields.SharedMarkers.Count = 0;
-  for (int k = 1; k <= graph::kMaxSlots; ++k) set.Slot[static_cast<std::size_t>(k)].Markers.Count = 0;
+  for (int k = 1; k <= graph::kMaxSlots; ++k)
+    set.Slot[static_cast<std::size_t>(k)].Markers.Count = 0;
 
   takeSource();
 
@@ -491,7 +486,7 @@ void Graph1::Form_Load() {
     CommandD->show();
     mFileAdd->setEnabled(false);
     mSavePlus->setEnabled(false);
-    graph::RefreshPlotLegend(*this);
+    refreshLegend();
     graph::Set3DAxisTitles(*View3DControls.CWGraph3D1, set.XUnit, set.YUnit);
     Show3DView();
   }
@@ -531,7 +526,7 @@ void Graph1::takeSource() {
       buildThermalWindow();
       gThermalTransfer.Pending = 0;
     } else {
-      set.XUnit = "s";
+      set.XUnit = std::string(1, 's');  // seconds
       set.YUnit = fit::gSimulationParams.UnitY;
       bSimul();
     }
@@ -568,7 +563,7 @@ void Graph1::takeExchangeTraces() {
   }
   if (set.PlotCount < 1) return;
   set.ActiveSlot = set.SlotOrder[static_cast<std::size_t>(set.PlotCount)];
-  graph::RefreshPlotLegend(*this);
+  refreshLegend();
   const data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header;
   set.XUnit = h.XUnit;
   set.YUnit = h.YUnit;
@@ -597,7 +592,7 @@ void Graph1::buildThermalWindow() {
   set.ActiveSlot = 1;
   d.FileName = gThermalTransfer.Name;
   graph::ClearPlotExchange();
-  graph::RefreshPlotLegend(*this);
+  refreshLegend();
 }
 
 void Graph1::read3DFile(const std::string& path) {
@@ -734,6 +729,18 @@ void Graph1::layoutWindow() {
                            state_.ResidualSlot, Overview.DisplayInfo->isChecked() ? -1 : 0);
   graph::Layout3DView(View3DControls.CWGraph3D1, CWGraph1, this, state_.View3D);
   graph::LayoutOverviewBar(this, Overview);
+  ShowLegendPanel();
+}
+
+void Graph1::refreshLegend() {
+  graph::RefreshPlotLegend(*this);
+  ShowLegendPanel();
+}
+
+void Graph1::ShowLegendPanel() {
+  // The layout hides the legend with the side panel in a small window; it comes back with the
+  // panel, as long as there is a trace to list.
+  Framefile->setVisible(ControlPanel->isVisibleTo(this) && state_.Plots.PlotCount > 0);
 }
 
 // ----- Activation ------------------------------------------------------------------------------

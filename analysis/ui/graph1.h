@@ -127,7 +127,7 @@ class Graph1 : public graph::GraphWindowBase,
   QGroupBox* FrameMarkers;
   QCheckBox* ShowMarkerOpt;
   QGroupBox* Frame2D;
-  QPushButton* CommandD;  // "3D display"
+  QPushButton* CommandD;           // "3D display"
   graph::GraphWidget* cwgrapherr;  // the residual graph of a fit
   graph::View3DControls View3DControls;
 
@@ -158,6 +158,8 @@ class Graph1 : public graph::GraphWindowBase,
   void SetXAxisMenus();
   // Ends the fit display (the residual graph goes away).
   void CloseFitDisplay();
+  // The legend shown with the side panel while the window holds traces.
+  void ShowLegendPanel();
   // Shows the markers frame by its rule.
   void UpdateMarkersFrame();
   // The markers of the active trace drawn as graph plot 3 (rebuild: from the stored markers).
@@ -240,6 +242,7 @@ class Graph1 : public graph::GraphWindowBase,
   void drawNewTrace(int slot);
   void afterTraceLoad();
   void setAxisTitles();
+  void refreshLegend();
   std::string caption() const;
 
   QPointer<QWidget> deactivationArea_;

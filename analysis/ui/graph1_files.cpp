@@ -58,7 +58,7 @@ void Graph1::drawNewTrace(int slot) {
 void Graph1::loadSelectedFiles() {
   data::ListedFilesTarget target{state_.Plots, Fields.SharedMarkers, this,
                                  [this](int slot) { drawNewTrace(slot); },
-                                 [this] { graph::RefreshPlotLegend(*this); }};
+                                 [this] { refreshLegend(); }};
   data::ReadListedFiles(target);
 }
 
@@ -160,7 +160,7 @@ void Graph1::LoadExternal() {
     if (graph::IsSlotNumber(set.ActiveSlot))
       EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
   }
-  graph::RefreshPlotLegend(*this);
+  refreshLegend();
 }
 
 void Graph1::AddExternal() {
@@ -241,9 +241,8 @@ void Graph1::SaveExternal() {
   const int k = FirstSelectedSlot(state_.Plots);
   if (!graph::IsSlotNumber(k)) return;
   const data::MarkerList markers = state_.Plots.Slot[static_cast<std::size_t>(k)].Markers;
-  const data::TraceWriteResult r =
-      data::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                             options.SaveGraphArea != 0, *this, k, markers);
+  const data::TraceWriteResult r = data::SaveWindowTraces(
+      options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, *this, k, markers);
   data::ReportSaveFailure(r, caption());
 }
 
@@ -312,7 +311,7 @@ graph::AxisRange Graph1::displayedRange() {
 }
 
 void Graph1::refreshSavedLegend() {
-  graph::RefreshPlotLegend(*this);
+  refreshLegend();
 }
 
 }  // namespace analysis

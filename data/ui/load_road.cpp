@@ -75,8 +75,8 @@ void loadDialogStandIn(const std::string& caption, bool) {
 // (or of the 3-D data set); its OK calls the caller's SaveExternal.
 void saveDialogStandIn() {
   const bool threeD = gSaveOptions.Save3D != 0;
-  const QString binary = threeD ? QStringLiteral("3D files (*.dat)")
-                                : QStringLiteral("FluxOra binary files (*.fxw)");
+  const QString binary =
+      threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("FluxOra binary files (*.fxw)");
   const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
                               : QStringLiteral("Fluxora Ascii files (*.fxa)");
   QFileDialog dialog(dialogParent(), QStringLiteral("Save File"), fsText(gSaveOptions.NameToSave));
