@@ -11,6 +11,11 @@ void ResetGraphState() {
   gGridColor = kDefaultGridColor;
   gCursorColor = 15790320;
   gZoomClickEnabled = -1;
+  ClearPlotExchange();
+}
+
+void ClearPlotExchange() {
+  gPlotExchange = PlotExchange{};
 }
 
 }  // namespace graph

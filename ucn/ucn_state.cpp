@@ -8,6 +8,9 @@ void ResetUcnState() {
   gShotModeOn = 0;
   gJogWindowOpen = 0;
   gUcnReceiveTimeout = 30;
+  gShotMixerText.clear();
+  gShotProgramText.clear();
+  gShotOptionsText.clear();
 }
 
 }  // namespace ucn

@@ -2,6 +2,7 @@
 // Module-level state of the syringe-controller link that the main window reads.
 
 #include <cstdint>
+#include <string>
 
 namespace ucn {
 
@@ -11,6 +12,12 @@ inline std::int16_t gUcnPortOpen = 0;         // controller mode on: the link op
 inline std::int16_t gShotModeOn = 0;          // shot mode
 inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
 inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
+
+// --- Stopped-flow description of the loaded mixing program --------------------------------
+// Copied into the stopped-flow fields of the acquired traces' headers.
+inline std::string gShotMixerText;    // mixer (SfTitle)
+inline std::string gShotProgramText;  // program table (SfSequence)
+inline std::string gShotOptionsText;  // options (SfConfig)
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();

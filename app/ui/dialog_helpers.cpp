@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <array>
 
+#include "acq/ui/graph3.h"
 #include "app/dialog_helpers.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
@@ -99,6 +100,7 @@ void InstallWindowHandlers() {
   graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
     UpdateDeviceMenus(window.widget());
   };
+  acq::RegisterKineticsWindow();
 }
 
 }  // namespace app
