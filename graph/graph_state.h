@@ -32,6 +32,11 @@ inline std::int32_t gCursorColor = 15790320;  // derived from gPlotAreaColor (Up
 // handler does not take the release for a user's ZoomOut.
 inline std::int16_t gZoomClickEnabled = -1;
 
+// --- Printing --------------------------------------------------------------------------------
+// Print options (bits: 1 graph and comments, 2 the print dialog was cancelled, 4 colour); the
+// last confirmed choice, for the run only.
+inline std::int16_t gPrintOptions = 3;
+
 // --- Plot exchange -------------------------------------------------------------------------
 // The buffer through which traces leave a window for a new analysis window or for the save
 // dialog: a PlotSet holding the traces in the units of their files (no milli factor, wavelengths
