@@ -156,7 +156,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // The channel slots named "Channel<n>" again, marked unsaved, and shown in the legend.
   void ResetChannelFileNames();
 
-  // recent-file entries of the File menu
+  // The recent-file entries of the File menu (mLastFile, m2).
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
   void setLastFileSeparatorVisible(bool visible) override;
 
@@ -172,7 +172,8 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void ImageSave_Click();
 
   // ===== Measuring cursor, graph keys and Comments window (graph3_cursor.cpp) ===============
-  // (virtual, like the detector set-up below: the window's events reach them through here)
+  // The window's events call these and the detector set-up below; they are virtual so that a
+  // variant of the window (or a test) can stand in for them.
   // The shared key handler for the curves of the view; in the averages view the active and
   // second slot come back as channel numbers.
   virtual void HandleGraphKeys(int KeyCode, int Shift);
@@ -194,7 +195,8 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   virtual void ApplyDetectorSetsForKinetics();
 
   // ===== Run and stop, acquired blocks, averaging, saving ===================================
-  // (their members go here, each block with the file that implements it)
+  // One block each below, named after its file (graph3_run.cpp, graph3_blocks.cpp,
+  // graph3_average.cpp, graph3_save.cpp); their state belongs in KineticsAcquisition.
 
  protected:
   void layoutWindow() override;
