@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <array>
 
+#include "acq/ui/graph3.h"
 #include "analysis/ui/graph1.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
@@ -109,6 +110,7 @@ void InstallWindowHandlers() {
     spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
                                                    auto2, applyHV2);
   };
+  acq::RegisterKineticsWindow();
   analysis::RegisterAnalysisWindow();
 }
 
