@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
+#include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -291,12 +291,14 @@ void Graph1::PrintGraph_Click() {
 }
 
 void Graph1::ImageCopy_Click() {
-  QClipboard* clipboard = QApplication::clipboard();
-  clipboard->clear();
-  clipboard->setPixmap(CWGraph1->toPixmap());
+  // With a fit shown the residual graph goes first; the main graph's picture then replaces it.
+  if (state_.ResidualSlot != 0) graph::CopyGraphToClipboard(*cwgrapherr, false);
+  graph::CopyGraphToClipboard(*CWGraph1, true);
 }
 
-void Graph1::ImageSave_Click() {}
+void Graph1::ImageSave_Click() {
+  graph::SaveGraphAsMetafile(*CWGraph1);
+}
 
 // ----- The save roads' view of the window ------------------------------------------------------
 
