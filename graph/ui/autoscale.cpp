@@ -26,6 +26,19 @@ std::int32_t heldPoints(const DataSet& d) {
   return std::clamp(d.PointCount, 0, std::max(held, 0));
 }
 
+// Y extremes of the samples whose X lies in xMin..xMax, the trace's last sample included (the
+// shared helper stops one short of it, which would leave a trace's last point off the graph).
+void extremesInRange(const DataSet& d, std::int32_t n, double xMin, double xMax, double& min,
+                     double& max) {
+  app::YExtremesInXRange(d.X, d.Y, n, xMin, xMax, min, max);
+  const double x = d.X[static_cast<std::size_t>(n)];
+  const double y = d.Y[static_cast<std::size_t>(n)];
+  if (n > 1 && x >= xMin && x <= xMax) {
+    min = std::min(min, y);
+    max = std::max(max, y);
+  }
+}
+
 void addMargin(double& min, double& max) {
   const double m = max != min ? 0.1 * std::fabs(max - min) : 0.1 * std::fabs(max);
   max += m;
@@ -57,7 +70,7 @@ void fitYRangeToAllPlots(GraphWidget& graph, const PlotSet& set, AxisRange& rang
     const std::int32_t n = heldPoints(d);
     if (n < 1) continue;
     double min = 0, max = 0;
-    app::YExtremesInXRange(d.X, d.Y, n, range.XMin, range.XMax, min, max);
+    extremesInRange(d, n, range.XMin, range.XMax, min, max);
     if (!found || min < range.YMin) range.YMin = min;
     if (!found || max > range.YMax) range.YMax = max;
     found = true;
@@ -139,8 +152,12 @@ void AutoscaleActiveY(GraphWidget& graph, GraphWindowBase& window, const PlotSet
   const double xMax = graph.axisMaximum(GraphWidget::kXAxis);
   if (IsSlotNumber(set.ActiveSlot)) {
     const DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
-    app::YRangeWithMargin(d.X, d.Y, heldPoints(d), xMin, xMax, current.YMin, current.YMax);
-    SetYAxisRange(graph, current.YMax, current.YMin);
+    const std::int32_t n = heldPoints(d);
+    if (n >= 1) {
+      extremesInRange(d, n, xMin, xMax, current.YMin, current.YMax);
+      addMargin(current.YMin, current.YMax);
+      SetYAxisRange(graph, current.YMax, current.YMin);
+    }
   }
   ZoomModeOff(window, graph);
   showY(graph, window, current);

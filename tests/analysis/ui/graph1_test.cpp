@@ -24,6 +24,7 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
+#include "graph/plot_transfer.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
@@ -455,6 +456,37 @@ TEST_F(Graph1Test, SaveOfAMultiColumnTraceOpensSaveAs) {
   w->mSave_Click();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("three.fxa")), before);
+  EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
+}
+
+// Curves a window hands over in milli display (ms, mV) arrive in the units of their files.
+TEST_F(Graph1Test, CurvesSentToAnalysisArriveInFileUnits) {
+  graph::PlotSet shots;
+  shots.XUnit = "s";
+  graph::DataSet& d = shots.Slot[2];
+  d.X = {0, 0, 500, 1000};
+  d.Y = {0, 100, 200, 300};
+  d.PointCount = 3;
+  d.FileName = "Channel2";
+  d.Header.XUnit = "s";
+  d.Header.YUnit = "Volts";
+  d.Header.FirstX = 0;
+  d.Header.LastX = 1;
+  d.Header.XAscending = -1;
+  shots.SlotOrder[1] = 2;
+  shots.PlotCount = 1;
+  shots.XMilli = -1;
+  shots.YMilli = -1;
+  auto* w = dynamic_cast<Graph1*>(
+      graph::SendPlotsToAnalysis(graph::kAnalysisWindow, shots, graph::gPlotExchange));
+  ASSERT_NE(w, nullptr);
+  const graph::DataSet& got = w->Plots().Slot[2];
+  EXPECT_EQ(got.PointCount, 3);
+  EXPECT_DOUBLE_EQ(got.X[3], 1.0);
+  EXPECT_DOUBLE_EQ(got.Y[3], 0.3);
+  EXPECT_EQ(w->Plots().ActiveSlot, 2);
+  EXPECT_EQ(w->Plots().YUnit, "Volts");
+  EXPECT_DOUBLE_EQ(w->CWGraph1->axisMaximum(graph::GraphWidget::kXAxis), 1.0);
   EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
 }
 

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AutoscaleTest,
     ::testing::Values(
         AutoscaleCase{"margin", "s", 0, {{{0, 1, 2, 3}, {3, 2, 4, 3}, 0, 3}}, 0, 3, 1.8, 4.2},
+        AutoscaleCase{"last point", "s", 0, {{{0, 1, 2, 3}, {3, 2, 3, 4}, 0, 3}}, 0, 3, 1.8, 4.2},
         AutoscaleCase{"flat", "s", 0, {{{0, 1, 2}, {5, 5, 5}, 0, 2}}, 0, 2, 4.5, 5.5},
         AutoscaleCase{"flat at zero", "s", 0, {{{0, 1, 2}, {0, 0, 0}, 0, 2}}, 0, 2, -1, 1},
         AutoscaleCase{"milli seconds",
@@ -66,16 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{{0, 500, 1000}, {1, 2, 3}, 0, 1}, {{500, 1000, 2000}, {1, 2, 3}, 0.5f, 2}},
                       0,
                       2000,
-                      0.9,
-                      2.1},
+                      0.8,
+                      3.2},
         AutoscaleCase{"wavenumbers",
                       "nm",
                       -1,
                       {{{12500, 20000, 25000}, {1, 2, 3}, 400, 800}},
                       12500,
                       25000,
-                      0.9,
-                      2.1}));
+                      0.8,
+                      3.2}));
 
 TEST(Autoscale, NothingWithoutPlots) {
   fxtest::TraceWindow w;
