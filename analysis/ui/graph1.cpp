@@ -325,6 +325,10 @@ void Graph1::buildControlPanel() {
 void Graph1::connectCommands() {
   // File menu.
   connect(mLoad, &QAction::triggered, this, &Graph1::mLoad_Click);
+  // Commands whose dialog is not installed are not offered.
+  mImport->menuAction()->setVisible(bool(data::gFileDialogs.showImportDialog));
+  mSavePlusSetup->setVisible(bool(data::gFileDialogs.showSavePlusSetup));
+  mTmpSetup->setVisible(bool(data::gFileDialogs.showTempFilesSetup));
   connect(mClipboard, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, -1); });
   connect(mTextFile, &QAction::triggered, this,

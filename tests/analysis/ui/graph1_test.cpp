@@ -25,6 +25,7 @@
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
+#include "graph/ui/axis_units.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
@@ -488,6 +489,77 @@ TEST_F(Graph1Test, CurvesSentToAnalysisArriveInFileUnits) {
   EXPECT_EQ(w->Plots().YUnit, "Volts");
   EXPECT_DOUBLE_EQ(w->CWGraph1->axisMaximum(graph::GraphWidget::kXAxis), 1.0);
   EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
+}
+
+// Saving the displayed part writes only the points in view and leaves the window's name, file
+// kind and recent files as they were.
+TEST_F(Graph1Test, SavingTheGraphAreaWritesThePointsInView) {
+  writeLine(dir.file("line.fxw"), 101);  // X = 0 .. 100
+  Graph1* w = loadNew({"line.fxw"});
+  ASSERT_NE(w, nullptr);
+  w->CWGraph1->setAxisRange(graph::GraphWidget::kXAxis, 10.0005, 20.9995);
+  data::gLastFiles[1] = "/first.fxw";
+  data::gFileDialogs.showSaveDialog = [&] {
+    data::gSaveOptions.NameToSave = dir.file("part.fxa");
+    data::gSaveOptions.SaveAsAscii = -1;
+    data::gSaveOptions.SaveGraphArea = -1;
+    data::gSaveOptions.Selected[1] = -1;
+    data::gSaveOptions.SelectedCount = 1;
+    w->SaveExternal();
+  };
+  w->mSaveAs_Click();
+  const data::TraceReadResult part = data::ReadTraceFile(dir.file("part.fxa"));
+  ASSERT_TRUE(part.ok());
+  EXPECT_EQ(part.trace.Count, 12);  // X 10 .. 21: both edges within 0.1 % of the spacing
+  EXPECT_DOUBLE_EQ(part.trace.X[1], 10.0);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("line.fxw"));
+  EXPECT_EQ(w->Plots().Slot[1].Header.FileKind, data::kBinaryTraceFile);
+  EXPECT_EQ(data::gLastFiles[1], "/first.fxw");
+  EXPECT_EQ(w->AreaOnly, -1);
+}
+
+// A trace added while the window shows milliseconds is shown in milliseconds like the others,
+// and saved back in seconds.
+TEST_F(Graph1Test, AnAddedTraceFollowsTheMilliDisplay) {
+  copy("kinetic_step.fxw", "k.fxw");
+  copy("kinetic_step.fxa", "k2.fxa");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  graph::SetXDisplayUnit(graph::kSetMilliUnit, *w);
+  ASSERT_DOUBLE_EQ(w->Plots().Slot[1].X[1], 2000.0);
+  list({"k2.fxa"});
+  w->AddExternal();
+  EXPECT_DOUBLE_EQ(w->Plots().Slot[2].X[1], 2000.0);
+  EXPECT_DOUBLE_EQ(w->Plots().Slot[2].X[5], 4000.0);
+  w->mSave_Click();
+  const data::TraceReadResult back = data::ReadTraceFile(dir.file("k2.fxa"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_NEAR(back.trace.X[5], 4.0, 1e-6);
+}
+
+// Traces saved together into one multi-column file are from then on that file's columns: Save
+// of one of them goes to Save As instead of writing it alone over the whole file.
+TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
+  copy("kinetic_step.fxw", "a.fxw");
+  copy("kinetic_step.fxw", "b.fxw");
+  Graph1* w = loadNew({"a.fxw", "b.fxw"});
+  ASSERT_NE(w, nullptr);
+  int dialogs = 0;
+  data::gFileDialogs.showSaveDialog = [&] {
+    if (++dialogs > 1) return;
+    data::gSaveOptions.NameToSave = dir.file("both.fxa");
+    data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
+    data::gSaveOptions.SelectedCount = 2;
+    w->SaveExternal();
+  };
+  w->mSaveAs_Click();
+  ASSERT_EQ(w->Plots().Slot[1].FileName, dir.file("both.fxa"));
+  EXPECT_EQ(w->Plots().Slot[2].FileName, dir.file("both.fxa"));
+  const std::string file = fxtest::ReadBytes(dir.file("both.fxa"));
+  ASSERT_EQ(file.rfind("\"FLUX-ORA MULTI-Y ASCII FILE\"", 0), 0u);
+  w->mSave_Click();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("both.fxa")), file);
 }
 
 }  // namespace
