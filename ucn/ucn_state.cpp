@@ -8,6 +8,16 @@ void ResetUcnState() {
   gShotModeOn = 0;
   gJogWindowOpen = 0;
   gUcnReceiveTimeout = 30;
+  gShotReady = 0;
+  gSingleShotMode = 0;
+  gUcnAutoMode = 0;
+  gUcnRunning = 0;
+  gUcnShotsLeft = 0;
+  gSequenceMode = 1;
+  gUcnDownloadRequest = 0;
+  gUcnStartRequest = 0;
+  gUcnStopRequest = 0;
+  gUcnLeaveAutoRequest = 0;
 }
 
 }  // namespace ucn

@@ -12,6 +12,18 @@ inline std::int16_t gShotModeOn = 0;          // shot mode
 inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
 inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
 
+// --- Shot state and requests served by the controller poll -------------------------------
+inline std::int16_t gShotReady = 0;       // the controller is ready for a shot
+inline std::int16_t gSingleShotMode = 0;  // the program was loaded for a single shot
+inline std::int16_t gUcnAutoMode = 0;     // a sequence is armed in the controller
+inline std::int16_t gUcnRunning = 0;      // a shot runs
+inline std::int16_t gUcnShotsLeft = 0;    // shots the syringes still hold
+inline std::int16_t gSequenceMode = 1;    // 1 classic, 2 ratio
+inline std::int16_t gUcnDownloadRequest = 0;
+inline std::int16_t gUcnStartRequest = 0;
+inline std::int16_t gUcnStopRequest = 0;
+inline std::int16_t gUcnLeaveAutoRequest = 0;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
 
