@@ -116,9 +116,8 @@ void AutorunStep(const AutorunHooks& hooks) {
 bool AutorunAdjustShots(std::string& boxText, int delta) {
   std::int64_t value = 0;
   if (!readWhole(boxText, std::numeric_limits<std::int32_t>::max(), value)) return false;
-  const std::int64_t next = value + delta;
-  if (next < 0 || next > kAutorunMaxRepeat) return false;
-  boxText = std::to_string(next);
+  if ((delta < 0 && value <= 0) || (delta > 0 && value >= kAutorunMaxRepeat)) return false;
+  boxText = std::to_string(value + delta);
   return true;
 }
 

@@ -54,8 +54,9 @@ struct AutorunHooks {
 // still runs (Run waiting for a download) is dropped.
 void AutorunStep(const AutorunHooks& hooks);
 
-// The plus and minus buttons of the shots box: the new number, or nothing (a beep is due) at
-// the limits 0 and 999 or when the box does not hold a number.
+// The plus and minus buttons of the shots box (delta +1 or -1): plus raises a number below 999,
+// minus lowers a number above 0. False (a beep is due, the text unchanged) otherwise, or when
+// the box does not hold a number.
 bool AutorunAdjustShots(std::string& boxText, int delta);
 
 // The key filter of the two boxes: digits and Backspace (8) pass.
