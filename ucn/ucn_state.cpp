@@ -18,6 +18,7 @@ void ResetUcnState() {
   gUcnStartRequest = 0;
   gUcnStopRequest = 0;
   gUcnLeaveAutoRequest = 0;
+  gUcnComm = nullptr;
 }
 
 }  // namespace ucn

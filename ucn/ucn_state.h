@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+namespace platform {
+class SerialPort;
+}
+
 namespace ucn {
 
 // --- Link and shot control ----------------------------------------------------------------
@@ -11,6 +15,9 @@ inline std::int16_t gUcnPortOpen = 0;         // controller mode on: the link op
 inline std::int16_t gShotModeOn = 0;          // shot mode
 inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
 inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
+
+// The serial port the controller link uses: the main window's MSCommUCN, handed over at load.
+inline platform::SerialPort* gUcnComm = nullptr;
 
 // --- Shot state and requests served by the controller poll -------------------------------
 inline std::int16_t gShotReady = 0;       // the controller is ready for a shot

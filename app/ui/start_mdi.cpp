@@ -73,6 +73,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
 
 startMDI::~startMDI() {
   if (gInstance == this) gInstance = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
 }
 
 startMDI* startMDI::instance() {
@@ -139,6 +140,7 @@ void startMDI::MDIForm_Load() {
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
+  ucn::gUcnComm = MSCommUCN;
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();

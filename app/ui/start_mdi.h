@@ -18,6 +18,9 @@ class QTimer;
 namespace graph {
 class GraphWindow;
 }
+namespace platform {
+class SerialPort;
+}
 
 namespace app {
 
@@ -80,6 +83,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // MSComm with Timer_rs1 and Timer_rs2, the tool timer Timertool, and the routing of the
   // board's events (CWAI).
   SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
+  // The syringe controller's serial port, handed to its link at load.
+  platform::SerialPort* MSCommUCN = nullptr;
   ToolTimer& toolTimer() { return *toolTimer_; }
   BoardEventRouter& boardEvents() { return *boardEvents_; }
 

@@ -21,6 +21,7 @@
 #include "app/window_registry.h"
 #include "graph/graph_window.h"
 #include "platform/board.h"
+#include "platform/serial_port.h"
 #include "platform/text_codec.h"
 #include "programs/mixing_windows.h"
 #include "ucn/ucn_link.h"
@@ -38,6 +39,8 @@ constexpr std::int16_t kRatioSequence = 2;
 void startMDI::buildCommandBars() {
   spectrometerPort_ = new SpectrometerPort(this);
   SetCurrentSpectrometerPort(spectrometerPort_);
+  MSCommUCN = new platform::SerialPort(this);
+  MSCommUCN->setObjectName("MSCommUCN");
   toolTimer_ = new ToolTimer(this);
   SetCurrentToolTimer(toolTimer_);
   boardEvents_ = new BoardEventRouter(this);
