@@ -20,7 +20,9 @@ struct DataSetHeader {
   std::string SfTitle;     // stopped-flow mixer; empty without stopped-flow information
   std::string SfSequence;  // lines separated by CR LF
   std::string SfConfig;
-  std::int16_t Decimation = 0;  // 0: all points in memory; n >= 1: huge trace, every n-th point
+  // 0: all points in memory; n >= 1: huge trace, every n-th point. 32 bits: the factor of a file
+  // of 32,768,000 points or more does not fit in 16.
+  std::int32_t Decimation = 0;
   float FirstX = 0;
   float LastX = 0;
   std::int32_t PointCount = 0;  // points of the whole trace (in its file for a huge trace)

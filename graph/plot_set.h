@@ -33,6 +33,26 @@ struct DataSet {
   bool isFree() const { return FileName.empty(); }
 };
 
+// While a window shows milli units (Y x 1000, time in ms, wavelengths as wavenumbers), the
+// file-unit values are kept beside the converted ones, so that the way back gives the very
+// values the window started from: x 1000 then x 0.001 is off by one unit in the last place for
+// about one value in seven, and would drift further at every switch.
+struct UnitMemo {
+  std::vector<double> FileValues;   // 1-based, before the conversion
+  std::vector<double> ShownValues;  // 1-based, as the conversion left them
+};
+struct RangeMemo {
+  double FileMin = 0, FileMax = 0;
+  double ShownMin = 0, ShownMax = 0;
+  bool Kept = false;
+};
+struct DisplayUnitMemo {
+  std::array<UnitMemo, kMaxSlots + 1> X;  // per slot, index 0 unused
+  std::array<UnitMemo, kMaxSlots + 1> Y;
+  RangeMemo XRange;
+  RangeMemo YRange;
+};
+
 struct PlotSet {
   // Slots 1..10; index 0 unused.
   std::array<DataSet, kMaxSlots + 1> Slot;
@@ -45,7 +65,8 @@ struct PlotSet {
   std::string XUnit;
   std::int16_t XMilli = 0;  // X shown in milli units (or wavenumbers for "nm")
   std::int16_t YMilli = 0;
-  std::string YUnit;  // Y unit the window currently shows
+  std::string YUnit;         // Y unit the window currently shows
+  DisplayUnitMemo UnitMemo;  // file-unit copies while XMilli or YMilli is set
 };
 
 // The copy of the last erased trace, kept for Undo.

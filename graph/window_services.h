@@ -8,6 +8,7 @@
 namespace graph {
 
 class GraphWindow;
+struct PlotSet;
 
 struct GraphWindowServices {
   // Sets the window's Device menu and its entries from the installed devices.
@@ -15,6 +16,16 @@ struct GraphWindowServices {
   // Board-acquisition windows (kinds 2 to 5): refreshes the main window's spectrometer panel
   // and, with a ZEL-450 or ZEL-200 installed, initialises the monochromators once per run.
   std::function<void(GraphWindow&)> prepareAcquisitionWindow;
+
+  // --- Activation and closing of graph windows ----------------------------------------------
+  // Application core: refreshes the main window's spectrometer panel (UpdateSpectrometerPanel).
+  std::function<void()> updateSpectrometerPanel;
+  // Spectrometer drivers: with a ZEL-450, applies the detector-set mode again
+  // (ApplyDetectorSettings with only its first flag set).
+  std::function<void()> reapplyDetectorMode;
+  // Comments window: keeps the edited comment of slot oldSlot and shows the header of newSlot
+  // (SwitchCommentsToPlot); nothing while the window is closed.
+  std::function<void(int oldSlot, int newSlot, PlotSet& set)> switchCommentsToPlot;
 };
 
 inline GraphWindowServices gGraphWindowServices;

@@ -1,22 +1,29 @@
 #include "graph/ui/graph_window_base.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolButton>
 
+#include "app/app_state.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/window_activation.h"
+#include "graph/unsaved_data.h"
+#include "platform/text_codec.h"
 
 namespace graph {
 
 namespace {
 
 constexpr int kBoxWidth = 56;
+constexpr int kYBoxWidth = 44;  // the Y-axis column is 40 pixels wide
 constexpr int kBoxHeight = 20;
 constexpr int kButtonSize = 16;
-constexpr int kLeftColumn = 60;
-constexpr int kBottomRow = 26;
 
 QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
                         Qt::ArrowType arrow = Qt::NoArrow) {
@@ -63,6 +70,8 @@ GraphWindowBase::GraphWindowBase(std::int16_t mode, QWidget* parent)
   TextXmax = MakeBox(this, QStringLiteral("TextXmax"));
   TextYmin = MakeBox(this, QStringLiteral("TextYmin"));
   TextYmax = MakeBox(this, QStringLiteral("TextYmax"));
+  TextYmin->resize(kYBoxWidth, kBoxHeight);
+  TextYmax->resize(kYBoxWidth, kBoxHeight);
   xminminus = MakeButton(this, QStringLiteral("xminminus"), QStringLiteral("-"));
   xminplus = MakeButton(this, QStringLiteral("xminplus"), QStringLiteral("+"));
   xmaxminus = MakeButton(this, QStringLiteral("xmaxminus"), QStringLiteral("-"));
@@ -118,35 +127,64 @@ void GraphWindowBase::resizeEvent(QResizeEvent* event) {
 }
 
 void GraphWindowBase::layoutWindow() {
-  const int w = width(), h = height();
-  ControlPanel->setGeometry(0, 0, ControlPanel->width(), h + 1);
-  const int p = ControlPanel->isVisibleTo(this) ? ControlPanel->width() : 0;
-  state_.PanelWidth = static_cast<std::int16_t>(p);
-  const int left = p + kLeftColumn;
-  const int bottom = h - kBottomRow;
+  LayoutGraphWindow(*CWGraph1, nullptr, *this, state_.PanelWidth, 0, 0, 0);
+}
 
-  Frameleft->setGeometry(p, 0, kLeftColumn, h);
-  ymaxplus->move(p + 22, 4);
-  TextYmax->move(p + 2, 22);
-  ymaxminus->move(p + 22, 44);
-  yshift1[2]->move(p + 22, 66);
-  yminminus->move(p + 22, bottom - 22);
-  TextYmin->move(p + 2, bottom - 44);
-  yminplus->move(p + 22, bottom - 62);
-  yshift1[1]->move(p + 22, bottom - 84);
+bool GraphWindowBase::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      // A top-level graph window; a child of the main window hears its area instead.
+      if (isWindow()) Form_Activate();
+      break;
+    case QEvent::Show:
+    case QEvent::ParentChange:
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        QMdiArea* area = sub->mdiArea();
+        if (area && area != activationArea_) {
+          activationArea_ = area;
+          connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+            if (active && active == parentWidget()) Form_Activate();
+          });
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
 
-  Framebottom->setGeometry(left, bottom, w - left, kBottomRow);
-  const int row = bottom + 3;
-  xminminus->move(left + 4, row + 2);
-  TextXmin->move(left + 22, row);
-  xminplus->move(left + 80, row + 2);
-  Xshift1[2]->move(left + 104, row + 2);
-  xmaxplus->move(w - 20, row + 2);
-  TextXmax->move(w - 78, row);
-  xmaxminus->move(w - 96, row + 2);
-  Xshift1[1]->move(w - 120, row + 2);
+void GraphWindowBase::Form_Activate() {
+  ActivateGraphWindow(*this);
+}
 
-  CWGraph1->setGeometry(left, 0, std::max(0, w - left), std::max(0, bottom));
+void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  const PlotSet& set = state_.Plots;
+  ConfirmUnsavedData(Cancel, UnloadMode, set, set.SlotOrder, set.PlotCount,
+                     platform::ToCp1252(windowTitle()), 0, set.ActiveSlot);
+}
+
+void GraphWindowBase::Form_Unload() {
+  ReleaseGraphWindow(mode_, CWGraph1, state_.WindowIndex);
+}
+
+void GraphWindowBase::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  std::int16_t cancel = 0;
+  const std::int16_t reason = app::gMainWindowClosing ? kMainWindowClosingAction
+                              : event->spontaneous()  ? kCloseBoxAction
+                                                      : kUnloadFromCodeAction;
+  Form_QueryUnload(cancel, reason);
+  if (cancel) {
+    event->ignore();
+    return;
+  }
+  unloaded_ = true;
+  Form_Unload();
+  event->accept();
 }
 
 bool GraphWindowBase::eventFilter(QObject* watched, QEvent* event) {

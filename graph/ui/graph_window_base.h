@@ -5,13 +5,16 @@
 // their defaults. A window builds its own controls in the control panel, runs InitGraphWindow
 // from its constructor and overrides the GraphWindow methods it has.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
 #include "graph/graph_window.h"
 
+class QCloseEvent;
 class QFrame;
 class QKeyEvent;
+class QMdiArea;
 class QLineEdit;
 class QToolButton;
 
@@ -59,14 +62,31 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   // 1 Shift, 2 Ctrl, 4 Alt). True when handled.
   virtual bool graphKeyDown(int key, int shift) { return false; }
 
+ public:
+  // --- Life cycle ----------------------------------------------------------------------------
+  // The window became the active child of the main window (or the active top-level window).
+  // The default brings the main window in line (ActivateGraphWindow).
+  virtual void Form_Activate();
+  // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
+  // box, 1 closed from code, 4 the main window closes, app::gMainWindowClosing). The default asks
+  // about unsaved traces of the legend (ConfirmUnsavedData) with the window's caption.
+  virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
+  // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
+  virtual void Form_Unload();
+
+ protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // True when the key was taken (applied or refused).
   bool limitBoxKey(const QString& name, QKeyEvent* event);
 
   std::int16_t mode_;
+  QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
+  bool unloaded_ = false;
 };
 
 }  // namespace graph

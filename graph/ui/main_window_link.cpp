@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QPalette>
+#include <QVariant>
 #include <QWidget>
+
+#include "platform/ui/colors.h"
 
 namespace graph {
 
@@ -51,6 +55,36 @@ bool MeasuringCursorMode() {
 
 void SetMainPanelVisible(const char* name, bool visible) {
   if (auto* w = MainChild<QWidget>(name)) w->setVisible(visible);
+}
+
+void SetMainPanelText(const char* name, const QString& text) {
+  if (auto* w = MainChild<QWidget>(name)) w->setProperty("text", text);
+}
+
+QString MainPanelText(const char* name) {
+  auto* w = MainChild<QWidget>(name);
+  return w ? w->property("text").toString() : QString();
+}
+
+void SetMainPanelBackColor(const char* name, std::int32_t color) {
+  auto* w = MainChild<QWidget>(name);
+  if (!w) return;
+  QPalette palette = w->palette();
+  const QColor back =
+      color < 0 ? QApplication::palette().color(QPalette::Button) : platform::BgrToQColor(color);
+  palette.setColor(QPalette::Window, back);
+  palette.setColor(QPalette::Button, back);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+void EnableScaleButtons(bool x, bool y, bool xy) {
+  SetMainButtonEnabled("ScaleX", x);
+  SetMainButtonEnabled("ScaleAllX", x);
+  SetMainButtonEnabled("ScaleY", y);
+  SetMainButtonEnabled("ScaleAllY", y);
+  SetMainButtonEnabled("ScaleXY", xy);
+  SetMainButtonEnabled("ScaleAllXY", xy);
 }
 
 }  // namespace graph

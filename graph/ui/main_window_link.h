@@ -6,6 +6,7 @@
 // control does not exist, setters do nothing and getters give false or the empty text.
 
 #include <QString>
+#include <cstdint>
 
 class QWidget;
 
@@ -22,5 +23,16 @@ bool MainButtonChecked(const char* name);
 bool MeasuringCursorMode();
 
 void SetMainPanelVisible(const char* name, bool visible);
+
+// --- Read-outs and buttons that follow the active graph window ------------------------------
+// Caption of a read-out panel or label (a widget with a "text" property).
+void SetMainPanelText(const char* name, const QString& text);
+QString MainPanelText(const char* name);
+// Back colour of a panel, as a 24-bit value R + 256 G + 65536 B; -1 gives the system
+// button-face colour back.
+void SetMainPanelBackColor(const char* name, std::int32_t color);
+// The scale ribbons in three groups: ScaleX and ScaleAllX, ScaleY and ScaleAllY, ScaleXY and
+// ScaleAllXY.
+void EnableScaleButtons(bool x, bool y, bool xy);
 
 }  // namespace graph

@@ -113,8 +113,10 @@ TEST(AxisLimitText, FourSignificantDigitsAndTinyAsZero) {
 }
 
 TEST(AxisLimitKey, AcceptsOnlyNumberCharacters) {
-  for (int key : {int{'0'}, int{'9'}, int{'.'}, int{'-'}, int{'e'}, 8}) EXPECT_TRUE(IsAxisLimitKey(key)) << key;
-  for (int key : {int{'E'}, int{'+'}, int{','}, int{'a'}, int{' '}, 13}) EXPECT_FALSE(IsAxisLimitKey(key)) << key;
+  for (int key : {int{'0'}, int{'9'}, int{'.'}, int{'-'}, int{'e'}, 8})
+    EXPECT_TRUE(IsAxisLimitKey(key)) << key;
+  for (int key : {int{'E'}, int{'+'}, int{','}, int{'a'}, int{' '}, 13})
+    EXPECT_FALSE(IsAxisLimitKey(key)) << key;
 }
 
 }  // namespace

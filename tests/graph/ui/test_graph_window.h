@@ -39,8 +39,9 @@ class FakeMainWindow : public QMainWindow {
   FakeMainWindow() {
     setObjectName("startMDI");
     setWindowTitle(" FXQTR V1.08");
-    for (const char* name : {"Zoom", "bMouseCursor", "ScaleX", "ScaleY", "ScaleXY", "ScaleAllX",
-                             "ScaleAllY", "ScaleAllXY", "bSavePlus"}) {
+    for (const char* name :
+         {"Zoom", "bMouseCursor", "ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY",
+          "ScaleAllXY", "bSavePlus", "scanbutton", "bVertLines", "Checkvm"}) {
       auto* b = new QToolButton(this);
       b->setObjectName(name);
       b->setCheckable(true);

@@ -1,0 +1,221 @@
+// Huge traces: opening a 10-million-point binary trace and a 1-million-line ASCII trace as a
+// decimated view, and re-reading a zoomed range of 10 % of the file, each beside a plain
+// sequential read of the same bytes in the same run. The counters give the memory the view
+// holds (its points), which does not grow with the file.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/huge_trace.h"
+#include "data/trace_file.h"
+
+namespace {
+
+constexpr std::int32_t kBinaryPoints = 10'000'000;
+constexpr std::int32_t kAsciiLines = 1'000'000;
+
+// The files, written once per run in a private temporary folder.
+struct Files {
+  std::filesystem::path dir;
+  std::string binaryStep, binaryXY, asciiStep, asciiXY;
+
+  Files() {
+    std::string templ = (std::filesystem::temp_directory_path() / "fxbench-XXXXXX").string();
+    dir = ::mkdtemp(templ.data());
+    binaryStep = write("step.fxw", data::kBinaryTraceFile, kBinaryPoints, 1e-6f);
+    binaryXY = write("xy.fxw", data::kBinaryTraceFile, kBinaryPoints, 0);
+    asciiStep = write("step.fxa", data::kAsciiTraceFile, kAsciiLines, 1e-5f);
+    asciiXY = write("xy.fxa", data::kAsciiTraceFile, kAsciiLines, 0);
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // A first-order kinetic with noise; X per point is uneven (t + t^2 / 100).
+  std::string write(const char* name, std::int16_t kind, std::int32_t n, float step) {
+    const std::string path = (dir / name).string();
+    data::DataSetHeader h;
+    h.XUnit = "s";
+    h.YUnit = "Absorbance";
+    data::TracePointWriter w;
+    if (!w.open(path, kind, h, {}, n, step, 0, false).ok()) std::abort();
+    unsigned seed = 1;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const double t = 10.0 * (i - 1) / n;
+      const double noise = ((seed >> 16) & 0x7FFF) / 32768.0 - 0.5;
+      w.writePoint(t + t * t / 100, 0.8 * (1 - std::exp(-t * 3)) + 0.01 * noise);
+    }
+    if (!w.commit().ok()) std::abort();
+    return path;
+  }
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+std::int64_t fileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Reads length bytes from offset in 1 MB blocks; the plain cost every figure is measured
+// against.
+std::int64_t plainRead(const std::string& path, std::int64_t offset, std::int64_t length) {
+  static std::vector<char> buffer(1 << 20);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::int64_t total = 0;
+  while (total < length) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), length - total));
+    const ssize_t got = ::pread(fd, buffer.data(), want, offset + total);
+    if (got <= 0) break;
+    total += got;
+  }
+  ::close(fd);
+  return total;
+}
+
+// The slot a load gives.
+graph::DataSet load(const std::string& path) {
+  data::TraceReadResult r = data::ReadTraceFile(path);
+  if (!r.ok()) std::abort();
+  graph::DataSet s;
+  s.X = std::move(r.trace.X);
+  s.Y = std::move(r.trace.Y);
+  s.PointCount = r.trace.Count;
+  s.Header = r.trace.Header;
+  s.FileName = path;
+  return s;
+}
+
+void viewCounters(benchmark::State& state, const graph::DataSet& s) {
+  state.counters["held_points"] = s.PointCount;
+  state.counters["view_bytes"] = static_cast<double>((s.X.capacity() + s.Y.capacity()) * 8);
+}
+
+// --- Opening ----------------------------------------------------------------------------------
+
+void BM_Open(benchmark::State& state, const std::string& (*path)()) {
+  files();
+  graph::DataSet s;
+  for (auto _ : state) {
+    s = load(path());
+    benchmark::DoNotOptimize(s.Y.data());
+  }
+  viewCounters(state, s);
+  state.SetBytesProcessed(state.iterations() * fileSize(path()));
+}
+
+void BM_PlainReadWhole(benchmark::State& state, const std::string& (*path)()) {
+  files();
+  const std::int64_t size = fileSize(path());
+  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path(), 0, size));
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+const std::string& binaryStep() {
+  return files().binaryStep;
+}
+const std::string& binaryXY() {
+  return files().binaryXY;
+}
+const std::string& asciiStep() {
+  return files().asciiStep;
+}
+const std::string& asciiXY() {
+  return files().asciiXY;
+}
+
+// --- Zoom to 10 % of the file -----------------------------------------------------------------
+
+// The X range of points 45 % .. 55 % of the file, and the bytes those points take.
+struct Zoom {
+  graph::AxisRange range;
+  std::int64_t offset = 0, length = 0;
+};
+
+Zoom tenPercent(const graph::DataSet& s, const std::string& path) {
+  // X of the decimated view, which covers the file evenly.
+  Zoom z;
+  z.range.XMin = s.X[451];
+  z.range.XMax = s.X[550];
+  const std::int64_t size = fileSize(path);
+  z.offset = size * 45 / 100;
+  z.length = size / 10;
+  return z;
+}
+
+void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool coldIndex) {
+  files();
+  graph::DataSet whole = load(path());
+  const Zoom z = tenPercent(whole, path());
+  graph::AxisRange all;
+  all.XMin = -1;
+  all.XMax = 1e9;
+  graph::DataSet s = whole;
+  for (auto _ : state) {
+    if (coldIndex) {
+      // A new modification time: the re-read must find its lines from the start again.
+      state.PauseTiming();
+      ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
+      state.ResumeTiming();
+    }
+    s.Header = whole.Header;
+    if (!data::ReloadHugeTraceRange(s, false, z.range, all, "s", 0, 0, false)) std::abort();
+    benchmark::DoNotOptimize(s.Y.data());
+  }
+  viewCounters(state, s);
+  state.counters["decimation"] = s.Header.Decimation;
+  state.SetBytesProcessed(state.iterations() * z.length);
+}
+
+void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)()) {
+  files();
+  const std::int64_t size = fileSize(path());
+  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path(), size * 45 / 100, size / 10));
+  state.SetBytesProcessed(state.iterations() * (size / 10));
+}
+
+#define HUGE_BENCH(fn, ...) \
+  BENCHMARK_CAPTURE(fn, __VA_ARGS__)->Unit(benchmark::kMillisecond)->MinTime(0.5)
+
+HUGE_BENCH(BM_PlainReadWhole, binary_step, binaryStep);
+HUGE_BENCH(BM_Open, binary_step, binaryStep);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_step, binaryStep);
+HUGE_BENCH(BM_Zoom, binary_step, binaryStep, false);
+
+HUGE_BENCH(BM_PlainReadWhole, binary_xy, binaryXY);
+HUGE_BENCH(BM_Open, binary_xy, binaryXY);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_xy, binaryXY);
+HUGE_BENCH(BM_Zoom, binary_xy, binaryXY, false);
+
+HUGE_BENCH(BM_PlainReadWhole, ascii_step, asciiStep);
+HUGE_BENCH(BM_Open, ascii_step, asciiStep);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep);
+HUGE_BENCH(BM_Zoom, ascii_step, asciiStep, false);
+HUGE_BENCH(BM_Zoom, ascii_step_first, asciiStep, true);
+
+HUGE_BENCH(BM_PlainReadWhole, ascii_xy, asciiXY);
+HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY);
+HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, false);
+HUGE_BENCH(BM_Zoom, ascii_xy_first, asciiXY, true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

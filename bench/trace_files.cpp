@@ -1,0 +1,212 @@
+// Writing and reading a 32767-point trace in the binary and ASCII forms, beside the bare costs
+// they are measured against: std::from_chars over the same numbers in memory, and a plain read
+// of the binary file's bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/trace_file.h"
+
+namespace {
+
+constexpr std::int32_t kPoints = 32767;
+
+struct Files {
+  std::filesystem::path dir;
+  std::vector<double> stepX{0.0}, xyX{0.0}, Y{0.0};
+  data::DataSetHeader header;
+  data::MarkerList markers;
+  std::string binaryStep, binaryXY, asciiStep, asciiXY;
+
+  Files() {
+    std::string templ = (std::filesystem::temp_directory_path() / "fxbench-XXXXXX").string();
+    dir = ::mkdtemp(templ.data());
+    header.XUnit = "s";
+    header.YUnit = "Absorbance";
+    header.Comment = "benchmark trace";
+    for (std::int32_t i = 1; i <= kPoints; ++i) {
+      const double t = 1e-4 * (i - 1);
+      stepX.push_back(t);
+      xyX.push_back(t * t + t);  // uneven spacing: X per point
+      Y.push_back(0.8 * std::exp(-t * 3) + 0.01 * std::sin(i * 1.7));
+    }
+    binaryStep = (dir / "step.fxw").string();
+    binaryXY = (dir / "xy.fxw").string();
+    asciiStep = (dir / "step.fxa").string();
+    asciiXY = (dir / "xy.fxa").string();
+    data::WriteBinaryData(binaryStep, stepX, Y, 1, kPoints, header, markers);
+    data::WriteBinaryData(binaryXY, xyX, Y, 1, kPoints, header, markers);
+    data::WriteAsciiData(asciiStep, stepX, Y, 1, kPoints, header, markers, false);
+    data::WriteAsciiData(asciiXY, xyX, Y, 1, kPoints, header, markers, false);
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+// The whole file in one buffer of its size.
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    for (ssize_t n;
+         done < bytes.size() && (n = ::read(fd, bytes.data() + done, bytes.size() - done)) > 0;)
+      done += static_cast<std::size_t>(n);
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The data lines of an ASCII file, as text in memory.
+std::string DataText(const std::string& path) {
+  const std::string all = ReadAll(path);
+  const std::string mark = "\"_DATA\"\r\n";
+  return all.substr(all.find(mark) + mark.size());
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+void BM_WriteBinary(benchmark::State& state) {
+  Files& f = files();
+  const std::string path = (f.dir / "w.fxw").string();
+  for (auto _ : state) {
+    auto r = data::WriteBinaryData(path, state.range(0) ? f.xyX : f.stepX, f.Y, 1, kPoints,
+                                   f.header, f.markers);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_WriteBinary)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteAscii(benchmark::State& state) {
+  Files& f = files();
+  const std::string path = (f.dir / "w.fxa").string();
+  for (auto _ : state) {
+    auto r = data::WriteAsciiData(path, state.range(0) ? f.xyX : f.stepX, f.Y, 1, kPoints, f.header,
+                                  f.markers, false);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_WriteAscii)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// --- Binary reading -------------------------------------------------------------------------
+
+void BM_PlainBinaryRead(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.binaryXY : f.binaryStep;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PlainBinaryRead)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The load road: a file of more than 8000 points is loaded as 1000 points.
+void BM_ReadBinaryTrace(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.binaryXY : f.binaryStep;
+  for (auto _ : state) {
+    auto r = data::ReadBinaryTrace(path);
+    if (!r.ok()) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadBinaryTrace)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Every point of the file, as a whole-range re-read takes them.
+void BM_ReadBinaryAllPoints(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.binaryXY : f.binaryStep;
+  std::vector<double> X, Y;
+  for (auto _ : state) {
+    data::BinaryTraceFile file;
+    if (file.open(path) != data::TraceFileError::None ||
+        !file.readPoints(1, 1, file.pointCount(), X, Y))
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(Y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadBinaryAllPoints)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// --- ASCII reading --------------------------------------------------------------------------
+
+// The bare cost: the same numbers parsed from memory, one or two per line.
+void BM_FromCharsBaseline(benchmark::State& state) {
+  Files& f = files();
+  const bool xy = state.range(0) != 0;
+  const std::string text = DataText(xy ? f.asciiXY : f.asciiStep);
+  for (auto _ : state) {
+    double sum = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      double v = 0;
+      auto r = std::from_chars(p, end, v);
+      sum += v;
+      p = r.ptr;
+      if (xy) {
+        r = std::from_chars(p + 1, end, v);  // after the TAB
+        sum += v;
+        p = r.ptr;
+      }
+      p += 2;  // CR LF
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_FromCharsBaseline)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadAsciiTrace(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.asciiXY : f.asciiStep;
+  for (auto _ : state) {
+    auto r = data::ReadAsciiTrace(path);
+    if (!r.ok()) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadAsciiTrace)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadAsciiAllPoints(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.asciiXY : f.asciiStep;
+  std::vector<double> X, Y;
+  for (auto _ : state) {
+    data::AsciiTraceFile file;
+    if (file.open(path) != data::TraceFileError::None ||
+        !file.readPoints(1, 1, file.dataLineCount(), X, Y))
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(Y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadAsciiAllPoints)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,195 @@
+#include "data/ascii_text.h"
+
+#include <charconv>
+#include <limits>
+
+namespace data {
+
+void CommaToPoint(std::string& text) {
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+}
+
+std::string_view StripQuotes(std::string_view text) {
+  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  return text;
+}
+
+namespace {
+
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+inline bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The characters of a number in the form from_chars reads, without allocating for the usual
+// lengths.
+class NumberText {
+ public:
+  void push(char c) {
+    if (n_ < sizeof small_) {
+      small_[n_++] = c;
+      return;
+    }
+    if (big_.empty()) big_.assign(small_, n_);
+    big_.push_back(c);
+    ++n_;
+  }
+  void truncate(std::size_t n) {
+    n_ = n;
+    if (!big_.empty()) big_.resize(n);
+  }
+  std::size_t size() const { return n_; }
+  const char* data() const { return big_.empty() ? small_ : big_.data(); }
+
+ private:
+  char small_[64];
+  std::size_t n_ = 0;
+  std::string big_;
+};
+
+}  // namespace
+
+double ReadLeadingNumber(std::string_view text) {
+  // The usual field is a plain number that from_chars reads as it stands. It may not when what
+  // follows could still belong to the number under the rule (blanks, a comma, an exponent or a
+  // second mark), so those go the long way.
+  if (!text.empty()) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* digit = *p == '-' ? p + 1 : p;
+    if (digit < end &&
+        (isDigit(*digit) || (*digit == '.' && digit + 1 < end && isDigit(digit[1])))) {
+      double value = 0;
+      const auto res = std::from_chars(p, end, value);
+      if (res.ec == std::errc() &&
+          (res.ptr == end || !(isBlank(*res.ptr) || *res.ptr == ',' || *res.ptr == '.' ||
+                               *res.ptr == 'e' || *res.ptr == 'E')))
+        return value;
+    }
+  }
+  const std::size_t len = text.size();
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < len && isBlank(text[i])) ++i;
+  };
+  NumberText num;
+  skipBlanks();
+  bool negative = false;
+  if (i < len && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool digits = false;
+  bool point = false;
+  std::int64_t intDigits = 0;     // significant digits before the mark
+  std::int64_t leadingZeros = 0;  // zeros after the mark before the first significant digit
+  bool significant = false;
+  for (;;) {
+    skipBlanks();
+    if (i >= len) break;
+    const char c = text[i];
+    if (isDigit(c)) {
+      num.push(c);
+      digits = true;
+      if (c != '0') significant = true;
+      if (!point && significant) ++intDigits;
+      if (point && !significant) ++leadingZeros;
+      ++i;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+      num.push('.');
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0;
+
+  std::int64_t exponent = 0;
+  const std::size_t mantissaEnd = num.size();
+  if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    skipBlanks();
+    bool expNegative = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) {
+      expNegative = text[i] == '-';
+      ++i;
+    }
+    num.push('e');
+    if (expNegative) num.push('-');
+    bool expDigits = false;
+    for (;;) {
+      skipBlanks();
+      if (i >= len || !isDigit(text[i])) break;
+      num.push(text[i]);
+      if (exponent < 1000000000) exponent = exponent * 10 + (text[i] - '0');
+      expDigits = true;
+      ++i;
+    }
+    if (!expDigits) {
+      num.truncate(mantissaEnd);
+      exponent = 0;
+    } else if (expNegative) {
+      exponent = -exponent;
+    }
+  }
+
+  double value = 0;
+  const auto res = std::from_chars(num.data(), num.data() + num.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (!significant) return 0;
+    // Decimal magnitude of the first significant digit decides overflow or underflow.
+    const std::int64_t magnitude = (intDigits > 0 ? intDigits : -leadingZeros) + exponent;
+    if (magnitude <= 0) return 0;
+    value = std::numeric_limits<double>::max();
+  } else if (res.ec != std::errc()) {
+    return 0;
+  }
+  return negative ? -value : value;
+}
+
+void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  key = {};
+  value = {};
+  if (line.empty()) return;
+  // A TAB that is the last character does not split the line.
+  const std::size_t tab = line.substr(0, line.size() - 1).find('\t');
+  if (tab == std::string_view::npos) {
+    key = line;
+    if (key.back() == '\x13') key.remove_suffix(1);
+  } else {
+    key = line.substr(0, tab);
+    value = line.substr(tab + 1);
+  }
+  key = StripQuotes(key);
+  value = StripQuotes(value);
+}
+
+bool ReadKeyValueLine(TextLineReader& in, std::string& key, std::string& value) {
+  key.clear();
+  value.clear();
+  std::string_view line;
+  if (!in.next(line)) return false;
+  std::string_view k, v;
+  SplitKeyValue(line, k, v);
+  key.assign(k);
+  value.assign(v);
+  return true;
+}
+
+std::int64_t CountDataLines(TextLineReader& in, std::string_view key) {
+  if (key.substr(0, 5) != "_DATA") return 0;
+  const std::int64_t start = in.tell();
+  std::int64_t count = 0;
+  std::string_view line;
+  while (in.next(line) && !line.empty()) ++count;
+  if (count != 0) in.seek(start);
+  return count;
+}
+
+}  // namespace data

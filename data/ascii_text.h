@@ -1,0 +1,41 @@
+#pragma once
+// Text routines shared by every text data file: key lines ("KEY" TAB value), quotes, decimal
+// commas and the leading-number rule for numbers read from text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/text_lines.h"
+
+namespace data {
+
+// Every "," becomes ".".
+void CommaToPoint(std::string& text);
+// Drops a closing double quote, then an opening one; inner quotes stay.
+std::string_view StripQuotes(std::string_view text);
+
+// The number at the start of a numeric field: blanks (space, TAB, line feed) are ignored
+// wherever they stand, "," counts as ".", then the longest leading optionally signed decimal
+// number with an optional exponent (E or e, optionally signed whole number) is read. Text that
+// does not begin with a number gives 0; a number too large for a double gives the largest one
+// of its sign, one too small gives 0.
+double ReadLeadingNumber(std::string_view text);
+
+// Splits one line: the key is the text before the first TAB that is not the line's last
+// character, the value the text after it (further TABs stay in it). Without such a TAB the key
+// is the whole line, less a last character of code 19, and the value is empty. Both lose their
+// enclosing double quotes. Texts are kept as they are: commas are only turned into points when
+// a field is read as a number.
+void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+
+// Reads the next line and splits it; key and value are empty at the end of the file or for an
+// empty line. False when no line was left.
+bool ReadKeyValueLine(TextLineReader& in, std::string& key, std::string& value);
+
+// Called with the key of the line just read: when it starts with "_DATA", counts the non-empty
+// lines that follow up to the end of the file or the first empty line, and leaves the reader on
+// the first of them. 0 when the key is not a data key or no data line follows.
+std::int64_t CountDataLines(TextLineReader& in, std::string_view key);
+
+}  // namespace data

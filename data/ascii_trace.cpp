@@ -1,0 +1,377 @@
+#include "data/ascii_trace.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "app/numeric.h"
+#include "data/ascii_text.h"
+#include "data/trace_file.h"
+
+namespace data {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string_view TrimSpaces(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// A 64-bit value kept in a 32-bit field: beyond the float range it keeps the largest of its sign.
+float ToSingle(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::max();
+  if (v < -kMax) return -std::numeric_limits<float>::max();
+  return static_cast<float>(v);
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// Splits at CR LF, and at a CR or LF standing alone: a line break of any kind inside a text
+// would otherwise end its key line early and make the file unreadable.
+template <typename F>
+void ForEachLine(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    const std::size_t p = text.find_first_of("\r\n");
+    if (p == std::string_view::npos) {
+      f(text);
+      return;
+    }
+    f(text.substr(0, p));
+    std::size_t skip = 1;
+    if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') skip = 2;
+    text.remove_prefix(p + skip);
+  }
+}
+
+// A text written on one line: line breaks become spaces.
+std::string OneLine(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return s;
+}
+
+void KeyText(std::string& out, std::string_view key, std::string_view text) {
+  out += '"';
+  out += key;
+  out += "\"\t\"";
+  out += text;
+  out += '"';
+  out += kCrLf;
+}
+
+void KeyNumber(std::string& out, std::string_view key, double value) {
+  out += '"';
+  out += key;
+  out += "\"\t";
+  out += AsciiNumberText(value);
+  out += kCrLf;
+}
+
+}  // namespace
+
+void AppendTextKeyLine(std::string& out, std::string_view key, std::string_view text) {
+  KeyText(out, key, text);
+}
+
+void AppendNumberKeyLine(std::string& out, std::string_view key, double value) {
+  KeyNumber(out, key, value);
+}
+
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& f) {
+  ForEachLine(text, f);
+}
+
+std::string AsciiNumberText(double value) {
+  // The formatter has no text for these; a reader takes each as 0.
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  return app::FormatSignificant(value, 6, false);
+}
+
+// --- Reading --------------------------------------------------------------------------------
+
+AsciiTraceFile::AsciiTraceFile(std::size_t chunkSize) : in_(chunkSize) {}
+
+TraceFileError AsciiTraceFile::open(const std::string& path) {
+  in_.close();
+  header_ = DataSetHeader{};
+  markers_ = MarkerList{};
+  step_ = firstX_ = 0;
+  lines_ = 0;
+  dataStart_ = 0;
+  nextLine_ = 1;
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
+  if (!S_ISREG(st.st_mode)) return TraceFileError::Missing;
+  if (!in_.open(path)) return TraceFileError::Unreadable;
+  if (in_.size() == 0) {
+    in_.close();
+    return TraceFileError::Empty;
+  }
+  auto fail = [this](TraceFileError e) {
+    in_.close();
+    return e;
+  };
+
+  std::string_view first;
+  if (!in_.next(first))
+    return fail(in_.failed() ? TraceFileError::Unreadable : TraceFileError::WrongMagic);
+  if (!StartsWith(first, fxa::kMagicLine)) return fail(TraceFileError::WrongMagic);
+
+  std::string key, value;
+  auto readOn = [&] { ReadKeyValueLine(in_, key, value); };
+  readOn();
+
+  if (StartsWith(key, "_COMMENT")) {
+    header_.Comment = TrimSpaces(value);
+    readOn();
+    while (StartsWith(key, "_COMMENT")) {
+      header_.Comment += kCrLf;
+      header_.Comment += TrimSpaces(value);
+      readOn();
+    }
+  }
+
+  // Stopped-flow texts: the title, the sequence lines, the configuration last. Every line is
+  // read, however long the sequence.
+  std::int64_t hvx = 0;
+  std::string last;
+  while (key == "_HVX") {
+    ++hvx;
+    if (hvx == 1) header_.SfTitle = TrimSpaces(value);
+    if (hvx == 2) header_.SfSequence = TrimSpaces(value);
+    if (hvx >= 4) {
+      header_.SfSequence += kCrLf;
+      header_.SfSequence += last;
+    }
+    last = TrimSpaces(value);
+    readOn();
+  }
+  if (hvx > 0) header_.SfConfig = last;
+
+  if (key == "_UNITX") {
+    header_.XUnit = value;
+    readOn();
+  } else {
+    header_.XUnit = "s";
+  }
+  if (key != "_UNITY") return fail(TraceFileError::MissingYUnit);
+  header_.YUnit = value;
+
+  readOn();
+  std::int16_t marks = 0;
+  while (key == "_MARK") {
+    if (marks < kMaxMarkers) {
+      ++marks;
+      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(ReadLeadingNumber(value));
+    }
+    readOn();
+  }
+  markers_.Count = marks;
+  markers_.X.resize(static_cast<std::size_t>(marks) + 1);
+
+  if (key == "_DELTAT" || key == "_DELTAX") {
+    step_ = ReadLeadingNumber(value);
+    readOn();
+  }
+  header_.XStep = step_;
+  if (key == "_FIRSTX") {
+    firstX_ = ReadLeadingNumber(value);
+    readOn();
+  }
+
+  const std::int64_t n = CountDataLines(in_, key);
+  if (in_.failed()) return fail(TraceFileError::Unreadable);
+  if (n == 0) return fail(TraceFileError::MissingData);
+  if (n > std::numeric_limits<std::int32_t>::max()) return fail(TraceFileError::TooManyLines);
+  lines_ = static_cast<std::int32_t>(n);
+  dataStart_ = in_.tell();
+  nextLine_ = 1;
+  return TraceFileError::None;
+}
+
+bool AsciiTraceFile::moveTo(std::int32_t n) {
+  if (!in_.isOpen() || n < 1 || n > lines_) return false;
+  if (n < nextLine_) {
+    if (!in_.seek(dataStart_)) return false;
+    nextLine_ = 1;
+  }
+  const std::int64_t want = n - nextLine_;
+  const std::int64_t skipped = in_.skip(want);
+  nextLine_ += static_cast<std::int32_t>(skipped);
+  return skipped == want;
+}
+
+bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
+                                std::vector<double>& X, std::vector<double>& Y) {
+  if (first < 1 || factor < 1 || count < 0) return false;
+  if (count == 0) return true;
+  if (first + static_cast<std::int64_t>(factor) * (count - 1) > lines_) return false;
+  const auto need = static_cast<std::size_t>(count) + 1;
+  if (X.size() < need) X.assign(need, 0.0);
+  if (Y.size() < need) Y.assign(need, 0.0);
+  if (!moveTo(first)) return false;
+
+  const bool constant = step_ != 0;
+  std::string_view line, k, v;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    if (j > 1) {
+      const std::int64_t skipped = in_.skip(factor - 1);
+      nextLine_ += static_cast<std::int32_t>(skipped);
+      if (skipped != factor - 1) return false;
+    }
+    if (!in_.next(line)) return false;
+    const std::int64_t index = nextLine_;
+    ++nextLine_;
+    if (constant) {
+      X[static_cast<std::size_t>(j)] = firstX_ + step_ * static_cast<double>(index - 1);
+      Y[static_cast<std::size_t>(j)] = ReadLeadingNumber(line);
+    } else {
+      SplitKeyValue(line, k, v);
+      X[static_cast<std::size_t>(j)] = ReadLeadingNumber(k);
+      Y[static_cast<std::size_t>(j)] = ReadLeadingNumber(v);
+    }
+  }
+  return true;
+}
+
+bool AsciiTraceFile::readLine(std::int32_t n, double& x, double& y) {
+  std::vector<double> X(2), Y(2);
+  if (!readPoints(n, 1, 1, X, Y)) return false;
+  x = X[1];
+  y = Y[1];
+  return true;
+}
+
+TraceReadResult ReadAsciiTrace(const std::string& path) {
+  AsciiTraceFile file;
+  if (TraceFileError e = file.open(path); e != TraceFileError::None) return ReadFailure(e, path);
+
+  TraceReadResult result;
+  TraceData& t = result.trace;
+  t.Header = file.header();
+  t.Markers = file.markers();
+  DataSetHeader& h = t.Header;
+  const std::int32_t n = file.dataLineCount();
+  const bool huge = n > kMaxWholePoints;
+  const std::int32_t factor = huge ? n / kDecimatedPoints : 1;
+  const std::int32_t loaded = huge ? kDecimatedPoints : n;
+  h.Decimation = huge ? factor : 0;
+  t.Count = loaded;
+  if (!file.readPoints(1, factor, loaded, t.X, t.Y))
+    return ReadFailure(TraceFileError::Unreadable, path);
+
+  double lastX = 0;
+  if (file.step() != 0) {
+    lastX = static_cast<double>(n - 1) * file.step() + file.firstX();
+  } else if (huge) {
+    double y = 0;
+    if (!file.readLine(n, lastX, y)) return ReadFailure(TraceFileError::Unreadable, path);
+  } else {
+    lastX = t.X[static_cast<std::size_t>(n)];
+  }
+  h.PointCount = n;
+  h.FirstX = ToSingle(t.X[1]);
+  h.LastX = ToSingle(lastX);
+  h.FileKind = kAsciiTraceFile;
+  h.FromMultiY = 0;
+  h.XAscending = -1;
+  return result;
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& markers, double firstX,
+                            float deltaX, bool forceXY) {
+  std::string out;
+  out += fxa::kMagicLine;
+  out += kCrLf;
+  ForEachLine(TrimSpaces(header.Comment),
+              [&](std::string_view line) { KeyText(out, "_COMMENT", TrimSpaces(line)); });
+  if (!header.SfTitle.empty()) {
+    KeyText(out, "_HVX", OneLine(TrimSpaces(header.SfTitle)));
+    // An empty sequence still gets its line, so that the configuration is not read back as the
+    // sequence.
+    const std::string_view sequence = TrimSpaces(header.SfSequence);
+    if (sequence.empty()) KeyText(out, "_HVX", "");
+    ForEachLine(sequence, [&](std::string_view line) { KeyText(out, "_HVX", TrimSpaces(line)); });
+    KeyText(out, "_HVX", OneLine(TrimSpaces(header.SfConfig)));
+  }
+  KeyText(out, "_UNITX", OneLine(header.XUnit));
+  KeyText(out, "_UNITY", OneLine(header.YUnit));
+  const int available = static_cast<int>(markers.X.size()) - 1;
+  const int count = std::min<int>({markers.Count, available, kMaxMarkers});
+  for (int i = 1; i <= count; ++i) KeyNumber(out, "_MARK", markers.X[static_cast<std::size_t>(i)]);
+  if (forceXY) deltaX = 0;
+  KeyNumber(out, "_DELTAX", deltaX);
+  if (deltaX != 0 && firstX != 0) KeyNumber(out, "_FIRSTX", firstX);
+  out += fxa::kDataLine;
+  out += kCrLf;
+  return out;
+}
+
+TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
+                                const std::vector<double>& Y, std::int32_t first, std::int32_t last,
+                                const DataSetHeader& header, const MarkerList& markers,
+                                bool forceXY) {
+  if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
+      static_cast<std::size_t>(last) >= Y.size())
+    return WriteFailure(TraceFileError::BadRange);
+  float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  if (!std::isfinite(step)) step = 0;
+  TracePointWriter writer;
+  TraceWriteResult r = writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
+                                   X[static_cast<std::size_t>(first)], forceXY);
+  if (!r.ok()) return r;
+  for (std::int32_t i = first; i <= last; ++i)
+    writer.writePoint(X[static_cast<std::size_t>(i)], Y[static_cast<std::size_t>(i)]);
+  return writer.commit();
+}
+
+bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader& in,
+                      float& deltaX) {
+  in.close();
+  deltaX = 0;
+  if (path.empty() || line < 1) return false;
+  if (!in.open(path)) return false;
+  if (in.size() == 0) {
+    in.close();
+    return false;
+  }
+  std::string_view first;
+  if (!in.next(first) || (first != fxa::kMagicLine && first != fxa::kMultiMagicLine)) {
+    in.close();
+    return false;
+  }
+  std::string key, value;
+  double step = 0;
+  while (ReadKeyValueLine(in, key, value)) {
+    if (key == "_DELTAT" || key == "_DELTAX") {
+      step = ReadLeadingNumber(value);
+      break;
+    }
+  }
+  std::string_view raw;
+  while (in.next(raw) && raw != fxa::kDataLine) {
+  }
+  in.skip(static_cast<std::int64_t>(line) - 1);
+  if (in.atEnd()) {
+    in.close();
+    return false;
+  }
+  deltaX = ToSingle(step);
+  return true;
+}
+
+}  // namespace data

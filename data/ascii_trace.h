@@ -1,0 +1,94 @@
+#pragma once
+// The ASCII trace file (.fxa): a magic line, key lines ("KEY" TAB value) for the comment, the
+// stopped-flow texts, the units, the markers, the X step and the first X, the "_DATA" line, then
+// one data line per point (Y alone with a constant step, X TAB Y otherwise), CR LF line ends.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set_header.h"
+#include "data/text_lines.h"
+#include "data/trace_data.h"
+
+namespace data {
+
+namespace fxa {
+inline constexpr std::string_view kMagicLine = "\"FLUX-ORA ASCII FILE\"";
+inline constexpr std::string_view kMultiMagicLine = "\"FLUX-ORA MULTI-Y ASCII FILE\"";
+inline constexpr std::string_view kDataLine = "\"_DATA\"";
+}  // namespace fxa
+
+// An ASCII trace file whose key lines have been read and whose data lines have been counted.
+// Reads data lines by number, going forward through the file (back to the first data line when
+// an earlier line is asked for).
+class AsciiTraceFile {
+ public:
+  explicit AsciiTraceFile(std::size_t chunkSize = TextLineReader::kDefaultChunk);
+
+  TraceFileError open(const std::string& path);
+  void close() { in_.close(); }
+
+  // Comment, stopped-flow texts, units and XStep as the key lines give them.
+  const DataSetHeader& header() const { return header_; }
+  const MarkerList& markers() const { return markers_; }
+  double step() const { return step_; }
+  double firstX() const { return firstX_; }
+  std::int32_t dataLineCount() const { return lines_; }
+
+  // Data lines first, first + factor, ... (count of them) into X[1..count] and Y[1..count]; the
+  // arrays grow when they are too short. With a non-zero step a line is Y and X is computed.
+  // False when a line lies outside 1..dataLineCount() or the file changed under us.
+  bool readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
+                  std::vector<double>& X, std::vector<double>& Y);
+  // X and Y of data line n.
+  bool readLine(std::int32_t n, double& x, double& y);
+
+ private:
+  bool moveTo(std::int32_t n);
+
+  TextLineReader in_;
+  DataSetHeader header_;
+  MarkerList markers_;
+  double step_ = 0;
+  double firstX_ = 0;
+  std::int32_t lines_ = 0;
+  std::int64_t dataStart_ = 0;
+  std::int32_t nextLine_ = 1;  // data line the reader is on
+};
+
+// Reads a whole file: up to 8000 data lines all of them, beyond that 1000 (every
+// (count div 1000)-th line from the first; Decimation = that factor). FileKind 2, FromMultiY 0,
+// XAscending -1.
+TraceReadResult ReadAsciiTrace(const std::string& path);
+
+// A number as the trace files write it: 6 significant digits, "." as the decimal mark.
+std::string AsciiNumberText(double value);
+
+// Key lines as the text data files write them: "KEY" TAB "text" and "KEY" TAB number, CR LF.
+void AppendTextKeyLine(std::string& out, std::string_view key, std::string_view text);
+void AppendNumberKeyLine(std::string& out, std::string_view key, double value);
+// Calls f for each line of a multi-line text (split at CR LF, or a CR or LF alone).
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& f);
+
+// Lines 1 to 9 of a file: magic, comment, stopped-flow texts, units, markers, step (0 when
+// forceXY is set), first X (only with a non-zero step and first X), "_DATA". CR LF line ends.
+std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& markers, double firstX,
+                            float deltaX, bool forceXY);
+
+// Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
+// name only once the new one is complete. With forceXY every line holds X and Y.
+TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
+                                const std::vector<double>& Y, std::int32_t first, std::int32_t last,
+                                const DataSetHeader& header, const MarkerList& markers,
+                                bool forceXY);
+
+// Opens a single or multi-column ASCII trace file so that the next line read is data line
+// `line`; deltaX receives the file's step. False (reader closed) for a missing or empty file, a
+// first line that is not exactly a magic line, no step line before the end, or fewer data lines.
+bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader& in,
+                      float& deltaX);
+
+}  // namespace data

@@ -1,0 +1,421 @@
+#include "data/binary_trace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "app/numeric.h"
+#include "app/vb_text.h"
+#include "data/le_bytes.h"
+#include "data/trace_file.h"
+
+namespace data {
+namespace {
+
+// Text of a fixed-width field without its trailing spaces.
+std::string FieldText(const unsigned char* head, int at, int width) {
+  std::string_view s(reinterpret_cast<const char*>(head) + at, static_cast<std::size_t>(width));
+  const std::size_t end = s.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
+}
+
+void PutField(std::string& out, int at, int width, std::string_view text) {
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
+  out.replace(static_cast<std::size_t>(at), n, text.substr(0, n));
+  out.replace(static_cast<std::size_t>(at) + n, static_cast<std::size_t>(width) - n,
+              static_cast<std::size_t>(width) - n, ' ');
+}
+
+// Reading in blocks is cheaper than point by point while the points lie this close together.
+constexpr std::int64_t kSequentialStride = 16384;
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+// Four floats handled as one (a compiler vector type of GCC and Clang).
+typedef float Lanes __attribute__((vector_size(16)));
+
+}  // namespace
+
+BinaryTraceFile::~BinaryTraceFile() {
+  close();
+}
+
+void BinaryTraceFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool BinaryTraceFile::readAt(std::int64_t offset, void* buffer, std::size_t size) {
+  auto* p = static_cast<char*>(buffer);
+  while (size > 0) {
+    ssize_t n = ::pread(fd_, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::int64_t BinaryTraceFile::pointOffset(std::int64_t k) const {
+  return step_ != 0 ? fxw::kFirstYAt + 4 * (k - 1) : fxw::kHeaderSize + 8 * (k - 1);
+}
+
+TraceFileError BinaryTraceFile::open(const std::string& path) {
+  close();
+  step_ = firstX_ = 0;
+  count_ = 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
+  fd_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    close();
+    return TraceFileError::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close();
+    return TraceFileError::Missing;
+  }
+  const std::int64_t size = st.st_size;
+  if (size == 0) {
+    close();
+    return TraceFileError::Empty;
+  }
+  head_.fill(0);
+  const auto headBytes = static_cast<std::size_t>(std::min<std::int64_t>(size, fxw::kFirstYAt));
+  if (!readAt(0, head_.data(), headBytes)) {
+    close();
+    return TraceFileError::Unreadable;
+  }
+  if (size < static_cast<std::int64_t>(fxw::kMagic.size()) ||
+      std::memcmp(head_.data(), fxw::kMagic.data(), fxw::kMagic.size()) != 0) {
+    close();
+    return TraceFileError::WrongMagic;
+  }
+  if (size < fxw::kHeaderSize) {
+    close();
+    return TraceFileError::ShortFile;
+  }
+  // The count is stored as a 64-bit float: check it before it sizes or indexes anything.
+  const double stored = LoadF64(head_.data() + fxw::kPointCountAt);
+  const float step = LoadF32(head_.data() + fxw::kStepAt);
+  const double n = std::isfinite(stored) ? app::RoundHalfEven(stored) : 0;
+  if (!(n >= 1 && n <= std::numeric_limits<std::int32_t>::max()) || !std::isfinite(step)) {
+    close();
+    return TraceFileError::BadHeader;
+  }
+  step_ = step;
+  count_ = static_cast<std::int32_t>(n);
+  const std::int64_t expected = fxw::FileLength(count_, step_ != 0);
+  if (size < expected) {
+    close();
+    return TraceFileError::ShortFile;
+  }
+  if (size > expected) {
+    close();
+    return TraceFileError::LengthMismatch;
+  }
+  if (step_ != 0) {
+    firstX_ = LoadF32(head_.data() + fxw::kHeaderSize);
+    if (!std::isfinite(firstX_)) {
+      close();
+      return TraceFileError::BadHeader;
+    }
+  }
+  return TraceFileError::None;
+}
+
+void BinaryTraceFile::readHeader(DataSetHeader& header, MarkerList& markers) const {
+  const unsigned char* h = head_.data();
+  header.XUnit = FieldText(h, fxw::kXUnitAt, fxw::kXUnitWidth);
+  header.YUnit = FieldText(h, fxw::kYUnitAt, fxw::kYUnitWidth);
+  header.Comment = FieldText(h, fxw::kCommentAt, fxw::kCommentWidth);
+  // The stopped-flow area belongs to kinetic traces only: X unit "s" padded to its width.
+  if (h[fxw::kXUnitAt] == 's' && h[fxw::kXUnitAt + 1] == ' ') {
+    header.SfTitle = FieldText(h, fxw::kSfTitleAt, fxw::kSfTitleWidth);
+    header.SfSequence = FieldText(h, fxw::kSfSequenceAt, fxw::kSfSequenceWidth);
+    header.SfConfig = FieldText(h, fxw::kSfConfigAt, fxw::kSfConfigWidth);
+  } else {
+    header.SfTitle.clear();
+    header.SfSequence.clear();
+    header.SfConfig.clear();
+  }
+  header.XStep = step_;
+  header.PointCount = count_;
+
+  const std::int16_t stored = LoadI16(h + fxw::kMarkerCountAt);
+  if (stored >= 1 && stored <= kMaxMarkers) {
+    markers.X.assign(static_cast<std::size_t>(stored) + 1, 0.0f);
+    for (int i = 1; i <= stored; ++i)
+      markers.X[static_cast<std::size_t>(i)] = LoadF32(h + fxw::kMarkersAt + 4 * (i - 1));
+    markers.Count = stored;
+  } else {
+    markers.Count = 0;
+  }
+}
+
+unsigned char* BinaryTraceFile::block() {
+  if (!block_) block_.reset(new unsigned char[kBlockBytes]);
+  return block_.get();
+}
+
+bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
+                                 std::vector<double>& X, std::vector<double>& Y) {
+  if (fd_ < 0 || first < 1 || factor < 1 || count < 0) return false;
+  if (count == 0) return true;
+  const std::int64_t last = first + static_cast<std::int64_t>(factor) * (count - 1);
+  if (last > count_) return false;
+  const auto need = static_cast<std::size_t>(count) + 1;
+  if (X.size() < need) X.assign(need, 0.0);
+  if (Y.size() < need) Y.assign(need, 0.0);
+
+  const bool constant = step_ != 0;
+  const std::int64_t record = constant ? 4 : 8;
+  const std::int64_t stride = record * factor;
+  const double x0 = firstX_;
+  const double dx = step_;
+  // Decodes n records that lie stride bytes apart, from point k on, into X[j..] and Y[j..].
+  auto decode = [&](const unsigned char* p, std::int32_t j, std::int64_t k, std::int32_t n) {
+    double* __restrict xs = X.data() + j;
+    double* __restrict ys = Y.data() + j;
+    if (constant) {
+      // X from its index each time, never by accumulating the step. Indexes stay below the
+      // point count, a 32-bit number.
+      const auto base = static_cast<std::int32_t>(k - 1);
+      if (factor == 1) {
+        for (std::int32_t i = 0; i < n; ++i) xs[i] = x0 + dx * static_cast<double>(base + i);
+      } else {
+        for (std::int32_t i = 0; i < n; ++i)
+          xs[i] = x0 + dx * static_cast<double>(base + factor * i);
+      }
+      for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(p + i * stride);
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        xs[i] = LoadF32(p + i * stride);
+        ys[i] = LoadF32(p + i * stride + 4);
+      }
+    }
+  };
+
+  if (stride <= kSequentialStride) {
+    // Points close together: read whole blocks and pick them out.
+    const auto perBlock =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(kBlockBytes) - record) / stride + 1);
+    unsigned char* buf = block();
+    for (std::int32_t j = 1; j <= count;) {
+      const std::int32_t n = std::min(perBlock, count - j + 1);
+      const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);
+      if (!readAt(pointOffset(k), buf, static_cast<std::size_t>((n - 1) * stride + record)))
+        return false;
+      decode(buf, j, k, n);
+      j += n;
+    }
+    return true;
+  }
+  unsigned char one[8];
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);
+    if (!readAt(pointOffset(k), one, static_cast<std::size_t>(record))) return false;
+    decode(one, j, k, 1);
+  }
+  return true;
+}
+
+bool BinaryTraceFile::scanPairs(std::int32_t factor, std::int32_t keep, std::vector<double>& X,
+                                std::vector<double>& Y, std::int32_t& kept, float& lowest,
+                                float& highest, bool& falls) {
+  kept = 0;
+  if (fd_ < 0 || step_ != 0 || factor < 1 || keep < 0) return false;
+  const auto need = static_cast<std::size_t>(keep) + 1;
+  if (X.size() < need) X.assign(need, 0.0);
+  if (Y.size() < need) Y.assign(need, 0.0);
+  constexpr std::int32_t kPairs = static_cast<std::int32_t>(kBlockBytes / 8);
+  unsigned char* buf = block();
+  std::vector<float> xsBlock(static_cast<std::size_t>(kPairs));
+  float* xs = xsBlock.data();
+  float lo = 0, hi = 0, previous = 0;
+  bool down = false;
+  std::int64_t nextKept = 1;
+  for (std::int32_t k = 1; k <= count_;) {
+    const std::int32_t n = std::min(kPairs, count_ - k + 1);
+    if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n) * 8)) return false;
+    // X values apart first; then the extremes in four lanes at a time and the order as one pass
+    // of independent comparisons: a single chain of comparisons would wait on itself.
+    for (std::int32_t i = 0; i < n; ++i) xs[i] = LoadF32(buf + 8 * i);
+    if (k == 1) lo = hi = previous = xs[0];
+    Lanes vlo = {lo, lo, lo, lo}, vhi = {hi, hi, hi, hi};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      Lanes x;
+      std::memcpy(&x, xs + i, sizeof x);
+      vlo = x < vlo ? x : vlo;
+      vhi = x > vhi ? x : vhi;
+    }
+    for (; i < n; ++i) {
+      lo = xs[i] < lo ? xs[i] : lo;
+      hi = xs[i] > hi ? xs[i] : hi;
+    }
+    for (int u = 0; u < 4; ++u) {
+      lo = vlo[u] < lo ? vlo[u] : lo;
+      hi = vhi[u] > hi ? vhi[u] : hi;
+    }
+    int fell = xs[0] < previous;
+    for (std::int32_t j = 1; j < n; ++j) fell |= xs[j] < xs[j - 1];
+    down = down || fell != 0;
+    previous = xs[n - 1];
+    for (; kept < keep && nextKept < k + n; nextKept += factor) {
+      const unsigned char* p = buf + 8 * (nextKept - k);
+      ++kept;
+      X[static_cast<std::size_t>(kept)] = LoadF32(p);
+      Y[static_cast<std::size_t>(kept)] = LoadF32(p + 4);
+    }
+    k += n;
+  }
+  lowest = lo;
+  highest = hi;
+  falls = down;
+  return true;
+}
+
+bool BinaryTraceFile::readPoint(std::int32_t n, float firstX, float& x, float& y) {
+  if (fd_ < 0 || n < 1 || n > count_) return false;
+  unsigned char b[8];
+  if (step_ != 0) {
+    if (!readAt(pointOffset(n), b, 4)) return false;
+    x = static_cast<float>(static_cast<double>(firstX) +
+                           static_cast<double>(step_) * static_cast<double>(n - 1));
+    y = LoadF32(b);
+  } else {
+    if (!readAt(pointOffset(n), b, 8)) return false;
+    x = LoadF32(b);
+    y = LoadF32(b + 4);
+  }
+  return true;
+}
+
+TraceReadResult ReadBinaryTrace(const std::string& path) {
+  BinaryTraceFile file;
+  if (TraceFileError e = file.open(path); e != TraceFileError::None) return ReadFailure(e, path);
+
+  TraceReadResult result;
+  TraceData& t = result.trace;
+  DataSetHeader& h = t.Header;
+  file.readHeader(h, t.Markers);
+  const std::int32_t n = file.pointCount();
+  const bool constant = file.step() != 0;
+  h.FileKind = kBinaryTraceFile;
+  h.FromMultiY = 0;
+
+  if (n <= kMaxWholePoints) {
+    h.Decimation = 0;
+    t.Count = n;
+    if (!file.readPoints(1, 1, n, t.X, t.Y)) return ReadFailure(TraceFileError::Unreadable, path);
+    if (constant) {
+      h.XAscending = -1;
+      h.FirstX = static_cast<float>(t.X[1]);
+      h.LastX = static_cast<float>(t.X[static_cast<std::size_t>(n)]);
+    } else {
+      h.XAscending = -1;
+      double lo = t.X[1], hi = t.X[1];
+      for (std::int32_t i = 2; i <= n; ++i) {
+        const double x = t.X[static_cast<std::size_t>(i)];
+        if (x < t.X[static_cast<std::size_t>(i) - 1]) h.XAscending = 0;
+        if (x < lo) lo = x;
+        if (x > hi) hi = x;
+      }
+      if (h.XAscending == 0) {
+        // X that never increases is ordered too: the trace is still drawn as a line.
+        bool rises = false;
+        for (std::int32_t i = 1; i < n && !rises; ++i)
+          rises = t.X[static_cast<std::size_t>(i)] < t.X[static_cast<std::size_t>(i) + 1];
+        if (!rises) h.XAscending = -1;
+      }
+      h.FirstX = static_cast<float>(lo);
+      h.LastX = static_cast<float>(hi);
+    }
+    return result;
+  }
+
+  // A huge trace: every factor-th point from the first, 1000 of them.
+  const std::int32_t factor = n / kDecimatedPoints;
+  h.Decimation = factor;
+  t.Count = kDecimatedPoints;
+  t.X.assign(static_cast<std::size_t>(kDecimatedPoints) + 1, 0.0);
+  t.Y.assign(static_cast<std::size_t>(kDecimatedPoints) + 1, 0.0);
+  h.XAscending = -1;
+  if (constant) {
+    if (!file.readPoints(1, factor, kDecimatedPoints, t.X, t.Y))
+      return ReadFailure(TraceFileError::Unreadable, path);
+    h.FirstX = file.storedFirstX();
+    h.LastX = static_cast<float>(static_cast<double>(file.storedFirstX()) +
+                                 static_cast<double>(file.step()) * static_cast<double>(n - 1));
+    return result;
+  }
+
+  // X per point: every pair is read once for the X range and the order, and the kept ones taken
+  // on the way.
+  std::int32_t kept = 0;
+  float lo = 0, hi = 0;
+  bool falls = false;
+  if (!file.scanPairs(factor, kDecimatedPoints, t.X, t.Y, kept, lo, hi, falls) ||
+      kept != kDecimatedPoints)
+    return ReadFailure(TraceFileError::Unreadable, path);
+  if (falls) h.XAscending = 0;
+  h.FirstX = lo;
+  h.LastX = hi;
+  return result;
+}
+
+std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& markers,
+                              std::int32_t pointCount, float step, double firstX) {
+  std::string out(static_cast<std::size_t>(step != 0 ? fxw::kFirstYAt : fxw::kHeaderSize), '\0');
+  out.replace(0, fxw::kMagic.size(), fxw::kMagic);
+  PutField(out, fxw::kXUnitAt, fxw::kXUnitWidth, header.XUnit);
+  PutField(out, fxw::kYUnitAt, fxw::kYUnitWidth, header.YUnit);
+  PutField(out, fxw::kCommentAt, fxw::kCommentWidth, header.Comment);
+  if (header.XUnit == "s") {
+    PutField(out, fxw::kSfTitleAt, fxw::kSfTitleWidth, header.SfTitle);
+    PutField(out, fxw::kSfSequenceAt, fxw::kSfSequenceWidth, header.SfSequence);
+    PutField(out, fxw::kSfConfigAt, fxw::kSfConfigWidth, header.SfConfig);
+  }
+  auto* b = reinterpret_cast<unsigned char*>(out.data());
+  const int available = static_cast<int>(markers.X.size()) - 1;
+  const int count = std::clamp<int>(std::min<int>(markers.Count, available), 0, kMaxMarkers);
+  StoreI16(b + fxw::kMarkerCountAt, static_cast<std::int16_t>(count));
+  for (int i = 1; i <= count; ++i)
+    StoreF32(b + fxw::kMarkersAt + 4 * (i - 1), markers.X[static_cast<std::size_t>(i)]);
+  StoreF32(b + fxw::kStepAt, step);
+  StoreF64(b + fxw::kPointCountAt, static_cast<double>(pointCount));
+  if (step != 0) StoreF32(b + fxw::kHeaderSize, static_cast<float>(firstX));
+  return out;
+}
+
+TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
+                                 const std::vector<double>& Y, std::int32_t first,
+                                 std::int32_t last, const DataSetHeader& header,
+                                 const MarkerList& markers) {
+  if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
+      static_cast<std::size_t>(last) >= Y.size())
+    return WriteFailure(TraceFileError::BadRange);
+  float step = app::FindConstantStep(X, first, last);
+  // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
+  // a trace keeps every X.
+  if (!std::isfinite(step) ||
+      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
+    step = 0;
+  TracePointWriter writer;
+  TraceWriteResult r = writer.open(path, kBinaryTraceFile, header, markers, last - first + 1, step,
+                                   X[static_cast<std::size_t>(first)], false);
+  if (!r.ok()) return r;
+  for (std::int32_t i = first; i <= last; ++i)
+    writer.writePoint(X[static_cast<std::size_t>(i)], Y[static_cast<std::size_t>(i)]);
+  return writer.commit();
+}
+
+}  // namespace data

@@ -1,0 +1,462 @@
+#include "data/data3d.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "app/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/data_state.h"
+#include "data/le_bytes.h"
+#include "data/text_lines.h"
+#include "platform/safe_write.h"
+
+namespace data {
+
+static_assert(std::endian::native == std::endian::little, "the file layouts are little-endian");
+
+void Data3D::resize(std::size_t wavelengths, std::size_t times) {
+  Wavelengths.assign(wavelengths, 0.0);
+  Times.assign(times, 0.0);
+  Values.assign(wavelengths * times, 0.0);
+}
+
+bool Data3D::isConsistent() const {
+  return !Wavelengths.empty() && !Times.empty() &&
+         Values.size() == Wavelengths.size() * Times.size();
+}
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kBinaryStart = "0\r\n";
+constexpr std::size_t kBinaryFloatCount = 20;
+constexpr std::size_t kBinaryTextWidth = 160;
+constexpr std::size_t kBinaryHeaderSize = 3 + 4 * kBinaryFloatCount + kBinaryTextWidth;  // 243
+
+// --- Small text helpers ---------------------------------------------------------------------
+
+std::string trimSpaces(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Round to `decimals` places, halves to the even digit. Values too large to carry decimals
+// are left as they are.
+double roundDecimals(double x, int decimals) {
+  if (!std::isfinite(x)) return x;
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = x * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9e15) return x;
+  return app::RoundHalfEven(scaled) / scale;
+}
+
+// Number text of a data line: the default form in the user's decimal mark.
+std::string localeNumber(double x) {
+  return app::VbDoubleText(x);
+}
+
+// --- Buffered output through a temporary file -----------------------------------------------
+
+class BufferedSafeWriter {
+ public:
+  explicit BufferedSafeWriter(const std::string& path) : out_(path) {}
+  bool open() { return out_.open(); }
+  void put(std::string_view bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  void putFloat(float f) {
+    AppendF32(buffer_, f);
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  bool commit() {
+    flush();
+    return out_.commit();
+  }
+
+ private:
+  static constexpr std::size_t kFlushSize = 1 << 18;
+  void flush() {
+    if (!buffer_.empty()) out_.write(buffer_);
+    buffer_.clear();
+  }
+  platform::SafeFileWriter out_;
+  std::string buffer_;
+};
+
+// --- Input ----------------------------------------------------------------------------------
+
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
+  ~InputFile() {
+    if (f_) std::fclose(f_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  bool isOpen() const { return f_ != nullptr; }
+  std::int64_t size() {
+    if (!f_) return -1;
+    long here = std::ftell(f_);
+    if (std::fseek(f_, 0, SEEK_END) != 0) return -1;
+    long s = std::ftell(f_);
+    std::fseek(f_, here, SEEK_SET);
+    return s;
+  }
+  bool read(void* to, std::size_t n) { return f_ && std::fread(to, 1, n, f_) == n; }
+  void rewind() {
+    if (f_) std::rewind(f_);
+  }
+  // Whether the file starts as a binary 3-D file; the file is back at its start afterwards.
+  bool startsBinary() {
+    char start[3];
+    const bool yes = read(start, 3) && std::string_view(start, 3) == kBinaryStart;
+    rewind();
+    return yes;
+  }
+  bool readFloats(float* to, std::size_t n) { return read(to, n * sizeof(float)); }
+
+ private:
+  std::FILE* f_;
+};
+
+// --- Binary form ----------------------------------------------------------------------------
+
+struct BinaryLayout {
+  std::size_t times = 0;
+  std::size_t wavelengths = 0;
+  std::size_t floatsBeforeTime = 0;  // k
+  float unitFlag = 0;
+};
+
+// Checks the 243-byte header of a binary 3-D file against the file's length. False for any
+// count that is not a sane whole number or a file shorter than the counts ask for.
+bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
+  const std::int64_t size = in.size();
+  if (size < static_cast<std::int64_t>(kBinaryHeaderSize)) return false;
+  char start[3];
+  if (!in.read(start, 3) || std::string_view(start, 3) != kBinaryStart) return false;
+  float f[kBinaryFloatCount];
+  if (!in.readFloats(f, kBinaryFloatCount)) return false;
+  char t[kBinaryTextWidth];
+  if (!in.read(t, kBinaryTextWidth)) return false;
+  if (text) text->assign(t, kBinaryTextWidth);
+
+  const std::uint64_t body = static_cast<std::uint64_t>(size) - kBinaryHeaderSize;
+  const double limit = static_cast<double>(body / 4) + 1;
+  auto count = [&](float v, std::size_t& out, bool allowZero) {
+    if (!std::isfinite(v)) return false;
+    double r = app::RoundHalfEven(v);
+    if (r < (allowZero ? 0 : 1) || r > limit) return false;
+    out = static_cast<std::size_t>(r);
+    return true;
+  };
+  if (!count(f[1], layout.times, false) || !count(f[2], layout.wavelengths, false) ||
+      !count(f[3], layout.floatsBeforeTime, true))
+    return false;
+  layout.unitFlag = f[6];
+  // wavelengths + times x (wavelengths + k + 1) floats must be there.
+  std::uint64_t floats = body / 4;
+  if (layout.wavelengths > floats) return false;
+  floats -= layout.wavelengths;
+  const std::uint64_t perTime = layout.wavelengths + layout.floatsBeforeTime + 1;
+  return layout.times <= floats / perTime;
+}
+
+bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
+  BinaryLayout layout;
+  std::string text;
+  if (!readBinaryLayout(in, layout, &text)) return false;
+  const std::size_t nW = layout.wavelengths, nT = layout.times;
+  Data3D d;
+  d.resize(nW, nT);
+  std::vector<float> buf(std::max(nW, layout.floatsBeforeTime + 1));
+  if (!in.readFloats(buf.data(), nW)) return false;
+  for (std::size_t w = 0; w < nW; ++w) d.Wavelengths[w] = buf[w];
+  valueUnit = layout.unitFlag == 0 ? "UA" : "Volts";
+  bool overTen = false;
+  for (std::size_t t = 0; t < nT; ++t) {
+    if (!in.readFloats(buf.data(), nW)) return false;
+    for (std::size_t w = 0; w < nW; ++w) {
+      d.value(w, t) = buf[w];
+      if (buf[w] > 10) overTen = true;
+    }
+  }
+  for (std::size_t t = 0; t < nT; ++t) {
+    if (!in.readFloats(buf.data(), layout.floatsBeforeTime + 1)) return false;
+    d.Times[t] = buf[layout.floatsBeforeTime];
+  }
+  if (valueUnit == "Volts" && overTen) valueUnit = "Counts";
+  timeUnit = "s";
+  d.Header.Comment = text;
+  d.Header.XUnit = timeUnit;
+  d.Header.YUnit = valueUnit;
+  out = std::move(d);
+  return true;
+}
+
+// --- Text form ------------------------------------------------------------------------------
+
+// The header of a text file up to and including the two unit lines. False when the first
+// line is not the magic or the file ends before the units.
+bool readTextHeader(TextLineReader& in, DataSetHeader& header, std::string& timeUnit,
+                    std::string& valueUnit) {
+  std::string_view first;
+  if (!in.next(first) || !startsWith(first, k3DTextMagic)) return false;
+  std::string key, value;
+  bool more = ReadKeyValueLine(in, key, value);
+  header.Comment.clear();
+  header.SfTitle.clear();
+  header.SfSequence.clear();
+  header.SfConfig.clear();
+  if (more && startsWith(key, "_COMMENT")) {
+    header.Comment = value;
+    // Further comment lines are not kept: the comment is its first line.
+    while ((more = ReadKeyValueLine(in, key, value)) && startsWith(key, "_COMMENT")) {
+    }
+  }
+  if (more && startsWith(key, "_HVX")) {
+    header.SfTitle = value;
+    more = ReadKeyValueLine(in, key, value);
+    if (more && startsWith(key, "_HVX")) {
+      header.SfConfig = value;
+      bool firstPiece = true;
+      while ((more = ReadKeyValueLine(in, key, value)) && startsWith(key, "_HVX")) {
+        if (!firstPiece) header.SfSequence += kCrLf;
+        header.SfSequence += value;
+        firstPiece = false;
+      }
+    }
+  }
+  // The "_FORMAT" line and anything else up to the units; the search ends with the file.
+  while (more && !startsWith(key, "_UNITX")) more = ReadKeyValueLine(in, key, value);
+  if (!more) return false;
+  timeUnit = value;
+  if (!ReadKeyValueLine(in, key, value)) return false;
+  valueUnit = value;
+  return !in.failed();
+}
+
+bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
+  Data3D d;
+  std::string tUnit, vUnit;
+  if (!readTextHeader(in, d.Header, tUnit, vUnit)) return false;
+  std::string_view line;
+  bool found = false;
+  while (!found && in.next(line)) found = startsWith(line, "\"_DATA\"");
+  if (!found) return false;
+
+  // Blocks of lines, one per wavelength; the first block gives the times, and every other
+  // block must have exactly as many lines.
+  std::size_t timesPerBlock = 0;
+  std::size_t inBlock = 0;
+  double blockWavelength = 0;
+  bool blankSeen = false;
+  while (in.next(line)) {
+    if (line.empty()) {
+      blankSeen = true;  // only blank lines may follow
+      continue;
+    }
+    if (blankSeen) return false;
+    const std::size_t tab1 = line.find('\t');
+    if (tab1 == std::string_view::npos) return false;
+    const std::size_t tab2 = line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) return false;
+    const double w = ReadLeadingNumber(line.substr(0, tab1));
+    const double t = ReadLeadingNumber(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    const double v = ReadLeadingNumber(line.substr(tab2 + 1));
+    if (d.Wavelengths.empty() || w != blockWavelength) {
+      if (d.Wavelengths.size() == 1) timesPerBlock = inBlock;
+      if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;  // short block
+      d.Wavelengths.push_back(w);
+      blockWavelength = w;
+      inBlock = 0;
+    }
+    if (d.Wavelengths.size() == 1) {
+      d.Times.push_back(t);
+    } else if (inBlock >= timesPerBlock) {
+      return false;  // a block longer than the first
+    }
+    d.Values.push_back(v);
+    ++inBlock;
+  }
+  if (in.failed() || d.Wavelengths.empty()) return false;
+  if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;
+  timeUnit = tUnit;
+  valueUnit = vUnit;
+  out = std::move(d);
+  return true;
+}
+
+// A unit kept on its line.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
+                     const std::string& valueUnit) {
+  if (!data.isConsistent()) return false;
+  BufferedSafeWriter out(path);
+  if (!out.open()) return false;
+  const DataSetHeader& h = data.Header;
+  out.put(k3DTextMagic);
+  out.put(kCrLf);
+  std::string head;
+  ForEachTextLine(trimSpaces(h.Comment), [&](std::string_view piece) {
+    AppendTextKeyLine(head, "_COMMENT", trimSpaces(piece));
+  });
+  if (!h.SfTitle.empty()) {
+    AppendTextKeyLine(head, "_HVX", oneLine(trimSpaces(h.SfTitle)));
+    AppendTextKeyLine(head, "_HVX", oneLine(trimSpaces(h.SfConfig)));
+    ForEachTextLine(trimSpaces(h.SfSequence), [&](std::string_view piece) {
+      AppendTextKeyLine(head, "_HVX", trimSpaces(piece));
+    });
+  }
+  // The unit lines open their quote before the key and close it after the value.
+  head += "\"_FORMAT  WaveLength  time  Value\" \"\"\r\n";
+  head += "\"_UNITX\t" + oneLine(timeUnit) + "\"\r\n";
+  head += "\"_UNITY\t" + oneLine(valueUnit) + "\"\r\n";
+  out.put(head);
+  out.put("\"_DATA\"\r\n");
+  const std::size_t nT = data.timeCount();
+  std::vector<std::string> timeTexts(nT);
+  for (std::size_t t = 0; t < nT; ++t) timeTexts[t] = localeNumber(roundDecimals(data.Times[t], 6));
+  std::string line;
+  for (std::size_t w = 0; w < data.wavelengthCount(); ++w) {
+    const std::string wText = localeNumber(roundDecimals(data.Wavelengths[w], 2));
+    for (std::size_t t = 0; t < nT; ++t) {
+      line = wText;
+      line += '\t';
+      line += timeTexts[t];
+      line += '\t';
+      line += localeNumber(roundDecimals(data.value(w, t), 6));
+      line += kCrLf;
+      out.put(line);
+    }
+  }
+  return out.commit();
+}
+
+bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit) {
+  if (!data.isConsistent()) return false;
+  BufferedSafeWriter out(path);
+  if (!out.open()) return false;
+  const std::size_t nW = data.wavelengthCount(), nT = data.timeCount();
+  out.put(kBinaryStart);
+  const float head[7] = {3, static_cast<float>(nT),         static_cast<float>(nW), 1, 4,
+                         0, valueUnit == "UA" ? 0.0f : 1.0f};
+  for (float f : head) out.putFloat(f);
+  for (int i = 0; i < 13; ++i) out.putFloat(0);
+  std::string text = data.Header.SfTitle + data.Header.Comment;
+  text.resize(kBinaryTextWidth, ' ');
+  out.put(text);
+  for (double w : data.Wavelengths) out.putFloat(static_cast<float>(w));
+  for (std::size_t t = 0; t < nT; ++t)
+    for (std::size_t w = 0; w < nW; ++w) out.putFloat(static_cast<float>(data.value(w, t)));
+  for (double t : data.Times) {
+    out.putFloat(1);
+    out.putFloat(static_cast<float>(t));
+  }
+  return out.commit();
+}
+
+bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
+                const std::string& valueUnit) {
+  return gSaveOptions.SaveAsAscii3D != 0 ? Write3DTextFile(path, data, timeUnit, valueUnit)
+                                         : Write3DBinaryFile(path, data, valueUnit);
+}
+
+bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
+                std::string& valueUnit) {
+  InputFile in(path);
+  if (!in.isOpen()) return false;
+  if (in.startsBinary()) return readBinary(in, data, timeUnit, valueUnit);
+  TextLineReader text;
+  return text.open(path) && readText(text, data, timeUnit, valueUnit);
+}
+
+bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit) {
+  InputFile in(path);
+  if (!in.isOpen()) return false;
+  if (in.startsBinary()) {
+    BinaryLayout layout;
+    if (!readBinaryLayout(in, layout, nullptr)) return false;
+    timeUnit = "s";
+    valueUnit = layout.unitFlag == 0 ? "UA" : "Counts";
+    return true;
+  }
+  TextLineReader text;
+  DataSetHeader header;
+  std::string t, v;
+  if (!text.open(path) || !readTextHeader(text, header, t, v)) return false;
+  timeUnit = t;
+  valueUnit = v;
+  return true;
+}
+
+namespace {
+// The first index whose value (as a 32-bit float) is at or above x; the last index when none.
+std::int32_t firstAtOrAbove(const std::vector<double>& axis, float x) {
+  const std::int32_t n = static_cast<std::int32_t>(axis.size());
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (static_cast<float>(axis[static_cast<std::size_t>(i)]) >= x) return i;
+  }
+  return n - 1;
+}
+}  // namespace
+
+std::int32_t FindTimeIndex(const std::vector<double>& axis, float x, bool exact) {
+  if (axis.empty()) return 0;
+  const std::int32_t a = firstAtOrAbove(axis, x);
+  // Compared as 32-bit floats, as the search above compares.
+  if (exact || x == static_cast<float>(axis[static_cast<std::size_t>(a)])) return a;
+  return a > 0 ? a - 1 : 0;
+}
+
+std::int32_t FindWavelengthIndex(const std::vector<double>& axis, float x, bool exact) {
+  if (axis.empty()) return 0;
+  const std::int32_t a = firstAtOrAbove(axis, x);
+  const double at = axis[static_cast<std::size_t>(a)];
+  // An x up to the rounding half-step below an axis value still names that value.
+  if (exact || (roundDecimals(at, 1) == roundDecimals(x, 1) && static_cast<float>(at) > x))
+    return a;
+  return a > 0 ? a - 1 : 0;
+}
+
+std::vector<std::int32_t> SurfaceTimeIndexes(std::int32_t n) {
+  std::vector<std::int32_t> kept;
+  if (n <= 0) return kept;
+  const std::int32_t step = n <= 200 ? 1 : n / 100 - 1;
+  for (std::int32_t i = 0; i < n; i += step) kept.push_back(i);
+  return kept;
+}
+
+std::int16_t NextViewAngle(std::int16_t angle, std::int16_t direction) {
+  if (direction == 1) {
+    if (angle == 0) return 330;
+    if (angle == 30 || angle == 180 || angle == 210) return static_cast<std::int16_t>(angle - 30);
+    return static_cast<std::int16_t>(angle - 20);
+  }
+  if (angle == 0 || angle == 150 || angle == 180) return static_cast<std::int16_t>(angle + 30);
+  if (angle == 330) return 0;
+  return static_cast<std::int16_t>(angle + 20);
+}
+
+}  // namespace data

@@ -1,0 +1,69 @@
+#pragma once
+// A 3-D data set (one value per wavelength and time) and its two file forms: the text file
+// (.fx3a) and the binary file (.dat). Also the small routines the 3-D windows share: index
+// searches on the axes, the thinning of long sets for the surface plot, and the rotation steps.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/data_set_header.h"
+
+namespace data {
+
+struct Data3D {
+  std::vector<double> Wavelengths;  // ascending, from index 0
+  std::vector<double> Times;        // ascending, from index 0
+  // One value per wavelength and time: Values[w * Times.size() + t].
+  std::vector<double> Values;
+  // Comment and stopped-flow texts; the binary reader also sets XUnit ("s") and YUnit.
+  DataSetHeader Header;
+
+  std::size_t wavelengthCount() const { return Wavelengths.size(); }
+  std::size_t timeCount() const { return Times.size(); }
+  double& value(std::size_t w, std::size_t t) { return Values[w * Times.size() + t]; }
+  double value(std::size_t w, std::size_t t) const { return Values[w * Times.size() + t]; }
+  // Sizes the axes and the matrix (every value 0).
+  void resize(std::size_t wavelengths, std::size_t times);
+  // Both axes non-empty and the matrix the size they ask for.
+  bool isConsistent() const;
+};
+
+// First line of a 3-D text file.
+inline constexpr const char* k3DTextMagic = "\"FLUX-ORA 3D TEXT FILE\"";
+// What the loading window shows for any file it cannot read as a 3-D data set.
+inline constexpr const char* kOpen3DFailedMessage = "Impossible to open 3D file.";
+
+// The text form: numbers in the user's decimal mark (gDecimalSeparator). False when the file
+// could not be written; an existing file is then left as it was.
+bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
+                     const std::string& valueUnit);
+// The binary form: 32-bit floats; keeps neither the time unit nor the separate stopped-flow
+// texts. The value unit only tells "UA" from anything else.
+bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit);
+// The save of a 3-D window: the text form when the save option SaveAsAscii3D is set, else the
+// binary form. True on success; shows no message.
+bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
+                const std::string& valueUnit);
+
+// Reads either form. On success `data` and the two units are replaced; on failure (a file of
+// neither form, a damaged file, a read error) nothing is changed and the caller shows
+// kOpen3DFailedMessage.
+bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
+                std::string& valueUnit);
+// The units of a 3-D file without reading its values: false for a file of neither form.
+bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit);
+
+// Positions on an ascending axis (see the .cpp for the exact rules). An empty axis gives 0.
+std::int32_t FindTimeIndex(const std::vector<double>& axis, float x, bool exact);
+std::int32_t FindWavelengthIndex(const std::vector<double>& axis, float x, bool exact);
+
+// The time indexes (0-based) the surface plot keeps of a set of n times: all up to 200,
+// else every step-th from the first with step = n div 100 - 1.
+std::vector<std::int32_t> SurfaceTimeIndexes(std::int32_t timeCount);
+
+// The next view angle of the rotation buttons; direction 1 turns one way, any other the other.
+std::int16_t NextViewAngle(std::int16_t angle, std::int16_t direction);
+
+}  // namespace data

@@ -1,0 +1,28 @@
+#pragma once
+// Looking into a data file without loading it: its comment (or, for a multi-column file, a
+// short description) for the load dialog's preview, and its X and Y units, from which the load
+// road chooses the window that receives it. Each probe tries the binary trace file, the ASCII
+// trace file and the multi-column ASCII file in turn; none shows a message, creates a file or
+// leaves one open.
+
+#include <cstdint>
+#include <string>
+
+namespace data {
+
+// True and text set when one of the three comment readers recognises the file. errorCode gets
+// the error number of the multi-column reader when that one ran (0 without error).
+bool ReadFileComment(const std::string& path, std::string& text, std::int16_t& errorCode);
+bool ReadBinaryComment(const std::string& path, std::string& text, std::int16_t& errorCode);
+bool ReadAsciiComment(const std::string& path, std::string& text, std::int16_t& errorCode);
+bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t& errorCode);
+
+// True and both units set when a unit reader recognises the file. While the save option Save3D
+// is set (the load dialog is listing 3-D files) only the 3-D reader is asked: time unit and
+// value unit.
+bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+bool ReadAsciiUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+bool ReadMultiYUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+
+}  // namespace data

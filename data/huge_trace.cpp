@@ -1,0 +1,630 @@
+#include "data/huge_trace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <mutex>
+
+#include "app/numeric.h"
+#include "app/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/text_lines.h"
+#include "data/trace_file.h"
+#include "platform/safe_write.h"
+
+namespace data {
+
+RangeTake PointsOfRange(std::int32_t first, std::int32_t last, std::int32_t n) {
+  RangeTake take;
+  const std::int64_t length = static_cast<std::int64_t>(last) - first + 1;
+  if (length < kWholeRangeBelow) {
+    take.count = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
+    take.factor = 1;
+    return take;
+  }
+  const std::int64_t factor = length / kDecimatedPoints;
+  std::int64_t count = kDecimatedPoints;
+  auto lastHeld = [&] { return first + factor * (count - 1); };
+  while (lastHeld() <= n && lastHeld() < last) ++count;
+  if (lastHeld() > n && count > 1) --count;
+  take.count = static_cast<std::int32_t>(count);
+  take.factor = static_cast<std::int32_t>(factor);
+  return take;
+}
+
+namespace {
+
+// Index of the point of X on a constant-step axis, rounded as the re-reads round it, and kept
+// within what a 32-bit index holds.
+double stepIndex(double x, float firstX, float step, double offset) {
+  const double v = (x - static_cast<double>(firstX)) / static_cast<double>(step) + offset;
+  if (!std::isfinite(v)) return v > 0 ? 1e18 : -1e18;
+  return app::RoundHalfEven(std::clamp(v, -1e18, 1e18));
+}
+
+std::int32_t clampIndex(double v, std::int32_t lo, std::int32_t hi) {
+  if (!(v >= lo)) return lo;  // also NaN
+  if (v > hi) return hi;
+  return static_cast<std::int32_t>(v);
+}
+
+bool outsideTrace(const graph::AxisRange& range, const DataSetHeader& header) {
+  return static_cast<float>(range.XMax) < header.FirstX ||
+         static_cast<float>(range.XMin) > header.LastX;
+}
+
+// --- Line checkpoints of ASCII files ----------------------------------------------------------
+//
+// Finding data line k of a text file means passing every line before it. So that a zoom costs
+// what its own range costs, the re-read remembers where every stride-th data line starts (and,
+// for a file with X per point, the largest X before it) for the last few files it read. At most
+// kCheckpoints per file: memory stays bounded whatever the file's length. A file whose length,
+// time or identity changed is indexed anew.
+
+constexpr std::int64_t kCheckpoints = 1024;
+constexpr std::size_t kIndexedFiles = 16;
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool identify(const std::string& path, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+struct LineIndex {
+  std::string path;
+  FileIdentity id;
+  std::int64_t stride = 1;
+  // offset[i]: where data line i x stride + 1 starts.
+  std::vector<std::int64_t> offset;
+  // maxBefore[i]: the largest X of the data lines before that line (X-per-point files).
+  std::vector<double> maxBefore;
+};
+
+class LineIndexCache {
+ public:
+  // The index of the file, fresh when the file changed; offset[0] is set from dataStart.
+  LineIndex& get(const std::string& path, const FileIdentity& id, std::int64_t dataStart,
+                 std::int64_t lines) {
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+      if (it->path == path) {
+        if (it->id == id && !it->offset.empty() && it->offset[0] == dataStart) {
+          files_.splice(files_.begin(), files_, it);
+          return files_.front();
+        }
+        files_.erase(it);
+        break;
+      }
+    }
+    if (files_.size() >= kIndexedFiles) files_.pop_back();
+    LineIndex idx;
+    idx.path = path;
+    idx.id = id;
+    idx.stride = std::max<std::int64_t>(1, (lines + kCheckpoints - 1) / kCheckpoints);
+    idx.offset.push_back(dataStart);
+    idx.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+    files_.push_front(std::move(idx));
+    return files_.front();
+  }
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  std::list<LineIndex> files_;
+  std::mutex mutex_;
+};
+
+LineIndexCache& lineIndexCache() {
+  static LineIndexCache cache;
+  return cache;
+}
+
+// Data lines of an open ASCII trace file, read forward, with the checkpoints kept up to date.
+class DataLines {
+ public:
+  DataLines(TextLineReader& in, LineIndex& idx) : in_(in), idx_(idx) {}
+
+  std::int64_t current() const { return line_; }
+
+  // Places the reader so that the next line read is data line k (1-based).
+  bool moveTo(std::int64_t k) {
+    if (k < 1) return false;
+    // The nearest known checkpoint at or before k, when the reader must go back or the
+    // checkpoint lies ahead of it.
+    const auto known = static_cast<std::int64_t>(idx_.offset.size());
+    const std::int64_t i = std::min((k - 1) / idx_.stride, known - 1);
+    const std::int64_t checkpoint = i * idx_.stride + 1;
+    if (line_ == 0 || k < line_ || checkpoint > line_) {
+      if (!in_.seek(idx_.offset[static_cast<std::size_t>(i)])) return false;
+      line_ = checkpoint;
+    }
+    while (line_ < k) {
+      // Skip to the next line whose start is still to be noted, note it, and go on.
+      const auto known = static_cast<std::int64_t>(idx_.offset.size());
+      const std::int64_t frontier = known * idx_.stride + 1;
+      const std::int64_t stop = line_ < frontier ? std::min(k, frontier) : k;
+      const std::int64_t want = stop - line_;
+      if (in_.skip(want) != want) return false;
+      line_ = stop;
+      noteOffset();
+    }
+    return true;
+  }
+
+  // The next data line (an empty line ends the data); line number in `number`.
+  bool next(std::string_view& text, std::int64_t& number) {
+    noteOffset();
+    if (!in_.next(text) || text.empty()) return false;
+    number = line_++;
+    return true;
+  }
+
+  // For a scan that reads every line's X from a checkpoint on: the largest X before each
+  // checkpoint it passes.
+  void noteMaxBefore(double runningMax) {
+    if ((line_ - 1) % idx_.stride != 0) return;
+    const std::int64_t i = (line_ - 1) / idx_.stride;
+    if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(runningMax);
+  }
+
+  // Where a scan for the first X beyond a bound may start: the last known checkpoint, at or
+  // after line `from`, before which every X stays within the bound (X <= bound, or X < bound
+  // when strict). 0 when there is none after `from`.
+  std::int64_t scanStart(double bound, bool strict, std::int64_t from, double& maxBefore) const {
+    const std::size_t known = std::min(idx_.maxBefore.size(), idx_.offset.size());
+    std::int64_t found = 0;
+    for (std::size_t i = 0; i < known; ++i) {
+      const double m = idx_.maxBefore[i];
+      if (strict ? !(m < bound) : !(m <= bound)) break;  // the largest X only grows
+      const std::int64_t at = static_cast<std::int64_t>(i) * idx_.stride + 1;
+      if (at >= from) {
+        found = at;
+        maxBefore = m;
+      }
+    }
+    return found;
+  }
+
+ private:
+  void noteOffset() {
+    if (line_ < 1 || (line_ - 1) % idx_.stride != 0) return;
+    const std::int64_t i = (line_ - 1) / idx_.stride;
+    if (i == static_cast<std::int64_t>(idx_.offset.size())) idx_.offset.push_back(in_.tell());
+  }
+
+  TextLineReader& in_;
+  LineIndex& idx_;
+  std::int64_t line_ = 0;  // data line read next; 0 before the first positioning
+};
+
+}  // namespace
+
+bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& upper, double x,
+                      std::int32_t n) {
+  if (n < 1) return false;
+  lower = 1;
+  upper = n;
+  const float wanted = static_cast<float>(x);
+  do {
+    const auto mid = static_cast<std::int32_t>(
+        app::RoundHalfEven((static_cast<double>(lower) + static_cast<double>(upper)) / 2));
+    float px = 0, py = 0;
+    if (!file.readPoint(mid, 0, px, py)) return false;
+    if (wanted == px) {
+      lower = upper = mid;
+    } else if (wanted < px) {
+      upper = mid;
+    } else {
+      lower = mid;
+    }
+  } while (upper - lower > 1);
+  return true;
+}
+
+RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const graph::AxisRange& range, DataSetHeader& header) {
+  BinaryTraceFile file;
+  if (file.open(path) != TraceFileError::None) return RereadResult::NotThisKind;
+  const float step = file.step();
+  const std::int32_t n = header.PointCount;
+  if (n < 1) return RereadResult::NothingRead;
+  std::int32_t first = 1, last = n;
+  if (!whole) {
+    if (outsideTrace(range, header)) return RereadResult::NothingRead;
+    if (step != 0) {
+      first = clampIndex(stepIndex(range.XMin, header.FirstX, step, 1), 1, n);
+      last = clampIndex(stepIndex(range.XMax, header.FirstX, step, 2), 1, n);
+    } else {
+      std::int32_t lo = 0, hi = 0;
+      if (!FindXIndexInFile(file, lo, hi, range.XMin, n)) return RereadResult::NothingRead;
+      first = lo;
+      if (!FindXIndexInFile(file, lo, hi, range.XMax, n)) return RereadResult::NothingRead;
+      last = hi;
+    }
+  }
+  const RangeTake take = PointsOfRange(first, last, n);
+  if (take.count < 1) return RereadResult::NothingRead;
+  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
+      y(static_cast<std::size_t>(take.count) + 1);
+  if (!file.readPoints(first, take.factor, take.count, x, y)) return RereadResult::NothingRead;
+  X = std::move(x);
+  Y = std::move(y);
+  count = take.count;
+  header.Decimation = take.factor;
+  return RereadResult::Read;
+}
+
+RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
+                              std::vector<double>& Y, std::int32_t& count, bool whole,
+                              const graph::AxisRange& range, DataSetHeader& header) {
+  FileIdentity id;
+  TextLineReader in;
+  if (!identify(path, id) || !in.open(path)) return RereadResult::NotThisKind;
+  std::string_view line;
+  if (!in.next(line) || line != fxa::kMagicLine) return RereadResult::NotThisKind;
+
+  // The step line comes before "_DATA"; a file without one has X per point. Every search
+  // ends at the end of the file.
+  double step = 0;
+  bool atData = false;
+  std::string key, value;
+  while (ReadKeyValueLine(in, key, value)) {
+    if (key == "_DELTAT" || key == "_DELTAX") {
+      step = ReadLeadingNumber(value);
+      break;
+    }
+    if (key == "_DATA") {
+      atData = true;
+      break;
+    }
+  }
+  while (!atData && in.next(line)) atData = line == fxa::kDataLine;
+  if (!atData) return RereadResult::NothingRead;
+
+  const std::int32_t n = header.PointCount;
+  if (n < 1) return RereadResult::NothingRead;
+  std::unique_lock lock(lineIndexCache().mutex());
+  LineIndex& idx = lineIndexCache().get(path, id, in.tell(), n);
+  DataLines lines(in, idx);
+
+  std::int32_t first = 1, last = n;
+  if (!whole) {
+    if (outsideTrace(range, header)) return RereadResult::NothingRead;
+    if (step != 0) {
+      const auto fstep = static_cast<float>(step);
+      first = clampIndex(stepIndex(range.XMin, header.FirstX, fstep, 1), 1, n);
+      last = clampIndex(stepIndex(range.XMax, header.FirstX, fstep, 2), 1, n);
+    } else {
+      // First: the line before the first X above XMin; last: the first line from there whose
+      // X reaches XMax, or the last line.
+      double runningMax = -std::numeric_limits<double>::infinity();
+      const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
+      if (!lines.moveTo(start)) return RereadResult::NothingRead;
+      std::int64_t number = 0, lastRead = start - 1;
+      double x = 0;
+      auto readX = [&] {
+        lines.noteMaxBefore(runningMax);
+        if (!lines.next(line, number)) return false;
+        std::string_view k, v;
+        SplitKeyValue(line, k, v);
+        x = ReadLeadingNumber(k);
+        runningMax = std::max(runningMax, x);
+        lastRead = number;
+        return true;
+      };
+      bool found = false;
+      while (!found && readX()) found = x > range.XMin;
+      first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
+      if (found && x < range.XMax) {
+        // Lines before a checkpoint whose largest X stays below XMax cannot end the range.
+        double maxBefore = 0;
+        const std::int64_t jump = lines.scanStart(range.XMax, true, lines.current() + 1, maxBefore);
+        if (jump > 0) {
+          if (!lines.moveTo(jump)) return RereadResult::NothingRead;
+          runningMax = maxBefore;
+          lastRead = jump - 1;
+        }
+        while (readX() && x < range.XMax) {
+        }
+      }
+      last = static_cast<std::int32_t>(std::min<std::int64_t>(lastRead, n));
+    }
+  }
+  const RangeTake take = PointsOfRange(first, last, n);
+  if (take.count < 1) return RereadResult::NothingRead;
+
+  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
+      y(static_cast<std::size_t>(take.count) + 1);
+  const double firstX = header.FirstX;
+  for (std::int32_t j = 1; j <= take.count; ++j) {
+    const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
+    std::int64_t number = 0;
+    if (!lines.moveTo(k) || !lines.next(line, number)) return RereadResult::NothingRead;
+    if (step != 0) {
+      x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
+      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(line);
+    } else {
+      std::string_view kx, vy;
+      SplitKeyValue(line, kx, vy);
+      x[static_cast<std::size_t>(j)] = ReadLeadingNumber(kx);
+      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(vy);
+    }
+  }
+  X = std::move(x);
+  Y = std::move(y);
+  count = take.count;
+  header.Decimation = take.factor;
+  return RereadResult::Read;
+}
+
+bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRange& newRange,
+                          const graph::AxisRange& previousRange, std::string_view unitX,
+                          std::int16_t milliX, std::int16_t milliY, bool logX) {
+  DataSetHeader& h = slot.Header;
+  if (h.Decimation == 0) return false;
+  const std::int32_t held = slot.PointCount;
+  if (!whole && h.Decimation == 1 && held >= 1 && static_cast<std::size_t>(held) < slot.X.size() &&
+      slot.X[1] <= newRange.XMin && newRange.XMax <= slot.X[static_cast<std::size_t>(held)])
+    return false;  // every point of the new range is already held
+
+  graph::AxisRange previous = previousRange, wanted = newRange;
+  app::RangeToStandardUnits(previous, unitX, milliX, milliY);
+  app::RangeToStandardUnits(wanted, unitX, milliX, milliY);
+  const bool narrower =
+      static_cast<float>(previous.XMin) > h.FirstX || static_cast<float>(previous.XMax) < h.LastX ||
+      static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
+  if (!narrower) return false;
+
+  std::int32_t count = held;
+  RereadResult r = RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  if (r == RereadResult::NotThisKind)
+    r = RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  if (r != RereadResult::Read) return false;
+
+  if (logX) {
+    std::int32_t p = 1;
+    while (p <= count && !(slot.X[static_cast<std::size_t>(p)] > 0)) ++p;
+    if (p > count) {
+      slot.X[1] = 1e-300;
+      slot.Y[1] = slot.Y[static_cast<std::size_t>(count)];
+      count = 1;
+    } else if (p > 1) {
+      std::copy(slot.X.begin() + p, slot.X.begin() + count + 1, slot.X.begin() + 1);
+      std::copy(slot.Y.begin() + p, slot.Y.begin() + count + 1, slot.Y.begin() + 1);
+      count -= p - 1;
+    }
+  }
+  app::ConvertTraceUnits(slot.X, slot.Y, count, unitX, milliX, milliY, "Graph Units");
+  slot.PointCount = count;
+  return true;
+}
+
+bool RereadSlotRange(int slot, graph::PlotSet& set, bool whole, const graph::AxisRange& newRange,
+                     const graph::AxisRange& previousRange, bool logX) {
+  if (slot < 1 || slot > graph::kMaxSlots) return false;
+  return ReloadHugeTraceRange(set.Slot[static_cast<std::size_t>(slot)], whole, newRange,
+                              previousRange, set.XUnit, set.XMilli, set.YMilli, logX);
+}
+
+void RereadHugeSlots(graph::PlotSet& set, bool logX, bool all, bool activeOnly,
+                     const graph::AxisRange& newRange, const graph::AxisRange& previousRange,
+                     const RedrawSlot& redraw) {
+  const int plots = std::min<int>(set.PlotCount, graph::kMaxSlots);
+  for (int i = 1; i <= plots; ++i) {
+    const int slot = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (slot < 1 || slot > graph::kMaxSlots) continue;
+    if (set.Slot[static_cast<std::size_t>(slot)].Header.Decimation == 0) continue;
+    const bool whole = all || (activeOnly && slot == set.ActiveSlot);
+    RereadSlotRange(slot, set, whole, newRange, previousRange, logX);
+    if (redraw) redraw(i, set.Slot[static_cast<std::size_t>(slot)]);
+  }
+}
+
+bool ReadTracePoint(std::int32_t n, double& x, double& y, const std::vector<double>& X,
+                    const std::vector<double>& Y, const DataSetHeader& header,
+                    TracePointReader& file) {
+  if (header.Decimation != 0) {
+    float fx = 0, fy = 0;
+    if (!file.readPoint(n, header.FirstX, fx, fy)) return false;
+    x = fx;
+    y = fy;
+    return true;
+  }
+  if (n < 1 || static_cast<std::size_t>(n) >= X.size() || static_cast<std::size_t>(n) >= Y.size())
+    return false;
+  x = X[static_cast<std::size_t>(n)];
+  y = Y[static_cast<std::size_t>(n)];
+  return true;
+}
+
+// --- Copies -----------------------------------------------------------------------------------
+
+namespace {
+
+bool isTraceKind(std::int16_t kind) {
+  return kind == kBinaryTraceFile || kind == kAsciiTraceFile;
+}
+
+// The source file as it is, through a temporary file renamed over the target.
+TraceWriteResult copyWholeFile(const std::string& source, const std::string& target) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return WriteFailure(errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return WriteFailure(TraceFileError::Missing);
+  }
+  platform::SafeFileWriter out(target);
+  if (!out.open()) {
+    ::close(fd);
+    return WriteFailure(TraceFileError::WriteFailed);
+  }
+  std::vector<char> buffer(1 << 20);
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    out.discard();
+    return WriteFailure(TraceFileError::WriteFailed);
+  }
+  if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  return {};
+}
+
+constexpr std::int32_t kCopyChunk = 1 << 16;
+
+// Points first..last of a binary source, read in blocks.
+bool copyBinaryPoints(BinaryTraceFile& in, TracePointWriter& out, std::int32_t first,
+                      std::int32_t last) {
+  std::vector<double> X, Y;
+  for (std::int64_t k = first; k <= last; k += kCopyChunk) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kCopyChunk, last - k + 1));
+    if (!in.readPoints(static_cast<std::int32_t>(k), 1, n, X, Y)) return false;
+    for (std::int32_t j = 1; j <= n; ++j) {
+      // The points pass through the file's 32-bit floats.
+      out.writePoint(static_cast<float>(X[static_cast<std::size_t>(j)]),
+                     static_cast<float>(Y[static_cast<std::size_t>(j)]));
+    }
+  }
+  return true;
+}
+
+// Data lines first..last of an ASCII source placed on line first; the copy ends early at the
+// end of the data.
+void copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& out, std::int32_t first,
+                     std::int32_t last, float headerFirstX) {
+  std::string_view line;
+  for (std::int64_t k = first; k <= last; ++k) {
+    if (!in.next(line) || line.empty()) break;
+    float x = 0, y = 0;
+    if (step != 0) {
+      x = static_cast<float>(static_cast<double>(headerFirstX) +
+                             static_cast<double>(step) * static_cast<double>(k - 1));
+      y = static_cast<float>(ReadLeadingNumber(line));
+    } else {
+      std::string_view kx, vy;
+      SplitKeyValue(line, kx, vy);
+      x = static_cast<float>(ReadLeadingNumber(kx));
+      y = static_cast<float>(ReadLeadingNumber(vy));
+    }
+    out.writePoint(x, y);
+  }
+}
+
+}  // namespace
+
+TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
+                               std::int16_t targetKind, std::int32_t first, std::int32_t last,
+                               double firstX, const DataSetHeader& header,
+                               const MarkerList& markers, bool forceXY) {
+  const std::int16_t sourceKind = header.FileKind;
+  if (!isTraceKind(sourceKind) || !isTraceKind(targetKind) || first < 1 || last < first)
+    return WriteFailure(TraceFileError::BadRange);
+  // A copy onto its own source would replace the whole trace with part of it.
+  if (SameFile(source, target)) return WriteFailure(TraceFileError::BadRange);
+  if (!FileExists(source)) return WriteFailure(TraceFileError::Missing);
+  if (sourceKind == targetKind && first == 1 && last == header.PointCount)
+    return copyWholeFile(source, target);
+
+  TracePointWriter out;
+  const std::int32_t count = last - first + 1;
+  if (sourceKind == kBinaryTraceFile) {
+    BinaryTraceFile in;
+    const TraceFileError e = in.open(source);
+    if (e != TraceFileError::None) return WriteFailure(e);
+    if (last > in.pointCount()) return WriteFailure(TraceFileError::BadRange);
+    TraceWriteResult opened =
+        out.open(target, targetKind, header, markers, count, in.step(), firstX, forceXY);
+    if (!opened.ok()) return opened;
+    if (!copyBinaryPoints(in, out, first, last)) return WriteFailure(TraceFileError::Unreadable);
+  } else {
+    TextLineReader in;
+    float step = 0;
+    if (!OpenAsciiTraceAt(source, first, in, step)) return WriteFailure(TraceFileError::WrongMagic);
+    TraceWriteResult opened =
+        out.open(target, targetKind, header, markers, count, step, firstX, forceXY);
+    if (!opened.ok()) return opened;
+    copyAsciiPoints(in, step, out, first, last, header.FirstX);
+  }
+  return out.commit();
+}
+
+TraceWriteResult CopyHugeAsciiToAscii(const std::string& source, const std::string& target,
+                                      std::int32_t first, std::int32_t last, double firstX,
+                                      const DataSetHeader& header, const MarkerList& markers,
+                                      bool forceXY) {
+  if (header.FileKind != kAsciiTraceFile) return WriteFailure(TraceFileError::WrongMagic);
+  return CopyHugeTrace(source, target, kAsciiTraceFile, first, last, firstX, header, markers,
+                       forceXY);
+}
+
+TraceWriteResult CopyHugeAsciiToBinary(const std::string& source, const std::string& target,
+                                       std::int32_t first, std::int32_t last, double firstX,
+                                       const DataSetHeader& header, const MarkerList& markers) {
+  if (header.FileKind != kAsciiTraceFile) return WriteFailure(TraceFileError::WrongMagic);
+  return CopyHugeTrace(source, target, kBinaryTraceFile, first, last, firstX, header, markers,
+                       false);
+}
+
+TraceWriteResult CopyHugeBinaryToAscii(const std::string& source, const std::string& target,
+                                       std::int32_t first, std::int32_t last, double firstX,
+                                       const DataSetHeader& header, const MarkerList& markers,
+                                       bool forceXY) {
+  if (header.FileKind != kBinaryTraceFile) return WriteFailure(TraceFileError::WrongMagic);
+  return CopyHugeTrace(source, target, kAsciiTraceFile, first, last, firstX, header, markers,
+                       forceXY);
+}
+
+TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::string& target,
+                                        std::int32_t first, std::int32_t last, double firstX,
+                                        const DataSetHeader& header, const MarkerList& markers) {
+  if (header.FileKind != kBinaryTraceFile) return WriteFailure(TraceFileError::WrongMagic);
+  return CopyHugeTrace(source, target, kBinaryTraceFile, first, last, firstX, header, markers,
+                       false);
+}
+
+bool CanCreateFile(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return true;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return true;
+}
+
+}  // namespace data

@@ -1,0 +1,116 @@
+#pragma once
+// Traces of more than 8000 points stay in their file: a slot holds about 1000 evenly spaced
+// points of them, and every change of the displayed X range reads the visible range again from
+// the file (whole when it holds fewer than 2000 points). Also point access that does not care
+// whether a trace is held whole or on disk, the copies that save a huge trace (whole, a range,
+// and between the binary and ASCII forms), and the test the save dialogs make before writing.
+//
+// The file must stay where it is, unchanged, while its trace is shown.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set_header.h"
+#include "data/trace_data.h"
+#include "graph/plot_set.h"
+
+namespace data {
+
+class BinaryTraceFile;
+class TracePointReader;
+
+// Ranges of fewer points are read whole.
+inline constexpr std::int32_t kWholeRangeBelow = 2000;
+
+// The points held of the range first..last of a file of n points: count of them, every
+// factor-th from first. The last one held is the first of that sequence at or beyond last, or
+// the last one inside the file.
+struct RangeTake {
+  std::int32_t count = 0;
+  std::int32_t factor = 1;
+};
+RangeTake PointsOfRange(std::int32_t first, std::int32_t last, std::int32_t n);
+
+enum class RereadResult {
+  NotThisKind,  // the file is not of the reader's kind (or cannot be opened)
+  NothingRead,  // the range lies outside the trace, or the file ended early: nothing changed
+  Read,         // X, Y, count and the header's Decimation hold the range just read
+};
+
+// Re-read of one trace over `range` (file units; the whole file when `whole`). X and Y are
+// 1-based; they grow when too short. FirstX, LastX and PointCount of the header describe the
+// file; Decimation becomes the spacing of the points read.
+RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const graph::AxisRange& range, DataSetHeader& header);
+RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
+                              std::vector<double>& Y, std::int32_t& count, bool whole,
+                              const graph::AxisRange& range, DataSetHeader& header);
+
+// Bisection over the X values of pairs 1..n of an open X-per-point binary file: the bracket
+// lower..upper (upper - lower <= 1, or both equal on an exact hit) around x. False on a read
+// error.
+bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& upper, double x,
+                      std::int32_t n);
+
+// Re-reads one huge slot after the displayed range changed (ranges in display units). Does
+// nothing for a trace held whole, when the held points already cover the new range, or when
+// neither range is narrower than the trace. With a logarithmic X axis the points before the
+// first positive X are dropped. True when points were read (they are then in display units).
+bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRange& newRange,
+                          const graph::AxisRange& previousRange, std::string_view unitX,
+                          std::int16_t milliX, std::int16_t milliY, bool logX);
+
+// ReloadHugeTraceRange on slot 1..10 of the set, with the set's units; any other slot does
+// nothing.
+bool RereadSlotRange(int slot, graph::PlotSet& set, bool whole, const graph::AxisRange& newRange,
+                     const graph::AxisRange& previousRange, bool logX);
+
+// After a change of the displayed range: every huge slot of the set, in legend order, is read
+// again and redrawn through `redraw` (legend position, slot). `all` re-reads every such slot
+// whole, `activeOnly` only the active one.
+using RedrawSlot = std::function<void(int position, const graph::DataSet& slot)>;
+void RereadHugeSlots(graph::PlotSet& set, bool logX, bool all, bool activeOnly,
+                     const graph::AxisRange& newRange, const graph::AxisRange& previousRange,
+                     const RedrawSlot& redraw);
+
+// Point n of a trace: from its file (opened by the caller at the right place) when the trace is
+// huge, else X[n] and Y[n]. False when the point cannot be read.
+bool ReadTracePoint(std::int32_t n, double& x, double& y, const std::vector<double>& X,
+                    const std::vector<double>& Y, const DataSetHeader& header,
+                    TracePointReader& file);
+
+// --- Saving a huge trace ----------------------------------------------------------------------
+// Points first..last of the source file (whose kind is the header's FileKind) go to the target
+// in the kind asked for; the whole file of the same kind is copied byte for byte. firstX is the
+// X of the first saved point; forceXY writes an ASCII target with X on every line. The target
+// is replaced only once it is complete. A failure (source missing or not of its kind, an
+// unknown kind, the target equal to the source, a write error) is returned, never reported as
+// done.
+TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
+                               std::int16_t targetKind, std::int32_t first, std::int32_t last,
+                               double firstX, const DataSetHeader& header,
+                               const MarkerList& markers, bool forceXY);
+TraceWriteResult CopyHugeAsciiToAscii(const std::string& source, const std::string& target,
+                                      std::int32_t first, std::int32_t last, double firstX,
+                                      const DataSetHeader& header, const MarkerList& markers,
+                                      bool forceXY);
+TraceWriteResult CopyHugeAsciiToBinary(const std::string& source, const std::string& target,
+                                       std::int32_t first, std::int32_t last, double firstX,
+                                       const DataSetHeader& header, const MarkerList& markers);
+TraceWriteResult CopyHugeBinaryToAscii(const std::string& source, const std::string& target,
+                                       std::int32_t first, std::int32_t last, double firstX,
+                                       const DataSetHeader& header, const MarkerList& markers,
+                                       bool forceXY);
+TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::string& target,
+                                        std::int32_t first, std::int32_t last, double firstX,
+                                        const DataSetHeader& header, const MarkerList& markers);
+
+// Whether a file can be created at path: a missing file is created exclusively and removed
+// again; an existing file gives true.
+bool CanCreateFile(const std::string& path);
+
+}  // namespace data

@@ -1,0 +1,312 @@
+#include "data/multi_y_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "app/numeric.h"
+#include "app/trace_arrays.h"
+#include "app/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/data_state.h"
+#include "data/recent_files.h"
+#include "data/text_lines.h"
+#include "platform/msgbox.h"
+#include "platform/safe_write.h"
+
+namespace data {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kRowWidth = 8;
+
+std::string trimSpaces(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// Slots of the selected legend positions, in legend order.
+std::vector<int> selectedSlots(const graph::PlotSet& set, const LegendSelection& selected) {
+  std::vector<int> slots;
+  const int plots = std::min<int>(set.PlotCount, graph::kMaxSlots);
+  for (int i = 1; i <= plots; ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= graph::kMaxSlots)
+      slots.push_back(k);
+  }
+  return slots;
+}
+
+bool validSlot(int k) {
+  return k >= 1 && k <= graph::kMaxSlots;
+}
+
+}  // namespace
+
+std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& selected,
+                             int referenceSlot, const MarkerList& markers, float deltaX,
+                             double firstX) {
+  const std::vector<int> slots = selectedSlots(set, selected);
+  std::string out = kMultiYMagicLine;
+  out += kCrLf;
+  const std::string xUnit = validSlot(referenceSlot)
+                                ? set.Slot[static_cast<std::size_t>(referenceSlot)].Header.XUnit
+                                : std::string();
+  AppendTextKeyLine(out, "_UNITX", xUnit);
+  AppendNumberKeyLine(out, "_NBY", static_cast<double>(slots.size()));
+  for (std::size_t c = 0; c < slots.size(); ++c) {
+    AppendTextKeyLine(out, "_UNITY" + std::to_string(c + 1),
+                      set.Slot[static_cast<std::size_t>(slots[c])].Header.YUnit);
+  }
+  const int markerCount = std::min<int>(markers.Count, static_cast<int>(markers.X.size()) - 1);
+  for (int i = 1; i <= markerCount; ++i)
+    AppendNumberKeyLine(out, "_MARK", markers.X[static_cast<std::size_t>(i)]);
+  for (std::size_t c = 0; c < slots.size(); ++c) {
+    const std::string key = "_COMMENT" + std::to_string(c + 1);
+    ForEachTextLine(trimSpaces(set.Slot[static_cast<std::size_t>(slots[c])].Header.Comment),
+                    [&](std::string_view line) { AppendTextKeyLine(out, key, trimSpaces(line)); });
+  }
+  AppendNumberKeyLine(out, "_DELTAX", deltaX);
+  if (deltaX > 0 && firstX != 0) AppendNumberKeyLine(out, "_FIRSTX", firstX);
+  out += fxa::kDataLine;
+  out += kCrLf;
+  return out;
+}
+
+TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
+                                 const SlotArrays& Y, const graph::PlotSet& set,
+                                 const LegendSelection& selected, int referenceSlot,
+                                 const MarkerList& markers, std::int32_t first, std::int32_t last,
+                                 double firstX, bool forceXY) {
+  const std::vector<int> slots = selectedSlots(set, selected);
+  if (slots.empty() || first < 1 || last < first || static_cast<std::size_t>(last) >= X.size())
+    return WriteFailure(TraceFileError::BadRange);
+  for (int k : slots) {
+    if (static_cast<std::size_t>(last) >= Y[static_cast<std::size_t>(k)].size())
+      return WriteFailure(TraceFileError::BadRange);
+  }
+  const float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  platform::SafeFileWriter file(path);
+  if (!file.open()) return WriteFailure(TraceFileError::WriteFailed);
+  std::string out = MultiYHeaderText(set, selected, referenceSlot, markers, step, firstX);
+  std::string row;
+  for (std::int32_t j = first; j <= last; ++j) {
+    row.clear();
+    if (!(step > 0)) row = AsciiNumberText(X[static_cast<std::size_t>(j)]);
+    for (int k : slots) {
+      if (!row.empty()) row += '\t';
+      std::string y = AsciiNumberText(Y[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]);
+      if (y.size() < kRowWidth) y.resize(kRowWidth, ' ');
+      row += y;
+    }
+    out += row;
+    out += kCrLf;
+    if (out.size() >= (1 << 18)) {
+      file.write(out);
+      out.clear();
+    }
+  }
+  file.write(out);
+  if (!file.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  return {};
+}
+
+TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& set,
+                                int referenceSlot, const MarkerList& markers) {
+  const LegendSelection& selected = gSaveOptions.Selected;
+  const bool forceXY = gSaveOptions.ForceXYAscii != 0;
+  if (!validSlot(referenceSlot)) return WriteFailure(TraceFileError::BadRange);
+  const graph::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
+  if (reference.Header.Decimation != 0) {
+    platform::MsgBox(kHugeMultiYMessage);
+    return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage};
+  }
+  // Each selected trace in file units; the common X is that of the last one in legend order.
+  std::vector<double> commonX(1, 0.0);
+  SlotArrays Y;
+  for (int k : selectedSlots(set, selected)) {
+    const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    std::vector<double> x, y;
+    // Never more points than the arrays hold.
+    const auto held = static_cast<std::int32_t>(std::min(s.X.size(), s.Y.size())) - 1;
+    std::int32_t n = 0;
+    app::CopyXYArrays(x, y, n, s.X, s.Y, std::min(s.PointCount, held));
+    app::ConvertTraceUnits(x, y, n, set.XUnit, set.XMilli, set.YMilli, "Standart Units");
+    commonX = std::move(x);
+    Y[static_cast<std::size_t>(k)] = std::move(y);
+  }
+  return WriteMultiYData(path, commonX, Y, set, selected, referenceSlot, markers, 1,
+                         reference.PointCount, reference.Header.FirstX, forceXY);
+}
+
+namespace {
+
+// One column as it is read, before it is given a slot.
+struct Column {
+  std::string yUnit;
+  std::string comment;
+  std::vector<double> Y;
+};
+
+bool nonEmptyFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The next TAB-separated field of a row; false when none is left.
+bool nextField(std::string_view& rest, std::string_view& field) {
+  if (rest.data() == nullptr) return false;
+  const std::size_t tab = rest.find('\t');
+  if (tab == std::string_view::npos) {
+    field = rest;
+    rest = std::string_view();
+  } else {
+    field = rest.substr(0, tab);
+    rest = rest.substr(tab + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
+                            graph::RecentFilesMenuHost* window, MarkerList& markers) {
+  constexpr std::int16_t kNotMulti = 0, kMalformed = -1;
+  if (!nonEmptyFile(path)) return kNotMulti;
+  TextLineReader in;
+  std::string_view line;
+  if (!in.open(path) || !in.next(line)) return kMalformed;
+  if (line != kMultiYMagicLine) return kNotMulti;
+
+  std::string key, value;
+  ReadKeyValueLine(in, key, value);
+  if (key != "_UNITX") return kMalformed;
+  const std::string xUnit = value;
+  ReadKeyValueLine(in, key, value);
+  if (key != "_NBY") return kMalformed;
+  const double columns = app::RoundHalfEven(ReadLeadingNumber(value));
+  if (!(columns >= 1)) return kMalformed;  // a file of no trace
+
+  // Room: free slots in slot order, as many as there are columns.
+  std::vector<int> free;
+  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    if (set.Slot[static_cast<std::size_t>(k)].isFree()) free.push_back(k);
+  }
+  if (columns + set.PlotCount > graph::kMaxSlots || columns > static_cast<double>(free.size())) {
+    platform::MsgBox("Impossible to load more than " + std::to_string(graph::kMaxSlots) +
+                     " plots in the same window.");
+    return kMalformed;
+  }
+  const auto n = static_cast<std::size_t>(columns);
+
+  std::vector<Column> cols(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ReadKeyValueLine(in, key, value);
+    if (key != "_UNITY" + std::to_string(k + 1)) return kMalformed;
+    cols[k].yUnit = value;
+  }
+  MarkerList readMarkers;
+  readMarkers.Count = 0;
+  ReadKeyValueLine(in, key, value);
+  while (key == "_MARK") {
+    if (readMarkers.Count >= kMaxMarkers) return kMalformed;
+    ++readMarkers.Count;
+    readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] =
+        static_cast<float>(ReadLeadingNumber(value));
+    ReadKeyValueLine(in, key, value);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string wanted = "_COMMENT" + std::to_string(k + 1);
+    if (key != wanted) continue;
+    cols[k].comment = trimSpaces(value);
+    ReadKeyValueLine(in, key, value);
+    while (key == wanted) {
+      cols[k].comment += kCrLf;
+      cols[k].comment += trimSpaces(value);
+      ReadKeyValueLine(in, key, value);
+    }
+  }
+  if (key != "_DELTAX") return kMalformed;
+  const double step = ReadLeadingNumber(value);
+  double firstX = 0;
+  ReadKeyValueLine(in, key, value);
+  if (key == "_FIRSTX") {
+    firstX = ReadLeadingNumber(value);
+    ReadKeyValueLine(in, key, value);
+  }
+  const std::int64_t rows = CountDataLines(in, key);
+  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
+  const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
+  const std::int32_t loaded =
+      static_cast<std::int32_t>(rows > kMaxWholePoints ? kDecimatedPoints : rows);
+
+  std::vector<double> X(static_cast<std::size_t>(loaded) + 1, 0.0);
+  for (Column& c : cols) c.Y.assign(static_cast<std::size_t>(loaded) + 1, 0.0);
+  std::string lastRow;
+  for (std::int32_t j = 1; j <= loaded; ++j) {
+    if (!in.next(line)) return kMalformed;
+    std::string_view rest = line, field;
+    double x = 0;
+    if (step != 0) {
+      x = step * static_cast<double>(factor) * (j - 1) + firstX;
+    } else {
+      nextField(rest, field);
+      x = ReadLeadingNumber(field);
+      if (j == 1) firstX = x;
+    }
+    X[static_cast<std::size_t>(j)] = x;
+    for (Column& c : cols)
+      c.Y[static_cast<std::size_t>(j)] = nextField(rest, field) ? ReadLeadingNumber(field) : 0.0;
+    if (j == loaded) {
+      lastRow.assign(line);
+    } else if (in.skip(factor - 1) != factor - 1) {
+      return kMalformed;
+    }
+  }
+  double lastX = 0;
+  if (step != 0) {
+    lastX = static_cast<double>(rows - 1) * step + firstX;
+  } else {
+    // The X of the last data row, which a decimated load has not read yet.
+    while (in.next(line) && !line.empty()) lastRow.assign(line);
+    std::string_view rest = lastRow, field;
+    nextField(rest, field);
+    lastX = ReadLeadingNumber(field);
+  }
+  if (in.failed()) return kMalformed;
+
+  // Everything read: give the columns their slots.
+  for (std::size_t k = 0; k < n; ++k) {
+    const int slot = free[k];
+    graph::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+    s.X = X;
+    s.Y = std::move(cols[k].Y);
+    s.PointCount = loaded;
+    s.FileName = path;
+    DataSetHeader h;
+    h.XUnit = xUnit;
+    h.YUnit = cols[k].yUnit;
+    h.Comment = cols[k].comment;
+    h.XStep = step;
+    h.Decimation = static_cast<decltype(h.Decimation)>(rows > kMaxWholePoints ? factor : 0);
+    h.PointCount = static_cast<std::int32_t>(rows);
+    h.FirstX = static_cast<float>(firstX);
+    h.LastX = static_cast<float>(lastX);
+    h.FileKind = kAsciiTraceFile;
+    h.FromMultiY = -1;
+    h.XAscending = -1;
+    s.Header = std::move(h);
+    set.SlotOrder[static_cast<std::size_t>(set.PlotCount) + k + 1] =
+        static_cast<std::int16_t>(slot);
+  }
+  set.PlotCount = static_cast<std::int16_t>(set.PlotCount + static_cast<std::int16_t>(n));
+  markers = readMarkers;
+  AddRecentFile(path, gLastFiles, window);
+  return static_cast<std::int16_t>(n);
+}
+
+}  // namespace data

@@ -1,0 +1,75 @@
+#pragma once
+// What the trace-file readers give back and what the writers report. Readers never touch the
+// caller's slot: they return a fresh trace, which the caller takes only when the read succeeded.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set_header.h"
+
+namespace data {
+
+// The messages the windows show for a failed read or write.
+inline constexpr std::string_view kLoadFailureText = "Can not load file ";
+inline constexpr std::string_view kSaveFailureText =
+    "Impossible to save datas : file or path error.";
+
+// Files of more than this many points are loaded decimated to kDecimatedPoints points.
+inline constexpr std::int32_t kMaxWholePoints = 8000;
+inline constexpr std::int32_t kDecimatedPoints = 1000;
+
+enum class TraceFileError {
+  None,
+  Missing,         // no file of that name (or not a regular file)
+  Unreadable,      // opening or reading failed
+  Empty,           // length 0
+  WrongMagic,      // not a file of the format asked for
+  BadHeader,       // binary: point count not a whole number from 1 to 2^31 - 1, or the X step
+                   // or the stored first X not a finite number
+  ShortFile,       // the file ends before the points its header announces
+  LengthMismatch,  // the file holds more bytes than its header announces
+  MissingYUnit,    // ASCII: no "_UNITY" line where it belongs
+  MissingData,     // ASCII: no "_DATA" line where it belongs, or no data line after it
+  TooManyLines,    // ASCII: more data lines than a 32-bit count holds
+  BadRange,        // writer: first..last is not a range of the arrays
+  WriteFailed,     // writer: the new file could not be made complete; the old one is unchanged
+};
+
+// One trace as read from a file. X and Y are 1-based (index 0 unused), Count points long.
+struct TraceData {
+  std::vector<double> X = std::vector<double>(1, 0.0);
+  std::vector<double> Y = std::vector<double>(1, 0.0);
+  std::int32_t Count = 0;  // points held in memory (kDecimatedPoints for a huge trace)
+  DataSetHeader Header;
+  MarkerList Markers;
+};
+
+struct TraceReadResult {
+  TraceFileError error = TraceFileError::None;
+  std::string message;  // kLoadFailureText + the path when the read failed
+  TraceData trace;
+
+  bool ok() const { return error == TraceFileError::None; }
+};
+
+struct TraceWriteResult {
+  TraceFileError error = TraceFileError::None;
+  std::string message;  // kSaveFailureText when the write failed
+
+  bool ok() const { return error == TraceFileError::None; }
+};
+
+inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path) {
+  TraceReadResult r;
+  r.error = error;
+  r.message = std::string(kLoadFailureText) + path;
+  return r;
+}
+
+inline TraceWriteResult WriteFailure(TraceFileError error) {
+  return TraceWriteResult{error, std::string(kSaveFailureText)};
+}
+
+}  // namespace data

@@ -1,0 +1,164 @@
+#include "data/trace_file.h"
+
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/le_bytes.h"
+#include "data/text_lines.h"
+#include "platform/safe_write.h"
+
+namespace data {
+
+TraceReadResult ReadTraceFile(const std::string& path) {
+  TraceReadResult binary = ReadBinaryTrace(path);
+  if (binary.ok()) return binary;
+  TraceReadResult ascii = ReadAsciiTrace(path);
+  if (ascii.ok()) return ascii;
+  // A file that carries the binary magic is a damaged binary file: say why as such.
+  if (binary.error != TraceFileError::WrongMagic) return binary;
+  return ascii;
+}
+
+// --- Point reader ---------------------------------------------------------------------------
+
+TracePointReader::TracePointReader() = default;
+TracePointReader::~TracePointReader() = default;
+
+void TracePointReader::close() {
+  binary_.reset();
+  text_.reset();
+  kind_ = 0;
+  step_ = 0;
+}
+
+bool TracePointReader::openBinary(const std::string& path) {
+  close();
+  if (path.empty()) return false;
+  auto file = std::make_unique<BinaryTraceFile>();
+  if (file->open(path) != TraceFileError::None) return false;
+  step_ = file->step();
+  binary_ = std::move(file);
+  kind_ = kBinaryTraceFile;
+  return true;
+}
+
+bool TracePointReader::openAsciiAt(const std::string& path, std::int32_t line) {
+  close();
+  auto in = std::make_unique<TextLineReader>();
+  float step = 0;
+  if (!OpenAsciiTraceAt(path, line, *in, step)) return false;
+  step_ = step;
+  text_ = std::move(in);
+  kind_ = kAsciiTraceFile;
+  return true;
+}
+
+bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& y) {
+  if (binary_) return binary_->readPoint(n, firstX, x, y);
+  if (!text_) return false;
+  std::string_view line;
+  if (!text_->next(line)) return false;
+  if (step_ != 0) {
+    x = static_cast<float>(static_cast<double>(firstX) +
+                           static_cast<double>(step_) * static_cast<double>(n - 1));
+    y = static_cast<float>(ReadLeadingNumber(line));
+  } else {
+    std::string_view k, v;
+    SplitKeyValue(line, k, v);
+    x = static_cast<float>(ReadLeadingNumber(k));
+    y = static_cast<float>(ReadLeadingNumber(v));
+  }
+  return true;
+}
+
+bool TracePointReader::atEnd() {
+  return text_ ? text_->atEnd() : !binary_;
+}
+
+// --- Point writer ---------------------------------------------------------------------------
+
+struct TracePointWriter::Impl {
+  explicit Impl(const std::string& path) : file(path) {}
+
+  static constexpr std::size_t kFlushAt = 256 * 1024;
+
+  platform::SafeFileWriter file;
+  std::string buffer;
+  std::int16_t kind = 0;
+  std::int32_t pointCount = 0;
+  float step = 0;
+  double firstX = 0;
+  bool forceXY = false;
+
+  void flushIfFull() {
+    if (buffer.size() >= kFlushAt) {
+      file.write(buffer);
+      buffer.clear();
+    }
+  }
+};
+
+TracePointWriter::TracePointWriter() = default;
+TracePointWriter::~TracePointWriter() = default;
+
+TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t kind,
+                                        const DataSetHeader& header, const MarkerList& markers,
+                                        std::int32_t pointCount, float step, double firstX,
+                                        bool forceXY) {
+  impl_.reset();
+  written_ = 0;
+  if (kind != kBinaryTraceFile && kind != kAsciiTraceFile)
+    return WriteFailure(TraceFileError::BadRange);
+  if (kind == kBinaryTraceFile && pointCount < 1) return WriteFailure(TraceFileError::BadRange);
+  auto impl = std::make_unique<Impl>(path);
+  if (!impl->file.open()) return WriteFailure(TraceFileError::WriteFailed);
+  impl->kind = kind;
+  impl->pointCount = pointCount;
+  impl->step = step;
+  impl->firstX = firstX;
+  impl->forceXY = forceXY;
+  if (kind == kBinaryTraceFile) {
+    impl->buffer = BinaryHeaderBytes(header, markers, pointCount, step, firstX);
+  } else {
+    impl->buffer = AsciiHeaderText(header, markers, firstX, step, forceXY);
+  }
+  impl_ = std::move(impl);
+  return {};
+}
+
+void TracePointWriter::writePoint(double x, double y) {
+  if (!impl_) return;
+  Impl& w = *impl_;
+  ++written_;
+  if (w.kind == kBinaryTraceFile) {
+    if (w.step == 0) AppendF32(w.buffer, static_cast<float>(x));
+    AppendF32(w.buffer, static_cast<float>(y));
+  } else if (w.step == 0 || w.forceXY) {
+    const double px =
+        w.step != 0 ? w.firstX + static_cast<double>(w.step) * static_cast<double>(written_ - 1)
+                    : x;
+    w.buffer += AsciiNumberText(px);
+    w.buffer += '\t';
+    w.buffer += AsciiNumberText(y);
+    w.buffer += "\r\n";
+  } else {
+    w.buffer += AsciiNumberText(y);
+    w.buffer += "\r\n";
+  }
+  w.flushIfFull();
+}
+
+TraceWriteResult TracePointWriter::commit() {
+  if (!impl_) return WriteFailure(TraceFileError::WriteFailed);
+  std::unique_ptr<Impl> w = std::move(impl_);
+  // A binary file must hold exactly the points its header announces.
+  if (w->kind == kBinaryTraceFile && written_ != w->pointCount) {
+    w->file.discard();
+    return WriteFailure(TraceFileError::WriteFailed);
+  }
+  if (!w->buffer.empty()) w->file.write(w->buffer);
+  if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  return {};
+}
+
+}  // namespace data

@@ -1,0 +1,149 @@
+#include "graph/ui/window_activation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariant>
+#include <QWidget>
+
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
+#include "data/data_state.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "graph/plot_slots.h"
+#include "graph/recent_files_menu.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
+#include "graph/window_services.h"
+#include "platform/text_codec.h"
+
+namespace graph {
+
+namespace {
+
+void Call(const std::function<void()>& service) {
+  if (service) service();
+}
+
+// Curfile_<marker> of the analysis window at activation: the slot's line colour with the
+// marker's own number, or empty on the button face.
+void ShowMarker(QWidget& window, int marker, bool shown, std::int32_t color) {
+  QLabel* label = ActivePlotMarker(window, marker);
+  if (!label) return;
+  if (shown) {
+    label->setText(QString::number(marker));
+    SetLabelColors(label, gPlotAreaColor, color);
+  } else {
+    label->setText(QString());
+    SetLabelColors(label, LabelForeColor(*label), kButtonFaceColor);
+  }
+}
+
+// The Comments window, while it is loaded.
+QWidget* CommentsWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("Comments")) return w;
+  }
+  return nullptr;
+}
+
+void ShowComment(const QString& text) {
+  QWidget* comments = CommentsWindow();
+  if (!comments) return;
+  QWidget* box = comments->findChild<QWidget*>(QStringLiteral("Text1"));
+  if (!box) return;
+  if (box->metaObject()->indexOfProperty("plainText") >= 0) {
+    box->setProperty("plainText", text);
+  } else {
+    box->setProperty("text", text);
+  }
+}
+
+bool IsBoardAcquisitionKind(std::int16_t kind) {
+  return kind == kGlobalModeWindow || kind == kKineticsWindow || kind == kChartWindow;
+}
+
+}  // namespace
+
+void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t index,
+                         GraphWidget& graph, const PlotSet& set, std::int16_t ActiveSlot,
+                         std::int16_t SecondSlot, std::int16_t PlotCount, QWidget* FalseText,
+                         std::int16_t Running, std::int16_t DataSaved, std::int16_t View3D) {
+  if (app::gActiveWindowMode == kind && (app::gActiveWindowIndex == index || !window)) return;
+  app::gActiveWindowMode = kind;
+  app::gActiveWindowIndex = index;
+
+  QWidget* w = window ? window->widget() : nullptr;
+  if (window) UpdateRecentFilesMenu(data::gLastFiles, dynamic_cast<RecentFilesMenuHost*>(window));
+
+  if (kind == kAnalysisWindow && w) {
+    ShowMarker(*w, 1, ActiveSlot != 0 && PlotCount > 0, GetSlotColor(graph, set, ActiveSlot));
+    ShowMarker(*w, 2, SecondSlot != 0, GetSlotColor(graph, set, SecondSlot));
+  }
+
+  if (MeasuringCursorMode()) {
+    SetWindowPointer(w, kPointerCross);
+    SetMainPanelBackColor("ZoomCoordX", kCursorReadoutColor);
+    SetMainPanelBackColor("ZoomCoordY", kCursorReadoutColor);
+  } else {
+    SetWindowPointer(w, kPointerDefault);
+    SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
+    SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
+    SetMainPanelBackColor("ZoomCoordX", kButtonFaceColor);
+    SetMainPanelBackColor("ZoomCoordY", kButtonFaceColor);
+  }
+
+  if (IsBoardAcquisitionKind(kind) && Running) {
+    EnableScaleButtons(false, true, false);
+  } else if (IsBoardAcquisitionKind(kind) && DataSaved) {
+    EnableScaleButtons(false, false, false);  // nothing acquired since the set-up
+  } else {
+    EnableScaleButtons(true, true, true);
+  }
+
+  const bool activeInSlots = IsSlotNumber(ActiveSlot);
+  ShowComment(activeInSlots ? platform::FromCp1252(
+                                  set.Slot[static_cast<std::size_t>(ActiveSlot)].Header.Comment)
+                            : QString());
+
+  SetMainButtonEnabled("scanbutton", kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
+  SetMainButtonEnabled("bVertLines", kind == kAnalysisWindow && !View3D);
+
+  if (app::startMDI* main = app::startMDI::instance()) {
+    main->active_VM();
+    main->UpdateWaveLengths();
+  }
+
+  if (FalseText) app::SafeSetFocus(FalseText);
+}
+
+void ActivateGraphWindow(GraphWindowBase& window) {
+  const GraphWindowState& s = window.state();
+  ActivateGraphWindow(&window, window.windowMode(), s.WindowIndex, *window.CWGraph1, s.Plots,
+                      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, window.FalseText,
+                      s.Running, s.DataSaved, s.View3D);
+}
+
+void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index) {
+  // The registry keeps its slots consistent whatever order analysis windows close in, and
+  // forgets the active window with the last one.
+  if (app::ReleaseWindowSlot(kind, index)) {
+    app::SetMillivoltCheck(app::kFalse);
+    if (app::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
+    Call(gGraphWindowServices.updateSpectrometerPanel);
+  }
+  if (app::startMDI* main = app::startMDI::instance()) {
+    main->active_VM();
+    main->startmdi_focus();
+  }
+}
+
+}  // namespace graph

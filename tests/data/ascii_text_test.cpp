@@ -1,0 +1,158 @@
+#include "data/ascii_text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/text_lines.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::ReadLeadingNumber;
+
+struct NumberCase {
+  const char* text;
+  double expected;
+};
+
+class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(LeadingNumber, ReadsTheLeadingNumber) {
+  const NumberCase& c = GetParam();
+  EXPECT_EQ(ReadLeadingNumber(c.text), c.expected) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, LeadingNumber,
+    ::testing::Values(NumberCase{"12abc", 12}, NumberCase{"1.5e3", 1500}, NumberCase{"1.5E3", 1500},
+                      NumberCase{"-2.5e-1", -0.25}, NumberCase{"+3", 3}, NumberCase{".5", 0.5},
+                      NumberCase{"7.", 7},
+                      // Blanks are ignored wherever they stand, a decimal comma reads as a point.
+                      NumberCase{" - 1 2 . 5\t", -12.5}, NumberCase{"1 e 2", 100},
+                      NumberCase{"1,5", 1.5}, NumberCase{"3,25x", 3.25}, NumberCase{"1.2.3", 1.2},
+                      NumberCase{"1,2.3", 1.2},
+                      // An exponent without digits is not part of the number.
+                      NumberCase{"1e", 1}, NumberCase{"2e+", 2}, NumberCase{"4E-x", 4},
+                      // No number at the start.
+                      NumberCase{"", 0}, NumberCase{"abc", 0}, NumberCase{"-", 0},
+                      NumberCase{".", 0}, NumberCase{"inf", 0}, NumberCase{"nan", 0},
+                      NumberCase{"\"1.5\"", 0}, NumberCase{"0x10", 0}, NumberCase{"--1", 0},
+                      // Beyond the range of a double.
+                      NumberCase{"1e400", std::numeric_limits<double>::max()},
+                      NumberCase{"-1e400", -std::numeric_limits<double>::max()},
+                      NumberCase{"1e-400", 0}, NumberCase{"0e999999999999", 0}));
+
+TEST(LeadingNumber, LongDigitStrings) {
+  EXPECT_EQ(ReadLeadingNumber(std::string(400, '9')), std::numeric_limits<double>::max());
+  EXPECT_DOUBLE_EQ(ReadLeadingNumber("0." + std::string(200, '0') + "1e200"), 1e-1);
+  EXPECT_DOUBLE_EQ(ReadLeadingNumber(std::string(100, '0') + "42"), 42);
+}
+
+struct SplitCase {
+  std::string line;
+  std::string key;
+  std::string value;
+};
+
+class KeyValueSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(KeyValueSplit, SplitsAtTheFirstTab) {
+  const SplitCase& c = GetParam();
+  std::string_view k, v;
+  data::SplitKeyValue(c.line, k, v);
+  EXPECT_EQ(k, c.key);
+  EXPECT_EQ(v, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KeyValueSplit,
+    ::testing::Values(SplitCase{"\"_UNITY\"\t\"mV\"", "_UNITY", "mV"},
+                      // Commas are text here: only numeric fields read them as points.
+                      SplitCase{"\"_COMMENT\"\t\"pH 7, 20 \xb0\x43\"", "_COMMENT",
+                                "pH 7, 20 \xb0\x43"},
+                      SplitCase{"\"_COMMENT\"\t\"say \"hi\"\"", "_COMMENT", "say \"hi\""},
+                      SplitCase{"1.5\t2\t3", "1.5", "2\t3"}, SplitCase{"5", "5", ""},
+                      SplitCase{"abc\t", "abc\t", ""}, SplitCase{"\"_DATA\"\x13", "_DATA", ""},
+                      SplitCase{"\tx", "", "x"}, SplitCase{"\"", "", ""}, SplitCase{"", "", ""}));
+
+TEST(StripQuotes, OnlyTheEnclosingOnes) {
+  EXPECT_EQ(data::StripQuotes("\"a\"b\""), "a\"b");
+  EXPECT_EQ(data::StripQuotes("\"a"), "a");
+  EXPECT_EQ(data::StripQuotes("a\""), "a");
+  EXPECT_EQ(data::StripQuotes("\"\""), "");
+}
+
+// Lines come out the same whatever the buffer size, across chunk boundaries and CR LF pairs
+// split between two reads.
+class LineReader : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LineReader, SplitsLinesAndReturnsToAnOffset) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("lines.txt");
+  fxtest::WriteBytes(path, "first\r\nsecond\n\r\nx\r\r\nlast without end\r");
+  data::TextLineReader in(GetParam());
+  ASSERT_TRUE(in.open(path));
+  std::vector<std::string> lines;
+  std::int64_t thirdAt = -1;
+  std::string_view line;
+  while (in.next(line)) {
+    if (lines.size() == 2) thirdAt = in.tell();
+    lines.emplace_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "x\r", "last without end"}));
+  EXPECT_TRUE(in.atEnd());
+  EXPECT_FALSE(in.next(line));
+
+  ASSERT_TRUE(in.seek(thirdAt));
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, "x\r");
+  EXPECT_EQ(in.skip(5), 1);
+  EXPECT_TRUE(in.atEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChunkSizes, LineReader,
+                         ::testing::Values(1, 2, 3, 7, data::TextLineReader::kDefaultChunk));
+
+TEST(LineReader, CutsAnOverlongLineAndGoesOn) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("long.txt");
+  const std::size_t max = data::TextLineReader::kMaxLineLength;
+  fxtest::WriteBytes(path, std::string(max + 10, 'a') + "\nb\n" + std::string(max + 1, 'c'));
+  data::TextLineReader in(4096);
+  ASSERT_TRUE(in.open(path));
+  std::string_view line;
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line.size(), max);
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, "b");
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line.size(), max);
+  EXPECT_FALSE(in.next(line));
+}
+
+TEST(LineReader, RefusesWhatIsNotARegularFile) {
+  fxtest::TempDir dir;
+  data::TextLineReader in;
+  EXPECT_FALSE(in.open(dir.file("missing.txt")));
+  EXPECT_FALSE(in.open(dir.path().string()));
+}
+
+TEST(CountDataLines, StopsAtTheFirstEmptyLineAndRewinds) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("data.txt");
+  fxtest::WriteBytes(path, "\"_DATA\"\r\n1\r\n2\r\n3\r\n\r\n4\r\n");
+  data::TextLineReader in(3);
+  ASSERT_TRUE(in.open(path));
+  std::string key, value;
+  ASSERT_TRUE(data::ReadKeyValueLine(in, key, value));
+  EXPECT_EQ(data::CountDataLines(in, "_NOTDATA"), 0);
+  EXPECT_EQ(data::CountDataLines(in, key), 3);
+  std::string_view line;
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, "1");
+}
+
+}  // namespace

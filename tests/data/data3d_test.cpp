@@ -1,0 +1,350 @@
+#include "data/data3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "data/data_state.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::Data3D;
+
+// 3 wavelengths x 4 times with values that exercise the rounding of the text form.
+Data3D smallSet() {
+  Data3D d;
+  d.Wavelengths = {400, 450.125, 500};
+  d.Times = {0, 0.001, 0.0025, 1.5};
+  d.Values = {0.0078125, -1.5, 2,   1e-7,        // 400 nm
+              0.0234375, 3.25, 100, 12345.6789,  // 450.125 nm
+              1,         2,    3,   4};
+  d.Header.Comment = "  first line\r\nsecond, line  ";
+  d.Header.SfTitle = "HVX-62";
+  d.Header.SfConfig = "cfg ";
+  d.Header.SfSequence = "phase 1\r\n phase 2";
+  return d;
+}
+
+std::string floats(std::initializer_list<float> values) {
+  std::string s;
+  for (float f : values) {
+    char b[4];
+    std::memcpy(b, &f, 4);
+    s.append(b, 4);
+  }
+  return s;
+}
+
+class Data3DFiles : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    app::ResetAppState();
+    data::ResetDataState();
+  }
+  fxtest::TempDir dir;
+};
+
+// The text form writes numbers in the user's decimal mark; the reader takes either.
+class Data3DTextForm : public Data3DFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
+  const std::string mark = GetParam();
+  app::gDecimalSeparator = mark;
+  const std::string path = dir.file("set.fx3a");
+  data::gSaveOptions.SaveAsAscii3D = -1;
+  ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA"));
+
+  EXPECT_EQ(
+      fxtest::ReadBytes(path),
+      fxtest::ReadBytes(fxtest::FixturePath(mark == "," ? "set_3x4_comma.fx3a" : "set_3x4.fx3a")));
+
+  // Read back in the other locale: the file carries its own mark.
+  app::gDecimalSeparator = mark == "," ? "." : ",";
+  Data3D back;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
+  EXPECT_EQ(timeUnit, "s");
+  EXPECT_EQ(valueUnit, "UA");
+  EXPECT_EQ(back.Wavelengths, (std::vector<double>{400, 450.12, 500}));
+  EXPECT_EQ(back.Times, smallSet().Times);
+  EXPECT_EQ(back.Values, (std::vector<double>{0.007812, -1.5, 2, 0, 0.023438, 3.25, 100, 12345.6789,
+                                              1, 2, 3, 4}));
+  // Only the first comment line is kept; the stopped-flow texts come back in their order.
+  EXPECT_EQ(back.Header.Comment, "first line");
+  EXPECT_EQ(back.Header.SfTitle, "HVX-62");
+  EXPECT_EQ(back.Header.SfConfig, "cfg");
+  EXPECT_EQ(back.Header.SfSequence, "phase 1\r\nphase 2");
+
+  std::string probeTime, probeValue;
+  ASSERT_TRUE(data::Get3DFileUnits(path, probeTime, probeValue));
+  EXPECT_EQ(probeTime, "s");
+  EXPECT_EQ(probeValue, "UA");
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, Data3DTextForm, ::testing::Values(".", ","));
+
+TEST_F(Data3DFiles, TextWithoutTitleWritesNoStoppedFlowLines) {
+  Data3D d = smallSet();
+  d.Header.SfTitle.clear();
+  d.Header.Comment.clear();
+  const std::string path = dir.file("plain.fx3a");
+  ASSERT_TRUE(data::Write3DTextFile(path, d, "ms", "Volts"));
+  const std::string bytes = fxtest::ReadBytes(path);
+  EXPECT_EQ(bytes.find("_HVX"), std::string::npos);
+  EXPECT_EQ(bytes.find("_COMMENT"), std::string::npos);
+  Data3D back;
+  std::string t, v;
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_EQ(t, "ms");
+  EXPECT_EQ(v, "Volts");
+  EXPECT_EQ(back.Header.SfSequence, "");
+}
+
+TEST_F(Data3DFiles, BinaryMatchesTheLayoutAndReadsBack) {
+  Data3D d = smallSet();
+  d.Header.Comment = "first line";
+  const std::string path = dir.file("set.dat");
+  ASSERT_TRUE(data::Save3DFile(path, d, "s", "UA"));
+  const std::string bytes = fxtest::ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 335u);
+  EXPECT_EQ(bytes, fxtest::ReadBytes(fxtest::FixturePath("set_3x4.dat")));
+  std::string text = "HVX-62first line";
+  text.resize(160, ' ');
+
+  Data3D back;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
+  EXPECT_EQ(timeUnit, "s");
+  EXPECT_EQ(valueUnit, "UA");
+  EXPECT_EQ(back.Header.XUnit, "s");
+  EXPECT_EQ(back.Header.YUnit, "UA");
+  // The whole 160 characters, title included, become the comment.
+  EXPECT_EQ(back.Header.Comment, text);
+  EXPECT_EQ(back.Header.SfTitle, "");
+  ASSERT_EQ(back.Values.size(), d.Values.size());
+  for (std::size_t i = 0; i < d.Values.size(); ++i)
+    EXPECT_EQ(back.Values[i], static_cast<float>(d.Values[i])) << i;
+  EXPECT_EQ(back.Times[2], 0.0025f);
+  EXPECT_EQ(back.Wavelengths[1], 450.125);
+}
+
+struct UnitCase {
+  const char* written;
+  double largest;
+  const char* loaded;
+  const char* probed;
+};
+
+class Data3DBinaryUnits : public Data3DFiles, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(Data3DBinaryUnits, FlagAndValuesGiveTheUnit) {
+  const UnitCase& c = GetParam();
+  Data3D d = smallSet();
+  d.Values.assign(d.Values.size(), 1.0);
+  d.Values[5] = c.largest;
+  const std::string path = dir.file("units.dat");
+  ASSERT_TRUE(data::Write3DBinaryFile(path, d, c.written));
+  Data3D back;
+  std::string t, v;
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_EQ(v, c.loaded);
+  ASSERT_TRUE(data::Get3DFileUnits(path, t, v));
+  EXPECT_EQ(t, "s");
+  EXPECT_EQ(v, c.probed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryUnits,
+                         ::testing::Values(UnitCase{"UA", 50, "UA", "UA"},
+                                           UnitCase{"Volts", 10, "Volts", "Counts"},
+                                           UnitCase{"Volts", 10.5, "Counts", "Counts"},
+                                           UnitCase{"mV", 2, "Volts", "Counts"}));
+
+TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
+  // 2 times, 1 wavelength, k = 2 floats before each time.
+  std::string bytes = "0\r\n" + floats({3, 2, 1, 2, 4, 0, 0}) + std::string(13 * 4, '\0');
+  bytes += std::string(160, ' ');
+  bytes += floats({600});
+  bytes += floats({0.5f, 0.25f});
+  bytes += floats({9, 9, 0.1f, 9, 9, 0.2f});
+  const std::string path = dir.file("k2.dat");
+  fxtest::WriteBytes(path, bytes);
+  Data3D back;
+  std::string t, v;
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_EQ(back.Times, (std::vector<double>{0.1f, 0.2f}));
+  EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
+}
+
+// Text sets that the reading rules alone would not rebuild.
+struct TextCase {
+  const char* name;
+  const char* data;  // lines after "_DATA"
+  std::vector<double> wavelengths;
+  std::vector<double> times;
+  std::vector<double> values;
+};
+
+class Data3DTextShapes : public Data3DFiles, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(Data3DTextShapes, ReadBack) {
+  const TextCase& c = GetParam();
+  const std::string path = dir.file("shape.fx3a");
+  fxtest::WriteBytes(path, std::string("\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n"
+                                       "\"_UNITY\tUA\"\r\n\"_DATA\"\r\n") +
+                               c.data);
+  Data3D back;
+  std::string t, v;
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_EQ(back.Wavelengths, c.wavelengths);
+  EXPECT_EQ(back.Times, c.times);
+  EXPECT_EQ(back.Values, c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Data3DTextShapes,
+    ::testing::Values(
+        TextCase{"OneWavelength",
+                 "500\t0\t1\r\n500\t1\t2\r\n500\t2\t3\r\n",
+                 {500},
+                 {0, 1, 2},
+                 {1, 2, 3}},
+        TextCase{"FirstWavelengthZero",
+                 "0\t0\t1\r\n0\t1\t2\r\n5\t0\t3\r\n5\t1\t4\r\n",
+                 {0, 5},
+                 {0, 1},
+                 {1, 2, 3, 4}},
+        TextCase{"OneLine", "0\t0\t7\r\n", {0}, {0}, {7}},
+        TextCase{"LfOnlyAndTrailingBlankLines", "1\t0\t1\n2\t0\t2\n\n\n", {1, 2}, {0}, {1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files no reader may accept: each must give false, leave the set alone and not hang.
+struct BadCase {
+  const char* name;
+  std::string bytes;
+};
+
+class Data3DRefused : public Data3DFiles, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(Data3DRefused, LeavesTheSetAlone) {
+  const std::string path = dir.file("bad");
+  fxtest::WriteBytes(path, GetParam().bytes);
+  Data3D d = smallSet();
+  std::string t = "keep", v = "keep";
+  EXPECT_FALSE(data::Read3DFile(path, d, t, v));
+  EXPECT_EQ(d.Values, smallSet().Values);
+  EXPECT_EQ(t, "keep");
+  EXPECT_EQ(v, "keep");
+}
+
+const std::string kTextHead =
+    "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n\"_DATA\"\r\n";
+const std::string kBinaryHead =
+    "0\r\n" + floats({3, 2, 2, 1, 4, 0, 0}) + std::string(13 * 4, '\0') + std::string(160, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Data3DRefused,
+    ::testing::Values(
+        BadCase{"Empty", ""}, BadCase{"Garbage", "hello\r\nworld\r\n"},
+        BadCase{"EndBeforeUnits", "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_COMMENT\"\t\"x\"\r\n"},
+        BadCase{"EndBeforeData",
+                "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n"},
+        BadCase{"NoDataLines", kTextHead},
+        BadCase{"ShortBlock", kTextHead + "1\t0\t1\r\n1\t1\t2\r\n2\t0\t3\r\n"},
+        BadCase{"ShortMiddleBlock",
+                kTextHead + "1\t0\t1\r\n1\t1\t2\r\n2\t0\t3\r\n3\t0\t4\r\n3\t1\t5\r\n"},
+        BadCase{"LongBlock", kTextHead + "1\t0\t1\r\n2\t0\t3\r\n2\t1\t4\r\n"},
+        BadCase{"OneTab", kTextHead + "1\t0\t1\r\n1\t2\r\n"},
+        BadCase{"LinesAfterBlank", kTextHead + "1\t0\t1\r\n\r\n1\t1\t2\r\n"},
+        BadCase{"BinaryTruncated", kBinaryHead + floats({1, 2, 3, 4, 5, 6, 1})},
+        BadCase{"BinaryHugeCounts", "0\r\n" + floats({3, 1e9f, 1e9f, 1, 4, 0, 0}) +
+                                        std::string(13 * 4 + 160, ' ') + floats({1, 2, 3})},
+        BadCase{"BinaryNegativeCount",
+                "0\r\n" + floats({3, -2, 2, 1, 4, 0, 0}) + std::string(13 * 4 + 160 + 64, ' ')},
+        BadCase{"BinaryNotANumber", "0\r\n" + floats({3, 2, std::nanf(""), 1, 4, 0, 0}) +
+                                        std::string(13 * 4 + 160 + 64, ' ')},
+        BadCase{"BinaryShortHeader", "0\r\n" + floats({3, 1, 1})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Data3DFiles, ProbeRefusesWhatTheLoaderRefuses) {
+  std::string t, v;
+  EXPECT_FALSE(data::Get3DFileUnits(dir.file("missing"), t, v));
+  const std::string path = dir.file("p");
+  fxtest::WriteBytes(path, "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_FORMAT\"\r\n");
+  EXPECT_FALSE(data::Get3DFileUnits(path, t, v));
+  fxtest::WriteBytes(path, kBinaryHead);
+  EXPECT_FALSE(data::Get3DFileUnits(path, t, v));
+  // A text header is enough for the probe, data lines or not.
+  fxtest::WriteBytes(path, kTextHead);
+  ASSERT_TRUE(data::Get3DFileUnits(path, t, v));
+  EXPECT_EQ(v, "UA");
+}
+
+TEST_F(Data3DFiles, FailedWriteKeepsTheOldFile) {
+  const std::string path = dir.file("keep.dat");
+  fxtest::WriteBytes(path, "old");
+  Data3D empty;
+  EXPECT_FALSE(data::Save3DFile(path, empty, "s", "UA"));
+  data::gSaveOptions.SaveAsAscii3D = -1;
+  EXPECT_FALSE(data::Save3DFile(dir.file("no/such/folder.fx3a"), smallSet(), "s", "UA"));
+  EXPECT_EQ(fxtest::ReadBytes(path), "old");
+}
+
+struct IndexCase {
+  bool wavelength;
+  float x;
+  bool exact;
+  std::int32_t expected;
+};
+
+class AxisIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(AxisIndex, Table) {
+  const IndexCase& c = GetParam();
+  const std::vector<double> times = {0, 1, 2, 3}, wavelengths = {500, 501, 502};
+  const std::int32_t got = c.wavelength ? data::FindWavelengthIndex(wavelengths, c.x, c.exact)
+                                        : data::FindTimeIndex(times, c.x, c.exact);
+  EXPECT_EQ(got, c.expected) << (c.wavelength ? "wavelength " : "time ") << c.x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxisIndex,
+    ::testing::Values(IndexCase{false, 1.5f, false, 1}, IndexCase{false, 1.5f, true, 2},
+                      IndexCase{false, 7, false, 2}, IndexCase{false, 7, true, 3},
+                      IndexCase{false, 2, false, 2}, IndexCase{false, -1, false, 0},
+                      IndexCase{true, 501, false, 0}, IndexCase{true, 501, true, 1},
+                      IndexCase{true, 500.98f, false, 1}, IndexCase{true, 500, false, 0},
+                      IndexCase{true, 501.5f, false, 1}, IndexCase{true, 600, false, 1}));
+
+TEST(AxisIndexEmpty, GivesZero) {
+  EXPECT_EQ(data::FindTimeIndex({}, 1, false), 0);
+  EXPECT_EQ(data::FindWavelengthIndex({}, 1, true), 0);
+}
+
+TEST(SurfaceTimeIndexes, ThinsLongSets) {
+  EXPECT_EQ(data::SurfaceTimeIndexes(250).size(), 250u);
+  EXPECT_EQ(data::SurfaceTimeIndexes(200).size(), 200u);
+  EXPECT_EQ(data::SurfaceTimeIndexes(299).size(), 299u);
+  const auto kept = data::SurfaceTimeIndexes(450);  // step 3: times 1, 4, ..., 448
+  ASSERT_EQ(kept.size(), 150u);
+  EXPECT_EQ(kept[1], 3);
+  EXPECT_EQ(kept.back(), 447);
+  EXPECT_EQ(data::SurfaceTimeIndexes(300).size(), 150u);
+  EXPECT_TRUE(data::SurfaceTimeIndexes(0).empty());
+}
+
+TEST(NextViewAngle, VisitsSixteenPositionsEitherWay) {
+  const std::vector<int> ring = {0,   30,  50,  70,  90,  110, 130, 150,
+                                 180, 210, 230, 250, 270, 290, 310, 330};
+  std::int16_t up = 0, down = 0;
+  for (std::size_t i = 1; i <= ring.size(); ++i) {
+    up = data::NextViewAngle(up, 2);
+    down = data::NextViewAngle(down, 1);
+    EXPECT_EQ(up, ring[i % ring.size()]);
+    EXPECT_EQ(down, ring[(ring.size() - i) % ring.size()]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include "data/huge_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "data/binary_trace.h"
+#include "data/trace_file.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::DataSetHeader;
+using data::MarkerList;
+using data::RereadResult;
+using graph::AxisRange;
+using graph::DataSet;
+
+enum class Kind { Binary, Ascii };
+
+const char* kindName(Kind k) {
+  return k == Kind::Binary ? "Binary" : "Ascii";
+}
+
+std::int16_t fileKind(Kind k) {
+  return k == Kind::Binary ? data::kBinaryTraceFile : data::kAsciiTraceFile;
+}
+
+// A trace file of n points written point by point: Y of point k is k (exact in 32 bits), X is
+// firstX + step x (k - 1), or xOf(k) with X per point (step 0).
+void writeTrace(const std::string& path, Kind kind, std::int32_t n, float step, double firstX,
+                const std::function<double(std::int32_t)>& xOf = {},
+                const std::function<double(std::int32_t)>& yOf = {}) {
+  DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  h.Comment = "huge";
+  data::TracePointWriter w;
+  ASSERT_TRUE(w.open(path, fileKind(kind), h, MarkerList{}, n, step, firstX, false).ok());
+  for (std::int32_t k = 1; k <= n; ++k)
+    w.writePoint(xOf ? xOf(k) : firstX + step * (k - 1), yOf ? yOf(k) : k);
+  ASSERT_TRUE(w.commit().ok());
+}
+
+// The slot a load of the file gives.
+DataSet loadSlot(const std::string& path) {
+  data::TraceReadResult r = data::ReadTraceFile(path);
+  EXPECT_TRUE(r.ok()) << r.message;
+  DataSet s;
+  s.X = r.trace.X;
+  s.Y = r.trace.Y;
+  s.PointCount = r.trace.Count;
+  s.Header = r.trace.Header;
+  s.FileName = path;
+  return s;
+}
+
+AxisRange xRange(double min, double max) {
+  AxisRange r;
+  r.XMin = min;
+  r.XMax = max;
+  return r;
+}
+
+TEST(PointsOfRange, Table) {
+  struct Case {
+    std::int32_t first, last, n, count, factor;
+  };
+  const Case cases[] = {
+      {1, 1999, 100000, 1999, 1},        // read whole
+      {1, 2000, 100000, 1001, 2},        // the last held is the first at or beyond last
+      {97001, 100000, 100000, 1000, 3},  // the next index would lie beyond the file
+      {20001, 30002, 100000, 1002, 10}, {1, 100000, 100000, 1000, 100}, {5, 4, 100, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const data::RangeTake t = data::PointsOfRange(c.first, c.last, c.n);
+    EXPECT_EQ(t.count, c.count) << c.first << ".." << c.last;
+    EXPECT_EQ(t.factor, c.factor) << c.first << ".." << c.last;
+  }
+}
+
+class HugeFile : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+};
+
+// 100000 points from 0 s with a step of 0.0001 s, zoomed to 2..3 s.
+class HugeZoom : public HugeFile, public ::testing::WithParamInterface<std::tuple<Kind, bool>> {};
+
+TEST_P(HugeZoom, ReadsTheRangeWithItsFactor) {
+  const auto [kind, milli] = GetParam();
+  const std::string path = dir.file("trace");
+  writeTrace(path, kind, 100000, 0.0001f, 0);
+  DataSet slot = loadSlot(path);
+  ASSERT_EQ(slot.Header.Decimation, 100);
+  const double scale = milli ? 1000 : 1;
+  const std::int16_t m = milli ? 1 : 0;
+
+  ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(2 * scale, 3 * scale),
+                                         xRange(0, 10 * scale), "s", m, 0, false));
+  // Points 20001 .. 30011, every 10th: the last lies just beyond the range's end.
+  ASSERT_EQ(slot.PointCount, 1002);
+  EXPECT_EQ(slot.Header.Decimation, 10);
+  EXPECT_EQ(slot.Y[1], 20001);
+  EXPECT_EQ(slot.Y[2], 20011);
+  EXPECT_EQ(slot.Y[1002], 30011);
+  EXPECT_NEAR(slot.X[1], 2 * scale, 1e-5 * scale);
+  EXPECT_NEAR(slot.X[1002], 3.001 * scale, 1e-5 * scale);
+  // The header still describes the file.
+  EXPECT_EQ(slot.Header.PointCount, 100000);
+
+  // A range right of the trace changes nothing.
+  const std::vector<double> heldY = slot.Y;
+  EXPECT_FALSE(data::ReloadHugeTraceRange(slot, false, xRange(20 * scale, 30 * scale),
+                                          xRange(2 * scale, 3 * scale), "s", m, 0, false));
+  EXPECT_EQ(slot.PointCount, 1002);
+  EXPECT_EQ(slot.Y, heldY);
+  EXPECT_EQ(slot.Header.Decimation, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HugeZoom,
+                         ::testing::Combine(::testing::Values(Kind::Binary, Kind::Ascii),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(kindName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) ? "Milli" : "");
+                         });
+
+TEST_F(HugeFile, ZoomInsideAWholeRangeReadsNothing) {
+  const std::string path = dir.file("t.fxw");
+  writeTrace(path, Kind::Binary, 100000, 0.0001f, 0);
+  DataSet slot = loadSlot(path);
+  ASSERT_TRUE(
+      data::ReloadHugeTraceRange(slot, false, xRange(2, 2.1), xRange(0, 10), "s", 0, 0, false));
+  ASSERT_EQ(slot.Header.Decimation, 1);
+  ASSERT_EQ(slot.PointCount, 1002);
+
+  // The file changes under the trace: a zoom inside what is held must not look at it.
+  writeTrace(path, Kind::Binary, 100000, 0.0001f, 0, {}, [](std::int32_t k) { return -k; });
+  EXPECT_FALSE(data::ReloadHugeTraceRange(slot, false, xRange(2.02, 2.05), xRange(2, 2.1), "s", 0,
+                                          0, false));
+  EXPECT_EQ(slot.Y[1], 20001);
+  // One reaching out of it does.
+  ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(2, 2.2), xRange(2.02, 2.05), "s", 0, 0,
+                                         false));
+  EXPECT_EQ(slot.Y[1], -20001);
+}
+
+TEST_F(HugeFile, NothingWhenNeitherRangeIsNarrowerThanTheTrace) {
+  const std::string path = dir.file("t.fxw");
+  writeTrace(path, Kind::Binary, 20000, 1, 0);
+  DataSet slot = loadSlot(path);
+  const DataSet before = slot;
+  EXPECT_FALSE(data::ReloadHugeTraceRange(slot, true, xRange(-5, 30000), xRange(-1, 20000), "s", 0,
+                                          0, false));
+  EXPECT_EQ(slot.Y, before.Y);
+  EXPECT_EQ(slot.Header.Decimation, 20);
+  // A trace held whole is never re-read.
+  slot.Header.Decimation = 0;
+  EXPECT_FALSE(
+      data::ReloadHugeTraceRange(slot, false, xRange(1, 2), xRange(-1, 20000), "s", 0, 0, false));
+}
+
+TEST_F(HugeFile, LogarithmicAxisDropsPointsUpToTheFirstPositiveX) {
+  const std::string path = dir.file("log.fxw");
+  // X per point: -4, -3, ..., 0, 1, 2, ...
+  writeTrace(path, Kind::Binary, 10000, 0, 0, [](std::int32_t k) { return k - 5.0; });
+  DataSet slot = loadSlot(path);
+  ASSERT_TRUE(
+      data::ReloadHugeTraceRange(slot, false, xRange(-10, 100), xRange(-10, 1e6), "s", 0, 0, true));
+  // Points 1..105 read whole, the five with X <= 0 dropped.
+  ASSERT_EQ(slot.PointCount, 100);
+  EXPECT_EQ(slot.X[1], 1);
+  EXPECT_EQ(slot.Y[1], 6);
+
+  const std::string negative = dir.file("neg.fxw");
+  writeTrace(negative, Kind::Binary, 10000, 0, 0, [](std::int32_t k) { return k - 20000.0; });
+  DataSet all = loadSlot(negative);
+  ASSERT_TRUE(data::ReloadHugeTraceRange(all, false, xRange(-19990, -19000), xRange(-1e6, 1e6), "s",
+                                         0, 0, true));
+  ASSERT_EQ(all.PointCount, 1);
+  EXPECT_EQ(all.X[1], 1e-300);
+}
+
+// Zooms on X-per-point and constant-step files: the ASCII re-read (which scans lines and keeps
+// checkpoints between zooms) must hold exactly what the binary re-read holds, and exactly what
+// the same zoom holds on a file nobody has read before. X that goes up and down has no binary
+// counterpart (its bisection needs ordered X): there the fresh file is the reference.
+enum class Shape { Constant, PerPoint, UpAndDown };
+
+class HugeAgreement : public HugeFile, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(HugeAgreement, AsciiHoldsWhatTheReferenceHolds) {
+  const Shape shape = GetParam();
+  constexpr std::int32_t n = 50000;
+  const float step = shape == Shape::Constant ? 0.5f : 0;
+  auto xOf = [shape](std::int32_t k) {
+    const double x = 0.5 * (k - 1);
+    if (shape != Shape::UpAndDown) return x;
+    // Slow waves, and now and then a point far ahead of its neighbours.
+    const std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
+    return x + 800 * std::sin(k / 700.0) + (h % 97 == 0 ? (h >> 20) % 4000 : 0);
+  };
+  const std::string bin = dir.file("a.fxw"), text = dir.file("a.fxa");
+  writeTrace(bin, Kind::Binary, n, step, 0, xOf);
+  writeTrace(text, Kind::Ascii, n, step, 0, xOf);
+  DataSet b = loadSlot(bin), a = loadSlot(text);
+  std::vector<AxisRange> zooms = {xRange(100.2, 200.2), xRange(20000, 24000), xRange(0, 10),
+                                  xRange(24990, 25000), xRange(10, 20000),    xRange(100.2, 200.2),
+                                  xRange(12345, 12400), xRange(1, 24999)};
+  // Then zooms all over the file, of every width, so that every checkpoint gets used.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  };
+  for (int i = 0; i < (shape == Shape::UpAndDown ? 60 : 40); ++i) {
+    const double centre = 25000 * next(), width = std::pow(10.0, 4.5 * next());
+    zooms.push_back(xRange(centre - width / 2, centre + width / 2));
+  }
+  AxisRange previous = xRange(-1e6, 1e6);
+  int fresh = 0;
+  for (const AxisRange& z : zooms) {
+    const bool readA = data::ReloadHugeTraceRange(a, false, z, previous, "s", 0, 0, false);
+    if (shape != Shape::UpAndDown) {
+      const bool readB = data::ReloadHugeTraceRange(b, false, z, previous, "s", 0, 0, false);
+      ASSERT_EQ(readA, readB) << z.XMin << ".." << z.XMax;
+      ASSERT_EQ(a.PointCount, b.PointCount) << z.XMin << ".." << z.XMax;
+      EXPECT_EQ(a.Header.Decimation, b.Header.Decimation);
+      for (std::int32_t j = 1; j <= a.PointCount; ++j) {
+        ASSERT_EQ(a.Y[j], b.Y[j]) << z.XMin << ".." << z.XMax << " point " << j;
+        ASSERT_NEAR(a.X[j], b.X[j], 1e-9) << j;
+      }
+    }
+    // The same zoom on a copy nobody has read before.
+    if (readA && (shape == Shape::UpAndDown || fresh < 8)) {
+      const std::string cold = dir.file("cold" + std::to_string(fresh++) + ".fxa");
+      std::filesystem::copy_file(text, cold);
+      DataSet c = loadSlot(cold);
+      ASSERT_TRUE(data::ReloadHugeTraceRange(c, false, z, xRange(-1e6, 1e6), "s", 0, 0, false));
+      ASSERT_EQ(c.PointCount, a.PointCount) << z.XMin << ".." << z.XMax;
+      EXPECT_EQ(c.Y, a.Y) << z.XMin << ".." << z.XMax;
+      std::filesystem::remove(cold);
+    }
+    previous = z;
+  }
+}
+
+std::string shapeName(const ::testing::TestParamInfo<Shape>& info) {
+  switch (info.param) {
+    case Shape::Constant:
+      return "Constant";
+    case Shape::PerPoint:
+      return "PerPoint";
+    default:
+      return "UpAndDown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HugeAgreement,
+                         ::testing::Values(Shape::Constant, Shape::PerPoint, Shape::UpAndDown),
+                         shapeName);
+
+TEST_F(HugeFile, FindXIndexInFileBrackets) {
+  const std::string path = dir.file("xy.fxw");
+  writeTrace(path, Kind::Binary, 9, 0, 0, [](std::int32_t k) { return 10.0 * k; });
+  data::BinaryTraceFile f;
+  ASSERT_EQ(f.open(path), data::TraceFileError::None);
+  struct Case {
+    double x;
+    std::int32_t lower, upper;
+  };
+  for (const Case& c : {Case{30, 3, 3}, Case{35, 3, 4}, Case{5, 1, 2}, Case{95, 8, 9},
+                        Case{90, 8, 9}, Case{1000, 8, 9}}) {
+    std::int32_t lo = 0, hi = 0;
+    ASSERT_TRUE(data::FindXIndexInFile(f, lo, hi, c.x, 9));
+    EXPECT_EQ(lo, c.lower) << c.x;
+    EXPECT_EQ(hi, c.upper) << c.x;
+  }
+  std::int32_t lo = 0, hi = 0;
+  EXPECT_FALSE(data::FindXIndexInFile(f, lo, hi, 1, 0));
+}
+
+TEST_F(HugeFile, RereadHugeSlotsRedrawsEachHugeSlotInLegendOrder) {
+  const std::string bin = dir.file("h.fxw"), text = dir.file("h.fxa");
+  writeTrace(bin, Kind::Binary, 100000, 0.0001f, 0);
+  writeTrace(text, Kind::Ascii, 100000, 0.0001f, 0);
+  graph::PlotSet set;
+  set.XUnit = "s";
+  set.Slot[3] = loadSlot(bin);
+  set.Slot[5] = loadSlot(text);
+  set.Slot[1].FileName = "small";
+  set.Slot[1].PointCount = 2;
+  set.Slot[1].X = {0, 0, 1};
+  set.Slot[1].Y = {0, 5, 6};
+  set.SlotOrder[1] = 3;
+  set.SlotOrder[2] = 1;
+  set.SlotOrder[3] = 5;
+  set.PlotCount = 3;
+  set.ActiveSlot = 5;
+  std::map<int, std::int32_t> drawn;
+  data::RereadHugeSlots(set, false, false, true, xRange(2, 3), xRange(0, 10),
+                        [&](int position, const DataSet& s) { drawn[position] = s.PointCount; });
+  EXPECT_EQ(drawn, (std::map<int, std::int32_t>{{1, 1002}, {3, 1000}}));
+  EXPECT_EQ(set.Slot[3].Header.Decimation, 10);
+  // The active slot was asked for whole: every 100th point of the file.
+  EXPECT_EQ(set.Slot[5].Header.Decimation, 100);
+  EXPECT_EQ(set.Slot[1].Y, (std::vector<double>{0, 5, 6}));
+}
+
+TEST_F(HugeFile, ReadTracePointFromFileOrArrays) {
+  const std::string bin = dir.file("p.fxw"), text = dir.file("p.fxa");
+  writeTrace(bin, Kind::Binary, 20000, 0.5f, 1);
+  writeTrace(text, Kind::Ascii, 20000, 0.5f, 1);
+  DataSet slot = loadSlot(bin);
+  data::TracePointReader reader;
+  ASSERT_TRUE(reader.openBinary(bin));
+  double x = 0, y = 0;
+  ASSERT_TRUE(data::ReadTracePoint(12345, x, y, slot.X, slot.Y, slot.Header, reader));
+  EXPECT_EQ(x, 1 + 0.5 * 12344);
+  EXPECT_EQ(y, 12345);
+
+  DataSet asciiSlot = loadSlot(text);
+  ASSERT_TRUE(reader.openAsciiAt(text, 19999));
+  ASSERT_TRUE(
+      data::ReadTracePoint(19999, x, y, asciiSlot.X, asciiSlot.Y, asciiSlot.Header, reader));
+  EXPECT_EQ(y, 19999);
+  ASSERT_TRUE(
+      data::ReadTracePoint(20000, x, y, asciiSlot.X, asciiSlot.Y, asciiSlot.Header, reader));
+  EXPECT_EQ(x, 1 + 0.5 * 19999);
+  EXPECT_FALSE(
+      data::ReadTracePoint(20001, x, y, asciiSlot.X, asciiSlot.Y, asciiSlot.Header, reader));
+
+  DataSetHeader whole;
+  const std::vector<double> X = {0, 7, 8}, Y = {0, 70, 80};
+  ASSERT_TRUE(data::ReadTracePoint(2, x, y, X, Y, whole, reader));
+  EXPECT_EQ(y, 80);
+  EXPECT_FALSE(data::ReadTracePoint(3, x, y, X, Y, whole, reader));
+  EXPECT_FALSE(data::ReadTracePoint(0, x, y, X, Y, whole, reader));
+}
+
+// --- Copies -------------------------------------------------------------------------------------
+
+class HugeCopy : public HugeFile, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(HugeCopy, WholeFileOfTheSameKindIsCopiedByteForByte) {
+  const Kind kind = GetParam();
+  const std::string source = dir.file("src"), target = dir.file("dst");
+  writeTrace(source, kind, 30000, 0.25f, 3);
+  const DataSet slot = loadSlot(source);
+  fxtest::WriteBytes(target, "old");
+  const data::TraceWriteResult r =
+      kind == Kind::Binary
+          ? data::CopyHugeBinaryToBinary(source, target, 1, 30000, 3, slot.Header, {})
+          : data::CopyHugeAsciiToAscii(source, target, 1, 30000, 3, slot.Header, {}, true);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(fxtest::ReadBytes(target), fxtest::ReadBytes(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HugeCopy, ::testing::Values(Kind::Binary, Kind::Ascii),
+                         [](const auto& info) { return kindName(info.param); });
+
+TEST_F(HugeFile, AreaCopyHoldsTheAreaFromItsFirstX) {
+  const std::string source = dir.file("src.fxw"), target = dir.file("area.fxw");
+  writeTrace(source, Kind::Binary, 100000, 0.0001f, 0);
+  const DataSet slot = loadSlot(source);
+  const double firstX = 0.0001f * 20000.0;
+  ASSERT_TRUE(
+      data::CopyHugeBinaryToBinary(source, target, 20001, 30002, firstX, slot.Header, {}).ok());
+  EXPECT_EQ(fxtest::ReadBytes(target).size(), 1039u + 4u * 10002u);
+  data::TraceReadResult back = data::ReadTraceFile(target);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.trace.Header.PointCount, 10002);
+  EXPECT_FLOAT_EQ(back.trace.Header.FirstX, static_cast<float>(firstX));
+  EXPECT_EQ(back.trace.Y[1], 20001);
+  EXPECT_EQ(back.trace.Y[2], 20001 + back.trace.Header.Decimation);
+}
+
+TEST_F(HugeFile, AsciiToBinaryKeepsTheStepAndTheLastLine) {
+  const std::string source = dir.file("src.fxa"), target = dir.file("conv.fxw");
+  writeTrace(source, Kind::Ascii, 9000, 0.5f, 2);
+  const DataSet slot = loadSlot(source);
+  ASSERT_TRUE(data::CopyHugeAsciiToBinary(source, target, 1, 9000, 2, slot.Header, {}).ok());
+  data::BinaryTraceFile f;
+  ASSERT_EQ(f.open(target), data::TraceFileError::None);
+  EXPECT_EQ(f.step(), 0.5f);  // a Y-only file
+  EXPECT_EQ(f.pointCount(), 9000);
+  float x = 0, y = 0;
+  ASSERT_TRUE(f.readPoint(9000, 2, x, y));
+  EXPECT_EQ(y, 9000);
+  EXPECT_EQ(x, 2 + 0.5f * 8999);
+}
+
+TEST_F(HugeFile, BinaryAreaToAsciiWithXOnEveryLine) {
+  const std::string source = dir.file("src.fxw"), target = dir.file("area.fxa");
+  writeTrace(source, Kind::Binary, 10000, 0.5f, 0);
+  const DataSet slot = loadSlot(source);
+  ASSERT_TRUE(
+      data::CopyHugeBinaryToAscii(source, target, 101, 103, 50, slot.Header, {}, true).ok());
+  const std::string text = fxtest::ReadBytes(target);
+  EXPECT_NE(text.find("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n50\t101\r\n50.5\t102\r\n51\t103\r\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(HugeFile, FailedCopiesAreReportedAndTouchNothing) {
+  const std::string source = dir.file("src.fxw"), target = dir.file("dst.fxw");
+  writeTrace(source, Kind::Binary, 10000, 1, 0);
+  const DataSet slot = loadSlot(source);
+  const std::string sourceBytes = fxtest::ReadBytes(source);
+  DataSetHeader unknown = slot.Header;
+  unknown.FileKind = data::kInNoFile;
+  DataSetHeader ascii = slot.Header;
+  ascii.FileKind = data::kAsciiTraceFile;  // a binary file taken for a text one
+
+  struct Case {
+    const char* name;
+    std::function<data::TraceWriteResult()> copy;
+  };
+  const Case cases[] = {
+      {"MissingSource",
+       [&] {
+         return data::CopyHugeBinaryToBinary(dir.file("none"), target, 1, 5, 0, slot.Header, {});
+       }},
+      {"UnknownKind",
+       [&] { return data::CopyHugeTrace(source, target, 1, 1, 5, 0, unknown, {}, false); }},
+      {"UnknownTargetKind",
+       [&] { return data::CopyHugeTrace(source, target, 7, 1, 5, 0, slot.Header, {}, false); }},
+      {"WrongSourceKind",
+       [&] { return data::CopyHugeTrace(source, target, 1, 1, 5, 0, ascii, {}, false); }},
+      {"OntoItself",
+       [&] { return data::CopyHugeBinaryToBinary(source, source, 1, 5, 0, slot.Header, {}); }},
+      {"BeyondTheFile",
+       [&] {
+         return data::CopyHugeBinaryToBinary(source, target, 9000, 10001, 0, slot.Header, {});
+       }},
+      {"EmptyRange",
+       [&] {
+         return data::CopyHugeBinaryToAscii(source, target, 5, 4, 0, slot.Header, {}, false);
+       }},
+      {"NoFolder", [&] {
+         return data::CopyHugeBinaryToAscii(source, dir.file("no/dst.fxa"), 1, 5, 0, slot.Header,
+                                            {}, false);
+       }}};
+  for (const Case& c : cases) {
+    fxtest::WriteBytes(target, "old");
+    EXPECT_FALSE(c.copy().ok()) << c.name;
+    EXPECT_EQ(fxtest::ReadBytes(target), "old") << c.name;
+    EXPECT_EQ(fxtest::ReadBytes(source), sourceBytes) << c.name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "a temporary file was left behind";
+}
+
+TEST_F(HugeFile, CanCreateFile) {
+  EXPECT_FALSE(data::CanCreateFile(dir.file("missing/x.fxw")));
+  EXPECT_FALSE(data::CanCreateFile(""));
+  const std::string fresh = dir.file("new.fxw");
+  EXPECT_TRUE(data::CanCreateFile(fresh));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  fxtest::WriteBytes(fresh, "keep");
+  EXPECT_TRUE(data::CanCreateFile(fresh));
+  EXPECT_EQ(fxtest::ReadBytes(fresh), "keep");
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "data/multi_y_file.h"
+
+#include <gtest/gtest.h>
+
+#include "data/data_state.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+
+namespace {
+
+using graph::PlotSet;
+
+const std::string kMagic = "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n";
+
+// A window showing three traces (slots 2, 4 and 7 at legend positions 1..3) in milli units:
+// X in ms, Y in thousandths.
+PlotSet threeTraces() {
+  PlotSet set;
+  set.XUnit = "s";
+  set.XMilli = 1;
+  set.YMilli = 1;
+  const int slots[] = {2, 4, 7};
+  const char* units[] = {"Volts", "mV", "UA"};
+  const char* comments[] = {" first \r\nsecond", "", "third"};
+  const std::vector<double> ys[] = {
+      {0, 500, -1250, 0}, {0, 123456700, -0.123456789, 2000}, {0, 0.01, 7000, 8000}};
+  for (int i = 0; i < 3; ++i) {
+    graph::DataSet& s = set.Slot[static_cast<std::size_t>(slots[i])];
+    s.X = {0, 0, 1, 2};
+    s.Y = ys[i];
+    s.PointCount = 3;
+    s.FileName = "trace" + std::to_string(i);
+    s.Header.XUnit = "s";
+    s.Header.YUnit = units[i];
+    s.Header.Comment = comments[i];
+    set.SlotOrder[static_cast<std::size_t>(i + 1)] = static_cast<std::int16_t>(slots[i]);
+  }
+  set.PlotCount = 3;
+  return set;
+}
+
+data::MarkerList oneMarker() {
+  data::MarkerList m;
+  m.Count = 1;
+  m.X[1] = 0.0015f;
+  return m;
+}
+
+class MultiY : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 3; ++i) data::gSaveOptions.Selected[static_cast<std::size_t>(i)] = -1;
+    data::gSaveOptions.SelectedCount = 3;
+  }
+  void TearDown() override { data::ResetDataState(); }
+  fxtest::TempDir dir;
+};
+
+TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
+  const std::string path = dir.file("multi.fxa");
+  ASSERT_TRUE(data::SaveMultiYFile(path, threeTraces(), 2, oneMarker()).ok());
+  // Y values padded to 8 characters, no X column with a constant step.
+  EXPECT_EQ(fxtest::ReadBytes(path), fxtest::ReadBytes(fxtest::FixturePath("three_columns.fxa")));
+
+  PlotSet window;
+  data::MarkerList markers;
+  ASSERT_EQ(data::ReadMultiYFile(path, window, nullptr, markers), 3);
+  EXPECT_EQ(window.PlotCount, 3);
+  ASSERT_EQ(markers.Count, 1);
+  EXPECT_EQ(markers.X[1], 0.0015f);
+  EXPECT_EQ(data::gLastFiles[1], path);
+  const char* units[] = {"Volts", "mV", "UA"};
+  const char* comments[] = {"first\r\nsecond", "", "third"};
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_EQ(window.SlotOrder[static_cast<std::size_t>(k)], k);
+    const graph::DataSet& s = window.Slot[static_cast<std::size_t>(k)];
+    EXPECT_EQ(s.FileName, path);
+    EXPECT_EQ(s.PointCount, 3);
+    EXPECT_EQ(s.X, (std::vector<double>{0, 0, 0.001, 0.002})) << k;
+    EXPECT_EQ(s.Header.YUnit, units[k - 1]);
+    EXPECT_EQ(s.Header.Comment, comments[k - 1]);
+    EXPECT_EQ(s.Header.XUnit, "s");
+    EXPECT_EQ(s.Header.FromMultiY, -1);
+    EXPECT_EQ(s.Header.FileKind, data::kAsciiTraceFile);
+    EXPECT_EQ(s.Header.XAscending, -1);
+    EXPECT_EQ(s.Header.Decimation, 0);
+    EXPECT_EQ(s.Header.PointCount, 3);
+    EXPECT_FLOAT_EQ(s.Header.LastX, 0.002f);
+  }
+  EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123457, -1.23457e-4, 2}));
+}
+
+TEST_F(MultiY, ForceXYWritesAnXColumn) {
+  data::gSaveOptions.ForceXYAscii = -1;
+  data::gSaveOptions.Selected[2] = 0;  // legend positions 1 and 3 only
+  const std::string path = dir.file("xy.fxa");
+  ASSERT_TRUE(data::SaveMultiYFile(path, threeTraces(), 2, {}).ok());
+  const std::string text = fxtest::ReadBytes(path);
+  EXPECT_NE(text.find("\"_NBY\"\t2\r\n\"_UNITY1\"\t\"Volts\"\r\n\"_UNITY2\"\t\"UA\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n0\t0.5     \t1e-5    \r\n"
+                      "0.001\t-1.25   \t7       \r\n0.002\t0       \t8       \r\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(MultiY, HugeReferenceTraceIsRefused) {
+  fxtest::MsgBoxAnswerer answerer;
+  PlotSet set = threeTraces();
+  set.Slot[2].Header.Decimation = 8;
+  const std::string path = dir.file("huge.fxa");
+  const data::TraceWriteResult r = data::SaveMultiYFile(path, set, 2, {});
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(answerer.texts(), (std::vector<std::string>{data::kHugeMultiYMessage}));
+  EXPECT_TRUE(fxtest::ReadBytes(path).empty());
+}
+
+TEST_F(MultiY, RowsGoToFreeSlotsInOrder) {
+  // Eight columns with an X column, one row short of fields; slots 1 and 3 are taken.
+  std::string text = kMagic + "\"_UNITX\"\t\"nm\"\r\n\"_NBY\"\t8\r\n";
+  for (int k = 1; k <= 8; ++k) text += "\"_UNITY" + std::to_string(k) + "\"\t\"u\"\r\n";
+  text += "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n400\t1\t2\t3\t4\t5\t6\t7\t8\r\n401,5\t9\t10\r\n";
+  const std::string path = dir.file("eight.fxa");
+  fxtest::WriteBytes(path, text);
+  PlotSet set;
+  set.Slot[1].FileName = "a";
+  set.Slot[3].FileName = "b";
+  set.SlotOrder[1] = 3;
+  set.SlotOrder[2] = 1;
+  set.PlotCount = 2;
+  data::MarkerList markers;
+  ASSERT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), 8);
+  EXPECT_EQ(set.PlotCount, 10);
+  const std::int16_t order[] = {3, 1, 2, 4, 5, 6, 7, 8, 9, 10};
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(set.SlotOrder[static_cast<std::size_t>(i)], order[i - 1]);
+  EXPECT_EQ(set.Slot[2].X, (std::vector<double>{0, 400, 401.5}));
+  EXPECT_EQ(set.Slot[2].Y, (std::vector<double>{0, 1, 9}));
+  EXPECT_EQ(set.Slot[4].Y, (std::vector<double>{0, 2, 10}));
+  EXPECT_EQ(set.Slot[10].Y, (std::vector<double>{0, 8, 0}));  // missing field
+  EXPECT_FLOAT_EQ(set.Slot[10].Header.FirstX, 400);
+  EXPECT_FLOAT_EQ(set.Slot[10].Header.LastX, 401.5f);
+  EXPECT_EQ(markers.Count, 0);
+}
+
+TEST_F(MultiY, LongFileLoadsDecimated) {
+  std::string text = kMagic +
+                     "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
+                     "\"_UNITY2\"\t\"b\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+  for (int j = 1; j <= 8001; ++j)
+    text += std::to_string(j * 2) + "\t" + std::to_string(j) + "\t" + std::to_string(-j) + "\r\n";
+  const std::string path = dir.file("long.fxa");
+  fxtest::WriteBytes(path, text);
+  PlotSet set;
+  data::MarkerList markers;
+  ASSERT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), 2);
+  for (int k = 1; k <= 2; ++k) {
+    const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    ASSERT_EQ(s.PointCount, 1000);
+    EXPECT_EQ(s.Header.Decimation, 8);
+    EXPECT_EQ(s.Header.PointCount, 8001);
+    EXPECT_EQ(s.X[2], 18);  // row 9
+    EXPECT_FLOAT_EQ(s.Header.LastX, 16002);
+  }
+  EXPECT_EQ(set.Slot[2].Y[1000], -(1 + 999 * 8));
+}
+
+// Files the reader refuses: the window, its markers and the recent files stay as they were.
+struct Refused {
+  const char* name;
+  std::string text;
+  std::int16_t result;
+};
+
+class MultiYRefused : public MultiY, public ::testing::WithParamInterface<Refused> {};
+
+std::string twoColumns(const std::string& afterUnits) {
+  return kMagic +
+         "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n\"_UNITY2\"\t\"b\"\r\n" +
+         afterUnits;
+}
+
+TEST_P(MultiYRefused, LeavesTheWindowAlone) {
+  const Refused& c = GetParam();
+  const std::string path = dir.file("bad.fxa");
+  fxtest::WriteBytes(path, c.text);
+  PlotSet set;
+  set.Slot[2].FileName = "kept";
+  set.SlotOrder[1] = 2;
+  set.PlotCount = 1;
+  data::MarkerList markers = oneMarker();
+  EXPECT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), c.result);
+  EXPECT_EQ(set.PlotCount, 1);
+  for (int k = 1; k <= graph::kMaxSlots; ++k)
+    EXPECT_EQ(set.Slot[static_cast<std::size_t>(k)].FileName, k == 2 ? "kept" : "") << k;
+  EXPECT_EQ(markers.Count, 1);
+  EXPECT_EQ(data::gLastFiles[1], "");
+}
+
+std::string manyMarks(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\"_MARK\"\t1\r\n";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MultiYRefused,
+    ::testing::Values(
+        Refused{"NoColumn",
+                kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t0\r\n\"_DELTAX\"\t0\r\n"
+                         "\"_DATA\"\r\n1\r\n",
+                -1},
+        Refused{"NegativeColumns", kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t-2\r\n", -1},
+        Refused{"SecondUnitMissing",
+                kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
+                         "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n",
+                -1},
+        Refused{"NoUnitX", kMagic + "\"_NBY\"\t2\r\n", -1},
+        Refused{"StepAsDeltaT", twoColumns("\"_DELTAT\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1},
+        Refused{"FiftyOneMarkers",
+                twoColumns(manyMarks(51) + "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1},
+        Refused{"NoRow", twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"), -1},
+        Refused{"EndsEarly", twoColumns(""), -1},
+        Refused{"SingleTraceFile", "\"FLUX-ORA ASCII FILE\"\r\n\"_UNITY\"\t\"a\"\r\n", 0},
+        Refused{"Empty", "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MultiY, WindowWithoutRoomShowsTheMessage) {
+  fxtest::MsgBoxAnswerer answerer;
+  const std::string path = dir.file("three.fxa");
+  ASSERT_TRUE(data::SaveMultiYFile(path, threeTraces(), 2, {}).ok());
+  PlotSet set;
+  for (int k = 1; k <= 8; ++k) {
+    set.Slot[static_cast<std::size_t>(k)].FileName = "t" + std::to_string(k);
+    set.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+  }
+  set.PlotCount = 8;
+  data::MarkerList markers;
+  EXPECT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), -1);
+  EXPECT_EQ(
+      answerer.texts(),
+      (std::vector<std::string>{"Impossible to load more than 10 plots in the same window."}));
+  EXPECT_EQ(set.PlotCount, 8);
+  EXPECT_TRUE(set.Slot[9].isFree());
+  EXPECT_EQ(data::ReadMultiYFile(dir.file("missing"), set, nullptr, markers), 0);
+}
+
+}  // namespace
