@@ -102,7 +102,11 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // One tick of the voltmeter timer, and the pass it runs (none unless one is set).
   void TimerMeters_Timer();
   void setMetersPass(std::function<void()> pass) { metersPass_ = std::move(pass); }
-  // Keys pressed in this part of the window fire a shot with R (Toolbar and ToolbarSF are
+  // The shot key: R without Shift, Ctrl or Alt, in shot mode and while Run is enabled, runs
+  // Run; true when it did. The kinetics, diode-array and global-mode windows pass their keys
+  // here too.
+  bool ShotKey(int key, Qt::KeyboardModifiers modifiers);
+  // Keys pressed in this part of the window go to the shot key (Toolbar and ToolbarSF are
   // watched from the start, the instrument panel from the load).
   void watchShotKeys(QWidget* part);
 

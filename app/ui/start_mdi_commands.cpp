@@ -142,16 +142,21 @@ void startMDI::watchShotKeys(QWidget* part) {
   if (part) part->installEventFilter(this);
 }
 
+bool startMDI::ShotKey(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers held =
+      modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (!ucn::gShotModeOn || held != Qt::NoModifier || key != Qt::Key_R ||
+      !ToolbarSF->bUCNRun->isEnabled()) {
+    return false;
+  }
+  bUCNRun_Click();
+  return true;
+}
+
 bool startMDI::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers held =
-        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (ucn::gShotModeOn && held == Qt::NoModifier && key->key() == Qt::Key_R &&
-        ToolbarSF->bUCNRun->isEnabled()) {
-      bUCNRun_Click();
-      return true;
-    }
+    if (ShotKey(key->key(), key->modifiers())) return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }
