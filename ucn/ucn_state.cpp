@@ -3,11 +3,6 @@
 namespace ucn {
 
 void ResetUcnState() {
-  gUcnPollBusy = 0;
-  gUcnPortOpen = 0;
-  gShotModeOn = 0;
-  gJogWindowOpen = 0;
-  gUcnReceiveTimeout = 30;
   gShotReady = 0;
   gSingleShotMode = 0;
   gUcnAutoMode = 0;
@@ -19,6 +14,11 @@ void ResetUcnState() {
   gUcnStopRequest = 0;
   gUcnLeaveAutoRequest = 0;
   gUcnComm = nullptr;
+  gUcnPollBusy = 0;
+  gUcnPortOpen = 0;
+  gShotModeOn = 0;
+  gJogWindowOpen = 0;
+  gUcnReceiveTimeout = 30;
 }
 
 }  // namespace ucn

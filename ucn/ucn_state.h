@@ -9,13 +9,6 @@ class SerialPort;
 
 namespace ucn {
 
-// --- Link and shot control ----------------------------------------------------------------
-inline std::int16_t gUcnPollBusy = 0;         // a tick of the controller poll is running
-inline std::int16_t gUcnPortOpen = 0;         // controller mode on: the link opened the port
-inline std::int16_t gShotModeOn = 0;          // shot mode
-inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
-inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
-
 // The serial port the controller link uses: the main window's MSCommUCN, handed over at load.
 inline platform::SerialPort* gUcnComm = nullptr;
 
@@ -30,6 +23,13 @@ inline std::int16_t gUcnDownloadRequest = 0;
 inline std::int16_t gUcnStartRequest = 0;
 inline std::int16_t gUcnStopRequest = 0;
 inline std::int16_t gUcnLeaveAutoRequest = 0;
+
+// --- Link and shot control ----------------------------------------------------------------
+inline std::int16_t gUcnPollBusy = 0;         // a tick of the controller poll is running
+inline std::int16_t gUcnPortOpen = 0;         // controller mode on: the link opened the port
+inline std::int16_t gShotModeOn = 0;          // shot mode
+inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
+inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
