@@ -13,6 +13,10 @@ void ResetAcqState() {
   gAnisotropyGFactor = 0;
   gAcquisitionBusy = 0;
   gHighVoltage = {};
+  gSavedHighVoltage = {};
+  gHighVoltageOn = 0;
+  gHVProtectionActive = {};
+  gAdaptorAutoHV = 0;
 }
 
 }  // namespace acq

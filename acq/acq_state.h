@@ -24,6 +24,13 @@ inline double gAnisotropyGFactor = 0;
 inline std::int16_t gAcquisitionBusy = 0;     // an acquisition window acquires (flag)
 inline std::array<double, 2> gHighVoltage{};  // PM1 and PM2 high voltages, V (0 to 1000)
 
+// --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
+inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
+inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (flag)
+// The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile (flags).
+inline std::array<std::int16_t, 2> gHVProtectionActive{};
+inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();
 

@@ -47,6 +47,8 @@ void ResetAppState() {
   ResetWindowRegistry();
   gAutorunRepeat = 0;
   gAutorunMode = 0;
+  gVoltmeterShown = kFalse;
+  gMeterPhysicalUnits = kFalse;
   ResetInstalledDevices();
 }
 

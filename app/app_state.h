@@ -136,6 +136,10 @@ inline std::int32_t gAutorunShotsDone = 0;
 inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun
 inline std::int16_t gAutorunMode = 0;    // read and written back, no other use
 
+// --- Main-window instrument strip ---------------------------------------------------------------
+inline std::int16_t gVoltmeterShown = kFalse;      // the voltmeter frame is switched on
+inline std::int16_t gMeterPhysicalUnits = kFalse;  // the voltmeter shows physical units, not mV
+
 // Puts every value above, and the installed devices, back to their start-of-process values
 // (tests).
 void ResetAppState();

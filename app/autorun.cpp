@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_state.h"
+#include "app/installed_devices.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
@@ -26,11 +27,6 @@ void warn(const std::string& text, const std::string& title) {
 }
 
 bool gStepRunning = false;
-
-bool shotWindowActive() {
-  return gActiveWindowMode == graph::kKineticsWindow ||
-         gActiveWindowMode == graph::kDiodeArrayWindow;
-}
 
 void fire(const AutorunHooks& hooks) {
   if (gAutorunShotsDone < gAutorunRepeat) {
@@ -93,7 +89,7 @@ void AutorunStep(const AutorunHooks& hooks) {
   }
   if (gAutorunAcqMode) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
-    if (shotWindowActive() && window) {
+    if (IsShotWindowActive() && window) {
       if (ucn::gShotReady && window->IsAcqReady()) fire(hooks);
     } else {
       platform::MsgBox("No acquisition device available");

@@ -1,5 +1,8 @@
 #include "app/installed_devices.h"
 
+#include "app/app_state.h"
+#include "graph/graph_window.h"
+
 #include <array>
 #include <utility>
 
@@ -34,6 +37,32 @@ std::int32_t InstalledDevicesFromFlags() {
     if (*flag != 0) mask |= bit;
   }
   return mask;
+}
+
+bool HasMeterDevice() {
+  return gZel450Installed || gExternalDeviceInstalled || gZel250Installed || gPeltierInstalled ||
+         gJ810Installed || gZel200Installed;
+}
+
+bool HasAnyDevice() {
+  return HasMeterDevice() || gOrvexInstalled || gConductimeterInstalled;
+}
+
+bool HasSpectrometer() {
+  return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;
+}
+
+bool IsShotWindowActive() {
+  return gActiveWindowMode == graph::kKineticsWindow ||
+         gActiveWindowMode == graph::kDiodeArrayWindow;
+}
+
+std::string SpectrometerModelName() {
+  if (gJ810Installed) return "J-810";
+  if (gZel200Installed) return "ZEL-200/M";
+  if (gZel450Installed) return "ZEL-450";
+  if (gZel250Installed) return "ZEL-250";
+  return {};
 }
 
 void ResetInstalledDevices() {

@@ -3,6 +3,7 @@
 // decoded from it, and whether the acquisition board is used and present.
 
 #include <cstdint>
+#include <string>
 
 namespace app {
 
@@ -41,5 +42,18 @@ std::int32_t InstalledDevicesFromFlags();
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetInstalledDevices();
+
+// --- Queries on the installed devices ---------------------------------------------------------
+// The devices that feed the main window's voltmeter: ZEL-450, external device, ZEL-250, Peltier
+// controller, J-810, ZEL-200/M.
+bool HasMeterDevice();
+// A meter device, the diode array or the conductimeter (the stopped flow alone does not count).
+bool HasAnyDevice();
+// ZEL-450, ZEL-250, J-810 or ZEL-200/M.
+bool HasSpectrometer();
+// The active graph window is an Acquire Kinetics (3) or a diode-array (6) window.
+bool IsShotWindowActive();
+// The first installed of "J-810", "ZEL-200/M", "ZEL-450", "ZEL-250"; empty when none.
+std::string SpectrometerModelName();
 
 }  // namespace app

@@ -4,10 +4,12 @@
 #include "app/installed_devices.h"
 #include "app/window_registry.h"
 #include "cond/cond_state.h"
+#include "cond/conductimeter_panel.h"
+#include "diodearray/diode_array_services.h"
 #include "fit/fit_state.h"
 #include "graph/graph_window.h"
-#include "spectro/serial_spectrometers.h"
-#include "spectro/spectrometer_startup.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace app {
 namespace {
@@ -17,7 +19,11 @@ void call(const std::function<void()>& service) {
 }
 
 void startZel250IfNeeded() {
-  if (gZel250Installed && !spectro::gZel250Connected) spectro::InitZel250();
+  if (gZel250Installed && !spectro::gZel250Connected) spectro::Spectrometers().InitZel250();
+}
+
+void startJ810IfNeeded() {
+  if (gJ810Installed && !spectro::gJ810Connected) spectro::Spectrometers().InitJ810();
 }
 
 }  // namespace
@@ -25,18 +31,18 @@ void startZel250IfNeeded() {
 void mKinetics_Click() {
   startZel250IfNeeded();
   if (gJ810Installed && !spectro::gJ810Connected) {
-    spectro::InitJ810();
+    startJ810IfNeeded();
     if (!spectro::gJ810Connected) return;
   }
   if (gConductimeterInstalled == kTrue && cond::gConductimeterConnected == 0) {
-    call(gMainWindowServices.showConductimeterPanel);
+    cond::ShowSetupcond();
   }
   OpenModeWindow(graph::kKineticsWindow);
 }
 
 void mRecorder_Click() {
   startZel250IfNeeded();
-  if (gJ810Installed && !spectro::gJ810Connected) spectro::InitJ810();
+  startJ810IfNeeded();
   OpenModeWindow(graph::kChartWindow);
 }
 
@@ -53,6 +59,11 @@ void mSimul_Click() {
   fit::gSimulationOpener.YUnit.clear();
   fit::gSimulationOpener.WindowMode = 0;
   call(gMainWindowServices.showSimulation);
+}
+
+void ShowSpectrometerAdvancedSettings() {
+  if (gZel450Installed || gZel200Installed) spectro::Spectrometers().ShowConfigZEL450();
+  if (gOrvexInstalled) diodearray::DiodeArray().ShowConfigDAD();
 }
 
 }  // namespace app

@@ -18,16 +18,9 @@ struct MainWindowServices {
   std::function<void()> showSavePlusSetup;                 // SavePlusSetup
   std::function<void()> showTmpFilesSetup;                 // SetupTmp
   std::function<void()> showSimulation;                    // Simul
-  std::function<void()> showPrinterSetup;                  // ShowPrinterSetup
   std::function<void(std::int16_t index)> openRecentFile;  // OpenRecentFile(index, main)
-  std::function<void()> showInstallDevice;                 // InstallDevice
-  std::function<void()> updateSpectrometerPanel;
-  std::function<void()> showSpectrometerAdvancedSettings;
-  std::function<void()> showStoppedFlowConfig;   // ConfDev
-  std::function<void()> showPeltierWindow;       // TempReg, modeless
-  std::function<void()> showConductimeterPanel;  // Setupcond, modal
-  // Gives the keyboard focus to the instrument panel (Panel3D1).
-  std::function<void()> focusMainPanel;
+  std::function<void()> showStoppedFlowConfig;             // ConfDev
+  std::function<void()> showPeltierWindow;                 // TempReg, modeless
 };
 
 inline MainWindowServices gMainWindowServices;
@@ -45,5 +38,8 @@ void mglobal_Click();
 // File > "Si&mulation...": the simulation forgets its opener, so that its OK opens a new
 // analysis window.
 void mSimul_Click();
+// Option > Install > "&Spectrometer advanced settings": the ZEL-450/200 configuration when one
+// of them is installed, then the diode array's when it is installed, each modal.
+void ShowSpectrometerAdvancedSettings();
 
 }  // namespace app

@@ -189,6 +189,7 @@ std::string FormatWithDot(double value, std::string_view pattern) {
 
 std::string FormatSignificant(double value, int digits, bool zeroTiny) {
   if (digits < 1) digits = 1;
+  if (!std::isfinite(value)) return FormatNumber(value, "0");
   const double a = std::fabs(value);
   if (a == 0 || (a < 1e-40 && zeroTiny)) return "0";
 
@@ -305,7 +306,7 @@ float FindConstantStep(const std::vector<double>& X, std::int32_t p, std::int32_
   float step = 0;
   if (p < upper)
     step = static_cast<float>(X[static_cast<std::size_t>(p) + 1] - X[static_cast<std::size_t>(p)]);
-  if (step <= 0) return 0;
+  if (!(step > 0) || !std::isfinite(step)) return 0;
   if (q > upper) q = upper;
   std::int32_t i = p + 1;
   for (; i <= q; ++i) {
@@ -315,8 +316,9 @@ float FindConstantStep(const std::vector<double>& X, std::int32_t p, std::int32_
   }
   if (i > q) i = q;
   if (i <= p) return step;
+  // NaN in the range fails every comparison: no constant step then.
   double d = std::fabs(X[static_cast<std::size_t>(i)] - X[static_cast<std::size_t>(i) - 1] - step);
-  return d / step >= 0.001 ? 0.0f : step;
+  return d / step < 0.001 ? step : 0.0f;
 }
 
 double YAtExactX(double x, const std::vector<double>& X, const std::vector<double>& Y,

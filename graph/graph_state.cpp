@@ -11,6 +11,7 @@ void ResetGraphState() {
   gGridColor = kDefaultGridColor;
   gCursorColor = 15790320;
   gZoomClickEnabled = -1;
+  gPrintOptions = 3;
 }
 
 }  // namespace graph

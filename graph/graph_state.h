@@ -31,6 +31,11 @@ inline std::int32_t gCursorColor = 15790320;  // derived from gPlotAreaColor (Up
 // handler does not take the release for a user's ZoomOut.
 inline std::int16_t gZoomClickEnabled = -1;
 
+// --- Printing --------------------------------------------------------------------------------
+// Print options (bits: 1 graph and comments, 2 the print dialog was cancelled, 4 colour); the
+// last confirmed choice, for the run only.
+inline std::int16_t gPrintOptions = 3;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetGraphState();
 

@@ -4,6 +4,7 @@
 // drivers). Those subsystems install their routines here; an empty slot does nothing.
 
 #include <functional>
+#include <string>
 
 namespace graph {
 
@@ -26,6 +27,11 @@ struct GraphWindowServices {
   // Comments window: keeps the edited comment of slot oldSlot and shows the header of newSlot
   // (SwitchCommentsToPlot); nothing while the window is closed.
   std::function<void(int oldSlot, int newSlot, PlotSet& set)> switchCommentsToPlot;
+
+  // --- Status text of the main window (spectrometer drivers) ----------------------------------
+  // Shows the text in the main window's status label in place of the meter frame; hides it.
+  std::function<void(const std::string&)> showStatusMessage;
+  std::function<void()> hideStatusMessage;
 };
 
 inline GraphWindowServices gGraphWindowServices;

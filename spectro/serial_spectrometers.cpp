@@ -1,5 +1,5 @@
 // Without the instrument drivers a reply is taken as it came: any text is accepted, an empty
-// buffer is a bad reply. The J-810 link stays down, so nothing is measured.
+// buffer is a bad reply. Nothing is measured: no J-810 link is up.
 
 #include "spectro/serial_spectrometers.h"
 
@@ -25,8 +25,6 @@ void ParseZel250Reply() {
 void ParseJ810Reply() {
   takeReply();
 }
-
-void InitJ810() {}
 
 void StartJ810Measurement() {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window calls of the serial spectrometer links (ZEL-250, J-810): the parsers of
-// their replies on MSComm, the J-810's connection and its measurement command.
+// their replies on MSComm and the J-810's measurement command.
 
 namespace spectro {
 
@@ -9,8 +9,6 @@ namespace spectro {
 void ParseZel250Reply();
 void ParseJ810Reply();
 
-// Opens and connects the J-810's serial link; gJ810Connected True when it answers.
-void InitJ810();
 // Sends the J-810 measurement command "JS".
 void StartJ810Measurement();
 

@@ -15,6 +15,9 @@ void ResetSpectroState() {
   gDekSetPresent = DekSetPresence{};
   gZel250Connected = 0;
   gPMGainX10 = 0;
+  gDekControl = DekControl{};
+  gJ810Connected = 0;
+  gZel450AutoInit = 0;
 }
 
 }  // namespace spectro

@@ -30,6 +30,18 @@ inline DekSetPresence gDekSetPresent;
 inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
 inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
 
+// --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
+// How the detector sets of the ZEL-450/200 are driven (flags).
+struct DekControl {
+  std::int16_t AutoHV450Set1 = 0;  // the DEK-450 on set 1 regulates its HV
+  std::int16_t AutoHV250Set1 = 0;  // the DEK-250 on set 1 regulates its HV
+  std::int16_t AutoHV250Set2 = 0;  // the DEK-250 on set 2 regulates its HV
+  std::int16_t ShutterClosed = 0;  // the ZEL-450 shutter is closed
+};
+inline DekControl gDekControl;
+inline std::int16_t gJ810Connected = 0;   // the J-810 answered its connection sequence
+inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();
 

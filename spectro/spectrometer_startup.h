@@ -1,14 +1,11 @@
 #pragma once
 // What start-up, the settings loader and the spectra window's opening call of the spectrometer
-// drivers, and the link state of the two serial spectrometers.
+// drivers; each goes to the spectrometer services in use (spectro/spectrometer_services.h). The
+// link state of the two serial spectrometers is in spectro/spectro_state.h.
 
-#include <cstdint>
+#include "spectro/spectro_state.h"
 
 namespace spectro {
-
-// --- Link state of the serial spectrometers ------------------------------------------------
-inline std::int16_t gZel250Connected = 0;
-inline std::int16_t gJ810Connected = 0;
 
 // Start-up settings of the installed instrument.
 void ReadZel250Modes();

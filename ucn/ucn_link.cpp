@@ -20,9 +20,13 @@ void ApplySyringeTypes() {}
 
 void ReadUcnSettings() {
   gUcnReceiveTimeout = app::ReadIniInt16("UcnPort", "TimeOutR", 30, app::gUcnSettingsPath);
+  gUcnPortNumber = app::ReadIniInt16("UcnPort", "Number", 1, app::gUcnSettingsPath);
 }
 
-void SaveUcnPaths() {}
+// The program folders are not kept yet: only the port is written.
+void SaveUcnPaths() {
+  app::WriteIniValue("UcnPort", "Number", gUcnPortNumber, app::gUcnSettingsPath);
+}
 void SaveUcnSettings() {}
 
 void CloseUcnPort() {

@@ -19,6 +19,7 @@ void ResetUcnState() {
   gShotModeOn = 0;
   gJogWindowOpen = 0;
   gUcnReceiveTimeout = 30;
+  gUcnPortNumber = 1;
 }
 
 }  // namespace ucn

@@ -31,6 +31,9 @@ inline std::int16_t gShotModeOn = 0;          // shot mode
 inline std::int16_t gJogWindowOpen = 0;       // the syringe jog window is open
 inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a reply may take
 
+// --- Controller port ([UcnPort] Number of fxucn.ini) --------------------------------------
+inline std::int16_t gUcnPortNumber = 1;  // serial port of the controller, 1 = COM1
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
 

@@ -1,11 +1,217 @@
-// The main window carries no device menus or voltmeter panel here: nothing to update.
-
 #include "app/ui/device_menus.h"
 
-namespace app {
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QWidget>
+#include <utility>
 
-void UpdateDeviceMenus(QWidget*) {}
-void UpdateDeviceButton() {}
-void SetMillivoltCheck(std::int16_t) {}
+#include "app/app_state.h"
+#include "app/device_menus.h"
+#include "app/installed_devices.h"
+#include "app/ui/control_colors.h"
+#include "graph/graph_window.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/units.h"
+#include "programs/programs_state.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+namespace {
+
+using platform::TwipsToPixels;
+
+// A menu entry: a QAction of that name, or the action of a QMenu of that name.
+QAction* namedEntry(QWidget* root, const char* name) {
+  if (!root) return nullptr;
+  const QString n = QString::fromLatin1(name);
+  if (auto* action = root->findChild<QAction*>(n)) return action;
+  if (auto* menu = root->findChild<QMenu*>(n)) return menu->menuAction();
+  return nullptr;
+}
+
+void setEntryVisible(QAction* entry, bool visible) {
+  if (entry) entry->setVisible(visible);
+}
+
+// A control of the main window that may be a button or a toolbar action.
+struct MainControl {
+  QAbstractButton* button = nullptr;
+  QAction* action = nullptr;
+  QWidget* widget = nullptr;
+};
+
+MainControl mainControl(const char* name) {
+  MainControl c;
+  QWidget* main = graph::MainWindow();
+  if (!main) return c;
+  const QString n = QString::fromLatin1(name);
+  c.button = main->findChild<QAbstractButton*>(n);
+  if (c.button) {
+    c.widget = c.button;
+    return c;
+  }
+  c.action = namedEntry(main, name);
+  // A menu is reached through its action only: showing its widget would pop it up.
+  QWidget* w = main->findChild<QWidget*>(n);
+  if (w && !qobject_cast<QMenu*>(w)) c.widget = w;
+  return c;
+}
+
+void setControlVisible(const char* name, bool visible) {
+  MainControl c = mainControl(name);
+  if (c.widget) c.widget->setVisible(visible);
+  if (c.action) c.action->setVisible(visible);
+}
+
+void setControlCaption(const char* name, const std::string& caption) {
+  MainControl c = mainControl(name);
+  const QString text = QString::fromLatin1(caption.c_str());
+  if (c.button) c.button->setText(text);
+  if (c.action) c.action->setText(text);
+}
+
+void setControlEnabled(const char* name, bool enabled) {
+  MainControl c = mainControl(name);
+  if (c.widget) c.widget->setEnabled(enabled);
+  if (c.action) c.action->setEnabled(enabled);
+}
+
+void setControlBackColor(const char* name, std::int32_t bgr) {
+  MainControl c = mainControl(name);
+  if (c.button) {
+    SetBackColor(c.button, bgr);
+  } else if (c.action) {
+    // A toolbar action: colour the buttons that show it.
+    for (QObject* o : c.action->associatedObjects()) {
+      if (auto* w = qobject_cast<QAbstractButton*>(o)) SetBackColor(w, bgr);
+    }
+  }
+}
+
+QWidget* mainWidget(const char* name) {
+  QWidget* main = graph::MainWindow();
+  return main ? main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void moveTop(QWidget* w, int twips) {
+  if (w) w->move(w->x(), TwipsToPixels(twips));
+}
+
+}  // namespace
+
+NamedDeviceMenus::NamedDeviceMenus(QWidget* window, QString formName)
+    : window_(window), formName_(std::move(formName)) {}
+
+QAction* NamedDeviceMenus::deviceMenuEntry(const char* name) const {
+  return namedEntry(window_, name);
+}
+
+QString GraphFormName(int windowMode) {
+  switch (windowMode) {
+    case 1:
+      return QStringLiteral("Graph1");
+    case 2:
+      return QStringLiteral("Graphgk");
+    case 3:
+      return QStringLiteral("Graph3");
+    case 4:
+      return QStringLiteral("GraphSP");
+    case 5:
+      return QStringLiteral("Graph5");
+    case 6:
+      return QStringLiteral("GraphDAD");
+    default:
+      return QString();
+  }
+}
+
+void UpdateDeviceMenus(DeviceMenuWindow& window) {
+  const DeviceMenuPlan plan =
+      PlanDeviceMenus(window.deviceMenuFormName() == QLatin1String("GraphDAD"));
+  auto apply = [&](const char* name, const std::optional<bool>& visible) {
+    if (visible) setEntryVisible(window.deviceMenuEntry(name), *visible);
+  };
+  apply("mZel250", plan.zel250Visible);
+  apply("mglobal", plan.globalVisible);
+  if (plan.zel250Caption) {
+    if (QAction* entry = window.deviceMenuEntry("mZel250")) {
+      entry->setText(QString::fromLatin1(plan.zel250Caption->c_str()));
+    }
+  }
+  setEntryVisible(window.deviceMenuEntry("mDevice"), plan.deviceVisible);
+  if (const auto advanced = PlanAdvancedSettings()) {
+    setControlCaption("AdSettings", advanced->caption);
+    setControlEnabled("AdSettings", advanced->enabled);
+  }
+  apply("mKinetics", plan.kineticsVisible);
+  apply("mRecorder", plan.recorderVisible);
+  apply("mDiode", plan.diodeVisible);
+  apply("mPeltier", plan.peltierVisible);
+
+  if (const auto caption = DeviceMenusButtonCaption()) setControlCaption("control", *caption);
+  LayoutMainPanel();
+  setControlVisible("ToolbarSF", gStoppedFlowInstalled != 0);
+  setControlVisible("mnudevice", gStoppedFlowInstalled != 0);
+}
+
+void UpdateDeviceMenus(QWidget* window) {
+  if (!window) return;
+  const auto* graphWindow = dynamic_cast<const graph::GraphWindow*>(window);
+  NamedDeviceMenus menus(
+      window, graphWindow ? GraphFormName(graphWindow->windowMode()) : window->objectName());
+  UpdateDeviceMenus(menus);
+}
+
+void LayoutMainPanel() {
+  const MainPanelLayout layout = PlanMainPanel();
+  setControlVisible("Commandvm", layout.voltmeterButtonVisible);
+  if (QWidget* w = mainWidget("Framevolt")) w->setVisible(layout.voltmeterVisible);
+  if (QWidget* w = mainWidget("Framespectro")) w->setVisible(layout.spectrometerVisible);
+  if (QWidget* strip = mainWidget("Panel3D1"))
+    strip->setFixedHeight(TwipsToPixels(layout.stripHeight));
+  moveTop(mainWidget("Framevolt"), layout.voltmeterTop);
+  moveTop(mainWidget("Label_message"), layout.messageTop);
+  moveTop(mainWidget("Shape1"), layout.messageShapeTop);
+}
+
+void Commandvm_Click() {
+  ToggleVoltmeterShown();
+  LayoutMainPanel();
+  FocusMainPanel();
+}
+
+void UpdateDeviceButton() {
+  const DeviceButtonPlan plan = PlanDeviceButton();
+  setControlCaption("control", plan.caption);
+  setControlBackColor("control", plan.backColor);
+  setControlEnabled("control", plan.enabled);
+}
+
+void UpdateMixingMenuLock() {
+  const bool enabled = MixingMenusEnabled(ucn::gJogWindowOpen != 0, programs::gRatioMixingOpen != 0,
+                                          programs::gProgramEditorOpen != 0);
+  for (const char* name : {"mOption", "mInstallDevice", "mnudevice", "mAbout"}) {
+    setControlEnabled(name, enabled);
+  }
+}
+
+void SetMillivoltCheck(std::int16_t PhysicalUnits) {
+  if (auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"))) {
+    box->setChecked(PhysicalUnits != kTrue);
+  }
+}
+
+void Checkvm_Click() {
+  auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"));
+  if (!box) return;
+  const bool ticked = MillivoltBoxClicked(box->isChecked());
+  if (ticked != box->isChecked()) box->setChecked(ticked);
+}
+
+void FocusMainPanel() {
+  if (QWidget* strip = mainWidget("Panel3D1")) strip->setFocus();
+}
 
 }  // namespace app

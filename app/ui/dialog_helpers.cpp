@@ -10,12 +10,14 @@
 #include <array>
 
 #include "app/dialog_helpers.h"
+#include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "spectro/spectrometer_services.h"
 
 namespace app {
 namespace {
@@ -98,6 +100,13 @@ void InstallWindowHandlers() {
   SetToolWindowLayerHandler(applyToolWindowsLayer);
   graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
     UpdateDeviceMenus(window.widget());
+  };
+  graph::gGraphWindowServices.updateSpectrometerPanel = [] { UpdateSpectrometerPanel(); };
+  graph::gGraphWindowServices.reapplyDetectorMode = [] {
+    std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
+                 applyHV2 = 0;
+    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
+                                                   auto2, applyHV2);
   };
 }
 

@@ -6,12 +6,15 @@
 #include <functional>
 
 #include "app/main_commands.h"
+#include "app/spectrometer_panel.h"
 #include "app/ui/about_flx.h"
+#include "app/ui/install_device.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
 #include "app/window_registry.h"
 #include "data/recent_files.h"
 #include "graph/ui/color_dialog.h"
+#include "graph/ui/graph_print.h"
 
 namespace app {
 namespace {
@@ -81,7 +84,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(file, "mPrintGraph", "&Print Graph...", {}, false);
   addItem(file, "mPrintGraphOption", "Print Graph &Option...")->setVisible(false);
   addItem(file, "mPrinterSetup", "Printer Set&up...",
-          [&services] { call(services.showPrinterSetup); });
+          [&window] { graph::ShowPrinterSetup(&window); });
   out.m2 = addSeparator(file, "m2");
   out.m2->setVisible(false);
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
@@ -124,13 +127,14 @@ MainMenus BuildMainMenus(startMDI& window) {
     dialog.exec();
   });
   QMenu* install = addSubmenu(option, "mInstall", "&Install");
-  addItem(install, "mInstallDevice", "&Device...", [&services] {
-    call(services.showInstallDevice);
-    call(services.updateSpectrometerPanel);
+  addItem(install, "mInstallDevice", "&Device...", [&window] {
+    InstallDevice dialog(&window);
+    dialog.exec();
+    UpdateSpectrometerPanel();
   });
   addItem(
       install, "AdSettings", "&Spectrometer advanced settings",
-      [&services] { call(services.showSpectrometerAdvancedSettings); }, false);
+      [] { ShowSpectrometerAdvancedSettings(); }, false);
   addItem(install, "mnudevice", "S&topped flow config",
           [&services] { call(services.showStoppedFlowConfig); });
 

@@ -76,6 +76,13 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   scanbutton = new QPushButton("Acquisition Setup", strip_);
   scanbutton->setObjectName("scanbutton");
   row->addWidget(scanbutton);
+  control = new QPushButton("Device", strip_);
+  control->setObjectName("control");
+  row->addWidget(control);
+  Commandvm = new QPushButton("Voltmeter", strip_);
+  Commandvm->setObjectName("Commandvm");
+  Commandvm->setToolTip("Show or hide the voltmeter");
+  row->addWidget(Commandvm);
   row->addSpacing(6);
 
   CoordX = addReadout(strip_, "CoordX", "X");

@@ -49,6 +49,8 @@ class MainToolbar : public QToolBar {
   MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWidget* parent = nullptr);
 
   QPushButton* scanbutton;
+  QPushButton* control;    // the Device button (its handlers are the instrument panel's)
+  QPushButton* Commandvm;  // shows or hides the voltmeter
   QLabel* CoordX;
   QLabel* CoordY;
   QLabel* ZoomCoordX;

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "acq/daq_board.h"
@@ -14,9 +15,11 @@
 #include "app/board_events.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
+#include "app/spectrometer_panel.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/instrument_strip.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
@@ -51,7 +54,14 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   setObjectName("startMDI");
   setWindowTitle(QString(" FXQTR V") + kVersionText);
   mdiArea_->setObjectName("mdiArea");
-  setCentralWidget(mdiArea_);
+  // The instrument strip (Panel3D1) above the graph windows.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new InstrumentStrip(central));
+  column->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
   resize(1024, 720);
   buildMenus();
   buildCommandBars();
@@ -250,6 +260,8 @@ void startMDI::active_VM() {}
 
 void startMDI::inactive_VM() {}
 
-void startMDI::UpdateWaveLengths() {}
+void startMDI::UpdateWaveLengths() {
+  app::UpdateWaveLengths();
+}
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,8 @@
 #include "app/shot_control.h"
 #include "app/spectrometer_port.h"
 #include "app/ui/autorun_frame.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/instrument_panel.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
@@ -64,6 +67,10 @@ void startMDI::buildCommandBars() {
   ToolbarSF->addAutorunFrame(FrameAutoRun);
   TimerAutorun = FrameAutoRun->TimerAutorun;
 
+  connect(Toolbar->control, &QPushButton::clicked, this, [] { DeviceButtonClick(); });
+  Toolbar->control->installEventFilter(this);  // its mouse press
+  connect(Toolbar->Commandvm, &QPushButton::clicked, this, [] { Commandvm_Click(); });
+
   connect(ToolbarSF->bUCNRun, &QPushButton::clicked, this, [this] { bUCNRun_Click(); });
   connect(ToolbarSF->bUCNStop, &QPushButton::clicked, this, &startMDI::bUcnstop_Click);
   connect(ToolbarSF->Autorun, &QPushButton::clicked, FrameAutoRun, &AutorunFrame::Autorun_Click);
@@ -106,11 +113,7 @@ void startMDI::showShotStatus(const std::string& text, std::int32_t color) {
 }
 
 void startMDI::focusMainPanel() {
-  if (gMainWindowServices.focusMainPanel) {
-    gMainWindowServices.focusMainPanel();
-  } else if (auto* panel = findChild<QWidget*>("Panel3D1")) {
-    panel->setFocus();
-  }
+  FocusMainPanel();
 }
 
 bool startMDI::bUCNRun_Click() {
@@ -154,7 +157,9 @@ bool startMDI::ShotKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool startMDI::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::MouseButtonPress && watched == Toolbar->control) {
+    DeviceButtonMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+  } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (ShotKey(key->key(), key->modifiers())) return true;
   }

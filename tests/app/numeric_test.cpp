@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/app_state.h"
 #include "graph/graph_state.h"
 
@@ -83,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SigCase{1e-45, 3, false, "1e-45"}, SigCase{7, 1, false, "7"},
                       SigCase{0.3, 6, false, "0.3"}, SigCase{-2.5e12, 6, false, "-2.5e12"}));
 
+TEST(FormatSignificant, NonFiniteValuesHaveAText) {
+  EXPECT_EQ(FormatSignificant(std::nan(""), 6, false), "NaN");
+  EXPECT_EQ(FormatSignificant(-INFINITY, 6, false), "-Inf");
+}
+
 TEST(FormatSignificantOrZero, Threshold) {
   EXPECT_EQ(FormatSignificantOrZero(1e-9, 3, 1e-6), "0");
   EXPECT_EQ(FormatSignificantOrZero(0.5, 3, 1e-6), "0.5");
@@ -93,6 +100,8 @@ TEST(FindConstantStep, Table) {
   EXPECT_FLOAT_EQ(FindConstantStep({0, 0, 0.1, 0.2, 0.4}, 1, 4), 0);
   EXPECT_FLOAT_EQ(FindConstantStep({0, 3, 2, 1}, 1, 3), 0);
   EXPECT_FLOAT_EQ(FindConstantStep({0, 5}, 1, 1), 0);  // a single point has no step
+  EXPECT_FLOAT_EQ(FindConstantStep({0, NAN, 1, 2}, 1, 3), 0);
+  EXPECT_FLOAT_EQ(FindConstantStep({0, 0, 1, NAN, 3}, 1, 4), 0);
   // A deviation in the middle of the range counts as much as one at its end.
   EXPECT_FLOAT_EQ(FindConstantStep({0, 0, 1, 2.5, 3.5, 4.5}, 1, 5), 0);
 }

@@ -21,6 +21,7 @@
 #include "app/installed_devices.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
@@ -31,7 +32,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
-#include "spectro/spectrometer_startup.h"
+#include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -393,6 +394,17 @@ TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
 
   gMainWindowServices = MainWindowServices{};
   main->findChild<QAction*>("mSavePlusSetup")->trigger();  // no dialog installed: nothing
+}
+
+TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {
+  SetInstalledDevices(kZel250Device);
+  UpdateDeviceButton();
+  EXPECT_EQ(main->Toolbar->control->text(), "ZEL-250");
+  gVoltmeterShown = kFalse;
+  main->Toolbar->Commandvm->click();
+  EXPECT_EQ(gVoltmeterShown, kTrue);
+  main->Toolbar->Commandvm->click();
+  EXPECT_EQ(gVoltmeterShown, kFalse);
 }
 
 TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWindow) {

@@ -1,0 +1,281 @@
+#include "app/ui/install_device.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "acq/acq_state.h"
+#include "acq/board_detection.h"
+#include "acq/daq_board.h"
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/settings_catalogue.h"
+#include "app/spectrometer_panel.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
+#include "app/wait_cursor.h"
+#include "chart/chart_state.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/diodearray_state.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/msgbox.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+#include "titrator/titrator_startup.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kBoxCaptions[kDeviceBoxCount] = {
+    "ZEL-450",
+    "ZEL-250",
+    "J-810 ( serial acquisition )",
+    "J-810 ( analog acquisition )",
+    "ORVEX diode array",
+    "External device",
+    "ZEL-200/M",
+    "Conductimeter",
+};
+
+QGroupBox* makeFrame(QWidget* parent, const char* name, const char* caption) {
+  auto* frame = new QGroupBox(QString::fromLatin1(caption), parent);
+  frame->setObjectName(QString::fromLatin1(name));
+  return frame;
+}
+
+QCheckBox* makeBox(QWidget* parent, const QString& name, const char* caption) {
+  auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
+  box->setObjectName(name);
+  return box;
+}
+
+QComboBox* makePortList(QWidget* parent, const char* name) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  for (int i = 1; i <= kPortEntryCount; ++i) list->addItem(QStringLiteral("COM%1").arg(i));
+  list->setCurrentIndex(-1);
+  return list;
+}
+
+}  // namespace
+
+InstallDevice::InstallDevice(QWidget* parent, BoardDetector detectBoard) : QDialog(parent) {
+  setObjectName(QStringLiteral("InstallDevice"));
+  setWindowTitle(QStringLiteral(" Device Installation"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setModal(true);
+
+  Frame1 = makeFrame(this, "Frame1", "Acquisition device");
+  auto* devices = new QVBoxLayout(Frame1);
+  for (int i = 0; i < kDeviceBoxCount; ++i) {
+    optdev[i] = makeBox(Frame1, QStringLiteral("optdev_%1").arg(i), kBoxCaptions[i]);
+    devices->addWidget(optdev[i]);
+    connect(optdev[i], &QCheckBox::clicked, this, [this, i] { optdev_Click(i); });
+  }
+
+  frameparam = makeFrame(this, "frameparam", kSpectroFrameCaption);
+  auto* spectroPort = new QHBoxLayout(frameparam);
+  Labelser = new QLabel(QStringLiteral("Serial Port"), frameparam);
+  Labelser->setObjectName(QStringLiteral("Labelser"));
+  Combocom = makePortList(frameparam, "Combocom");
+  spectroPort->addWidget(Labelser);
+  spectroPort->addWidget(Combocom);
+
+  Frame4 = makeFrame(this, "Frame4", "Stopped flow device");
+  CuseSF = makeBox(Frame4, QStringLiteral("CuseSF"), " Use stopped flow");
+  (new QVBoxLayout(Frame4))->addWidget(CuseSF);
+
+  frameparamsf = makeFrame(this, "frameparamsf", "Stopped flow communication");
+  Combocomsf = makePortList(frameparamsf, "Combocomsf");
+  (new QVBoxLayout(frameparamsf))->addWidget(Combocomsf);
+
+  Frameacc = makeFrame(this, "Frameacc", "Accessories");
+  Cpelt = makeBox(Frameacc, QStringLiteral("Cpelt"), " Peltier temperature controller");
+  (new QVBoxLayout(Frameacc))->addWidget(Cpelt);
+
+  frame2 = makeFrame(this, "frame2", "Acquisition Board");
+  Label1 = new QLabel(QString::fromLatin1(kBoardDriversText), frame2);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  (new QVBoxLayout(frame2))->addWidget(Label1);
+
+  OK = new QPushButton(QStringLiteral("&OK"), this);
+  OK->setObjectName(QStringLiteral("OK"));
+  OK->setDefault(true);
+  Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  Cancel->setObjectName(QStringLiteral("Cancel"));
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(Frame1, 0, 0, 4, 1);
+  grid->addWidget(frameparam, 0, 1);
+  grid->addWidget(Frame4, 1, 1);
+  grid->addWidget(frameparamsf, 2, 1);
+  grid->addWidget(Frameacc, 3, 1);
+  grid->addWidget(frame2, 4, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  grid->addLayout(buttons, 5, 0, 1, 2);
+
+  connect(CuseSF, &QCheckBox::clicked, this, &InstallDevice::CuseSF_Click);
+  connect(Combocom, &QComboBox::activated, this, [this](int index) {
+    SpectroPortChosen(form_, index);
+    showForm();
+  });
+  connect(Combocomsf, &QComboBox::activated, this, [this](int index) {
+    StoppedFlowPortChosen(form_, index);
+    showForm();
+  });
+  // The Peltier box has no rule of its own; the form only follows it.
+  connect(Cpelt, &QCheckBox::clicked, this, [this](bool ticked) { form_.Cpelt = ticked; });
+  connect(OK, &QPushButton::clicked, this, &InstallDevice::OK_Click);
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc too
+
+  Form_Load(detectBoard ? detectBoard : BoardDetector(acq::DetectBoard));
+  setFixedSize(sizeHint());
+}
+
+void InstallDevice::Form_Load(const BoardDetector& detectBoard) {
+  OpenInstallDeviceForm(form_, detectBoard(), ucn::gUcnPortNumber);
+  showForm();
+}
+
+void InstallDevice::showForm() {
+  for (int i = 0; i < kDeviceBoxCount; ++i) {
+    QSignalBlocker block(optdev[i]);
+    optdev[i]->setChecked(form_.optdev[static_cast<std::size_t>(i)]);
+  }
+  {
+    QSignalBlocker block(Cpelt);
+    Cpelt->setChecked(form_.Cpelt);
+  }
+  Cpelt->setEnabled(form_.CpeltEnabled);
+  {
+    QSignalBlocker block(CuseSF);
+    CuseSF->setChecked(form_.CuseSF);
+  }
+  {
+    QSignalBlocker block(Combocom);
+    Combocom->setCurrentIndex(form_.CombocomIndex);
+  }
+  frameparam->setEnabled(form_.frameparamEnabled);
+  frameparam->setTitle(QString::fromLatin1(form_.frameparamCaption.c_str()));
+  {
+    QSignalBlocker block(Combocomsf);
+    Combocomsf->setCurrentIndex(form_.CombocomsfIndex);
+  }
+  frameparamsf->setEnabled(form_.frameparamsfEnabled);
+  Label1->setText(QString::fromLatin1(form_.Label1.c_str()));
+}
+
+void InstallDevice::optdev_Click(int index) {
+  form_.optdev[static_cast<std::size_t>(index)] = optdev[index]->isChecked();
+  DeviceBoxClicked(form_, index);
+  showForm();
+}
+
+void InstallDevice::CuseSF_Click() {
+  form_.CuseSF = CuseSF->isChecked();
+  StoppedFlowBoxClicked(form_);
+  showForm();
+}
+
+void InstallDevice::OK_Click() {
+  if (const auto refusal = CheckInstallChoice(form_)) {
+    platform::MsgBox(refusal->text, platform::MsgButtons::Ok, platform::MsgIcon::None,
+                     refusal->title);
+    return;
+  }
+
+  // The new mask; every instrument link counts as down until it is opened again.
+  const InstallChoice choice = ChoiceFromForm(form_);
+  SetInstalledDevices(choice.devices);
+  gUseBoard = choice.useBoard;
+  diodearray::gOrvexConnected = 0;
+  spectro::gZel250Connected = 0;
+  spectro::gJ810Connected = 0;
+
+  spectro::gScanSettings.ComNumber = form_.SpectroPort;
+  ucn::gUcnPortNumber = form_.SFPort;
+  ucn::SaveUcnPaths();
+  WriteInstalledDevices();
+
+  SetWaitCursor(true);
+  acq::InitDAQBoard();
+  if (QWidget* main = graph::MainWindow()) UpdateDeviceMenus(main);
+
+  if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
+
+  WriteSpectrometerOffsets();
+  SetWaitCursor(false);
+  accept();
+}
+
+void InstallDevice::initialiseNewDevices(std::int32_t devices) {
+  if (const auto question = CalibrationResetQuestion(devices)) {
+    const auto answer = platform::MsgBox(*question, platform::MsgButtons::YesNo,
+                                         platform::MsgIcon::Question, "Spectrometer installation");
+    if (answer == platform::MsgResult::Yes) spectro::gCalibrationOffset = {0, 0};
+  }
+
+  auto& drivers = spectro::Spectrometers();
+  if (gZel250Installed) {
+    drivers.ReadZel250Modes();
+    drivers.InitZel250();
+  }
+  if (gJ810Installed) {
+    drivers.ReadJ810Settings();
+    drivers.InitJ810();
+  }
+  if (gZel450Installed || gZel200Installed) {
+    if (gZel450Installed) {
+      drivers.InitZel450();
+    } else {
+      drivers.InitZel200();
+    }
+    SetWaitCursor(false);
+    spectro::gZel450AutoInit = -1;
+    drivers.ShowConfigZEL450();
+  }
+  if (gOrvexInstalled) {
+    diodearray::DiodeArray().StartDiodeArray();
+    SetWaitCursor(false);
+    diodearray::DiodeArray().ShowConfigDAD();
+  }
+  if (gPeltierInstalled) titrator::ResetPeltier();
+  if (gExternalDeviceInstalled) ReadChannelModes();
+
+  acq::ScopeSettings& scope = acq::gScopeSettings;
+  chart::ChartSettings& chart = chart::gChartSettings;
+  if (!gJ810Installed) {
+    scope.Mode1 = scope.Mode2 = 0;
+    chart.Mode1 = chart.Mode2 = 0;
+  }
+  spectro::gScanSettings.Mode = 0;
+  scope.ChannelCount = 1;
+  scope.Ch[1] = 1;
+  scope.ChCount = 1;
+  chart.ChannelsCount = 1;
+  chart.Ch[1] = 1;
+  chart.ChCount = 1;
+
+  if (startMDI* main = startMDI::instance()) {
+    if (gBoardPresent) {
+      main->active_VM();
+    } else {
+      main->inactive_VM();
+    }
+  }
+  UpdateDeviceButton();
+  UpdateWaveLengths();
+}
+
+}  // namespace app

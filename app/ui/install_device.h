@@ -1,0 +1,64 @@
+#pragma once
+// The device installation dialog (Install > "&Device..."): one acquisition device at a time,
+// the stopped flow and the Peltier controller beside it, and the serial ports of the
+// spectrometer and of the syringe controller. OK saves the choice, brings the main window's
+// device menus up to date and, when the devices changed, initialises the new instruments.
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/device_installation.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace app {
+
+class InstallDevice : public QDialog {
+  Q_OBJECT
+ public:
+  // Asks whether a board answers: its name, or nothing.
+  using BoardDetector = std::function<std::optional<std::string>()>;
+
+  // Without a detector the acquisition board itself is asked (acq/board_detection.h).
+  explicit InstallDevice(QWidget* parent = nullptr, BoardDetector detectBoard = {});
+
+  const InstallDeviceForm& form() const { return form_; }
+
+  // Controls (objectName = member name; the elements of optdev are "optdev_0" ... "optdev_7").
+  QGroupBox* Frame1;
+  std::array<QCheckBox*, kDeviceBoxCount> optdev{};
+  QGroupBox* frameparam;
+  QLabel* Labelser;
+  QComboBox* Combocom;
+  QGroupBox* Frame4;
+  QCheckBox* CuseSF;
+  QGroupBox* frameparamsf;
+  QComboBox* Combocomsf;
+  QGroupBox* Frameacc;
+  QCheckBox* Cpelt;
+  QGroupBox* frame2;
+  QLabel* Label1;
+  QPushButton* OK;
+  QPushButton* Cancel;
+
+ private:
+  void Form_Load(const BoardDetector& detectBoard);
+  void optdev_Click(int index);
+  void CuseSF_Click();
+  void OK_Click();
+  // The instruments chosen anew: calibration, start-up settings, initialisation, set-ups.
+  void initialiseNewDevices(std::int32_t devices);
+  // The controls from form_.
+  void showForm();
+
+  InstallDeviceForm form_;
+};
+
+}  // namespace app

@@ -1,0 +1,594 @@
+#include "app/ui/instrument_panel.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
+#include "app/dialog_helpers.h"
+#include "app/installed_devices.h"
+#include "app/numeric.h"
+#include "app/spectrometer_panel.h"
+#include "app/ui/control_colors.h"
+#include "app/vb_text.h"
+#include "app/wait_cursor.h"
+#include "cond/conductimeter_panel.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/diodearray_state.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/beep.h"
+#include "platform/text_codec.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace app {
+namespace {
+
+using acq::gHighVoltage;
+using acq::gHighVoltageOn;
+using acq::gHVProtectionActive;
+using acq::gSavedHighVoltage;
+using spectro::gCurrentWavelengths;
+using spectro::gDekControl;
+using spectro::gDekSetPresent;
+
+constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
+constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
+constexpr const char* kRestoreHVText =
+    "HV has been automaticaly reduced. Do you want to restore the previous value ?";
+
+QPointer<InstrumentPanel>& currentPanel() {
+  static QPointer<InstrumentPanel> panel;
+  return panel;
+}
+
+bool zel450Family() {
+  return gZel450Installed || gZel200Installed;
+}
+
+// The ZEL-250's emission slit as last set; 0 is closed.
+bool emissionSlitClosed() {
+  return spectro::gScanSettings.SlitState[0] == 0;
+}
+
+void warnSlitClosed() {
+  ShowMessage(kSlitClosedText, kMsgOkOnly, " Warning ");
+}
+
+QString dotText(double value) {
+  return QString::fromLatin1(FormatWithDot(value, "").c_str());
+}
+QString generalText(double value) {
+  return QString::fromLatin1(FormatNumber(value, "").c_str());
+}
+
+std::string boxText(const QLineEdit* box) {
+  return platform::ToCp1252(box->text());
+}
+
+// A typed wavelength as whole nanometres; values beyond the 16-bit range are kept at its ends,
+// where every range check refuses them.
+std::int16_t wholeNm(float value) {
+  const double n = RoundHalfEven(value);
+  if (!(n > -32768)) return -32768;
+  if (n > 32767) return 32767;
+  return static_cast<std::int16_t>(n);
+}
+
+void setBox(QLineEdit* box, bool enabled, std::int32_t color) {
+  box->setEnabled(enabled);
+  SetBackColor(box, color);
+}
+
+void setFunctionColor(QPushButton* button, bool on) {
+  SetBackColor(button, on ? kFunctionOnColor : kFunctionOffColor);
+}
+
+void applyAdaptor(std::int16_t configure, std::int16_t writeHV) {
+  std::int16_t unused1 = 0;
+  std::int16_t unused2 = 0;
+  acq::Adaptor().ApplyAdaptorSettings(configure, unused1, writeHV, unused2);
+}
+
+void setAdaptorAutoHV(bool on) {
+  std::int16_t value = on ? -1 : 0;
+  acq::Adaptor().SetAdaptorAutoHV(value);
+}
+
+void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_t auto1,
+                   std::int16_t applyHV1, std::int16_t setAuto2, std::int16_t auto2,
+                   std::int16_t applyHV2) {
+  spectro::Spectrometers().ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2,
+                                                 auto2, applyHV2);
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name, int width) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setFixedWidth(width);
+  return box;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const char* text) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoFillBackground(true);
+  return button;
+}
+
+}  // namespace
+
+InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("Framespectro"));
+  setFrameShape(QFrame::StyledPanel);
+
+  Labelspectro = makeLabel(this, "Labelspectro", "Spectrometer");
+  lEx0 = makeLabel(this, "lEx0", "Ex");
+  TextWave[0] = makeBox(this, "TextWave_0", 48);
+  lEX1 = makeLabel(this, "lEX1", "nm");
+  lEm0 = makeLabel(this, "lEm0", "Em");
+  TextWave[1] = makeBox(this, "TextWave_1", 48);
+  lEm1 = makeLabel(this, "lEm1", "nm");
+  TextHT = makeBox(this, "TextHT", 44);
+  Label_type_hv = makeLabel(this, "Label_type_hv", "V");
+  TextHT2 = makeBox(this, "TextHT2", 44);
+  Label_type_hv2 = makeLabel(this, "Label_type_hv2", "V");
+  CommandHV = makeButton(this, "CommandHV", "HV off");
+  CommandRegHT = makeButton(this, "CommandRegHT", "Auto");
+  CommandRegHT2 = makeButton(this, "CommandRegHT2", "Auto");
+  Commandshutter = makeButton(this, "Commandshutter", "Shutter");
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 1, 4, 1);
+  row->setSpacing(3);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Labelspectro, lEx0, TextWave[0], lEX1, lEm0, TextWave[1], lEm1, TextHT, Label_type_hv,
+           CommandRegHT, TextHT2, Label_type_hv2, CommandRegHT2, CommandHV, Commandshutter}) {
+    row->addWidget(w);
+  }
+  row->addStretch(1);
+
+  for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT, TextHT2}) box->installEventFilter(this);
+  connect(CommandHV, &QPushButton::clicked, this, &InstrumentPanel::CommandHV_Click);
+  connect(CommandRegHT, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT_Click);
+  connect(CommandRegHT2, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT2_Click);
+  connect(Commandshutter, &QPushButton::clicked, this, &InstrumentPanel::Commandshutter_Click);
+
+  currentPanel() = this;
+  SetSpectrometerPanelHandler([] {
+    if (InstrumentPanel* panel = InstrumentPanel::current()) panel->UpdateSpectrometerPanel();
+  });
+  UpdateSpectrometerPanel();
+}
+
+InstrumentPanel::~InstrumentPanel() {
+  if (currentPanel() == this) currentPanel() = nullptr;
+}
+
+InstrumentPanel* InstrumentPanel::current() {
+  return currentPanel().data();
+}
+
+bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QFrame::eventFilter(watched, event);
+  const int wave = box == TextWave[0] ? 0 : (box == TextWave[1] ? 1 : -1);
+
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (wave >= 0) {
+          TextWave_Enter(wave);
+        } else if (box == TextHT) {
+          TextHT_Enter();
+        } else {
+          TextHT2_Enter();
+        }
+        return true;
+      }
+      // Only typed characters pass the filter; editing keys (arrows, Delete) carry no text.
+      const QString text = key->text();
+      if (text.isEmpty() || text.at(0).unicode() < 32) break;
+      // Characters beyond the single-byte set are refused like any other non-digit.
+      const char16_t c = text.at(0).unicode();
+      std::int16_t keyAscii = static_cast<std::int16_t>(text.size() == 1 && c <= 255 ? c : 255);
+      FilterKeyAscii(keyAscii, true, true, false, false, false, false, false, false);
+      return keyAscii == 0;
+    }
+    case QEvent::FocusOut: {
+      // A message box or another window taking the focus is not leaving the box.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+      if (wave >= 0) {
+        TextWave_LostFocus(wave);
+      } else if (box == TextHT) {
+        TextHT_LostFocus();
+      } else {
+        TextHT2_LostFocus();
+      }
+      break;
+    }
+    case QEvent::MouseButtonPress:
+      if (box == TextHT) TextHT_MouseDown();
+      if (box == TextHT2) TextHT2_MouseDown();
+      break;
+    default:
+      break;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void InstrumentPanel::UpdateSpectrometerPanel() {
+  TextHT2->hide();
+  Label_type_hv2->hide();
+  Commandshutter->hide();
+  CommandRegHT2->hide();
+  Label_type_hv->setText(QStringLiteral("V"));
+
+  if (!zel450Family() && !spectro::gZel250Connected && !spectro::gJ810Connected) {
+    for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT}) {
+      setBox(box, false, ButtonFaceColor());
+      box->clear();
+    }
+    CommandRegHT->hide();
+    return;
+  }
+
+  setBox(TextWave[0], true, WindowBackgroundColor());
+  setBox(TextHT, true, WindowBackgroundColor());
+  showWavelength(0);
+  if (spectro::gEmissionMonoPresent) {
+    setBox(TextWave[1], true, WindowBackgroundColor());
+    showWavelength(1);
+  } else {
+    TextWave[1]->clear();
+    setBox(TextWave[1], false, ButtonFaceColor());
+  }
+
+  if (zel450Family()) {
+    CommandRegHT->show();
+    if (!gDekSetPresent.Dek450OnSet1 && !gDekSetPresent.Dek250OnSet1) {
+      TextHT->setEnabled(true);
+      TextHT->setText(generalText(gHighVoltage[0]));
+      TextHT->repaint();
+    } else if (gDekControl.AutoHV450Set1 || gDekControl.AutoHV250Set1) {
+      TextHT->setEnabled(false);
+      setFunctionColor(CommandRegHT, true);
+    } else {
+      TextHT->setEnabled(true);
+      setFunctionColor(CommandRegHT, false);
+      TextHT->setText(generalText(gHighVoltage[0]));
+    }
+    if (gDekSetPresent.Dek250OnSet2) {
+      CommandRegHT2->show();
+      TextHT2->show();
+      Label_type_hv2->show();
+      TextHT2->setText(generalText(gHighVoltage[1]));
+      TextHT2->setEnabled(!gDekControl.AutoHV250Set2);
+      setFunctionColor(CommandRegHT2, gDekControl.AutoHV250Set2 != 0);
+    }
+  }
+
+  if (gZel450Installed) {
+    Commandshutter->show();
+    setFunctionColor(Commandshutter, !gDekControl.ShutterClosed);
+  }
+
+  setFunctionColor(CommandHV, gHighVoltageOn != 0);
+  CommandHV->setText(gHighVoltageOn ? QStringLiteral("HV on") : QStringLiteral("HV off"));
+
+  if (gJ810Installed) {
+    gHighVoltage[0] = spectro::Spectrometers().ReadJ810HighVoltage();
+    TextHT->setText(dotText(gHighVoltage[0]));
+  }
+
+  if (gZel250Installed) {
+    TextHT->setText(dotText(gHighVoltage[0]));
+    CommandRegHT->show();
+    setFunctionColor(CommandRegHT, acq::gAdaptorAutoHV != 0);
+    TextHT->setEnabled(!acq::gAdaptorAutoHV);
+    Label_type_hv->setText(QStringLiteral("Volts / ZEL-250"));
+  }
+}
+
+void InstrumentPanel::showWavelength(int index) {
+  TextWave[static_cast<std::size_t>(index)]->setText(
+      dotText(gCurrentWavelengths[static_cast<std::size_t>(index)]).trimmed());
+}
+
+void InstrumentPanel::TextWave_Enter(int index) {
+  if (index != 0 && index != 1) return;
+  auto& drivers = spectro::Spectrometers();
+  const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
+  const std::int16_t i = static_cast<std::int16_t>(index);
+
+  if (spectro::gZel250Connected) {
+    std::int16_t n = wholeNm(TextToSingle(text));
+    if (drivers.CheckZel250Wavelength(n, i, 0, 1)) {
+      gCurrentWavelengths[static_cast<std::size_t>(index)] = n;
+      if (index == 0) {
+        drivers.ConfigureZel250ExcitationSlit();
+        drivers.SetZel250ExcitationWavelength(n);
+      } else {
+        drivers.ConfigureZel250EmissionSlit();
+        drivers.SetZel250EmissionWavelength(n);
+      }
+    } else {
+      showWavelength(index);
+    }
+  }
+
+  if (gJ810Installed) {
+    float n = wholeNm(TextToSingle(text));
+    if (drivers.CheckJ810Wavelength(n)) {
+      gCurrentWavelengths[0] = n;
+      drivers.SetJ810Wavelength(n);
+    }
+  }
+
+  if (zel450Family()) {
+    const float v = spectro::SnapToQuarterNm(TextToSingle(text));
+    if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
+      SetWaitCursor(true);
+      drivers.MoveMonochromator(i, v);
+      gCurrentWavelengths[static_cast<std::size_t>(index)] = v;
+      showWavelength(index);
+      SetWaitCursor(false);
+      applyDetector(1, 0, 0, 0, 0, 0, 0);
+    }
+  }
+}
+
+void InstrumentPanel::TextWave_LostFocus(int index) {
+  if (index != 0 && index != 1) return;
+  if (gZel250Installed || gJ810Installed || gZel450Installed) showWavelength(index);
+}
+
+void InstrumentPanel::TextHT_Enter() {
+  const float v = TextToSingle(boxText(TextHT));
+  if (v < 0 || v > 1000) {
+    BeepMessage(kHighVoltageRangeText, kMsgExclamation,
+                platform::ToCp1252(graph::MainWindowCaption()));
+  } else {
+    bool sent = false;
+    if (gZel250Installed && spectro::gZel250Connected) {
+      if (emissionSlitClosed()) warnSlitClosed();
+      gHighVoltage[0] = v;
+      applyAdaptor(1, 1);
+      platform::Beep();
+      sent = true;
+    }
+    if (gJ810Installed && spectro::gJ810Connected) {
+      gHighVoltage[0] = v;
+      spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
+      sent = true;
+    }
+    if (zel450Family()) {
+      gHighVoltage[0] = v;
+      applyDetector(0, 0, 0, 1, 0, 0, 0);
+      sent = true;
+    }
+    // Only a value that went to an instrument switches the HV on.
+    if (sent && v != 0) gHighVoltageOn = -1;
+  }
+  UpdateSpectrometerPanel();
+}
+
+void InstrumentPanel::TextHT_LostFocus() {
+  if (gZel450Installed || gJ810Installed || gZel200Installed || gZel250Installed) {
+    TextHT->setText(dotText(gHighVoltage[0]));
+  }
+}
+
+void InstrumentPanel::TextHT_MouseDown() {
+  restoreProtectedHV(0);
+}
+
+void InstrumentPanel::TextHT2_Enter() {
+  const float v = TextToSingle(boxText(TextHT2));
+  if (v < 0 || v > 1000) {
+    BeepMessage(kHighVoltageRangeText, kMsgExclamation,
+                platform::ToCp1252(graph::MainWindowCaption()));
+  } else if (gZel450Installed) {
+    gHighVoltage[1] = v;
+    if (gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = 0;
+    spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
+    if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
+  }
+  UpdateSpectrometerPanel();
+}
+
+void InstrumentPanel::TextHT2_LostFocus() {
+  if (gZel450Installed) TextHT2->setText(dotText(gHighVoltage[1]));
+}
+
+void InstrumentPanel::TextHT2_MouseDown() {
+  restoreProtectedHV(1);
+}
+
+void InstrumentPanel::restoreProtectedHV(int set) {
+  const auto s = static_cast<std::size_t>(set);
+  if (!gHVProtectionActive[s]) return;
+  QLineEdit* box = set == 0 ? TextHT : TextHT2;
+  if (AskUser(kRestoreHVText, kMsgYesNo, "") == kAnswerYes) {
+    if (zel450Family()) {
+      gHighVoltage[s] = gSavedHighVoltage[s];
+      if (set == 0) {
+        spectro::Spectrometers().SetHighVoltageSet1(gHighVoltage[s]);
+      } else {
+        spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[s]);
+      }
+      box->setText(dotText(gHighVoltage[s]));
+    }
+    if (set == 0 && spectro::gZel250Connected) {
+      gHighVoltage[0] = gSavedHighVoltage[0];
+      applyAdaptor(0, 1);
+      box->setText(dotText(gHighVoltage[0]));
+    }
+  }
+  gHVProtectionActive[s] = 0;
+  // The voltmeter stops blinking the box; it must not stay red.
+  SetBackColor(box, box->isEnabled() ? WindowBackgroundColor() : ButtonFaceColor());
+}
+
+void InstrumentPanel::CommandHV_Click() {
+  if (gZel250Installed) {
+    if (gHighVoltageOn) {
+      gSavedHighVoltage[0] = gHighVoltage[0];
+      gHighVoltage[0] = 0;
+      gHighVoltageOn = 0;
+    } else {
+      if (emissionSlitClosed()) warnSlitClosed();
+      gHighVoltage[0] = gSavedHighVoltage[0];
+      TextHT->setText(dotText(gHighVoltage[0]));
+      gHighVoltageOn = -1;
+    }
+    applyAdaptor(1, 1);
+    setAdaptorAutoHV(false);
+  }
+  if (zel450Family()) {
+    if (gHighVoltageOn) {
+      gSavedHighVoltage = gHighVoltage;
+      gHighVoltage = {0, 0};
+      gHVProtectionActive[0] = 0;
+      gHighVoltageOn = 0;
+    } else {
+      gHighVoltage = gSavedHighVoltage;
+      gHighVoltageOn = -1;
+    }
+    applyDetector(0, 1, 0, 1, 1, 0, 1);
+  }
+  if (gJ810Installed && spectro::gJ810Connected) {
+    if (gHighVoltageOn) {
+      gSavedHighVoltage[0] = gHighVoltage[0];
+      gHighVoltage[0] = 0;
+      gHighVoltageOn = 0;
+    } else {
+      gHighVoltage[0] = gSavedHighVoltage[0];
+      gHighVoltageOn = -1;
+    }
+    spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
+  }
+  UpdateSpectrometerPanel();
+}
+
+void InstrumentPanel::CommandRegHT_Click() {
+  if (zel450Family()) {
+    if (gDekSetPresent.Dek450OnSet1) {
+      const bool switchOn = !gDekControl.AutoHV450Set1;
+      bool set2Restored = false;
+      if (switchOn) {
+        if (!gHighVoltageOn) {
+          gHighVoltageOn = -1;
+          if (gDekSetPresent.Dek250OnSet2) {
+            gHighVoltage[1] = gSavedHighVoltage[1];
+            set2Restored = true;
+          }
+        }
+        gHVProtectionActive[0] = 0;
+      }
+      applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
+    } else if (gDekSetPresent.Dek250OnSet1) {
+      const bool switchOn = !gDekControl.AutoHV250Set1;
+      bool restored = false;
+      if (switchOn) {
+        if (!gHighVoltageOn) {
+          gHighVoltage = gSavedHighVoltage;
+          gHighVoltageOn = -1;
+          restored = true;
+        }
+        gHVProtectionActive[0] = 0;
+      }
+      applyDetector(0, 1, switchOn ? -1 : 0, 1, 0, 0, restored ? 1 : 0);
+    }
+    UpdateSpectrometerPanel();
+  }
+  if (spectro::gZel250Connected) {
+    if (acq::gAdaptorAutoHV) {
+      setAdaptorAutoHV(false);
+    } else if (emissionSlitClosed()) {
+      warnSlitClosed();
+    } else {
+      if (!gHighVoltageOn) {
+        gHighVoltage[0] = gSavedHighVoltage[0];
+        gHighVoltageOn = -1;
+      }
+      gHVProtectionActive[0] = 0;
+      applyAdaptor(1, 1);
+      setAdaptorAutoHV(true);
+    }
+    UpdateSpectrometerPanel();
+  }
+}
+
+void InstrumentPanel::CommandRegHT2_Click() {
+  if (!gZel450Installed) return;
+  if (gDekSetPresent.Dek250OnSet2) {
+    const bool switchOn = !gDekControl.AutoHV250Set2;
+    bool restored = false;
+    if (switchOn) {
+      if (!gHighVoltageOn) {
+        gHighVoltage = gSavedHighVoltage;
+        gHighVoltageOn = -1;
+        restored = true;
+      }
+      gHVProtectionActive[1] = 0;
+    }
+    applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
+  }
+  UpdateSpectrometerPanel();
+}
+
+void InstrumentPanel::Commandshutter_Click() {
+  if (gDekControl.ShutterClosed) {
+    std::int16_t wait = 0;
+    spectro::Spectrometers().OpenZel450Shutter(wait);
+  } else {
+    spectro::Spectrometers().CloseZel450Shutter();
+  }
+  UpdateSpectrometerPanel();
+}
+
+void DeviceButtonClick() {
+  auto& drivers = spectro::Spectrometers();
+  if (gZel250Installed) {
+    if (!spectro::gZel250Connected) drivers.InitZel250();
+    if (spectro::gZel250Connected) {
+      applyAdaptor(1, 1);
+      drivers.ShowCtrlZEL250();
+    }
+  }
+  if (gJ810Installed) {
+    if (!spectro::gJ810Connected) drivers.InitJ810();
+    if (spectro::gJ810Connected) drivers.ShowCtrlJ810();
+  }
+  if (zel450Family()) drivers.ShowCtrlZEL450();
+  if (gOrvexInstalled) {
+    auto& diodeArray = diodearray::DiodeArray();
+    if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
+    if (diodearray::gOrvexConnected) diodeArray.ShowCtrlDAD();
+  }
+  if (gConductimeterInstalled) cond::ShowSetupcond();
+}
+
+void DeviceButtonMouseDown(Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers held =
+      modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (held == Qt::ShiftModifier) spectro::Spectrometers().ShowTestDevice();
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// The instrument strip at the top of the main window (Panel3D1): the voltmeter frame, the
+// spectrometer frame and the status-message area of the spectrometer drivers. Which of them show
+// and where follows the installed devices (LayoutMainPanel, app/ui/device_menus.h).
+
+#include <QFrame>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+
+namespace app {
+
+class InstrumentPanel;
+
+class InstrumentStrip : public QFrame {
+  Q_OBJECT
+ public:
+  explicit InstrumentStrip(QWidget* parent = nullptr);
+
+  // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
+  QFrame* Framevolt;
+  QCheckBox* Checkvm;                     // "mV"
+  std::array<QLabel*, 5> LabelMeasure{};  // 1..4
+  std::array<QLabel*, 5> LabelUnit{};     // 1..4
+  std::array<QFrame*, 5> ShapeMeasure{};  // 1..4
+  InstrumentPanel* Framespectro;
+  QLabel* Label_message;
+  QFrame* Shape1;
+};
+
+}  // namespace app

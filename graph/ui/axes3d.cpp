@@ -1,0 +1,141 @@
+#include "graph/ui/axes3d.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "app/numeric.h"
+#include "graph/axis_ticks.h"
+#include "graph/graph_window.h"
+#include "graph/ui/graph3d.h"
+#include "graph/window_services.h"
+#include "platform/text_codec.h"
+
+namespace graph {
+
+namespace {
+
+// The main window's status text while a procedure runs, when asked for.
+class StatusText {
+ public:
+  StatusText(bool show, const char* text) : shown_(show) {
+    if (shown_ && gGraphWindowServices.showStatusMessage) {
+      gGraphWindowServices.showStatusMessage(text);
+    }
+  }
+  ~StatusText() {
+    if (shown_ && gGraphWindowServices.hideStatusMessage) gGraphWindowServices.hideStatusMessage();
+  }
+  StatusText(const StatusText&) = delete;
+  StatusText& operator=(const StatusText&) = delete;
+
+ private:
+  bool shown_;
+};
+
+QLineEdit* WindowBox(GraphWindow& window, const char* name) {
+  QWidget* w = window.widget();
+  return w ? w->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
+}
+
+double BoxNumber(const QLineEdit& box) {
+  return AxisLimitValue(box.text().toStdString());
+}
+
+int AxisOfBox(const QString& name) {
+  const QString n = name.toLower();
+  if (n == QLatin1String("xmin") || n == QLatin1String("xmax")) return Graph3D::kTimeAxis;
+  if (n == QLatin1String("ymin") || n == QLatin1String("ymax")) return Graph3D::kWavelengthAxis;
+  if (n == QLatin1String("zmin") || n == QLatin1String("zmax")) return Graph3D::kValueAxis;
+  return 0;
+}
+
+void ScaleAxisToVector(Graph3D& graph, int axis, const std::vector<double>& v, QLineEdit* minBox,
+                       QLineEdit* maxBox, bool showStatus) {
+  if (v.empty()) return;
+  StatusText status(showStatus, "Processing data");
+  if (minBox) minBox->setText(Axis3DLimitText(v.front()));
+  if (maxBox) maxBox->setText(Axis3DLimitText(v.back()));
+  graph.setAxisMinimum(axis, v.front());
+  graph.setAxisMaximum(axis, v.back());
+  Set3DAxisTicks(graph, axis);
+}
+
+}  // namespace
+
+QString Axis3DLimitText(double value) {
+  return QString::fromStdString(app::FormatSignificant(value, 4, false));
+}
+
+void Set3DAxisTitles(Graph3D& graph, const std::string& xUnit, const std::string& yUnit) {
+  graph.setAxisCaption(Graph3D::kTimeAxis,
+                       QStringLiteral("Time (") + platform::FromCp1252(xUnit) + QLatin1Char(')'));
+  graph.setAxisCaption(Graph3D::kWavelengthAxis, QStringLiteral("Wavelength (nm)"));
+  graph.setAxisCaption(Graph3D::kValueAxis, platform::FromCp1252(yUnit));
+}
+
+void Set3DAxisTicks(Graph3D& graph, int axis) {
+  double max = graph.axisMaximum(axis);
+  double min = graph.axisMinimum(axis);
+  const double step = ComputeAxisTicks(max, min, false);
+  graph.setAxisAutoTickDivision(axis, false);
+  graph.setAxisMajorTickInterval(axis, step);
+}
+
+void Apply3DAxisLimits(int& key, const QString& boxName, QLineEdit& minBox, QLineEdit& maxBox,
+                       Graph3D& graph, GraphWindow& window) {
+  if (key != 13) {
+    if (!IsAxisLimitKey(key)) {
+      QApplication::beep();
+      key = 0;
+    }
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  {
+    StatusText status(true, "Processing data.");
+    const int axis = AxisOfBox(boxName);
+    const double lo = BoxNumber(minBox);
+    const double hi = BoxNumber(maxBox);
+    if (axis != 0 && hi > lo) {
+      graph.setAxisMaximum(axis, hi);
+      graph.setAxisMinimum(axis, lo);
+      Set3DAxisTicks(graph, axis);
+    } else {
+      QApplication::beep();
+    }
+    minBox.setText(Axis3DLimitText(lo));
+    maxBox.setText(Axis3DLimitText(hi));
+    key = 0;
+    const bool minimumBox = boxName.endsWith(QLatin1String("min"), Qt::CaseInsensitive);
+    (minimumBox ? minBox : maxBox).setFocus();
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void AutoScale3DZAxis(Graph3D& graph, GraphWindow& window, bool showStatus) {
+  StatusText status(showStatus, "Processing data");
+  graph.autoScaleAxis(Graph3D::kValueAxis);
+  Set3DAxisTicks(graph, Graph3D::kValueAxis);
+  QLineEdit* minBox = WindowBox(window, "TextYmin");
+  QLineEdit* maxBox = WindowBox(window, "TextYmax");
+  if (minBox && maxBox) Show3DAxisLimits(graph, Graph3D::kValueAxis, *minBox, *maxBox);
+}
+
+void Scale3DXAxisToData(Graph3D& graph, GraphWindow& window, const std::vector<double>& times,
+                        bool showStatus) {
+  ScaleAxisToVector(graph, Graph3D::kTimeAxis, times, WindowBox(window, "TextXmin"),
+                    WindowBox(window, "TextXmax"), showStatus);
+}
+
+void Scale3DYAxisToData(Graph3D& graph, GraphWindow& window, const std::vector<double>& wavelengths,
+                        bool showStatus) {
+  ScaleAxisToVector(graph, Graph3D::kWavelengthAxis, wavelengths, WindowBox(window, "textY3dmin"),
+                    WindowBox(window, "textY3dmax"), showStatus);
+}
+
+void Show3DAxisLimits(Graph3D& graph, int axis, QLineEdit& minBox, QLineEdit& maxBox) {
+  maxBox.setText(Axis3DLimitText(graph.axisMaximum(axis)));
+  minBox.setText(Axis3DLimitText(graph.axisMinimum(axis)));
+}
+
+}  // namespace graph

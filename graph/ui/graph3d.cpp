@@ -1,0 +1,472 @@
+#include "graph/ui/graph3d.h"
+
+#include <qcustomplot.h>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QStackedLayout>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace graph {
+
+namespace {
+
+// Most points per axis handed to the surface (software rendering stays responsive) and most
+// cells per axis of the colour map.
+constexpr std::size_t kSurfacePointsPerAxis = 400;
+constexpr int kColorMapCellsPerAxis = 2000;
+constexpr int kDefaultSegments = 5;
+constexpr int kMostSegments = 100;
+
+struct AxisState {
+  double min = 0;
+  double max = 1;
+  QString caption;
+  bool autoTicks = true;
+  double interval = 0;
+};
+
+// Indexes 0..n-1 thinned to at most `most`, the first and last always kept.
+std::vector<std::size_t> ThinnedIndexes(std::size_t n, std::size_t most) {
+  std::vector<std::size_t> out;
+  if (n == 0) return out;
+  if (n <= most) {
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = i;
+    return out;
+  }
+  for (std::size_t j = 0; j < most; ++j) out.push_back(j * (n - 1) / (most - 1));
+  return out;
+}
+
+// Index of the axis value nearest x in an ascending axis.
+std::size_t NearestIndex(const std::vector<double>& axis, double x) {
+  const auto it = std::lower_bound(axis.begin(), axis.end(), x);
+  if (it == axis.begin()) return 0;
+  if (it == axis.end()) return axis.size() - 1;
+  const auto i = static_cast<std::size_t>(it - axis.begin());
+  return (x - axis[i - 1] <= axis[i] - x) ? i - 1 : i;
+}
+
+bool EvenlySpaced(const std::vector<double>& axis) {
+  if (axis.size() < 3) return true;
+  const double step = (axis.back() - axis.front()) / static_cast<double>(axis.size() - 1);
+  for (std::size_t i = 1; i < axis.size(); ++i) {
+    if (std::fabs(axis[i] - axis[i - 1] - step) > 1e-3 * std::fabs(step)) return false;
+  }
+  return true;
+}
+
+int CellCount(const std::vector<double>& axis) {
+  const auto n = static_cast<int>(std::min<std::size_t>(axis.size(), kColorMapCellsPerAxis));
+  if (EvenlySpaced(axis)) return n;
+  return std::min(kColorMapCellsPerAxis, 4 * n);
+}
+
+// Display limits: an empty or reversed pair opens upwards so that the display can take it.
+void DisplayRange(const AxisState& a, double& lo, double& hi) {
+  lo = a.min;
+  hi = a.max;
+  if (!std::isfinite(lo)) lo = 0;
+  if (!std::isfinite(hi) || !(hi > lo)) hi = lo + (lo == 0 ? 1 : std::fabs(lo) * 1e-6 + 1e-300);
+  if (!(hi > lo)) hi = lo + 1;
+}
+
+QLinearGradient SurfaceGradient() {
+  QLinearGradient g;
+  g.setColorAt(0.0, QColor(0, 0, 143));
+  g.setColorAt(0.2, QColor(0, 0, 255));
+  g.setColorAt(0.4, QColor(0, 255, 255));
+  g.setColorAt(0.6, QColor(255, 255, 0));
+  g.setColorAt(0.8, QColor(255, 0, 0));
+  g.setColorAt(1.0, QColor(128, 0, 0));
+  return g;
+}
+
+}  // namespace
+
+struct Graph3D::Private {
+  Graph3D* q = nullptr;
+  QStackedLayout* stack = nullptr;
+  QCustomPlot* plot = nullptr;
+  QCPColorMap* colorMap = nullptr;
+  QCPColorScale* colorScale = nullptr;
+  Q3DSurface* surface = nullptr;
+  QWidget* container = nullptr;
+  QSurface3DSeries* series = nullptr;
+  View view = View::Surface;
+  std::array<AxisState, 4> axes{};  // 1..3
+  std::vector<double> times, wavelengths, values;
+  double hAngle = -30, vAngle = 25;
+
+  bool surfaceShown() const { return container && stack->currentWidget() == container; }
+
+  void createColorMap() {
+    plot = new QCustomPlot(q);
+    plot->setObjectName(QStringLiteral("ColorMap3D"));
+    plot->axisRect()->setupFullAxesBox(true);
+    colorMap = new QCPColorMap(plot->xAxis, plot->yAxis);
+    colorScale = new QCPColorScale(plot);
+    plot->plotLayout()->addElement(0, 1, colorScale);
+    colorScale->setType(QCPAxis::atRight);
+    colorMap->setColorScale(colorScale);
+    QCPColorGradient gradient(QCPColorGradient::gpJet);
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);  // missing values left blank
+    colorMap->setGradient(gradient);
+    colorMap->setInterpolate(false);
+    auto* margins = new QCPMarginGroup(plot);
+    plot->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    colorScale->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    stack->addWidget(plot);
+  }
+
+  void createSurface() {
+    if (surface || !Graph3D::surfaceAvailable()) return;
+    surface = new Q3DSurface();
+    surface->activeTheme()->setType(Q3DTheme::ThemeQt);
+    surface->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    surface->setHorizontalAspectRatio(1.0);
+    series = new QSurface3DSeries(new QSurfaceDataProxy);
+    series->setDrawMode(QSurface3DSeries::DrawSurface);
+    series->setFlatShadingEnabled(false);
+    series->setBaseGradient(SurfaceGradient());
+    series->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
+    surface->addSeries(series);
+    for (QValue3DAxis* axis : {surface->axisX(), surface->axisY(), surface->axisZ()}) {
+      axis->setLabelFormat(QStringLiteral("%.4g"));
+      axis->setAutoAdjustRange(false);
+    }
+    container = QWidget::createWindowContainer(surface, q);
+    container->setObjectName(QStringLiteral("Surface3D"));
+    container->setMinimumSize(10, 10);
+    stack->addWidget(container);
+    fillSurface();
+    for (int a = 1; a <= 3; ++a) applyAxis(a);
+    applyCamera();
+  }
+
+  QValue3DAxis* surfaceAxis(int axis) const {
+    if (!surface) return nullptr;
+    switch (axis) {
+      case kTimeAxis:
+        return surface->axisX();
+      case kWavelengthAxis:
+        return surface->axisZ();
+      default:
+        return surface->axisY();
+    }
+  }
+
+  void fillSurface() {
+    if (!series) return;
+    auto* data = new QSurfaceDataArray;
+    if (!values.empty()) {
+      const std::vector<std::size_t> ts = ThinnedIndexes(times.size(), kSurfacePointsPerAxis);
+      const std::vector<std::size_t> ws = ThinnedIndexes(wavelengths.size(), kSurfacePointsPerAxis);
+      data->reserve(static_cast<qsizetype>(ws.size()));
+      for (const std::size_t w : ws) {
+        auto* row = new QSurfaceDataRow(static_cast<qsizetype>(ts.size()));
+        for (std::size_t j = 0; j < ts.size(); ++j) {
+          const double v = values[w * times.size() + ts[j]];
+          (*row)[static_cast<qsizetype>(j)].setPosition(QVector3D(
+              static_cast<float>(times[ts[j]]), static_cast<float>(std::isfinite(v) ? v : 0.0),
+              static_cast<float>(wavelengths[w])));
+        }
+        data->append(row);
+      }
+    }
+    series->dataProxy()->resetArray(data);
+  }
+
+  void fillColorMap() {
+    QCPColorMapData* data = colorMap->data();
+    if (values.empty()) {
+      data->clear();
+      plot->replot(QCustomPlot::rpQueuedReplot);
+      return;
+    }
+    const int nx = CellCount(times);
+    const int ny = CellCount(wavelengths);
+    data->setSize(nx, ny);
+    data->setRange(QCPRange(times.front(), times.back()),
+                   QCPRange(wavelengths.front(), wavelengths.back()));
+    std::vector<std::size_t> ti(static_cast<std::size_t>(nx)), wi(static_cast<std::size_t>(ny));
+    for (int x = 0; x < nx; ++x) {
+      double key = 0, value = 0;
+      data->cellToCoord(x, 0, &key, &value);
+      ti[static_cast<std::size_t>(x)] = NearestIndex(times, key);
+    }
+    for (int y = 0; y < ny; ++y) {
+      double key = 0, value = 0;
+      data->cellToCoord(0, y, &key, &value);
+      wi[static_cast<std::size_t>(y)] = NearestIndex(wavelengths, value);
+    }
+    for (int x = 0; x < nx; ++x) {
+      for (int y = 0; y < ny; ++y) {
+        const double v = values[wi[static_cast<std::size_t>(y)] * times.size() +
+                                ti[static_cast<std::size_t>(x)]];
+        data->setCell(x, y, std::isfinite(v) ? v : std::nan(""));
+      }
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+  }
+
+  void applyAxis(int axis) {
+    const AxisState& a = axes[static_cast<std::size_t>(axis)];
+    double lo = 0, hi = 1;
+    DisplayRange(a, lo, hi);
+    const bool fixed = !a.autoTicks && a.interval > 0 && std::isfinite(a.interval);
+
+    // Colour map.
+    QCPAxis* mapAxis = axis == kTimeAxis         ? plot->xAxis
+                       : axis == kWavelengthAxis ? plot->yAxis
+                                                 : colorScale->axis();
+    if (axis == kValueAxis) {
+      colorMap->setDataRange(QCPRange(lo, hi));
+    } else {
+      mapAxis->setRange(lo, hi);
+    }
+    mapAxis->setLabel(a.caption);
+    if (fixed) {
+      auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+      ticker->setTickStep(a.interval);
+      ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+      ticker->setTickCount(12);
+      mapAxis->setTicker(ticker);
+    } else {
+      mapAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+
+    // Surface.
+    if (QValue3DAxis* s = surfaceAxis(axis)) {
+      s->setRange(static_cast<float>(lo), static_cast<float>(hi));
+      s->setTitle(a.caption);
+      s->setTitleVisible(!a.caption.isEmpty());
+      int segments = kDefaultSegments;
+      if (fixed) {
+        segments = static_cast<int>(
+            std::clamp(std::lround((hi - lo) / a.interval), 1L, static_cast<long>(kMostSegments)));
+      }
+      s->setSegmentCount(segments);
+      s->setSubSegmentCount(1);
+    }
+  }
+
+  void applyCamera() {
+    if (!surface) return;
+    surface->scene()->activeCamera()->setCameraPosition(static_cast<float>(hAngle),
+                                                        static_cast<float>(vAngle));
+  }
+
+  void showView() {
+    if (view == View::Surface) createSurface();
+    stack->setCurrentWidget(view == View::Surface && container ? container
+                                                               : static_cast<QWidget*>(plot));
+  }
+};
+
+Graph3D::Graph3D(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private>()) {
+  d_->q = this;
+  d_->stack = new QStackedLayout(this);
+  d_->stack->setContentsMargins(0, 0, 0, 0);
+  d_->createColorMap();
+  for (int a = 1; a <= 3; ++a) d_->applyAxis(a);
+  d_->showView();
+}
+
+Graph3D::~Graph3D() = default;
+
+bool Graph3D::surfaceAvailable() {
+  static int known = -1;
+  if (known >= 0) return known == 1;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    known = 0;
+    return false;
+  }
+  QOpenGLContext context;
+  QOffscreenSurface probe;
+  bool ok = context.create();
+  if (ok) {
+    probe.setFormat(context.format());
+    probe.create();
+    ok = probe.isValid() && context.makeCurrent(&probe);
+  }
+  if (ok) {
+    const GLubyte* version = context.functions()->glGetString(GL_VERSION);
+    ok = version != nullptr && context.format().majorVersion() >= 2;
+    context.doneCurrent();
+  }
+  known = ok ? 1 : 0;
+  return ok;
+}
+
+void Graph3D::setView(View view) {
+  d_->view = view;
+  d_->showView();
+}
+
+Graph3D::View Graph3D::view() const {
+  return d_->view;
+}
+
+bool Graph3D::showsSurface() const {
+  return d_->surfaceShown();
+}
+
+bool Graph3D::setData(const std::vector<double>& times, const std::vector<double>& wavelengths,
+                      const std::vector<double>& values) {
+  if (times.empty() || wavelengths.empty() || values.size() != times.size() * wavelengths.size()) {
+    clearData();
+    return false;
+  }
+  d_->times = times;
+  d_->wavelengths = wavelengths;
+  d_->values = values;
+  d_->fillColorMap();
+  d_->fillSurface();
+  return true;
+}
+
+void Graph3D::clearData() {
+  d_->times.clear();
+  d_->wavelengths.clear();
+  d_->values.clear();
+  d_->fillColorMap();
+  d_->fillSurface();
+}
+
+bool Graph3D::hasData() const {
+  return !d_->values.empty();
+}
+
+namespace {
+bool IsAxis(int axis) {
+  return axis >= Graph3D::kTimeAxis && axis <= Graph3D::kValueAxis;
+}
+}  // namespace
+
+void Graph3D::setAxisMinimum(int axis, double min) {
+  if (!IsAxis(axis)) return;
+  d_->axes[static_cast<std::size_t>(axis)].min = min;
+  d_->applyAxis(axis);
+}
+
+void Graph3D::setAxisMaximum(int axis, double max) {
+  if (!IsAxis(axis)) return;
+  d_->axes[static_cast<std::size_t>(axis)].max = max;
+  d_->applyAxis(axis);
+}
+
+double Graph3D::axisMinimum(int axis) const {
+  return IsAxis(axis) ? d_->axes[static_cast<std::size_t>(axis)].min : 0;
+}
+
+double Graph3D::axisMaximum(int axis) const {
+  return IsAxis(axis) ? d_->axes[static_cast<std::size_t>(axis)].max : 0;
+}
+
+void Graph3D::setAxisCaption(int axis, const QString& caption) {
+  if (!IsAxis(axis)) return;
+  d_->axes[static_cast<std::size_t>(axis)].caption = caption;
+  d_->applyAxis(axis);
+}
+
+QString Graph3D::axisCaption(int axis) const {
+  return IsAxis(axis) ? d_->axes[static_cast<std::size_t>(axis)].caption : QString();
+}
+
+void Graph3D::setAxisAutoTickDivision(int axis, bool on) {
+  if (!IsAxis(axis)) return;
+  d_->axes[static_cast<std::size_t>(axis)].autoTicks = on;
+  d_->applyAxis(axis);
+}
+
+bool Graph3D::axisAutoTickDivision(int axis) const {
+  return IsAxis(axis) && d_->axes[static_cast<std::size_t>(axis)].autoTicks;
+}
+
+void Graph3D::setAxisMajorTickInterval(int axis, double step) {
+  if (!IsAxis(axis)) return;
+  d_->axes[static_cast<std::size_t>(axis)].interval = step;
+  d_->applyAxis(axis);
+}
+
+double Graph3D::axisMajorTickInterval(int axis) const {
+  return IsAxis(axis) ? d_->axes[static_cast<std::size_t>(axis)].interval : 0;
+}
+
+void Graph3D::autoScaleAxis(int axis) {
+  if (!IsAxis(axis) || !hasData()) return;
+  double lo = 0, hi = 0;
+  if (axis == kTimeAxis) {
+    lo = d_->times.front();
+    hi = d_->times.back();
+  } else if (axis == kWavelengthAxis) {
+    lo = d_->wavelengths.front();
+    hi = d_->wavelengths.back();
+  } else {
+    bool any = false;
+    for (const double v : d_->values) {
+      if (!std::isfinite(v)) continue;
+      if (!any) {
+        lo = hi = v;
+        any = true;
+      } else {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+    if (!any) return;
+  }
+  AxisState& a = d_->axes[static_cast<std::size_t>(axis)];
+  a.min = lo;
+  a.max = hi;
+  d_->applyAxis(axis);
+}
+
+void Graph3D::setViewAngles(double horizontal, double vertical) {
+  d_->hAngle = horizontal;
+  d_->vAngle = vertical;
+  d_->applyCamera();
+}
+
+double Graph3D::horizontalViewAngle() const {
+  return d_->hAngle;
+}
+
+double Graph3D::verticalViewAngle() const {
+  return d_->vAngle;
+}
+
+QWidget* Graph3D::surfaceContainer() const {
+  return d_->surfaceShown() ? d_->container : nullptr;
+}
+
+QImage Graph3D::renderSurface(const QSize& size) {
+  if (!d_->surface || !d_->surfaceShown()) return QImage();
+  return d_->surface->renderToImage(0, size);
+}
+
+QCustomPlot* Graph3D::colorMapPlot() const {
+  return d_->plot;
+}
+
+QWidget* Graph3D::colorMapWidget() const {
+  return d_->plot;
+}
+
+}  // namespace graph

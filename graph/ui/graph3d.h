@@ -1,0 +1,82 @@
+#pragma once
+// The 3-D graph of the analysis and diode-array windows (CWGraph3D1): a data set of values by
+// time and wavelength, shown either as a surface (Qt DataVisualization, which needs OpenGL) or
+// as a colour map (QCustomPlot). The surface is created only when a usable OpenGL context exists
+// on this display; without one (the offscreen platform, a display without GL) the colour map
+// stands in for it.
+//
+// Axes: 1 time, 2 wavelength, 3 value. Each keeps its minimum, maximum, caption, automatic tick
+// division and major tick interval exactly as given; the display shows them as well as it can.
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QCustomPlot;
+class QImage;
+
+namespace graph {
+
+class Graph3D : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTimeAxis = 1;
+  static constexpr int kWavelengthAxis = 2;
+  static constexpr int kValueAxis = 3;
+
+  enum class View { Surface, ColorMap };
+
+  explicit Graph3D(QWidget* parent = nullptr);
+  ~Graph3D() override;
+
+  // True when OpenGL works here: never on the offscreen platform nor before the application
+  // object exists; otherwise a context is created and made current once, and the answer kept.
+  static bool surfaceAvailable();
+
+  // The surface (when available) or the colour map.
+  void setView(View view);
+  View view() const;
+  bool showsSurface() const;
+
+  // values[w * times.size() + t] is the value at wavelength w and time t; both axes ascending.
+  // A set whose matrix does not match its axes is refused (false) and the graph is emptied.
+  bool setData(const std::vector<double>& times, const std::vector<double>& wavelengths,
+               const std::vector<double>& values);
+  void clearData();
+  bool hasData() const;
+
+  void setAxisMinimum(int axis, double min);
+  void setAxisMaximum(int axis, double max);
+  double axisMinimum(int axis) const;
+  double axisMaximum(int axis) const;
+  void setAxisCaption(int axis, const QString& caption);
+  QString axisCaption(int axis) const;
+  void setAxisAutoTickDivision(int axis, bool on);
+  bool axisAutoTickDivision(int axis) const;
+  void setAxisMajorTickInterval(int axis, double step);
+  double axisMajorTickInterval(int axis) const;
+  // The axis set once to the extent of the data (the finite values for the value axis);
+  // nothing without data.
+  void autoScaleAxis(int axis);
+
+  // Camera of the surface, in degrees; kept for the colour map, which has no camera.
+  void setViewAngles(double horizontal, double vertical);
+  double horizontalViewAngle() const;
+  double verticalViewAngle() const;
+
+  // The surface's window container, null while the colour map is shown.
+  QWidget* surfaceContainer() const;
+  // The surface drawn into an image (empty without the surface).
+  QImage renderSurface(const QSize& size);
+  // The colour map's plot (graph code only), and the same as a widget.
+  QCustomPlot* colorMapPlot() const;
+  QWidget* colorMapWidget() const;
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d_;
+};
+
+}  // namespace graph

@@ -1,0 +1,248 @@
+#include "graph/ui/view3d.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/vb_text.h"
+#include "graph/ui/axes3d.h"
+#include "graph/ui/graph3d.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/mdi_window_state.h"
+
+namespace graph {
+
+namespace {
+
+constexpr int kBoxWidth = 56;
+constexpr int kBoxHeight = 20;
+constexpr int kButtonSize = 16;
+
+int Right(const QWidget* w) {
+  return w->x() + w->width();
+}
+int Bottom(const QWidget* w) {
+  return w->y() + w->height();
+}
+int Rounded(double v) {
+  return static_cast<int>(app::RoundHalfEven(v));
+}
+
+template <typename T = QWidget>
+T* Child(QWidget* window, const char* name) {
+  return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+void SetLeft(QWidget* w, int left) {
+  if (w) w->move(left, w->y());
+}
+void SetTop(QWidget* w, int top) {
+  if (w) w->move(w->x(), top);
+}
+void SetVisible(QWidget* w, bool visible) {
+  if (w) w->setVisible(visible);
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->resize(kButtonSize, kButtonSize);
+  b->setVisible(false);
+  return b;
+}
+
+// Sends the keys of the six limit boxes to the 3-D axes while the window shows its 3-D view.
+// Installed after the window's own filter, so it sees the keys first.
+class Axis3DKeyRouter : public QObject {
+ public:
+  Axis3DKeyRouter(GraphWindowBase& window, Graph3D& graph)
+      : QObject(&window), w_(window), g_(graph) {}
+
+  void watch(QLineEdit* box, const char* name, QLineEdit* minBox, QLineEdit* maxBox) {
+    boxes_.push_back({box, QString::fromLatin1(name), minBox, maxBox});
+    box->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !w_.state().View3D) return false;
+    for (const Box& b : boxes_) {
+      if (b.box != watched) continue;
+      auto* key = static_cast<QKeyEvent*>(event);
+      int code;
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        code = 13;
+      } else if (key->key() == Qt::Key_Backspace) {
+        code = 8;
+      } else if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        return false;
+      } else if (key->text().size() == 1 && key->text()[0].unicode() >= 32) {
+        code = key->text()[0].unicode();
+      } else {
+        return false;
+      }
+      Apply3DAxisLimits(code, b.name, *b.minBox, *b.maxBox, g_, w_);
+      return code == 0;
+    }
+    return false;
+  }
+
+ private:
+  struct Box {
+    QLineEdit* box;
+    QString name;
+    QLineEdit* minBox;
+    QLineEdit* maxBox;
+  };
+  GraphWindowBase& w_;
+  Graph3D& g_;
+  std::vector<Box> boxes_;
+};
+
+}  // namespace
+
+View3DControls Create3DViewControls(GraphWindowBase& window) {
+  View3DControls c;
+  c.CWGraph3D1 = new Graph3D(&window);
+  c.CWGraph3D1->setObjectName(QStringLiteral("CWGraph3D1"));
+  c.CWGraph3D1->setVisible(false);
+
+  c.Commanddefault = new QPushButton(QStringLiteral("Default"), &window);
+  c.Commanddefault->setObjectName(QStringLiteral("Commanddefault"));
+  c.Commanddefault->setFocusPolicy(Qt::NoFocus);
+  c.Commanddefault->resize(56, kButtonSize + 4);
+  c.Commanddefault->setVisible(false);
+
+  for (auto [box, name] : {std::pair{&c.textY3dmin, "textY3dmin"}, {&c.textY3dmax, "textY3dmax"}}) {
+    *box = new QLineEdit(&window);
+    (*box)->setObjectName(QString::fromLatin1(name));
+    (*box)->resize(kBoxWidth, kBoxHeight);
+    (*box)->setVisible(false);
+  }
+  for (auto [label, name, text] :
+       {std::tuple{&c.labelX, "labelX", "Time"}, std::tuple{&c.labelY, "labelY", "Wavelength"}}) {
+    *label = new QLabel(QString::fromLatin1(text), &window);
+    (*label)->setObjectName(QString::fromLatin1(name));
+    (*label)->adjustSize();
+    (*label)->setVisible(false);
+  }
+  c.Xrot[1] = MakeButton(&window, "Xrot_1", QStringLiteral(">"));
+  c.Xrot[2] = MakeButton(&window, "Xrot_2", QStringLiteral("<"));
+  c.yrot[1] = MakeButton(&window, "yrot_1", QStringLiteral("v"));
+  c.yrot[2] = MakeButton(&window, "yrot_2", QStringLiteral("^"));
+  c.Zscale = MakeButton(&window, "Zscale", QStringLiteral("Z"));
+
+  Graph3D* graph = c.CWGraph3D1;
+  GraphWindowBase* w = &window;
+  QObject::connect(c.Zscale, &QToolButton::clicked, &window,
+                   [graph, w] { AutoScale3DZAxis(*graph, *w, true); });
+
+  auto* router = new Axis3DKeyRouter(window, *graph);
+  router->watch(window.TextXmin, "Xmin", window.TextXmin, window.TextXmax);
+  router->watch(window.TextXmax, "Xmax", window.TextXmin, window.TextXmax);
+  router->watch(c.textY3dmin, "Ymin", c.textY3dmin, c.textY3dmax);
+  router->watch(c.textY3dmax, "Ymax", c.textY3dmin, c.textY3dmax);
+  router->watch(window.TextYmin, "Zmin", window.TextYmin, window.TextYmax);
+  router->watch(window.TextYmax, "Zmax", window.TextYmin, window.TextYmax);
+  return c;
+}
+
+void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::int16_t view3D) {
+  if (!window) return;
+  // 1. The 3-D graph over the 2-D graph's rectangle.
+  if (graph3d && graph2d) graph3d->setGeometry(graph2d->geometry());
+
+  QWidget* commandDefault = Child(window, "Commanddefault");
+  QWidget* textY3dmin = Child(window, "textY3dmin");
+  QWidget* textY3dmax = Child(window, "textY3dmax");
+  QWidget* labelX = Child(window, "labelX");
+  QWidget* labelY = Child(window, "labelY");
+  QWidget* xrot1 = Child(window, "Xrot_1");
+  QWidget* xrot2 = Child(window, "Xrot_2");
+  QWidget* yrot1 = Child(window, "yrot_1");
+  QWidget* yrot2 = Child(window, "yrot_2");
+  QWidget* zscale = Child(window, "Zscale");
+  const std::array<QWidget*, 10> controls{commandDefault, textY3dmin, textY3dmax, labelY, labelX,
+                                          xrot1,          xrot2,      yrot1,      yrot2,  zscale};
+
+  // 2. The 2-D view only hides the 3-D controls.
+  if (!view3D) {
+    for (QWidget* w : controls) SetVisible(w, false);
+    return;
+  }
+
+  // 3. Shown in a maximised window only; the shift buttons give way to the rotation buttons.
+  const bool maximised = IsWindowMaximised(window);
+  for (QWidget* w : controls) SetVisible(w, maximised);
+  QWidget* xshift1 = Child(window, "Xshift1_1");
+  QWidget* yshift1 = Child(window, "yshift1_1");
+  for (const char* name : {"Xshift1_1", "Xshift1_2", "yshift1_1", "yshift1_2"}) {
+    SetVisible(Child(window, name), false);
+  }
+  if (!maximised) return;
+
+  QWidget* textXmin = Child(window, "TextXmin");
+  QWidget* textXmax = Child(window, "TextXmax");
+  QWidget* textYmin = Child(window, "TextYmin");
+  QWidget* textYmax = Child(window, "TextYmax");
+
+  // a.
+  if (commandDefault && xshift1) SetTop(commandDefault, xshift1->y());
+  // b.
+  for (const char* name : {"ymaxplus", "ymaxminus", "yminplus", "yminminus", "xmaxplus",
+                           "xmaxminus", "xminplus", "xminminus"}) {
+    SetVisible(Child(window, name), false);
+  }
+  // c.
+  if (textXmin) SetTop(textY3dmin, textXmin->y());
+  if (textXmax) SetTop(textY3dmax, textXmax->y());
+  // d. (before j moves yrot (1))
+  if (labelY && yrot1) SetLeft(labelY, Right(yrot1));
+  // e.
+  if (textY3dmin && labelY) SetLeft(textY3dmin, Right(labelY) + 1);
+  if (textY3dmax && textY3dmin) SetLeft(textY3dmax, Right(textY3dmin) + 2);
+  // f.
+  if (textXmin) {
+    SetTop(labelX, textXmin->y() + 2);
+    SetTop(labelY, textXmin->y() + 2);
+  }
+  // g.
+  if (textXmax && graph2d) SetLeft(textXmax, Right(graph2d) - textXmax->width() - 4);
+  if (textXmin && textXmax) SetLeft(textXmin, textXmax->x() - textXmin->width() - 2);
+  if (labelX && textXmin) SetLeft(labelX, textXmin->x() - labelX->width() - 1);
+  // h.
+  if (commandDefault && textY3dmax && labelX) {
+    const int k = Rounded(Right(textY3dmax) + (labelX->x() - Right(textY3dmax)) / 2.0);
+    SetLeft(commandDefault, Rounded(k - commandDefault->width() / 2.0));
+  }
+  // i.
+  if (commandDefault) {
+    SetLeft(xrot1, Right(commandDefault) + 4);
+    if (xrot2) SetLeft(xrot2, commandDefault->x() - xrot2->width() - 4);
+  }
+  if (xshift1) SetTop(xrot1, xshift1->y());
+  if (xrot1) SetTop(xrot2, xrot1->y());
+  // j.
+  if (yshift1) SetLeft(yrot1, yshift1->x());
+  if (yrot1) {
+    SetLeft(yrot2, yrot1->x());
+    SetLeft(zscale, yrot1->x());
+  }
+  // k.
+  if (textYmax && textYmin) {
+    const int v = Rounded(Bottom(textYmax) + (textYmin->y() - Bottom(textYmax)) / 2.0);
+    if (yrot2) SetTop(yrot2, v - yrot2->height() - 4);
+    SetTop(yrot1, v + 4);
+  }
+  // l.
+  if (zscale && textYmax && yrot2) {
+    SetTop(zscale, Rounded(textYmax->y() + (yrot2->y() - Bottom(textYmax)) / 2.0));
+  }
+}
+
+}  // namespace graph

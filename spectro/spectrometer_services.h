@@ -1,0 +1,83 @@
+#pragma once
+// What the application core calls of the spectrometer drivers and of their control panels: the
+// instrument panel of the main window, its Device button and the device installation. The
+// program uses one services object; tests install their own to see what is sent.
+//
+// The default object stands for serial instruments that never answer: the initialisations leave
+// the links down, nothing is sent to them, readings give the values last set. The high voltages
+// of the ZEL-450/200 go to the board's outputs; the range checks and the quarter-nanometre
+// rounding are complete.
+
+#include <cstdint>
+
+namespace spectro {
+
+class SpectrometerServices {
+ public:
+  virtual ~SpectrometerServices() = default;
+
+  // --- Start-up settings and initialisation ---------------------------------------------------
+  virtual void ReadZel250Modes() {}
+  virtual void ReadZel450Settings() {}
+  virtual void ReadJ810Settings() {}
+  // Each sets its link flag (gZel250Connected, gJ810Connected) when the instrument answers and
+  // reports its own failures.
+  virtual void InitZel250() {}
+  virtual void InitJ810() {}
+  virtual void InitZel450() {}
+  virtual void InitZel200() {}
+
+  // --- Wavelengths ------------------------------------------------------------------------------
+  // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
+  virtual std::int16_t ReadZel250Wavelength(std::int16_t& index);
+  virtual float ReadJ810Wavelength();
+  // True when the value is allowed; otherwise shows the range message and gives false. The flags
+  // are 1 to add the calibration offset of the monochromator and to allow 0.
+  virtual bool CheckZel250Wavelength(std::int16_t value, std::int16_t index, std::int16_t addOffset,
+                                     std::int16_t zeroAllowed);
+  virtual bool CheckZel450Wavelength(std::int16_t value, std::int16_t index, std::int16_t addOffset,
+                                     std::int16_t zeroAllowed);
+  virtual bool CheckJ810Wavelength(float value);
+  virtual void ConfigureZel250ExcitationSlit() {}
+  virtual void ConfigureZel250EmissionSlit() {}
+  virtual void SetZel250ExcitationWavelength(std::int16_t& nm) {}
+  virtual void SetZel250EmissionWavelength(std::int16_t& nm) {}
+  virtual void SetJ810Wavelength(float& nm) {}
+  // Moves monochromator 0 or 1 of the ZEL-450/200 and records where it stands.
+  virtual void MoveMonochromator(std::int16_t index, float nm);
+
+  // --- High voltages, detector sets and shutter ---------------------------------------------
+  virtual float ReadJ810HighVoltage();
+  virtual void SetJ810HighVoltage(double& volts) {}
+  // Board analog output 0 (set 1) or 1 (set 2).
+  virtual void SetHighVoltageSet1(double& volts);
+  virtual void SetHighVoltageSet2(double& volts);
+  // (1) re-derive the set-1 signal kind and modulator level; (2) apply (3) as the set-1 automatic
+  // HV; (4) apply gHighVoltage(0) to set 1 unless the set-1 DEK-450 regulates; (5) apply (6) as
+  // the set-2 automatic HV; (7) apply gHighVoltage(1) to set 2 when a DEK-250 is on set 2.
+  virtual void ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
+                                     std::int16_t& auto1, std::int16_t& applyHV1,
+                                     std::int16_t& setAuto2, std::int16_t& auto2,
+                                     std::int16_t& applyHV2);
+  // wait = True waits 250 ms for the shutter.
+  virtual void OpenZel450Shutter(std::int16_t& wait);
+  virtual void CloseZel450Shutter();
+
+  // --- Control panels, each shown modally -----------------------------------------------------
+  virtual void ShowCtrlZEL250() {}
+  virtual void ShowCtrlJ810() {}
+  virtual void ShowCtrlZEL450() {}
+  virtual void ShowConfigZEL450() {}
+  // The detector adaptor's factory test window.
+  virtual void ShowTestDevice() {}
+};
+
+// The services in use.
+SpectrometerServices& Spectrometers();
+// Installs services (null: the default) and returns the previous ones (null for the default).
+SpectrometerServices* SetSpectrometers(SpectrometerServices* services);
+
+// The wavelength rounded to 0.25 nm.
+float SnapToQuarterNm(float nm);
+
+}  // namespace spectro

@@ -1,0 +1,418 @@
+// The device installation dialog: its click rules, its opening from the installed devices, the
+// refusals of OK with their texts, the mask it writes, and what it initialises.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "app/app_state.h"
+#include "app/device_installation.h"
+#include "app/installed_devices.h"
+#include "app/settings_access.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/install_device.h"
+#include "chart/chart_state.h"
+#include "diodearray/diodearray_state.h"
+#include "msgbox_answerer.h"
+#include "recording_devices.h"
+#include "spectro/spectro_state.h"
+#include "tests/app/catalogue_fixture.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace {
+
+using app::InstallDevice;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kBoardTail = "\r\nYou must install NI-6052E board and NI-DAQ drivers first.";
+
+class InstallDeviceTest : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    diodearray::ResetDiodeArrayState();
+    ucn::ResetUcnState();
+    spectro::gScanSettings.ComNumber = 2;
+    ucn::gUcnPortNumber = 3;
+  }
+  void TearDown() override {
+    diodearray::ResetDiodeArrayState();
+    ucn::ResetUcnState();
+    CatalogueTest::TearDown();
+  }
+
+  // A dialog opened with or without a board answering.
+  std::unique_ptr<InstallDevice> open(bool board = true) {
+    return std::make_unique<InstallDevice>(nullptr, [board]() -> std::optional<std::string> {
+      if (board) return std::string("NI PCI-6052E");
+      return std::nullopt;
+    });
+  }
+  static void click(QCheckBox* box) { box->click(); }
+  static std::vector<int> ticked(const InstallDevice& d) {
+    std::vector<int> t;
+    for (int i = 0; i < app::kDeviceBoxCount; ++i) {
+      if (d.optdev[i]->isChecked()) t.push_back(i);
+    }
+    return t;
+  }
+
+  fxtest::RecordingDevices devices;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+// --- Click rules -----------------------------------------------------------------------------
+
+struct BoxRule {
+  int box;
+  const char* frameCaption;
+  bool portsEnabled;
+  int port;  // selected entry of Combocom
+  bool peltierEnabled;
+};
+
+class DeviceBoxRule : public InstallDeviceTest, public ::testing::WithParamInterface<BoxRule> {};
+
+TEST_P(DeviceBoxRule, TickingABoxUnticksTheOthersAndSetsThePortsAndPeltier) {
+  const BoxRule& r = GetParam();
+  auto d = open();
+  EXPECT_FALSE(d->Cpelt->isEnabled());
+  const int other = r.box == app::kBoxZel450 ? app::kBoxZel200 : app::kBoxZel450;
+  click(d->optdev[other]);
+  click(d->Cpelt);
+
+  click(d->optdev[r.box]);
+  EXPECT_EQ(ticked(*d), std::vector<int>{r.box});
+  EXPECT_EQ(d->frameparam->title(), r.frameCaption);
+  EXPECT_EQ(d->frameparam->isEnabled(), r.portsEnabled);
+  EXPECT_EQ(d->Combocom->currentIndex(), r.port);
+  EXPECT_EQ(d->Cpelt->isEnabled(), r.peltierEnabled);
+  EXPECT_EQ(d->Cpelt->isChecked(), r.peltierEnabled);  // only the diode array unticks it
+
+  // Unticking leaves the Peltier box as it is and closes the port frame.
+  click(d->optdev[r.box]);
+  EXPECT_TRUE(ticked(*d).empty());
+  EXPECT_EQ(d->frameparam->title(), "Acquisition parameters");
+  EXPECT_FALSE(d->frameparam->isEnabled());
+  EXPECT_EQ(d->Combocom->currentIndex(), -1);
+  EXPECT_EQ(d->Cpelt->isEnabled(), r.peltierEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DeviceBoxRule,
+    ::testing::Values(BoxRule{app::kBoxZel450, "Acquisition parameters", false, -1, true},
+                      BoxRule{app::kBoxZel250, "ZEL-250 parameters", true, 1, true},
+                      BoxRule{app::kBoxJ810Serial, "J-810 parameters", true, 1, true},
+                      BoxRule{app::kBoxJ810Analog, "J-810 parameters", true, 1, true},
+                      BoxRule{app::kBoxOrvex, "Acquisition parameters", false, -1, false},
+                      BoxRule{app::kBoxExternal, "Acquisition parameters", false, -1, true},
+                      BoxRule{app::kBoxZel200, "Acquisition parameters", false, -1, true},
+                      BoxRule{app::kBoxConductimeter, "Acquisition parameters", false, -1, true}));
+
+TEST_F(InstallDeviceTest, PortListsFollowTheirBoxesAndKeepTheChosenPort) {
+  auto d = open();
+  EXPECT_FALSE(d->frameparamsf->isEnabled());
+  EXPECT_EQ(d->Combocomsf->currentIndex(), -1);
+
+  click(d->CuseSF);
+  EXPECT_TRUE(d->frameparamsf->isEnabled());
+  EXPECT_EQ(d->Combocomsf->currentText(), "COM3");
+  d->Combocomsf->activated(4);
+  click(d->CuseSF);
+  EXPECT_FALSE(d->frameparamsf->isEnabled());
+  EXPECT_EQ(d->Combocomsf->currentIndex(), -1);
+  click(d->CuseSF);
+  EXPECT_EQ(d->Combocomsf->currentText(), "COM5");
+
+  click(d->optdev[app::kBoxJ810Serial]);
+  EXPECT_EQ(d->Combocom->currentText(), "COM2");
+  d->Combocom->activated(0);
+  click(d->optdev[app::kBoxZel250]);
+  EXPECT_EQ(d->Combocom->currentText(), "COM1");
+  EXPECT_EQ(d->form().SpectroPort, 1);
+  EXPECT_EQ(d->form().SFPort, 5);
+}
+
+// --- Opening -----------------------------------------------------------------------------------
+
+TEST_F(InstallDeviceTest, OpeningShowsTheBoardDetection) {
+  auto withBoard = open(true);
+  EXPECT_EQ(withBoard->Label1->text(), "NI PCI-6052E board detected");
+  EXPECT_EQ(app::gBoardPresent, -1);
+  auto without = open(false);
+  EXPECT_EQ(without->Label1->text(), "No board detected");
+  EXPECT_EQ(app::gBoardPresent, 0);
+}
+
+TEST_F(InstallDeviceTest, OpeningTicksTheInstalledDevicesTheLaterAcquisitionDeviceWinning) {
+  struct Case {
+    std::int32_t mask;
+    std::int16_t useBoard;
+    std::vector<int> ticked;
+    bool peltier;
+    bool stoppedFlow;
+  };
+  const Case cases[] = {
+      {app::kZel200Device | app::kExternalDevice, -1, {app::kBoxExternal}, false, false},
+      {app::kJ810Device, -1, {app::kBoxJ810Analog}, false, false},
+      {app::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
+      {app::kZel250Device | app::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
+      {app::kZel450Device | app::kPeltierDevice | app::kStoppedFlowDevice,
+       -1,
+       {app::kBoxZel450},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    app::SetInstalledDevices(c.mask);
+    app::gUseBoard = c.useBoard;
+    auto d = open();
+    EXPECT_EQ(ticked(*d), c.ticked) << c.mask;
+    EXPECT_EQ(d->Cpelt->isChecked(), c.peltier) << c.mask;
+    EXPECT_EQ(d->CuseSF->isChecked(), c.stoppedFlow) << c.mask;
+    EXPECT_EQ(d->Combocomsf->currentIndex(), c.stoppedFlow ? 2 : -1) << c.mask;
+  }
+}
+
+// --- Refusals --------------------------------------------------------------------------------
+
+struct Refusal {
+  const char* name;
+  int box;  // -1: none
+  bool peltier;
+  bool stoppedFlow;
+  std::int16_t sfPort;
+  bool board;
+  std::string text;  // empty: accepted
+  const char* title;
+  bool untickBox = false;  // the box is unticked again after the Peltier box
+};
+
+class OkRefusal : public InstallDeviceTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(OkRefusal, RefusesWithItsMessageAndChangesNothing) {
+  const Refusal& r = GetParam();
+  ucn::gUcnPortNumber = r.sfPort;
+  auto d = open(r.board);
+  if (r.box >= 0) click(d->optdev[r.box]);
+  if (r.peltier) click(d->Cpelt);
+  if (r.untickBox) click(d->optdev[r.box]);
+  if (r.stoppedFlow) click(d->CuseSF);
+  d->OK->click();
+
+  if (r.text.empty()) {
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    return;
+  }
+  ASSERT_EQ(answers.texts(), Calls{r.text});
+  EXPECT_EQ(answers.shown()[0].title, r.title);
+  EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::Ok);
+  EXPECT_EQ(d->result(), QDialog::Rejected);
+  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(fxtest::ReadBytes(prof), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, OkRefusal,
+    ::testing::Values(
+        Refusal{"Zel250SamePortAsStoppedFlow", app::kBoxZel250, false, true, 2, true,
+                "Impossible to use the same port for acquisition and stopped flow device", "Error"},
+        Refusal{"J810SerialSamePort", app::kBoxJ810Serial, false, true, 2, false,
+                "Impossible to use the same port for acquisition and stopped flow device", "Error"},
+        Refusal{"J810AnalogSamePort", app::kBoxJ810Analog, false, true, 2, true,
+                "Impossible to use the same port for acquisition and stopped flow device", "Error"},
+        Refusal{"SamePortWithoutStoppedFlow", app::kBoxZel250, false, false, 2, true, "", ""},
+        Refusal{"SamePortOtherDevice", app::kBoxZel450, false, true, 2, true, "", ""},
+        Refusal{"Zel450NoBoard", app::kBoxZel450, false, false, 1, false,
+                std::string("Impossible to install selected device without acquisition board") +
+                    kBoardTail,
+                " Error"},
+        Refusal{"Zel250NoBoard", app::kBoxZel250, false, false, 1, false,
+                std::string("Impossible to install selected device without acquisition board") +
+                    kBoardTail,
+                " Error"},
+        Refusal{"J810AnalogNoBoard", app::kBoxJ810Analog, false, false, 1, false,
+                std::string("Impossible to install selected device without acquisition board") +
+                    kBoardTail,
+                " Error"},
+        Refusal{"ExternalNoBoard", app::kBoxExternal, false, false, 1, false,
+                std::string("Impossible to install selected device without acquisition board") +
+                    kBoardTail,
+                " Error"},
+        Refusal{"Zel200NoBoard", app::kBoxZel200, false, false, 1, false,
+                std::string("Impossible to install selected device without acquisition board") +
+                    kBoardTail,
+                " Error"},
+        Refusal{"J810SerialNoBoard", app::kBoxJ810Serial, false, false, 1, false, "", ""},
+        Refusal{"OrvexNoBoard", app::kBoxOrvex, false, false, 1, false, "", ""},
+        Refusal{"ConductimeterNoBoard", app::kBoxConductimeter, false, false, 1, false, "", ""},
+        Refusal{"PeltierAlone", app::kBoxZel450, true, false, 1, true,
+                "Impossible to install peltier controller without acquisition device", " Error",
+                true},
+        Refusal{"PeltierNoBoard", app::kBoxJ810Serial, true, false, 1, false,
+                std::string("Impossible to install peltier controller without acquisition board") +
+                    kBoardTail,
+                " Error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallDeviceTest, PeltierBoxCannotBeTickedBesideTheDiodeArray) {
+  auto d = open(false);
+  click(d->optdev[app::kBoxOrvex]);
+  EXPECT_FALSE(d->Cpelt->isEnabled());
+  d->OK->click();
+  EXPECT_EQ(app::gInstalledDevices, app::kOrvexDevice);
+}
+
+// --- The mask --------------------------------------------------------------------------------
+
+TEST_F(InstallDeviceTest, OkWritesTheMaskThatReadsBackIntoTheSameFlagsAndBoxes) {
+  struct Case {
+    int box;
+    bool peltier;
+    bool stoppedFlow;
+    std::int32_t mask;
+    std::int16_t useBoard;
+  };
+  const Case cases[] = {
+      {app::kBoxZel450, true, true, 25, -1},
+      {app::kBoxConductimeter, true, false, 272, 0},  // the board is never used with it
+      {app::kBoxJ810Analog, false, false, 128, -1},
+      {app::kBoxJ810Serial, false, true, 136, 0},
+      {app::kBoxZel200, false, false, 32, -1},
+      {app::kBoxExternal, true, false, 20, -1},
+  };
+  for (const Case& c : cases) {
+    restart();
+    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    ucn::gUcnPortNumber = 4;
+    auto d = open();
+    click(d->optdev[c.box]);
+    if (c.peltier) click(d->Cpelt);
+    if (c.stoppedFlow) click(d->CuseSF);
+    d->OK->click();
+    ASSERT_TRUE(answers.texts().empty()) << answers.texts()[0];
+    answers.clear();
+    EXPECT_EQ(app::gInstalledDevices, c.mask);
+    EXPECT_EQ(app::gUseBoard, c.useBoard);
+
+    // A fresh process reads the same devices back, and the dialog shows the same choice.
+    restart();
+    app::ReadInstalledDevices();
+    EXPECT_EQ(app::gInstalledDevices, c.mask);
+    EXPECT_EQ(app::gUseBoard, c.useBoard);
+    EXPECT_EQ(app::gPeltierInstalled, c.peltier ? -1 : 0);
+    EXPECT_EQ(app::gStoppedFlowInstalled, c.stoppedFlow ? -1 : 0);
+    auto again = open();
+    EXPECT_EQ(ticked(*again), std::vector<int>{c.box}) << c.mask;
+    EXPECT_EQ(again->Cpelt->isChecked(), c.peltier);
+    EXPECT_EQ(again->CuseSF->isChecked(), c.stoppedFlow);
+  }
+}
+
+TEST_F(InstallDeviceTest, OkSavesBothPorts) {
+  auto d = open();
+  click(d->optdev[app::kBoxZel250]);
+  d->Combocom->activated(4);
+  click(d->CuseSF);
+  d->Combocomsf->activated(0);
+  d->OK->click();
+  EXPECT_EQ(spectro::gScanSettings.ComNumber, 5);
+  EXPECT_EQ(ucn::gUcnPortNumber, 1);
+  EXPECT_EQ(app::ReadIniInt16("ZEL-250", "COM Number", 0, sys), 5);
+  ucn::gUcnPortNumber = 4;
+  ucn::ReadUcnSettings();
+  EXPECT_EQ(ucn::gUcnPortNumber, 1);
+}
+
+TEST_F(InstallDeviceTest, CancelChangesNothing) {
+  auto d = open();
+  click(d->optdev[app::kBoxZel450]);
+  d->Cancel->click();
+  EXPECT_EQ(d->result(), QDialog::Rejected);
+  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(fxtest::ReadBytes(prof), "");
+}
+
+// --- What OK initialises ---------------------------------------------------------------------
+
+TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNothing) {
+  app::SetInstalledDevices(app::kZel250Device);
+  app::gUseBoard = -1;
+  spectro::gCalibrationOffset = {2, 3};
+  spectro::gZel250Connected = spectro::gJ810Connected = diodearray::gOrvexConnected = -1;
+  acq::gScopeSettings.Mode1 = 4;
+
+  auto d = open();
+  d->OK->click();
+  EXPECT_TRUE(answers.texts().empty());  // no calibration question
+  EXPECT_TRUE(devices.calls.empty());
+  EXPECT_EQ(spectro::gZel250Connected, 0);
+  EXPECT_EQ(spectro::gJ810Connected, 0);
+  EXPECT_EQ(diodearray::gOrvexConnected, 0);
+  EXPECT_EQ(acq::gScopeSettings.Mode1, 4);
+  EXPECT_EQ(app::ReadIniInt32("Install", "Devices", -1, prof), app::kZel250Device);
+}
+
+TEST_F(InstallDeviceTest, ANewSpectrometerOffersToResetTheCalibrationThenStartsIt) {
+  spectro::gCalibrationOffset = {1.5f, 0};
+  acq::gScopeSettings.Mode1 = 4;
+  chart::gChartSettings.Mode2 = 3;
+  acq::gScopeSettings.ChCount = 3;
+  answers.answer(platform::MsgResult::Yes);
+
+  auto d = open();
+  click(d->optdev[app::kBoxZel250]);
+  d->OK->click();
+  ASSERT_EQ(answers.texts(),
+            Calls{"Do you want to reset the previous calibration ?  ( Illumination : 1.5 nm    "
+                  "Detection : 0 nm )"});
+  EXPECT_EQ(answers.shown()[0].title, "Spectrometer installation");
+  EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
+  EXPECT_EQ(spectro::gCalibrationOffset[0], 0);
+  EXPECT_EQ(devices.calls, (Calls{"ReadZel250Modes", "InitZel250"}));
+  EXPECT_EQ(acq::gScopeSettings.Mode1, 0);
+  EXPECT_EQ(chart::gChartSettings.Mode2, 0);
+  EXPECT_EQ(acq::gScopeSettings.ChCount, 1);
+  EXPECT_EQ(acq::gScopeSettings.Ch[1], 1);
+  EXPECT_EQ(chart::gChartSettings.ChannelsCount, 1);
+}
+
+TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
+  struct Case {
+    int box;
+    Calls calls;
+    bool keepsSignalTypes;
+  };
+  const Case cases[] = {
+      {app::kBoxZel450, {"InitZel450", "ConfigZEL450 auto"}, false},
+      {app::kBoxZel200, {"InitZel200", "ConfigZEL450 auto"}, false},
+      {app::kBoxJ810Serial, {"ReadJ810Settings", "InitJ810"}, true},
+      {app::kBoxOrvex, {"StartDiodeArray", "ConfigDAD"}, false},
+  };
+  for (const Case& c : cases) {
+    restart();
+    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    devices.clear();
+    spectro::gCalibrationOffset = {0, 2};  // a detection offset counts with a ZEL-450 only
+    acq::gScopeSettings.Mode2 = 5;
+    if (c.box == app::kBoxZel450) answers.answer(platform::MsgResult::No);
+    auto d = open();
+    click(d->optdev[c.box]);
+    d->OK->click();
+    EXPECT_EQ(devices.calls, c.calls) << c.box;
+    EXPECT_EQ(answers.texts().size(), c.box == app::kBoxZel450 ? 1u : 0u) << c.box;
+    EXPECT_EQ(spectro::gCalibrationOffset[1], 2);
+    EXPECT_EQ(acq::gScopeSettings.Mode2, c.keepsSignalTypes ? 5 : 0) << c.box;
+    answers.clear();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The main window's spectrometer frame against recorded instruments: what each model shows,
+// which typed values are refused with which message, and what reaches the instruments.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/ui/control_colors.h"
+#include "app/ui/instrument_panel.h"
+#include "diodearray/diodearray_state.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "recording_devices.h"
+#include "spectro/spectro_state.h"
+
+namespace {
+
+using acq::gHighVoltage;
+using acq::gSavedHighVoltage;
+using platform::MsgResult;
+using spectro::gCurrentWavelengths;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kMainCaption = " FXQTR V1.08";
+constexpr const char* kRangeText = "High Voltage must be within [0, 1000 Volt]";
+constexpr const char* kSlitText = "Emission slit is closed. No signal available.";
+
+void ResetDeviceState() {
+  app::ResetAppState();
+  spectro::ResetSpectroState();
+  acq::ResetAcqState();
+  diodearray::ResetDiodeArrayState();
+}
+
+class InstrumentPanelTest : public ::testing::Test {
+ protected:
+  InstrumentPanelTest() {
+    ResetDeviceState();
+    main.setObjectName("startMDI");
+    main.setWindowTitle(kMainCaption);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  ~InstrumentPanelTest() override {
+    platform::SetBeepHandler(previousBeep);
+    ResetDeviceState();
+  }
+
+  // The instrument installed and, for the serial ones, its link state; the panel refreshed.
+  void install(std::int32_t mask, bool connected = false) {
+    app::SetInstalledDevices(mask);
+    spectro::gZel250Connected = connected && app::gZel250Installed ? -1 : 0;
+    spectro::gJ810Connected = connected && app::gJ810Installed ? -1 : 0;
+    panel.UpdateSpectrometerPanel();
+    devices.clear();
+  }
+
+  static void key(QWidget* w, int k, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+  }
+  // Types the text key by key (through the key filter), then Enter.
+  void typeAndEnter(QLineEdit* box, const QString& text) {
+    box->clear();
+    for (QChar c : text) key(box, c.unicode(), QString(c));
+    key(box, Qt::Key_Return);
+  }
+
+  std::vector<std::string> boxTitles() const {
+    std::vector<std::string> t;
+    for (const auto& r : answers.shown()) t.push_back(r.title);
+    return t;
+  }
+
+  fxtest::RecordingDevices devices;
+  fxtest::MsgBoxAnswerer answers;
+  int beeps = 0;
+  std::function<void()> previousBeep;
+  QWidget main;
+  app::InstrumentPanel panel;
+};
+
+// --- High voltage of set 1 -----------------------------------------------------------------------
+
+struct HighVoltageCase {
+  const char* model;
+  std::int32_t mask;
+  Calls sent500;  // what "500" sends
+  Calls sent0;    // what "0" sends
+};
+
+class HighVoltageBox : public InstrumentPanelTest,
+                       public ::testing::WithParamInterface<HighVoltageCase> {};
+
+TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesTheHVOn) {
+  const HighVoltageCase& c = GetParam();
+  spectro::gScanSettings.SlitState[0] = 1;  // emission slit open
+  install(c.mask, true);
+  ASSERT_TRUE(panel.TextHT->isEnabled());
+
+  typeAndEnter(panel.TextHT, "1500");
+  ASSERT_EQ(answers.texts(), Calls{kRangeText});
+  EXPECT_EQ(answers.shown()[0].title, kMainCaption);
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(devices.calls.empty());
+  EXPECT_EQ(gHighVoltage[0], 0);
+  EXPECT_EQ(acq::gHighVoltageOn, 0);
+  EXPECT_EQ(panel.CommandHV->text(), "HV off");
+
+  answers.clear();
+  typeAndEnter(panel.TextHT, "500");
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(devices.calls, c.sent500);
+  EXPECT_EQ(gHighVoltage[0], 500);
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  EXPECT_EQ(app::BackColorOf(panel.CommandHV), app::kFunctionOnColor);
+
+  // 0 is sent but leaves the on/off state as it was, on or off.
+  for (std::int16_t on : {std::int16_t{-1}, std::int16_t{0}}) {
+    acq::gHighVoltageOn = on;
+    devices.clear();
+    typeAndEnter(panel.TextHT, "0");
+    EXPECT_EQ(devices.calls, c.sent0);
+    EXPECT_EQ(acq::gHighVoltageOn, on);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, HighVoltageBox,
+    ::testing::Values(HighVoltageCase{"ZEL250",
+                                      app::kZel250Device,
+                                      {"ApplyAdaptorSettings 11 HV 500"},
+                                      {"ApplyAdaptorSettings 11 HV 0"}},
+                      HighVoltageCase{"J810",
+                                      app::kJ810Device,
+                                      {"SetJ810HighVoltage 500"},
+                                      {"SetJ810HighVoltage 0"}},
+                      HighVoltageCase{"ZEL450",
+                                      app::kZel450Device,
+                                      {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 500"},
+                                      {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 0"}}),
+    [](const auto& info) { return std::string(info.param.model); });
+
+TEST_F(InstrumentPanelTest, Zel250WarnsOfAClosedSlitAndSendsTheVoltageAllTheSame) {
+  spectro::gScanSettings.SlitState[0] = 0;
+  install(app::kZel250Device, true);
+  typeAndEnter(panel.TextHT, "300");
+  EXPECT_EQ(answers.texts(), Calls{kSlitText});
+  EXPECT_EQ(boxTitles(), Calls{" Warning "});
+  EXPECT_EQ(devices.calls, Calls{"ApplyAdaptorSettings 11 HV 300"});
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  EXPECT_EQ(panel.Label_type_hv->text(), "Volts / ZEL-250");
+}
+
+TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
+  install(app::kZel450Device);
+  panel.TextHT->clear();
+  for (QChar c : QString("5a0.-1")) key(panel.TextHT, c.unicode(), QString(c));
+  EXPECT_EQ(panel.TextHT->text(), "501");
+  EXPECT_EQ(beeps, 3);
+}
+
+TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
+  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  spectro::gDekControl.AutoHV250Set2 = -1;
+  install(app::kZel450Device);
+  ASSERT_FALSE(panel.TextHT2->isHidden());
+  EXPECT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOnColor);
+
+  spectro::gDekControl.AutoHV250Set2 = 0;
+  panel.UpdateSpectrometerPanel();
+  ASSERT_TRUE(panel.TextHT2->isEnabled());
+  typeAndEnter(panel.TextHT2, "1001");
+  EXPECT_EQ(answers.texts(), Calls{kRangeText});
+  EXPECT_TRUE(devices.calls.empty());
+  EXPECT_EQ(acq::gHighVoltageOn, 0);
+
+  typeAndEnter(panel.TextHT2, "700");
+  EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  EXPECT_EQ(panel.TextHT2->text(), "700");
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOffColor);
+}
+
+// --- Wavelengths -----------------------------------------------------------------------------
+
+struct WavelengthCase {
+  const char* name;
+  std::int32_t mask;
+  int box;
+  const char* typed;
+  Calls messages;
+  Calls sent;
+  const char* shownAfter;  // the box's text after Enter
+};
+
+class WavelengthBox : public InstrumentPanelTest,
+                      public ::testing::WithParamInterface<WavelengthCase> {};
+
+TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
+  const WavelengthCase& c = GetParam();
+  spectro::gEmissionMonoPresent = -1;
+  gCurrentWavelengths = {300, 400};
+  install(c.mask, true);
+  QLineEdit* box = panel.TextWave[static_cast<std::size_t>(c.box)];
+  ASSERT_TRUE(box->isEnabled());
+
+  typeAndEnter(box, c.typed);
+  EXPECT_EQ(answers.texts(), c.messages);
+  EXPECT_EQ(devices.calls, c.sent);
+  EXPECT_EQ(box->text(), c.shownAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, WavelengthBox,
+    ::testing::Values(
+        WavelengthCase{"Zel250ExcitationTooLow",
+                       app::kZel250Device,
+                       0,
+                       "150",
+                       {"Illumination wavelength out of range [0,200...1010]"},
+                       {},
+                       "300"},
+        WavelengthCase{"Zel250EmissionTooHigh",
+                       app::kZel250Device,
+                       1,
+                       "1200",
+                       {"Detection wavelength out of range [0,200...1010]"},
+                       {},
+                       "400"},
+        WavelengthCase{"Zel250ZeroAllowed",
+                       app::kZel250Device,
+                       0,
+                       "0",
+                       {},
+                       {"ConfigureZel250ExcitationSlit", "SetZel250ExcitationWavelength 0"},
+                       "0"},
+        WavelengthCase{"Zel250Emission",
+                       app::kZel250Device,
+                       1,
+                       "1010",
+                       {},
+                       {"ConfigureZel250EmissionSlit", "SetZel250EmissionWavelength 1010"},
+                       "1010"},
+        WavelengthCase{"Zel250FarBeyondAnyNumber",
+                       app::kZel250Device,
+                       0,
+                       "99999",
+                       {"Illumination wavelength out of range [0,200...1010]"},
+                       {},
+                       "300"},
+        WavelengthCase{"J810TooShort",
+                       app::kJ810Device,
+                       0,
+                       "120",
+                       {"Wavelength out of range [165...1100]"},
+                       {},
+                       "120"},
+        WavelengthCase{"J810", app::kJ810Device, 0, "222", {}, {"SetJ810Wavelength 222"}, "222"},
+        WavelengthCase{"Zel450DetectionBeyondMechanics",
+                       app::kZel450Device,
+                       1,
+                       "900",
+                       {"Detection wavelength out of mechanical range [0...820]"},
+                       {},
+                       "900"},
+        WavelengthCase{"Zel200Illumination",
+                       app::kZel200Device,
+                       0,
+                       "820",
+                       {},
+                       {"MoveMonochromator 0 820", "ApplyDetectorSettings 1000000"},
+                       "820"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
+  spectro::gEmissionMonoPresent = -1;
+  install(app::kZel450Device);
+  panel.TextWave[1]->setText("250.3");
+  key(panel.TextWave[1], Qt::Key_Return);
+  EXPECT_EQ(devices.calls, (Calls{"MoveMonochromator 1 250.25", "ApplyDetectorSettings 1000000"}));
+  EXPECT_EQ(gCurrentWavelengths[1], 250.25f);
+  EXPECT_EQ(panel.TextWave[1]->text(), "250.25");
+}
+
+TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
+  spectro::gEmissionMonoPresent = 0;
+  gCurrentWavelengths = {300, 400};
+  install(app::kJ810Device, true);
+  EXPECT_FALSE(panel.TextWave[1]->isEnabled());
+  EXPECT_EQ(panel.TextWave[1]->text(), "");
+  EXPECT_EQ(app::BackColorOf(panel.TextWave[1]), app::ButtonFaceColor());
+  EXPECT_EQ(panel.TextWave[0]->text(), "300");
+
+  panel.TextWave[1]->setText("555");
+  panel.TextWave_Enter(1);
+  EXPECT_EQ(gCurrentWavelengths[0], 555);
+  EXPECT_EQ(devices.calls, Calls{"SetJ810Wavelength 555"});
+}
+
+TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithTheZel200Alone) {
+  struct Case {
+    std::int32_t mask;
+    const char* after;
+  };
+  for (const Case& c : {Case{app::kZel250Device, "300"}, Case{app::kJ810Device, "300"},
+                        Case{app::kZel450Device, "300"}, Case{app::kZel200Device, "612"}}) {
+    gCurrentWavelengths = {300, 400};
+    install(c.mask, true);
+    panel.TextWave[0]->setText("612");
+    panel.TextWave_LostFocus(0);
+    EXPECT_EQ(panel.TextWave[0]->text(), c.after) << c.mask;
+  }
+}
+
+// --- Switching and regulation ---------------------------------------------------------------
+
+TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
+  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  gHighVoltage = {600, 700};
+  acq::gHighVoltageOn = -1;
+  install(app::kZel450Device);
+
+  panel.CommandHV->click();
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0101101", "SetHighVoltageSet1 0",
+                                  "SetHighVoltageSet2 0"}));
+  EXPECT_EQ(panel.CommandHV->text(), "HV off");
+  EXPECT_EQ(app::BackColorOf(panel.CommandHV), app::kFunctionOffColor);
+
+  devices.clear();
+  panel.CommandHV->click();
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0101101", "SetHighVoltageSet1 600",
+                                  "SetHighVoltageSet2 700"}));
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  EXPECT_EQ(panel.TextHT->text(), "600");
+  EXPECT_EQ(panel.TextHT2->text(), "700");
+}
+
+TEST_F(InstrumentPanelTest, HVOffSwitchesTheZel250RegulationOff) {
+  spectro::gScanSettings.SlitState[0] = 1;
+  acq::gAdaptorAutoHV = -1;
+  gHighVoltage[0] = 650;
+  acq::gHighVoltageOn = -1;
+  install(app::kZel250Device, true);
+  EXPECT_FALSE(panel.TextHT->isEnabled());
+
+  panel.CommandHV->click();
+  EXPECT_EQ(devices.calls, (Calls{"ApplyAdaptorSettings 11 HV 0", "SetAdaptorAutoHV off"}));
+  EXPECT_EQ(gSavedHighVoltage[0], 650);
+  EXPECT_TRUE(panel.TextHT->isEnabled());
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOffColor);
+}
+
+TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresTheHVOtherwise) {
+  gSavedHighVoltage[0] = 600;
+  install(app::kZel250Device, true);
+
+  spectro::gScanSettings.SlitState[0] = 0;
+  panel.CommandRegHT->click();
+  EXPECT_EQ(answers.texts(), Calls{kSlitText});
+  EXPECT_TRUE(devices.calls.empty());
+  EXPECT_EQ(acq::gAdaptorAutoHV, 0);
+
+  spectro::gScanSettings.SlitState[0] = 2;
+  panel.CommandRegHT->click();
+  EXPECT_EQ(devices.calls, (Calls{"ApplyAdaptorSettings 11 HV 600", "SetAdaptorAutoHV on"}));
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  EXPECT_FALSE(panel.TextHT->isEnabled());
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
+}
+
+TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
+  spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  install(app::kZel450Device);
+  EXPECT_TRUE(panel.TextHT->isEnabled());
+
+  panel.CommandRegHT->click();
+  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0110000"});
+  EXPECT_EQ(acq::gHighVoltageOn, -1);
+  EXPECT_FALSE(panel.TextHT->isEnabled());
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
+
+  devices.clear();
+  panel.CommandRegHT->click();
+  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0100000"});
+  EXPECT_TRUE(panel.TextHT->isEnabled());
+  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOffColor);
+}
+
+TEST_F(InstrumentPanelTest, ShutterButtonOpensAClosedShutterAndClosesAnOpenOne) {
+  install(app::kZel450Device);
+  ASSERT_FALSE(panel.Commandshutter->isHidden());
+  EXPECT_EQ(app::BackColorOf(panel.Commandshutter), app::kFunctionOnColor);
+  panel.Commandshutter->click();
+  panel.Commandshutter->click();
+  EXPECT_EQ(devices.calls, (Calls{"CloseZel450Shutter", "OpenZel450Shutter"}));
+  EXPECT_EQ(app::BackColorOf(panel.Commandshutter), app::kFunctionOnColor);
+}
+
+// --- The voltmeter's protection -------------------------------------------------------------
+
+TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
+  struct Case {
+    MsgResult answer;
+    double after;
+    Calls sent;
+  };
+  for (const Case& c :
+       {Case{MsgResult::No, 450, {}}, Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
+    gHighVoltage[0] = 450;
+    gSavedHighVoltage[0] = 600;
+    acq::gHVProtectionActive[0] = -1;
+    install(app::kZel450Device);
+    app::SetBackColor(panel.TextHT, 255);  // red while blinking
+    answers.clear();
+    answers.answer(c.answer);
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel.TextHT, &press);
+    EXPECT_EQ(
+        answers.texts(),
+        Calls{"HV has been automaticaly reduced. Do you want to restore the previous value ?"});
+    EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(gHighVoltage[0], c.after);
+    EXPECT_EQ(devices.calls, c.sent);
+    EXPECT_EQ(acq::gHVProtectionActive[0], 0);
+    EXPECT_EQ(app::BackColorOf(panel.TextHT), app::WindowBackgroundColor());
+
+    // No question once the flag is down.
+    answers.clear();
+    panel.TextHT_MouseDown();
+    EXPECT_TRUE(answers.texts().empty());
+  }
+}
+
+// --- Nothing to control ----------------------------------------------------------------------
+
+TEST_F(InstrumentPanelTest, WithoutASpectrometerTheBoxesAreEmptyGreyAndDisabled) {
+  for (std::int32_t mask :
+       std::initializer_list<std::int32_t>{0, app::kExternalDevice, app::kZel250Device}) {
+    gCurrentWavelengths = {300, 400};
+    gHighVoltage[0] = 500;
+    install(mask, false);  // a ZEL-250 that is not connected counts as none
+    for (QLineEdit* box : {panel.TextWave[0], panel.TextWave[1], panel.TextHT}) {
+      EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+      EXPECT_EQ(box->text(), "");
+      EXPECT_EQ(app::BackColorOf(box), app::ButtonFaceColor());
+    }
+    EXPECT_TRUE(panel.CommandRegHT->isHidden());
+    EXPECT_TRUE(panel.TextHT2->isHidden());
+    EXPECT_TRUE(panel.Commandshutter->isHidden());
+  }
+}
+
+// --- Device button ---------------------------------------------------------------------------
+
+TEST_F(InstrumentPanelTest, DeviceButtonOpensThePanelOfAnInstrumentThatConnects) {
+  struct Case {
+    const char* name;
+    std::int32_t mask;
+    bool connected;
+    bool answers;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"Zel250Silent", app::kZel250Device, false, false, {"InitZel250"}},
+      {"Zel250Answers",
+       app::kZel250Device,
+       false,
+       true,
+       {"InitZel250", "ApplyAdaptorSettings 11 HV 0", "CtrlZEL250"}},
+      {"J810Connected", app::kJ810Device, true, false, {"CtrlJ810"}},
+      {"J810Silent", app::kJ810Device, false, false, {"InitJ810"}},
+      {"Zel200", app::kZel200Device, false, false, {"CtrlZEL450"}},
+      {"OrvexAnswers", app::kOrvexDevice, false, true, {"InitDiodeArray", "ctrlDAD"}},
+      {"OrvexSilent", app::kOrvexDevice, false, false, {"InitDiodeArray"}},
+      {"External", app::kExternalDevice, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    diodearray::gOrvexConnected = 0;
+    install(c.mask, c.connected);
+    devices.instrumentsAnswer = c.answers;
+    app::DeviceButtonClick();
+    EXPECT_EQ(devices.calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(InstrumentPanelTest, ShiftPressOnTheDeviceButtonOpensTheAdaptorTest) {
+  app::DeviceButtonMouseDown(Qt::ShiftModifier | Qt::ControlModifier);
+  app::DeviceButtonMouseDown(Qt::NoModifier);
+  EXPECT_TRUE(devices.calls.empty());
+  app::DeviceButtonMouseDown(Qt::ShiftModifier);
+  EXPECT_EQ(devices.calls, Calls{"TestDevice"});
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#pragma once
+// Instrument services that record what the windows send, on top of the default behaviour (no
+// instrument answers unless a test says it connects).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acq/detector_adaptor.h"
+#include "app/vb_text.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/diodearray_state.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace fxtest {
+
+class RecordingDevices : public spectro::SpectrometerServices,
+                         public acq::DetectorAdaptor,
+                         public diodearray::DiodeArrayServices {
+ public:
+  RecordingDevices() {
+    previousSpectro_ = spectro::SetSpectrometers(this);
+    previousAdaptor_ = acq::SetAdaptor(this);
+    previousDiodeArray_ = diodearray::SetDiodeArray(this);
+  }
+  ~RecordingDevices() override {
+    spectro::SetSpectrometers(previousSpectro_);
+    acq::SetAdaptor(previousAdaptor_);
+    diodearray::SetDiodeArray(previousDiodeArray_);
+  }
+  RecordingDevices(const RecordingDevices&) = delete;
+  RecordingDevices& operator=(const RecordingDevices&) = delete;
+
+  std::vector<std::string> calls;
+  // Whether the next initialisation finds its instrument.
+  bool instrumentsAnswer = false;
+
+  void clear() { calls.clear(); }
+
+  // --- Spectrometers
+  void ReadZel250Modes() override { calls.push_back("ReadZel250Modes"); }
+  void ReadJ810Settings() override { calls.push_back("ReadJ810Settings"); }
+  void InitZel250() override {
+    calls.push_back("InitZel250");
+    if (instrumentsAnswer) spectro::gZel250Connected = -1;
+  }
+  void InitJ810() override {
+    calls.push_back("InitJ810");
+    if (instrumentsAnswer) spectro::gJ810Connected = -1;
+  }
+  void InitZel450() override { calls.push_back("InitZel450"); }
+  void InitZel200() override { calls.push_back("InitZel200"); }
+  void ConfigureZel250ExcitationSlit() override {
+    calls.push_back("ConfigureZel250ExcitationSlit");
+  }
+  void ConfigureZel250EmissionSlit() override { calls.push_back("ConfigureZel250EmissionSlit"); }
+  void SetZel250ExcitationWavelength(std::int16_t& nm) override {
+    calls.push_back("SetZel250ExcitationWavelength " + std::to_string(nm));
+  }
+  void SetZel250EmissionWavelength(std::int16_t& nm) override {
+    calls.push_back("SetZel250EmissionWavelength " + std::to_string(nm));
+  }
+  void SetJ810Wavelength(float& nm) override {
+    calls.push_back("SetJ810Wavelength " + app::VbSingleTextDot(nm));
+  }
+  void MoveMonochromator(std::int16_t index, float nm) override {
+    calls.push_back("MoveMonochromator " + std::to_string(index) + " " + app::VbSingleTextDot(nm));
+    SpectrometerServices::MoveMonochromator(index, nm);
+  }
+  void SetJ810HighVoltage(double& volts) override {
+    calls.push_back("SetJ810HighVoltage " + app::VbDoubleTextDot(volts));
+  }
+  void SetHighVoltageSet1(double& volts) override {
+    calls.push_back("SetHighVoltageSet1 " + app::VbDoubleTextDot(volts));
+  }
+  void SetHighVoltageSet2(double& volts) override {
+    calls.push_back("SetHighVoltageSet2 " + app::VbDoubleTextDot(volts));
+  }
+  void ApplyDetectorSettings(std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
+                             std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
+    calls.push_back("ApplyDetectorSettings " + flags({a, b, c, d, e, f, g}));
+    SpectrometerServices::ApplyDetectorSettings(a, b, c, d, e, f, g);
+  }
+  void OpenZel450Shutter(std::int16_t& wait) override {
+    calls.push_back("OpenZel450Shutter");
+    SpectrometerServices::OpenZel450Shutter(wait);
+  }
+  void CloseZel450Shutter() override {
+    calls.push_back("CloseZel450Shutter");
+    SpectrometerServices::CloseZel450Shutter();
+  }
+  void ShowCtrlZEL250() override { calls.push_back("CtrlZEL250"); }
+  void ShowCtrlJ810() override { calls.push_back("CtrlJ810"); }
+  void ShowCtrlZEL450() override { calls.push_back("CtrlZEL450"); }
+  void ShowConfigZEL450() override {
+    calls.push_back(spectro::gZel450AutoInit ? "ConfigZEL450 auto" : "ConfigZEL450");
+  }
+  void ShowTestDevice() override { calls.push_back("TestDevice"); }
+
+  // --- ZEL-250 adaptor
+  void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t& unused1, std::int16_t& writeHV,
+                            std::int16_t& unused2) override {
+    calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
+                    app::VbDoubleTextDot(acq::gHighVoltage[0]));
+  }
+  void SetAdaptorAutoHV(std::int16_t& on) override {
+    calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));
+    acq::DetectorAdaptor::SetAdaptorAutoHV(on);
+  }
+
+  // --- Diode array
+  void InitDiodeArray() override {
+    calls.push_back("InitDiodeArray");
+    if (instrumentsAnswer) diodearray::gOrvexConnected = -1;
+  }
+  void StartDiodeArray() override { calls.push_back("StartDiodeArray"); }
+  void ShowCtrlDAD() override { calls.push_back("ctrlDAD"); }
+  void ShowConfigDAD() override { calls.push_back("ConfigDAD"); }
+
+ private:
+  static std::string flags(std::initializer_list<std::int16_t> values) {
+    std::string s;
+    for (std::int16_t v : values) s += v ? '1' : '0';
+    return s;
+  }
+
+  spectro::SpectrometerServices* previousSpectro_;
+  acq::DetectorAdaptor* previousAdaptor_;
+  diodearray::DiodeArrayServices* previousDiodeArray_;
+};
+
+}  // namespace fxtest

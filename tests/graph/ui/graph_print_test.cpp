@@ -1,0 +1,292 @@
+// Print Graph into a PDF file, read back with pdftotext -bbox: where the header line, the
+// comments block and the axis texts land on the page.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/dialog_helpers.h"
+#include "graph/graph_state.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/slot_plots.h"
+#include "test_graph_window.h"
+#include "test_paths.h"
+
+namespace graph {
+namespace {
+
+using fxtest::FakeMainWindow;
+using fxtest::TestGraphWindow;
+
+struct Word {
+  double xMin, yMin, xMax, yMax;
+  QString text;
+};
+
+struct PdfPage {
+  double width = 0, height = 0;
+  std::vector<Word> words;
+
+  const Word* find(const QString& text, int nth = 0) const {
+    for (const Word& w : words) {
+      if (w.text == text && nth-- == 0) return &w;
+    }
+    return nullptr;
+  }
+  // The first word of a line holding the given words side by side, left to right.
+  const Word* line(const QStringList& texts) const {
+    for (const Word& first : words) {
+      if (first.text != texts[0]) continue;
+      const Word* previous = &first;
+      for (qsizetype j = 1; j < texts.size() && previous; ++j) {
+        const Word* next = nullptr;
+        for (const Word& w : words) {
+          if (w.text == texts[j] && std::abs(w.yMin - first.yMin) < 1 && w.xMin > previous->xMax &&
+              (!next || w.xMin < next->xMin)) {
+            next = &w;
+          }
+        }
+        previous = next;
+      }
+      if (previous) return &first;
+    }
+    return nullptr;
+  }
+};
+
+// The words of page 1 with their boxes in points from the top-left corner of the paper.
+PdfPage ReadPdfWords(const QString& pdf) {
+  PdfPage page;
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"),
+          {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+           QStringLiteral("1"), pdf, QStringLiteral("-")});
+  if (!p.waitForFinished(30000)) return page;
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpression pageRe(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+  const auto pm = pageRe.match(html);
+  if (pm.hasMatch()) {
+    page.width = pm.captured(1).toDouble();
+    page.height = pm.captured(2).toDouble();
+  }
+  const QRegularExpression wordRe(
+      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                     "yMax=\"([\\d.]+)\">(.*?)</word>"));
+  for (auto it = wordRe.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    page.words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
+                          m.captured(3).toDouble(), m.captured(4).toDouble(),
+                          m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+  }
+  return page;
+}
+
+// Answers the PrintG dialog as soon as it shows.
+void AnswerPrintDialog(std::function<void(PrintG&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = qobject_cast<PrintG*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+  });
+}
+
+class GraphPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+      GTEST_SKIP() << "pdftotext is not installed";
+    }
+    ResetGraphState();
+    app::ResetAppState();
+    gPrintToPdfOnly = true;
+    pdf = QString::fromStdString(dir.file("graph.pdf"));
+    gAskPdfPath = [this] { return pdf; };
+
+    GraphWidget& g = *w.CWGraph1;
+    PlotSet& set = w.state().Plots;
+    for (int k : {3, 1}) {
+      DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+      s.X = {0, 0, 5, 10};
+      s.Y = {0, 0.1 * k, 0.2 * k, 0.15 * k};
+      s.PointCount = 3;
+      s.FileName = "/data/run" + std::to_string(k) + ".fxw";
+      AddSlotPlot(set, g, k, gTraceColors[static_cast<std::size_t>(k)], s.PointCount);
+    }
+    set.Slot[3].Header.Comment = "Mixing 1:1\r\nRepeat 4";
+    set.Slot[1].Header.SfTitle = "HVX-60";
+    set.Slot[1].Header.SfSequence = "Phase 1 100";
+    set.Slot[1].Header.SfConfig = "Cuvette FC-15";
+    double xMax = 10, xMin = 0, yMax = 1, yMin = 0;
+    SetXAxisRange(g, xMax, xMin);
+    SetYAxisRange(g, yMax, yMin);
+    g.setAxisCaption(GraphWidget::kXAxis, QStringLiteral("Time (s)"));
+    g.setAxisCaption(GraphWidget::kYAxis, QStringLiteral("UA"));
+  }
+  void TearDown() override {
+    gPrintToPdfOnly = false;
+    gAskPdfPath = nullptr;
+    ResetGraphState();
+    app::ResetAppState();
+  }
+
+  FakeMainWindow main;
+  TestGraphWindow w{kKineticsWindow};
+  fxtest::TempDir dir;
+  QString pdf;
+};
+
+TEST_F(GraphPrintTest, PageWithHeaderCommentsAndAxisTexts) {
+  gPrintOptions = 3;  // graph and comments, black and white, as after start-up
+  AnswerPrintDialog([](PrintG& d) {
+    EXPECT_TRUE(d.OptGraphComments->isChecked());
+    EXPECT_TRUE(d.bw->isChecked());
+    d.bOK->click();
+  });
+  PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(gPrintOptions, kPrintComments);
+
+  const PdfPage page = ReadPdfWords(pdf);
+  ASSERT_GT(page.width, 0) << "no PDF at " << pdf.toStdString();
+  // A4 with 10 mm margins: the printable area the page geometry is measured in.
+  const double margin = 10 / 25.4 * 72;
+  const double W = page.width - 2 * margin, H = page.height - 2 * margin;
+  const auto px = [&](double f) { return margin + f * W; };
+  const auto py = [&](double f) { return margin + f * H; };
+  const double tolerance = 3;
+
+  // Header line at (0.05 W, 0.55 H).
+  const Word* header = page.line({"Flux-Ora", "Software", "V1.08", "Date", ":"});
+  ASSERT_NE(header, nullptr);
+  EXPECT_NEAR(header->xMin, px(0.05), tolerance);
+  EXPECT_NEAR(header->yMin, py(0.55), tolerance);
+
+  // The comments block under it, headings at 0.05 W, texts at 0.07 W, sequence at 0.09 W.
+  struct Expected {
+    QStringList words;
+    double x;
+  };
+  const Expected block[] = {
+      {{"PLOT", "3", "COMMENTS", ":"}, 0.05},
+      {{"File", "name", ":", "/data/run3.fxw"}, 0.07},
+      {{"Mixing", "1:1"}, 0.07},
+      {{"Repeat", "4"}, 0.07},
+      {{"PLOT", "1", "COMMENTS", ":"}, 0.05},
+      {{"File", "name", ":", "/data/run1.fxw"}, 0.07},
+      {{"Stopped"}, 0.07},
+      {{"Phase", "1", "100"}, 0.09},
+      {{"Cuvette", "FC-15"}, 0.07},
+  };
+  double previous = header->yMin;
+  for (const Expected& e : block) {
+    const Word* first = page.line(e.words);
+    ASSERT_NE(first, nullptr) << e.words.join(' ').toStdString();
+    EXPECT_NEAR(first->xMin, px(e.x), tolerance) << e.words.join(' ').toStdString();
+    EXPECT_GT(first->yMin, previous) << e.words.join(' ').toStdString();
+    previous = first->yMin;
+  }
+
+  // X axis: labels centred on their ticks under the frame (0.14 W .. 0.96 W, bottom 0.50 H),
+  // title centred between the frame's edges at 0.50 H + 0.02 H.
+  const double lx = 0.01 * (0.50 - 0.04) * H;
+  for (const auto& [label, fraction] : {std::pair{"0", 0.14}, std::pair{"10", 0.96}}) {
+    const Word* w = nullptr;
+    for (const Word& c : page.words) {
+      if (c.text == label && std::abs(c.yMin - (py(0.50) + 1.2 * lx)) < tolerance) w = &c;
+    }
+    ASSERT_NE(w, nullptr) << label;
+    EXPECT_NEAR((w->xMin + w->xMax) / 2, px(fraction), tolerance) << label;
+  }
+  const Word* time = page.find("Time");
+  const Word* unit = page.find("(s)");
+  ASSERT_TRUE(time && unit);
+  EXPECT_NEAR((time->xMin + unit->xMax) / 2, px((0.14 + 0.96) / 2), tolerance);
+  EXPECT_NEAR(time->yMin, py(0.52), tolerance);
+
+  // Y axis title down the left of the labels, one character per line, centred on the frame.
+  const Word* u = page.find("U");
+  const Word* a = page.find("A");
+  ASSERT_TRUE(u && a);
+  EXPECT_LT(u->xMax, px(0.14));
+  EXPECT_NEAR(u->xMin + u->xMax, a->xMin + a->xMax, tolerance);
+  EXPECT_GT(a->yMin, u->yMax - 1);
+  EXPECT_NEAR((u->yMin + a->yMax) / 2, py((0.04 + 0.50) / 2), tolerance);
+  // Y labels right-aligned just left of the frame, the bottom one centred on the bottom.
+  const Word* y0 = nullptr;
+  for (const Word& c : page.words) {
+    if (c.text == "0" && c.xMax < px(0.14)) y0 = &c;
+  }
+  ASSERT_NE(y0, nullptr);
+  EXPECT_NEAR(y0->xMax, px(0.14) - 1.2 * 0.01 * 0.82 * W, tolerance);
+  EXPECT_NEAR((y0->yMin + y0->yMax) / 2, py(0.50), tolerance);
+}
+
+TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
+  gPrintOptions = 3;
+  AnswerPrintDialog([](PrintG& d) {
+    d.OptGraphOnly->setChecked(true);
+    d.color->setChecked(true);
+    d.bOK->click();
+  });
+  PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(gPrintOptions, kPrintColor);
+  const PdfPage page = ReadPdfWords(pdf);
+  ASSERT_GT(page.width, 0);
+  EXPECT_FALSE(page.find("Flux-Ora"));
+  EXPECT_FALSE(page.find("COMMENTS"));
+  EXPECT_TRUE(page.find("Time"));
+
+  // The next print proposes the last confirmed choice.
+  AnswerPrintDialog([](PrintG& d) {
+    EXPECT_TRUE(d.OptGraphOnly->isChecked());
+    EXPECT_TRUE(d.color->isChecked());
+    d.bCancel->click();
+  });
+  PrintGraphWindow(gPrintOptions, w);
+}
+
+TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
+  fxtest::WriteBytes(pdf.toStdString(), "old page");
+  gPrintOptions = kPrintComments;
+  // The tool windows leave the top-most layer while the dialog shows.
+  app::gMainWindowLoaded = app::kTrue;
+  std::vector<bool> topmost;
+  const auto previous = app::SetToolWindowLayerHandler([&](bool top) { topmost.push_back(top); });
+  AnswerPrintDialog([&](PrintG& d) {
+    EXPECT_EQ(topmost, std::vector<bool>{false});
+    d.bCancel->click();
+  });
+  PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(topmost, (std::vector<bool>{false, true}));
+  app::SetToolWindowLayerHandler(previous);
+  EXPECT_TRUE(gPrintOptions & kPrintCancelled);
+  EXPECT_TRUE(gPrintOptions & kPrintComments);
+
+  AnswerPrintDialog([](PrintG& d) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&d, &escape);
+  });
+  PrintGraphWindow(gPrintOptions, w);
+  EXPECT_TRUE(gPrintOptions & kPrintCancelled);
+  EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
+
+  // Confirmed, but a logarithmic axis down to 0: no page, and the old file stays.
+  w.CWGraph1->setAxisLog(GraphWidget::kXAxis, true);
+  AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(gPrintOptions, kPrintComments);
+  EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
+}
+
+}  // namespace
+}  // namespace graph

@@ -1,0 +1,341 @@
+// The 3-D graph (surface with OpenGL, colour map without), its axes driven from the limit boxes,
+// and the layout of the 3-D view's controls.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "app/app_state.h"
+#include "graph/graph_state.h"
+#include "graph/ui/axes3d.h"
+#include "graph/ui/graph3d.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/view3d.h"
+#include "graph/window_services.h"
+#include "test_graph_window.h"
+
+namespace graph {
+namespace {
+
+using fxtest::FakeMainWindow;
+using fxtest::TestGraphWindow;
+
+// A small data set: 30 times, 20 wavelengths, a decaying band.
+struct SmallSet {
+  std::vector<double> times, wavelengths, values;
+  SmallSet() {
+    for (int t = 0; t < 30; ++t) times.push_back(0.01 * t);
+    for (int w = 0; w < 20; ++w) wavelengths.push_back(250 + 25 * w);
+    for (double wl : wavelengths) {
+      for (double t : times)
+        values.push_back(std::exp(-t / 0.1) * std::exp(-std::pow((wl - 500) / 80, 2)));
+    }
+  }
+};
+
+bool OffscreenPlatform() {
+  return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// Run with FLUXORA_EXPECT_SURFACE=1 under Xvfb (Mesa software rendering): the surface must show
+// in the 3-D view of a window. On the offscreen platform the colour map must stand in for it.
+TEST(Graph3DSurface, SurfaceWithOpenGLElseColourMap) {
+  FakeMainWindow main;
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  SmallSet data;
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  g.setView(Graph3D::View::Surface);
+  Set3DAxisTitles(g, "s", "UA");
+  Scale3DXAxisToData(g, w, data.times, false);
+  Scale3DYAxisToData(g, w, data.wavelengths, false);
+  AutoScale3DZAxis(g, w, false);
+  w.state().View3D = -1;
+  w.CWGraph1->setVisible(false);
+  g.setVisible(true);
+  w.showMaximized();
+  QApplication::processEvents();
+  Layout3DView(&g, w.CWGraph1, &w, w.state().View3D);
+  QApplication::processEvents();
+  EXPECT_EQ(g.geometry(), w.CWGraph1->geometry());
+  EXPECT_TRUE(g.isVisible());
+
+  if (OffscreenPlatform()) {
+    EXPECT_FALSE(Graph3D::surfaceAvailable());
+    EXPECT_FALSE(g.showsSurface());
+    EXPECT_EQ(g.surfaceContainer(), nullptr);
+    ASSERT_NE(g.colorMapWidget(), nullptr);
+    EXPECT_TRUE(g.colorMapWidget()->isVisible());
+    EXPECT_TRUE(g.renderSurface(QSize(100, 100)).isNull());
+    return;
+  }
+  if (qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE")) {
+    // A display of unknown ability: either form is fine, as long as it is the one shown.
+    EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
+    return;
+  }
+  ASSERT_TRUE(Graph3D::surfaceAvailable())
+      << "no usable OpenGL on " << qPrintable(QGuiApplication::platformName());
+  ASSERT_TRUE(g.showsSurface());
+  ASSERT_NE(g.surfaceContainer(), nullptr);
+  EXPECT_TRUE(g.surfaceContainer()->isVisible());
+  EXPECT_FALSE(g.colorMapWidget()->isVisible());
+
+  const QImage image = g.renderSurface(QSize(200, 150));
+  ASSERT_FALSE(image.isNull());
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 5) {
+    for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 10u) << "the surface drew nothing";
+
+  // The colour map is still there for the 2-D mode.
+  g.setView(Graph3D::View::ColorMap);
+  EXPECT_FALSE(g.showsSurface());
+  EXPECT_TRUE(g.colorMapWidget()->isVisible());
+  g.setView(Graph3D::View::Surface);
+  EXPECT_TRUE(g.showsSurface());
+}
+
+TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {
+  SmallSet data;
+  Graph3D g;
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  g.setAxisMinimum(Graph3D::kValueAxis, 5);
+  data.values.pop_back();
+  EXPECT_FALSE(g.setData(data.times, data.wavelengths, data.values));
+  EXPECT_FALSE(g.hasData());
+  // Without data the value axis keeps its range.
+  g.autoScaleAxis(Graph3D::kValueAxis);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kValueAxis), 5);
+}
+
+class View3DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGraphState();
+    app::ResetAppState();
+    gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
+    gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
+  }
+  void TearDown() override {
+    gGraphWindowServices = GraphWindowServices{};
+    ResetGraphState();
+    app::ResetAppState();
+  }
+  static void Type(QWidget* box, int qtKey, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+  }
+  // The window at that size and state, laid out by its resize handler.
+  static void LayOut(QWidget& w, QSize size, Qt::WindowStates state) {
+    w.resize(size);
+    w.setWindowState(state);
+    QResizeEvent resize(size, size);
+    QApplication::sendEvent(&w, &resize);
+  }
+  FakeMainWindow main;
+  std::vector<std::string> status;
+};
+
+TEST_F(View3DTest, TypedLimitsSetTheAxesWithRoundedTicks) {
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  w.state().View3D = -1;
+
+  struct Case {
+    QLineEdit *minBox, *maxBox, *enterBox;
+    const char *lo, *hi;
+    int axis;
+    bool accepted;
+    double step;
+    const char *loText, *hiText;
+  };
+  const Case cases[] = {
+      {c.textY3dmin, c.textY3dmax, c.textY3dmax, "250", "700", Graph3D::kWavelengthAxis, true, 50,
+       "250", "700"},
+      {c.textY3dmin, c.textY3dmax, c.textY3dmin, "0", "700", Graph3D::kWavelengthAxis, true, 100,
+       "0", "700"},
+      {w.TextXmin, w.TextXmax, w.TextXmin, "7.123456", "12", Graph3D::kTimeAxis, true, 1, "7.123",
+       "12"},
+      // Refused: maximum not above the minimum; the boxes still get 4 significant digits.
+      {w.TextXmin, w.TextXmax, w.TextXmax, "7.123456", "7.1", Graph3D::kTimeAxis, false, 1, "7.123",
+       "7.1"},
+      {w.TextYmin, w.TextYmax, w.TextYmin, "1e-41", "0.5", Graph3D::kValueAxis, true, 0.05, "1e-41",
+       "0.5"},
+  };
+  for (const Case& k : cases) {
+    const double oldMin = g.axisMinimum(k.axis), oldMax = g.axisMaximum(k.axis);
+    const double yMin2d = w.CWGraph1->axisMinimum(GraphWidget::kYAxis);
+    status.clear();
+    k.minBox->setText(k.lo);
+    k.maxBox->setText(k.hi);
+    Type(k.enterBox, Qt::Key_Return);
+    const std::string what = std::string(k.lo) + ".." + k.hi;
+    if (k.accepted) {
+      EXPECT_EQ(g.axisMinimum(k.axis), std::stod(k.lo)) << what;
+      EXPECT_EQ(g.axisMaximum(k.axis), std::stod(k.hi)) << what;
+      EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(k.axis), k.step) << what;
+      EXPECT_FALSE(g.axisAutoTickDivision(k.axis));
+    } else {
+      EXPECT_EQ(g.axisMinimum(k.axis), oldMin) << what;
+      EXPECT_EQ(g.axisMaximum(k.axis), oldMax) << what;
+    }
+    EXPECT_EQ(k.minBox->text(), k.loText) << what;
+    EXPECT_EQ(k.maxBox->text(), k.hiText) << what;
+    EXPECT_EQ(status, (std::vector<std::string>{"Processing data.", "(hidden)"})) << what;
+    // The 2-D graph is not touched, nor the window told of a scale change.
+    EXPECT_EQ(w.CWGraph1->axisMinimum(GraphWidget::kYAxis), yMin2d) << what;
+    EXPECT_TRUE(w.scaleChanges.empty()) << what;
+  }
+
+  // Letters are refused in the 3-D view too; digits reach the box.
+  c.textY3dmin->clear();
+  Type(c.textY3dmin, Qt::Key_A, "a");
+  Type(c.textY3dmin, Qt::Key_4, "4");
+  EXPECT_EQ(c.textY3dmin->text(), "4");
+
+  // Out of the 3-D view the same boxes drive the 2-D axes again.
+  w.state().View3D = 0;
+  w.TextYmin->setText("2");
+  w.TextYmax->setText("3");
+  Type(w.TextYmin, Qt::Key_Return);
+  EXPECT_EQ(w.CWGraph1->axisMinimum(GraphWidget::kYAxis), 2);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kValueAxis), 1e-41);
+}
+
+TEST_F(View3DTest, AxesFittedToTheDataAndTitles) {
+  TestGraphWindow w(kAnalysisWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  SmallSet data;
+  g.setData(data.times, data.wavelengths, data.values);
+
+  Set3DAxisTitles(g, "s", "UA");
+  EXPECT_EQ(g.axisCaption(Graph3D::kTimeAxis), "Time (s)");
+  EXPECT_EQ(g.axisCaption(Graph3D::kWavelengthAxis), "Wavelength (nm)");
+  EXPECT_EQ(g.axisCaption(Graph3D::kValueAxis), "UA");
+
+  Scale3DXAxisToData(g, w, data.times, true);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kTimeAxis), 0);
+  EXPECT_EQ(g.axisMaximum(Graph3D::kTimeAxis), data.times.back());
+  EXPECT_EQ(w.TextXmin->text(), "0");
+  EXPECT_EQ(w.TextXmax->text(), "0.29");
+  EXPECT_FALSE(g.axisAutoTickDivision(Graph3D::kTimeAxis));
+  EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(Graph3D::kTimeAxis), 0.03);
+  EXPECT_EQ(status, (std::vector<std::string>{"Processing data", "(hidden)"}));
+
+  status.clear();
+  Scale3DYAxisToData(g, w, data.wavelengths, false);
+  EXPECT_TRUE(status.empty());
+  EXPECT_EQ(c.textY3dmin->text(), "250");
+  EXPECT_EQ(c.textY3dmax->text(), "725");
+
+  AutoScale3DZAxis(g, w, false);
+  EXPECT_GT(g.axisMaximum(Graph3D::kValueAxis), 0.9);
+  EXPECT_LT(g.axisMinimum(Graph3D::kValueAxis), 1e-3);
+  EXPECT_EQ(w.TextYmax->text(), Axis3DLimitText(g.axisMaximum(Graph3D::kValueAxis)));
+  EXPECT_GT(g.axisMajorTickInterval(Graph3D::kValueAxis), 0);
+
+  // A single wavelength: an empty axis range that keeps its limits, with a step of 0.2.
+  Scale3DYAxisToData(g, w, {405.5}, false);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kWavelengthAxis), 405.5);
+  EXPECT_EQ(g.axisMaximum(Graph3D::kWavelengthAxis), 405.5);
+  EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(Graph3D::kWavelengthAxis), 0.2);
+
+  // An empty vector changes nothing; Zscale fits the value axis like AutoScale3DZAxis.
+  Scale3DXAxisToData(g, w, {}, false);
+  EXPECT_EQ(g.axisMaximum(Graph3D::kTimeAxis), data.times.back());
+  g.setAxisMinimum(Graph3D::kValueAxis, -5);
+  c.Zscale->click();
+  EXPECT_LT(g.axisMinimum(Graph3D::kValueAxis), 1e-3);
+  EXPECT_GE(g.axisMinimum(Graph3D::kValueAxis), 0);
+}
+
+TEST_F(View3DTest, LayoutOfTheMaximisedThreeDView) {
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  LayOut(w, QSize(1000, 700), Qt::WindowMaximized);
+  const int yrot1Left = c.yrot[1]->x() + c.yrot[1]->width();
+
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  EXPECT_EQ(c.CWGraph3D1->geometry(), w.CWGraph1->geometry());
+  for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.textY3dmin),
+                     static_cast<QWidget*>(c.textY3dmax), static_cast<QWidget*>(c.labelX),
+                     static_cast<QWidget*>(c.labelY), static_cast<QWidget*>(c.Xrot[1]),
+                     static_cast<QWidget*>(c.Xrot[2]), static_cast<QWidget*>(c.yrot[1]),
+                     static_cast<QWidget*>(c.yrot[2]), static_cast<QWidget*>(c.Zscale)}) {
+    EXPECT_FALSE(x->isHidden()) << x->objectName().toStdString();
+  }
+  for (QWidget* x : {w.Xshift1[1], w.Xshift1[2], w.yshift1[1], w.yshift1[2], w.xminminus,
+                     w.xmaxplus, w.yminplus, w.ymaxminus}) {
+    EXPECT_TRUE(x->isHidden()) << x->objectName().toStdString();
+  }
+
+  // Bottom row, left to right, all on the row of the X boxes.
+  const auto right = [](QWidget* x) { return x->x() + x->width(); };
+  EXPECT_EQ(c.labelY->x(), yrot1Left);  // where yrot (1) was before this layout
+  EXPECT_EQ(c.textY3dmin->x(), right(c.labelY) + 1);
+  EXPECT_EQ(c.textY3dmax->x(), right(c.textY3dmin) + 2);
+  EXPECT_EQ(c.textY3dmin->y(), w.TextXmin->y());
+  EXPECT_EQ(c.labelY->y(), w.TextXmin->y() + 2);
+  EXPECT_EQ(right(w.TextXmax), right(w.CWGraph1) - 4);
+  EXPECT_EQ(right(w.TextXmin), w.TextXmax->x() - 2);
+  EXPECT_EQ(right(c.labelX), w.TextXmin->x() - 1);
+  const double middle = (right(c.textY3dmax) + c.labelX->x()) / 2.0;
+  EXPECT_NEAR(c.Commanddefault->x() + c.Commanddefault->width() / 2.0, middle, 1.0);
+  EXPECT_EQ(c.Xrot[2]->x(), c.Commanddefault->x() - c.Xrot[2]->width() - 4);
+  EXPECT_EQ(c.Xrot[1]->x(), right(c.Commanddefault) + 4);
+  EXPECT_EQ(c.Xrot[1]->y(), w.Xshift1[1]->y());
+  EXPECT_EQ(c.Xrot[2]->y(), w.Xshift1[1]->y());
+
+  // Left column: the rotation buttons around the middle of the Y column, Zscale half the gap
+  // between the bottom of TextYmax and yrot (2) below the top of TextYmax.
+  const int bottomYmax = w.TextYmax->y() + w.TextYmax->height();
+  const int v = (bottomYmax + w.TextYmin->y()) / 2;
+  EXPECT_NEAR(c.yrot[2]->y() + c.yrot[2]->height() + 4, v, 1);
+  EXPECT_NEAR(c.yrot[1]->y() - 4, v, 1);
+  EXPECT_EQ(c.yrot[1]->x(), w.yshift1[1]->x());
+  EXPECT_EQ(c.Zscale->x(), w.yshift1[1]->x());
+  EXPECT_NEAR(c.Zscale->y(), w.TextYmax->y() + (c.yrot[2]->y() - bottomYmax) / 2.0, 1);
+}
+
+TEST_F(View3DTest, RestoredWindowAndTwoDViewHideTheThreeDControls) {
+  TestGraphWindow w(kAnalysisWindow);
+  View3DControls c = Create3DViewControls(w);
+  LayOut(w, QSize(900, 600), Qt::WindowMaximized);
+
+  // The 2-D view hides the 3-D controls only: the shift buttons stay as the 2-D layout left them.
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, 0);
+  EXPECT_TRUE(c.Commanddefault->isHidden());
+  EXPECT_TRUE(c.Zscale->isHidden());
+  w.Xshift1[1]->setVisible(true);
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, 0);
+  EXPECT_FALSE(w.Xshift1[1]->isHidden());
+
+  // 3-D view of a restored window: everything of the view hidden, the shift buttons too.
+  w.setWindowState(Qt::WindowNoState);
+  w.CWGraph1->setGeometry(150, 10, 500, 300);
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  EXPECT_EQ(c.CWGraph3D1->geometry(), QRect(150, 10, 500, 300));
+  EXPECT_TRUE(c.textY3dmin->isHidden());
+  EXPECT_TRUE(c.Xrot[1]->isHidden());
+  EXPECT_TRUE(c.Zscale->isHidden());
+  EXPECT_TRUE(w.Xshift1[1]->isHidden());
+  EXPECT_TRUE(w.yshift1[2]->isHidden());
+}
+
+}  // namespace
+}  // namespace graph
