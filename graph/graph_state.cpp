@@ -12,6 +12,11 @@ void ResetGraphState() {
   gCursorColor = 15790320;
   gZoomClickEnabled = -1;
   gPrintOptions = 3;
+  ClearPlotExchange();
+}
+
+void ClearPlotExchange() {
+  gPlotExchange = PlotExchange{};
 }
 
 }  // namespace graph

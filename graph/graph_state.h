@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "graph/plot_set.h"
 
@@ -35,6 +36,23 @@ inline std::int16_t gZoomClickEnabled = -1;
 // Print options (bits: 1 graph and comments, 2 the print dialog was cancelled, 4 colour); the
 // last confirmed choice, for the run only.
 inline std::int16_t gPrintOptions = 3;
+
+// --- Plot exchange -------------------------------------------------------------------------
+// The buffer through which traces leave a window for a new analysis window or for the save
+// dialog: a PlotSet holding the traces in the units of their files (no milli factor, wavelengths
+// not wavenumbers), with the markers the chart recorder hands over and the save dialog's choice.
+// Empty (PlotCount 0) at start-up and between uses: a writer fills it and at once opens the
+// window or dialog that reads it, which empties it again (ClearPlotExchange).
+struct PlotExchange : PlotSet {
+  std::vector<float> Markers = std::vector<float>(1, 0.0f);  // 1-based, file units
+  std::int16_t MarkerCount = 0;
+  std::array<std::int16_t, kMaxSlots + 1> Selected{};  // by legend position, -1 chosen
+  std::int16_t SelectedCount = 0;
+};
+inline PlotExchange gPlotExchange;
+
+// Empties the exchange buffer: no trace, names and headers empty, arrays released, no marker.
+void ClearPlotExchange();
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetGraphState();

@@ -20,6 +20,9 @@ void ResetUcnState() {
   gJogWindowOpen = 0;
   gUcnReceiveTimeout = 30;
   gUcnPortNumber = 1;
+  gShotMixerText.clear();
+  gShotProgramText.clear();
+  gShotOptionsText.clear();
 }
 
 }  // namespace ucn

@@ -2,6 +2,7 @@
 // Module-level state of the syringe-controller link that the main window reads.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 class SerialPort;
@@ -33,6 +34,11 @@ inline std::int16_t gUcnReceiveTimeout = 30;  // [UcnPort] TimeOutR: seconds a r
 
 // --- Controller port ([UcnPort] Number of fxucn.ini) --------------------------------------
 inline std::int16_t gUcnPortNumber = 1;  // serial port of the controller, 1 = COM1
+// --- Stopped-flow description of the loaded mixing program --------------------------------
+// Copied into the stopped-flow fields of the acquired traces' headers.
+inline std::string gShotMixerText;    // mixer (SfTitle)
+inline std::string gShotProgramText;  // program table (SfSequence)
+inline std::string gShotOptionsText;  // options (SfConfig)
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();

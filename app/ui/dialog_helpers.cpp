@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <array>
 
+#include "acq/ui/graph3.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
@@ -108,6 +109,7 @@ void InstallWindowHandlers() {
     spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
                                                    auto2, applyHV2);
   };
+  acq::RegisterKineticsWindow();
 }
 
 }  // namespace app

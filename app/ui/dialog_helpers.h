@@ -32,8 +32,9 @@ void SafeSetFocus(QWidget* control);
 void FitLabelCaption(const std::string& text, QLabel* label, QWidget* form);
 
 // Installs the window handlers of the logic's switches (hourglass pointer, beep, tool-window
-// layer) and the core's services to the graph windows (their Device menu). Called once by the
-// program at start-up (and by window tests).
+// layer), the core's services to the graph windows (their Device menu) and the window factories
+// of the graph-window kinds that exist. Called once by the program at start-up (and by window
+// tests).
 void InstallWindowHandlers();
 
 }  // namespace app

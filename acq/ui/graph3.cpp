@@ -1,0 +1,711 @@
+#include "acq/ui/graph3.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "acq/acq_state.h"
+#include "acq/kinetics_views.h"
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
+#include "cond/cond_settings.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
+#include "data/data_state.h"
+#include "diodearray/savable_slots.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_init.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/window_activation.h"
+#include "graph/unsaved_data.h"
+#include "platform/text_codec.h"
+#include "scankin/average_slots.h"
+#include "spectro/spectro_state.h"
+#include "ucn/ucn_state.h"
+
+namespace acq {
+
+namespace {
+
+constexpr int kPanelWidth = 150;
+constexpr float kEmptyFirstX = 0;
+constexpr float kEmptyLastX = 1000;
+
+// FormParam bits.
+constexpr std::int16_t kAddAndShowBit = 16;
+constexpr std::int16_t kSingleShotBit = 32;
+constexpr std::int16_t kAutoAddBit = 64;
+
+// Shift-state bits.
+constexpr int kShiftBit = 1;
+constexpr int kCtrlBit = 2;
+constexpr int kAltBit = 4;
+
+int ShiftState(Qt::KeyboardModifiers m) {
+  return ((m & Qt::ShiftModifier) ? kShiftBit : 0) | ((m & Qt::ControlModifier) ? kCtrlBit : 0) |
+         ((m & Qt::AltModifier) ? kAltBit : 0);
+}
+
+// The key codes the key handlers compare: letters and digits as their upper-case character, the
+// moving and editing keys by their platform numbers; 0 for a key without one.
+int KeyCodeOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    default:
+      break;
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
+  if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) {
+    if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
+    return qtKey;
+  }
+  return 0;
+}
+
+bool IsLetter(int code, char upper) {
+  return code == upper || code == upper - 'A' + 'a';
+}
+
+// Presses the button as if clicked, only while it (and its frame) is enabled.
+void Press(QAbstractButton* button) {
+  if (button && button->isEnabled()) button->click();
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
+  QAction* a = menu->addAction(QString::fromUtf8(caption));
+  a->setObjectName(QString::fromLatin1(name));
+  return a;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+  QAction* a = menu->addSeparator();
+  a->setObjectName(QString::fromLatin1(name));
+  return a;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
+  QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+  m->setObjectName(QString::fromLatin1(name));
+  m->menuAction()->setObjectName(QString::fromLatin1(name));
+  return m;
+}
+
+QMenu* AddSubMenu(QMenu* parent, const char* name, const char* caption) {
+  QMenu* m = parent->addMenu(QString::fromUtf8(caption));
+  m->setObjectName(QString::fromLatin1(name));
+  m->menuAction()->setObjectName(QString::fromLatin1(name));
+  return m;
+}
+
+template <typename T>
+T* Named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QMdiArea* MainArea() {
+  app::startMDI* main = app::startMDI::instance();
+  return main ? main->mdiArea() : nullptr;
+}
+
+}  // namespace
+
+// ----- Registration ----------------------------------------------------------------------------
+
+void RegisterKineticsWindow() {
+  app::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
+    auto* window = new Graph3;
+    if (app::startMDI* main = app::startMDI::instance()) {
+      // The load maximised the window; its frame in the main window takes that state.
+      const bool maximized = window->windowState() & Qt::WindowMaximized;
+      QMdiSubWindow* sub = main->addGraphWindow(window);
+      if (maximized) sub->showMaximized();
+    } else {
+      window->setAttribute(Qt::WA_DeleteOnClose);
+      window->show();
+    }
+    return window;
+  });
+}
+
+// ----- Construction ----------------------------------------------------------------------------
+
+Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent) {
+  setObjectName(QStringLiteral("Graph3"));
+  resize(900, 600);
+  buildMenus();
+  buildControlPanel();
+  connectGraphEvents();
+  installKeyPreview(this);
+  Form_Load();
+}
+
+Graph3::~Graph3() = default;
+
+void Graph3::buildMenus() {
+  MenuBar = Named(new QMenuBar(this), "MenuBar");
+  MenuBar->setNativeMenuBar(false);
+
+  mFile = AddMenu(MenuBar, "mFile", "&File");
+  mLoad = AddItem(mFile, "mLoad", "&Load data file");
+  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
+  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
+  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
+  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
+  mAdd = AddItem(mFile, "mAdd", "&Add...");
+  AddSeparator(mFile, "m1");
+  mSave = AddItem(mFile, "mSave", "&Save");
+  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
+  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
+  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
+  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
+  AddSeparator(mFile, "mRien");
+  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
+  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
+  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
+  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
+  m2 = AddSeparator(mFile, "m2");
+  m2->setVisible(false);
+  for (int i = 1; i <= data::kRecentFileCount; ++i) {
+    QAction* item = mFile->addAction(QString());
+    item->setObjectName(QStringLiteral("mLastFile%1").arg(i));
+    item->setVisible(false);
+    mLastFile[static_cast<std::size_t>(i)] = item;
+  }
+  AddSeparator(mFile, "Rien3");
+  mExit = AddItem(mFile, "mExit", "E&xit");
+
+  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
+  mkinetics = AddItem(mDevice, "mkinetics", "&Transient Recorder");
+  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
+  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
+  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
+  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
+  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
+
+  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
+  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
+
+  mImage = AddMenu(MenuBar, "mImage", "&Image");
+  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
+  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
+
+  options = AddMenu(MenuBar, "options", "&Options");
+  SetGrid = AddItem(options, "SetGrid", "&Grid");
+  SetGrid->setCheckable(true);
+  mZeroAxis = AddItem(options, "mZeroAxis", "&Zero Axis");
+  EditGraphArea = AddItem(options, "EditGraphArea", "Graph and &Plot Area");
+  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
+  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
+  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
+  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
+  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
+  mNone->setChecked(true);
+
+  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
+  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
+  mTile = AddItem(mWindows, "mTile", "&Tile ");
+  AddSeparator(mWindows, "m6");
+  mClose = AddItem(mWindows, "mClose", "Cl&ose");
+
+  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
+  mAbout->setObjectName(QStringLiteral("mAbout"));
+
+  // The window's own commands; the display commands come with the views.
+  connect(mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
+  connect(ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
+  connect(ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
+  connect(mRecorder, &QAction::triggered, this, [] { app::OpenModeWindow(graph::kChartWindow); });
+  connect(mglobal, &QAction::triggered, this,
+          [] { app::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+  connect(mExit, &QAction::triggered, this, [] {
+    if (app::startMDI* main = app::startMDI::instance()) main->close();
+  });
+  connect(mCascade, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
+  });
+  connect(mTile, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->tileSubWindows();
+  });
+  connect(mClose, &QAction::triggered, this, [this] {
+    QMdiArea* area = MainArea();
+    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
+      active->close();
+    } else {
+      close();
+    }
+  });
+  connect(mAbout, &QAction::triggered, this, [this] { app::ShowAboutBox(this); });
+}
+
+void Graph3::buildControlPanel() {
+  ControlPanel->setFixedWidth(kPanelWidth);
+  auto* panel = new QVBoxLayout(ControlPanel);
+  panel->setContentsMargins(4, 4, 4, 4);
+  panel->setSpacing(4);
+
+  ScopeFrame = Named(new QGroupBox(QStringLiteral("Scope"), ControlPanel), "ScopeFrame");
+  auto* scope = new QVBoxLayout(ScopeFrame);
+  brun = Named(new QPushButton(QStringLiteral("Run"), ScopeFrame), "brun");
+  bstopnow = Named(new QPushButton(QStringLiteral("Now"), ScopeFrame), "bstopnow");
+  bstopend = Named(new QPushButton(QStringLiteral("End"), ScopeFrame), "bstopend");
+  cSingleShot = Named(new QCheckBox(QStringLiteral("Single Shot"), ScopeFrame), "cSingleShot");
+  AcqState = Named(new QLabel(ScopeFrame), "AcqState");
+  bstopnow->setEnabled(false);
+  bstopend->setEnabled(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{brun, bstopnow, bstopend, cSingleShot, AcqState}) {
+    scope->addWidget(w);
+  }
+  panel->addWidget(ScopeFrame);
+
+  AverageFrame = Named(new QGroupBox(QStringLiteral("Average"), ControlPanel), "AverageFrame");
+  auto* average = new QVBoxLayout(AverageFrame);
+  Checkautoavg = Named(new QCheckBox(QStringLiteral("Auto Add"), AverageFrame), "Checkautoavg");
+  CheckAddShow = Named(new QCheckBox(QStringLiteral("Add and Show"), AverageFrame), "CheckAddShow");
+  AddToAverage = Named(new QPushButton(QStringLiteral("&Add"), AverageFrame), "AddToAverage");
+  ShowHideAverage = Named(new QPushButton(QStringLiteral("Show"), AverageFrame), "ShowHideAverage");
+  ClearAverage = Named(new QPushButton(QStringLiteral("&Clear"), AverageFrame), "ClearAverage");
+  AverageLabel = Named(new QLabel(QStringLiteral("Number : 0"), AverageFrame), "AverageLabel");
+  for (QWidget* w : std::initializer_list<QWidget*>{Checkautoavg, CheckAddShow, AddToAverage,
+                                                    ShowHideAverage, ClearAverage, AverageLabel}) {
+    average->addWidget(w);
+  }
+  panel->addWidget(AverageFrame);
+
+  fAutoRun = Named(new QGroupBox(QStringLiteral("AutoSave"), ControlPanel), "fAutoRun");
+  auto* autoRun = new QVBoxLayout(fAutoRun);
+  Checkaverage = Named(new QCheckBox(QStringLiteral("Average "), fAutoRun), "Checkaverage");
+  Checktrace = Named(new QCheckBox(QStringLiteral("Traces"), fAutoRun), "Checktrace");
+  bSavePlusSetup = Named(new QPushButton(QStringLiteral("Setup"), fAutoRun), "bSavePlusSetup");
+  autoRun->addWidget(Checkaverage);
+  autoRun->addWidget(Checktrace);
+  autoRun->addWidget(bSavePlusSetup);
+  panel->addWidget(fAutoRun);
+  // The boxes and the Save + flags they stand for stay in step, whoever changes the box.
+  connect(Checktrace, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? app::kTrue : app::kFalse; });
+  connect(Checkaverage, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveAverages = on ? app::kTrue : app::kFalse; });
+
+  CommentsButton =
+      Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
+  panel->addWidget(CommentsButton);
+  connect(CommentsButton, &QPushButton::clicked, this, &Graph3::ToggleComments);
+
+  Frame1 = Named(new QGroupBox(QStringLiteral("Active files"), ControlPanel), "Frame1");
+  auto* files = new QVBoxLayout(Frame1);
+  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Frame1, kScopeMaxChannels)) {
+    Filesname[static_cast<std::size_t>(label->position())] = label;
+    files->addWidget(label);
+    connect(label, &graph::LegendLabel::clicked, this, &Graph3::Filesname_MouseDown);
+  }
+  Curfile = Named(new QLabel(Frame1), "Curfile_1");
+  Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
+  Curfile->hide();
+  Curfile2->hide();
+  panel->addWidget(Frame1);
+
+  Framedcond = Named(new QGroupBox(QStringLiteral(" Display"), ControlPanel), "Framedcond");
+  auto* display = new QVBoxLayout(Framedcond);
+  OptionReIm = Named(new QRadioButton(QStringLiteral("ReZ/ImZ"), Framedcond), "OptionReIm");
+  Optionny = Named(new QRadioButton(QStringLiteral("Nyquist"), Framedcond), "Optionny");
+  OptionReIm->setChecked(true);
+  display->addWidget(OptionReIm);
+  display->addWidget(Optionny);
+  Framedcond->setVisible(app::gConductimeterInstalled != 0);
+  panel->addWidget(Framedcond);
+  panel->addStretch(1);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(100);
+}
+
+void Graph3::connectGraphEvents() {
+  graph::GraphWidget* g = CWGraph1;
+  connect(g, &graph::GraphWidget::cursorMouseDown, this,
+          [this](int button, int shift, double x, double y, int cursorIndex) {
+            PlaceCursor(button, x, y, cursorIndex + 1);
+            graphPress(shift, x, y);
+          });
+  auto press = [this](int button, int shift, double x, double y) {
+    MoveCursor(button, x, y);
+    graphPress(shift, x, y);
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseDown, this, press);
+  connect(
+      g, &graph::GraphWidget::plotMouseDown, this,
+      [press](int button, int shift, double x, double y, int, int) { press(button, shift, x, y); });
+  auto move = [this](double x, double y) {
+    ShowCursorReadout(x, y);
+    state_.MouseX = x;
+    state_.MouseY = y;
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
+          [move](int, int, double x, double y) { move(x, y); });
+  connect(g, &graph::GraphWidget::plotMouseMove, this,
+          [move](int, int, double x, double y, int, int) { move(x, y); });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this,
+          [move](int, int, double x, double y, int) { move(x, y); });
+}
+
+// After a press on the graph: the plot under the measuring cursor becomes the active one (with
+// Shift the second), on the ten slots as stored; a press beside every plot drops the second.
+void Graph3::graphPress(int shift, double x, double y) {
+  state_.MouseX = x;
+  state_.MouseY = y;
+  const std::int16_t position = FindCursorSample();
+  const graph::PlotSet& set = state_.Plots;
+  if (position >= 1 && position <= set.PlotCount &&
+      set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
+    return;
+  }
+  graph::SelectActivePlot(*this, position, shift);
+}
+
+// ----- Load --------------------------------------------------------------------------------------
+
+void Graph3::Form_Load() {
+  graph::PlotSet& set = state_.Plots;
+  set.PlotCount = 0;
+  state_.DataSaved = app::kTrue;
+  state_.Running = app::kFalse;
+
+  float firstX = kEmptyFirstX;
+  float lastX = kEmptyLastX;
+  graph::InitGraphWindow(*this, nullptr, firstX, lastX);
+
+  set.XUnit = "s";
+  set.XMilli = 0;
+  set.YMilli = 0;
+
+  InitDMA(0);
+
+  ctrlKeyDown_ = app::kFalse;
+  CheckAddShow->setChecked((gScopeFormParam & kAddAndShowBit) != 0);
+  cSingleShot->setChecked((gScopeFormParam & kSingleShotBit) != 0);
+  Checkautoavg->setChecked((gScopeFormParam & kAutoAddBit) != 0);
+
+  const bool traces = data::gSavePlus.AutoSaveTraces != 0;
+  const bool averages = data::gSavePlus.AutoSaveAverages != 0;
+  Checktrace->setChecked(traces);
+  Checkaverage->setChecked(averages);
+  data::gSavePlus.AverageNumber = -1;
+
+  firstActivation_ = app::kTrue;
+}
+
+void Graph3::layoutWindow() {
+  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
+  MenuBar->setGeometry(0, 0, width(), top);
+  ControlPanel->move(0, top);
+  GraphWindowBase::layoutWindow();
+}
+
+std::string Graph3::caption() const {
+  return platform::ToCp1252(windowTitle());
+}
+
+// ----- Activation ----------------------------------------------------------------------------
+
+bool Graph3::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowDeactivate:
+      if (isWindow() && active_) Form_Deactivate();
+      break;
+    case QEvent::Show:
+    case QEvent::ParentChange:
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        QMdiArea* area = sub->mdiArea();
+        if (area && area != deactivationArea_) {
+          deactivationArea_ = area;
+          connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
+            if (active_ && now != parentWidget()) Form_Deactivate();
+          });
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return GraphWindowBase::event(event);
+}
+
+void Graph3::Form_Activate() {
+  gScopeSettings = Kinetics.ScopeCopy;
+  graph::ActivateGraphWindow(*this);
+  if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
+  if (app::gZel450Installed) ApplyDetectorSetsForKinetics();
+  app::gCallerForm = this;
+  if (firstActivation_) {
+    app::SetMillivoltCheck(app::kTrue);
+    firstActivation_ = app::kFalse;
+  }
+  active_ = true;
+}
+
+void Graph3::Form_Deactivate() {
+  active_ = false;
+  graph::ZoomModeOff(*this, *CWGraph1);
+}
+
+// ----- Keys --------------------------------------------------------------------------------------
+
+void Graph3::installKeyPreview(QWidget* widget) {
+  if (!widget) return;
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) {
+    if (qobject_cast<QMenuBar*>(child) || qobject_cast<QMenu*>(child)) continue;
+    child->installEventFilter(this);
+  }
+}
+
+bool Graph3::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Ctrl combinations are the window's own keys, not shortcuts of the main window.
+    if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) {
+      event->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress) {
+    if (previewKey(watched, static_cast<QKeyEvent*>(event))) return true;
+  }
+  if (watched == this) return false;
+  return GraphWindowBase::eventFilter(watched, event);
+}
+
+// A key goes to Form_KeyDown once, where it first arrives (the focused control, or the window),
+// not again while a control that leaves it unused passes it up to its frames.
+bool Graph3::previewKey(QObject* watched, QKeyEvent* event) {
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target) return false;
+  if (QWidget* focus = QApplication::focusWidget()) {
+    if (focus != target && target->isAncestorOf(focus)) return false;
+  } else if (event == previewedKey_ && previewedTarget_ && previewedTarget_ != target &&
+             target->isAncestorOf(previewedTarget_)) {
+    return false;
+  }
+  previewedKey_ = event;
+  previewedTarget_ = target;
+  if (Form_KeyDown(KeyCodeOf(event->key()), ShiftState(event->modifiers()))) return true;
+  // The character of a Ctrl combination reaches no control.
+  const int code = KeyCodeOf(event->key());
+  const bool character = !event->text().isEmpty() || (code >= 'A' && code <= 'Z');
+  if (ctrlKeyDown_ && character) {
+    ctrlKeyDown_ = app::kFalse;
+    return true;
+  }
+  return false;
+}
+
+bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
+  // 1. Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
+  if (Shift == (kCtrlBit | kAltBit) && IsLetter(KeyCode, 'S')) {
+    ShowSpecialSetup();
+    return true;
+  }
+  // 2.
+  ctrlKeyDown_ = (Shift & kCtrlBit) ? app::kTrue : app::kFalse;
+  // 3. Ctrl alone: the buttons of the control panel.
+  if (Shift == kCtrlBit) {
+    if (IsLetter(KeyCode, 'R')) {
+      Press(brun);
+    } else if (IsLetter(KeyCode, 'N')) {
+      Press(bstopnow);
+    } else if (IsLetter(KeyCode, 'E')) {
+      Press(bstopend);
+    } else if (IsLetter(KeyCode, 'A')) {
+      Press(AddToAverage);
+    } else if (IsLetter(KeyCode, 'S') || IsLetter(KeyCode, 'H')) {
+      Press(ShowHideAverage);
+    } else if (IsLetter(KeyCode, 'C')) {
+      Press(ClearAverage);
+    }
+  }
+  // 4. R alone in shot mode fires a shot through the main window's stopped-flow Run.
+  if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R')) {
+    if (QWidget* main = graph::MainWindow()) {
+      Press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
+    }
+  }
+  // 5. The shared graph keys.
+  HandleGraphKeys(KeyCode, Shift);
+  return false;
+}
+
+// ----- Legend ------------------------------------------------------------------------------------
+
+bool Graph3::averagesShown() const {
+  QString text = ShowHideAverage->text();
+  text.remove(QLatin1Char('&'));
+  return text == QLatin1String("Hide");
+}
+
+graph::PlotSet Graph3::viewSlotSet() const {
+  return ViewSlotSet(state_.Plots, averagesShown());
+}
+
+void Graph3::Filesname_MouseDown(int Index, int Shift) {
+  graph::PlotSet& set = state_.Plots;
+  if (!averagesShown()) {
+    graph::SelectActivePlot(*this, Index, Shift);
+    return;
+  }
+  graph::PlotSet view = viewSlotSet();
+  graph::SelectActivePlot(Index, view.ActiveSlot, view.SecondSlot, *this, view, *CWGraph1, Shift,
+                          set.YUnit, set.YMilli);
+  scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, set.ActiveSlot, set.SecondSlot);
+  set.ActivePosition = view.ActivePosition;
+}
+
+// ----- Closing -----------------------------------------------------------------------------------
+
+void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  if (RefuseCloseWhileAcquiring(state_.Running, caption())) {
+    Cancel = app::kTrue;
+    return;
+  }
+  const graph::PlotSet& set = state_.Plots;
+  std::vector<std::int16_t> savable;
+  std::int16_t count = 0;
+  std::array<std::int32_t, graph::kMaxSlots + 1> pointCounts{};
+  diodearray::ListSavableSlots(set, savable, count, pointCounts);
+  graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
+                            set.ActiveSlot);
+}
+
+void Graph3::Form_Unload() {
+  gScopeSettings = Kinetics.ScopeCopy;
+  Timer1->stop();
+  GraphWindowBase::Form_Unload();
+
+  gScopeFormParam = static_cast<std::int16_t>((CheckAddShow->isChecked() ? kAddAndShowBit : 0) +
+                                              (cSingleShot->isChecked() ? kSingleShotBit : 0) +
+                                              (Checkautoavg->isChecked() ? kAutoAddBit : 0));
+  if (app::NoWindowOfModeOpen(graph::kKineticsWindow)) app::WriteScopeSettings();
+
+  if (app::gConductimeterInstalled) {
+    if (cond::gConductimeterConnected) {
+      cond::Ptx2_Disconnect();
+      cond::gConductimeterConnected = 0;
+    }
+    cond::SaveConductimetrySettings();
+  }
+  if (!app::gBoardPresent) {
+    if (app::startMDI* main = app::startMDI::instance()) main->inactive_VM();
+  }
+}
+
+// ----- Operations of the acquisition road --------------------------------------------------------
+
+void Graph3::EnableAverageControls(bool enabled, bool addEnabled) {
+  const bool averaged = Kinetics.AverageCount > 0;
+  AverageFrame->setEnabled(enabled);
+  AverageLabel->setEnabled(enabled);
+  mFile->menuAction()->setEnabled(enabled);
+  AddToAverage->setEnabled(addEnabled);
+  ClearAverage->setEnabled(enabled && averaged);
+  ShowHideAverage->setEnabled(enabled && averaged);
+  mExit->setEnabled(!enabled);
+}
+
+void Graph3::EnableKineticsSaveMenus(bool enabled) {
+  mSave->setEnabled(enabled);
+  mSaveAs->setEnabled(enabled);
+  mSavePlus->setEnabled(enabled);
+  graph::SetMainButtonEnabled("bSavePlus", enabled);
+}
+
+void Graph3::CopyShotTextsToHeaders() {
+  if (!app::gStoppedFlowInstalled) return;
+  graph::PlotSet& set = state_.Plots;
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (k < 1 || k > kScopeMaxChannels) continue;  // the averages keep their headers
+    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
+    h.SfTitle = ucn::gShotMixerText;
+    h.SfSequence = ucn::gShotProgramText;
+    h.SfConfig = ucn::gShotOptionsText;
+  }
+}
+
+void Graph3::ResetChannelFileNames() {
+  const ScopeSettings& s = Kinetics.ScopeCopy;
+  acq::ResetChannelFileNames(s.Channels, s.ChannelCount, state_.Plots);
+  const graph::PlotSet& set = state_.Plots;
+  for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
+    const int c = s.Channels[static_cast<std::size_t>(i)];
+    QLabel* label = Filesname[static_cast<std::size_t>(i)];
+    if (c < 1 || c > kScopeMaxChannels || !label) continue;
+    label->setText(QString::fromStdString(set.Slot[static_cast<std::size_t>(c)].FileName));
+  }
+}
+
+// ----- Recent files ------------------------------------------------------------------------------
+
+void Graph3::setLastFileItem(int index, const std::string& caption, bool visible) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  QAction* item = mLastFile[static_cast<std::size_t>(index)];
+  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
+  item->setVisible(visible);
+}
+
+void Graph3::setLastFileSeparatorVisible(bool visible) {
+  m2->setVisible(visible);
+}
+
+}  // namespace acq

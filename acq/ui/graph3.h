@@ -1,0 +1,227 @@
+#pragma once
+// The Acquire Kinetics window Graph3 ("Acquire Kinetics 1", kind 3, one instance at most): the
+// last shot of up to four channels (slots 1..4, slot = channel) and, once shots are averaged,
+// their average curves (slots 5..8). The view is held by the caption of ShowHideAverage: "Show"
+// while the shots are shown, "Hide" while the averages are.
+//
+// The window is spread over several files, one per part of its work; each block of members
+// below names the file that implements it. The logic that needs no display lives in acq/
+// (kinetics_setup.h: acquisition state, sampling and time axes; kinetics_views.h: the slot
+// sets of the two views).
+
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "acq/kinetics_setup.h"
+#include "graph/recent_files_menu.h"
+#include "graph/ui/graph_window_base.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace graph {
+class LegendLabel;
+}
+
+namespace acq {
+
+// Makes Device > Transient Recorder (app::OpenModeWindow(3)) open this window: a new Graph3 is
+// shown as a child of the main window, or on its own when there is none.
+void RegisterKineticsWindow();
+
+class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
+  Q_OBJECT
+ public:
+  // Builds the controls and loads the window (Form_Load) in the slot the registry reserved.
+  explicit Graph3(QWidget* parent = nullptr);
+  ~Graph3() override;
+
+  // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
+  // --- Menus ---
+  QMenuBar* MenuBar;
+  QMenu* mFile;
+  QAction* mLoad;
+  QMenu* mImport;
+  QAction* mClipboard;
+  QAction* mTextFile;
+  QAction* mImpTramsel;
+  QAction* mAdd;
+  QAction* mSave;
+  QAction* mSaveAs;
+  QAction* mSavePlus;
+  QAction* mSavePlusSetup;
+  QAction* mTmpSetup;
+  QAction* mSimul;
+  QAction* mPrintGraph;
+  QAction* mPrintGraphOption;
+  QAction* mPrinterSetUp;
+  QAction* m2;                          // separator above the recent files
+  std::array<QAction*, 5> mLastFile{};  // 1..4, "mLastFile1" ...
+  QAction* mExit;
+  QMenu* mDevice;
+  QAction* mkinetics;
+  QAction* mDiode;
+  QAction* mRecorder;
+  QAction* mglobal;
+  QAction* mZel250;
+  QAction* mPeltier;
+  QAction* mAnalysis;
+  QMenu* mImage;
+  QAction* ImageSave;
+  QAction* ImageCopy;
+  QMenu* options;
+  QAction* SetGrid;
+  QAction* mZeroAxis;
+  QAction* EditGraphArea;
+  QMenu* mSelectedFiles;
+  QAction* mplotpoint;
+  QAction* mBold;
+  QAction* mNone;
+  QMenu* mWindows;
+  QAction* mCascade;
+  QAction* mTile;
+  QAction* mClose;
+  QAction* mAbout;
+
+  // --- Control panel ---
+  QGroupBox* ScopeFrame;  // "Scope", "Scope (with Trigger)"
+  QPushButton* brun;
+  QPushButton* bstopnow;
+  QPushButton* bstopend;
+  QCheckBox* cSingleShot;
+  QLabel* AcqState;  // empty, "Waiting for Trigger", "Running"
+  QGroupBox* AverageFrame;
+  QCheckBox* Checkautoavg;  // "Auto Add"
+  QCheckBox* CheckAddShow;  // "Add and Show"
+  QPushButton* ClearAverage;
+  QPushButton* AddToAverage;
+  QPushButton* ShowHideAverage;  // "Show" / "Hide": the view
+  QLabel* AverageLabel;          // "Number : n"
+  QGroupBox* fAutoRun;           // "AutoSave"
+  QCheckBox* Checkaverage;       // "Average "
+  QCheckBox* Checktrace;         // "Traces"
+  QPushButton* bSavePlusSetup;
+  QPushButton* CommentsButton;
+  QGroupBox* Frame1;                               // "Active files"
+  std::array<graph::LegendLabel*, 5> Filesname{};  // 1..4, "FilesName_1" ...
+  QLabel* Curfile;                                 // "Curfile_1"
+  QLabel* Curfile2;                                // "Curfile_2"
+  QGroupBox* Framedcond;                           // " Display" of the impedance runs
+  QRadioButton* OptionReIm;
+  QRadioButton* Optionny;
+  QTimer* Timer1;  // 100 ms, impedance runs
+
+  // ===== Acquisition state (see acq/kinetics_setup.h); Running and DataSaved are in state() ==
+  KineticsAcquisition Kinetics;
+
+  // ===== Life cycle, keys and display (graph3.cpp) =========================================
+  void Form_Activate() override;
+  void Form_Deactivate();
+  // Cancel := -1 keeps the window: while acquiring (a message), or when the user keeps unsaved
+  // curves. UnloadMode 0..4 are the unload reasons, 5 a new set-up (graph::UnsavedDataAction).
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  void Form_Unload() override;
+  // A key reaching the window before its controls: KeyCode as the platform numbers keys (letters
+  // upper case, 37..40 arrows, 46 Delete), Shift bits 1 Shift, 2 Ctrl, 4 Alt. True when the key
+  // must go no further (Ctrl+Alt+S, or the character of a Ctrl combination).
+  bool Form_KeyDown(int KeyCode, int Shift);
+  // A legend label pressed (any button): the curve at that position becomes active (Shift:
+  // second). In the averages view the window keeps channel numbers.
+  void Filesname_MouseDown(int Index, int Shift);
+
+  // The averages are shown (ShowHideAverage reads "Hide").
+  bool averagesShown() const;
+  // The ten-slot set of the current view, as whole-set routines receive it.
+  graph::PlotSet viewSlotSet() const;
+
+  // Average frame, File menu and Exit for a window at rest (enabled) or acquiring; Add only
+  // when addEnabled. Clear and Show need a shot in the average.
+  void EnableAverageControls(bool enabled, bool addEnabled);
+  // Save, Save As, Save + and the main window's Save+ ribbon.
+  void EnableKineticsSaveMenus(bool enabled);
+  // With the stopped flow installed, the shown shots' headers take the description of the
+  // loaded mixing program.
+  void CopyShotTextsToHeaders();
+  // The channel slots named "Channel<n>" again, marked unsaved, and shown in the legend.
+  void ResetChannelFileNames();
+
+  // The recent-file entries of the File menu (mLastFile, m2).
+  void setLastFileItem(int index, const std::string& caption, bool visible) override;
+  void setLastFileSeparatorVisible(bool visible) override;
+
+  // ===== Acquisition preparation (graph3_prepare.cpp) =======================================
+  // Takes gScopeSettings and rebuilds channels, curves, time axes, axis range and names;
+  // Shift 1 asks nothing about unsaved curves.
+  void InitDMA(std::int16_t Shift) override;
+
+  // ===== Plot transfer and image copies (graph3_transfer.cpp) ===============================
+  // Analysis: the curves of the view go to a new analysis window, in file units.
+  void mAnalysis_Click();
+  void ImageCopy_Click();
+  void ImageSave_Click();
+
+  // ===== Measuring cursor, graph keys and Comments window (graph3_cursor.cpp) ===============
+  // The window's events call these and the detector set-up below; they are virtual so that a
+  // variant of the window (or a test) can stand in for them.
+  // The shared key handler for the curves of the view; in the averages view the active and
+  // second slot come back as channel numbers.
+  virtual void HandleGraphKeys(int KeyCode, int Shift);
+  // Graph presses: on a cursor (cursor number from 1), or on a plot or the plot area.
+  virtual void PlaceCursor(int Button, double X, double Y, int CursorNumber);
+  virtual void MoveCursor(int Button, double X, double Y);
+  // Legend position of the plot the measuring cursor is snapped to, 0 when none.
+  virtual std::int16_t FindCursorSample();
+  virtual void ShowCursorReadout(double X, double Y);
+  // CommentsButton: the Comments window for the active curve of the view.
+  virtual void ToggleComments();
+
+  // ===== Detector set-up (graph3_detector.cpp) ==============================================
+  // Ctrl+Alt+S: the gain and offset advanced set-up, modal.
+  virtual void ShowSpecialSetup();
+  // At activation, with a ZEL-250 connected: the detector adaptor takes the kinetics mode.
+  virtual void ApplyAdaptorForKinetics();
+  // At activation, with a ZEL-450 installed: gains and high voltages of both detector sets.
+  virtual void ApplyDetectorSetsForKinetics();
+
+  // ===== Run and stop, acquired blocks, averaging, saving ===================================
+  // One block each below, named after its file (graph3_run.cpp, graph3_blocks.cpp,
+  // graph3_average.cpp, graph3_save.cpp); their state belongs in KineticsAcquisition.
+
+ protected:
+  void layoutWindow() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  // Lets keys typed in `widget` and its children reach Form_KeyDown first. The window's own
+  // controls have it; a control added later needs this call.
+  void installKeyPreview(QWidget* widget);
+
+ private:
+  void Form_Load();
+  void buildMenus();
+  void buildControlPanel();
+  void connectGraphEvents();
+  void graphPress(int shift, double x, double y);
+  bool previewKey(QObject* watched, QKeyEvent* event);
+  std::string caption() const;
+
+  std::int16_t ctrlKeyDown_ = 0;      // Ctrl was down at the last key that reached Form_KeyDown
+  std::int16_t firstActivation_ = 0;  // from load to the end of the first activation
+  bool active_ = false;
+  // The key Form_KeyDown saw last and where (told apart from its way up to the frames).
+  const QKeyEvent* previewedKey_ = nullptr;
+  QPointer<QWidget> previewedTarget_;
+  QPointer<QMdiArea> deactivationArea_;
+};
+
+}  // namespace acq

@@ -1,0 +1,170 @@
+// Preparing the kinetics window for a new acquisition set-up.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "acq/ui/graph3.h"
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/vb_text.h"
+#include "graph/graph_state.h"
+#include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/axis_units.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
+#include "graph/unsaved_data.h"
+#include "platform/msgbox.h"
+#include "titrator/titrator_state.h"
+
+namespace acq {
+
+namespace {
+
+constexpr float kTitrationPeriod = 0.01f;           // s, one board scan of a titration point
+constexpr std::int16_t kDefaultTitrationTime = 10;  // s, when the titrator measures nothing
+
+bool IsChannel(int c) {
+  return c >= 1 && c <= kScopeMaxChannels;
+}
+
+}  // namespace
+
+void Graph3::InitDMA(std::int16_t Shift) {
+  // 1. A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
+  // user wants to keep.
+  if (Shift != 1) {
+    std::int16_t cancel = app::kFalse;
+    Form_QueryUnload(cancel, graph::kNewSetupAction);
+    if (cancel) return;
+  }
+
+  // 2.
+  Kinetics.ScopeCopy = gScopeSettings;
+  ScopeSettings& s = Kinetics.ScopeCopy;
+  graph::PlotSet& set = state_.Plots;
+  graph::GraphWidget& g = *CWGraph1;
+  const int channelCount = std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels);
+
+  // 3.
+  graph::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channelCount), s.Mode1, s.Mode2,
+                            s.Reference1, s.Reference2, graph::kKineticsWindow, set, s.Displaymode,
+                            s.Displaymode2);
+
+  // 4. Shots emptied, averages' values dropped, only the fixed plots left.
+  for (int k = 1; k <= kScopeMaxChannels; ++k) {
+    graph::DataSet& shot = set.Slot[static_cast<std::size_t>(k)];
+    shot.X.assign(1, 0.0);
+    shot.Y.assign(1, 0.0);
+    shot.PointCount = 0;
+    set.Slot[static_cast<std::size_t>(k + kAverageSlotOffset)].Y.assign(1, 0.0);
+  }
+  graph::RemoveDataPlots(g);
+  set.PlotCount = 0;
+  set.SlotOrder.fill(0);
+
+  // 5. One plot per channel, in the set-up's order, in its slot's colour.
+  for (int i = 1; i <= channelCount; ++i) {
+    const std::int16_t c = s.Channels[static_cast<std::size_t>(i)];
+    if (!IsChannel(c)) continue;
+    set.PlotCount += 1;
+    g.addPlot();
+    set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = c;
+    graph::SetSlotColor(g, set, c, graph::gTraceColors[static_cast<std::size_t>(c)]);
+  }
+  const std::int16_t firstChannel = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
+
+  // 6. Points per channel and the X unit.
+  const titrator::AutoTitration& sequence = titrator::gAutoTitration;
+  if (s.TitrationMode) {
+    if (!sequence.Defined) {
+      platform::MsgBox("Titration sequence is not defined !", platform::MsgButtons::Ok,
+                       platform::MsgIcon::None, " Warning");
+    }
+    s.TitrationTime = titrator::TitratorMeasureTime();
+    if (s.TitrationTime == -1) {
+      platform::MsgBox("Acquisition time is not correct in titrator steps",
+                       platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning ");
+      s.TitrationTime = kDefaultTitrationTime;
+    }
+    Kinetics.TotalPoints = std::max<std::int32_t>(sequence.StepCount, 0) + 1;
+    set.XUnit = "mM";
+  } else {
+    Kinetics.TotalPoints = TotalTimeBasePoints(s.TimeBasesNb, s.Points);
+    set.XUnit = "s";
+  }
+
+  // 7. Axis titles: the Y unit of the first channel.
+  const std::string yUnit = IsChannel(firstChannel)
+                                ? set.Slot[static_cast<std::size_t>(firstChannel)].Header.YUnit
+                                : std::string();
+  graph::SetYAxisUnit(yUnit, set.YUnit, set.YMilli, g, *this);
+  graph::UnitAxisTitle(set.XUnit, set.XMilli, g, graph::GraphWidget::kXAxis);
+
+  // 9 (first part). A titration point is one second-long series of 10 ms scans.
+  if (s.TitrationMode) {
+    s.TimeBasesNb = 1;
+    s.Period[1] = kTitrationPeriod;
+    s.Points[1] =
+        static_cast<std::int16_t>(app::RoundHalfEven(s.TitrationTime / double{kTitrationPeriod}));
+  }
+
+  // 8. The channel curves, on the time axis the board's sampling gives them (the same Run
+  // builds again), so that the window holds a consistent axis before the first shot.
+  const KineticsSampling sampling =
+      ComputeKineticsSampling(s, app::gUseBoard && app::gJ810Installed);
+  Kinetics.SamplePeriod = sampling.SamplePeriod;
+  Kinetics.Oversampling = sampling.Oversampling;
+  Kinetics.TotalScans = sampling.TotalScans;
+  for (int i = 1; i <= set.PlotCount; ++i) {
+    const int c = set.SlotOrder[static_cast<std::size_t>(i)];
+    graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    if (s.TitrationMode) {
+      BuildTitrationAxis(d.X, d.Y, Kinetics.TotalPoints, sequence, d.Header);
+    } else {
+      BuildChannelTimeAxis(d.X, d.Y, Kinetics.TotalPoints, s.Points, sampling.Oversampling,
+                           s.TimeBasesNb, sampling.SamplePeriod, d.Header);
+    }
+    d.PointCount = Kinetics.TotalPoints;
+    d.Header.XUnit = set.XUnit;
+    d.Header.FromMultiY = 0;
+    d.FileName = "Channel" + std::to_string(c);
+    // A scale conversion kept for the previous curves no longer applies.
+    set.UnitMemo.X[static_cast<std::size_t>(c)] = graph::UnitMemo{};
+    set.UnitMemo.Y[static_cast<std::size_t>(c)] = graph::UnitMemo{};
+  }
+  set.ActiveSlot = firstChannel;
+  set.SecondSlot = 0;  // a second curve of the old set-up may be gone
+  set.ActivePosition = set.PlotCount > 0 ? 1 : 0;
+  graph::RefreshPlotLegend(*this);
+
+  // 9. X range.
+  graph::AxisRange& range = state_.Current;
+  if (s.TitrationMode) {
+    range.XMin = sequence.Mode == 1 ? sequence.C1 : sequence.C0;
+    range.XMax = sequence.Mode == 1 ? sequence.C0 : sequence.C1;
+  } else {
+    range.XMin = 0;
+    range.XMax = TotalAcquisitionTime(s.TimeBasesNb, s);
+  }
+  graph::SetXAxisRange(g, range.XMax, range.XMin);
+  graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
+                        *TextXmax);
+
+  // 10. At rest, no average, shots view, nothing to save yet.
+  ScopeFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)")
+                                 : QStringLiteral("Scope"));
+  Kinetics.AverageCount = 0;
+  AverageLabel->setText(QStringLiteral("Number : 0"));
+  ShowHideAverage->setText(QStringLiteral("Show"));
+  EnableAverageControls(true, false);
+  mFile->menuAction()->setEnabled(true);
+  EnableKineticsSaveMenus(false);
+  state_.DataSaved = app::kTrue;
+}
+
+}  // namespace acq

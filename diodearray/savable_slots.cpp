@@ -1,0 +1,28 @@
+#include "diodearray/savable_slots.h"
+
+#include <algorithm>
+
+namespace diodearray {
+
+void ListSavableSlots(const graph::PlotSet& set, std::vector<std::int16_t>& list,
+                      std::int16_t& count,
+                      std::array<std::int32_t, graph::kMaxSlots + 1>& pointCounts) {
+  list.assign(1, 0);
+  pointCounts.fill(0);
+  const int shown = std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots);
+  for (int i = 1; i <= shown; ++i) {
+    const std::int16_t k = set.SlotOrder[static_cast<std::size_t>(i)];
+    list.push_back(k);
+    if (k >= 1 && k <= graph::kMaxSlots) {
+      pointCounts[static_cast<std::size_t>(k)] = set.Slot[static_cast<std::size_t>(k)].PointCount;
+    }
+  }
+  for (std::int16_t j = 5; j <= 8; ++j) {
+    if (set.Slot[static_cast<std::size_t>(j)].FileName.empty()) continue;
+    list.push_back(j);
+    pointCounts[static_cast<std::size_t>(j)] = set.Slot[static_cast<std::size_t>(j - 4)].PointCount;
+  }
+  count = static_cast<std::int16_t>(list.size() - 1);
+}
+
+}  // namespace diodearray

@@ -1,0 +1,118 @@
+#include "graph/ui/graph_image.h"
+
+#include <qcustomplot.h>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPixmap>
+#include <QSvgGenerator>
+#include <utility>
+
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/msgbox.h"
+#include "platform/safe_write.h"
+#include "platform/text_codec.h"
+
+namespace graph {
+
+namespace {
+
+constexpr const char* kSvgFormat = "image/svg+xml";
+constexpr const char* kPngFormat = "image/png";
+constexpr const char* kQtImageFormat = "application/x-qt-image";
+
+QString DefaultChooser(QWidget* parent, const QString& caption, const QString& filter) {
+  QFileDialog dialog(parent, caption, QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("svg"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+SaveFileNameChooser& Chooser() {
+  static SaveFileNameChooser chooser = DefaultChooser;
+  return chooser;
+}
+
+QSize ShownSize(GraphWidget& graph) {
+  const QCustomPlot* plot = graph.customPlot();
+  QSize size = plot->size();
+  if (size.width() < 1 || size.height() < 1) size = QSize(640, 480);
+  return size;
+}
+
+bool IsPictureFormat(const QString& format) {
+  return format.startsWith(QLatin1String("image/")) || format == QLatin1String(kQtImageFormat);
+}
+
+}  // namespace
+
+QByteArray GraphToSvg(GraphWidget& graph) {
+  QCustomPlot* plot = graph.customPlot();
+  const QSize size = ShownSize(graph);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setSize(size);
+  generator.setViewBox(QRect(QPoint(0, 0), size));
+  generator.setTitle(MainWindowCaption());
+  QCPPainter painter;
+  if (painter.begin(&generator)) {
+    plot->toPainter(&painter, size.width(), size.height());
+    painter.end();
+  }
+  return bytes;
+}
+
+void CopyGraphToClipboard(GraphWidget& graph, bool clearFirst) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  auto* mime = new QMimeData;
+  if (clearFirst) {
+    clipboard->clear();
+  } else if (const QMimeData* held = clipboard->mimeData()) {
+    for (const QString& format : held->formats()) {
+      if (!IsPictureFormat(format)) mime->setData(format, held->data(format));
+    }
+  }
+  const QSize size = ShownSize(graph);
+  const QPixmap pixmap = graph.toPixmap(size.width(), size.height());
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixmap.save(&buffer, "PNG");
+  mime->setData(QString::fromLatin1(kSvgFormat), GraphToSvg(graph));
+  mime->setData(QString::fromLatin1(kPngFormat), png);
+  mime->setImageData(pixmap.toImage());
+  clipboard->setMimeData(mime);
+}
+
+SaveFileNameChooser SetSaveFileNameChooser(SaveFileNameChooser chooser) {
+  if (!chooser) chooser = DefaultChooser;
+  return std::exchange(Chooser(), std::move(chooser));
+}
+
+bool SaveGraphAsMetafile(GraphWidget& graph) {
+  QString name = Chooser()(graph.window(), QStringLiteral("Save As Metafile"),
+                           QStringLiteral("SVG picture (*.svg)"));
+  if (name.isEmpty()) return false;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".svg");
+  const QByteArray svg = GraphToSvg(graph);
+  const std::string path = QFile::encodeName(name).toStdString();
+  if (!platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()))) {
+    platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     platform::ToCp1252(MainWindowCaption()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace graph
