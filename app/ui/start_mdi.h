@@ -50,6 +50,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // takes the subsystems down; then the process-end handler runs. Run by closing the window
   // (E&xit), once the child windows have closed.
   void MDIForm_Unload();
+  // The unload has run: the program is ending.
+  bool isUnloaded() const { return unloaded_; }
 
   // Public methods that the graph windows and the shared routines call.
   void startmdi_focus();
