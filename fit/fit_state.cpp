@@ -16,6 +16,8 @@ void ResetFitState() {
   gCurrentFormula = 0;
   gFormulaCode = FormulaCode{};
   gCustomFitPrevious = CustomFitPrevious{};
+  gDiffOpen = 0;
+  gSimulationOpener = SimulationOpener{};
 }
 
 }  // namespace fit
