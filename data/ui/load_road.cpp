@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "app/app_state.h"
+#include "app/main_commands.h"
+#include "app/ui/start_mdi.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
@@ -148,6 +150,34 @@ void InstallFileDialogStandIns() {
   if (!gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog = loadDialogStandIn;
   if (!gFileDialogs.showSaveDialog) gFileDialogs.showSaveDialog = saveDialogStandIn;
   if (!gFileDialogs.focusWindow) gFileDialogs.focusWindow = focusWindow;
+
+  // The main window's File menu reaches the load road and the file dialogs through here; the
+  // dialogs are looked up when the command runs, so that dialogs installed later serve it.
+  app::MainWindowServices& main = app::gMainWindowServices;
+  if (!main.openRecentFile) {
+    main.openRecentFile = [](std::int16_t index) {
+      OpenRecentFile(index, app::startMDI::instance());
+    };
+  }
+  if (!main.showLoadFileDialog) {
+    main.showLoadFileDialog = [] {
+      app::gDialogResult = -1;
+      if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(kLoadFileCommand, true);
+    };
+  }
+  if (!main.showImportDialog) {
+    main.showImportDialog = [](std::int16_t source) { ShowImportDialog(0, 0, source); };
+  }
+  if (!main.showSavePlusSetup) {
+    main.showSavePlusSetup = [] {
+      if (gFileDialogs.showSavePlusSetup) gFileDialogs.showSavePlusSetup();
+    };
+  }
+  if (!main.showTmpFilesSetup) {
+    main.showTmpFilesSetup = [] {
+      if (gFileDialogs.showTempFilesSetup) gFileDialogs.showTempFilesSetup();
+    };
+  }
 }
 
 }  // namespace data

@@ -21,7 +21,9 @@ void ShowLoadFileDialog(graph::GraphWindowBase& window);
 void ShowImportDialog(std::int16_t kind, std::int16_t index, std::int16_t clipboard);
 
 // Fills the hooks that no dialog has taken yet: the Load dialog and the save dialog as the
-// platform's file dialogs, and the focus of a window that received a load.
+// platform's file dialogs, and the focus of a window that received a load; and the main
+// window's File-menu services that lead to the load road (recent files, Load, Import, the
+// set-ups) where they are empty.
 void InstallFileDialogStandIns();
 
 }  // namespace data

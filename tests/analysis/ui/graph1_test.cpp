@@ -14,6 +14,7 @@
 
 #include "analysis/analysis_state.h"
 #include "app/app_state.h"
+#include "app/main_commands.h"
 #include "app/window_registry.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
@@ -46,6 +47,7 @@ class Graph1Test : public ::testing::Test {
     graph::ResetGraphState();
     fit::ResetFitState();
     ResetAnalysisState();
+    app::gMainWindowServices = app::MainWindowServices{};
     RegisterAnalysisWindow();
     data::gFileDialogs = data::FileDialogHooks{};  // no dialog unless a test installs one
   }
@@ -560,6 +562,18 @@ TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
   w->mSave_Click();
   EXPECT_EQ(dialogs, 2);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("both.fxa")), file);
+}
+
+// The main window's recent-file entry opens the file in an analysis window.
+TEST_F(Graph1Test, TheMainWindowsRecentFileOpensAnAnalysisWindow) {
+  data::gLastFiles[2] = copy("kinetic_step.fxa", "recent.fxa");
+  ASSERT_TRUE(app::gMainWindowServices.openRecentFile);
+  app::gMainWindowServices.openRecentFile(2);
+  Graph1* w = lastWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("recent.fxa"));
+  EXPECT_EQ(data::gFilePath, dir.path().string());
+  EXPECT_EQ(data::gLastFiles[1], dir.file("recent.fxa"));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST_P(AutoscaleTest, AllXY) {
   set.XMilli = c.xMilli;
   int k = 0;
   for (const Trace& t : c.traces) {
-    w.addTrace(++k, t.x, t.y, "t" + std::to_string(k));
+    ++k;
+    w.addTrace(k, t.x, t.y, "t" + std::to_string(k));
     set.Slot[static_cast<std::size_t>(k)].Header.FirstX = t.firstX;
     set.Slot[static_cast<std::size_t>(k)].Header.LastX = t.lastX;
   }
