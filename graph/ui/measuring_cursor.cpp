@@ -65,7 +65,8 @@ void SelectLine(QWidget& window, GraphWidget& graph, int cursorNumber,
 }
 
 bool AxisBoxHasFocus(GraphWindowBase& window) {
-  const QWidget* focus = QApplication::focusWidget();
+  // The key reached this window: its focused control is the window's own focus child.
+  const QWidget* focus = window.focusWidget();
   return focus && (focus == window.TextXmin || focus == window.TextXmax ||
                    focus == window.TextYmin || focus == window.TextYmax);
 }
