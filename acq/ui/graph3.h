@@ -209,6 +209,10 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void CommentsOK() override;
   // The four channel curves of the view, with the window's slot numbers.
   graph::PlotSet channelCurves() const;
+  // The milli display of X or Y (graph::kSetMilliUnit or graph::kSetUnits): the shots and their
+  // averages converted together, the curves of the view drawn again.
+  void SetXDisplayUnit(const std::string& request);
+  void SetYDisplayUnit(const std::string& request);
 
   std::int16_t GridShown = 0;  // Options > Grid
 
@@ -242,6 +246,8 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // After a shared routine worked on a view of the curves: the active and second curve back as
   // channel numbers, the Y unit and the comments it changed kept.
   void takeBackView(const graph::PlotSet& view);
+  // The curves of the view drawn again from their slots.
+  void redrawView();
   void graphPress(int shift, double x, double y);
   bool previewKey(QObject* watched, QKeyEvent* event);
   std::string caption() const;

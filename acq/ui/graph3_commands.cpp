@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <algorithm>
+#include <utility>
 
 #include "acq/kinetics_views.h"
 #include "acq/ui/graph3.h"
 #include "app/ui/dialog_helpers.h"
+#include "graph/display_units.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
@@ -21,6 +24,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
 #include "scankin/average_slots.h"
 
@@ -37,6 +41,46 @@ bool SameRange(const graph::AxisRange& a, const graph::AxisRange& b) {
 template <typename F, typename... Args>
 void CallService(const F& service, Args&&... args) {
   if (service) service(std::forward<Args>(args)...);
+}
+
+// Runs `convert` on a set that holds the averages (slots 5..8) as its shown traces, so that a
+// conversion of the shown traces reaches them. A Y conversion borrows their Y arrays (with a
+// stand-in X where an average has none of its own: it is drawn on its channel's); an X
+// conversion borrows X and Y, which the wavenumber display reverses together. The unit memos go
+// with the arrays, and everything is given back.
+template <typename F>
+void ConvertAverages(graph::PlotSet& set, bool yOnly, F convert) {
+  graph::PlotSet averages;
+  averages.XUnit = set.XUnit;
+  averages.XMilli = set.XMilli;
+  averages.YMilli = set.YMilli;
+  auto lend = [&](int k) {
+    const auto i = static_cast<std::size_t>(k);
+    std::swap(set.Slot[i].Y, averages.Slot[i].Y);
+    std::swap(set.UnitMemo.Y[i], averages.UnitMemo.Y[i]);
+    if (yOnly) return;
+    std::swap(set.Slot[i].X, averages.Slot[i].X);
+    std::swap(set.UnitMemo.X[i], averages.UnitMemo.X[i]);
+  };
+  for (int c = 1; c <= kScopeMaxChannels; ++c) {
+    const int k = c + kAverageOffset;
+    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    // An average holds the points of its channel.
+    auto held = static_cast<std::int32_t>(d.Y.size()) - 1;
+    if (!yOnly) held = std::min(held, static_cast<std::int32_t>(d.X.size()) - 1);
+    const std::int32_t n = std::min(held, set.Slot[static_cast<std::size_t>(c)].PointCount);
+    if (n < 1) continue;
+    graph::DataSet& lent = averages.Slot[static_cast<std::size_t>(k)];
+    lent.PointCount = n;
+    if (yOnly) lent.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    averages.SlotOrder[static_cast<std::size_t>(++averages.PlotCount)] =
+        static_cast<std::int16_t>(k);
+    lend(k);
+  }
+  convert(averages);
+  for (int i = 1; i <= averages.PlotCount; ++i) {
+    lend(averages.SlotOrder[static_cast<std::size_t>(i)]);
+  }
 }
 
 }  // namespace
@@ -61,6 +105,34 @@ void Graph3::takeBackView(const graph::PlotSet& view) {
     set.Slot[static_cast<std::size_t>(k)].Header.Comment =
         view.Slot[static_cast<std::size_t>(k)].Header.Comment;
   }
+}
+
+void Graph3::redrawView() {
+  const graph::PlotSet curves = channelCurves();
+  for (int i = 1; i <= std::clamp<int>(curves.PlotCount, 0, kScopeMaxChannels); ++i) {
+    const int c = curves.SlotOrder[static_cast<std::size_t>(i)];
+    if (!graph::IsSlotNumber(c)) continue;
+    const graph::DataSet& d = curves.Slot[static_cast<std::size_t>(c)];
+    graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
+  }
+}
+
+void Graph3::SetXDisplayUnit(const std::string& request) {
+  graph::PlotSet& set = state_.Plots;
+  const std::int16_t before = set.XMilli;
+  graph::SetXDisplayUnit(request, *this);
+  if (set.XMilli == before) return;  // nothing to do, or refused
+  ConvertAverages(set, false, [&](graph::PlotSet& a) { graph::ConvertPlotsX(a, set.XMilli != 0); });
+  if (averagesShown()) redrawView();
+}
+
+void Graph3::SetYDisplayUnit(const std::string& request) {
+  graph::PlotSet& set = state_.Plots;
+  const std::int16_t before = set.YMilli;
+  graph::SetYDisplayUnit(request, *this);
+  if (set.YMilli == before) return;
+  ConvertAverages(set, true, [&](graph::PlotSet& a) { graph::ConvertPlotsY(a, set.YMilli != 0); });
+  if (averagesShown()) redrawView();
 }
 
 // ----- Members called by name ------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "graph/plot_slots.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/slot_plots.h"
@@ -450,6 +451,35 @@ TEST_F(Graph3CommandsTest, GridZeroAxisAndStylesFollowTheirMenuItems) {
   w->mNone->trigger();
   EXPECT_TRUE(w->mNone->isChecked());
   EXPECT_EQ(graph().plotLineWidth(graph::kFirstTracePlot), 1);
+}
+
+}  // namespace
+}  // namespace acq
+
+namespace acq {
+namespace {
+
+TEST_F(Graph3CommandsTest, MilliDisplayConvertsTheAveragesWithTheShots) {
+  showAverages();
+  w->SetYDisplayUnit(graph::kSetMilliUnit);
+  w->SetXDisplayUnit(graph::kSetMilliUnit);
+  EXPECT_EQ(set().YMilli, app::kTrue);
+  EXPECT_EQ(set().Slot[1].Y[2], 2000);
+  EXPECT_EQ(set().Slot[5].Y[2], 20000);
+  EXPECT_EQ(set().Slot[7].Y[5], -1000);
+  EXPECT_EQ(set().Slot[5].X[3], 2000);
+  // The averages view shows the averages, converted.
+  EXPECT_EQ(graph().plotX(graph::kFirstTracePlot, 3), 2000);
+  EXPECT_EQ(graph().plotY(graph::kFirstTracePlot, 3), 30000);
+  EXPECT_EQ(graph().plotY(graph::kFirstTracePlot + 1, 1), -5000);
+
+  w->SetYDisplayUnit(graph::kSetUnits);
+  w->SetXDisplayUnit(graph::kSetUnits);
+  EXPECT_EQ(set().Slot[5].Y, kAverage1);
+  EXPECT_EQ(set().Slot[7].Y, kAverage3);
+  EXPECT_EQ(set().Slot[1].Y, kShot1);
+  EXPECT_EQ(set().Slot[5].X, kTime);
+  EXPECT_EQ(graph().plotY(graph::kFirstTracePlot, 3), 30);
 }
 
 }  // namespace
