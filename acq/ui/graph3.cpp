@@ -38,7 +38,6 @@
 #include "graph/ui/window_activation.h"
 #include "graph/unsaved_data.h"
 #include "platform/text_codec.h"
-#include "scankin/average_slots.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
 
