@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QToolButton>
 #include <memory>
 
 #include "acq/acq_state.h"
@@ -61,17 +60,6 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
     app::ReadDeviceSettings();
     main = std::make_unique<app::startMDI>();
     main->resize(1100, 800);
-    // The ribbons and read-outs of the main window that the graph code reaches by name.
-    for (const char* name : {"bMouseCursor", "Zoom"}) {
-      if (!main->findChild<QAbstractButton*>(name)) {
-        auto* b = new QToolButton(main.get());
-        b->setObjectName(name);
-        b->setCheckable(true);
-      }
-    }
-    for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
-      if (!main->findChild<QWidget*>(name)) (new QLabel(main.get()))->setObjectName(name);
-    }
     main->show();
     RegisterKineticsWindow();
 
@@ -135,14 +123,13 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
     w->ShowHideAverage->setText("Hide");
     draw();
   }
-  void cursorMode(bool on) {
-    main->findChild<QAbstractButton*>("bMouseCursor")->setChecked(on);
-    if (on) {
-      w->bCursor();
-    } else {
-      w->bPointer();
-    }
+  // The main window's ribbons call the active window's members.
+  QAbstractButton* ribbon(const char* name) {
+    auto* b = main->findChild<QAbstractButton*>(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b;
   }
+  void cursorMode(bool on) { ribbon("bMouseCursor")->setChecked(on); }
   QString readout(const char* name) {
     return main->findChild<QWidget*>(name)->property("text").toString();
   }
@@ -191,8 +178,8 @@ TEST_F(Graph3CommandsTest, ScaleCommandsMeasureTheCurvesOfTheView) {
 
 TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
   const graph::AxisRange before = w->state().Current;
-  auto* zoom = main->findChild<QAbstractButton*>("Zoom");
-  w->ZoomIn();
+  QAbstractButton* zoom = ribbon("Zoom");
+  zoom->setChecked(true);
   EXPECT_EQ(graph().trackMode(), GraphWidget::kTrackZoom);
   EXPECT_TRUE(zoom->isChecked());
 
@@ -218,7 +205,6 @@ TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
   EXPECT_NEAR(dragged.YMax, 50, 0.5);
 
   zoom->setChecked(false);  // the user releases the ribbon
-  w->ZoomOut();
   EXPECT_EQ(graph().trackMode(), GraphWidget::kTrackNormal);
   const graph::AxisRange& now = w->state().Current;
   EXPECT_DOUBLE_EQ(now.XMin, dragged.XMin);
