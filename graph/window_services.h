@@ -38,12 +38,8 @@ struct GraphWindowServices {
   std::function<void(bool clipboard, std::int16_t kind, std::int16_t index)> showImportDialog;
   // Trace data: entry index (1..4) of the recent-file list opened for the window (OpenRecentFile).
   std::function<void(int index, GraphWindow&)> openRecentFile;
-  // Import: the Tramsel import window, modal.
-  std::function<void()> showTramselImport;
-  // Simulation: the dialog, modal, told the calling window's kind and Y unit.
-  std::function<void(std::int16_t callerMode, const std::string& callerUnitY)> showSimulation;
-  // Temperature control: the Peltier controller window, not modal.
-  std::function<void()> showTemperatureControl;
+  // (The dialogs that do not depend on their caller, such as the Tramsel import, the simulation
+  // and the Peltier window, are the main window's services: app::gMainWindowServices.)
 
   // --- Status text of the main window (spectrometer drivers) ----------------------------------
   // Shows the text in the main window's status label in place of the meter frame; hides it.

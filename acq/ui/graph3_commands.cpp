@@ -11,7 +11,9 @@
 
 #include "acq/kinetics_views.h"
 #include "acq/ui/graph3.h"
+#include "app/main_commands.h"
 #include "app/ui/dialog_helpers.h"
+#include "fit/fit_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -213,9 +215,11 @@ void Graph3::connectDisplayCommands() {
     CallService(services.showImportDialog, false, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [&services] { CallService(services.showTramselImport); });
-  connect(mSimul, &QAction::triggered, this, [this, &services] {
-    CallService(services.showSimulation, graph::kKineticsWindow, state_.Plots.YUnit);
+          [] { CallService(app::gMainWindowServices.showTramselImport); });
+  connect(mSimul, &QAction::triggered, this, [this] {
+    fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
+    fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
+    CallService(app::gMainWindowServices.showSimulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const graph::PlotSet view = viewSlotSet();
@@ -230,7 +234,7 @@ void Graph3::connectDisplayCommands() {
             [this, i, &services] { CallService(services.openRecentFile, i, *this); });
   }
   connect(mPeltier, &QAction::triggered, this,
-          [&services] { CallService(services.showTemperatureControl); });
+          [] { CallService(app::gMainWindowServices.showPeltierWindow); });
 
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });

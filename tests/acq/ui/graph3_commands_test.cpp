@@ -16,10 +16,12 @@
 #include "acq/acq_state.h"
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
+#include "app/main_commands.h"
 #include "app/numeric.h"
 #include "app/ui/start_mdi.h"
 #include "app/window_registry.h"
 #include "data/data_state.h"
+#include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/measuring_cursor.h"
 #include "graph/plot_slots.h"
@@ -100,6 +102,7 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
   void TearDown() override {
     graph::UnloadCommentsWindow();
     graph::gGraphWindowServices = graph::GraphWindowServices{};
+    app::gMainWindowServices = app::MainWindowServices{};
     app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
@@ -386,11 +389,13 @@ TEST_F(Graph3CommandsTest, MenuItemsReachTheirServicesAndTheInertOnesDoNothing) 
     calls.push_back(std::string(clipboard ? "clipboard" : "text") + " " + std::to_string(kind) +
                     " " + std::to_string(index));
   };
-  s.showTramselImport = [&] { calls.push_back("tramsel"); };
-  s.showSimulation = [&](std::int16_t mode, const std::string& unit) {
-    calls.push_back("simulation " + std::to_string(mode) + " " + unit);
+  app::MainWindowServices& m = app::gMainWindowServices;
+  m.showTramselImport = [&] { calls.push_back("tramsel"); };
+  m.showSimulation = [&] {
+    calls.push_back("simulation " + std::to_string(fit::gSimulationOpener.WindowMode) + " " +
+                    fit::gSimulationOpener.YUnit);
   };
-  s.showTemperatureControl = [&] { calls.push_back("peltier"); };
+  m.showPeltierWindow = [&] { calls.push_back("peltier"); };
   set().YUnit = "Absorbance";
 
   fxtest::MsgBoxAnswerer answers;  // an inert item shows nothing either
