@@ -33,9 +33,6 @@ struct FileDialogHooks {
   // The import dialog ImportFile, modal; it reads gImportCallerKind, gImportCallerIndex and
   // gImportFromClipboard.
   std::function<void()> showImportDialog;
-  // The Comments window (top-level widget "Comments" with its text box "Text1"): closed when
-  // open, else opened on the comment given. Empty: the windows offer no Comments button.
-  std::function<void(const std::string& comment)> toggleCommentsWindow;
   // Gives the focus to a window that received a load.
   std::function<void(QObject* window)> focusWindow;
 };

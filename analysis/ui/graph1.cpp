@@ -40,6 +40,7 @@
 #include "graph/ui/graph_window_init.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/marker_plot.h"
+#include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
@@ -289,7 +290,6 @@ void Graph1::buildControlPanel() {
 
   CommentsButton =
       Named(new QPushButton(QStringLiteral("Co&mments"), ControlPanel), "CommentsButton");
-  CommentsButton->setVisible(bool(data::gFileDialogs.toggleCommentsWindow));
   panel->addWidget(CommentsButton);
 
   Frame2 = Named(new QGroupBox(QStringLiteral("File info"), ControlPanel), "Frame2");
@@ -815,47 +815,20 @@ bool Graph1::Form_KeyDown(int KeyCode, int Shift) {
   graph::PlotSet& set = state_.Plots;
   if (set.PlotCount <= 0) return false;
   Fields.SwallowKeyPress = (Shift & kCtrlBit) ? -1 : 0;
-  if (!graph::IsSlotNumber(set.ActiveSlot)) return Fields.SwallowKeyPress != 0;
-
-  if (Shift & kCtrlBit) {
-    if (!(Shift & (kShiftBit | kAltBit)) && KeyCode == 'W' && FrameMarkers->isVisible())
-      ShowMarkerOpt->setChecked(!ShowMarkerOpt->isChecked());
-    return true;  // a character typed with Ctrl goes no further
-  }
-  if (Shift & kAltBit) return false;
-  if (KeyCode != kKeyUp && KeyCode != kKeyDown) return false;
-
-  const int count = set.PlotCount;
-  const bool second = Shift & kShiftBit;
-  const int activePosition = graph::DisplayedPosition(set, set.ActiveSlot);
-  int from = second ? graph::DisplayedPosition(set, set.SecondSlot) : activePosition;
-  auto step = [&](int p) {
-    p += KeyCode == kKeyUp ? -1 : 1;
-    if (p < 1) p = count;
-    if (p > count) p = 1;
-    return p;
-  };
-  int to;
-  if (second) {
-    if (count < 2) return true;
-    if (from == 0) {
-      to = activePosition == 1 ? 2 : 1;
-    } else {
-      to = step(from);
-      if (to == activePosition) to = step(to);
+  graph::HandleGraphKeyDown(KeyCode, Shift, *this, set);
+  if ((KeyCode == kKeyUp || KeyCode == kKeyDown) && !(Shift & (kCtrlBit | kAltBit)) &&
+      graph::IsSlotNumber(set.ActiveSlot)) {
+    if (Overview.DisplayInfo->isChecked()) {
+      graph::UpdateOverviewBar(Overview, set, *CWGraph1);
+      graph::ShowFileSizeLabels(Overview, set);
     }
-  } else {
-    to = step(from);
+    if (ShowMarkerOpt->isChecked()) ShowActiveMarkers(-1);
+    UpdateMarkersFrame();
+    EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
+    return true;
   }
-  graph::SelectActivePlot(*this, to, second ? kShiftBit : 0);
-  if (Overview.DisplayInfo->isChecked()) {
-    graph::UpdateOverviewBar(Overview, set, *CWGraph1);
-    graph::ShowFileSizeLabels(Overview, set);
-  }
-  if (ShowMarkerOpt->isChecked()) ShowActiveMarkers(-1);
-  UpdateMarkersFrame();
-  EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
-  return true;
+  // A character typed with Ctrl goes no further.
+  return Fields.SwallowKeyPress != 0;
 }
 
 void Graph1::FilesName_MouseDown(int Index, int Shift) {

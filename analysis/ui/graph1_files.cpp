@@ -22,6 +22,7 @@
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
@@ -30,6 +31,7 @@
 #include "graph/ui/marker_plot.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
@@ -56,10 +58,16 @@ void Graph1::drawNewTrace(int slot) {
 }
 
 void Graph1::loadSelectedFiles() {
-  data::ListedFilesTarget target{state_.Plots, Fields.SharedMarkers, this,
+  graph::PlotSet& set = state_.Plots;
+  const int previousActive = set.ActiveSlot;
+  data::ListedFilesTarget target{set, Fields.SharedMarkers, this,
                                  [this](int slot) { drawNewTrace(slot); },
                                  [this] { refreshLegend(); }};
   data::ReadListedFiles(target);
+  // The Comments window follows the new active trace (the road does it through the service
+  // when one is installed).
+  if (set.PlotCount != 0 && !graph::gGraphWindowServices.switchCommentsToPlot)
+    graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
 }
 
 // Markers, the markers frame, the overview bar and the vertical lines after traces came in.
@@ -250,27 +258,28 @@ void Graph1::SaveExternal() {
 
 void Graph1::CommentsButton_Click() {
   const graph::PlotSet& set = state_.Plots;
-  if (data::gFileDialogs.toggleCommentsWindow) {
-    if (state_.View3D != 0) {
-      data::gFileDialogs.toggleCommentsWindow(Fields.Data.Header.Comment);
-    } else if (graph::IsSlotNumber(set.ActiveSlot) && set.PlotCount > 0) {
-      data::gFileDialogs.toggleCommentsWindow(
-          set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment);
-    }
+  if (state_.View3D != 0) {
+    // The data set's comment, as one trace.
+    graph::PlotSet dataSet;
+    dataSet.Slot[1].Header = Fields.Data.Header;
+    dataSet.SlotOrder[1] = 1;
+    dataSet.PlotCount = 1;
+    dataSet.ActiveSlot = 1;
+    graph::ToggleCommentsWindow(1, 1, dataSet, FalseText);
+  } else {
+    graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
   }
   FalseText->setFocus();
 }
 
 void Graph1::CommentsOK() {
-  QWidget* comments = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == QLatin1String("Comments")) comments = w;
+  if (!graph::CommentsWindowOpen()) return;
+  // A header's comment keeps its lines separated by CR LF, as the trace files write them.
+  std::string comment;
+  for (char c : graph::CommentsText()) {
+    if (c == '\n' && (comment.empty() || comment.back() != '\r')) comment += '\r';
+    comment += c;
   }
-  QObject* box = comments ? comments->findChild<QObject*>(QStringLiteral("Text1")) : nullptr;
-  if (!box) return;
-  QVariant text = box->property("plainText");
-  if (!text.isValid()) text = box->property("text");
-  const std::string comment = platform::ToCp1252(text.toString());
   graph::PlotSet& set = state_.Plots;
   if (state_.View3D != 0) {
     Fields.Data.Header.Comment = comment;

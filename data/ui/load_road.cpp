@@ -20,6 +20,7 @@
 #include "graph/graph_window.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/window_services.h"
 
 namespace data {
 
@@ -150,6 +151,24 @@ void InstallFileDialogStandIns() {
   if (!gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog = loadDialogStandIn;
   if (!gFileDialogs.showSaveDialog) gFileDialogs.showSaveDialog = saveDialogStandIn;
   if (!gFileDialogs.focusWindow) gFileDialogs.focusWindow = focusWindow;
+
+  // The File menus of the other graph windows.
+  graph::GraphWindowServices& windows = graph::gGraphWindowServices;
+  if (!windows.showLoadFileDialog) {
+    windows.showLoadFileDialog = [](graph::GraphWindow& window) {
+      if (auto* base = dynamic_cast<graph::GraphWindowBase*>(&window)) ShowLoadFileDialog(*base);
+    };
+  }
+  if (!windows.showImportDialog) {
+    windows.showImportDialog = [](bool clipboard, std::int16_t kind, std::int16_t index) {
+      ShowImportDialog(kind, index, clipboard ? -1 : 0);
+    };
+  }
+  if (!windows.openRecentFile) {
+    windows.openRecentFile = [](int index, graph::GraphWindow& window) {
+      OpenRecentFile(static_cast<std::int16_t>(index), dynamic_cast<QObject*>(&window));
+    };
+  }
 
   // The main window's File menu reaches the load road and the file dialogs through here; the
   // dialogs are looked up when the command runs, so that dialogs installed later serve it.

@@ -27,8 +27,10 @@
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_units.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -48,6 +50,7 @@ class Graph1Test : public ::testing::Test {
     fit::ResetFitState();
     ResetAnalysisState();
     app::gMainWindowServices = app::MainWindowServices{};
+    graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
     data::gFileDialogs = data::FileDialogHooks{};  // no dialog unless a test installs one
   }
@@ -574,6 +577,29 @@ TEST_F(Graph1Test, TheMainWindowsRecentFileOpensAnAnalysisWindow) {
   EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("recent.fxa"));
   EXPECT_EQ(data::gFilePath, dir.path().string());
   EXPECT_EQ(data::gLastFiles[1], dir.file("recent.fxa"));
+}
+
+// Up and Down step the active trace through the legend with wrap-around; the Comments window
+// shows the active trace's comment and its Valid stores the edited text there.
+TEST_F(Graph1Test, KeysStepTheActiveTraceAndCommentsEditIt) {
+  for (const char* name : {"a.fxw", "b.fxw", "c.fxw"}) copy("kinetic_step.fxw", name);
+  Graph1* w = loadNew({"a.fxw", "b.fxw", "c.fxw"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Plots().ActiveSlot, 3);
+  EXPECT_TRUE(w->Form_KeyDown(40, 0));  // Down on the last position: the first
+  EXPECT_EQ(w->Plots().ActiveSlot, 1);
+  EXPECT_TRUE(w->Form_KeyDown(38, 0));  // Up on the first: the last
+  EXPECT_EQ(w->Plots().ActiveSlot, 3);
+
+  w->CommentsButton_Click();
+  ASSERT_TRUE(graph::CommentsWindowOpen());
+  EXPECT_EQ(graph::CommentsText().rfind("Shot 12", 0), 0u);
+  graph::SetCommentsText("new comment\nsecond line");
+  w->CommentsOK();
+  EXPECT_EQ(w->Plots().Slot[3].Header.Comment, "new comment\r\nsecond line");
+  EXPECT_EQ(w->Plots().Slot[1].Header.Comment, w->Plots().Slot[2].Header.Comment);
+  w->CommentsButton_Click();
+  EXPECT_FALSE(graph::CommentsWindowOpen());
 }
 
 }  // namespace
