@@ -114,7 +114,8 @@ TEST_F(KineticsBlocksTest, TimeBasesOversampleOnTheirOwnAndExtraScansAreDropped)
   ASSERT_EQ(k.EventCount, 3);
   feed(7, Ramp);
   feed(7, Ramp);
-  const BlockOutcome last = feed(7, [](int p, std::int64_t s) { return s < 16 ? Ramp(p, s) : 5.0; });
+  const BlockOutcome last =
+      feed(7, [](int p, std::int64_t s) { return s < 16 ? Ramp(p, s) : 5.0; });
   EXPECT_TRUE(last.ShotComplete);
   EXPECT_TRUE(last.Redraw);
   EXPECT_EQ(last.DrawEnd, 6);  // points 1..5
@@ -150,7 +151,7 @@ TEST_F(KineticsBlocksTest, ASampleAtEitherLimitMarksTheEventAsOverrange) {
     bool overrange;
   };
   const Case cases[] = {
-      {10.0, 1, true}, {-10.0, 3, true}, {10.0, 5, true},  // also in the part carried on
+      {10.0, 1, true},   {-10.0, 3, true},      {10.0, 5, true},  // also in the part carried on
       {9.999, 1, false}, {-9.999999, 5, false},
   };
   for (const Case& c : cases) {
@@ -158,9 +159,8 @@ TEST_F(KineticsBlocksTest, ASampleAtEitherLimitMarksTheEventAsOverrange) {
     scan_ = 0;
     start({1}, {{40e-6f, 3}, {10e-6f, 1}}, 6);  // sampled every 10 us
     ASSERT_EQ(k.Oversampling[1], 4);
-    const BlockOutcome o = feed(6, [&](int p, std::int64_t s) {
-      return p == 1 && s == c.scan ? c.volts : 1.0;
-    });
+    const BlockOutcome o =
+        feed(6, [&](int p, std::int64_t s) { return p == 1 && s == c.scan ? c.volts : 1.0; });
     EXPECT_EQ(o.Overrange, c.overrange) << c.volts << " at " << c.scan;
   }
 }
@@ -173,19 +173,21 @@ TEST_F(KineticsBlocksTest, EachChannelConvertsWithItsSet) {
   k.ScopeCopy.Mode1 = kSignalAbsorbance;
   k.ScopeCopy.Mode2 = kSignalTransmittance;
   feed(2, [](int p, std::int64_t) { return p == 1 ? -9.8 : -8.0; });  // 0.2 V and 2 V
-  EXPECT_NEAR(Y(1)[1], 1.0, 1e-9);   // log10(2 / 0.2)
-  EXPECT_NEAR(Y(3)[1], 50.0, 1e-9);  // 100 x 2 / 4 %
+  EXPECT_NEAR(Y(1)[1], 1.0, 1e-9);                                    // log10(2 / 0.2)
+  EXPECT_NEAR(Y(3)[1], 50.0, 1e-9);                                   // 100 x 2 / 4 %
 }
 
 TEST_F(KineticsBlocksTest, ValueNotAboveZeroOnALogAxisStaysFlagged) {
   // Channel 1 cannot be shown on a logarithmic axis; channel 2, converted after it, can.
   start({1, 2}, {{1e-3f, 4}}, 2);
-  const BlockOutcome o = feed(2, [](int p, std::int64_t) { return p == 1 ? -0.5 : 0.5; }, -1);
+  const BlockOutcome o = feed(
+      2, [](int p, std::int64_t) { return p == 1 ? -0.5 : 0.5; }, -1);
   EXPECT_EQ(o.NewestPoint, 2);
   EXPECT_TRUE(k.LogError);
   EXPECT_EQ(Y(1)[1], kNoDataValue);
   EXPECT_DOUBLE_EQ(Y(2)[1], 0.5);
-  feed(2, [](int, std::int64_t) { return 0.5; }, -1);
+  feed(
+      2, [](int, std::int64_t) { return 0.5; }, -1);
   EXPECT_TRUE(k.LogError);  // until the next run
   PrepareKineticsRun(k, set, false);
   EXPECT_FALSE(k.LogError);
@@ -212,7 +214,8 @@ TEST_F(KineticsBlocksTest, TitrationMakesOnePointPerMeasurement) {
     PrepareKineticsRun(k, set, false);
     ASSERT_EQ(set.Slot[1].PointCount, 3);
     for (int point = 1; point <= 3; ++point) {
-      const BlockOutcome first = feed(3, [&](int, std::int64_t s) { return point + 0.1 * (s % 6); });
+      const BlockOutcome first =
+          feed(3, [&](int, std::int64_t s) { return point + 0.1 * (s % 6); });
       EXPECT_FALSE(first.ShotComplete);
       const BlockOutcome o = feed(3, [&](int, std::int64_t s) { return point + 0.1 * (s % 6); });
       const auto i = static_cast<std::size_t>(point - 1);

@@ -228,7 +228,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
   EXPECT_TRUE(graph::MainPanelText("LabelMeasure_3").isEmpty());
 
-  pass(1.5);  // the rest of the shot
+  pass(1.5);                                              // the rest of the shot
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");  // re-armed for the next shot
   EXPECT_EQ(board.analogInput().state(), State::Armed);
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
