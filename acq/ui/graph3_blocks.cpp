@@ -20,7 +20,7 @@
 #include "platform/msgbox.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
-#include "ucn/acquisition_end.h"
+#include "ucn/ui/acquisition_end.h"
 
 namespace acq {
 
@@ -117,7 +117,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
     } else {
       state_.DataSaved = app::kFalse;
       if (s.Trigger) AcqState->setText(QStringLiteral("Waiting for Trigger"));
-      ucn::StopUcnAfterAcquisition(ucn::MainAutorunState());
+      ucn::StopUcnAfterAcquisition(app::gAutorunOn);
       if (!RestartInput(*this)) return;
     }
   }

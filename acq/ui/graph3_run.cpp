@@ -27,7 +27,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_state.h"
-#include "ucn/acquisition_end.h"
+#include "ucn/ui/acquisition_end.h"
 
 namespace acq {
 
@@ -260,7 +260,7 @@ void Graph3::EndKineticsAcquisition() {
 
   // 5.
   CopyShotTextsToHeaders();
-  ucn::StopUcnAfterAcquisition(ucn::MainAutorunState());
+  ucn::StopUcnAfterAcquisition(app::gAutorunOn);
 
   // 6. A run stopped before its first point leaves only empty curves: nothing to save.
   state_.DataSaved = Kinetics.RunHasData ? app::kFalse : app::kTrue;

@@ -17,6 +17,7 @@
 #include "acq/kinetics_run.h"
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
+#include "app/board_events.h"
 #include "app/installed_devices.h"
 #include "app/numeric.h"
 #include "app/ui/start_mdi.h"
@@ -31,8 +32,8 @@
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
-#include "ucn/acquisition_end.h"
 #include "ucn/ucn_state.h"
+#include "ucn/ui/acquisition_end.h"
 
 namespace acq {
 namespace {
@@ -101,25 +102,13 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0.002));
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    previousHooks = ucn::SetAcquisitionEndHooks({[] { return false; }, [this] { ++ucnStops; }});
     app::gUseBoard = app::kTrue;
     app::gBoardPresent = app::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
-    // The main window's routing of the board's events to the window that owns the acquisition.
-    platform::AnalogInput& ai = board.analogInput();
-    QObject::connect(&ai, &platform::AnalogInput::acquiredData, &ai,
-                     [](const platform::VoltBlock& block) {
-                       if (graph::GraphWindow* owner = app::gAcquisitionForm) {
-                         owner->acquireddata(block);
-                       }
-                     });
-    auto failure = [](platform::BoardStatus, const std::string&) {
-      if (graph::GraphWindow* owner = app::gAcquisitionForm) owner->DAQError();
-    };
-    QObject::connect(&ai, &platform::AnalogInput::acquisitionError, &ai, failure);
-    QObject::connect(&ai, &platform::AnalogInput::acquisitionWarning, &ai, failure);
+    // The main window routes the board's events to the window that owns the acquisition.
+    ASSERT_EQ(main->boardEvents().attached(), &board.analogInput());
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
@@ -127,7 +116,6 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
-    ucn::SetAcquisitionEndHooks(previousHooks);
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     titrator::SetTitratorRunButton(nullptr);
@@ -187,10 +175,8 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   std::unique_ptr<app::startMDI> main;
   Graph3* w = nullptr;
   int beeps = 0;
-  int ucnStops = 0;
   platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
-  ucn::AcquisitionEndHooks previousHooks;
 };
 
 TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
@@ -227,6 +213,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_EQ(graph::MainPanelText("LabelUnit_1").toStdString(),
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
   EXPECT_TRUE(graph::MainPanelText("LabelMeasure_3").isEmpty());
+  EXPECT_FALSE(ucn::gUcnLeaveAutoRequest);
 
   pass(1.5);                                              // the rest of the shot
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");  // re-armed for the next shot
@@ -234,7 +221,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->AddToAverage->isEnabled());
-  EXPECT_EQ(ucnStops, 1);
+  EXPECT_TRUE(ucn::gUcnLeaveAutoRequest);  // the controller's Stop at the end of the shot
   auto [t, y] = curve(1);
   const FirstOrderFit fit = FitFirstOrder(t, y);
   EXPECT_NEAR(fit.k, kRate, 0.01 * kRate);
@@ -400,8 +387,9 @@ TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
 
 TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
   ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, true));
-  MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});  // new runs
+  MsgBoxAnswerer answers;  // the board's messages; the new runs replace the curves
   for (bool warning : {false, true}) {
+    answers.clear();
     w->brun->click();
     board.trigger();
     pass(0.6);
@@ -411,6 +399,9 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
     } else {
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
     }
+    ASSERT_FALSE(answers.shown().empty());
+    EXPECT_EQ(answers.shown().back().text.rfind(warning ? "Acquisition warning : " : "Overrun", 0),
+              0u);
     EXPECT_TRUE(atRest()) << warning;  // a warning leaves the input running: it is stopped
     pass(2.0);
     EXPECT_TRUE(atRest()) << warning;
