@@ -47,7 +47,7 @@ struct KineticsAcquisition {
   // A point of the current run was completed (by the board's data or any other source): Stop
   // Now before that leaves nothing to save.
   bool RunHasData = false;
-  std::int64_t TitrationScans = 0;                    // scans summed into the titration point
+  std::int64_t TitrationScans = 0;  // scans summed into the titration point
   std::array<double, kScopeMaxChannels + 1> ReadoutMeans{};  // running mean per channel 1..4
 };
 

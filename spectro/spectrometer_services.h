@@ -82,9 +82,10 @@ class SpectrometerServices {
   virtual void StopJ810Measurement() {}
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
   // place into channel order. The default leaves them as they are.
-  virtual void MapSignalsToChannels(std::array<double, 9>& means, const std::array<std::int16_t, 9>& Ch,
-                                    std::int16_t Chsetnb, std::int16_t Mode1,
-                                    std::int16_t Reference1, std::int16_t Reference2) {}
+  virtual void MapSignalsToChannels(std::array<double, 9>& means,
+                                    const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
+                                    std::int16_t Mode1, std::int16_t Reference1,
+                                    std::int16_t Reference2) {}
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,

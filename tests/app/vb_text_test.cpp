@@ -37,8 +37,7 @@ TEST_P(VbStr, PlainForm) {
 INSTANTIATE_TEST_SUITE_P(Table, VbStr,
                          ::testing::Values(TextCase{0, 15, " 0"}, TextCase{0.01, 15, " .01"},
                                            TextCase{-0.5, 15, "-.5"}, TextCase{101, 15, " 101"},
-                                           TextCase{-3, 15, "-3"},
-                                           TextCase{0.00001, 15, " 1E-05"},
+                                           TextCase{-3, 15, "-3"}, TextCase{0.00001, 15, " 1E-05"},
                                            TextCase{static_cast<float>(0.1f), 7, " .1"}));
 
 TEST(RoundHalfEven, Halves) {
