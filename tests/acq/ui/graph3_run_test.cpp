@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
+#include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
 #include "app/board_events.h"
@@ -193,6 +195,13 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_TRUE(w->bstopend->isEnabled());
   EXPECT_EQ(board.analogInput().state(), State::Armed);
   EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
+  // Locked meanwhile: the window's limits and menus, the main window's set-up and cursor.
+  auto* scanbutton = main->findChild<QPushButton*>("scanbutton");
+  ASSERT_NE(scanbutton, nullptr);
+  EXPECT_FALSE(w->TextXmin->isEnabled());
+  EXPECT_FALSE(w->mFile->menuAction()->isEnabled());
+  EXPECT_FALSE(scanbutton->isEnabled());
+  EXPECT_FALSE(w->cSingleShot->isEnabled());
   EXPECT_NE(w->state().Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
             std::string::npos);
 
@@ -237,6 +246,9 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_TRUE(atRest());
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(w->TextXmin->isEnabled());
+  EXPECT_TRUE(scanbutton->isEnabled());
+  EXPECT_TRUE(w->cSingleShot->isEnabled());
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
   EXPECT_NEAR(FitFirstOrder(curve(1).first, curve(1).second).k, kRate, 0.01 * kRate);
 }
@@ -408,6 +420,27 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
   }
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+}
+
+TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  int shown = 0;
+  gSetupDialogs.showSetUp3 = [&] {
+    ++shown;
+    EXPECT_EQ(gScopeSettings.Points[1], 200);
+    EXPECT_EQ(app::gCallerForm, w);
+  };
+  gSetupDialogs.showCondSpectrum = [&] { gScopeSettings.Points[1] = 300; };
+  gScopeSettings.Points[1] = 7;  // another window's set-up
+  app::gCallerForm = nullptr;
+  w->bSetup();
+  EXPECT_EQ(shown, 1);
+  // The conductimetry dialog edits the window's set-up.
+  app::gConductimeterInstalled = app::kTrue;
+  w->bSetup();
+  EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 300);
+  EXPECT_EQ(shown, 1);
+  gSetupDialogs = SetupDialogs{};
 }
 
 TEST_F(Graph3RunTest, TitrationMakesOnePointPerShot) {
