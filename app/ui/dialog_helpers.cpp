@@ -10,6 +10,7 @@
 #include <array>
 
 #include "acq/ui/graph3.h"
+#include "analysis/ui/graph1.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
@@ -110,6 +111,7 @@ void InstallWindowHandlers() {
                                                    auto2, applyHV2);
   };
   acq::RegisterKineticsWindow();
+  analysis::RegisterAnalysisWindow();
 }
 
 }  // namespace app
