@@ -4,8 +4,9 @@
 // of 0.5 s as the board delivers them, in the steady state (the curves prepared once).
 //
 // Counters: cpu_per_signal is the CPU time of the processing divided by the signal time it
-// processed (the target is at most 0.05); allocs_per_block counts the heap allocations made
-// while processing, per block (the target is 0).
+// processed (the target is at most 0.05); it is printed as seconds of CPU per second of signal,
+// so "550us" means 0.00055, 0.055 %. allocs_per_block counts the heap allocations made while
+// processing, per block (the target is 0).
 
 #include <benchmark/benchmark.h>
 
