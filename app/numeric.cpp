@@ -138,8 +138,9 @@ std::string FormatNumber(double value, std::string_view patternText) {
     intPart = digits.substr(0, 1);
     fracPart = digits.substr(1);
     trimOptionalZeros(fracPart, p.fracHashes, p.fracZeros);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*d", p.expDigits, std::abs(exp10));
+    std::string buf = std::to_string(std::abs(exp10));
+    if (static_cast<int>(buf.size()) < p.expDigits)
+      buf.insert(0, static_cast<std::size_t>(p.expDigits) - buf.size(), '0');
     expPart = std::string(1, p.expChar);
     if (exp10 < 0)
       expPart += "-";

@@ -834,6 +834,8 @@ int GraphWidget::cursorSnappedPoint(int n) const {
 void GraphWidget::setAxisRange(int axis, double min, double max) {
   AxisEntry* a = d_->axisAt(axis);
   if (!a) return;
+  // An empty or non-finite range cannot be shown: the axis keeps the limits it has.
+  if (!std::isfinite(min) || !std::isfinite(max) || min == max) return;
   a->min = min;
   a->max = max;
   d_->applyAxis(axis);

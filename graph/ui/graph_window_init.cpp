@@ -154,6 +154,9 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
 
   // 13. Y limits, then rounded tick steps for both axes; the X limits stay as they are.
   graph.setAxisRange(GraphWidget::kYAxis, s.Current.YMin, s.Current.YMax);
+  // A window created without a Y range keeps the graph's own; its ticks follow what is shown.
+  s.Current.YMin = graph.axisMinimum(GraphWidget::kYAxis);
+  s.Current.YMax = graph.axisMaximum(GraphWidget::kYAxis);
   const double xStep =
       ComputeAxisTicks(s.Current.XMax, s.Current.XMin, graph.axisLog(GraphWidget::kXAxis));
   graph.setAxisAutoTickDivision(GraphWidget::kXAxis, false);

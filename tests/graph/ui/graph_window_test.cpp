@@ -86,9 +86,13 @@ TEST_F(GraphWindowTest, InitGivesFixedPlotsHiddenCursorsAndTicks) {
   EXPECT_EQ(w.state().Current.XMax, 1000);
   EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(GraphWidget::kXAxis), 100);
   EXPECT_FALSE(g.axisAutoTickDivision(GraphWidget::kXAxis));
-  // An empty Y range is widened by the tick rule and written back into the range.
-  EXPECT_EQ(w.state().Current.YMin, -1);
-  EXPECT_EQ(w.state().Current.YMax, 1);
+  // Without a Y range of its own the window takes what the graph shows, and its ticks follow it
+  // (an empty range would otherwise leave fifty ticks of 0.2 on the graph's 0..10).
+  EXPECT_EQ(w.state().Current.YMin, 0);
+  EXPECT_EQ(w.state().Current.YMax, 10);
+  EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(GraphWidget::kYAxis), 1);
+  EXPECT_EQ(g.axisMinimum(GraphWidget::kYAxis), 0);
+  EXPECT_EQ(g.axisMaximum(GraphWidget::kYAxis), 10);
 
   // Pointer mode and the main window's ribbons.
   EXPECT_FALSE(main.button("bMouseCursor")->isChecked());
