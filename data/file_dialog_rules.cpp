@@ -99,19 +99,21 @@ std::vector<std::string> TakeOutJascoFiles(std::vector<std::string>& names) {
 
 std::string CheckMultiYSelection(const graph::PlotSet& set,
                                  const std::array<std::int16_t, graph::kMaxSlots + 1>& selected) {
-  const graph::DataSet* reference = nullptr;
+  std::vector<const DataSetHeader*> chosen;
   const int count = std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots);
   for (int i = 1; i <= count; ++i) {
-    if (selected[static_cast<std::size_t>(i)] == 0) continue;
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (k < 1 || k > graph::kMaxSlots) continue;
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
-    if (!reference) reference = &d;
-    const DataSetHeader& h = d.Header;
-    const DataSetHeader& r = reference->Header;
-    if (h.PointCount > kMaxWholePoints) return kMultiYHugeText;
-    const auto differs = [](float a, float b) { return std::fabs(a - b) > 1e-6f; };
-    if (differs(h.FirstX, r.FirstX) || differs(h.LastX, r.LastX) || h.PointCount != r.PointCount)
+    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= graph::kMaxSlots)
+      chosen.push_back(&set.Slot[static_cast<std::size_t>(k)].Header);
+  }
+  // A huge trace is refused whatever the others are.
+  for (const DataSetHeader* h : chosen) {
+    if (h->PointCount > kMaxWholePoints) return kMultiYHugeText;
+  }
+  const auto differs = [](float a, float b) { return std::fabs(a - b) > 1e-6f; };
+  for (const DataSetHeader* h : chosen) {
+    const DataSetHeader& r = *chosen.front();
+    if (differs(h->FirstX, r.FirstX) || differs(h->LastX, r.LastX) || h->PointCount != r.PointCount)
       return kMultiYSameXText;
   }
   return std::string();

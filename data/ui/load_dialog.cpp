@@ -319,7 +319,10 @@ void LoadFile::OK_Click() {
   } else {
     const std::string text = FsBytes(typed.trimmed());
     if (text.find_first_of("*?") != std::string::npos) {
-      File1->setPattern(text);
+      // A pattern, with the folder it may name.
+      FileTypeList types(*Combo1);
+      NameBoxText nameBox(*FilesNames);
+      ResolveTypedFileName(text, nameBox, *File1, *Dir1, *Drive1, types, title);
       return;
     }
     if (!text.empty()) names.push_back(text);

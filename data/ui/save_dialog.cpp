@@ -63,6 +63,15 @@ bool isPattern(const std::string& name) {
   return name.find_first_of("*?;") != std::string::npos;
 }
 
+// Legend label i of the calling window itself, not of a dialog it owns (this one among them).
+QLabel* callerLegendLabel(QWidget* caller, int i) {
+  if (!caller) return nullptr;
+  for (QLabel* l : caller->findChildren<QLabel*>(QStringLiteral("FilesName_%1").arg(i))) {
+    if (l->window() == caller->window()) return l;
+  }
+  return nullptr;
+}
+
 int plotCount() {
   return std::clamp<int>(graph::gPlotExchange.PlotCount, 0, graph::kMaxSlots);
 }
@@ -183,7 +192,7 @@ SaveFile::SaveFile(QWidget* parent)
       std::pair<std::int32_t, std::int32_t> c{
           graph::gTraceColors[static_cast<std::size_t>(graph::IsSlotNumber(s) ? s : 1)],
           graph::gPlotAreaColor};
-      if (QLabel* theirs = caller ? graph::LegendLabelAt(*caller, i) : nullptr) {
+      if (QLabel* theirs = callerLegendLabel(caller, i)) {
         c = {graph::LabelForeColor(*theirs), graph::LabelBackColor(*theirs)};
         if (s == ex.ActiveSlot) std::swap(c.first, c.second);
       }
