@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -117,6 +118,12 @@ Comments::Comments(QWidget* parent)
 Comments::~Comments() {
   if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
     app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+}
+
+void Comments::closeEvent(QCloseEvent* event) {
+  if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
+    app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  QWidget::closeEvent(event);
 }
 
 void Comments::selectionChanged() {

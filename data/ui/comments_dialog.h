@@ -41,6 +41,10 @@ class Comments : public QWidget {
   void HVX_Click();
   void Valid_Click();
 
+ protected:
+  // Closed (unloaded): no longer the open Comments window, even before it is deleted.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void selectionChanged();
 };
