@@ -83,6 +83,15 @@ void FileListBox::setPattern(const std::string& pattern) {
 }
 
 void FileListBox::refresh() {
+  {
+    // A new pattern or folder is no click in the list.
+    const QSignalBlocker quiet(this);
+    fill();
+  }
+  emit refreshed();
+}
+
+void FileListBox::fill() {
   clear();
   if (path_.empty()) return;
   QStringList filters;

@@ -31,7 +31,7 @@ class FileListBox : public QListWidget, public FileListControl {
   // ";" separates patterns; "*.*" stands for every file, as in the file-type lists.
   void setPattern(const std::string& pattern) override;
   const std::string& pattern() const { return pattern_; }
-  // Reads the folder again.
+  // Reads the folder again; the selection goes, quietly (signal refreshed).
   void refresh();
   // The names listed, and those selected, in list order.
   std::vector<std::string> names() const;
@@ -41,8 +41,10 @@ class FileListBox : public QListWidget, public FileListControl {
 
  signals:
   void pathChanged();
+  void refreshed();
 
  private:
+  void fill();
   std::string path_;
   std::string pattern_ = "*.*";
 };

@@ -182,6 +182,11 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QWidget* paren
   connect(Dir1, &FolderListBox::pathChanged, this, [this] { File1->setPath(Dir1->path()); });
   connect(File1, &FileListBox::pathChanged, this, [this] { folderChanged(); });
   connect(File1, &QListWidget::itemSelectionChanged, this, [this] { File1_Click(); });
+  // The names the list gave are gone with its entries; the name box keeps its text.
+  connect(File1, &FileListBox::refreshed, this, [this] {
+    selectedNames_.clear();
+    selectionText_.clear();
+  });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { OK_Click(); });
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });

@@ -148,8 +148,10 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
     EXPECT_THAT(dialog.File1->names(),
                 ElementsAre("a.fxw", "b.fxw", "c.fxa", "my trace.fxw", "notes.txt"));
 
+    dialog.File1->selectNames({"a.fxw"});
     dialog.Combo1->setCurrentIndex(2);
     EXPECT_EQ(gLoadPatternIndex, 2);
+    EXPECT_EQ(dialog.FilesNames->text().toStdString(), "*.fxa");
     EXPECT_THAT(dialog.File1->names(), ElementsAre("c.fxa"));
 
     dialog.Opt_3d->setChecked(true);
