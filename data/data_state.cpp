@@ -18,6 +18,7 @@ void ResetDataState() {
   gImportCallerKind = 0;
   gImportCallerIndex = 0;
   gImportFromClipboard = 0;
+  gLoadDialog3D = 0;
 }
 
 }  // namespace data

@@ -80,6 +80,11 @@ inline std::int16_t gImportCallerKind = 0;
 inline std::int16_t gImportCallerIndex = 0;
 inline std::int16_t gImportFromClipboard = 0;
 
+// --- Load dialog: kind of file ------------------------------------------------------------------
+// -1 when the Load dialog was last switched to 3-D files: its next opening starts there. Not kept
+// in the profile.
+inline std::int16_t gLoadDialog3D = 0;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetDataState();
 

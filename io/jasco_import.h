@@ -1,9 +1,64 @@
 #pragma once
-// Import of Jasco spectrometer files (.jws) as traces of a new analysis window.
+// Import of Jasco spectrometer files (.jws) as traces of a new analysis window, and the reading
+// of their header, which the Load dialog previews. Texts are Windows-1252 bytes.
 
+#include <cstdint>
 #include <string>
 
 namespace io {
+
+// The header of a Jasco spectra file. Text fields are cut at their first NUL.
+struct JascoRecord {
+  std::int32_t FormatWord = 0;
+  std::string szRevision;
+  // Data information.
+  std::int32_t DataArrayType = 0;  // 0 linear, 1 variable pitch, 2 linear x 2
+  std::int32_t DataPoints = 0;
+  double StartX = 0;
+  double EndX = 0;
+  double Pitch = 0;
+  std::int32_t UnitCode0 = 0;
+  std::int32_t UnitCode1 = 0;
+  std::int32_t UnitCode2 = 0;
+  std::int32_t ChannelBytes = 0;
+  std::int32_t TrailerBytes1 = 0;
+  std::int32_t TrailerBytes2 = 0;
+  // Text block.
+  std::string Model;                 // 32 characters
+  std::string SerialNo;              // 32
+  std::string SampleName;            // 64
+  std::string SampleComment;         // 128
+  std::string Operator;              // 32
+  std::int32_t MeasurementDate = 0;  // seconds since 1 January 1970
+  std::int16_t InstrumentKind = 0;   // 8193 or 16385 one band width; 12289 two and an HT voltage
+  // Measurement block (16-character texts).
+  std::string Bandwidth;
+  std::string Detection;
+  std::string Sensitivity;
+  std::string Response;
+  std::string ScanningSpeed;
+  std::string HTVolt;
+  std::int32_t Accumulation = 0;
+};
+
+// The unit codes of the X axis and of the two Y channels.
+struct JascoUnitCodes {
+  std::int32_t X = 0;
+  std::int32_t Y1 = 0;
+  std::int32_t Y2 = 0;
+};
+
+// True when path is a Jasco file of a readable revision and its header was read; otherwise
+// message says why ("This is not a Jasco file", or a revision that cannot be read).
+bool ReadJascoHeader(const std::string& path, JascoRecord& record, std::int32_t& channelCount,
+                     std::string& message);
+JascoUnitCodes GetJascoUnitCodes(const JascoRecord& record);
+// The text of a unit code ("nm", "sec", "Abs" ...); empty for an unknown code.
+std::string JascoUnitText(std::int32_t code);
+// The measurement date and time of a time stamp.
+std::string JascoDateText(std::int32_t seconds);
+bool IsJascoWavelengthUnit(std::int32_t code);
+bool IsJascoTimeUnit(std::int32_t code);
 
 // Converts the file into traces in gPlotExchange and opens a new analysis window with them;
 // puts the path on the recent-file list; reports its own errors.

@@ -15,6 +15,7 @@
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
+#include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
@@ -110,6 +111,8 @@ void InstallWindowHandlers() {
     spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
                                                    auto2, applyHV2);
   };
+  // The file dialogs first: the windows offer the commands whose dialog is there.
+  data::InstallFileDialogs();
   acq::RegisterKineticsWindow();
   analysis::RegisterAnalysisWindow();
 }

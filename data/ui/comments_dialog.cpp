@@ -1,0 +1,170 @@
+#include "data/ui/comments_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+#include "app/app_state.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/window_registry.h"
+#include "graph/graph_window.h"
+#include "graph/ui/comments_window.h"
+
+namespace data {
+
+namespace {
+
+template <typename T>
+T* named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+void setBackground(QWidget* w, const QColor& color) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, color);
+  p.setColor(QPalette::Window, color);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+QString clipboardText() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data && data->hasText() ? data->text() : QString();
+}
+
+}  // namespace
+
+Comments::Comments(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("Comments"));
+  setWindowTitle(QStringLiteral(" Comments"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(360, 140);
+
+  Text1 = named(new QPlainTextEdit(this), "Text1");
+  Text1->setGeometry(8, 8, 344, 90);
+  setBackground(Text1, QColor(0xE0, 0xE0, 0xE0));
+  Cut = named(new QPushButton(QStringLiteral("Cut"), this), "Cut");
+  Cut->setGeometry(8, 104, 48, 24);
+  Copy = named(new QPushButton(QStringLiteral("Copy"), this), "Copy");
+  Copy->setGeometry(60, 104, 48, 24);
+  Paste = named(new QPushButton(QStringLiteral("Paste"), this), "Paste");
+  Paste->setGeometry(112, 104, 48, 24);
+  HVX = named(new QPushButton(QStringLiteral("HVX info"), this), "HVX");
+  HVX->setGeometry(168, 104, 80, 24);
+  Valid = named(new QPushButton(QStringLiteral("Valid"), this), "Valid");
+  Valid->setGeometry(252, 104, 48, 24);
+  bClose = named(new QPushButton(QStringLiteral("Close"), this), "bClose");
+  bClose->setGeometry(304, 104, 48, 24);
+  for (QPushButton* b : {Cut, Copy, Paste}) b->setEnabled(false);
+
+  HVXPanel = named(new QGroupBox(QStringLiteral("Stopped flow info"), this), "HVXPanel");
+  HVXPanel->setGeometry(8, 136, 344, 150);
+  const QColor grey(0xC0, 0xC0, 0xC0);
+  QFont fixed(QStringLiteral("Courier New"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setPointSizeF(9.75);
+  fixed.setBold(true);
+  Label4 = named(new QLabel(QStringLiteral(" Device"), HVXPanel), "Label4");
+  Label4->setGeometry(8, 20, 60, 18);
+  Label1 = named(new QLabel(QStringLiteral(" HVX300"), HVXPanel), "Label1");
+  Label1->setGeometry(72, 20, 264, 18);
+  Label2 = named(new QLabel(QStringLiteral("Sequence"), HVXPanel), "Label2");
+  Label2->setGeometry(8, 42, 60, 18);
+  Text2 = named(new QPlainTextEdit(HVXPanel), "Text2");
+  Text2->setGeometry(72, 42, 264, 60);
+  Label3 = named(new QLabel(QStringLiteral("Config"), HVXPanel), "Label3");
+  Label3->setGeometry(8, 104, 60, 18);
+  Text3 = named(new QPlainTextEdit(HVXPanel), "Text3");
+  Text3->setGeometry(72, 104, 264, 36);
+  for (QPlainTextEdit* box : {Text2, Text3}) {
+    box->setReadOnly(true);
+    box->setFont(fixed);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+  }
+  for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1),
+                     static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                     static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)}) {
+    setBackground(w, grey);
+  }
+  HVXPanel->hide();
+
+  connect(Text1, &QPlainTextEdit::selectionChanged, this, [this] { selectionChanged(); });
+  connect(Cut, &QPushButton::clicked, this, [this] { Cut_Click(); });
+  connect(Copy, &QPushButton::clicked, this, [this] { Copy_Click(); });
+  connect(Paste, &QPushButton::clicked, this, [this] { Paste_Click(); });
+  connect(HVX, &QPushButton::clicked, this, [this] { HVX_Click(); });
+  connect(Valid, &QPushButton::clicked, this, [this] { Valid_Click(); });
+  connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, bClose, &QPushButton::click);
+
+  // Loading.
+  app::SetToolWindow(app::ToolWindow::Comments, this);
+  Paste->setEnabled(!clipboardText().isEmpty());
+}
+
+Comments::~Comments() {
+  if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
+    app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+}
+
+void Comments::closeEvent(QCloseEvent* event) {
+  if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
+    app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  QWidget::closeEvent(event);
+}
+
+void Comments::selectionChanged() {
+  const bool any = Text1->textCursor().hasSelection();
+  Cut->setEnabled(any);
+  Copy->setEnabled(any);
+}
+
+void Comments::Copy_Click() {
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  // The selection as plain text, its line breaks as "\n".
+  clipboard->setText(Text1->textCursor().selection().toPlainText());
+  Paste->setEnabled(true);
+  app::SafeSetFocus(Text1);
+}
+
+void Comments::Cut_Click() {
+  Copy_Click();
+  QTextCursor cursor = Text1->textCursor();
+  cursor.removeSelectedText();
+  Text1->setTextCursor(cursor);
+  app::SafeSetFocus(Text1);
+}
+
+void Comments::Paste_Click() {
+  QString text = clipboardText();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QTextCursor cursor = Text1->textCursor();
+  cursor.insertText(text);  // replaces the selection
+  Text1->setTextCursor(cursor);
+  app::SafeSetFocus(Text1);
+}
+
+void Comments::HVX_Click() {
+  graph::SizeCommentsWindow(HVXPanel->isHidden());
+}
+
+void Comments::Valid_Click() {
+  if (graph::GraphWindow* w = app::WindowAt(app::gActiveWindowMode, app::gActiveWindowIndex))
+    w->CommentsOK();
+}
+
+}  // namespace data

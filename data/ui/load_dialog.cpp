@@ -1,0 +1,447 @@
+#include "data/ui/load_dialog.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/dialog_helpers.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/wait_cursor.h"
+#include "data/data_state.h"
+#include "data/file_dialog_helpers.h"
+#include "data/file_dialog_rules.h"
+#include "data/file_paths.h"
+#include "data/file_probes.h"
+#include "data/load_dispatch.h"
+#include "data/ui/file_dialog_controls.h"
+#include "io/jasco_import.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/units.h"
+
+namespace data {
+
+namespace {
+
+using platform::TwipsToPixels;
+
+constexpr int kPathWidth = 55;
+constexpr int kBelowPreview = TwipsToPixels(525);
+
+QPointer<LoadFile>& openDialog() {
+  static QPointer<LoadFile> dialog;
+  return dialog;
+}
+
+template <typename T>
+T* named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 200, int h = 16) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setGeometry(x, y, w, h);
+  return l;
+}
+
+// Texts of data files end their lines with CR LF; the boxes want LF alone.
+QString shownText(const std::string& cp1252) {
+  QString text = platform::FromCp1252(cp1252);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+// The Jasco panel's caption labels and value labels, in reading order.
+constexpr const char* kJascoCaptions[] = {"Sample name :",
+                                          "Operator :",
+                                          "Comment :",
+                                          "[Spectra information]",
+                                          "Measurement date :",
+                                          "Data array type :",
+                                          "Start :",
+                                          "End :",
+                                          "Data pitch :",
+                                          "Data points :",
+                                          "[Measurement information]",
+                                          "Model :",
+                                          "Serial No. :",
+                                          "Band width :",
+                                          "Response :",
+                                          "Sensitivity :",
+                                          "Accumulation :",
+                                          "HT volt :",
+                                          "Scanning speed :"};
+constexpr const char* kJascoValues[] = {
+    "LabelSampleName",    "LabelOperator",    "LabelComment",      "LabelMeasurementDate",
+    "LabelDataArrayType", "LabelStart",       "LabelEnd",          "LabelDataPitch",
+    "LabelDataPoints",    "LabelModel",       "LabelSerialNo",     "LabelBandwidth",
+    "LabelResponse",      "LabelSensitivity", "LabelAccumulation", "LabelHTVolt",
+    "LabelSpeed"};
+// Those that the preview empties when a file is not a Jasco file.
+constexpr int kClearedValues = 10;
+
+}  // namespace
+
+// ----- LoadFile ----------------------------------------------------------------------------------
+
+LoadFile::LoadFile(const std::string& caption, bool windowChoice, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("LoadFile"));
+  setWindowTitle(platform::FromCp1252(caption));
+  setFixedWidth(TwipsToPixels(7560));
+
+  label("File Name :", this, 8, 6);
+  FilesNames = named(new QLineEdit(QStringLiteral("*.*"), this), "FilesNames");
+  FilesNames->setGeometry(8, 22, 230, 22);
+  File1 = named(new FileListBox(this), "File1");
+  File1->setGeometry(8, 48, 230, 170);
+
+  label("Directories :", this, 250, 6);
+  Path = named(new QLabel(this), "Path");
+  Path->setGeometry(250, 22, 246, 20);
+  Path->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Dir1 = named(new FolderListBox(this), "Dir1");
+  Dir1->setGeometry(250, 48, 246, 130);
+  label("Drives :", this, 250, 182);
+  Drive1 = named(new PlaceListBox(this), "Drive1");
+  Drive1->setGeometry(250, 198, 246, 22);
+
+  label("List of Files Type :", this, 8, 224);
+  Combo1 = named(new QComboBox(this), "Combo1");
+  Combo1->setGeometry(8, 240, 230, 22);
+  opt_2d = named(new QRadioButton(QStringLiteral("2D file"), this), "opt_2d");
+  opt_2d->setGeometry(8, 268, 90, 20);
+  Opt_3d = named(new QRadioButton(QStringLiteral("3D file"), this), "Opt_3d");
+  Opt_3d->setGeometry(100, 268, 90, 20);
+
+  FrameWindowChoice =
+      named(new QGroupBox(QStringLiteral("Load Window"), this), "FrameWindowChoice");
+  FrameWindowChoice->setGeometry(250, 226, 140, 64);
+  CurrentWindow =
+      named(new QRadioButton(QStringLiteral("C&urrent"), FrameWindowChoice), "CurrentWindow");
+  CurrentWindow->setGeometry(10, 18, 120, 20);
+  NewWindow = named(new QRadioButton(QStringLiteral("&New"), FrameWindowChoice), "NewWindow");
+  NewWindow->setGeometry(10, 38, 120, 20);
+  CurrentWindow->setChecked(true);
+  FrameWindowChoice->setVisible(windowChoice);
+
+  OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
+  OK->setGeometry(406, 230, 90, 26);
+  OK->setDefault(true);
+  Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
+  Cancel->setGeometry(406, 262, 90, 26);
+
+  label("Comments :", this, 8, 296);
+  Panelcomments = named(new QPlainTextEdit(this), "Panelcomments");
+  Panelcomments->setGeometry(8, 312, 488, 96);
+  Panelcomments->setReadOnly(true);
+  QPalette face = Panelcomments->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  Panelcomments->setPalette(face);
+
+  JascoPanel = named(new QFrame(this), "JascoPanel");
+  JascoPanel->setGeometry(8, 312, 488, 300);
+  JascoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  lCommentInfo0 =
+      named(new QLabel(QStringLiteral("[Comment information]"), JascoPanel), "lCommentInfo0");
+  lCommentInfo0->setGeometry(6, 4, 476, 292);
+  lCommentInfo0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  int y = 4;
+  for (const char* caption : kJascoCaptions) {
+    jascoLabels_.push_back(label(caption, JascoPanel, 6, y += 15, 170, 15));
+  }
+  y = 4;
+  for (const char* name : kJascoValues) {
+    QLabel* value = named(new QLabel(JascoPanel), name);
+    value->setGeometry(180, y += 15, 300, 15);
+    jascoValues_.push_back(value);
+    jascoLabels_.push_back(value);
+  }
+  JascoPanel->hide();
+
+  connect(opt_2d, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) fillFileTypes(false);
+  });
+  connect(Opt_3d, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) fillFileTypes(true);
+  });
+  connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+  connect(Drive1, &PlaceListBox::placeChosen, this, [this] { placeChosen(); });
+  connect(Dir1, &FolderListBox::pathChanged, this, [this] { File1->setPath(Dir1->path()); });
+  connect(File1, &FileListBox::pathChanged, this, [this] { folderChanged(); });
+  connect(File1, &QListWidget::itemSelectionChanged, this, [this] { File1_Click(); });
+  // The names the list gave are gone with its entries; the name box keeps its text.
+  connect(File1, &FileListBox::refreshed, this, [this] {
+    selectedNames_.clear();
+    selectionText_.clear();
+  });
+  connect(File1, &QListWidget::itemDoubleClicked, this, [this] { OK_Click(); });
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+
+  // Opening.
+  app::WaitCursorGuard hourglass;
+  move(TwipsToPixels(1605), TwipsToPixels(1305));
+  setPreviewHeight(Panelcomments);
+  gLoadDialogOpen = -1;
+  openDialog() = this;
+  if (gLoadDialog3D == -1) {
+    Opt_3d->setChecked(true);
+  } else {
+    opt_2d->setChecked(true);
+  }
+  // A folder to fall back on when the one asked for cannot be shown.
+  Dir1->setPath(HomeFolder());
+  FolderPanelText panel(*Path);
+  InitDialogFolder(*File1, *Dir1, *Drive1, panel, gFilePath, LastDrive);
+  app::SetWindowTopmost(true, this);
+}
+
+LoadFile::~LoadFile() {
+  gLoadDialogOpen = 0;
+  if (openDialog() == this) openDialog() = nullptr;
+}
+
+LoadFile* LoadFile::current() {
+  return openDialog();
+}
+
+std::string LoadFile::caption() const {
+  return platform::ToCp1252(windowTitle());
+}
+
+void LoadFile::setPreviewHeight(QWidget* lowest) {
+  setFixedHeight(lowest->y() + lowest->height() + kBelowPreview);
+}
+
+void LoadFile::fillFileTypes(bool threeD) {
+  {
+    const QSignalBlocker quiet(Combo1);
+    Combo1->clear();
+    for (const std::string& entry : LoadFileTypes(threeD, gTempFiles.Letters))
+      Combo1->addItem(platform::FromCp1252(entry));
+    if (threeD) {
+      gLoadPatternIndex = 0;
+    } else {
+      // A value from the profile beyond the list takes its last entry.
+      gLoadPatternIndex = static_cast<std::int16_t>(std::clamp<int>(gLoadPatternIndex, 0, 5));
+    }
+    Combo1->setCurrentIndex(gLoadPatternIndex);
+  }
+  Combo1_Click();
+  gSaveOptions.Save3D = threeD ? -1 : 0;
+  gLoadDialog3D = threeD ? -1 : 0;
+}
+
+void LoadFile::Combo1_Click() {
+  FileTypeList types(*Combo1);
+  NameBoxText names(*FilesNames);
+  ApplyFileTypePattern(types, names, *File1);
+  gLoadPatternIndex = static_cast<std::int16_t>(Combo1->currentIndex());
+}
+
+void LoadFile::placeChosen() {
+  ChangeDialogDrive(*Dir1, *Drive1, LastDrive, caption());
+}
+
+void LoadFile::folderChanged() {
+  Path->setText(FsText(ShortenPath(File1->path(), kPathWidth)));
+  Drive1->follow(File1->path());
+  LastDrive = Drive1->drive();
+}
+
+void LoadFile::File1_Click() {
+  setPreviewHeight(Panelcomments);
+  Panelcomments->show();
+  JascoPanel->hide();
+  FilesNames->clear();
+  SelectedFilePath.clear();
+  selectedNames_ = File1->selectedNames();
+  selectionText_.clear();
+  if (selectedNames_.empty()) {
+    Panelcomments->clear();
+    return;
+  }
+  QStringList shown;
+  for (const std::string& name : selectedNames_) shown << FsText(name);
+  selectionText_ = shown.join(QLatin1Char(' '));
+  FilesNames->setText(selectionText_);
+
+  SelectedFilePath = JoinPath(File1->path(), selectedNames_.front());
+  std::string comment;
+  std::int16_t error = 0;
+  if (ReadFileComment(SelectedFilePath, comment, error)) {
+    Panelcomments->setPlainText(shownText(comment));
+  } else {
+    Panelcomments->clear();
+    ShowJascoPreview(SelectedFilePath);
+  }
+}
+
+void LoadFile::clearJascoLabels() {
+  for (int i = 0; i < kClearedValues; ++i) jascoValues_[static_cast<std::size_t>(i)]->clear();
+}
+
+bool LoadFile::ShowJascoPreview(const std::string& path) {
+  io::JascoRecord record;
+  std::int32_t channels = 0;
+  std::string message;
+  if (!io::ReadJascoHeader(path, record, channels, message)) {
+    clearJascoLabels();
+    return false;
+  }
+  JascoPanel->show();
+  Panelcomments->hide();
+  setPreviewHeight(JascoPanel);
+  for (QLabel* l : jascoLabels_) l->hide();
+  lCommentInfo0->show();
+  lCommentInfo0->setText(shownText(JascoPreviewText(record)));
+  return true;
+}
+
+void LoadFile::OK_Click() {
+  const std::string title = caption();
+  const QString typed = FilesNames->text();
+  gFilePath = File1->path();
+
+  // The names come from the file list itself while the box shows its selection, so that a name
+  // holding blanks stays one name; a typed text is one name, or a pattern.
+  std::vector<std::string> names;
+  if (!selectedNames_.empty() && typed == selectionText_) {
+    names = selectedNames_;
+  } else {
+    const std::string text = FsBytes(typed.trimmed());
+    if (text.find_first_of("*?") != std::string::npos) {
+      // A pattern, with the folder it may name.
+      FileTypeList types(*Combo1);
+      NameBoxText nameBox(*FilesNames);
+      ResolveTypedFileName(text, nameBox, *File1, *Dir1, *Drive1, types, title);
+      return;
+    }
+    if (!text.empty()) names.push_back(text);
+  }
+  if (names.empty()) {
+    gLoadList.Count = 0;
+    platform::MsgBox(kNoFileSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     title);
+    return;
+  }
+
+  // Jasco files are converted by the import, each into a window of its own.
+  for (const std::string& jasco : TakeOutJascoFiles(names)) {
+    QString rest;
+    for (const std::string& name : names) rest += QLatin1Char(' ') + FsText(name);
+    FilesNames->setText(rest);
+    io::ImportJascoFile(JoinPath(gFilePath, jasco));
+  }
+  if (names.empty()) {
+    accept();
+    return;
+  }
+
+  if (gLoadList.Names.size() < names.size() + 1) gLoadList.Names.resize(names.size() + 1);
+  for (std::size_t i = 0; i < names.size(); ++i) gLoadList.Names[i + 1] = names[i];
+
+  const std::string& first = names.front();
+  FileTypeList types(*Combo1);
+  NameBoxText nameBox(*FilesNames);
+  const std::int16_t loadIntoCurrent = CurrentWindow->isChecked() ? -1 : 0;
+  switch (ResolveTypedFileName(first, nameBox, *File1, *Dir1, *Drive1, types, title)) {
+    case 1:
+      SelectedFilePath = JoinPath(gFilePath, first);
+      gLoadList.Count = static_cast<std::int16_t>(names.size());
+      DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, app::gCallerForm,
+                          gLoadInNewWindow);
+      app::gDialogResult = 0;
+      break;
+    case 2: {
+      SelectedFilePath = first;
+      std::string folder, name;
+      if (SplitPath(first, folder, name)) {
+        gFilePath = folder;
+        gLoadList.Names[1] = name;
+        gLoadList.Count = 1;
+        DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, app::gCallerForm,
+                            gLoadInNewWindow);
+        app::gDialogResult = 0;
+      } else {
+        gLoadList.Count = 0;
+        platform::MsgBox("Can not load " + platform::ToCp1252(typed) + " file",
+                         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  gLoadList.Count = 0;
+}
+
+void LoadFile::Cancel_Click() {
+  reject();
+}
+
+void LoadFile::reject() {
+  app::gDialogResult = -1;
+  gLoadList.Count = 0;
+  QDialog::reject();
+}
+
+// ----- LoadFileErr -------------------------------------------------------------------------------
+
+LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("LoadFileErr"));
+  setWindowTitle(QStringLiteral(" Load File Error"));
+  setFixedSize(360, 250);
+  Label1 = named(new QLabel(QStringLiteral("Selected file(s) can not be loaded in current "
+                                           "window. Choose another window :"),
+                            this),
+                 "Label1");
+  Label1->setGeometry(10, 8, 340, 36);
+  Label1->setWordWrap(true);
+  OpenedWindows = named(new QRadioButton(QStringLiteral("Opened Window"), this), "OpenedWindows");
+  OpenedWindows->setGeometry(10, 48, 200, 20);
+  List1 = named(new QListWidget(this), "List1");
+  List1->setGeometry(28, 70, 220, 110);
+  for (const std::string& c : captions) List1->addItem(platform::FromCp1252(c));
+  NewWindow = named(new QRadioButton(QStringLiteral("New Analysis Window"), this), "NewWindow");
+  NewWindow->setGeometry(10, 188, 200, 20);
+  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  OK->setGeometry(262, 70, 88, 26);
+  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  Cancel->setGeometry(262, 102, 88, 26);
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  move(TwipsToPixels(2670), TwipsToPixels(2655));
+  app::SetToolWindowsTopmost(app::kHwndNotTopmost);
+}
+
+LoadFileErr::~LoadFileErr() {
+  app::SetToolWindowsTopmost(app::kHwndTopmost);
+}
+
+void LoadFileErr::OK_Click() {
+  app::gDialogResult = 0;
+  int row = -1;
+  if (QListWidgetItem* item = List1->currentItem(); item && item->isSelected())
+    row = List1->row(item);
+  gChosenAnalysisWindow =
+      NewWindow->isChecked() ? std::int16_t{-1} : static_cast<std::int16_t>(row + 1);
+  accept();
+}
+
+}  // namespace data

@@ -1,0 +1,486 @@
+#include "data/ui/save_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/dialog_helpers.h"
+#include "app/trace_arrays.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/wait_cursor.h"
+#include "data/data_state.h"
+#include "data/file_dialog_helpers.h"
+#include "data/file_dialog_rules.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
+#include "data/load_dispatch.h"
+#include "data/ui/file_dialog_controls.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "graph/plot_slots.h"
+#include "graph/ui/plot_legend.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+
+namespace data {
+
+namespace {
+
+constexpr int kLabelWidth = 25;  // trace names and the folder panel
+constexpr int kLabelHeight = 16;
+
+template <typename T>
+T* named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QLabel* label(const char* text, QWidget* parent, int x, int y) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setGeometry(x, y, 200, 16);
+  return l;
+}
+
+std::string trimmedBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string namePartOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isPattern(const std::string& name) {
+  return name.find_first_of("*?;") != std::string::npos;
+}
+
+// Legend label i of the calling window itself, not of a dialog it owns (this one among them).
+QLabel* callerLegendLabel(QWidget* caller, int i) {
+  if (!caller) return nullptr;
+  for (QLabel* l : caller->findChildren<QLabel*>(QStringLiteral("FilesName_%1").arg(i))) {
+    if (l->window() == caller->window()) return l;
+  }
+  return nullptr;
+}
+
+int plotCount() {
+  return std::clamp<int>(graph::gPlotExchange.PlotCount, 0, graph::kMaxSlots);
+}
+
+int slotAt(int position) {
+  return graph::gPlotExchange.SlotOrder[static_cast<std::size_t>(position)];
+}
+
+}  // namespace
+
+SaveFile::SaveFile(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("SaveFile"));
+  setWindowTitle(QStringLiteral(" Save File As"));
+  setFixedSize(640, 300);
+  threeD_ = gSaveOptions.Save3D != 0;
+
+  label("File Name :", this, 8, 6);
+  Filesnames = named(new QLineEdit(QStringLiteral("*.*"), this), "Filesnames");
+  Filesnames->setGeometry(8, 22, 200, 22);
+  File1 = named(new FileListBox(this), "File1");
+  File1->setGeometry(8, 48, 200, 150);
+  File1->setSelectionMode(QAbstractItemView::SingleSelection);
+  QPalette grey = File1->palette();
+  grey.setColor(QPalette::Text, Qt::darkGray);
+  File1->setPalette(grey);
+
+  label("Directories :", this, 216, 6);
+  path = named(new QLabel(this), "path");
+  path->setGeometry(216, 22, 200, 20);
+  path->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Dir1 = named(new FolderListBox(this), "Dir1");
+  Dir1->setGeometry(216, 48, 200, 120);
+  label("Drives :", this, 216, 172);
+  Drive1 = named(new PlaceListBox(this), "Drive1");
+  Drive1->setGeometry(216, 188, 200, 22);
+
+  label("List of Files Type :", this, 8, 204);
+  Combo1 = named(new QComboBox(this), "Combo1");
+  Combo1->setGeometry(8, 220, 200, 22);
+
+  label("Selected Files :", this, 424, 6);
+  PanelFiles = named(new QFrame(this), "PanelFiles");
+  PanelFiles->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  PanelFiles->setGeometry(424, 22, 208, kLabelHeight + 2);
+  const std::vector<graph::LegendLabel*> labels = graph::CreateLegendLabels(*PanelFiles, 10);
+  for (graph::LegendLabel* l : labels) {
+    const int i = l->position();
+    FilesName[static_cast<std::size_t>(i)] = l;
+    l->setGeometry(1, 1 + (i - 1) * kLabelHeight, 206, kLabelHeight);
+    connect(l, &graph::LegendLabel::clicked, this,
+            [this](int p, int shift) { FilesName_MouseDown(p, shift); });
+  }
+
+  SaveAsTextCheck3D =
+      named(new QCheckBox(QStringLiteral("Save As &Text"), this), "SaveAsTextCheck3D");
+  SaveAsTextCheck3D->setGeometry(216, 218, 200, 20);
+  cForceXY = named(new QCheckBox(QStringLiteral("&Force XY"), this), "cForceXY");
+  cForceXY->setGeometry(216, 240, 200, 20);
+  SaveAreaCheck3D =
+      named(new QCheckBox(QStringLiteral("Save &Graph Area"), this), "SaveAreaCheck3D");
+  SaveAreaCheck3D->setGeometry(216, 262, 200, 20);
+
+  OK = named(new QPushButton(QStringLiteral("&Save"), this), "OK");
+  OK->setGeometry(542, 230, 90, 26);
+  OK->setDefault(true);
+  Cancel = named(new QPushButton(QStringLiteral("&Close"), this), "Cancel");
+  Cancel->setGeometry(542, 262, 90, 26);
+  // Out of sight: it takes the focus so that Up and Down move the selection of traces.
+  FalseText = named(new QLineEdit(this), "FalseText");
+  FalseText->setGeometry(-200, -200, 20, 20);
+  FalseText->installEventFilter(this);
+
+  connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+  connect(SaveAsTextCheck3D, &QCheckBox::toggled, this,
+          [this](bool on) { SaveAsTextCheck3D_Click(on); });
+  connect(cForceXY, &QCheckBox::toggled, this,
+          [](bool on) { gSaveOptions.ForceXYAscii = on ? -1 : 0; });
+  connect(SaveAreaCheck3D, &QCheckBox::toggled, this,
+          [](bool on) { gSaveOptions.SaveGraphArea = on ? -1 : 0; });
+  connect(Drive1, &PlaceListBox::placeChosen, this,
+          [this] { ChangeDialogDrive(*Dir1, *Drive1, lastDrive_, caption()); });
+  connect(Dir1, &FolderListBox::pathChanged, this, [this] { File1->setPath(Dir1->path()); });
+  connect(File1, &FileListBox::pathChanged, this, [this] { folderChanged(); });
+  connect(File1, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { Filesnames->setText(item->text()); });
+  connect(File1, &QListWidget::itemDoubleClicked, this, [this] { OK_Click(); });
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+
+  // ----- Opening -----
+  app::SetWindowTopmost(true, this);
+  SaveOptions& options = gSaveOptions;
+  graph::PlotExchange& ex = graph::gPlotExchange;
+  std::string folderOfName, proposed;
+  if (!SplitPath(options.NameToSave, folderOfName, proposed)) proposed = options.NameToSave;
+  dataSetName_ = options.NameToSave;
+
+  // The folder of the file dialogs, whatever the trace's own folder; the home folder when it
+  // cannot be shown.
+  if (!pointAt(gFilePath)) pointAt(HomeFolder());
+
+  const std::vector<std::string> types = SaveFileTypes(threeD_, gTempFiles.Letters);
+  {
+    const QSignalBlocker quiet(Combo1);
+    for (std::size_t i = 0; i + 1 < types.size(); ++i)
+      Combo1->addItem(platform::FromCp1252(types[i]));
+  }
+  QWidget* caller = qobject_cast<QWidget*>(app::gCallerForm.data());
+  if (!threeD_) {
+    for (int i = 1; i <= plotCount(); ++i) {
+      const int s = slotAt(i);
+      graph::LegendLabel* l = FilesName[static_cast<std::size_t>(i)];
+      const std::string name =
+          graph::IsSlotNumber(s) ? ex.Slot[static_cast<std::size_t>(s)].FileName : "";
+      l->setText(FsText(ShortenPath(name, kLabelWidth)));
+      // The colours of the caller's legend, where the active trace is shown inverted.
+      std::pair<std::int32_t, std::int32_t> c{
+          graph::gTraceColors[static_cast<std::size_t>(graph::IsSlotNumber(s) ? s : 1)],
+          graph::gPlotAreaColor};
+      if (QLabel* theirs = callerLegendLabel(caller, i)) {
+        c = {graph::LabelForeColor(*theirs), graph::LabelBackColor(*theirs)};
+        if (s == ex.ActiveSlot) std::swap(c.first, c.second);
+      }
+      colors_[static_cast<std::size_t>(i)] = c;
+      l->show();
+    }
+    SaveAsTextCheck3D->setText(QStringLiteral("Save As Text"));
+    SaveAsTextCheck3D->setChecked(options.SaveAsAscii != 0);
+    PanelFiles->resize(PanelFiles->width(), plotCount() * kLabelHeight + 2);
+  } else {
+    setWindowTitle(QStringLiteral("Save 3D file As"));
+    gSavePatternIndex = 0;
+    FilesName[1]->setText(FsText(ShortenPath(options.NameToSave, kLabelWidth)));
+    colors_[1] = {graph::gTraceColors[1], graph::gPlotAreaColor};
+    FilesName[1]->show();
+    SaveAsTextCheck3D->setText(QStringLiteral("Save 3D file As Text"));
+    SaveAsTextCheck3D->setChecked(options.SaveAsAscii3D != 0);
+    PanelFiles->resize(PanelFiles->width(), kLabelHeight + 2);
+  }
+  {
+    const QSignalBlocker quiet(Combo1);
+    Combo1->addItem(platform::FromCp1252(types.back()));
+    gSavePatternIndex =
+        static_cast<std::int16_t>(std::clamp<int>(gSavePatternIndex, 0, Combo1->count() - 1));
+    Combo1->setCurrentIndex(gSavePatternIndex);
+  }
+  Combo1_Click();
+
+  if (threeD_) {
+    cForceXY->hide();
+    SaveAreaCheck3D->hide();
+  } else {
+    cForceXY->setChecked(options.SaveAsAscii == -1 && options.ForceXYAscii != 0);
+    cForceXY->setEnabled(SaveAsTextCheck3D->isChecked());
+    SaveAreaCheck3D->setChecked(options.SaveGraphArea != 0);
+  }
+
+  // Default selection: the active trace of an analysis window, every trace of another window.
+  options.Selected.fill(0);
+  const int count = threeD_ ? 1 : plotCount();
+  if (caller && caller->objectName() == QLatin1String(kAnalysisFormName)) {
+    int p = threeD_ ? 1 : ex.ActivePosition;
+    if (p < 1 || p > count) p = 1;
+    ex.ActivePosition = static_cast<std::int16_t>(p);
+    options.Selected[static_cast<std::size_t>(p)] = -1;
+    options.SelectedCount = 1;
+    Filesnames->setText(FsText(JWStoFX(proposed, options.SaveAsAscii != 0)));
+  } else {
+    for (int i = 1; i <= count; ++i) options.Selected[static_cast<std::size_t>(i)] = -1;
+    options.SelectedCount = static_cast<std::int16_t>(count);
+    if (ex.ActivePosition < 1 || ex.ActivePosition > count) ex.ActivePosition = 1;
+    if (count >= 2) {
+      SaveAsTextCheck3D->setChecked(true);
+      SaveAsTextCheck3D->setEnabled(false);
+      cForceXY->setChecked(true);
+      cForceXY->setEnabled(false);
+      SaveAreaCheck3D->setChecked(false);
+      SaveAreaCheck3D->setEnabled(false);
+    }
+    Filesnames->setText(FsText(namePartOf(positionFileName(1)) + "_" + std::to_string(count)));
+  }
+  showSelection();
+}
+
+SaveFile::~SaveFile() {
+  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  gSaveOptions.Save3D = 0;
+}
+
+std::string SaveFile::caption() const {
+  return platform::ToCp1252(windowTitle());
+}
+
+bool SaveFile::pointAt(const std::string& folder) {
+  const std::string place = DriveOfFolder(folder, Drive1->drives());
+  if (place.empty() || Drive1->setDrive(place) != kFileOk) return false;
+  lastDrive_ = Drive1->drive();
+  return Dir1->setPath(folder) == kFileOk;
+}
+
+void SaveFile::folderChanged() {
+  path->setText(FsText(ShortenPath(File1->path(), kLabelWidth)));
+  Drive1->follow(File1->path());
+  lastDrive_ = Drive1->drive();
+}
+
+std::string SaveFile::positionFileName(int p) const {
+  if (threeD_) return dataSetName_;
+  const int s = slotAt(p);
+  return graph::IsSlotNumber(s) ? graph::gPlotExchange.Slot[static_cast<std::size_t>(s)].FileName
+                                : std::string();
+}
+
+void SaveFile::Combo1_Click() {
+  FileTypeList types(*Combo1);
+  NameBoxText names(*Filesnames);
+  ApplyFileTypePattern(types, names, *File1);
+  gSavePatternIndex = static_cast<std::int16_t>(Combo1->currentIndex());
+  if (threeD_) {
+    if (gSavePatternIndex == 0) SaveAsTextCheck3D->setChecked(false);
+    if (gSavePatternIndex == 1) SaveAsTextCheck3D->setChecked(true);
+  }
+}
+
+void SaveFile::SaveAsTextCheck3D_Click(bool value) {
+  SaveOptions& options = gSaveOptions;
+  if (threeD_) {
+    options.SaveAsAscii3D = value ? -1 : 0;
+    return;
+  }
+  options.SaveAsAscii = value ? -1 : 0;
+  if (value) {
+    cForceXY->setEnabled(true);
+    cForceXY->setChecked(true);
+  } else {
+    cForceXY->setChecked(false);
+    cForceXY->setEnabled(false);
+  }
+  Filesnames->setText(FsText(SwitchTraceExtension(FsBytes(Filesnames->text()), value)));
+}
+
+void SaveFile::FilesName_MouseDown(int p, int shift) {
+  const int count = threeD_ ? 1 : plotCount();
+  if (p < 1 || p > count) return;
+  SaveOptions& options = gSaveOptions;
+  graph::PlotExchange& ex = graph::gPlotExchange;
+  auto selected = [&options](int i) -> std::int16_t& {
+    return options.Selected[static_cast<std::size_t>(i)];
+  };
+  if ((shift & 7) == 0) {
+    for (int i = 1; i <= graph::kMaxSlots; ++i) selected(i) = i == p ? -1 : 0;
+    options.SelectedCount = 1;
+    ex.ActivePosition = static_cast<std::int16_t>(p);
+    ex.ActiveSlot = static_cast<std::int16_t>(slotAt(p));
+  } else if (options.SelectedCount <= 1) {
+    if (p != ex.ActivePosition) {
+      selected(p) = -1;
+      options.SelectedCount = 2;
+    }
+  } else if (selected(p) != 0) {
+    selected(p) = 0;
+    --options.SelectedCount;
+    if (p == ex.ActivePosition) {
+      for (int i = 1; i <= count; ++i) {
+        if (selected(i) != 0) {
+          ex.ActivePosition = static_cast<std::int16_t>(i);
+          ex.ActiveSlot = static_cast<std::int16_t>(slotAt(i));
+          break;
+        }
+      }
+    }
+  } else {
+    selected(p) = -1;
+    ++options.SelectedCount;
+  }
+  showSelection();
+  applySelectionRules();
+}
+
+void SaveFile::applySelectionRules() {
+  const SaveOptions& options = gSaveOptions;
+  const int active = graph::gPlotExchange.ActivePosition;
+  std::string proposed;
+  if (options.SelectedCount <= 1) {
+    proposed = JWStoFX(positionFileName(active), options.SaveAsAscii != 0);
+    SaveAsTextCheck3D->setEnabled(true);
+    SaveAreaCheck3D->setEnabled(true);
+    cForceXY->setEnabled(options.SaveAsAscii == -1);
+  } else {
+    // A multi-column file is always text.
+    proposed = positionFileName(active) + "_" + std::to_string(options.SelectedCount);
+    SaveAsTextCheck3D->setChecked(true);
+    SaveAsTextCheck3D->setEnabled(false);
+    cForceXY->setChecked(true);
+    cForceXY->setEnabled(false);
+    SaveAreaCheck3D->setChecked(false);
+    SaveAreaCheck3D->setEnabled(false);
+  }
+  Filesnames->setText(FsText(namePartOf(proposed)));
+  app::SafeSetFocus(FalseText);
+}
+
+void SaveFile::showSelection() {
+  for (int i = 1; i <= graph::kMaxSlots; ++i) {
+    const auto [fore, back] = colors_[static_cast<std::size_t>(i)];
+    if (gSaveOptions.Selected[static_cast<std::size_t>(i)] != 0) {
+      graph::SetLabelColors(FilesName[static_cast<std::size_t>(i)], back, fore);
+    } else {
+      graph::SetLabelColors(FilesName[static_cast<std::size_t>(i)], fore, back);
+    }
+  }
+}
+
+bool SaveFile::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FalseText && event->type() == QEvent::KeyPress) {
+    const int count = threeD_ ? 1 : plotCount();
+    const int active = graph::gPlotExchange.ActivePosition;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (count >= 1 && key == Qt::Key_Up) {
+      FilesName_MouseDown(active <= 1 ? count : active - 1, 0);
+    } else if (count >= 1 && key == Qt::Key_Down) {
+      FilesName_MouseDown(active >= count ? 1 : active + 1, 0);
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      return false;  // the default and cancel buttons
+    }
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SaveFile::OK_Click() {
+  const std::string title = caption();
+  SaveOptions& options = gSaveOptions;
+  graph::PlotExchange& ex = graph::gPlotExchange;
+  const auto warn = [&title](const std::string& text) {
+    platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+  };
+
+  const std::string typed = trimmedBlanks(FsBytes(Filesnames->text()));
+  if (typed.empty()) return warn(kFileSyntaxErrorText);
+  if (!threeD_ && options.SelectedCount >= 2) {
+    const std::string refused = CheckMultiYSelection(ex, options.Selected);
+    if (!refused.empty()) {
+      platform::MsgBox(refused);
+      return;
+    }
+  }
+  if (isPattern(typed)) {
+    File1->setPattern(typed);
+    return;
+  }
+  gFilePath = File1->path();
+  const std::string name = CompleteSaveName(typed, threeD_, SaveAsTextCheck3D->isChecked());
+  const std::string target = IsAbsolutePath(name) ? name : JoinPath(gFilePath, name);
+  if (!CanCreateFile(target)) return warn(kFileSyntaxErrorText);
+
+  std::int16_t error = kFileOk;
+  const bool exists = CanOpenForInput(target, error);
+  if (exists) {
+    const std::string shown = platform::ToCp1252(FsText(ShortenPath(target, 55)).toUpper());
+    const platform::MsgResult answer =
+        platform::MsgBox(shown + " file already exist ." + "\r\n" + "Do you want to rewrite file ?",
+                         platform::MsgButtons::YesNo, platform::MsgIcon::Question, title);
+    if (answer != platform::MsgResult::Yes) return;
+  }
+  if (exists || error == kErrFileNotFound) {
+    options.NameToSave = target;
+    {
+      app::WaitCursorGuard hourglass;
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data()))
+        window->SaveExternal();
+    }
+    const QString shortName = FsText(ShortenPath(target, kLabelWidth));
+    const auto rename = [&](int p) {
+      FilesName[static_cast<std::size_t>(p)]->setText(shortName);
+      const int s = slotAt(p);
+      if (graph::IsSlotNumber(s)) ex.Slot[static_cast<std::size_t>(s)].FileName = target;
+    };
+    if (threeD_) {
+      FilesName[1]->setText(shortName);
+      dataSetName_ = target;
+    } else if (options.SelectedCount <= 1) {
+      rename(ex.ActivePosition);
+    } else {
+      for (int i = 1; i <= plotCount(); ++i) {
+        if (options.Selected[static_cast<std::size_t>(i)] != 0) rename(i);
+      }
+    }
+    Filesnames->setText(FsText(target));
+    File1->refresh();
+    return;
+  }
+  if (error != kErrBadFileName && error != kErrNotFullPath) return warn(FileErrorText(error));
+  const std::string text = FsBytes(Filesnames->text());
+  if (ClassifyFileName(text) == 1) {
+    File1->setPattern(text);
+  } else {
+    warn(kBadFileNameText);
+  }
+}
+
+void SaveFile::Cancel_Click() {
+  reject();
+}
+
+void SaveFile::reject() {
+  graph::gPlotExchange.PlotCount = 0;
+  QDialog::reject();
+}
+
+}  // namespace data

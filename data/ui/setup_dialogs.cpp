@@ -1,0 +1,210 @@
+#include "data/ui/setup_dialogs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+
+#include "app/dialog_helpers.h"
+#include "app/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/file_dialog_helpers.h"
+#include "data/file_paths.h"
+#include "data/ui/file_dialog_controls.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/units.h"
+
+namespace data {
+
+namespace {
+
+using platform::TwipsToPixels;
+
+constexpr int kPathWidth = 55;
+constexpr int kPrefixLength = 8;
+constexpr int kNumberLength = 3;
+
+template <typename T>
+T* named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 200) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setGeometry(x, y, w, 18);
+  return l;
+}
+
+// The key filter of a text box: a typed character the box refuses is dropped with a beep.
+bool refusedKey(QEvent* event, bool letters) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const QString text = static_cast<QKeyEvent*>(event)->text();
+  if (text.isEmpty() || text.at(0).unicode() < 32) return false;  // editing keys
+  const char16_t c = text.at(0).unicode();
+  std::int16_t keyAscii = static_cast<std::int16_t>(text.size() == 1 && c < 128 ? c : 255);
+  app::FilterKeyAscii(keyAscii, true, false, false, letters, false, false, letters, letters);
+  return keyAscii == 0;
+}
+
+}  // namespace
+
+// ----- SavePlusSetup -----------------------------------------------------------------------------
+
+SavePlusSetup::SavePlusSetup(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("SavePlusSetup"));
+  setWindowTitle(QStringLiteral(" Save + Setup"));
+  setFixedSize(420, 330);
+
+  Frame3D1 =
+      named(new QGroupBox(QStringLiteral(" Files names (cccccccc_chi_nnn.*)"), this), "Frame3D1");
+  Frame3D1->setGeometry(8, 6, 404, 96);
+  label("First 8 characters (cccccccc)", Frame3D1, 10, 22)->setObjectName("Label1");
+  TxtFirst4Char = named(new QLineEdit(Frame3D1), "TxtFirst4Char");
+  TxtFirst4Char->setGeometry(214, 20, 90, 22);
+  TxtFirst4Char->setMaxLength(kPrefixLength);
+  // Pasted text too: only what can stand in a file name.
+  TxtFirst4Char->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[A-Za-z0-9!#$%&'()^_{}~-]{0,8}")), TxtFirst4Char));
+  label("(i = channel number)", Frame3D1, 214, 44)->setObjectName("Label3");
+  label("Next number (nnn)", Frame3D1, 10, 68)->setObjectName("Label5");
+  TxtNb = named(new QLineEdit(Frame3D1), "TxtNb");
+  TxtNb->setGeometry(214, 66, 50, 22);
+  TxtNb->setMaxLength(kNumberLength);
+  TxtNb->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), TxtNb));
+  ResetNb = named(new QPushButton(QStringLiteral("Reset counter"), Frame3D1), "ResetNb");
+  ResetNb->setGeometry(280, 64, 110, 26);
+
+  label("Drives :", this, 8, 110)->setObjectName("Label6");
+  Drive1 = named(new PlaceListBox(this), "Drive1");
+  Drive1->setGeometry(8, 128, 200, 22);
+  label("Directories :", this, 216, 110)->setObjectName("labelp");
+  Dir1 = named(new FolderListBox(this), "Dir1");
+  Dir1->setGeometry(216, 128, 196, 150);
+  path = named(new QLineEdit(this), "path");
+  path->setReadOnly(true);
+  path->setGeometry(8, 290, 404, 22);
+  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  OK->setGeometry(8, 160, 90, 26);
+  OK->setDefault(true);
+  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  Cancel->setGeometry(8, 192, 90, 26);
+
+  TxtFirst4Char->installEventFilter(this);
+  TxtNb->installEventFilter(this);
+  connect(ResetNb, &QPushButton::clicked, this, [this] { ResetNb_Click(); });
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Drive1, &PlaceListBox::placeChosen, this, [this] { placeChosen(); });
+  connect(Dir1, &FolderListBox::pathChanged, this, [this] {
+    path->setText(FsText(ShortenPath(Dir1->path(), kPathWidth)));
+    Drive1->follow(Dir1->path());
+    lastDrive_ = Drive1->drive();
+  });
+
+  // Opening; a folder that is gone leaves the folder box where it was.
+  app::SetWindowTopmost(true, this);
+  TxtFirst4Char->setText(platform::FromCp1252(gSavePlus.Prefix));
+  TxtNb->setText(QString::number(gSavePlus.Counter));
+  Dir1->setPath(HomeFolder());
+  path->setText(FsText(ShortenPath(gSavePlus.Folder, kPathWidth)));
+  const std::string place = DriveOfFolder(gSavePlus.Folder, Drive1->drives());
+  if (!place.empty() && Drive1->setDrive(place) == kFileOk) lastDrive_ = place;
+  Dir1->setPath(gSavePlus.Folder);
+  path->setText(FsText(ShortenPath(gSavePlus.Folder, kPathWidth)));
+}
+
+bool SavePlusSetup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TxtFirst4Char && refusedKey(event, true)) return true;
+  if (watched == TxtNb && refusedKey(event, false)) return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void SavePlusSetup::placeChosen() {
+  const std::string place = Drive1->drive();
+  if (Dir1->setPath(place) == kFileOk) {
+    lastDrive_ = place;
+    return;
+  }
+  platform::MsgBox("Drive " + platform::ToCp1252(Drive1->currentText()) + " is not available",
+                   platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   platform::ToCp1252(windowTitle()));
+  Drive1->setDrive(lastDrive_);
+}
+
+void SavePlusSetup::ResetNb_Click() {
+  TxtNb->setText(QStringLiteral("0"));
+}
+
+void SavePlusSetup::OK_Click() {
+  gSavePlus.Prefix = platform::ToCp1252(TxtFirst4Char->text().trimmed());
+  gSavePlus.Counter = static_cast<std::int16_t>(TxtNb->text().toInt());
+  gSavePlus.Folder = Dir1->path();
+  gFilePath = gSavePlus.Folder;
+  accept();
+}
+
+// ----- SetupTmp ----------------------------------------------------------------------------------
+
+SetupTmp::SetupTmp(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("SetupTmp"));
+  setWindowTitle(QStringLiteral(" Temporary files setup"));
+  setFixedSize(380, 140);
+
+  label("Path :", this, 8, 12, 60)->setObjectName("Label1");
+  pTmpPath = named(new QLabel(this), "pTmpPath");
+  pTmpPath->setGeometry(70, 10, 300, 22);
+  pTmpPath->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pTmpPath->setAlignment(Qt::AlignCenter);
+  label("2 First Letters :", this, 8, 44, 110)->setObjectName("Label2");
+  tTmp2Letters = named(new QLineEdit(this), "tTmp2Letters");
+  tTmp2Letters->setGeometry(120, 42, 40, 22);
+  tTmp2Letters->setMaxLength(static_cast<int>(kTempLettersWidth));
+  ClearTmpFilesCheck =
+      named(new QCheckBox(QStringLiteral("C&lear on Exit"), this), "ClearTmpFilesCheck");
+  ClearTmpFilesCheck->setGeometry(180, 42, 180, 22);
+  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  OK->setGeometry(90, 96, 90, 26);
+  OK->setDefault(true);
+  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  Cancel->setGeometry(200, 96, 90, 26);
+  tTmp2Letters->installEventFilter(this);
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  move(TwipsToPixels(3330), TwipsToPixels(2475));
+  app::SetWindowTopmost(true, this);
+  pTmpPath->setText(QLatin1Char(' ') + FsText(gTempFolder));
+  ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);
+  tTmp2Letters->setText(platform::FromCp1252(gTempFiles.Letters));
+}
+
+bool SetupTmp::eventFilter(QObject* watched, QEvent* event) {
+  // The letters begin file names in the temporary folder: a "/" would lead out of it.
+  if (watched == tTmp2Letters && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->text() == QLatin1String("/")) {
+    platform::Beep();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SetupTmp::OK_Click() {
+  gTempFiles.ClearAtExit = ClearTmpFilesCheck->isChecked() ? -1 : 0;
+  std::string letters = platform::ToCp1252(tTmp2Letters->text());
+  letters.erase(std::remove(letters.begin(), letters.end(), '/'), letters.end());
+  letters.resize(kTempLettersWidth, ' ');
+  gTempFiles.Letters = letters;
+  accept();
+}
+
+}  // namespace data

@@ -1,0 +1,162 @@
+// The Save + and temporary-file set-ups: what they show, the keys their boxes take, OK and
+// Cancel, and the values the profile then keeps at exit.
+
+#include "data/ui/setup_dialogs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/settings_access.h"
+#include "app/settings_catalogue.h"
+#include "data/ui/file_dialog_controls.h"
+#include "dialog_fixture.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+
+namespace data {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using ::testing::ElementsAre;
+
+class SetupDialogsTest : public fxtest::FileDialogTest {
+ protected:
+  void SetUp() override {
+    FileDialogTest::SetUp();
+    app::gProfilePath = dir.file("fluxora.ini");
+    previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  void TearDown() override {
+    platform::SetBeepHandler(previousBeep_);
+    FileDialogTest::TearDown();
+  }
+  // Types text into a box key by key, as the keyboard does.
+  static void type(QLineEdit* box, const QString& text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &press);
+    }
+  }
+  std::string profileValue(const char* key) {
+    return app::ReadIniText("Files", key, "<none>", app::gProfilePath);
+  }
+
+  int beeps = 0;
+
+ private:
+  std::function<void()> previousBeep_;
+};
+
+TEST_F(SetupDialogsTest, SavePlusSetupChangesWhatTheProfileKeeps) {
+  std::filesystem::create_directory(dir.file("plus"));
+  gSavePlus.Prefix = "fx";
+  gSavePlus.Counter = 3;
+  gSavePlus.Folder = dir.path().string();
+  fxtest::OnModal<SavePlusSetup>([&](SavePlusSetup& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), " Save + Setup");
+    EXPECT_EQ(d.TxtFirst4Char->text().toStdString(), "fx");
+    EXPECT_EQ(d.TxtNb->text().toStdString(), "3");
+    EXPECT_EQ(d.Dir1->path(), dir.path().string());
+    EXPECT_EQ(d.path->text().toStdString(), ShortenPath(dir.path().string(), 55));
+
+    d.TxtFirst4Char->clear();
+    type(d.TxtFirst4Char, QStringLiteral("Run 1.x_~/(9)"));  // the blank, "." and "/" refused
+    EXPECT_EQ(d.TxtFirst4Char->text().toStdString(), "Run1x_~(");
+    EXPECT_EQ(beeps, 3);
+    d.TxtNb->clear();
+    type(d.TxtNb, QStringLiteral("0a07"));
+    EXPECT_EQ(d.TxtNb->text().toStdString(), "007");
+    EXPECT_EQ(beeps, 4);
+
+    const std::vector<std::string> entries = d.Dir1->entries();
+    const auto plus = std::find(entries.begin(), entries.end(), dir.file("plus"));
+    ASSERT_NE(plus, entries.end());
+    d.Dir1->openEntry(static_cast<int>(plus - entries.begin()));
+    EXPECT_EQ(d.path->text().toStdString(), ShortenPath(dir.file("plus"), 55));
+    d.OK->click();
+  });
+  gFileDialogs.showSavePlusSetup();
+  EXPECT_EQ(gSavePlus.Prefix, "Run1x_~(");
+  EXPECT_EQ(gSavePlus.Counter, 7);
+  EXPECT_EQ(gSavePlus.Folder, dir.file("plus"));
+  EXPECT_EQ(gFilePath, dir.file("plus"));  // the load and save dialogs open there next
+
+  // Reset counter, then Cancel: nothing changes.
+  fxtest::OnModal<SavePlusSetup>([](SavePlusSetup& d) {
+    d.ResetNb->click();
+    EXPECT_EQ(d.TxtNb->text().toStdString(), "0");
+    d.Cancel->click();
+  });
+  gFileDialogs.showSavePlusSetup();
+  EXPECT_EQ(gSavePlus.Counter, 7);
+
+  app::WriteFileSettings();
+  EXPECT_EQ(profileValue("SavePlusFirst4Char"), "Run1x_~(");
+  EXPECT_EQ(profileValue("SavePlusNumber"), "7");
+  EXPECT_EQ(profileValue("SavePlusFilesPath"), dir.file("plus"));
+  EXPECT_EQ(profileValue("FilePath"), dir.file("plus"));
+}
+
+TEST_F(SetupDialogsTest, APlaceThatIsGoneIsNotAvailable) {
+  gSavePlus.Folder = dir.path().string();
+  SavePlusSetup d;
+  d.Drive1->setPlaces({"/", dir.path().string(), dir.file("gone")});
+  d.Dir1->setPath(dir.path().string());
+  MsgBoxAnswerer boxes;
+  d.Drive1->choose(dir.file("gone"));
+  EXPECT_THAT(boxes.texts(), ElementsAre("Drive " + dir.file("gone") + " is not available"));
+  EXPECT_EQ(boxes.shown()[0].title, " Save + Setup");
+  EXPECT_EQ(d.Drive1->drive(), dir.path().string());
+  d.Drive1->choose("/");
+  EXPECT_EQ(d.Dir1->path(), "/");
+}
+
+TEST_F(SetupDialogsTest, TemporaryFilesSetupChangesWhatTheProfileKeeps) {
+  gTempFolder = "/tmp/Fluxora-Test";
+  gTempFiles.Letters = "fx";
+  gTempFiles.ClearAtExit = -1;
+  fxtest::OnModal<SetupTmp>([&](SetupTmp& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), " Temporary files setup");
+    EXPECT_EQ(d.pTmpPath->text().toStdString(), " /tmp/Fluxora-Test");
+    EXPECT_TRUE(d.ClearTmpFilesCheck->isChecked());
+    EXPECT_EQ(d.tTmp2Letters->text().toStdString(), "fx");
+    d.tTmp2Letters->clear();
+    d.ClearTmpFilesCheck->setChecked(false);
+    d.OK->click();
+  });
+  gFileDialogs.showTempFilesSetup();
+  EXPECT_EQ(gTempFiles.Letters, "  ");
+  EXPECT_EQ(gTempFiles.ClearAtExit, 0);
+
+  fxtest::OnModal<SetupTmp>([&](SetupTmp& d) {
+    d.tTmp2Letters->clear();
+    type(d.tTmp2Letters, QStringLiteral("/q"));  // a "/" would lead out of the folder
+    EXPECT_EQ(d.tTmp2Letters->text().toStdString(), "q");
+    d.OK->click();
+  });
+  gFileDialogs.showTempFilesSetup();
+  EXPECT_EQ(gTempFiles.Letters, "q ");
+
+  fxtest::OnModal<SetupTmp>([](SetupTmp& d) {
+    d.tTmp2Letters->setText(QStringLiteral("zz"));
+    d.Cancel->click();
+  });
+  gFileDialogs.showTempFilesSetup();
+  EXPECT_EQ(gTempFiles.Letters, "q ");
+
+  app::WriteFileSettings();
+  gTempFiles = TempFileSettings{};
+  app::ReadFileSettings();
+  EXPECT_EQ(gTempFiles.Letters, "q ");
+  EXPECT_EQ(gTempFiles.ClearAtExit, 0);
+}
+
+}  // namespace
+}  // namespace data
