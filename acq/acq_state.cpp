@@ -17,6 +17,15 @@ void ResetAcqState() {
   gHighVoltageOn = 0;
   gHVProtectionActive = {};
   gAdaptorAutoHV = 0;
+  gAdaptorConfigWord = 0;
+  gAdaptorDacCache = {};
+  gVoltmeterActive = 0;
+  gVoltmeter = VoltmeterState{};
+  gVoltmeterPanel = VoltmeterPanel{};
+  gAutoHvLastVoltage = {};
+  gZel450DiodeVoltage = 0;
+  gLiveMean = {};
+  gLiveMeanCount = 0;
 }
 
 }  // namespace acq

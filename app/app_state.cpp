@@ -25,6 +25,7 @@ void ResetAppState() {
   gAutorunRepeat = 0;
   gAutorunMode = 0;
   gVoltmeterShown = kFalse;
+  gSerialBusy = kFalse;
   gMeterPhysicalUnits = kFalse;
   ResetInstalledDevices();
 }

@@ -99,6 +99,10 @@ inline std::int16_t gAutorunMode = 0;    // read and written back, no other use
 inline std::int16_t gVoltmeterShown = kFalse;      // the voltmeter frame is switched on
 inline std::int16_t gMeterPhysicalUnits = kFalse;  // the voltmeter shows physical units, not mV
 
+// --- Spectrometer serial exchange -------------------------------------------------------------
+// A command on the spectrometer serial port waits for its reply (flag).
+inline std::int16_t gSerialBusy = kFalse;
+
 // Puts every value above, and the installed devices, back to their start-of-process values
 // (tests).
 void ResetAppState();

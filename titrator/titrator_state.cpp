@@ -4,6 +4,9 @@ namespace titrator {
 
 void ResetTitratorState() {
   gAutoTitration = AutoTitration{};
+  gTitratorRunOpen = 0;
+  gPeltierTemperature = 0;
+  gTitratorMode = 0;
 }
 
 }  // namespace titrator

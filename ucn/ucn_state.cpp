@@ -12,6 +12,9 @@ void ResetUcnState() {
   gShotMixerText.clear();
   gShotProgramText.clear();
   gShotOptionsText.clear();
+  gKeepHSclosed = 0;
+  gUcnTemperature = UcnTemperature{};
+  gUcnTemperatureRequest = 0;
 }
 
 }  // namespace ucn

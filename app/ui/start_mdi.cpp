@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "acq/daq_board.h"
+#include "acq/voltmeter.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
@@ -73,6 +74,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   TimerMeters = new QTimer(this);
   TimerMeters->setObjectName("TimerMeters");
   TimerMeters->setInterval(kMetersIntervalMs);
+  connect(TimerMeters, &QTimer::timeout, this, [] { acq::VoltmeterTick(); });
 
   gInstance = this;
 }
@@ -284,9 +286,13 @@ void startMDI::startmdi_focus() {
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
 }
 
-void startMDI::active_VM() {}
+void startMDI::active_VM() {
+  acq::active_VM();
+}
 
-void startMDI::inactive_VM() {}
+void startMDI::inactive_VM() {
+  acq::inactive_VM();
+}
 
 void startMDI::UpdateWaveLengths() {
   app::UpdateWaveLengths();
