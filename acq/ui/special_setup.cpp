@@ -104,13 +104,13 @@ Special::Special(QWidget* parent) : QDialog(parent) {
   connect(bDefault, &QPushButton::clicked, this, &Special::bDefault_Click);
 
   // Load.
-  show(SpecialValuesOf(gCdCalibration));
+  showValues(SpecialValuesOf(gCdCalibration));
   app::CentreFormX(this);
   app::CentreFormY(this);
   app::SetWindowTopmost(true, this);
 }
 
-void Special::show(const SpecialValues& v) {
+void Special::showValues(const SpecialValues& v) {
   tToler->setText(platform::FromCp1252(v.Tolerance));
   tMaxOK->setText(platform::FromCp1252(v.MaxOK));
   tMinOK->setText(platform::FromCp1252(v.MinOK));
@@ -173,7 +173,7 @@ void Special::bCancel_Click() {
 }
 
 void Special::bDefault_Click() {
-  show(SpecialDefaults());
+  showValues(SpecialDefaults());
 }
 
 bool Special::eventFilter(QObject* watched, QEvent* event) {

@@ -41,7 +41,7 @@ class Special : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void show(const SpecialValues& values);
+  void showValues(const SpecialValues& values);
   SpecialValues values() const;
   QLineEdit* boxOf(SpecialBox box) const;
 };
