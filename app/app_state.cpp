@@ -5,6 +5,28 @@
 
 namespace app {
 
+void ResetMainWindowState() {
+  gCursorClickEnabled = kTrue;
+  gRunLoadPending = kFalse;
+  gSerialCommand.clear();
+  gSerialReply.clear();
+  gSerialStatus = kSerialWaiting;
+  gSerialBusy = kFalse;
+  gSerialDevice = 0;
+  gSerialExpectedReply = 0;
+  gToolTimerMode = 0;
+  gToolTimerElapsed = kFalse;
+  gToolTimerStep = 0;
+  gTickCountdown1 = 0;
+  gTickCountdown2 = 0;
+  gTickCountdown3 = 0;
+  gAutorunOn = kFalse;
+  gAutorunAcqMode = kFalse;
+  gAutorunPeriod = 60;
+  gAutorunCountdown = 0;
+  gAutorunShotsDone = 0;
+}
+
 void ResetAppState() {
   gSettingsFolder.clear();
   gSystemSettingsPath.clear();
@@ -21,11 +43,11 @@ void ResetAppState() {
   gTwipsPerPixelY = 15;
   gProfileList.assign(1, std::string());
   gProfileCount = 0;
+  ResetMainWindowState();
   ResetWindowRegistry();
   gAutorunRepeat = 0;
   gAutorunMode = 0;
   gVoltmeterShown = kFalse;
-  gSerialBusy = kFalse;
   gMeterPhysicalUnits = kFalse;
   ResetInstalledDevices();
 }

@@ -91,17 +91,54 @@ inline graph::GraphWindow* gAcquisitionForm = nullptr;
 // main window); null when none.
 inline QPointer<QObject> gCallerForm;
 
+// --- Main window: toolbar commands, timers and the spectrometer serial exchange --------------
+// The main window's bMouseCursor ribbon acts only while this is True (the Zoom ribbon has
+// graph::gZoomClickEnabled).
+inline std::int16_t gCursorClickEnabled = kTrue;
+// Run waits for a program download ("Loading").
+inline std::int16_t gRunLoadPending = kFalse;
+// The spectrometer exchange on MSComm: the command to send, the last accepted reply, the state
+// (kSerialWaiting ... kSerialTimeOut), a command waits for its reply, whose parser takes the
+// replies (1 ZEL-250, 2 J-810) and which reply that parser is to expect.
+inline constexpr std::int16_t kSerialWaiting = 0;
+inline constexpr std::int16_t kSerialAccepted = 1;
+inline constexpr std::int16_t kSerialBadReply = 2;
+inline constexpr std::int16_t kSerialTimeOut = 3;
+inline constexpr std::int16_t kSerialZel250 = 1;
+inline constexpr std::int16_t kSerialJ810 = 2;
+inline std::string gSerialCommand;
+inline std::string gSerialReply;
+inline std::int16_t gSerialStatus = kSerialWaiting;
+inline std::int16_t gSerialBusy = kFalse;
+inline std::int16_t gSerialDevice = 0;
+inline std::int16_t gSerialExpectedReply = 0;
+// The one-shot tool timer: what its next tick does (1 detector-set detection, 2 and 3 a wait,
+// 4 the J-810 measurement command), the end of a wait (modes 2 and 3), the detection's reading.
+inline std::int16_t gToolTimerMode = 0;
+inline std::int16_t gToolTimerElapsed = kFalse;
+inline std::int16_t gToolTimerStep = 0;
+// Counts of 200 ms ticks, lowered by Timerucn to 0: the wait of WaitTenths and the two shot
+// watchdogs of the controller poll.
+inline std::int16_t gTickCountdown1 = 0;
+inline std::int16_t gTickCountdown2 = 0;
+inline std::int16_t gTickCountdown3 = 0;
+// Puts this block and the autorun's series state back (part of ResetAppState).
+void ResetMainWindowState();
+
 // --- Autorun (profile section AutoRun) ------------------------------------------------------
+// A series runs; it fires by acquisition readiness (True) or by time; its period (s), the
+// seconds to its next shot and the shots it has requested.
+inline std::int16_t gAutorunOn = kFalse;
+inline std::int16_t gAutorunAcqMode = kFalse;
+inline std::int32_t gAutorunPeriod = 60;
+inline std::int32_t gAutorunCountdown = 0;
+inline std::int32_t gAutorunShotsDone = 0;
 inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun
 inline std::int16_t gAutorunMode = 0;    // read and written back, no other use
 
 // --- Main-window instrument strip ---------------------------------------------------------------
 inline std::int16_t gVoltmeterShown = kFalse;      // the voltmeter frame is switched on
 inline std::int16_t gMeterPhysicalUnits = kFalse;  // the voltmeter shows physical units, not mV
-
-// --- Spectrometer serial exchange -------------------------------------------------------------
-// A command on the spectrometer serial port waits for its reply (flag).
-inline std::int16_t gSerialBusy = kFalse;
 
 // Puts every value above, and the installed devices, back to their start-of-process values
 // (tests).

@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
     app::EndSession();
     return 0;
   }
-  const int code = QApplication::exec();
+  // A main window closed while start-up still ran (its events are processed on the way) has
+  // already asked the event loop to end, before that loop existed: there is nothing to run.
+  const app::startMDI* window = app::startMDI::instance();
+  const int code = window && window->isUnloaded() ? 0 : QApplication::exec();
   app::EndSession();
   return code;
 }

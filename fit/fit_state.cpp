@@ -10,6 +10,8 @@ void ResetFitState() {
   gCurrentFormula = 0;
   gFormulaCode = FormulaCode{};
   gCustomFitPrevious = CustomFitPrevious{};
+  gDiffOpen = 0;
+  gSimulationOpener = SimulationOpener{};
 }
 
 }  // namespace fit

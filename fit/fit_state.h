@@ -2,6 +2,7 @@
 // Module-level state of trace processing, fitting and simulation.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fit/formula_compiler.h"
@@ -25,6 +26,16 @@ struct CustomFitPrevious {
   std::int16_t Count = 0;
 };
 inline CustomFitPrevious gCustomFitPrevious;
+
+// --- Windows of the processing menus that the main window reads --------------------------
+// The difference window Diff is open (flag).
+inline std::int16_t gDiffOpen = 0;
+// Who opened the simulation: the opener's Y unit and window kind (0 the main window).
+struct SimulationOpener {
+  std::string YUnit;
+  std::int16_t WindowMode = 0;
+};
+inline SimulationOpener gSimulationOpener;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetFitState();

@@ -9,13 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "acq/acquired_block.h"
 #include "graph/plot_set.h"
 
 class QWidget;
 
-namespace acq {
-struct AcquiredBlock;
-}
 namespace data {
 struct Data3D;
 }

@@ -35,4 +35,8 @@ void CloseUcnPort() {
 
 void PollUcn() {}
 
+void BuildShotDescription() {}
+void OpenRatioMixingForm() {}
+void OpenSyringeControl() {}
+
 }  // namespace ucn

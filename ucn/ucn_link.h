@@ -24,4 +24,12 @@ void CloseUcnPort();
 // One pass of the controller poll (the main window's 100 ms tick).
 void PollUcn();
 
+// --- Shot control --------------------------------------------------------------------------
+// The three stopped-flow description texts stored with acquired data.
+void BuildShotDescription();
+// Ratio mode: opens the ratio-mixing window, or restores or minimises it.
+void OpenRatioMixingForm();
+// Restores or minimises the syringe jog window, else connects and shows it.
+void OpenSyringeControl();
+
 }  // namespace ucn

@@ -3,6 +3,17 @@
 namespace ucn {
 
 void ResetUcnState() {
+  gShotReady = 0;
+  gSingleShotMode = 0;
+  gUcnAutoMode = 0;
+  gUcnRunning = 0;
+  gUcnShotsLeft = 0;
+  gSequenceMode = 1;
+  gUcnDownloadRequest = 0;
+  gUcnStartRequest = 0;
+  gUcnStopRequest = 0;
+  gUcnLeaveAutoRequest = 0;
+  gUcnComm = nullptr;
   gUcnPollBusy = 0;
   gUcnPortOpen = 0;
   gShotModeOn = 0;

@@ -4,7 +4,26 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class SerialPort;
+}
+
 namespace ucn {
+
+// The serial port the controller link uses: the main window's MSCommUCN, handed over at load.
+inline platform::SerialPort* gUcnComm = nullptr;
+
+// --- Shot state and requests served by the controller poll -------------------------------
+inline std::int16_t gShotReady = 0;       // the controller is ready for a shot
+inline std::int16_t gSingleShotMode = 0;  // the program was loaded for a single shot
+inline std::int16_t gUcnAutoMode = 0;     // a sequence is armed in the controller
+inline std::int16_t gUcnRunning = 0;      // a shot runs
+inline std::int16_t gUcnShotsLeft = 0;    // shots the syringes still hold
+inline std::int16_t gSequenceMode = 1;    // 1 classic, 2 ratio
+inline std::int16_t gUcnDownloadRequest = 0;
+inline std::int16_t gUcnStartRequest = 0;
+inline std::int16_t gUcnStopRequest = 0;
+inline std::int16_t gUcnLeaveAutoRequest = 0;
 
 // --- Link and shot control ----------------------------------------------------------------
 inline std::int16_t gUcnPollBusy = 0;         // a tick of the controller poll is running

@@ -13,14 +13,16 @@
 #include "acq/daq_board.h"
 #include "acq/voltmeter.h"
 #include "app/app_state.h"
+#include "app/board_events.h"
 #include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "app/spectrometer_panel.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
-#include "app/ui/install_device.h"
 #include "app/ui/instrument_strip.h"
+#include "app/ui/main_menus.h"
+#include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
 #include "app/wait_cursor.h"
 #include "cond/cond_state.h"
@@ -63,6 +65,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   setCentralWidget(central);
   resize(1024, 720);
   buildMenus();
+  buildCommandBars();
 
   pollPass_ = ucn::PollUcn;
   Timer2 = new QTimer(this);
@@ -74,13 +77,16 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   TimerMeters = new QTimer(this);
   TimerMeters->setObjectName("TimerMeters");
   TimerMeters->setInterval(kMetersIntervalMs);
-  connect(TimerMeters, &QTimer::timeout, this, [] { acq::VoltmeterTick(); });
+  connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
+  // Each second: the voltmeter panel and the high-voltage protection.
+  metersPass_ = acq::VoltmeterTick;
 
   gInstance = this;
 }
 
 startMDI::~startMDI() {
   if (gInstance == this) gInstance = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
 }
 
 startMDI* startMDI::instance() {
@@ -92,47 +98,9 @@ std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handl
 }
 
 void startMDI::buildMenus() {
-  QMenu* file = menuBar()->addMenu("&File");
-  file->setObjectName("mFile");
-  m2_ = file->addSeparator();
-  m2_->setObjectName("m2");
-  m2_->setVisible(false);
-  for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    mLastFile_[i] = file->addAction(QString());
-    mLastFile_[i]->setObjectName(QString("mLastFile%1").arg(i));
-    mLastFile_[i]->setVisible(false);
-  }
-  file->addSeparator()->setObjectName("m3");
-  QAction* exit = file->addAction("E&xit");
-  exit->setObjectName("mExit");
-  connect(exit, &QAction::triggered, this, &QWidget::close);
-
-  QMenu* device = menuBar()->addMenu("&Device");
-  device->setObjectName("mDevice");
-  device->setEnabled(false);
-
-  QMenu* option = menuBar()->addMenu("&Option");
-  option->setObjectName("mOption");
-  QAction* user = option->addAction("New user's profile");
-  user->setObjectName("mUser");
-  connect(user, &QAction::triggered, this, [this] {
-    User dialog(this);
-    dialog.exec();
-  });
-
-  QMenu* install = menuBar()->addMenu("&Install");
-  install->setObjectName("mInstall");
-  QAction* installDevice = install->addAction("&Device...");
-  installDevice->setObjectName("mInstallDevice");
-  connect(installDevice, &QAction::triggered, this, [this] {
-    InstallDevice dialog(this);
-    dialog.exec();
-    UpdateSpectrometerPanel();
-  });
-
-  QAction* about = menuBar()->addAction("&About FXQTR");
-  about->setObjectName("mAbout");
-  connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this); });
+  const MainMenus menus = BuildMainMenus(*this);
+  m2_ = menus.m2;
+  mLastFile_ = menus.mLastFile;
 }
 
 void startMDI::setChildVisible(const char* name, bool visible) {
@@ -171,6 +139,7 @@ void startMDI::MDIForm_Load() {
 
   // The board, then each installed instrument.
   acq::InitDAQBoard();
+  boardEvents_->attach(&acq::BoardInUse().analogInput());
   if (gZel250Installed) spectro::ReadZel250Modes();
   if (gJ810Installed) spectro::ReadJ810Settings();
   if (gZel450Installed) spectro::InitZel450();
@@ -184,6 +153,7 @@ void startMDI::MDIForm_Load() {
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
+  ucn::gUcnComm = MSCommUCN;
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();
@@ -202,6 +172,7 @@ void startMDI::MDIForm_Load() {
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 
+  watchShotKeys(findChild<QWidget*>("Panel3D1"));
   TimerMeters->start();
   gMainWindowLoaded = kTrue;
 }
@@ -284,6 +255,8 @@ void startMDI::setLastFileSeparatorVisible(bool visible) {
 
 void startMDI::startmdi_focus() {
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+  if (gOpenWindowCount > 0) return;
+  Toolbar->resetForNoWindow();
 }
 
 void startMDI::active_VM() {

@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "graph/recent_files_menu.h"
 
@@ -13,7 +15,21 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 
+namespace graph {
+class GraphWindow;
+}
+namespace platform {
+class SerialPort;
+}
+
 namespace app {
+
+class AutorunFrame;
+class BoardEventRouter;
+class MainToolbar;
+class ShotToolbar;
+class SpectrometerPort;
+class ToolTimer;
 
 class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   Q_OBJECT
@@ -34,6 +50,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // takes the subsystems down; then the process-end handler runs. Run by closing the window
   // (E&xit), once the child windows have closed.
   void MDIForm_Unload();
+  // The unload has run: the program is ending.
+  bool isUnloaded() const { return unloaded_; }
 
   // Public methods that the graph windows and the shared routines call.
   void startmdi_focus();
@@ -58,10 +76,56 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void Timer2_Timer();
   void setPollPass(std::function<void()> pass) { pollPass_ = std::move(pass); }
 
+  // --- Commands, toolbars, board events and the other timers -------------------------------
+  MainToolbar* Toolbar = nullptr;
+  ShotToolbar* ToolbarSF = nullptr;
+  AutorunFrame* FrameAutoRun = nullptr;
+  QTimer* TimerAutorun = nullptr;  // the autorun's series step (1 s)
+  QTimer* Timerucn = nullptr;      // the tick countdowns (200 ms, from creation)
+  // MSComm with Timer_rs1 and Timer_rs2, the tool timer Timertool, and the routing of the
+  // board's events (CWAI).
+  SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
+  // The syringe controller's serial port, handed to its link at load.
+  platform::SerialPort* MSCommUCN = nullptr;
+  ToolTimer& toolTimer() { return *toolTimer_; }
+  BoardEventRouter& boardEvents() { return *boardEvents_; }
+
+  // The graph window the toolbar commands go to: the active child window, else the registry's
+  // active window; null when none.
+  graph::GraphWindow* activeGraphWindow() const;
+
+  // "&Load data file".
+  void mLoad_Click();
+  // Run; true when a shot was requested. Also the R key and the autorun.
+  bool bUCNRun_Click();
+  // Stop.
+  void bUcnstop_Click();
+  void Timerucn_Timer();
+  // One tick of the voltmeter timer, and the pass it runs (none unless one is set).
+  void TimerMeters_Timer();
+  void setMetersPass(std::function<void()> pass) { metersPass_ = std::move(pass); }
+  // The shot key: R without Shift, Ctrl or Alt, in shot mode and while Run is enabled, runs
+  // Run; true when it did. The kinetics, diode-array and global-mode windows pass their keys
+  // here too.
+  bool ShotKey(int key, Qt::KeyboardModifiers modifiers);
+  // Keys pressed in this part of the window go to the shot key (Toolbar and ToolbarSF are
+  // watched from the start, the instrument panel from the load).
+  void watchShotKeys(QWidget* part);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void buildCommandBars();
+  void showShotStatus(const std::string& text, std::int32_t color);
+  void focusMainPanel();
+
+  SpectrometerPort* spectrometerPort_ = nullptr;
+  ToolTimer* toolTimer_ = nullptr;
+  BoardEventRouter* boardEvents_ = nullptr;
+  std::function<void()> metersPass_;
+
   void buildMenus();
   void setChildVisible(const char* name, bool visible);
   void offerToClearTemporaryFiles();

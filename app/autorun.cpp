@@ -1,0 +1,124 @@
+#include "app/autorun.h"
+
+#include <charconv>
+#include <limits>
+
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "graph/graph_window.h"
+#include "platform/msgbox.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+namespace {
+
+// A whole number of digits only that fits `max`.
+bool readWhole(std::string_view text, std::int64_t max, std::int64_t& value) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value <= max;
+}
+
+void warn(const std::string& text, const std::string& title) {
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+}
+
+bool gStepRunning = false;
+
+void fire(const AutorunHooks& hooks) {
+  if (gAutorunShotsDone < gAutorunRepeat) {
+    if (hooks.requestShot && hooks.requestShot()) {
+      ++gAutorunShotsDone;
+      if (hooks.showShotsDone) hooks.showShotsDone(gAutorunShotsDone);
+    }
+  } else if (hooks.stop) {
+    hooks.stop();
+  }
+}
+
+}  // namespace
+
+AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText, bool acqMode,
+                       const std::string& title) {
+  AutorunStart result;
+  std::int64_t repeat = 0;
+  if (!readWhole(repeatText, std::numeric_limits<std::int16_t>::max(), repeat)) {
+    warn("Enter the number of shots to fire", title);
+    return result;
+  }
+  std::int64_t period = 0;
+  if (!acqMode &&
+      (!readWhole(periodText, std::numeric_limits<std::int32_t>::max(), period) || period < 1)) {
+    warn("The restart period must be a whole number of seconds, at least 1", title);
+    return result;
+  }
+  gAutorunRepeat = static_cast<std::int16_t>(repeat);
+  const std::int16_t available = ucn::gUcnShotsLeft;
+  gAutorunAcqMode = acqMode ? kTrue : kFalse;
+  if (!acqMode) {
+    gAutorunPeriod = static_cast<std::int32_t>(period);
+    gAutorunCountdown = 1;
+  }
+  if (available <= 0) {
+    warn("No more shots available, you must\r\nfill the Stopped Flow Syringes !", title);
+    return result;
+  }
+  if (available < gAutorunRepeat) {
+    warn("Can not execute more than " + std::to_string(available) + " shots !", title);
+    result.shotsBox = available;
+    return result;
+  }
+  gAutorunShotsDone = 0;
+  result.started = true;
+  return result;
+}
+
+void AutorunStep(const AutorunHooks& hooks) {
+  if (!gAutorunOn || gStepRunning) return;
+  gStepRunning = true;
+  if (hooks.showShotsLeft) hooks.showShotsLeft(ucn::gUcnShotsLeft);
+  if (hooks.showState) {
+    if (ucn::gShotReady) {
+      hooks.showState("Waiting", kAutorunWaitingColor);
+    } else {
+      hooks.showState("Running", kAutorunRunningColor);
+    }
+  }
+  if (gAutorunAcqMode) {
+    graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
+    if (IsShotWindowActive() && window) {
+      if (ucn::gShotReady && window->IsAcqReady()) fire(hooks);
+    } else {
+      platform::MsgBox("No acquisition device available");
+      if (hooks.stop) hooks.stop();
+    }
+  } else {
+    --gAutorunCountdown;
+    if (gAutorunCountdown <= 0) {
+      if (ucn::gShotReady) {
+        gAutorunCountdown = gAutorunPeriod;
+        fire(hooks);
+      } else {
+        gAutorunCountdown = 1;
+      }
+    }
+  }
+  gStepRunning = false;
+}
+
+bool AutorunAdjustShots(std::string& boxText, int delta) {
+  std::int64_t value = 0;
+  if (!readWhole(boxText, std::numeric_limits<std::int32_t>::max(), value)) return false;
+  if ((delta < 0 && value <= 0) || (delta > 0 && value >= kAutorunMaxRepeat)) return false;
+  boxText = std::to_string(value + delta);
+  return true;
+}
+
+bool AutorunKeyAllowed(int asciiCode) {
+  return (asciiCode >= '0' && asciiCode <= '9') || asciiCode == 8;
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+#include "app/board_events.h"
+
+#include "acq/daq_board.h"
+#include "app/app_state.h"
+#include "graph/graph_window.h"
+#include "platform/msgbox.h"
+
+namespace app {
+
+std::string BoardEventMessage(bool warning, platform::BoardStatus status,
+                              const std::string& context, const std::string& driverText) {
+  std::string first;
+  if (warning) {
+    first = "Acquisition warning : " + std::to_string(status);
+  } else if (status == platform::kBoardOverrun) {
+    first = "Overrun error : modify acquisition parameters (sampling period and time) ";
+  } else {
+    first = "Acquisition error : " + std::to_string(status);
+  }
+  return first + "\r\n\r\nContext: " + context + "\r\n" + driverText;
+}
+
+BoardEventRouter::BoardEventRouter(QObject* parent) : QObject(parent) {}
+
+void BoardEventRouter::attach(platform::AnalogInput* input) {
+  disconnect(data_);
+  disconnect(error_);
+  disconnect(warning_);
+  input_ = input;
+  if (!input) return;
+  data_ = connect(input, &platform::AnalogInput::acquiredData, this,
+                  &BoardEventRouter::CWAI_AcquiredData);
+  error_ = connect(input, &platform::AnalogInput::acquisitionError, this,
+                   &BoardEventRouter::CWAI_DAQError);
+  warning_ = connect(input, &platform::AnalogInput::acquisitionWarning, this,
+                     &BoardEventRouter::CWAI_DAQWarning);
+}
+
+void BoardEventRouter::CWAI_AcquiredData(const platform::VoltBlock& block) {
+  if (graph::GraphWindow* owner = gAcquisitionForm) owner->acquireddata(block);
+}
+
+void BoardEventRouter::report(bool warning, platform::BoardStatus status,
+                              const std::string& context) {
+  if (!gAcquisitionForm) return;
+  const std::string driverText = acq::BoardInUse().deviceTools().errorText(status);
+  platform::MsgBox(BoardEventMessage(warning, status, context, driverText));
+  // The owner may have closed while the message was shown: it then released the acquisition.
+  if (graph::GraphWindow* owner = gAcquisitionForm) owner->DAQError();
+}
+
+void BoardEventRouter::CWAI_DAQError(platform::BoardStatus status, const std::string& context) {
+  report(false, status, context);
+}
+
+void BoardEventRouter::CWAI_DAQWarning(platform::BoardStatus status, const std::string& context) {
+  report(true, status, context);
+}
+
+}  // namespace app

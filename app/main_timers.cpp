@@ -1,0 +1,123 @@
+#include "app/main_timers.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "acq/daq_board.h"
+#include "app/app_state.h"
+#include "platform/event_wait.h"
+#include "spectro/serial_spectrometers.h"
+#include "spectro/spectro_state.h"
+
+namespace app {
+namespace {
+
+ToolTimer* gCurrentToolTimer = nullptr;
+
+constexpr int kToolWaitSlackMs = 1000;
+
+void countDown(std::int16_t& ticks) {
+  if (ticks > 0) --ticks;
+}
+
+}  // namespace
+
+void CountDownTicks() {
+  countDown(gTickCountdown1);
+  countDown(gTickCountdown2);
+  countDown(gTickCountdown3);
+}
+
+ToolTimer::ToolTimer(QObject* parent)
+    : QObject(parent), startJ810Measurement_(spectro::StartJ810Measurement) {
+  Timertool.setObjectName("Timertool");
+  connect(&Timertool, &QTimer::timeout, this, &ToolTimer::Timertool_Timer);
+}
+
+ToolTimer::~ToolTimer() {
+  if (gCurrentToolTimer == this) gCurrentToolTimer = nullptr;
+}
+
+std::function<void()> ToolTimer::setJ810Measurement(std::function<void()> start) {
+  return std::exchange(startJ810Measurement_, std::move(start));
+}
+
+void ToolTimer::detectionReading() {
+  platform::Counter& counter = acq::BoardInUse().counter();
+  std::int32_t count = 0;
+  // A reading the board could not make finds no detector set.
+  const bool read = counter.readCount(count) == platform::kBoardOk;
+  counter.stop();
+  const std::int16_t present = read && count <= kDekPresentMaxCount ? kTrue : kFalse;
+  spectro::DekSetPresence& sets = spectro::gDekSetPresent;
+  switch (gToolTimerStep) {
+    case 0:
+      sets.Dek450OnSet1 = present;
+      counter.setSetting(kCounterSourceSetting, kDek250Set1Source);
+      break;
+    case 1:
+      sets.Dek250OnSet1 = present;
+      counter.setSetting(kCounterSourceSetting, kDek250Set2Source);
+      break;
+    case 2:
+      sets.Dek250OnSet2 = present;
+      break;
+    default:
+      break;
+  }
+  ++gToolTimerStep;
+  if (gToolTimerStep >= 3) {
+    Timertool.stop();
+    counter.reset();
+  } else {
+    counter.configure();
+    counter.start();
+  }
+}
+
+void ToolTimer::Timertool_Timer() {
+  switch (gToolTimerMode) {
+    case kToolDetectDekSets:
+      detectionReading();
+      break;
+    case kToolDriverWait:
+    case kToolSettleWait:
+      gToolTimerElapsed = kTrue;
+      Timertool.stop();
+      break;
+    case kToolJ810Measure:
+      Timertool.stop();
+      if (startJ810Measurement_) startJ810Measurement_();
+      break;
+    default:
+      break;
+  }
+}
+
+ToolTimer* CurrentToolTimer() {
+  return gCurrentToolTimer;
+}
+
+ToolTimer* SetCurrentToolTimer(ToolTimer* timer) {
+  return std::exchange(gCurrentToolTimer, timer);
+}
+
+void StartToolTimer(std::int16_t mode, int intervalMs) {
+  ToolTimer* tool = CurrentToolTimer();
+  if (!tool) return;
+  tool->Timertool.setInterval(std::max(intervalMs, 0));
+  gToolTimerMode = mode;
+  tool->Timertool.start();
+}
+
+bool WaitToolTimer(std::int16_t mode, int intervalMs) {
+  gToolTimerElapsed = kFalse;
+  StartToolTimer(mode, intervalMs);
+  const auto result = platform::ProcessEventsUntil([] { return gToolTimerElapsed != kFalse; },
+                                                   std::max(intervalMs, 0) + kToolWaitSlackMs);
+  if (result == platform::WaitResult::Done) return true;
+  if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
+  return false;
+}
+
+}  // namespace app

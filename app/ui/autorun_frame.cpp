@@ -1,0 +1,205 @@
+#include "app/ui/autorun_frame.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/app_state.h"
+#include "app/autorun.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/ui/colors.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+namespace {
+
+constexpr int kAutorunTickMs = 1000;
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QString shotsText(std::int16_t shots) {
+  return QString::number(shots) + " shots";
+}
+
+}  // namespace
+
+AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(std::move(host)) {
+  setObjectName("FrameAutoRun");
+  setFrameShape(QFrame::StyledPanel);
+
+  Label7 = named(new QLabel("Autorun", this), "Label7");
+  Label10 = named(new QLabel(" Repeat", this), "Label10");
+  Label8 = named(new QLabel("Current", this), "Label8");
+  Label11 = named(new QLabel("Restart with", this), "Label11");
+  Label12 = named(new QLabel("(s)", this), "Label12");
+  AutoRunShotNb = named(new QLabel(this), "AutoRunShotNb");
+  AutoRunCurshotnb = named(new QLabel("0", this), "AutoRunCurshotnb");
+  lautorunstate = named(new QLabel("Ready", this), "lautorunstate");
+  lautorunstate->setAutoFillBackground(true);
+  lautorunstate->setAlignment(Qt::AlignCenter);
+  tShotsNb = named(new QLineEdit("999", this), "tShotsNb");
+  tShotsNb->setMaximumWidth(50);
+  bminus = named(new QPushButton("-", this), "bminus");
+  bplus = named(new QPushButton("+", this), "bplus");
+  bminus->setMaximumWidth(24);
+  bplus->setMaximumWidth(24);
+  Texttimerestartauto = named(new QLineEdit("60", this), "Texttimerestartauto");
+  Texttimerestartauto->setMaximumWidth(50);
+  Optionmoderun0 = named(new QRadioButton("Time", this), "Optionmoderun0");
+  Optionmoderun1 = named(new QRadioButton("Acquisition", this), "Optionmoderun1");
+  Optionmoderun0->setChecked(true);
+  bAutorungo = named(new QPushButton("Go", this), "bAutorungo");
+  bAutorunstop = named(new QPushButton("Stop", this), "bAutorunstop");
+  EndAutorun = named(new QPushButton("End", this), "EndAutorun");
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 2, 4, 2);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(1);
+  grid->addWidget(Label7, 0, 0);
+  grid->addWidget(AutoRunShotNb, 1, 0);
+  grid->addWidget(Label10, 0, 1);
+  grid->addWidget(tShotsNb, 1, 1);
+  grid->addWidget(bminus, 1, 2);
+  grid->addWidget(bplus, 1, 3);
+  grid->addWidget(Label8, 0, 4);
+  grid->addWidget(AutoRunCurshotnb, 1, 4);
+  grid->addWidget(Optionmoderun0, 0, 5);
+  grid->addWidget(Optionmoderun1, 1, 5);
+  grid->addWidget(Label11, 0, 6);
+  grid->addWidget(Texttimerestartauto, 1, 6);
+  grid->addWidget(Label12, 1, 7);
+  grid->addWidget(bAutorungo, 0, 8);
+  grid->addWidget(bAutorunstop, 1, 8);
+  grid->addWidget(lautorunstate, 0, 9);
+  grid->addWidget(EndAutorun, 1, 9);
+
+  TimerAutorun = new QTimer(this);
+  TimerAutorun->setObjectName("TimerAutorun");
+  TimerAutorun->setInterval(kAutorunTickMs);
+
+  connect(bAutorungo, &QPushButton::clicked, this, &AutorunFrame::bAutorungo_Click);
+  connect(bAutorunstop, &QPushButton::clicked, this, &AutorunFrame::bAutorunstop_Click);
+  connect(EndAutorun, &QPushButton::clicked, this, &AutorunFrame::EndAutorun_Click);
+  connect(bminus, &QPushButton::clicked, this, &AutorunFrame::bminus_Click);
+  connect(bplus, &QPushButton::clicked, this, &AutorunFrame::bplus_Click);
+  connect(TimerAutorun, &QTimer::timeout, this, &AutorunFrame::TimerAutorun_Timer);
+  tShotsNb->installEventFilter(this);
+  Texttimerestartauto->installEventFilter(this);
+  hide();
+}
+
+void AutorunFrame::showState(const QString& text, std::int32_t bgr) {
+  lautorunstate->setText(text);
+  QPalette palette = lautorunstate->palette();
+  palette.setColor(QPalette::Window, bgr < 0 ? QApplication::palette().color(QPalette::Button)
+                                             : platform::BgrToQColor(bgr));
+  lautorunstate->setPalette(palette);
+}
+
+void AutorunFrame::setAutorunState(bool on) {
+  gAutorunOn = on ? kTrue : kFalse;
+  if (on) {
+    TimerAutorun->start();
+  } else {
+    TimerAutorun->stop();
+  }
+  bAutorungo->setEnabled(!on);
+  bAutorunstop->setEnabled(on);
+  if (!on) showState("Stopped", -1);
+}
+
+void AutorunFrame::Autorun_Click() {
+  if (!ucn::gShotModeOn || ucn::gSingleShotMode != 0) {
+    platform::MsgBox("Stopped Flow device must be ready in \"Multiple Shots\" mode",
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     host_.caption ? host_.caption() : std::string());
+    return;
+  }
+  setAutorunState(false);
+  show();
+  AutoRunShotNb->setText(shotsText(ucn::gUcnShotsLeft));
+  tShotsNb->setText(QString::number(gAutorunRepeat));
+  if (host_.showShotControl) host_.showShotControl(false);
+}
+
+void AutorunFrame::bAutorungo_Click() {
+  const AutorunStart start =
+      AutorunGo(tShotsNb->text().toStdString(), Texttimerestartauto->text().toStdString(),
+                Optionmoderun1->isChecked(), host_.caption ? host_.caption() : std::string());
+  if (start.shotsBox >= 0) tShotsNb->setText(QString::number(start.shotsBox));
+  if (!start.started) return;
+  AutoRunCurshotnb->setText("0");
+  setAutorunState(true);
+}
+
+void AutorunFrame::bAutorunstop_Click() {
+  if (!gAutorunOn) {
+    platform::Beep();
+    return;
+  }
+  setAutorunState(false);
+  if (host_.stopShot) host_.stopShot();
+}
+
+void AutorunFrame::EndAutorun_Click() {
+  setAutorunState(false);
+  hide();
+  if (host_.showShotControl) host_.showShotControl(true);
+}
+
+void AutorunFrame::adjustShots(int delta) {
+  std::string text = tShotsNb->text().toStdString();
+  if (AutorunAdjustShots(text, delta)) {
+    tShotsNb->setText(QString::fromStdString(text));
+  } else {
+    platform::Beep();
+  }
+}
+
+void AutorunFrame::bminus_Click() {
+  adjustShots(-1);
+}
+
+void AutorunFrame::bplus_Click() {
+  adjustShots(+1);
+}
+
+void AutorunFrame::TimerAutorun_Timer() {
+  AutorunHooks hooks;
+  hooks.requestShot = host_.runShot;
+  hooks.stop = [this] { bAutorunstop_Click(); };
+  hooks.activeWindow = host_.activeWindow;
+  hooks.showShotsLeft = [this](std::int16_t n) { AutoRunShotNb->setText(shotsText(n)); };
+  hooks.showShotsDone = [this](std::int32_t n) { AutoRunCurshotnb->setText(QString::number(n)); };
+  hooks.showState = [this](const std::string& text, std::int32_t color) {
+    showState(QString::fromStdString(text), color);
+  };
+  AutorunStep(hooks);
+}
+
+bool AutorunFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      (watched == tShotsNb || watched == Texttimerestartauto)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Keys that type nothing (arrows, Delete, Home ...) are the box's own.
+    if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
+    const int code = key->key() == Qt::Key_Backspace ? 8 : key->text().at(0).unicode();
+    if (AutorunKeyAllowed(code)) return false;
+    platform::Beep();
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace app

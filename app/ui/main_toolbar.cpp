@@ -1,0 +1,230 @@
+#include "app/ui/main_toolbar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/app_state.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "platform/ui/colors.h"
+
+namespace app {
+namespace {
+
+QString ribbonStyle() {
+  const QString off = platform::BgrToQColor(kRibbonOffColor).name();
+  const QString on = platform::BgrToQColor(kRibbonOnColor).name();
+  return QStringLiteral(
+             "QToolButton { background-color: %1; border: 1px outset #808080; padding: 2px 6px; }"
+             "QToolButton:checked { background-color: %2; border-style: inset; }"
+             "QToolButton:disabled { color: #808080; }")
+      .arg(off, on);
+}
+
+QLabel* addReadout(QWidget* strip, const char* name, const QString& caption) {
+  auto* label = new QLabel(caption, strip);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFrameShape(QFrame::Panel);
+  label->setFrameShadow(QFrame::Sunken);
+  label->setMinimumWidth(110);
+  label->setAutoFillBackground(true);
+  strip->layout()->addWidget(label);
+  return label;
+}
+
+void setButtonFaceBack(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+  label->setPalette(palette);
+}
+
+}  // namespace
+
+void VertLinesRibbon::mousePressEvent(QMouseEvent* event) {
+  togglePending_ = true;
+  QToolButton::mousePressEvent(event);
+}
+
+void VertLinesRibbon::mouseReleaseEvent(QMouseEvent* event) {
+  QToolButton::mouseReleaseEvent(event);
+  // The command runs once the button has taken the click; meanwhile it takes no other.
+  setEnabled(false);
+  if (togglePending_ && onRelease) onRelease();
+  togglePending_ = false;
+  setEnabled(true);
+}
+
+MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWidget* parent)
+    : QToolBar(parent), activeWindow_(std::move(activeWindow)) {
+  setObjectName("Toolbar");
+  setWindowTitle("Toolbar");
+  setMovable(false);
+  setFloatable(false);
+  // One strip holds the controls, so that each can be shown and hidden by itself.
+  strip_ = new QWidget(this);
+  strip_->setObjectName("ToolbarStrip");
+  auto* row = new QHBoxLayout(strip_);
+  row->setContentsMargins(2, 1, 2, 1);
+  row->setSpacing(3);
+  addWidget(strip_);
+
+  scanbutton = new QPushButton("Acquisition Setup", strip_);
+  scanbutton->setObjectName("scanbutton");
+  row->addWidget(scanbutton);
+  control = new QPushButton("Device", strip_);
+  control->setObjectName("control");
+  row->addWidget(control);
+  Commandvm = new QPushButton("Voltmeter", strip_);
+  Commandvm->setObjectName("Commandvm");
+  Commandvm->setToolTip("Show or hide the voltmeter");
+  row->addWidget(Commandvm);
+  row->addSpacing(6);
+
+  CoordX = addReadout(strip_, "CoordX", "X");
+  CoordY = addReadout(strip_, "CoordY", "Y");
+  ZoomCoordX = addReadout(strip_, "ZoomCoordX", "DX");
+  ZoomCoordY = addReadout(strip_, "ZoomCoordY", "DY");
+  row->addSpacing(6);
+
+  Zoom = addRibbon("Zoom", "Zoom", "Zoom in (down) or out (up)");
+  ScaleX = addRibbon("ScaleX", "X", "Autoscale X on the active plot");
+  ScaleY = addRibbon("ScaleY", "Y", "Autoscale Y on the active plot");
+  ScaleXY = addRibbon("ScaleXY", "XY", "Autoscale X and Y on the active plot");
+  ScaleAllX = addRibbon("ScaleAllX", "All X", "Autoscale X on all plots");
+  ScaleAllY = addRibbon("ScaleAllY", "All Y", "Autoscale Y on all plots");
+  ScaleAllXY = addRibbon("ScaleAllXY", "All XY", "Autoscale X and Y on all plots");
+  bMouseCursor = addRibbon("bMouseCursor", "Cursor", "Measuring cursor");
+
+  bVertLines = new VertLinesRibbon(strip_);
+  bVertLines->setObjectName("bVertLines");
+  bVertLines->setText("Lines");
+  bVertLines->setToolTip("Vertical lines");
+  bVertLines->setCheckable(true);
+  bVertLines->setStyleSheet(ribbonStyle());
+  row->addWidget(bVertLines);
+
+  bSavePlus = addRibbon("bSavePlus", "Save +", "Save + of the active window");
+  row->addStretch(1);
+
+  connect(Zoom, &QToolButton::toggled, this, &MainToolbar::Zoom_Click);
+  momentary(ScaleX, &graph::GraphWindow::ScaleXButton);
+  momentary(ScaleY, &graph::GraphWindow::ScaleYButton);
+  momentary(ScaleXY, &graph::GraphWindow::ScaleXY);
+  momentary(ScaleAllX, &graph::GraphWindow::ScaleAllX);
+  momentary(ScaleAllY, &graph::GraphWindow::ScaleAllY);
+  momentary(ScaleAllXY, &graph::GraphWindow::ScaleAllXY);
+  connect(bMouseCursor, &QToolButton::toggled, this, &MainToolbar::bMouseCursor_Click);
+  connect(bSavePlus, &QToolButton::toggled, this, &MainToolbar::bSavePlus_Click);
+  connect(bVertLines, &QToolButton::toggled, this, &MainToolbar::bVertLines_Click);
+  bVertLines->onRelease = [this] { bVertLines_MouseUp(); };
+  connect(scanbutton, &QPushButton::clicked, this, &MainToolbar::scanbutton_Click);
+
+  // Nothing to act on until a graph window opens.
+  for (QWidget* w : std::initializer_list<QWidget*>{Zoom, ScaleX, ScaleY, ScaleXY, ScaleAllX,
+                                                    ScaleAllY, ScaleAllXY, bMouseCursor, bVertLines,
+                                                    bSavePlus, scanbutton}) {
+    w->setEnabled(false);
+  }
+}
+
+QToolButton* MainToolbar::addRibbon(const char* name, const QString& caption, const QString& tip) {
+  auto* ribbon = new QToolButton(strip_);
+  ribbon->setObjectName(QString::fromLatin1(name));
+  ribbon->setText(caption);
+  ribbon->setToolTip(tip);
+  ribbon->setCheckable(true);
+  ribbon->setStyleSheet(ribbonStyle());
+  strip_->layout()->addWidget(ribbon);
+  return ribbon;
+}
+
+void MainToolbar::momentary(QToolButton* ribbon, void (graph::GraphWindow::*member)()) {
+  connect(ribbon, &QToolButton::toggled, this, [this, ribbon, member](bool value) {
+    if (!value || gOpenWindowCount <= 0) return;
+    QCoreApplication::processEvents();
+    ribbon->setChecked(false);
+    if (graph::GraphWindow* window = activeWindow_()) (window->*member)();
+  });
+}
+
+void MainToolbar::Zoom_Click(bool value) {
+  if (gOpenWindowCount <= 0 || !graph::gZoomClickEnabled) return;
+  graph::GraphWindow* window = activeWindow_();
+  if (!window) return;
+  if (value) {
+    window->ZoomIn();
+  } else {
+    window->ZoomOut();
+  }
+}
+
+void MainToolbar::bMouseCursor_Click(bool value) {
+  if (gOpenWindowCount <= 0 || !gCursorClickEnabled) return;
+  gCursorClickEnabled = kFalse;
+  if (graph::GraphWindow* window = activeWindow_()) {
+    if (value) {
+      window->bCursor();
+    } else {
+      window->bPointer();
+    }
+  }
+  gCursorClickEnabled = kTrue;
+}
+
+void MainToolbar::bSavePlus_Click(bool value) {
+  if (!value) return;
+  if (gOpenWindowCount <= 0) {
+    platform::Beep();
+    bSavePlus->setChecked(false);
+    return;
+  }
+  bSavePlus->repaint();
+  bSavePlus->setChecked(false);
+  if (graph::GraphWindow* window = activeWindow_()) {
+    std::int16_t command = 1;
+    window->bExtCmde(command);
+  }
+}
+
+void MainToolbar::bVertLines_Click(bool value) {
+  if (!value && fit::gDiffOpen) {
+    bVertLines->setChecked(true);
+    platform::Beep();
+  }
+}
+
+void MainToolbar::bVertLines_MouseUp() {
+  if (fit::gDiffOpen) return;
+  if (graph::GraphWindow* window = activeWindow_()) window->bVertLines();
+}
+
+void MainToolbar::scanbutton_Click() {
+  if (graph::GraphWindow* window = activeWindow_()) window->bSetup();
+}
+
+void MainToolbar::resetForNoWindow() {
+  CoordX->setText("X");
+  CoordY->setText("Y");
+  ZoomCoordX->setText("DX");
+  ZoomCoordY->setText("DY");
+  setButtonFaceBack(ZoomCoordX);
+  setButtonFaceBack(ZoomCoordY);
+  for (QLabel* readout : {CoordX, CoordY, ZoomCoordX, ZoomCoordY}) readout->setVisible(false);
+  for (QToolButton* ribbon : {Zoom, ScaleX, ScaleY, ScaleXY, ScaleAllX, ScaleAllY, ScaleAllXY}) {
+    ribbon->setEnabled(false);
+  }
+  gCursorClickEnabled = kFalse;
+  bMouseCursor->setChecked(false);
+  gCursorClickEnabled = kTrue;
+  bMouseCursor->setEnabled(false);
+  bSavePlus->setEnabled(false);
+  bVertLines->setEnabled(false);
+  scanbutton->setEnabled(false);
+}
+
+}  // namespace app

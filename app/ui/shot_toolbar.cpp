@@ -1,0 +1,99 @@
+#include "app/ui/shot_toolbar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/ui/autorun_frame.h"
+#include "platform/ui/colors.h"
+
+namespace app {
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+}  // namespace
+
+ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
+  setObjectName("ToolbarSF");
+  setWindowTitle("Stopped flow");
+  setMovable(false);
+  setFloatable(false);
+  // One strip holds the controls, so that each can be shown and hidden by itself.
+  auto* strip = named(new QWidget(this), "ToolbarSFStrip");
+  row_ = new QHBoxLayout(strip);
+  row_->setContentsMargins(2, 1, 2, 1);
+  row_->setSpacing(3);
+  addWidget(strip);
+
+  bsyringes = named(new QPushButton("Syringes", strip), "bsyringes");
+  bsyringes->setToolTip("Syringe control");
+  bsequence = named(new QPushButton("Mixing Sequence", strip), "bsequence");
+  row_->addWidget(bsyringes);
+  row_->addWidget(bsequence);
+
+  FrameUCN = named(new QFrame(strip), "FrameUCN");
+  FrameUCN->setFrameShape(QFrame::StyledPanel);
+  lmodeUCN = named(new QLabel("Shot Control", FrameUCN), "lmodeUCN");
+  bUCNRun = named(new QPushButton("Run", FrameUCN), "bUCNRun");
+  bUCNStop = named(new QPushButton("Stop", FrameUCN), "bUCNStop");
+  Autorun = named(new QPushButton("Autorun", FrameUCN), "Autorun");
+  Exitbutton = named(new QPushButton("End", FrameUCN), "Exitbutton");
+  status = named(new QLabel("Ready", FrameUCN), "status");
+  status->setAutoFillBackground(true);
+  status->setAlignment(Qt::AlignCenter);
+  status->setMinimumWidth(70);
+  ShotsNb = named(new QLabel(FrameUCN), "ShotsNb");
+  auto* ucn = new QHBoxLayout(FrameUCN);
+  ucn->setContentsMargins(4, 2, 4, 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{lmodeUCN, bUCNRun, bUCNStop, Autorun,
+                                                    Exitbutton, status, ShotsNb}) {
+    ucn->addWidget(w);
+  }
+  // Shot mode enables them.
+  bUCNRun->setEnabled(false);
+  bUCNStop->setEnabled(false);
+  Autorun->setEnabled(false);
+  row_->addWidget(FrameUCN);
+
+  auto* device = new QWidget(strip);
+  Label3 = named(new QLabel("Stopped flow ", device), "Label3");
+  Devicestate = named(new QLabel(device), "Devicestate");
+  Lhvxtype = named(new QLabel(device), "Lhvxtype");
+  lcuvtype = named(new QLabel(device), "lcuvtype");
+  Label4 = named(new QLabel("Delay lines", device), "Label4");
+  ldl1 = named(new QLabel(device), "ldl1");
+  ldl2 = named(new QLabel(device), "ldl2");
+  ledl = named(new QLabel(device), "ledl");
+  Labeltemp = named(new QLabel(device), "Labeltemp");
+  auto* labels = new QHBoxLayout(device);
+  labels->setContentsMargins(4, 0, 4, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, Devicestate, Lhvxtype, lcuvtype, Label4,
+                                                    ldl1, ldl2, ledl, Labeltemp}) {
+    labels->addWidget(w);
+  }
+  row_->addWidget(device);
+  row_->addStretch(1);
+}
+
+void ShotToolbar::addAutorunFrame(AutorunFrame* frame) {
+  // Directly after the shot-control frame, whose place it takes.
+  frame->setParent(FrameUCN->parentWidget());
+  row_->insertWidget(row_->indexOf(FrameUCN) + 1, frame);
+  frame->hide();
+}
+
+void ShotToolbar::showStatus(const QString& text, std::int32_t bgr) {
+  status->setText(text);
+  QPalette palette = status->palette();
+  palette.setColor(QPalette::Window, platform::BgrToQColor(bgr));
+  status->setPalette(palette);
+}
+
+}  // namespace app

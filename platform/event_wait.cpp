@@ -1,0 +1,35 @@
+#include "platform/event_wait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace platform {
+
+WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QDeadlineTimer deadline(std::max(timeoutMs, 0));
+  // Wakes the wait at least this often, so that the deadline is seen even when nothing else
+  // happens.
+  constexpr int kWakeMs = 50;
+  const bool eventLoop = QCoreApplication::instance() != nullptr;
+  QTimer wake;
+  if (eventLoop) {
+    wake.setInterval(kWakeMs);
+    wake.start();
+  }
+  while (true) {
+    if (done()) return WaitResult::Done;
+    if (deadline.hasExpired()) return WaitResult::TimedOut;
+    if (eventLoop) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+      QThread::msleep(
+          static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kWakeMs)));
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Without the instrument drivers a reply is taken as it came: any text is accepted, an empty
+// buffer is a bad reply. Nothing is measured: no J-810 link is up.
+
+#include "spectro/serial_spectrometers.h"
+
+#include "app/app_state.h"
+#include "app/spectrometer_port.h"
+
+namespace spectro {
+namespace {
+
+void takeReply() {
+  app::SpectrometerPort* port = app::CurrentSpectrometerPort();
+  std::string reply = port ? port->MSComm.Input() : std::string();
+  app::gSerialStatus = reply.empty() ? app::kSerialBadReply : app::kSerialAccepted;
+  app::gSerialReply = std::move(reply);
+}
+
+}  // namespace
+
+void ParseZel250Reply() {
+  takeReply();
+}
+
+void ParseJ810Reply() {
+  takeReply();
+}
+
+void StartJ810Measurement() {}
+
+}  // namespace spectro

@@ -1,0 +1,440 @@
+// The main window's toolbar buttons, menus, shot key and autorun frame acting on a graph window
+// that records the calls it receives.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/installed_devices.h"
+#include "app/main_commands.h"
+#include "app/ui/autorun_frame.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/main_toolbar.h"
+#include "app/ui/shot_toolbar.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "ucn/ucn_state.h"
+
+namespace {
+
+using namespace app;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A graph window that records every member the main window calls on it.
+class RecordingWindow : public QWidget, public graph::GraphWindow {
+ public:
+  explicit RecordingWindow(std::int16_t mode) : mode_(mode) {}
+  std::int16_t windowMode() const override { return mode_; }
+  QWidget* widget() override { return this; }
+  graph::GraphWidget* graph() override { return nullptr; }
+
+  void ZoomIn() override { calls.push_back("ZoomIn"); }
+  void ZoomOut() override { calls.push_back("ZoomOut"); }
+  void ScaleXButton() override { calls.push_back("ScaleXButton"); }
+  void ScaleYButton() override { calls.push_back("ScaleYButton"); }
+  void ScaleXY() override { calls.push_back("ScaleXY"); }
+  void ScaleAllX() override { calls.push_back("ScaleAllX"); }
+  void ScaleAllY() override { calls.push_back("ScaleAllY"); }
+  void ScaleAllXY() override { calls.push_back("ScaleAllXY"); }
+  void bCursor() override { calls.push_back("bCursor"); }
+  void bPointer() override { calls.push_back("bPointer"); }
+  void bExtCmde(std::int16_t& code) override {
+    calls.push_back("bExtCmde(" + std::to_string(code) + ")");
+  }
+  void bVertLines() override { calls.push_back("bVertLines"); }
+  void bSetup() override { calls.push_back("bSetup"); }
+  bool IsAcqReady() override { return true; }
+  void acquireddata(const acq::AcquiredBlock& block) override {
+    calls.push_back("acquireddata " + std::to_string(block.scanCount()));
+  }
+  void DAQError() override { calls.push_back("DAQError"); }
+
+  std::vector<std::string> calls;
+
+ private:
+  std::int16_t mode_;
+};
+
+class MainWindowCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAppState();
+    ucn::ResetUcnState();
+    graph::ResetGraphState();
+    fit::ResetFitState();
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    main = std::make_unique<startMDI>();
+    main->show();
+    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
+      RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
+        auto* window = new RecordingWindow(kind);
+        window->state().WindowIndex = slot;
+        main->addGraphWindow(window);
+        ++gOpenWindowCount;
+        opened.push_back(kind);
+        return window;
+      });
+    }
+  }
+  void TearDown() override {
+    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) RegisterWindowFactory(kind, nullptr);
+    main.reset();
+    platform::SetBeepHandler(previousBeep);
+    gMainWindowServices = MainWindowServices{};
+    ResetAppState();
+    ucn::ResetUcnState();
+    graph::ResetGraphState();
+    fit::ResetFitState();
+    spectro::gJ810Connected = 0;
+  }
+
+  // An analysis window, active, with the toolbar enabled as the window's activation leaves it.
+  RecordingWindow& openWindow(std::int16_t kind = graph::kAnalysisWindow) {
+    auto* window = static_cast<RecordingWindow*>(OpenModeWindow(kind));
+    main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList().last());
+    gActiveWindowMode = kind;
+    gActiveWindowIndex = window->state().WindowIndex;
+    for (QWidget* w : main->Toolbar->findChildren<QAbstractButton*>()) w->setEnabled(true);
+    return *window;
+  }
+  QAbstractButton* button(const char* name) { return main->findChild<QAbstractButton*>(name); }
+  void mouseClick(QWidget* target) {
+    const QPointF at = QRectF(target->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  }
+  void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+  }
+
+  std::unique_ptr<startMDI> main;
+  std::vector<std::int16_t> opened;
+  int beeps = 0;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(MainWindowCommandsTest, MomentaryRibbonsPopUpThenCallTheActiveWindowOnce) {
+  RecordingWindow& window = openWindow();
+  const std::pair<const char*, const char*> cases[] = {
+      {"ScaleX", "ScaleXButton"},   {"ScaleY", "ScaleYButton"}, {"ScaleXY", "ScaleXY"},
+      {"ScaleAllX", "ScaleAllX"},   {"ScaleAllY", "ScaleAllY"}, {"ScaleAllXY", "ScaleAllXY"},
+      {"bSavePlus", "bExtCmde(1)"},
+  };
+  for (const auto& [name, member] : cases) {
+    window.calls.clear();
+    button(name)->click();
+    EXPECT_THAT(window.calls, ElementsAre(member)) << name;
+    EXPECT_FALSE(button(name)->isChecked()) << name;
+  }
+  EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(MainWindowCommandsTest, ToggleRibbonsCallOneMemberDownAndAnotherUp) {
+  RecordingWindow& window = openWindow();
+  button("Zoom")->click();
+  button("Zoom")->click();
+  button("bMouseCursor")->click();
+  button("bMouseCursor")->click();
+  EXPECT_THAT(window.calls, ElementsAre("ZoomIn", "ZoomOut", "bCursor", "bPointer"));
+  EXPECT_EQ(gCursorClickEnabled, kTrue);
+
+  // The graph code puts Zoom up itself with its click flag cleared: no ZoomOut.
+  button("Zoom")->click();
+  window.calls.clear();
+  graph::gZoomClickEnabled = 0;
+  button("Zoom")->setChecked(false);
+  graph::gZoomClickEnabled = -1;
+  EXPECT_THAT(window.calls, IsEmpty());
+}
+
+TEST_F(MainWindowCommandsTest, VerticalLinesFollowTheMouseReleaseUnlessTheDifferenceIsOpen) {
+  RecordingWindow& window = openWindow();
+  QAbstractButton* lines = button("bVertLines");
+  mouseClick(lines);
+  EXPECT_THAT(window.calls, ElementsAre("bVertLines"));
+  EXPECT_TRUE(lines->isChecked());
+  EXPECT_TRUE(lines->isEnabled());
+
+  // A toggle by the keyboard or the program runs no command.
+  window.calls.clear();
+  lines->click();
+  EXPECT_THAT(window.calls, IsEmpty());
+  lines->setChecked(true);
+
+  // Released while the difference window is open: down again, a beep, lines unchanged.
+  fit::gDiffOpen = -1;
+  mouseClick(lines);
+  EXPECT_TRUE(lines->isChecked());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_THAT(window.calls, IsEmpty());
+}
+
+TEST_F(MainWindowCommandsTest, WithoutAWindowRibbonsDoNothingAndSavePlusBeeps) {
+  for (QWidget* w : main->Toolbar->findChildren<QAbstractButton*>()) w->setEnabled(true);
+  button("ScaleX")->click();
+  button("Zoom")->click();
+  button("scanbutton")->click();
+  EXPECT_EQ(beeps, 0);
+  button("bSavePlus")->click();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(button("bSavePlus")->isChecked());
+}
+
+TEST_F(MainWindowCommandsTest, AcquisitionSetupGoesToTheActiveWindow) {
+  RecordingWindow& window = openWindow(graph::kKineticsWindow);
+  button("scanbutton")->click();
+  EXPECT_THAT(window.calls, ElementsAre("bSetup"));
+}
+
+TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallingIt) {
+  RecordingWindow& window = openWindow();
+  button("bMouseCursor")->click();
+  main->Toolbar->CoordX->setText("X = 12");
+  main->Toolbar->CoordX->setVisible(true);
+  window.calls.clear();
+
+  gOpenWindowCount = 0;
+  main->startmdi_focus();
+  EXPECT_THAT(window.calls, IsEmpty());
+  EXPECT_FALSE(button("bMouseCursor")->isChecked());
+  EXPECT_EQ(gCursorClickEnabled, kTrue);
+  const MainToolbar& bar = *main->Toolbar;
+  EXPECT_EQ(bar.CoordX->text(), "X");
+  EXPECT_EQ(bar.CoordY->text(), "Y");
+  EXPECT_EQ(bar.ZoomCoordX->text(), "DX");
+  EXPECT_EQ(bar.ZoomCoordY->text(), "DY");
+  for (QLabel* readout : {bar.CoordX, bar.CoordY, bar.ZoomCoordX, bar.ZoomCoordY}) {
+    EXPECT_FALSE(readout->isVisible());
+  }
+  for (const char* name : {"Zoom", "ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY",
+                           "ScaleAllXY", "bMouseCursor", "bSavePlus", "bVertLines", "scanbutton"}) {
+    EXPECT_FALSE(button(name)->isEnabled()) << name;
+  }
+}
+
+TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
+  RecordingWindow& window = openWindow(graph::kKineticsWindow);
+  ucn::gUcnAutoMode = kTrue;  // armed: Run needs no download
+  ucn::gUcnShotsLeft = 5;
+  struct Case {
+    const char* what;
+    QWidget* target;
+    bool shotMode;
+    bool runEnabled;
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    bool shot;
+  };
+  QWidget* toolbar = main->Toolbar;
+  QWidget* statusLabel = main->ToolbarSF->status;
+  const Case cases[] = {
+      {"R on the toolbar", toolbar, true, true, Qt::Key_R, Qt::NoModifier, true},
+      {"R passed up from a label", statusLabel, true, true, Qt::Key_R, Qt::NoModifier, true},
+      {"Shift+R", toolbar, true, true, Qt::Key_R, Qt::ShiftModifier, false},
+      {"Ctrl+R", toolbar, true, true, Qt::Key_R, Qt::ControlModifier, false},
+      {"Alt+R", toolbar, true, true, Qt::Key_R, Qt::AltModifier, false},
+      {"another key", toolbar, true, true, Qt::Key_T, Qt::NoModifier, false},
+      {"shot mode off", toolbar, false, true, Qt::Key_R, Qt::NoModifier, false},
+      {"Run disabled", toolbar, true, false, Qt::Key_R, Qt::NoModifier, false},
+      {"R in a graph window", &window, true, true, Qt::Key_R, Qt::NoModifier, false},
+  };
+  for (const Case& c : cases) {
+    ucn::gUcnStartRequest = 0;
+    ucn::gShotModeOn = c.shotMode ? kTrue : kFalse;
+    main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
+    const QString text = c.code == Qt::Key_R ? "r" : "t";
+    key(c.target, c.code, c.modifiers, text);
+    EXPECT_EQ(ucn::gUcnStartRequest != 0, c.shot) << c.what;
+  }
+}
+
+TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
+  ucn::gUcnShotsLeft = 4;
+  ucn::gUcnAutoMode = kTrue;
+  main->ToolbarSF->bUCNRun->setEnabled(true);
+  main->ToolbarSF->bUCNStop->setEnabled(true);
+  main->ToolbarSF->bUCNRun->click();
+  EXPECT_EQ(ucn::gUcnStartRequest, kTrue);
+  ucn::gUcnRunning = kTrue;
+  main->ToolbarSF->bUCNStop->click();
+  EXPECT_EQ(ucn::gUcnStopRequest, kTrue);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
+}
+
+TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount) {
+  AutorunFrame& frame = *main->FrameAutoRun;
+  ShotToolbar& bar = *main->ToolbarSF;
+  bar.Autorun->setEnabled(true);
+  {
+    fxtest::MsgBoxAnswerer answers;
+    bar.Autorun->click();  // not in shot mode
+    EXPECT_THAT(answers.texts(),
+                ElementsAre("Stopped Flow device must be ready in \"Multiple Shots\" mode"));
+    EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+    EXPECT_TRUE(frame.isHidden());
+  }
+  ucn::gShotModeOn = kTrue;
+  ucn::gShotReady = kTrue;
+  ucn::gUcnAutoMode = kTrue;
+  ucn::gUcnShotsLeft = 10;
+  gAutorunRepeat = 25;
+  bar.Autorun->click();
+  EXPECT_FALSE(frame.isHidden());
+  EXPECT_TRUE(bar.FrameUCN->isHidden());
+  EXPECT_EQ(frame.AutoRunShotNb->text(), "10 shots");
+  EXPECT_EQ(frame.tShotsNb->text(), "25");
+
+  frame.tShotsNb->setText("2");
+  frame.Texttimerestartauto->setText("3");
+  frame.Optionmoderun0->setChecked(true);
+  frame.bAutorungo->click();
+  ASSERT_TRUE(frame.TimerAutorun->isActive());
+  EXPECT_EQ(frame.TimerAutorun->interval(), 1000);
+
+  std::vector<int> shots;
+  for (int tick = 1; tick <= 9; ++tick) {
+    frame.TimerAutorun_Timer();
+    if (ucn::gUcnStartRequest) {
+      shots.push_back(tick);
+      ucn::gUcnStartRequest = 0;  // the poll fires it
+      --ucn::gUcnShotsLeft;
+    }
+  }
+  EXPECT_THAT(shots, ElementsAre(1, 4));
+  EXPECT_FALSE(frame.TimerAutorun->isActive());
+  EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
+  EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);  // the series' end stops the controller
+
+  frame.bAutorunstop->click();  // disabled once stopped
+  frame.EndAutorun->click();
+  EXPECT_TRUE(frame.isHidden());
+  EXPECT_FALSE(bar.FrameUCN->isHidden());
+}
+
+TEST_F(MainWindowCommandsTest, TheAutorunBoxesTakeDigitsOnlyAndTheirButtonsStopAtTheLimits) {
+  AutorunFrame& frame = *main->FrameAutoRun;
+  frame.tShotsNb->setText("998");
+  frame.tShotsNb->setFocus();
+  key(frame.tShotsNb, Qt::Key_A, Qt::NoModifier, "a");
+  key(frame.tShotsNb, Qt::Key_Period, Qt::NoModifier, ".");
+  EXPECT_EQ(frame.tShotsNb->text(), "998");
+  EXPECT_EQ(beeps, 2);
+  frame.bplus->click();
+  frame.bplus->click();
+  EXPECT_EQ(frame.tShotsNb->text(), "999");
+  EXPECT_EQ(beeps, 3);
+  frame.tShotsNb->setText("0");
+  frame.bminus->click();
+  EXPECT_EQ(frame.tShotsNb->text(), "0");
+  EXPECT_EQ(beeps, 4);
+}
+
+TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
+  QAction* kinetics = main->findChild<QAction*>("mKinetics");
+  // A J-810 that does not answer: no window.
+  gJ810Installed = kTrue;
+  kinetics->trigger();
+  EXPECT_THAT(opened, IsEmpty());
+  gJ810Installed = kFalse;
+  kinetics->trigger();
+  EXPECT_THAT(opened, ElementsAre(graph::kKineticsWindow));
+
+  fxtest::MsgBoxAnswerer answers;
+  main->findChild<QAction*>("mDiode")->trigger();
+  main->findChild<QAction*>("mDiode")->trigger();  // open already: nothing, no message
+  main->findChild<QAction*>("mglobal")->trigger();
+  main->findChild<QAction*>("mglobal")->trigger();
+  EXPECT_THAT(opened, ElementsAre(graph::kKineticsWindow, graph::kDiodeArrayWindow,
+                                  graph::kGlobalModeWindow));
+  EXPECT_THAT(answers.texts(), ElementsAre("Device already open"));
+}
+
+TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
+  QObject* callerDuringDialog = nullptr;
+  gMainWindowServices.showLoadFileDialog = [&] { callerDuringDialog = gCallerForm; };
+  int simulations = 0;
+  gMainWindowServices.showSimulation = [&] { ++simulations; };
+  fit::gSimulationOpener.YUnit = "mV";
+  fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
+
+  main->findChild<QAction*>("mload")->trigger();
+  EXPECT_EQ(callerDuringDialog, main.get());
+  EXPECT_EQ(gCallerForm, nullptr);
+  main->findChild<QAction*>("mSimul")->trigger();
+  EXPECT_EQ(simulations, 1);
+  EXPECT_EQ(fit::gSimulationOpener.YUnit, "");
+  EXPECT_EQ(fit::gSimulationOpener.WindowMode, 0);
+
+  gMainWindowServices = MainWindowServices{};
+  main->findChild<QAction*>("mSavePlusSetup")->trigger();  // no dialog installed: nothing
+}
+
+TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {
+  SetInstalledDevices(kZel250Device);
+  UpdateDeviceButton();
+  EXPECT_EQ(main->Toolbar->control->text(), "ZEL-250");
+  gVoltmeterShown = kFalse;
+  main->Toolbar->Commandvm->click();
+  EXPECT_EQ(gVoltmeterShown, kTrue);
+  main->Toolbar->Commandvm->click();
+  EXPECT_EQ(gVoltmeterShown, kFalse);
+}
+
+TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWindow) {
+  sim::SimBoard board;
+  board.setManualClock(true);
+  platform::Board* previous = platform::SetCurrentBoard(&board);
+  main = std::make_unique<startMDI>();  // attaches to the board in use
+  RecordingWindow owner(graph::kKineticsWindow);
+  gAcquisitionForm = &owner;
+
+  platform::AnalogInput& ai = board.analogInput();
+  ai.addChannels({"0"});
+  ai.setScansPerEvent(20);
+  ai.setBufferSize(200);
+  ai.setStopCondition(platform::kStopContinuous);
+  ASSERT_EQ(ai.configure(), platform::kBoardOk);
+  ASSERT_EQ(ai.start(), platform::kBoardOk);
+  ASSERT_TRUE(board.deliverBlock());
+  fxtest::MsgBoxAnswerer answers;
+  board.injectError(-10401, "Analog input acquisition");
+  EXPECT_THAT(owner.calls, ElementsAre("acquireddata 20", "DAQError"));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text.rfind("Acquisition error : -10401\r\n\r\nContext: Analog "
+                                          "input acquisition\r\n",
+                                          0),
+            0u);
+
+  gAcquisitionForm = nullptr;
+  main.reset();
+  platform::SetCurrentBoard(previous);
+}
+
+}  // namespace
