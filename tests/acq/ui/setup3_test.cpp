@@ -23,6 +23,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
@@ -32,6 +33,8 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "tests/acq/board_fixture.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -130,6 +133,19 @@ TEST_F(SetUp3Test, AStoredPeriodOutsideTheTableSelectsTheNearestEntry) {
   SetUp3& d = open();
   EXPECT_EQ(d.ComboPeriod[1]->currentText(), QString::fromUtf8("500 µs"));
   EXPECT_EQ(d.TextT1[1]->text(), "0.05");  // 101 points at 500 us
+}
+
+TEST_F(SetUp3Test, TitrationModeHoldsTheTimeBase) {
+  titrator::gTitratorMode = app::kTrue;
+  gScopeSettings.TitrationMode = app::kTrue;
+  SetUp3& d = open();
+  EXPECT_TRUE(d.Checktitmode->isEnabled());
+  EXPECT_TRUE(d.Checktitmode->isChecked());
+  EXPECT_FALSE(d.FrameTimeBase->isEnabled());
+  d.Checktitmode->click();
+  EXPECT_TRUE(d.FrameTimeBase->isEnabled());
+  d.bOK->click();
+  EXPECT_EQ(gScopeSettings.TitrationMode, app::kFalse);
 }
 
 TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
@@ -347,6 +363,25 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
   EXPECT_EQ(w->Kinetics.TotalPoints, 191);
   EXPECT_EQ(w->state().Plots.Slot[1].Header.YUnit, "UA");
   EXPECT_EQ(w->ScopeFrame->title(), "Scope (with Trigger)");
+}
+
+// Activated with a connected ZEL-250, the window sets the adaptor up for kinetics: the filter of
+// its first period and the kinetics offset option, and PM1's high voltage.
+TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
+  app::gZel250Installed = app::kTrue;
+  InitDAQBoard();
+  spectro::gZel250Connected = app::kTrue;
+  ResetAdaptorCaches();
+  gZel250Settings.PhotodiodeGain = 1;
+  gZel250Settings.Offset10VKinetics = app::kFalse;
+  gHighVoltage[0] = 500;
+  board.clearLog();
+  auto* w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  const std::int32_t config = AdaptorConfigValue(0, 1, AdaptorFilterIndex(0.01), app::kFalse);
+  EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()),
+            (std::vector<std::int32_t>{config * 8, AdaptorDacWord(0, 5000)}));
 }
 
 }  // namespace
