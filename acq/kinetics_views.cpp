@@ -77,4 +77,30 @@ graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView) {
   return view;
 }
 
+graph::PlotSet ChannelCurvesSet(const graph::PlotSet& stored, bool averagesView) {
+  graph::PlotSet set;
+  set.SlotOrder = stored.SlotOrder;
+  set.PlotCount = stored.PlotCount;
+  set.ActiveSlot = stored.ActiveSlot;
+  set.SecondSlot = stored.SecondSlot;
+  set.ActivePosition = stored.ActivePosition;
+  set.XUnit = stored.XUnit;
+  set.XMilli = stored.XMilli;
+  set.YMilli = stored.YMilli;
+  set.YUnit = stored.YUnit;
+  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    const graph::DataSet& from = stored.Slot[static_cast<std::size_t>(k)];
+    graph::DataSet& to = set.Slot[static_cast<std::size_t>(k)];
+    to.Header = from.Header;
+    to.FileName = from.FileName;
+    if (!IsChannel(k)) continue;  // the empty arrays of a new DataSet, no points
+    to.X = from.X;
+    to.Y = stored.Slot[static_cast<std::size_t>(averagesView ? k + 4 : k)].Y;
+    // An average drawn on its channel's time axis: never more points than both arrays hold.
+    const auto held = static_cast<std::int32_t>(std::min(to.X.size(), to.Y.size())) - 1;
+    to.PointCount = std::clamp(from.PointCount, 0, std::max(held, 0));
+  }
+  return set;
+}
+
 }  // namespace acq

@@ -29,4 +29,11 @@ AverageSlotMap MapToAverageSlots(const graph::PlotSet& set);
 // numbers go through MapToAverageSlots. Names, headers and units are those of the stored slots.
 graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView);
 
+// The four channel curves of the view as the routines that take the active slot and the channel
+// curves receive them (cursor placing, the Y and XY autoscales): places 1..4 hold the channels'
+// time axes X(1..4) with Y(1..4) in the shots view or the averages Y(5..8) in the averages view,
+// places 5..10 empty arrays; slot order, active and second slot, point counts, headers, names and
+// units as stored.
+graph::PlotSet ChannelCurvesSet(const graph::PlotSet& stored, bool averagesView);
+
 }  // namespace acq

@@ -3,6 +3,7 @@
 // menu (application core) and the spectrometer panel and monochromators (spectrometer
 // drivers). Those subsystems install their routines here; an empty slot does nothing.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,9 +25,21 @@ struct GraphWindowServices {
   // Spectrometer drivers: with a ZEL-450, applies the detector-set mode again
   // (ApplyDetectorSettings with only its first flag set).
   std::function<void()> reapplyDetectorMode;
-  // Comments window: keeps the edited comment of slot oldSlot and shows the header of newSlot
-  // (SwitchCommentsToPlot); nothing while the window is closed.
+  // Comments window: keeps the edited comment of slot oldSlot and shows the header of newSlot;
+  // nothing while the window is closed. Empty: graph::SwitchCommentsToPlot.
   std::function<void(int oldSlot, int newSlot, PlotSet& set)> switchCommentsToPlot;
+
+  // --- Menu commands of the graph windows served by other subsystems --------------------------
+  // Each subsystem installs its entry when it exists; an empty entry does nothing.
+  // Trace data: the Load dialog for the calling window (ShowLoadFileDialog).
+  std::function<void(GraphWindow&)> showLoadFileDialog;
+  // Trace data: the import dialog from the clipboard (true) or a text file, for the calling
+  // window's kind and instance index (ShowImportDialog).
+  std::function<void(bool clipboard, std::int16_t kind, std::int16_t index)> showImportDialog;
+  // Trace data: entry index (1..4) of the recent-file list opened for the window (OpenRecentFile).
+  std::function<void(int index, GraphWindow&)> openRecentFile;
+  // (The dialogs that do not depend on their caller, such as the Tramsel import, the simulation
+  // and the Peltier window, are the main window's services: app::gMainWindowServices.)
 
   // --- Status text of the main window (spectrometer drivers) ----------------------------------
   // Shows the text in the main window's status label in place of the meter frame; hides it.

@@ -38,7 +38,6 @@
 #include "graph/ui/window_activation.h"
 #include "graph/unsaved_data.h"
 #include "platform/text_codec.h"
-#include "scankin/average_slots.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
 
@@ -264,7 +263,8 @@ void Graph3::buildMenus() {
   mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
   mAbout->setObjectName(QStringLiteral("mAbout"));
 
-  // The window's own commands; the display commands come with the views.
+  connectDisplayCommands();
+  // The window's own commands.
   connect(mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
   connect(ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
   connect(ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
@@ -600,16 +600,14 @@ graph::PlotSet Graph3::viewSlotSet() const {
 }
 
 void Graph3::Filesname_MouseDown(int Index, int Shift) {
-  graph::PlotSet& set = state_.Plots;
   if (!averagesShown()) {
     graph::SelectActivePlot(*this, Index, Shift);
     return;
   }
   graph::PlotSet view = viewSlotSet();
   graph::SelectActivePlot(Index, view.ActiveSlot, view.SecondSlot, *this, view, *CWGraph1, Shift,
-                          set.YUnit, set.YMilli);
-  scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, set.ActiveSlot, set.SecondSlot);
-  set.ActivePosition = view.ActivePosition;
+                          view.YUnit, view.YMilli);
+  takeBackView(view);
 }
 
 // ----- Closing -----------------------------------------------------------------------------------

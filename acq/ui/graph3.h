@@ -186,6 +186,36 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // CommentsButton: the Comments window for the active curve of the view.
   virtual void ToggleComments();
 
+  // ===== Display commands (graph3_commands.cpp) =============================================
+  // The GraphWindow members that the main window's ribbons, the axis code and the Comments
+  // window call by name. Each hands the curves of the view to a shared graph routine: the scale
+  // commands on the active curve or on all curves take the curves shown (the averages in the
+  // averages view); the X autoscales, the zoom, the grid, the zero axis and the plot styles the
+  // window's data as stored.
+  void bChgeScale() override;
+  void bCursor() override;
+  void bPointer() override;
+  // 1: Save + as the menu; anything else: nothing.
+  void bExtCmde(std::int16_t& KeyAscii) override;
+  void ZoomIn() override;
+  void ZoomOut() override;
+  void ScaleXButton() override;
+  void ScaleYButton() override;
+  void ScaleXY() override;
+  void ScaleAllX() override;
+  void ScaleAllY() override;
+  void ScaleAllXY() override;
+  // The Comments window's text becomes the comment of the active curve of the view.
+  void CommentsOK() override;
+  // The four channel curves of the view, with the window's slot numbers.
+  graph::PlotSet channelCurves() const;
+  // The milli display of X or Y (graph::kSetMilliUnit or graph::kSetUnits): the shots and their
+  // averages converted together, the curves of the view drawn again.
+  void SetXDisplayUnit(const std::string& request);
+  void SetYDisplayUnit(const std::string& request);
+
+  std::int16_t GridShown = 0;  // Options > Grid
+
   // ===== Detector set-up (graph3_detector.cpp) ==============================================
   // Ctrl+Alt+S: the gain and offset advanced set-up, modal.
   virtual void ShowSpecialSetup();
@@ -211,6 +241,13 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void buildMenus();
   void buildControlPanel();
   void connectGraphEvents();
+  // The menu items of the display commands (graph3_commands.cpp).
+  void connectDisplayCommands();
+  // After a shared routine worked on a view of the curves: the active and second curve back as
+  // channel numbers, the Y unit and the comments it changed kept.
+  void takeBackView(const graph::PlotSet& view);
+  // The curves of the view drawn again from their slots.
+  void redrawView();
   void graphPress(int shift, double x, double y);
   bool previewKey(QObject* watched, QKeyEvent* event);
   std::string caption() const;

@@ -268,7 +268,7 @@ bool PrintGraphPage(QPagedPaintDevice& device, GraphWindow& window, const PrintS
   if (!painter.begin(&device)) return false;
   painter.setRenderHint(QPainter::Antialiasing);
   PainterCanvas canvas(painter, device);
-  PrintGraphPage(canvas, s.Plots, page, comments, colour);
+  PrintGraphPage(canvas, sources.Plots ? *sources.Plots : s.Plots, page, comments, colour);
   return painter.end();
 }
 

@@ -14,6 +14,7 @@
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/slot_plots.h"
@@ -121,6 +122,8 @@ bool TickStyle(QWidget& window, const char* item, std::int16_t plotCount) {
 void SwitchComments(int oldSlot, int newSlot, PlotSet& set) {
   if (gGraphWindowServices.switchCommentsToPlot) {
     gGraphWindowServices.switchCommentsToPlot(oldSlot, newSlot, set);
+  } else {
+    SwitchCommentsToPlot(oldSlot, newSlot, set);
   }
 }
 

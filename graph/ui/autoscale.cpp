@@ -1,0 +1,137 @@
+#include "graph/ui/autoscale.h"
+
+#include "app/wait_cursor.h"
+#include "graph/autoscale.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/main_window_link.h"
+
+namespace graph {
+
+namespace {
+
+void ShowX(GraphWidget& graph, GraphWindowBase& window, AxisRange& current) {
+  ShowAxisLimits(graph, GraphWidget::kXAxis, current.XMin, current.XMax, *window.TextXmin,
+                 *window.TextXmax);
+}
+
+void ShowY(GraphWidget& graph, GraphWindowBase& window, AxisRange& current) {
+  ShowAxisLimits(graph, GraphWidget::kYAxis, current.YMin, current.YMax, *window.TextYmin,
+                 *window.TextYmax);
+}
+
+void FitXToAllPlots(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+  if (!AllPlotsXRange(set, current.XMin, current.XMax)) return;
+  SetXAxisRange(graph, current.XMax, current.XMin);
+}
+
+// Y over every plot inside the X range the graph shows; a set whose traces hold no point leaves
+// the Y axis as it is.
+void FitYToAllPlots(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+  current.XMin = graph.axisMinimum(GraphWidget::kXAxis);
+  current.XMax = graph.axisMaximum(GraphWidget::kXAxis);
+  if (!AllPlotsYRange(set, current.XMin, current.XMax, current.YMin, current.YMax)) return;
+  SetYAxisRange(graph, current.YMax, current.YMin);
+}
+
+void FitXToActivePlot(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+  if (!ActivePlotXRange(set, current.XMin, current.XMax)) return;
+  SetXAxisRange(graph, current.XMax, current.XMin);
+}
+
+}  // namespace
+
+void AutoscaleAllX(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                   AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  app::WaitCursorGuard hourglass;
+  previous = current;
+  ZoomModeOff(window, graph);
+  FitXToAllPlots(graph, set, current);
+  ShowX(graph, window, current);
+  window.bChgeScale();
+}
+
+void AutoscaleAllY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                   AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  app::WaitCursorGuard hourglass;
+  previous = current;
+  ZoomModeOff(window, graph);
+  FitYToAllPlots(graph, set, current);
+  ShowY(graph, window, current);
+  window.bChgeScale();
+}
+
+void AutoscaleAllXY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                    AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  previous = current;
+  ZoomModeOff(window, graph);
+  FitXToAllPlots(graph, set, current);
+  FitYToAllPlots(graph, set, current);
+  ShowX(graph, window, current);
+  ShowY(graph, window, current);
+  window.bChgeScale();
+}
+
+void AutoscaleActiveX(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                      AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  previous = current;
+  app::WaitCursorGuard hourglass;
+  ZoomModeOff(window, graph);
+  FitXToActivePlot(graph, set, current);
+  ShowX(graph, window, current);
+  window.bChgeScale();
+}
+
+void AutoscaleActiveY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                      AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  previous = current;
+  app::WaitCursorGuard hourglass;
+  const double xMin = graph.axisMinimum(GraphWidget::kXAxis);
+  const double xMax = graph.axisMaximum(GraphWidget::kXAxis);
+  if (SlotYRange(set, set.ActiveSlot, xMin, xMax, current.YMin, current.YMax)) {
+    SetYAxisRange(graph, current.YMax, current.YMin);
+  }
+  ZoomModeOff(window, graph);
+  ShowY(graph, window, current);
+  window.bChgeScale();
+}
+
+void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
+                       AxisRange& current, AxisRange& previous) {
+  if (set.PlotCount <= 0) return;
+  previous = current;
+  app::WaitCursorGuard hourglass;
+  ZoomModeOff(window, graph);
+  FitXToActivePlot(graph, set, current);
+  if (WholeSlotYRange(set, set.ActiveSlot, current.YMin, current.YMax)) {
+    SetYAxisRange(graph, current.YMax, current.YMin);
+  }
+  ShowX(graph, window, current);
+  ShowY(graph, window, current);
+  window.bChgeScale();
+}
+
+void ApplyZoomedRange(GraphWidget& graph, AxisRange& current, GraphWindowBase& window,
+                      AxisRange& previous) {
+  app::SetWaitCursor(false);
+  graph.setTrackMode(GraphWidget::kTrackNormal);
+  previous = current;
+  current.XMin = graph.axisMinimum(GraphWidget::kXAxis);
+  current.XMax = graph.axisMaximum(GraphWidget::kXAxis);
+  SetXAxisRange(graph, current.XMax, current.XMin);
+  ShowX(graph, window, current);
+  current.YMin = graph.axisMinimum(GraphWidget::kYAxis);
+  current.YMax = graph.axisMaximum(GraphWidget::kYAxis);
+  SetYAxisRange(graph, current.YMax, current.YMin);
+  ShowY(graph, window, current);
+  window.bChgeScale();
+  SetWindowPointer(&window, MeasuringCursorMode() ? kPointerCross : kPointerDefault);
+}
+
+}  // namespace graph

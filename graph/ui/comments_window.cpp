@@ -1,0 +1,227 @@
+#include "graph/ui/comments_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+#include "app/app_state.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/window_registry.h"
+#include "graph/graph_window.h"
+#include "graph/plot_slots.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/text_codec.h"
+#include "platform/units.h"
+
+namespace graph {
+
+namespace {
+
+// Below the lowest control: 100 twips; below the configuration text in the panel: 75 twips.
+constexpr int kWindowMargin = platform::TwipsToPixels(100);
+constexpr int kPanelMargin = platform::TwipsToPixels(75);
+
+// The form that stands in for the trace-data layer's Comments window: the same controls, placed
+// by position.
+class CommentsStandIn : public QWidget {
+ public:
+  explicit CommentsStandIn(QWidget* parent) : QWidget(parent, Qt::Tool) {
+    setObjectName(QStringLiteral("Comments"));
+    setWindowTitle(QStringLiteral("Comments"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(360, 140);
+
+    auto* text1 = new QPlainTextEdit(this);
+    text1->setObjectName(QStringLiteral("Text1"));
+    text1->setGeometry(8, 8, 344, 90);
+    auto* hvx = new QPushButton(QStringLiteral("HVX info"), this);
+    hvx->setObjectName(QStringLiteral("HVX"));
+    hvx->setGeometry(8, 104, 90, 24);
+    auto* valid = new QPushButton(QStringLiteral("Valid"), this);
+    valid->setObjectName(QStringLiteral("Valid"));
+    valid->setGeometry(262, 104, 90, 24);
+
+    auto* panel = new QGroupBox(QStringLiteral("Stopped flow info"), this);
+    panel->setObjectName(QStringLiteral("HVXPanel"));
+    panel->setGeometry(8, 136, 344, 120);
+    auto* label1 = new QLabel(panel);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(8, 18, 328, 18);
+    auto* text2 = new QPlainTextEdit(panel);
+    text2->setObjectName(QStringLiteral("Text2"));
+    text2->setReadOnly(true);
+    text2->setGeometry(8, 40, 328, 48);
+    auto* label3 = new QLabel(QStringLiteral("Configuration"), panel);
+    label3->setObjectName(QStringLiteral("Label3"));
+    label3->setGeometry(8, 92, 84, 18);
+    auto* text3 = new QLineEdit(panel);
+    text3->setObjectName(QStringLiteral("Text3"));
+    text3->setReadOnly(true);
+    text3->setGeometry(96, 92, 240, 18);
+    panel->hide();
+
+    connect(hvx, &QPushButton::clicked, this, [panel] { SizeCommentsWindow(panel->isHidden()); });
+    connect(valid, &QPushButton::clicked, this, [] {
+      if (GraphWindow* w = app::WindowAt(app::gActiveWindowMode, app::gActiveWindowIndex)) {
+        w->CommentsOK();
+      }
+    });
+    app::SetToolWindow(app::ToolWindow::Comments, this);
+  }
+  ~CommentsStandIn() override {
+    if (app::ToolWindowOf(app::ToolWindow::Comments) == this) {
+      app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+    }
+  }
+};
+
+CommentsWindowFactory& Factory() {
+  static CommentsWindowFactory factory;
+  return factory;
+}
+
+template <typename T = QWidget>
+T* Control(const char* name) {
+  QWidget* w = CommentsWindow();
+  return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Text of a text box or label, whichever property it offers.
+void SetControlText(QWidget* control, const std::string& text) {
+  if (!control) return;
+  const QString value = platform::FromCp1252(text);
+  if (control->metaObject()->indexOfProperty("plainText") >= 0) {
+    control->setProperty("plainText", value);
+  } else {
+    control->setProperty("text", value);
+  }
+}
+
+QString ControlText(const QWidget* control) {
+  if (!control) return QString();
+  if (control->metaObject()->indexOfProperty("plainText") >= 0) {
+    return control->property("plainText").toString();
+  }
+  return control->property("text").toString();
+}
+
+int Bottom(const QWidget* w) {
+  return w ? w->y() + w->height() : 0;
+}
+
+const data::DataSetHeader* HeaderOf(const PlotSet& set, int k) {
+  return IsSlotNumber(k) ? &set.Slot[static_cast<std::size_t>(k)].Header : nullptr;
+}
+
+}  // namespace
+
+CommentsWindowFactory SetCommentsWindowFactory(CommentsWindowFactory factory) {
+  CommentsWindowFactory previous = std::move(Factory());
+  Factory() = std::move(factory);
+  return previous;
+}
+
+QWidget* CommentsWindow() {
+  return app::ToolWindowOf(app::ToolWindow::Comments);
+}
+
+bool CommentsWindowOpen() {
+  return CommentsWindow() != nullptr;
+}
+
+QWidget* LoadCommentsWindow() {
+  if (QWidget* w = CommentsWindow()) return w;
+  QWidget* w = Factory() ? Factory()() : new CommentsStandIn(MainWindow());
+  if (w && CommentsWindow() != w) app::SetToolWindow(app::ToolWindow::Comments, w);
+  return w;
+}
+
+void UnloadCommentsWindow() {
+  QWidget* w = CommentsWindow();
+  if (!w) return;
+  app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  delete w;
+}
+
+std::string CommentsText() {
+  return platform::ToCp1252(ControlText(Control("Text1")));
+}
+
+void SetCommentsText(const std::string& text) {
+  SetControlText(Control("Text1"), text);
+}
+
+void ToggleCommentsWindow(int k, int plotCount, const PlotSet& set, QWidget* FalseText) {
+  if (CommentsWindowOpen()) {
+    UnloadCommentsWindow();
+  } else if (plotCount >= 1 && plotCount <= kMaxSlots) {
+    QWidget* w = LoadCommentsWindow();
+    if (w) {
+      w->hide();
+      FillCommentsWindow(k, set);
+      SizeCommentsWindow(false);
+      if (QWidget* main = MainWindow()) {
+        const QRect outer = main->frameGeometry();
+        const int width = w->frameGeometry().width();
+        w->move(static_cast<int>((outer.width() - width) / 1.2), (outer.y() + outer.height()) / 4);
+      }
+      app::SetWindowTopmost(true, w);
+      w->show();
+    }
+  }
+  app::SafeSetFocus(FalseText);
+}
+
+void FillCommentsWindow(int k, const PlotSet& set) {
+  const data::DataSetHeader* h = HeaderOf(set, k);
+  SetControlText(Control("Text1"), h ? h->Comment : std::string());
+  auto* hvx = Control("HVX");
+  if (h && !h->SfTitle.empty()) {
+    SetControlText(Control("Label1"), h->SfTitle);
+    QWidget* text2 = Control("Text2");
+    QWidget* text3 = Control("Text3");
+    SetControlText(text2, h->SfSequence);
+    SetControlText(text3, h->SfConfig);
+    if (text2 && text3) {
+      const int top = Bottom(text2);
+      text3->move(text3->x(), top);
+      if (QWidget* label3 = Control("Label3")) label3->move(label3->x(), top);
+      if (QWidget* panel = Control("HVXPanel")) {
+        panel->resize(panel->width(), Bottom(text3) + kPanelMargin);
+      }
+    }
+    if (hvx) hvx->setEnabled(true);
+  } else if (hvx) {
+    hvx->setEnabled(false);
+  }
+}
+
+void SizeCommentsWindow(bool show) {
+  QWidget* w = CommentsWindow();
+  if (!w) return;
+  QWidget* panel = Control("HVXPanel");
+  const int bottom = show ? Bottom(panel) : Bottom(Control("HVX"));
+  // The client area reaches the lowest control plus the margin; the frame adds its border.
+  w->resize(w->width(), bottom + kWindowMargin);
+  if (panel) panel->setVisible(show);
+}
+
+void SwitchCommentsToPlot(int oldSlot, int newSlot, PlotSet& set) {
+  if (!CommentsWindowOpen()) return;
+  if (oldSlot != newSlot && IsSlotNumber(oldSlot)) {
+    set.Slot[static_cast<std::size_t>(oldSlot)].Header.Comment = CommentsText();
+  }
+  FillCommentsWindow(newSlot, set);
+  const data::DataSetHeader* h = HeaderOf(set, newSlot);
+  QWidget* panel = Control("HVXPanel");
+  if ((!h || h->SfTitle.empty()) && panel && !panel->isHidden()) SizeCommentsWindow(false);
+}
+
+}  // namespace graph
