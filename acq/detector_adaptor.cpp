@@ -8,6 +8,7 @@
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
 #include "app/app_state.h"
+#include "app/installed_devices.h"
 #include "app/spectrometer_panel.h"
 #include "app/vb_text.h"
 #include "chart/chart_state.h"
@@ -146,8 +147,8 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t
 
 void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) {
   gAdaptorAutoHV = on;
-  // The "Auto" button shows the regulation state.
-  app::UpdateSpectrometerPanel();
+  // The "Auto" button shows the regulation state of the ZEL-250's photomultiplier.
+  if (app::gZel250Installed) app::UpdateSpectrometerPanel();
 }
 
 DetectorAdaptor& Adaptor() {

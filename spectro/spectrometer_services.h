@@ -82,9 +82,10 @@ class SpectrometerServices {
   virtual void StopJ810Measurement() {}
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
   // place into channel order. The default leaves them as they are.
-  virtual void MapSignalsToChannels(std::array<double, 9>& means, const std::array<std::int16_t, 9>& Ch,
-                                    std::int16_t Chsetnb, std::int16_t Mode1,
-                                    std::int16_t Reference1, std::int16_t Reference2) {}
+  virtual void MapSignalsToChannels(std::array<double, 9>& means,
+                                    const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
+                                    std::int16_t Mode1, std::int16_t Reference1,
+                                    std::int16_t Reference2) {}
 
   // --- J-810 meters -------------------------------------------------------------------------------
   // Reads the J-810's CD, DC and HT meters into gJ810Meters. The default reads nothing.
