@@ -9,7 +9,9 @@
 #include <QWindow>
 #include <array>
 
+#include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
+#include "acq/ui/setup3.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
@@ -110,6 +112,7 @@ void InstallWindowHandlers() {
                                                    auto2, applyHV2);
   };
   acq::RegisterKineticsWindow();
+  acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
 }
 
 }  // namespace app
