@@ -87,7 +87,7 @@ class SpectrometerServices {
                                     std::int16_t Mode1, std::int16_t Reference1,
                                     std::int16_t Reference2) {}
 
-  // --- J-810 meters -------------------------------------------------------------------------------
+  // --- J-810 meters -----------------------------------------------------------------------------
   // Reads the J-810's CD, DC and HT meters into gJ810Meters. The default reads nothing.
   virtual void ReadJ810Meters() {}
   // The CD in millidegrees of a CD and a DC meter reading; 0 when DC is 0. The default, with no
