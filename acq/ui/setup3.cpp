@@ -95,8 +95,9 @@ SetUp3::SetUp3(QWidget* parent) : QDialog(parent) {
 
 SetUp3::~SetUp3() {
   Timer1->stop();
-  // A dialog that goes away without OK (its parent closing) leaves nothing changed either.
-  if (!committed_) restoreGlobals();
+  // A dialog that goes away without OK or Cancel (its parent closing) leaves nothing changed
+  // either.
+  if (!settled_) restoreGlobals();
 }
 
 // ----- Controls ----------------------------------------------------------------------------------
@@ -588,7 +589,7 @@ void SetUp3::bOK_Click() {
   gChannelReferences = c.References;
   gCdCalibration.GainIndex = c.GainIndex;
   gOffset10V = 0;
-  committed_ = true;
+  settled_ = true;
 
   // 14. The calling window prepares its acquisition again.
   if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) {
@@ -634,6 +635,7 @@ void SetUp3::reject() {
   if (!Form_QueryUnload()) return;
   Timer1->stop();
   restoreGlobals();
+  settled_ = true;
   QDialog::reject();
 }
 

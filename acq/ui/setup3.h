@@ -129,7 +129,7 @@ class SetUp3 : public QDialog {
   // What the dialog may change before OK, as it was at load.
   ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
-  bool committed_ = false;
+  bool settled_ = false;  // OK committed, or Cancel restored
 };
 
 // Shows SetUp3 modally over the main window (or on its own).
