@@ -39,6 +39,7 @@ void ResetAppState() {
   gStartupDone = kFalse;
   gCommandLinePath.clear();
   gMainWindowClosing = kFalse;
+  gDialogResult = -1;
   gTwipsPerPixelX = 15;
   gTwipsPerPixelY = 15;
   gProfileList.assign(1, std::string());

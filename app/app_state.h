@@ -49,6 +49,11 @@ inline std::int16_t gTwipsPerPixelY = 15;
 inline std::vector<std::string> gProfileList = std::vector<std::string>(1);
 inline std::int16_t gProfileCount = 0;
 
+// --- Modal dialogs and preparations ----------------------------------------------------------
+// Result of the last modal dialog or preparation: 0 accepted or ready, -1 cancelled or refused.
+// Callers set -1 before they show a dialog.
+inline std::int16_t gDialogResult = -1;
+
 // --- Graph-window registry --------------------------------------------------------------------
 // Window kinds (WindowMode) 1 to 6: graph::WindowKind. Analysis windows (1) have any number of
 // instances, the others one at most.

@@ -12,6 +12,12 @@ void ResetDataState() {
   gLoadPatternIndex = 0;
   gSavePatternIndex = 0;
   gTempFolder.clear();
+  gLoadInNewWindow = -1;
+  gChosenAnalysisWindow = -1;
+  gLoadDialogOpen = 0;
+  gImportCallerKind = 0;
+  gImportCallerIndex = 0;
+  gImportFromClipboard = 0;
 }
 
 }  // namespace data

@@ -67,6 +67,19 @@ inline std::int16_t gLoadPatternIndex = 0;  // file-type entry of the Load dialo
 inline std::int16_t gSavePatternIndex = 0;  // file-type entry of the Save dialog
 inline std::string gTempFolder;             // folder of the temporary files
 
+// --- Load road: window choice, import opener (the target window: data/load_dispatch.h) ----------------------------------
+// -1 when the last load went to a new analysis window, 0 when it went to an open window.
+inline std::int16_t gLoadInNewWindow = -1;
+// Answer of the window-choice dialog: -1 "New Analysis Window", else the 1-based entry chosen.
+inline std::int16_t gChosenAnalysisWindow = -1;
+// -1 while the Load dialog is open.
+inline std::int16_t gLoadDialogOpen = 0;
+// The opener of the import dialog: its window kind (0 the main window) and instance slot, and
+// -1 when it imports from the clipboard (0 from a text file).
+inline std::int16_t gImportCallerKind = 0;
+inline std::int16_t gImportCallerIndex = 0;
+inline std::int16_t gImportFromClipboard = 0;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetDataState();
 

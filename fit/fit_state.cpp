@@ -3,6 +3,12 @@
 namespace fit {
 
 void ResetFitState() {
+  gSimplexOpen = gOrder2Open = gSplxOpen = 0;
+  gSimplexWindow = gOrder2Window = gSplxWindow = 0;
+  gFitModel.clear();
+  gPadeLaplaceReady = 0;
+  gPadeLaplaceExpCount = -1;
+  gFitExtensionPoints = 0;
   gSimulationParams = SimulationParams{};
   gProcessingParams = ProcessingParams{};
   gFormulas.clear();

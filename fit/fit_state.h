@@ -12,6 +12,22 @@
 
 namespace fit {
 
+// --- Fit windows and the fit state the analysis windows reset ------------------------------
+// The multi-exponential (Simplex), second-order (Order2) and custom-formula (splx) fit windows
+// are open (flags), and the analysis window that owns each of them (instance slot, 0 none).
+inline std::int16_t gSimplexOpen = 0;
+inline std::int16_t gOrder2Open = 0;
+inline std::int16_t gSplxOpen = 0;
+inline std::int16_t gSimplexWindow = 0;
+inline std::int16_t gOrder2Window = 0;
+inline std::int16_t gSplxWindow = 0;
+// Model of the fit being drawn ("Custom", ...; empty for none), the Pade-Laplace estimate (ready
+// flag, number of exponentials, -1 none), and the points a fit curve extends beyond its range.
+inline std::string gFitModel;
+inline std::int16_t gPadeLaplaceReady = 0;
+inline std::int16_t gPadeLaplaceExpCount = -1;
+inline std::int32_t gFitExtensionPoints = 0;
+
 // --- Simulation, processing parameters and user formulas (filled by the settings readers) --
 inline SimulationParams gSimulationParams;
 inline ProcessingParams gProcessingParams;

@@ -12,6 +12,7 @@
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
+#include "analysis/ui/graph1.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
@@ -113,6 +114,7 @@ void InstallWindowHandlers() {
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  analysis::RegisterAnalysisWindow();
 }
 
 }  // namespace app

@@ -209,7 +209,8 @@ struct LoadSeen {
 TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   std::filesystem::create_directory(dir.file("data"));
   const std::string file = dir.file("data/k 1.fxw");
-  fxtest::WriteBytes(file, "x");
+  // A real trace: the load road reads the file's units before it opens a window.
+  fxtest::WriteBytes(file, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
   for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
     LoadSeen seen;
     RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {

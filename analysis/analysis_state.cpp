@@ -1,0 +1,13 @@
+#include "analysis/analysis_state.h"
+
+namespace analysis {
+
+void ResetAnalysisState() {
+  gBaselineOpen = 0;
+  gBaselineWindowIndex = 0;
+  gExpFitDrawn = 0;
+  gOrder2FitDrawn = 0;
+  gThermalTransfer = ThermalTransfer{};
+}
+
+}  // namespace analysis

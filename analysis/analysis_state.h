@@ -1,0 +1,32 @@
+#pragma once
+// Module-level state of the analysis windows, shared by all of them.
+
+#include <cstdint>
+#include <string>
+
+namespace analysis {
+
+// --- Base line dialog and drawn fits (every new analysis window clears them) ----------------
+// The Baseline dialog is open, and the instance slot of the analysis window that owns it.
+inline std::int16_t gBaselineOpen = 0;
+inline std::int16_t gBaselineWindowIndex = 0;
+// A multi-exponential / second-order fit is drawn in an analysis window.
+inline std::int16_t gExpFitDrawn = 0;
+inline std::int16_t gOrder2FitDrawn = 0;
+
+// --- Thermal analysis hand-over ------------------------------------------------------------
+// The one trace of a thermal analysis waiting for its new analysis window: the values are in
+// slot 1 of graph::gPlotExchange (temperatures as X), the rest here.
+struct ThermalTransfer {
+  std::int16_t Pending = 0;  // -1 while a window is to take it
+  std::int32_t PointCount = 0;
+  std::string XUnit;
+  std::string YUnit;
+  std::string Name;  // "Thermal"
+};
+inline ThermalTransfer gThermalTransfer;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetAnalysisState();
+
+}  // namespace analysis

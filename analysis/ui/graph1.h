@@ -1,0 +1,252 @@
+#pragma once
+// The analysis window Graph1 ("Analyse n", kind 1, any number of instances): up to ten traces
+// or one 3-D data set, loaded from files, handed over by other windows through the exchange
+// buffer, or simulated.
+//
+// The window is spread over several files, one per part of its work; each block of members
+// below names the file that implements it. The logic that needs no display lives in analysis/
+// (analysis_fields.h: the window's own fields; analysis_traces.h: what is done with them).
+// Later work adds its members in a block of its own, with its file.
+
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "analysis/analysis_fields.h"
+#include "data/save_dispatch.h"
+#include "graph/recent_files_menu.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/ui/overview_bar.h"
+#include "graph/ui/view3d.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace graph {
+class LegendLabel;
+}
+
+namespace analysis {
+
+// Makes OpenModeWindow(1) create analysis windows: a new Graph1 is shown as a child of the main
+// window, or on its own when there is none. Also gives the load and save roads their stand-in
+// dialogs where no dialog is installed.
+void RegisterAnalysisWindow();
+
+class Graph1 : public graph::GraphWindowBase,
+               public graph::RecentFilesMenuHost,
+               public data::TraceSaveWindow {
+  Q_OBJECT
+ public:
+  // Builds the controls and loads the window (Form_Load) in the slot the registry reserved,
+  // taking its contents from the source its opener prepared.
+  explicit Graph1(QWidget* parent = nullptr);
+  ~Graph1() override;
+
+  // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
+  // --- Menus ---
+  QMenuBar* MenuBar;
+  QMenu* mFile;
+  QAction* mLoad;
+  QMenu* mImport;
+  QAction* mClipboard;
+  QAction* mTextFile;
+  QAction* mTramsel;
+  QAction* mFileAdd;
+  QAction* mSave;
+  QAction* mSaveAs;
+  QAction* mSavePlus;
+  QAction* mSavePlusSetup;
+  QAction* mTmpSetup;
+  QAction* PrintGraph;
+  QAction* mPrinterSetUp;
+  QAction* m2;                          // separator above the recent files
+  std::array<QAction*, 5> mLastFile{};  // 1..4, "mLastFile1" ...
+  QAction* mExit;
+  QMenu* mDevice;
+  QAction* mKinetics;
+  QAction* mDiode;
+  QAction* mRecorder;
+  QAction* mglobal;
+  QAction* mZel250;
+  QAction* mPeltier;
+  QAction* mAnalysis;
+  QMenu* mSetXAxis;
+  QAction* mUnitX;
+  QAction* mMilliUnitX;
+  QAction* mXLinear;
+  QAction* mXLog;
+  QMenu* mYaxis;
+  QAction* mUnitY;
+  QAction* mMilliUnitY;
+  QAction* my;  // separator under the Y unit items
+  QAction* mYLinear;
+  QAction* mYLog;
+  QMenu* options;
+  QAction* SetGrid;
+  QMenu* mSelectedFiles;
+  QAction* mplotpoint;
+  QAction* mBold;
+  QAction* mNone;
+  QMenu* mImage;
+  QAction* ImageSave;
+  QAction* ImageCopy;
+  QMenu* mWindows;
+  QAction* mCascade;
+  QAction* mTile;
+  QAction* mClose;
+  QAction* mAbout;
+  // Processing and fit commands. Until their commands join the menu bar they are kept here, so
+  // that the window's rules on them (enabled by the active trace, hidden for wavelengths) hold.
+  QMenu* mMath;
+  QAction* mmulti;
+  QAction* mOrder2;
+  QAction* mAverageFilter;
+  QAction* mIntegral;
+  QAction* mAverageValue;
+  QAction* mChangeT0;
+  QAction* mVertLines;
+  QAction* mt;  // separator
+  QAction* mLogSampling;
+  QAction* mTranslate;
+
+  // --- Control panel ---
+  QFrame* Framefile;                                // the legend
+  std::array<graph::LegendLabel*, 11> FilesName{};  // 1..10, "FilesName_1" ...
+  QLabel* Curfile1;                                 // "Curfile_1"
+  QLabel* Curfile2;                                 // "Curfile_2"
+  QPushButton* CommentsButton;
+  QGroupBox* Frame2;  // "File info": DisplayInfo with the file size labels
+  graph::OverviewBarControls Overview;
+  QGroupBox* FrameMarkers;
+  QCheckBox* ShowMarkerOpt;
+  QGroupBox* Frame2D;
+  QPushButton* CommandD;           // "3D display"
+  graph::GraphWidget* cwgrapherr;  // the residual graph of a fit
+  graph::View3DControls View3DControls;
+
+  // ===== Fields (analysis_fields.h); the traces and ranges are in state() ==================
+  AnalysisFields Fields;
+  graph::PlotSet& Plots() { return state_.Plots; }
+
+  // ===== Life cycle, keys and menus that open windows (graph1.cpp) ========================
+  void Form_Activate() override;
+  void Form_Deactivate();
+  // Cancel := -1 keeps the window: a fit window is open, or the user keeps unsaved data.
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  void Form_Unload() override;
+  // KeyCode as the platform numbers keys (letters upper case, 37..40 arrows, 46 Delete),
+  // Shift bits 1 Shift, 2 Ctrl, 4 Alt. True when the key is taken.
+  bool Form_KeyDown(int KeyCode, int Shift);
+  // A legend label pressed: that trace becomes the active one (Shift: the second).
+  void FilesName_MouseDown(int Index, int Shift);
+
+  // Ctrl+Alt+S: the gain and offset advanced set-up, modal.
+  virtual void ShowSpecialSetup();
+  // The simulation trace of a window opened with no source.
+  virtual void bSimul();
+
+  // Enables or disables the processing commands (flag not 0: enabled).
+  void EnableProcessingMenus(std::int16_t flag);
+  // X and Y axis menus for XUnit.
+  void SetXAxisMenus();
+  // Ends the fit display (the residual graph goes away).
+  void CloseFitDisplay();
+  // The legend shown with the side panel while the window holds traces.
+  void ShowLegendPanel();
+  // Shows the markers frame by its rule.
+  void UpdateMarkersFrame();
+  // The markers of the active trace drawn as graph plot 3 (rebuild: from the stored markers).
+  void ShowActiveMarkers(std::int16_t Rebuild);
+  // The 3-D data set shown as a surface.
+  void Show3DView();
+
+  // Legend widths: 16 characters (55 with full names), panel 140.
+  std::int16_t GetFilenamewidth() override;
+  void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) override;
+  std::string GetUnitX() override;
+  bool Get_3D_Data(data::Data3D& out) override;
+
+  // recent-file entries of the File menu
+  void setLastFileItem(int index, const std::string& caption, bool visible) override;
+  void setLastFileSeparatorVisible(bool visible) override;
+
+  // ===== Loading, adding and saving traces (graph1_files.cpp) ==============================
+  // Replaces the window's contents by the files of gLoadList (a 3-D file when the 3-D flag of
+  // the save options is set).
+  void LoadExternal() override;
+  // Adds the files of gLoadList to the traces shown.
+  void AddExternal() override;
+  // The save dialog's OK: writes the 3-D data set or the selected traces.
+  void SaveExternal() override;
+  // The Comments window's Valid: its text becomes the comment of the active trace (or set).
+  void CommentsOK() override;
+
+  void mLoad_Click();
+  void mFileAdd_Click();
+  void mSave_Click();
+  void mSaveAs_Click();
+  void mSavePlus_Click();
+  void SaveAs3D();
+  void CommentsButton_Click();
+  void PrintGraph_Click();
+  void ImageCopy_Click();
+  void ImageSave_Click();
+  void mLastFile_Click(int Index);
+  // Save + from the main window's ribbon (1); 255 is the Difference command.
+  void bExtCmde(std::int16_t& KeyAscii) override;
+
+  // The save roads' view of the window.
+  graph::PlotSet& saveTraces() override { return state_.Plots; }
+  std::string saveCaption() const override;
+  graph::AxisRange displayedRange() override;
+  void refreshSavedLegend() override;
+  graph::RecentFilesMenuHost* saveRecentMenu() override { return this; }
+  QObject* saveCallerObject() override { return this; }
+
+  // ===== Scales and display units (graph1_scale.cpp) =======================================
+  void bChgeScale() override;
+  void ZoomIn() override;
+  void ZoomOut() override;
+  void ScaleAllX() override;
+  void ScaleAllY() override;
+  void ScaleAllXY() override;
+  void ScaleXButton() override;
+  void ScaleYButton() override;
+  void ScaleXY() override;
+
+ protected:
+  void layoutWindow() override;
+  bool graphKeyDown(int key, int shift) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Form_Load();
+  void buildMenus();
+  void buildControlPanel();
+  void connectCommands();
+  // Contents of a new window from its source (load list, exchange, thermal, simulation).
+  void takeSource();
+  void takeExchangeTraces();
+  void buildThermalWindow();
+  void read3DFile(const std::string& path);
+  // The traces of the listed files into free slots, drawn (LoadSelectedFiles).
+  void loadSelectedFiles();
+  void drawNewTrace(int slot);
+  void afterTraceLoad();
+  void setAxisTitles();
+  void refreshLegend();
+  std::string caption() const;
+
+  QPointer<QWidget> deactivationArea_;
+  bool active_ = false;
+};
+
+}  // namespace analysis

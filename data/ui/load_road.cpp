@@ -1,0 +1,202 @@
+#include "data/ui/load_road.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStringList>
+
+#include "app/app_state.h"
+#include "app/main_commands.h"
+#include "app/ui/start_mdi.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/file_paths.h"
+#include "data/load_dispatch.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_window_base.h"
+#include "graph/window_services.h"
+
+namespace data {
+
+namespace {
+
+std::string fsBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString fsText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QWidget* dialogParent() {
+  if (auto* w = qobject_cast<QWidget*>(app::gCallerForm.data())) return w;
+  return QApplication::activeWindow();
+}
+
+// The Load dialog as the platform's file dialog: several files of one folder; 3-D files when
+// their type is chosen. Its OK runs the dispatch as the Load dialog's OK does.
+void loadDialogStandIn(const std::string& caption, bool) {
+  const QStringList types2D = {
+      QStringLiteral("FluxOra files (*.fx?)"), QStringLiteral("FluxOra binary files (*.fxw)"),
+      QStringLiteral("Fluxora Ascii files (*.fxa)"), QStringLiteral("All Files (*)")};
+  const QStringList types3D = {QStringLiteral("3D files (*.dat)"),
+                               QStringLiteral("3D text files (*.fx3a)")};
+  QFileDialog dialog(dialogParent(), QString::fromStdString(caption), fsText(gFilePath));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(caption == kLoadBlankCommand ? QFileDialog::ExistingFile
+                                                  : QFileDialog::ExistingFiles);
+  dialog.setNameFilters(caption == kLoadFileCommand ? types2D + types3D : types2D);
+  if (dialog.exec() != QDialog::Accepted) {
+    app::gDialogResult = -1;
+    gLoadList.Count = 0;
+    return;
+  }
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return;
+  gSaveOptions.Save3D = types3D.contains(dialog.selectedNameFilter()) ? -1 : 0;
+  gFilePath = fsBytes(QFileInfo(files.front()).absolutePath());
+  if (gLoadList.Names.size() < static_cast<std::size_t>(files.size()) + 1)
+    gLoadList.Names.resize(static_cast<std::size_t>(files.size()) + 1);
+  for (int i = 0; i < files.size(); ++i) {
+    gLoadList.Names[static_cast<std::size_t>(i) + 1] = fsBytes(QFileInfo(files[i]).fileName());
+  }
+  gLoadList.Count = static_cast<std::int16_t>(files.size());
+  // The files go to the current window where the command allows it ("Current").
+  DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1, app::gCallerForm,
+                      gLoadInNewWindow);
+  app::gDialogResult = 0;
+  gLoadList.Count = 0;
+}
+
+// The save dialog as the platform's file dialog: the name and the format of the active trace
+// (or of the 3-D data set); its OK calls the caller's SaveExternal.
+void saveDialogStandIn() {
+  const bool threeD = gSaveOptions.Save3D != 0;
+  const QString binary =
+      threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("FluxOra binary files (*.fxw)");
+  const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
+                              : QStringLiteral("Fluxora Ascii files (*.fxa)");
+  QFileDialog dialog(dialogParent(), QStringLiteral("Save File"), fsText(gSaveOptions.NameToSave));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({binary, text});
+  const bool asText = threeD ? gSaveOptions.SaveAsAscii3D != 0 : gSaveOptions.SaveAsAscii != 0;
+  dialog.selectNameFilter(asText ? text : binary);
+  dialog.setDefaultSuffix(asText ? (threeD ? "fx3a" : "fxa") : (threeD ? "dat" : "fxw"));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& f) {
+    dialog.setDefaultSuffix(f == text ? (threeD ? "fx3a" : "fxa") : (threeD ? "dat" : "fxw"));
+  });
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  if (accepted) {
+    const std::string path = fsBytes(dialog.selectedFiles().front());
+    const bool chosenText = dialog.selectedNameFilter() == text;
+    gSaveOptions.NameToSave = path;
+    if (threeD) {
+      gSaveOptions.SaveAsAscii3D = chosenText ? -1 : 0;
+    } else {
+      gSaveOptions.SaveAsAscii = chosenText ? -1 : 0;
+      gSaveOptions.SaveGraphArea = 0;
+      gSaveOptions.Selected.fill(0);
+      const int position = std::max<int>(graph::gPlotExchange.ActivePosition, 1);
+      gSaveOptions.Selected[static_cast<std::size_t>(position)] = -1;
+      gSaveOptions.SelectedCount = 1;
+    }
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data()))
+      window->SaveExternal();
+  }
+  gSaveOptions.Save3D = 0;
+}
+
+void focusWindow(QObject* object) {
+  auto* window = qobject_cast<QWidget*>(object);
+  if (!window) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+  } else {
+    window->activateWindow();
+  }
+  window->setFocus();
+}
+
+}  // namespace
+
+void ShowLoadFileDialog(graph::GraphWindowBase& window) {
+  graph::ZoomModeOff(window, *window.CWGraph1);
+  fit::gFitExtensionPoints = 0;
+  app::gCallerForm = &window;
+  app::gDialogResult = -1;
+  if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(kLoadFileCommand, true);
+  if (gLoadInNewWindow == 0 && app::gDialogResult == 0 && gLoadTargetForm &&
+      gFileDialogs.focusWindow) {
+    gFileDialogs.focusWindow(gLoadTargetForm);
+  }
+  gLoadTargetForm = nullptr;
+  app::gCallerForm = nullptr;
+}
+
+void ShowImportDialog(std::int16_t kind, std::int16_t index, std::int16_t clipboard) {
+  gImportCallerKind = kind;
+  gImportCallerIndex = index;
+  gImportFromClipboard = clipboard;
+  if (gFileDialogs.showImportDialog) gFileDialogs.showImportDialog();
+}
+
+void InstallFileDialogStandIns() {
+  if (!gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog = loadDialogStandIn;
+  if (!gFileDialogs.showSaveDialog) gFileDialogs.showSaveDialog = saveDialogStandIn;
+  if (!gFileDialogs.focusWindow) gFileDialogs.focusWindow = focusWindow;
+
+  // The File menus of the other graph windows.
+  graph::GraphWindowServices& windows = graph::gGraphWindowServices;
+  if (!windows.showLoadFileDialog) {
+    windows.showLoadFileDialog = [](graph::GraphWindow& window) {
+      if (auto* base = dynamic_cast<graph::GraphWindowBase*>(&window)) ShowLoadFileDialog(*base);
+    };
+  }
+  if (!windows.showImportDialog) {
+    windows.showImportDialog = [](bool clipboard, std::int16_t kind, std::int16_t index) {
+      ShowImportDialog(kind, index, clipboard ? -1 : 0);
+    };
+  }
+  if (!windows.openRecentFile) {
+    windows.openRecentFile = [](int index, graph::GraphWindow& window) {
+      OpenRecentFile(static_cast<std::int16_t>(index), dynamic_cast<QObject*>(&window));
+    };
+  }
+
+  // The main window's File menu reaches the load road and the file dialogs through here; the
+  // dialogs are looked up when the command runs, so that dialogs installed later serve it.
+  app::MainWindowServices& main = app::gMainWindowServices;
+  if (!main.openRecentFile) {
+    main.openRecentFile = [](std::int16_t index) {
+      OpenRecentFile(index, app::startMDI::instance());
+    };
+  }
+  if (!main.showLoadFileDialog) {
+    main.showLoadFileDialog = [] {
+      app::gDialogResult = -1;
+      if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(kLoadFileCommand, true);
+    };
+  }
+  if (!main.showImportDialog) {
+    main.showImportDialog = [](std::int16_t source) { ShowImportDialog(0, 0, source); };
+  }
+  if (!main.showSavePlusSetup) {
+    main.showSavePlusSetup = [] {
+      if (gFileDialogs.showSavePlusSetup) gFileDialogs.showSavePlusSetup();
+    };
+  }
+  if (!main.showTmpFilesSetup) {
+    main.showTmpFilesSetup = [] {
+      if (gFileDialogs.showTempFilesSetup) gFileDialogs.showTempFilesSetup();
+    };
+  }
+}
+
+}  // namespace data

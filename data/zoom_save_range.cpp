@@ -1,0 +1,149 @@
+#include "data/zoom_save_range.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/app_state.h"
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "platform/msgbox.h"
+
+namespace data {
+
+namespace {
+
+// X of point i of a trace, points asked for in rising order (the one before the last asked
+// stays at hand).
+class PointSource {
+ public:
+  virtual ~PointSource() = default;
+  virtual bool x(std::int32_t i, double& out) = 0;
+};
+
+class ArraySource : public PointSource {
+ public:
+  explicit ArraySource(const std::vector<double>& X) : X_(X) {}
+  bool x(std::int32_t i, double& out) override {
+    if (i < 1 || static_cast<std::size_t>(i) >= X_.size()) return false;
+    out = X_[static_cast<std::size_t>(i)];
+    return true;
+  }
+
+ private:
+  const std::vector<double>& X_;
+};
+
+// A huge trace's file, read in blocks.
+class FileSource : public PointSource {
+ public:
+  bool open(const std::string& path, std::int16_t kind, std::int32_t n) {
+    if (kind == kBinaryTraceFile) {
+      binary_ = std::make_unique<BinaryTraceFile>();
+      if (binary_->open(path) != TraceFileError::None) return false;
+      n_ = std::min(n, binary_->pointCount());
+    } else {
+      ascii_ = std::make_unique<AsciiTraceFile>();
+      if (ascii_->open(path) != TraceFileError::None) return false;
+      n_ = std::min(n, ascii_->dataLineCount());
+    }
+    return true;
+  }
+
+  bool x(std::int32_t i, double& out) override {
+    if (i < 1 || i > n_) return false;
+    if (i < first_ || i >= first_ + held_) {
+      const std::int32_t start = std::max(1, i - 1);
+      const std::int32_t count = std::min(kBlock, n_ - start + 1);
+      const bool ok = binary_ ? binary_->readPoints(start, 1, count, X_, Y_)
+                              : ascii_->readPoints(start, 1, count, X_, Y_);
+      if (!ok) return false;
+      first_ = start;
+      held_ = count;
+    }
+    out = X_[static_cast<std::size_t>(i - first_ + 1)];
+    return true;
+  }
+
+ private:
+  static constexpr std::int32_t kBlock = 4096;
+  std::unique_ptr<BinaryTraceFile> binary_;
+  std::unique_ptr<AsciiTraceFile> ascii_;
+  std::int32_t n_ = 0;
+  std::int32_t first_ = 0;
+  std::int32_t held_ = 0;
+  std::vector<double> X_, Y_;
+};
+
+// First and last point inside xMin..xMax (edges with the tolerance); false when a point could
+// not be read.
+bool searchRange(PointSource& points, std::int32_t n, double xMin, double xMax, std::int32_t& first,
+                 std::int32_t& last, double& firstValue) {
+  double x = 0, before = 0;
+  std::int32_t i = 1;
+  if (!points.x(i, x)) return false;
+  while (x < xMin && i < n) {
+    before = x;
+    if (!points.x(++i, x)) return false;
+  }
+  first = i;
+  if (first > 1 && xMin - before < kZoomEdgeTolerance * (x - before)) {
+    --first;
+    x = before;
+  }
+  firstValue = x;
+
+  std::int32_t j = first;
+  while (j < n && x <= xMax) {
+    before = x;
+    if (!points.x(++j, x)) return false;
+  }
+  if (x <= xMax) {
+    last = j;
+  } else {
+    last = j - 1;
+    if (j > first && x - xMax < kZoomEdgeTolerance * (x - before)) last = j;
+  }
+  return true;
+}
+
+}  // namespace
+
+ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<double>& Y,
+                                std::int32_t count, const std::string& fileName,
+                                DataSetHeader& header, const graph::AxisRange& range) {
+  const bool huge = header.Decimation != 0;
+  if (!huge) header.PointCount = count;
+  const std::int32_t n = header.PointCount;
+
+  // The limits as the graph's single-precision axes hold them.
+  const double xMin = static_cast<float>(range.XMin);
+  const double xMax = static_cast<float>(range.XMax);
+  const double firstX = header.FirstX, lastX = header.LastX;
+  const bool covers = xMin <= firstX && xMax >= lastX;
+  const bool unusable = xMax < firstX || xMin > lastX || xMax <= xMin || lastX <= firstX;
+
+  if (!covers && !unusable && n >= 1) {
+    std::int32_t first = 0, last = -1;
+    double firstValue = 0;
+    bool found = false;
+    if (huge) {
+      FileSource file;
+      found = file.open(fileName, header.FileKind, n) &&
+              searchRange(file, n, xMin, xMax, first, last, firstValue);
+    } else {
+      ArraySource memory(X);
+      const auto held = std::min<std::int32_t>(n, static_cast<std::int32_t>(X.size()) - 1);
+      found = searchRange(memory, held, xMin, xMax, first, last, firstValue);
+    }
+    if (found && last - first + 1 >= kMinZoomSavePoints)
+      return ZoomSaveRange{first, last, firstValue};
+  }
+
+  if (!covers) {
+    platform::MsgBox(kZoomTooFewPointsText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, std::string(" FXQTR V") + app::kVersionText);
+  }
+  return ZoomSaveRange{1, n, firstX};
+}
+
+}  // namespace data
