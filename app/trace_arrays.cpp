@@ -196,14 +196,12 @@ void YExtremesInXRange(const std::vector<double>& X, const std::vector<double>& 
   std::int32_t i = 1;
   while (i < count && X[at(i)] < xMin) ++i;
   min = max = Y[at(i)];
-  if (i == count) return;
-  while (true) {
-    if (X[at(i)] > xMax || i == count) break;
+  // The last sample counts like any other: an autoscale must show every point in the range.
+  for (++i; i <= count && !(X[at(i)] > xMax); ++i) {
     if (Y[at(i)] < min)
       min = Y[at(i)];
     else if (Y[at(i)] > max)
       max = Y[at(i)];
-    ++i;
   }
 }
 

@@ -46,6 +46,8 @@ void ArrayMinMax(const std::vector<double>& a, std::int32_t n, double& min, doub
 // (first may already be set then).
 bool FindIndexRangeInView(std::int32_t& first, std::int32_t& last, const std::vector<float>& X,
                           std::int32_t count, const graph::AxisRange& limits, std::int16_t milli);
+// Y extremes of the samples from the first one at or above xMin up to the last one at or below
+// xMax (the last sample of the trace when none lies at or above xMin).
 void YExtremesInXRange(const std::vector<double>& X, const std::vector<double>& Y,
                        std::int32_t count, double xMin, double xMax, double& min, double& max);
 void ScaleArray(std::vector<double>& a, double factor, std::int32_t n);

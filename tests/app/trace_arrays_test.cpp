@@ -75,11 +75,17 @@ TEST(FindIndexRangeInView, OutOfViewKeepsIndexes) {
   EXPECT_EQ(last, 2);
 }
 
-TEST(YExtremesInXRange, LastSampleIsLeftOut) {
+TEST(YExtremesInXRange, EveryPointOfTheRangeCountsTheLastIncluded) {
   double mn = 0, mx = 0;
   YExtremesInXRange({0, 1, 2, 3}, {0, 5, 6, 100}, 3, 0, 10, mn, mx);
   EXPECT_EQ(mn, 5);
+  EXPECT_EQ(mx, 100);
+  YExtremesInXRange({0, 1, 2, 3}, {0, 5, 6, 100}, 3, 0, 2.5, mn, mx);
   EXPECT_EQ(mx, 6);
+  // No sample at or above the lower limit: the last one stands alone.
+  YExtremesInXRange({0, 1, 2, 3}, {0, 5, 6, 100}, 3, 9, 10, mn, mx);
+  EXPECT_EQ(mn, 100);
+  EXPECT_EQ(mx, 100);
 }
 
 TEST(SlotRoutines, CopiesAndPoints) {

@@ -152,16 +152,16 @@ TEST_F(Graph3CommandsTest, ScaleCommandsMeasureTheCurvesOfTheView) {
     void (Graph3::*command)();
     graph::AxisRange expected;
   };
-  // The Y fits inside the X shown leave out a trace's last sample.
+  // The Y fits take every sample inside the X shown, the last ones included.
   const Case cases[] = {
-      {false, &Graph3::ScaleAllY, {0, 4, -0.4, 4.4}},
-      {true, &Graph3::ScaleAllY, {0, 4, -9.5, 44.5}},
+      {false, &Graph3::ScaleAllY, {0, 4, -0.5, 5.5}},
+      {true, &Graph3::ScaleAllY, {0, 4, -10.5, 55.5}},
       {false, &Graph3::ScaleAllX, {0, 4, -10, 60}},
       {true, &Graph3::ScaleAllX, {0, 4, -10, 60}},
-      {true, &Graph3::ScaleYButton, {0, 4, 7, 43}},  // the active channel's average
+      {true, &Graph3::ScaleYButton, {0, 4, 6, 54}},  // the active channel's average
       {false, &Graph3::ScaleXY, {0, 4, 0.6, 5.4}},   // over all the active shot's samples
       {true, &Graph3::ScaleXY, {0, 4, 6, 54}},
-      {true, &Graph3::ScaleAllXY, {0, 4, -9.5, 44.5}},
+      {true, &Graph3::ScaleAllXY, {0, 4, -10.5, 55.5}},
   };
   for (const Case& c : cases) {
     w->ShowHideAverage->setText(c.averages ? "Hide" : "Show");

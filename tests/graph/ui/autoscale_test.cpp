@@ -184,7 +184,7 @@ TEST_F(AutoscaleTest, FitsTheAxesToTheTraces) {
        1,
        Command::AllXY,
        wide,
-       {0, 2, 0.7, 4.3}},
+       {0, 2, -1.9, 32.9}},  // (2, 30) lies on the right edge and counts
   };
   for (const Case& c : cases) {
     TraceWindow w;
