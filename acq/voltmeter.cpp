@@ -21,7 +21,7 @@
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
-#include "titrator/peltier.h"
+#include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
@@ -225,8 +225,8 @@ void boardDisplay() {
   // 11, 12.
   if (app::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
   if (app::gPeltierInstalled) {
-    titrator::gPeltierTemperature = static_cast<float>(
-        titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]));
+    titrator::gPeltierTemperature =
+        titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);
   }
 
   const std::int16_t kind = app::gActiveWindowMode;
