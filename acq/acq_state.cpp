@@ -18,6 +18,15 @@ void ResetAcqState() {
   gHVProtectionActive = {};
   gAdaptorAutoHV = 0;
   gJ810Pending.clear();
+  gAdaptorConfigWord = 0;
+  gAdaptorDacCache = {};
+  gVoltmeterActive = 0;
+  gVoltmeter = VoltmeterState{};
+  gVoltmeterPanel = VoltmeterPanel{};
+  gAutoHvLastVoltage = {};
+  gZel450DiodeVoltage = 0;
+  gLiveMean = {};
+  gLiveMeanCount = 0;
 }
 
 }  // namespace acq

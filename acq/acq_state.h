@@ -7,6 +7,7 @@
 
 #include "acq/calibration.h"
 #include "acq/scope_settings.h"
+#include "acq/voltmeter_state.h"
 
 namespace acq {
 
@@ -36,6 +37,24 @@ inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-2
 // J-810 measurement text received and not yet consumed; emptied when a run starts without the
 // board.
 inline std::string gJ810Pending;
+
+// --- Detector adaptor words, voltmeter panel and high-voltage protection ------------------------
+// The last configuration value sent to the ZEL-250 adaptor (before the x 8 of its word), and the
+// last value sent on each of its DAC channels 0..3.
+inline std::int16_t gAdaptorConfigWord = 0;
+inline std::array<std::int16_t, 4> gAdaptorDacCache{};
+// The voltmeter shows the channels of an acquisition mode (flag); what it shows, and its panel.
+inline std::int16_t gVoltmeterActive = 0;
+inline VoltmeterState gVoltmeter;
+inline VoltmeterPanel gVoltmeterPanel;
+// The previous reading of the detector whose HV is regulated, PM1 and PM2, V.
+inline std::array<double, 2> gAutoHvLastVoltage{};
+// |input 6| at the last voltmeter tick with the ZEL-450: its reference diode, V.
+inline double gZel450DiodeVoltage = 0;
+// Running means of the two inputs of the set whose reference a set-up dialog searches (V, 1..2),
+// and the readings merged into them (0..10).
+inline std::array<double, 3> gLiveMean{};
+inline std::int16_t gLiveMeanCount = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();

@@ -34,6 +34,9 @@ void WriteDeviceSettings();
 // AnisotropySP m, n; Spectrometer AnisotropyCalibration; GainOffset Tolerance, VOKmax, VOKmin,
 // HTZEL450.
 void WriteAnisotropyCalibration();
+// GainOffset Tolerance, VOKmax, VOKmin, kDac0, V1Offset, HVCalibration; CD Etalonnage: the
+// values of the gain and offset advanced set-up.
+void WriteGainOffsetCalibration();
 // Spectrometer DeltaSteps0, DeltaSteps1; ZEL-250 COM Number.
 void WriteSpectrometerOffsets();
 // Spectrometer UseEmissionMonochromator, Speedmotor, WavelengthByStep.

@@ -22,6 +22,20 @@ void WriteAnisotropyCalibration() {
   WriteIniValue("GainOffset", "HTZEL450", acq::gCdCalibration.HTZEL450, s);
 }
 
+void WriteGainOffsetCalibration() {
+  const std::string& s = gSystemSettingsPath;
+  if (s.empty()) return;
+  const acq::CdCalibration& cd = acq::gCdCalibration;
+  WriteIniValue("GainOffset", "Tolerance", cd.Tolerance, s);
+  WriteIniValue("GainOffset", "VOKmax", cd.VOKmax, s);
+  WriteIniValue("GainOffset", "VOKmin", cd.VOKmin, s);
+  WriteIniValue("GainOffset", "kDac0", cd.kDac0, s);
+  WriteSingleList("GainOffset", "V1Offset",
+                  std::vector<float>(cd.V1Offset.begin(), cd.V1Offset.end()), s);
+  WriteIniValue("GainOffset", "HVCalibration", cd.HVCalibration, s);
+  WriteIniValue("CD", "Etalonnage", cd.Etalonnage, s);
+}
+
 void WriteSpectrometerOffsets() {
   const std::string& s = gSystemSettingsPath;
   WriteIniValue("Spectrometer", "DeltaSteps0", spectro::gCalibrationOffset[0], s);

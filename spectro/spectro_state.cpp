@@ -18,6 +18,8 @@ void ResetSpectroState() {
   gDekControl = DekControl{};
   gJ810Connected = 0;
   gZel450AutoInit = 0;
+  gFactoryTestOpen = 0;
+  gJ810Meters = {};
 }
 
 }  // namespace spectro

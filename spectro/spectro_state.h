@@ -42,6 +42,12 @@ inline DekControl gDekControl;
 inline std::int16_t gJ810Connected = 0;   // the J-810 answered its connection sequence
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
+// --- ZEL-250 detector adaptor ------------------------------------------------------------------
+// The adaptor's factory test window is open: adaptor words go out without a connected ZEL-250.
+inline std::int16_t gFactoryTestOpen = 0;
+// The J-810's meter readings CD, DC and HT, in its raw units (ReadJ810Meters).
+inline std::array<double, 3> gJ810Meters{};
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();
 

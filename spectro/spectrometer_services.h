@@ -86,6 +86,13 @@ class SpectrometerServices {
                                     const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
                                     std::int16_t Mode1, std::int16_t Reference1,
                                     std::int16_t Reference2) {}
+
+  // --- J-810 meters -----------------------------------------------------------------------------
+  // Reads the J-810's CD, DC and HT meters into gJ810Meters. The default reads nothing.
+  virtual void ReadJ810Meters() {}
+  // The CD in millidegrees of a CD and a DC meter reading; 0 when DC is 0. The default, with no
+  // J-810 driver to know the instrument's gain and zero, gives 0.
+  virtual double ComputeJ810CD(double cd, double dc) { return 0; }
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,

@@ -6,6 +6,7 @@ void ResetTitratorState() {
   gAutoTitration = AutoTitration{};
   gTitratorRunOpen = 0;
   gPeltierTemperature = 0;
+  gTitratorMode = 0;
 }
 
 }  // namespace titrator

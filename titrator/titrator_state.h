@@ -14,6 +14,10 @@ inline AutoTitration gAutoTitration;
 inline std::int16_t gTitratorRunOpen = 0;  // the titrator run window is open (flag)
 inline float gPeltierTemperature = 0;      // °C, the last reading of the Peltier probe
 
+// --- Titrator mode ----------------------------------------------------------------------------
+// The syringe controller works as a titrator ([Titrator] UseTitrator of fxucn.ini) (flag).
+inline std::int16_t gTitratorMode = 0;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetTitratorState();
 

@@ -25,6 +25,7 @@ void ResetUcnState() {
   gShotOptionsText.clear();
   gKeepHSclosed = 0;
   gUcnTemperature = UcnTemperature{};
+  gUcnTemperatureRequest = 0;
 }
 
 }  // namespace ucn

@@ -51,6 +51,10 @@ struct UcnTemperature {
 };
 inline UcnTemperature gUcnTemperature;
 
+// --- Temperature request of the voltmeter -------------------------------------------------
+// Set every second by the voltmeter: the controller poll reads the temperature at its next pass.
+inline std::int16_t gUcnTemperatureRequest = 0;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
 

@@ -9,7 +9,9 @@
 #include <QWindow>
 #include <array>
 
+#include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
+#include "acq/ui/setup3.h"
 #include "analysis/ui/graph1.h"
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
@@ -114,6 +116,7 @@ void InstallWindowHandlers() {
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
   acq::RegisterKineticsWindow();
+  acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
 }
 

@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "acq/ui/voltmeter_panel.h"
+#include "acq/voltmeter.h"
+
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "platform/units.h"
@@ -35,7 +38,13 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   Checkvm->setGeometry(4, 0, 44, rowHeight);
   Checkvm->setFocusPolicy(Qt::NoFocus);
   int x = 52;
+  constexpr int kLineLabelWidth = 22;
   for (int i = 1; i <= 4; ++i) {
+    Label1[i - 1] = new QLabel(QString::number(i), Framevolt);
+    Label1[i - 1]->setObjectName(indexed("Label1", i - 1));
+    Label1[i - 1]->setAlignment(Qt::AlignCenter);
+    Label1[i - 1]->setGeometry(x, 3, kLineLabelWidth, rowHeight - 6);
+    x += kLineLabelWidth;
     ShapeMeasure[i] = new QFrame(Framevolt);
     ShapeMeasure[i]->setObjectName(indexed("ShapeMeasure", i));
     ShapeMeasure[i]->setFrameShape(QFrame::Box);
@@ -50,6 +59,11 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
                               TwipsToPixels(kMeterWidth) * 2 / 5 - 10, rowHeight - 6);
     x += TwipsToPixels(kMeterWidth);
   }
+  Labeltemp = new QLabel(Framevolt);
+  Labeltemp->setObjectName(QStringLiteral("Labeltemp"));
+  Labeltemp->setAutoFillBackground(true);
+  Labeltemp->setGeometry(x + 4, 3, 110, rowHeight - 6);
+  x += 114;
   Framevolt->setGeometry(0, TwipsToPixels(20), x + 4, rowHeight);
 
   Framespectro = new InstrumentPanel(this);
@@ -67,6 +81,9 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
 
   connect(Checkvm, &QCheckBox::clicked, this, [] { Checkvm_Click(); });
   setFixedHeight(TwipsToPixels(420));
+
+  // The voltmeter's readings and high-voltage protection show in the main window's strip.
+  acq::SetVoltmeterPanelHandler(acq::ShowVoltmeterPanelOfMainWindow);
 }
 
 }  // namespace app

@@ -24,6 +24,8 @@ class InstrumentStrip : public QFrame {
   std::array<QLabel*, 5> LabelMeasure{};  // 1..4
   std::array<QLabel*, 5> LabelUnit{};     // 1..4
   std::array<QFrame*, 5> ShapeMeasure{};  // 1..4
+  std::array<QLabel*, 4> Label1{};        // line labels 0..3 ("Label1_0" ...)
+  QLabel* Labeltemp;                      // the syringe controller's temperature
   InstrumentPanel* Framespectro;
   QLabel* Label_message;
   QFrame* Shape1;

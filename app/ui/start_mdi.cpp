@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "acq/daq_board.h"
+#include "acq/voltmeter.h"
 #include "app/app_state.h"
 #include "app/board_events.h"
 #include "app/installed_devices.h"
@@ -77,6 +78,8 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   TimerMeters->setObjectName("TimerMeters");
   TimerMeters->setInterval(kMetersIntervalMs);
   connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
+  // Each second: the voltmeter panel and the high-voltage protection.
+  metersPass_ = acq::VoltmeterTick;
 
   gInstance = this;
 }
@@ -256,9 +259,13 @@ void startMDI::startmdi_focus() {
   Toolbar->resetForNoWindow();
 }
 
-void startMDI::active_VM() {}
+void startMDI::active_VM() {
+  acq::active_VM();
+}
 
-void startMDI::inactive_VM() {}
+void startMDI::inactive_VM() {
+  acq::inactive_VM();
+}
 
 void startMDI::UpdateWaveLengths() {
   app::UpdateWaveLengths();

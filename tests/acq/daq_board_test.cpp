@@ -16,30 +16,7 @@ using Strings = std::vector<std::string>;
 
 class DaqBoardTest : public fxtest::BoardFixture {};
 
-// The detector adaptor's end of the serial link: data sampled at each rising clock edge (line
-// 1), the word taken at each rising latch edge (line 0); -1 for a latch after a count of clock
-// pulses other than 15.
-std::vector<std::int32_t> ReceivedWords(const std::vector<sim::LineWrite>& writes) {
-  int level[3] = {0, 0, 0};
-  std::int32_t shift = 0;
-  int bits = 0;
-  std::vector<std::int32_t> words;
-  for (const sim::LineWrite& w : writes) {
-    if (w.port != 0 || w.line > 2) continue;
-    const bool rising = level[w.line] == 0 && w.value == 1;
-    level[w.line] = w.value;
-    if (w.line == 1 && rising) {
-      shift = ((shift << 1) | level[2]) & 0x7FFF;
-      ++bits;
-    }
-    if (w.line == 0 && rising) {
-      words.push_back(bits == 15 ? shift : -1);
-      shift = 0;
-      bits = 0;
-    }
-  }
-  return words;
-}
+using fxtest::ReceivedWords;
 
 TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
   app::gUseBoard = app::kTrue;

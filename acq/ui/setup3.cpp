@@ -1,0 +1,648 @@
+#include "acq/ui/setup3.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "acq/live_reference.h"
+#include "acq/ui/setup_form_widgets.h"
+#include "acq/voltmeter.h"
+#include "app/app_state.h"
+#include "app/dialog_helpers.h"
+#include "app/installed_devices.h"
+#include "app/settings_access.h"
+#include "app/spectrometer_panel.h"
+#include "app/ui/control_colors.h"
+#include "app/ui/dialog_helpers.h"
+#include "app/ui/start_mdi.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/units.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+#include "titrator/titrator_state.h"
+
+namespace acq {
+namespace {
+
+constexpr const char* kCaption = " Data Acquisition Setup";
+constexpr const char* kFind = "&Find";
+constexpr const char* kStop = "&Stop";
+constexpr std::int32_t kSearchColor = 8421631;  // 0x8080FF
+constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
+
+QString indexed(const char* name, int i) {
+  return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
+}
+
+template <typename T>
+T* named(T* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+
+QString latin(const char* text) {
+  return platform::FromCp1252(text);
+}
+
+bool isEnter(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// The typed character of a key press; 0 for keys that carry none (arrows, Delete, Tab ...).
+int typedChar(const QKeyEvent* key) {
+  const QString text = key->text();
+  if (text.isEmpty()) return 0;
+  const char16_t c = text.at(0).unicode();
+  if (c == 8) return 8;
+  if (c < 32) return 0;
+  return text.size() == 1 && c <= 255 ? c : 255;
+}
+
+bool focusLeft(const QFocusEvent* event) {
+  // A message box or another window taking the focus is not leaving the box.
+  const Qt::FocusReason reason = event->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+SetUp3::SetUp3(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("SetUp3"));
+  setWindowTitle(latin(kCaption));
+  setModal(true);
+  buildControls();
+  Form_Load();
+}
+
+SetUp3::~SetUp3() {
+  Timer1->stop();
+  // A dialog that goes away without OK or Cancel (its parent closing) leaves nothing changed
+  // either.
+  if (!settled_) restoreGlobals();
+}
+
+// ----- Controls ----------------------------------------------------------------------------------
+
+void SetUp3::buildControls() {
+  auto* column = new QVBoxLayout(this);
+  auto* sets = new QHBoxLayout;
+  for (int s = 1; s <= 2; ++s) {
+    buildSet(s);
+    sets->addWidget(SetFrame[s], 0, Qt::AlignTop);
+  }
+  column->addLayout(sets);
+
+  auto* lower = new QHBoxLayout;
+  adsettings = named(new QGroupBox(QStringLiteral("Advanced settings"), this), "adsettings");
+  auto* advanced = new QVBoxLayout(adsettings);
+  Checktitmode =
+      named(new QCheckBox(QStringLiteral("Titration automatic mode"), adsettings), "Checktitmode");
+  Checkpmx10 = named(new QCheckBox(QStringLiteral("PM gain x 10"), adsettings), "Checkpmx10");
+  cTrigger = named(new QCheckBox(QStringLiteral("&Trigger"), adsettings), "cTrigger");
+  Checkpmx10->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{Checktitmode, Checkpmx10, cTrigger}) {
+    advanced->addWidget(w);
+  }
+  advanced->addStretch(1);
+  buildTimeBase();
+  lower->addWidget(FrameTimeBase, 1, Qt::AlignTop);
+  lower->addWidget(adsettings, 0, Qt::AlignTop);
+  column->addLayout(lower);
+
+  auto* buttons = new QHBoxLayout;
+  bOK = named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
+  bCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
+  bOK->setAutoDefault(false);
+  bCancel->setAutoDefault(false);
+  buttons->addStretch(1);
+  buttons->addWidget(bOK);
+  buttons->addWidget(bCancel);
+  column->addLayout(buttons);
+
+  Timer1 = named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+
+  connect(bOK, &QPushButton::clicked, this, &SetUp3::bOK_Click);
+  connect(bCancel, &QPushButton::clicked, this, &SetUp3::bCancel_Click);
+  connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
+  connect(Checktitmode, &QCheckBox::clicked, this, &SetUp3::Checktitmode_Click);
+  connect(Timer1, &QTimer::timeout, this, &SetUp3::Timer1_Timer);
+}
+
+void SetUp3::buildSet(int s) {
+  const auto k = static_cast<std::size_t>(s);
+  auto* frame = named(new QGroupBox(this), indexed("SetFrame", s));
+  SetFrame[k] = frame;
+  auto* grid = new QGridLayout(frame);
+  ComboMode[k] = named(new QComboBox(frame), indexed("ComboMode", s));
+  grid->addWidget(ComboMode[k], 0, 0, 1, 2);
+
+  QGroupBox* channels = named(new QGroupBox(frame), s == 1 ? "CNFrame1" : "CNFrame2");
+  (s == 1 ? CNFrame1 : CNFrame2) = channels;
+  auto* boxes = new QHBoxLayout(channels);
+  for (int i = 2 * s - 1; i <= 2 * s; ++i) {
+    CN[static_cast<std::size_t>(i)] = named(new QCheckBox(channels), indexed("CN", i));
+    boxes->addWidget(CN[static_cast<std::size_t>(i)]);
+    connect(CN[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this, i] { CN_Click(i); });
+  }
+  grid->addWidget(channels, 1, 0);
+  cRef[k] = named(new QCheckBox(frame), indexed("cRef", s));
+  grid->addWidget(cRef[k], 1, 1);
+
+  I0Frame[k] = named(new QGroupBox(frame), indexed("I0Frame", s));
+  auto* i0 = new QGridLayout(I0Frame[k]);
+  LabelI0[k] = named(new QLabel(I0Frame[k]), indexed("LabelI0", s));
+  TextI0[k] = named(new QLineEdit(I0Frame[k]), indexed("TextI0", s));
+  Label2I0[k] = named(new QLabel(I0Frame[k]), indexed("Label2I0", s));
+  Text2I0[k] = named(new QLineEdit(I0Frame[k]), indexed("Text2I0", s));
+  RunI0[k] = named(new QPushButton(I0Frame[k]), indexed("RunI0", s));
+  RunI0[k]->setAutoDefault(false);
+  RunI0[k]->setAutoFillBackground(true);
+  i0->addWidget(LabelI0[k], 0, 0);
+  i0->addWidget(TextI0[k], 0, 1);
+  i0->addWidget(Label2I0[k], 1, 0);
+  i0->addWidget(Text2I0[k], 1, 1);
+  i0->addWidget(RunI0[k], 0, 2, 2, 1);
+  grid->addWidget(I0Frame[k], 2, 0, 1, 2);
+  TextI0[k]->installEventFilter(this);
+
+  Framedisp[k] = named(new QGroupBox(frame), indexed("Framedisp", s));
+  auto* display = new QHBoxLayout(Framedisp[k]);
+  Optd1[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd1", s));
+  Optd2[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd2", s));
+  display->addWidget(Optd1[k]);
+  display->addWidget(Optd2[k]);
+  grid->addWidget(Framedisp[k], 3, 0);
+
+  FrameCD[k] = named(new QGroupBox(frame), indexed("FrameCD", s));
+  auto* cd = new QVBoxLayout(FrameCD[k]);
+  Listgaincd[k] = named(new QListWidget(FrameCD[k]), indexed("Listgaincd", s));
+  Listgaincd[k]->setFixedHeight(platform::TwipsToPixels(1000));
+  cd->addWidget(Listgaincd[k]);
+  grid->addWidget(FrameCD[k], 3, 1);
+
+  FrameG[k] = named(new QGroupBox(frame), indexed("FrameG", s));
+  auto* g = new QHBoxLayout(FrameG[k]);
+  TextG[k] = named(new QLineEdit(FrameG[k]), indexed("TextG", s));
+  RunG[k] = named(new QPushButton(FrameG[k]), indexed("RunG", s));
+  RunG[k]->setAutoDefault(false);
+  RunG[k]->setAutoFillBackground(true);
+  g->addWidget(TextG[k]);
+  g->addWidget(RunG[k]);
+  grid->addWidget(FrameG[k], 4, 0, 1, 2);
+
+  connect(ComboMode[k], &QComboBox::currentIndexChanged, this, [this, s] { ComboMode_Click(s); });
+  connect(cRef[k], &QCheckBox::clicked, this, [this, s] { cRef_Click(s); });
+  connect(RunI0[k], &QPushButton::clicked, this, [this, s] { RunI0_Click(s); });
+  connect(RunG[k], &QPushButton::clicked, this, [this, s] { RunG_Click(s); });
+}
+
+void SetUp3::buildTimeBase() {
+  FrameTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "FrameTimeBase");
+  auto* grid = new QGridLayout(FrameTimeBase);
+  auto* counts = new QHBoxLayout;
+  for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
+    auto* option =
+        named(new QRadioButton(QString::number(n), FrameTimeBase), indexed("SamplingPeriodOpt", n));
+    SamplingPeriodOpt[static_cast<std::size_t>(n)] = option;
+    counts->addWidget(option);
+    connect(option, &QRadioButton::clicked, this, [this, n] { SamplingPeriodOpt_Click(n); });
+  }
+  counts->addStretch(1);
+  grid->addLayout(counts, 0, 0, 1, 4);
+  LabelFirst = named(new QLabel(QStringLiteral("Sampling Period"), FrameTimeBase), "LabelFirst");
+  Label2 = named(new QLabel(QStringLiteral("Start time (s)"), FrameTimeBase), "Label2");
+  Label3 = named(new QLabel(QStringLiteral("End Time (s)"), FrameTimeBase), "Label3");
+  Label4 = named(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), "Label4");
+  grid->addWidget(LabelFirst, 1, 0);
+  grid->addWidget(Label2, 1, 1);
+  grid->addWidget(Label3, 1, 2);
+  grid->addWidget(Label4, 1, 3);
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    ComboPeriod[k] = named(new QComboBox(FrameTimeBase), indexed("ComboPeriod", i));
+    LabelT0[k] = named(new QLabel(FrameTimeBase), indexed("LabelT0", i));
+    TextT1[k] = named(new QLineEdit(FrameTimeBase), indexed("TextT1", i));
+    TextPts[k] = named(new QLineEdit(FrameTimeBase), indexed("TextPts", i));
+    grid->addWidget(ComboPeriod[k], i + 1, 0);
+    grid->addWidget(LabelT0[k], i + 1, 1);
+    grid->addWidget(TextT1[k], i + 1, 2);
+    grid->addWidget(TextPts[k], i + 1, 3);
+    TextT1[k]->installEventFilter(this);
+    TextPts[k]->installEventFilter(this);
+    connect(ComboPeriod[k], &QComboBox::currentIndexChanged, this,
+            [this, i] { ComboPeriod_Click(i); });
+  }
+}
+
+// ----- Load --------------------------------------------------------------------------------------
+
+void SetUp3::Form_Load() {
+  // 1.
+  loading_ = true;
+  work_ = gScopeSettings;
+  savedReferences_ = gChannelReferences;
+  savedGainIndex_ = gCdCalibration.GainIndex;
+
+  // 2, 3. The period lists, the rows and the count option.
+  ListControl periods;
+  FillComboFromList(periods, SamplingPeriodListText(app::gEastAsianLocale != 0), -1,
+                    std::monostate{});
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    QComboBox* combo = ComboPeriod[static_cast<std::size_t>(i)];
+    const QSignalBlocker quiet(combo);
+    for (const std::string& item : periods.Items) combo->addItem(platform::FromCp1252(item));
+  }
+  LoadTimeBaseRows(rows_, work_);
+  pushRows();
+
+  // 4.
+  form_ = NewAcquisitionSetupForm();
+  form_.Caption = kCaption;
+  FillModeCombos(form_, work_.Mode1, work_.Mode2, work_.Reference1, work_.Reference2,
+                 work_.Displaymode, work_.Displaymode2, work_.Trigger);
+  push();
+
+  // 5. The J-810 on its serial link samples at one period.
+  if (app::gJ810Installed && !app::gBoardPresent) {
+    for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
+      SamplingPeriodOpt[static_cast<std::size_t>(n)]->setEnabled(false);
+    }
+  }
+  // 6.
+  if (!titrator::gTitratorMode) {
+    Checktitmode->setEnabled(false);
+  } else if (work_.TitrationMode) {
+    Checktitmode->setChecked(true);
+    FrameTimeBase->setEnabled(false);
+  }
+
+  // 7. The signal-type controls of set 2, then set 1.
+  loading_ = false;
+  ComboMode_Click(2);
+  ComboMode_Click(1);
+
+  // 8.
+  pull();
+  ShowSelectedChannels(form_, work_.Ch, work_.ChCount);
+  push();
+
+  // 9.
+  app::SetWindowTopmost(true, this);
+  fitHeight();
+}
+
+// ----- State of the controls ---------------------------------------------------------------------
+
+void SetUp3::pull() {
+  ReadSetupFormState(*this, form_);
+}
+
+void SetUp3::push() {
+  ShowSetupFormState(form_, *this);
+}
+
+void SetUp3::pullRows() {
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    TimeBaseRow& row = rows_.Row[k];
+    row.PeriodIndex = ComboPeriod[k]->currentIndex();
+    row.End = platform::ToCp1252(TextT1[k]->text());
+    row.Points = platform::ToCp1252(TextPts[k]->text());
+  }
+}
+
+void SetUp3::pushRows() {
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const TimeBaseRow& row = rows_.Row[k];
+    {
+      const QSignalBlocker quiet(ComboPeriod[k]);
+      ComboPeriod[k]->setCurrentIndex(row.PeriodIndex);
+    }
+    LabelT0[k]->setText(platform::FromCp1252(row.Start));
+    TextT1[k]->setText(platform::FromCp1252(row.End));
+    TextPts[k]->setText(platform::FromCp1252(row.Points));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboPeriod[k], LabelT0[k], TextT1[k], TextPts[k]}) {
+      w->setHidden(!row.Visible);
+    }
+  }
+  QRadioButton* option = SamplingPeriodOpt[static_cast<std::size_t>(rows_.Count)];
+  const QSignalBlocker quiet(option);
+  option->setChecked(true);
+}
+
+// The time-base frame grows with its rows, and the dialog with it.
+void SetUp3::fitHeight() {
+  FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
+  adjustSize();
+}
+
+std::int16_t SetUp3::modeOf(int s) const {
+  return form_.ComboMode[static_cast<std::size_t>(s)].selectedData().value_or(kSignalFluorescence);
+}
+
+std::string SetUp3::caption() const {
+  return kCaption;
+}
+
+void SetUp3::restoreGlobals() {
+  gChannelReferences = savedReferences_;
+  gCdCalibration.GainIndex = savedGainIndex_;
+}
+
+// ----- Signal types, channel and reference boxes -------------------------------------------------
+
+void SetUp3::ComboMode_Click(int Index) {
+  if (loading_ || Index < 1 || Index > 2) return;
+  pull();
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_);
+  push();
+  fitHeight();
+}
+
+void SetUp3::CN_Click(int Index) {
+  pull();
+  const std::int16_t m1 = modeOf(1);
+  const std::int16_t m2 = modeOf(2);
+  if (Index == 1 &&
+      (form_.cRef[1].Value || m1 == kSignalCD || m1 == kSignalLD || m1 == kSignalAnisotropy)) {
+    form_.CN[2].Value = form_.CN[1].Value;
+  }
+  if (Index == 3 && (form_.cRef[2].Value || m2 == kSignalCD || m2 == kSignalAnisotropy)) {
+    form_.CN[4].Value = form_.CN[3].Value;
+  }
+  push();
+}
+
+void SetUp3::cRef_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto s = static_cast<std::size_t>(Index);
+  UpdateReferenceControls(form_.cRef[s].Value, form_.ComboMode[s], form_.CN[2 * s - 1],
+                          form_.CN[2 * s], form_.I0Frame[s]);
+  push();
+}
+
+void SetUp3::cTrigger_Click() {
+  work_.Trigger = cTrigger->isChecked() ? app::kTrue : app::kFalse;
+}
+
+void SetUp3::Checktitmode_Click() {
+  FrameTimeBase->setEnabled(!Checktitmode->isChecked());
+}
+
+// ----- Time-base rows ----------------------------------------------------------------------------
+
+void SetUp3::ComboPeriod_Click(int Index) {
+  if (!rows_.RowsReady) return;
+  pullRows();
+  PeriodClick(rows_, work_, Index);
+  pushRows();
+}
+
+void SetUp3::SamplingPeriodOpt_Click(int Index) {
+  pullRows();
+  CountOptionClick(rows_, work_, static_cast<std::int16_t>(Index));
+  pushRows();
+  fitHeight();
+}
+
+void SetUp3::CheckPointsEntry(int Index) {
+  pullRows();
+  acq::CheckPointsEntry(rows_, work_, Index);
+  pushRows();
+}
+
+void SetUp3::EndTimeToPoints(int Index) {
+  pullRows();
+  acq::EndTimeToPoints(rows_, work_, Index);
+  pushRows();
+}
+
+bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QDialog::eventFilter(watched, event);
+  int pointsRow = 0;
+  int endRow = 0;
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    if (box == TextPts[static_cast<std::size_t>(i)]) pointsRow = i;
+    if (box == TextT1[static_cast<std::size_t>(i)]) endRow = i;
+  }
+  const bool referenceBox = box == TextI0[1] || box == TextI0[2];
+
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (pointsRow || endRow) {
+      if (isEnter(key)) {
+        pointsRow ? CheckPointsEntry(pointsRow) : EndTimeToPoints(endRow);
+        return true;
+      }
+      const int c = typedChar(key);
+      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (endRow && c == '.')) return false;
+      platform::Beep();
+      return true;
+    }
+    if (referenceBox) {
+      if (isEnter(key)) return true;
+      const int c = typedChar(key);
+      if (c == 0) return false;
+      auto keyAscii = static_cast<std::int16_t>(c);
+      app::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
+      return keyAscii == 0;
+    }
+  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (pointsRow) CheckPointsEntry(pointsRow);
+    if (endRow) EndTimeToPoints(endRow);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ----- Live reference search ---------------------------------------------------------------------
+
+void SetUp3::setSearchButtons(int s, bool searching, bool g) {
+  const auto k = static_cast<std::size_t>(s);
+  form_.SetFrame[static_cast<std::size_t>(3 - s)].Enabled = !searching;
+  if (g) {
+    form_.RunI0[k].Enabled = !searching;
+    form_.RunG[k].Caption = searching ? kStop : kFind;
+  } else {
+    form_.RunG[k].Enabled = !searching;
+    form_.RunI0[k].Caption = searching ? kStop : kFind;
+  }
+  push();
+  bOK->setEnabled(!searching);
+  bCancel->setEnabled(!searching);
+  app::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
+}
+
+void SetUp3::RunI0_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto k = static_cast<std::size_t>(Index);
+  if (form_.RunI0[k].Caption == kFind) {
+    liveSet_ = Index;
+    liveKind_ = SearchKind::V0;
+    setSearchButtons(Index, true, false);
+    Timer1->start();
+    // The CD display of the search reads the range chosen in the list.
+    const int row = form_.Listgaincd[k].ListIndex;
+    if (row >= 0) {
+      gCdCalibration.GainIndex =
+          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, kCdGainCount));
+    }
+  } else {
+    Timer1->stop();
+    liveKind_ = SearchKind::None;
+    setSearchButtons(Index, false, false);
+  }
+  ResetLiveMean();
+}
+
+void SetUp3::RunG_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto k = static_cast<std::size_t>(Index);
+  if (form_.RunG[k].Caption == kFind) {
+    liveSet_ = Index;
+    liveKind_ = SearchKind::G;
+    setSearchButtons(Index, true, true);
+    Timer1->start();
+  } else {
+    Timer1->stop();
+    liveKind_ = SearchKind::None;
+    setSearchButtons(Index, false, true);
+    gChannelReferences.G = static_cast<float>(app::ParseNumberPrefix(form_.TextG[k].Text));
+  }
+  ResetLiveMean();
+}
+
+void SetUp3::Timer1_Timer() {
+  if (liveKind_ == SearchKind::None) return;
+  pull();
+  const auto k = static_cast<std::size_t>(liveSet_);
+  const std::int16_t displayMode = liveSet_ == 1 ? work_.Displaymode : work_.Displaymode2;
+  ShowLiveReference(BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
+                    form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
+                    modeOf(liveSet_), displayMode,
+                    liveKind_ == SearchKind::G ? app::kTrue : app::kFalse);
+  TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
+  Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
+  TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+}
+
+// ----- OK, Cancel and closing --------------------------------------------------------------------
+
+void SetUp3::bOK_Click() {
+  // What the box holding the focus was given counts, as when the focus leaves it.
+  for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (TextPts[k]->hasFocus()) CheckPointsEntry(i);
+    if (TextT1[k]->hasFocus()) EndTimeToPoints(i);
+  }
+  pullRows();
+  // A row whose points were never checked (typed, then OK) is brought into range as leaving the
+  // box would.
+  for (int i = 1; i <= rows_.Count; ++i) {
+    const std::int32_t n = RowPointsValue(rows_.Row[static_cast<std::size_t>(i)].Points);
+    if (n < kMinRowPoints || n > kMaxRowPoints) {
+      acq::CheckPointsEntry(rows_, work_, i);
+      pushRows();
+    }
+  }
+  pull();
+
+  const SetupOkResult result = BuildSetupFromForm(form_, rows_, work_, Checktitmode->isChecked());
+  if (result.Refusal) {
+    const SetupRefusal& r = *result.Refusal;
+    platform::MsgBox(r.Text, platform::MsgButtons::Ok,
+                     r.Warning ? platform::MsgIcon::Exclamation : platform::MsgIcon::None,
+                     r.Warning ? caption() : std::string());
+    return;
+  }
+  if (!result.Commit) return;  // no channel: already said
+
+  // 13. Everything passed: the set-up, the references and the range take effect together.
+  const SetupCommit& c = *result.Commit;
+  work_ = c.Settings;
+  gScopeSettings = work_;
+  gChannelReferences = c.References;
+  gCdCalibration.GainIndex = c.GainIndex;
+  gOffset10V = 0;
+  settled_ = true;
+
+  // 14. The calling window prepares its acquisition again.
+  if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) {
+    window->InitDMA(0);
+  }
+  // 15.
+  if (spectro::gZel250Connected) {
+    app::UpdateWaveLengths();
+    ApplyAdaptorSettings(1, 0);
+  }
+  // 16.
+  if (app::gZel450Installed) {
+    spectro::gPMGainX10 = Checkpmx10->isChecked() ? app::kTrue : app::kFalse;
+    spectro::SpectrometerServices& detectors = spectro::Spectrometers();
+    std::int16_t derive = app::kTrue;
+    std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
+    detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    detectors.ApplyDetectorGain(spectro::GetFilterCode(work_.Period[1]));
+  }
+  // 17.
+  if (gVoltmeterActive) active_VM();
+  // 18.
+  Timer1->stop();
+  accept();
+}
+
+void SetUp3::bCancel_Click() {
+  reject();
+}
+
+bool SetUp3::Form_QueryUnload() {
+  for (int s = 1; s <= 2; ++s) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kStop)) {
+      platform::MsgBox("You must stop acquisition before closing window", platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation, caption());
+      return false;
+    }
+  }
+  return true;
+}
+
+void SetUp3::reject() {
+  if (!Form_QueryUnload()) return;
+  Timer1->stop();
+  restoreGlobals();
+  settled_ = true;
+  QDialog::reject();
+}
+
+void ShowSetUp3() {
+  QWidget* parent = app::startMDI::instance();
+  SetUp3 dialog(parent);
+  dialog.exec();
+}
+
+}  // namespace acq

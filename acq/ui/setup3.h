@@ -1,0 +1,138 @@
+#pragma once
+// The acquisition set-up dialog of the kinetics window, SetUp3 (" Data Acquisition Setup"): the
+// signal type, channels, references and display option of both channel sets, the live search of
+// their reference levels and G factor, up to three time bases, the trigger and the titration
+// mode.
+//
+// The dialog edits a working copy of gScopeSettings. OK checks everything first and only then
+// stores the set-up, the reference levels and the CD gain, re-applies the detector settings and
+// has the calling window (gCallerForm) prepare its acquisition again (InitDMA). Cancel, Escape
+// and the close box leave every global as it was when the dialog opened, including what a live
+// search or a signal type changed meanwhile.
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "acq/acquisition_setup.h"
+#include "acq/scope_settings.h"
+#include "acq/setup_form.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace acq {
+
+class SetUp3 : public QDialog {
+  Q_OBJECT
+ public:
+  // Builds the controls and loads the dialog from gScopeSettings.
+  explicit SetUp3(QWidget* parent = nullptr);
+  ~SetUp3() override;
+
+  // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
+  std::array<QGroupBox*, 3> SetFrame{};
+  std::array<QComboBox*, 3> ComboMode{};
+  QGroupBox* CNFrame1;
+  QGroupBox* CNFrame2;
+  std::array<QCheckBox*, 5> CN{};
+  std::array<QCheckBox*, 3> cRef{};
+  std::array<QGroupBox*, 3> I0Frame{};
+  std::array<QLabel*, 3> LabelI0{};
+  std::array<QLineEdit*, 3> TextI0{};
+  std::array<QLabel*, 3> Label2I0{};
+  std::array<QLineEdit*, 3> Text2I0{};
+  std::array<QPushButton*, 3> RunI0{};
+  std::array<QGroupBox*, 3> Framedisp{};
+  std::array<QRadioButton*, 3> Optd1{};
+  std::array<QRadioButton*, 3> Optd2{};
+  std::array<QGroupBox*, 3> FrameCD{};
+  std::array<QListWidget*, 3> Listgaincd{};
+  std::array<QGroupBox*, 3> FrameG{};
+  std::array<QLineEdit*, 3> TextG{};
+  std::array<QPushButton*, 3> RunG{};
+  QGroupBox* adsettings;
+  QCheckBox* Checktitmode;
+  QCheckBox* Checkpmx10;
+  QCheckBox* cTrigger;
+  QGroupBox* FrameTimeBase;
+  std::array<QRadioButton*, 4> SamplingPeriodOpt{};
+  std::array<QComboBox*, 4> ComboPeriod{};
+  std::array<QLabel*, 4> LabelT0{};
+  std::array<QLineEdit*, 4> TextT1{};
+  std::array<QLineEdit*, 4> TextPts{};
+  QLabel* LabelFirst;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  QTimer* Timer1;  // 500 ms while a live search runs
+
+  // ===== Event handlers (each control array shares one, given the element's index) ==========
+  void bOK_Click();
+  void bCancel_Click();
+  void ComboMode_Click(int Index);
+  void CN_Click(int Index);
+  void cRef_Click(int Index);
+  void cTrigger_Click();
+  void Checktitmode_Click();
+  void ComboPeriod_Click(int Index);
+  void SamplingPeriodOpt_Click(int Index);
+  void CheckPointsEntry(int Index);  // Enter in TextPts, or leaving it
+  void EndTimeToPoints(int Index);   // Enter in TextT1, or leaving it
+  void RunI0_Click(int Index);
+  void RunG_Click(int Index);
+  void Timer1_Timer();
+  // True when the dialog may close; otherwise says why (a V0 search runs).
+  bool Form_QueryUnload();
+
+  // The record being edited.
+  const ScopeSettings& workingCopy() const { return work_; }
+
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class SearchKind { None, V0, G };
+
+  void buildControls();
+  void buildSet(int s);
+  void buildTimeBase();
+  void Form_Load();
+  // The controls' state from the widgets, and back (signals of the widgets blocked).
+  void pull();
+  void push();
+  void pullRows();
+  void pushRows();
+  void fitHeight();
+  void setSearchButtons(int s, bool searching, bool g);
+  std::int16_t modeOf(int s) const;
+  std::string caption() const;
+  void restoreGlobals();
+
+  AcquisitionSetupForm form_;
+  TimeBaseRows rows_;
+  ScopeSettings work_;
+  bool loading_ = true;
+  int liveSet_ = 1;
+  SearchKind liveKind_ = SearchKind::None;
+  // What the dialog may change before OK, as it was at load.
+  ChannelReferences savedReferences_;
+  std::int16_t savedGainIndex_ = 0;
+  bool settled_ = false;  // OK committed, or Cancel restored
+};
+
+// Shows SetUp3 modally over the main window (or on its own).
+void ShowSetUp3();
+
+}  // namespace acq

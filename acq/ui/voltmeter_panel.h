@@ -1,0 +1,16 @@
+#pragma once
+// The voltmeter panel model (acq/voltmeter.h) on the widgets of the main window's instrument
+// strip: line labels, values, units and their colours, the temperature label, the HV boxes of
+// the spectrometer frame and the "mV" box.
+
+namespace app {
+class InstrumentStrip;
+}
+
+namespace acq {
+
+void ShowVoltmeterPanel(app::InstrumentStrip& strip);
+// The same on the strip of the main window; nothing without one.
+void ShowVoltmeterPanelOfMainWindow();
+
+}  // namespace acq
