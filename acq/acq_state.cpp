@@ -17,6 +17,7 @@ void ResetAcqState() {
   gHighVoltageOn = 0;
   gHVProtectionActive = {};
   gAdaptorAutoHV = 0;
+  gJ810Pending.clear();
 }
 
 }  // namespace acq

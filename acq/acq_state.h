@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "acq/calibration.h"
 #include "acq/scope_settings.h"
@@ -30,6 +31,11 @@ inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (fla
 // The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile (flags).
 inline std::array<std::int16_t, 2> gHVProtectionActive{};
 inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
+
+// --- Kinetic runs ------------------------------------------------------------------------------
+// J-810 measurement text received and not yet consumed; emptied when a run starts without the
+// board.
+inline std::string gJ810Pending;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();

@@ -42,6 +42,13 @@ struct KineticsAcquisition {
   std::int16_t LogError = 0;           // a value was replaced for the logarithmic axis (flag)
   std::int16_t AverageCount = 0;       // shots in the average curves
   std::int32_t AveragesAutosaved = 0;  // AverageCount at the last autosave of the averages
+
+  // --- Run and block processing ---
+  // A point of the current run was completed (by the board's data or any other source): Stop
+  // Now before that leaves nothing to save.
+  bool RunHasData = false;
+  std::int64_t TitrationScans = 0;  // scans summed into the titration point
+  std::array<double, kScopeMaxChannels + 1> ReadoutMeans{};  // running mean per channel 1..4
 };
 
 // Common sampling period, in whole microseconds, of two periods in whole microseconds: equal

@@ -68,6 +68,17 @@ std::string VbSingleTextDot(float v) {
   return VbNumberText(v, 7, ".");
 }
 
+std::string VbStrText(double value, int digits) {
+  std::string text = VbNumberText(value, digits, ".");
+  if (text.rfind("0.", 0) == 0) {
+    text.erase(0, 1);
+  } else if (text.rfind("-0.", 0) == 0) {
+    text.erase(1, 1);
+  }
+  if (!(value < 0) && !std::isnan(value)) text.insert(0, " ");
+  return text;
+}
+
 double RoundHalfEven(double value) {
   // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
   return std::nearbyint(value);

@@ -18,6 +18,12 @@ std::string VbSingleText(float value);
 std::string VbDoubleTextDot(double value);
 std::string VbSingleTextDot(float value);
 
+// The plain number-to-text form written into headers and comments: "." as decimal mark, one
+// leading blank for a value that is not negative, no 0 before the decimal mark of a value below
+// 1 (" .01", "-.5"), the exponent form outside the range above (" 1E-05"). digits: 15 for a
+// double, 7 for a single.
+std::string VbStrText(double value, int significantDigits = 15);
+
 // Half-to-even rounding to an integer, as every conversion of the original does.
 double RoundHalfEven(double value);
 

@@ -80,6 +80,8 @@ class VoltBlock {
   int scanCount() const { return scans_; }
   double operator()(int input, int scan) const { return volts_[index(input, scan)]; }
   double& operator()(int input, int scan) { return volts_[index(input, scan)]; }
+  // The scans of one input, contiguous: row(input)[scan].
+  const double* row(int input) const { return volts_.data() + index(input, 0); }
 
  private:
   std::size_t index(int input, int scan) const {

@@ -129,4 +129,13 @@ float SnapToQuarterNm(float nm) {
   return whole + 1;
 }
 
+std::int16_t GetFilterCode(double period) {
+  if (period < 75e-6) return 3;
+  if (period < 150e-6) return 4;
+  if (period < 500e-6) return 5;
+  if (period < 1.5e-3) return 6;
+  if (period < 5e-3) return 7;
+  return 8;
+}
+
 }  // namespace spectro

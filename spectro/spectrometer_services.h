@@ -8,6 +8,7 @@
 // of the ZEL-450/200 go to the board's outputs; the range checks and the quarter-nanometre
 // rounding are complete.
 
+#include <array>
 #include <cstdint>
 
 namespace spectro {
@@ -70,7 +71,26 @@ class SpectrometerServices {
   virtual void ShowConfigZEL450() {}
   // The detector adaptor's factory test window.
   virtual void ShowTestDevice() {}
+
+  // --- Kinetic acquisitions -------------------------------------------------------------------
+  // Writes the time-constant code into the control word of every detected DEK set.
+  virtual void ApplyDetectorGain(std::int16_t code) {}
+  // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
+  virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger) {}
+  // Starts ("JS") and stops ("JB") a J-810 kinetics measurement.
+  virtual void StartJ810Measurement() {}
+  virtual void StopJ810Measurement() {}
+  // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
+  // place into channel order. The default leaves them as they are.
+  virtual void MapSignalsToChannels(std::array<double, 9>& means,
+                                    const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
+                                    std::int16_t Mode1, std::int16_t Reference1,
+                                    std::int16_t Reference2) {}
 };
+
+// The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,
+// below 500 us 5, below 1.5 ms 6, below 5 ms 7, else 8.
+std::int16_t GetFilterCode(double period);
 
 // The services in use.
 SpectrometerServices& Spectrometers();

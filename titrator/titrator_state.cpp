@@ -4,6 +4,8 @@ namespace titrator {
 
 void ResetTitratorState() {
   gAutoTitration = AutoTitration{};
+  gTitratorRunOpen = 0;
+  gPeltierTemperature = 0;
 }
 
 }  // namespace titrator

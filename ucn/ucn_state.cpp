@@ -23,6 +23,8 @@ void ResetUcnState() {
   gShotMixerText.clear();
   gShotProgramText.clear();
   gShotOptionsText.clear();
+  gKeepHSclosed = 0;
+  gUcnTemperature = UcnTemperature{};
 }
 
 }  // namespace ucn

@@ -40,6 +40,17 @@ inline std::string gShotMixerText;    // mixer (SfTitle)
 inline std::string gShotProgramText;  // program table (SfSequence)
 inline std::string gShotOptionsText;  // options (SfConfig)
 
+// --- Acquisition end and controller temperature -------------------------------------------
+// The hard stop stays closed after an acquisition: the end of a kinetic acquisition does not
+// press the controller's Stop (flag).
+inline std::int16_t gKeepHSclosed = 0;
+// The controller's temperature, °C (0.1 °C resolution), and whether it was read (flag).
+struct UcnTemperature {
+  float Celsius = 0;
+  std::int16_t Valid = 0;
+};
+inline UcnTemperature gUcnTemperature;
+
 // Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
 

@@ -188,6 +188,7 @@ Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent
   buildMenus();
   buildControlPanel();
   connectGraphEvents();
+  connectRunButtons();
   installKeyPreview(this);
   Form_Load();
 }

@@ -228,7 +228,6 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // One block each below, named after its file (graph3_run.cpp, graph3_blocks.cpp,
   // graph3_average.cpp, graph3_save.cpp); their state belongs in KineticsAcquisition.
 
-  // ===== Shot averaging (graph3_average.cpp) ================================================
   // Add (also Auto Add at the end of a shot): the last shots of the shown channels go into
   // their averages; "Number : n"; with "Add and Show" the averages are shown; with the
   // "Average " autosave on, a Save + of the averages once per new count.
@@ -258,6 +257,50 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // Legend label i shows the shortened file name of the curve of the view at position i.
   void ShowViewFileNames();
 
+  // ===== J-810 records (graph3_j810.cpp) ====================================================
+  // The J-810 driver hands each piece of measurement text it receives during a run without the
+  // board (acq/j810_records.h): points stored and drawn, and at the end of a shot ("Z") the
+  // acquisition ended or the next shot re-armed through the main window's tool timer. Text that
+  // comes while the window does not acquire is ignored.
+  void acquireddata_J810(const std::string& recep) override;
+=======
+  // ===== Run and stop (graph3_run.cpp) ======================================================
+  // Run: nothing while any acquisition runs. Otherwise one sampling period for the time bases,
+  // the board armed (with its trigger when the set-up asks for one) or the J-810 or the
+  // conductimeter's protocol prepared, the channel headers described, and the window made the
+  // owner of the acquisition: "Waiting for Trigger", or "Running" without a trigger. A start
+  // that fails is reported and leaves the window at rest.
+  void brun_Click();
+  // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.
+  void bstopnow_Click();
+  // Stop at End: the acquisition ends once the current shot is complete.
+  void bstopend_Click();
+  // The acquisition set-up dialog (or, with the conductimeter, the conductimetry dialog), modal.
+  void bSetup() override;
+  // A board error or warning, after the main window's message: the acquisition ends.
+  void DAQError() override;
+  // Armed and waiting for the trigger of the next shot.
+  bool IsAcqReady() override;
+  // The window back at rest, when an acquisition is in progress (bstopnow enabled): buttons,
+  // locks and menus, the board stopped, the controller's Stop, and DataSaved 0 when the run
+  // acquired a point (-1 otherwise: the run left nothing to save).
+  void EndKineticsAcquisition();
+  // The window's and the main window's controls locked for a run (running -1) or freed (0).
+  void SetKineticsRunState(std::int16_t running);
+
+  // ===== Acquired blocks (graph3_blocks.cpp) ================================================
+  // A data event of the board while this window acquires: points completed into the curves,
+  // the main window's read-outs, a redraw every 0.4 s of acquired time and at the end of a
+  // shot, then the next shot armed or the acquisition ended; a beep for a saturated input or a
+  // failed conversion; a value not above 0 on a logarithmic Y axis ends the acquisition.
+  void acquireddata(const AcquiredBlock& tabdata) override;
+  // Redraws points first .. last - 1 of every shown channel.
+  void PlotAcquiredPoints(std::int32_t first, std::int32_t last);
+  // End of a shot with the "Traces" autosave on: the Save + of the last shots, with the
+  // overwrite question off meanwhile (graph3_save.cpp).
+  virtual void AutoSaveShot();
+
+  // ===== Shot averaging (graph3_average.cpp) =========================================
  protected:
   void layoutWindow() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -271,6 +314,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void buildMenus();
   void buildControlPanel();
   void connectGraphEvents();
+  void connectRunButtons();  // graph3_run.cpp
   // The menu items of the display commands (graph3_commands.cpp).
   void connectDisplayCommands();
   void connectAverageCommands();  // graph3_average.cpp

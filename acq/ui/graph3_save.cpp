@@ -192,7 +192,7 @@ void Graph3::SavePlusKinetics(bool average, bool traces) {
   ShowViewFileNames();
 }
 
-void Graph3::AutoSaveLastShots() {
+void Graph3::AutoSaveShot() {
   data::SavePlusSettings& plus = data::gSavePlus;
   plus.ConfirmOverwrite = app::kFalse;
   SavePlusKinetics(false, true);

@@ -27,6 +27,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{12345678, 7, "1.234568E+07"}, TextCase{1234567, 7, "1234567"},
                       TextCase{1.0 / 3.0, 15, "0.333333333333333"}));
 
+class VbStr : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(VbStr, PlainForm) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(app::VbStrText(c.value, c.digits), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VbStr,
+                         ::testing::Values(TextCase{0, 15, " 0"}, TextCase{0.01, 15, " .01"},
+                                           TextCase{-0.5, 15, "-.5"}, TextCase{101, 15, " 101"},
+                                           TextCase{-3, 15, "-3"}, TextCase{0.00001, 15, " 1E-05"},
+                                           TextCase{static_cast<float>(0.1f), 7, " .1"}));
+
 TEST(RoundHalfEven, Halves) {
   EXPECT_EQ(app::RoundHalfEven(2.5), 2);
   EXPECT_EQ(app::RoundHalfEven(3.5), 4);

@@ -438,6 +438,7 @@ class Graph3KeysTest : public Graph3Test {
     for (QPushButton* b : {w->brun, w->bstopnow, w->bstopend, w->AddToAverage, w->ClearAverage,
                            w->ShowHideAverage}) {
       b->setEnabled(true);
+      b->disconnect(w.get());  // only the key routing is tested here, not what the buttons do
       QObject::connect(b, &QPushButton::clicked,
                        [this, b] { clicked.push_back(b->objectName().toStdString()); });
     }

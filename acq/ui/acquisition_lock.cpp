@@ -1,0 +1,68 @@
+#include "acq/ui/acquisition_lock.h"
+
+#include <QAction>
+#include <QWidget>
+#include <string>
+
+#include "app/installed_devices.h"
+#include "app/ui/device_menus.h"
+#include "graph/ui/main_window_link.h"
+
+namespace acq {
+namespace {
+
+// A control of the window by name: its action (menus and menu items) or its widget.
+void SetWindowControlEnabled(QWidget& window, const char* name, bool enabled) {
+  const QString n = QString::fromLatin1(name);
+  if (auto* action = window.findChild<QAction*>(n)) {
+    action->setEnabled(enabled);
+  } else if (auto* widget = window.findChild<QWidget*>(n)) {
+    widget->setEnabled(enabled);
+  }
+}
+
+void SetMainWidgetEnabled(const char* name, bool enabled) {
+  if (QWidget* main = graph::MainWindow()) {
+    if (auto* w = main->findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(enabled);
+  }
+}
+
+// The caption of the Device button while acquiring: the installed device, the last that
+// applies winning; nothing when none does.
+std::string DeviceButtonCaption() {
+  std::string caption;
+  if (app::gZel250Installed) caption = "ZEL-250";
+  if (app::gJ810Installed) caption = "J-810";
+  if (app::gZel450Installed) caption = "ZEL-450";
+  if (app::gOrvexInstalled) caption = "ORVEX";
+  if (app::gExternalDeviceInstalled) caption = "Device";
+  return caption;
+}
+
+}  // namespace
+
+void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& windowRunning,
+                        std::int16_t& busy) {
+  const bool rest = running == 0;
+  for (const char* name :
+       {"TextXmin", "TextXmax", "mFile", "mDevice", "mAnalysis", "mImage", "mClose"}) {
+    SetWindowControlEnabled(window, name, rest);
+  }
+  graph::SetMainButtonEnabled("mUser", rest);
+  graph::SetMainButtonEnabled("bMouseCursor", rest);
+  graph::SetMainButtonEnabled("scanbutton", rest);
+  const bool boxes = rest && app::HasSpectrometer();
+  for (const char* name : {"TextWave_0", "TextWave_1", "TextHT"}) SetMainWidgetEnabled(name, boxes);
+  if (rest) {
+    // At rest the Device button is what the installed devices make of it.
+    app::UpdateDeviceButton();
+  } else {
+    const std::string caption = DeviceButtonCaption();
+    if (!caption.empty()) graph::SetMainPanelText("control", QString::fromLatin1(caption.c_str()));
+    graph::SetMainButtonEnabled("control", false);
+  }
+  windowRunning = running;
+  busy = running;
+}
+
+}  // namespace acq

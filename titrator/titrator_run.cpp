@@ -1,0 +1,27 @@
+#include "titrator/titrator_run.h"
+
+#include <utility>
+
+namespace titrator {
+namespace {
+
+std::function<void()>& runButton() {
+  static std::function<void()> press;
+  return press;
+}
+
+}  // namespace
+
+float PeltierVoltsToCelsius(double volts) {
+  return static_cast<float>((volts - 4.13333) / 0.05333);
+}
+
+void SetTitratorRunButton(std::function<void()> press) {
+  runButton() = std::move(press);
+}
+
+void PressTitratorRun() {
+  if (runButton()) runButton()();
+}
+
+}  // namespace titrator
