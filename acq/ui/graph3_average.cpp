@@ -14,7 +14,6 @@
 #include "app/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
-#include "graph/plot_slots.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"

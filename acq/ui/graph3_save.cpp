@@ -19,7 +19,6 @@
 #include "data/file_paths.h"
 #include "data/save_dispatch.h"
 #include "graph/graph_state.h"
-#include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/plot_legend.h"
 #include "platform/beep.h"
@@ -32,7 +31,7 @@ namespace {
 
 constexpr int kLegendNameWidth = 25;
 
-inline constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
 
 // The kinetics window as the save roads see it: the ten-slot set of one view. What a save
 // changes in it (the names and file kinds of the curves written) goes back to the window's own
