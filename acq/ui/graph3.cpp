@@ -374,6 +374,10 @@ void Graph3::buildControlPanel() {
 
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(100);
+
+  // The averaging and saving commands, once both the menus and the panel exist.
+  connectAverageCommands();
+  connectSaveCommands();
 }
 
 void Graph3::connectGraphEvents() {

@@ -261,8 +261,42 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // Redraws points first .. last - 1 of every shown channel.
   void PlotAcquiredPoints(std::int32_t first, std::int32_t last);
   // End of a shot with the "Traces" autosave on: the Save + of the last shots, with the
-  // overwrite question off meanwhile. The saving block provides the Save +.
+  // overwrite question off meanwhile (graph3_save.cpp).
   virtual void AutoSaveShot();
+
+  // ===== Shot averaging (graph3_average.cpp) ================================================
+  // Add (also Auto Add at the end of a shot): the last shots of the shown channels go into
+  // their averages; "Number : n"; with "Add and Show" the averages are shown; with the
+  // "Average " autosave on, a Save + of the averages once per new count.
+  void AddToAverage_Click();
+  // Switches between the shots view ("Show") and the averages view ("Hide"): legend labels,
+  // curves drawn, the Comments window's curve, the measuring cursor. Nothing without an average.
+  void ShowHideAverage_Click();
+  // Asks, then clears the averages.
+  void ClearAverage_Click();
+  // The averages emptied (count 0, a new Save + average series), the shots view shown.
+  void clearavg() override;
+
+  // ===== Saving (graph3_save.cpp) ===========================================================
+  // Save and Save As of the curves of the view (the averages in the averages view).
+  void mSave_Click();
+  void mSaveAs_Click();
+  // Called by the save dialog's OK: the first selected curve of the view (or the selected ones
+  // as one multi-column file). With no curve selected it saves nothing and says so.
+  void SaveExternal() override;
+  // Save +: every shown curve to its own numbered file in the Save + folder. traces: the last
+  // shots whatever the view; average: the averages whatever the view (traces wins); neither:
+  // the curves of the view. Only a beep while nothing was acquired since the set-up.
+  void SavePlusKinetics(bool average, bool traces);
+  // Legend label i shows the shortened file name of the curve of the view at position i.
+  void ShowViewFileNames();
+
+  // ===== J-810 records (graph3_j810.cpp) ====================================================
+  // The J-810 driver hands each piece of measurement text it receives during a run without the
+  // board (acq/j810_records.h): points stored and drawn, and at the end of a shot ("Z") the
+  // acquisition ended or the next shot re-armed through the main window's tool timer. Text that
+  // comes while the window does not acquire is ignored.
+  void acquireddata_J810(const std::string& recep) override;
 
  protected:
   void layoutWindow() override;
@@ -280,6 +314,8 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void connectRunButtons();  // graph3_run.cpp
   // The menu items of the display commands (graph3_commands.cpp).
   void connectDisplayCommands();
+  void connectAverageCommands();  // graph3_average.cpp
+  void connectSaveCommands();     // graph3_save.cpp
   // After a shared routine worked on a view of the curves: the active and second curve back as
   // channel numbers, the Y unit and the comments it changed kept.
   void takeBackView(const graph::PlotSet& view);

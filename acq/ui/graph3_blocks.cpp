@@ -142,6 +142,4 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
   }
 }
 
-void Graph3::AutoSaveShot() {}
-
 }  // namespace acq
