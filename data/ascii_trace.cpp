@@ -8,12 +8,16 @@
 
 #include "app/numeric.h"
 #include "data/ascii_text.h"
+#include "data/data_line_index.h"
+#include "data/data_line_sampler.h"
 #include "data/trace_file.h"
 
 namespace data {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+// Read size of the load, which passes a whole file.
+constexpr std::size_t kLoadChunk = 256 * 1024;
 
 std::string_view TrimSpaces(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
@@ -102,6 +106,31 @@ std::string AsciiNumberText(double value) {
 AsciiTraceFile::AsciiTraceFile(std::size_t chunkSize) : in_(chunkSize) {}
 
 TraceFileError AsciiTraceFile::open(const std::string& path) {
+  if (TraceFileError e = openKeys(path); e != TraceFileError::None) return e;
+  const std::int64_t n = CountDataLines(in_, "_DATA");
+  if (in_.failed()) {
+    in_.close();
+    return TraceFileError::Unreadable;
+  }
+  if (n == 0) {
+    in_.close();
+    return TraceFileError::MissingData;
+  }
+  if (n > std::numeric_limits<std::int32_t>::max()) {
+    in_.close();
+    return TraceFileError::TooManyLines;
+  }
+  setDataLineCount(static_cast<std::int32_t>(n));
+  return TraceFileError::None;
+}
+
+void AsciiTraceFile::setDataLineCount(std::int32_t lines) {
+  lines_ = lines;
+  // Back to data line 1 at the next read.
+  nextLine_ = std::numeric_limits<std::int32_t>::max();
+}
+
+TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   in_.close();
   header_ = DataSetHeader{};
   markers_ = MarkerList{};
@@ -109,12 +138,15 @@ TraceFileError AsciiTraceFile::open(const std::string& path) {
   lines_ = 0;
   dataStart_ = 0;
   nextLine_ = 1;
+  rereadable_ = false;
 
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
-  if (!S_ISREG(st.st_mode)) return TraceFileError::Missing;
-  if (!in_.open(path)) return TraceFileError::Unreadable;
+  if (!in_.open(path)) {
+    // Why not: no such file (or not a regular one), or no right to read it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+      return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
+    return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::Missing;
+  }
   if (in_.size() == 0) {
     in_.close();
     return TraceFileError::Empty;
@@ -128,9 +160,18 @@ TraceFileError AsciiTraceFile::open(const std::string& path) {
   if (!in_.next(first))
     return fail(in_.failed() ? TraceFileError::Unreadable : TraceFileError::WrongMagic);
   if (!StartsWith(first, fxa::kMagicLine)) return fail(TraceFileError::WrongMagic);
+  const bool wholeMagic = first == fxa::kMagicLine;
 
   std::string key, value;
-  auto readOn = [&] { ReadKeyValueLine(in_, key, value); };
+  bool dataLineAsWritten = false;  // the line read last is exactly the "_DATA" line
+  auto readOn = [&] {
+    std::string_view line, k, v;
+    if (!in_.next(line)) line = {};
+    dataLineAsWritten = line == fxa::kDataLine;
+    SplitKeyValue(line, k, v);
+    key.assign(k);
+    value.assign(v);
+  };
   readOn();
 
   if (StartsWith(key, "_COMMENT")) {
@@ -181,7 +222,8 @@ TraceFileError AsciiTraceFile::open(const std::string& path) {
   markers_.Count = marks;
   markers_.X.resize(static_cast<std::size_t>(marks) + 1);
 
-  if (key == "_DELTAT" || key == "_DELTAX") {
+  const bool stepLine = key == "_DELTAT" || key == "_DELTAX";
+  if (stepLine) {
     step_ = ReadLeadingNumber(value);
     readOn();
   }
@@ -191,13 +233,13 @@ TraceFileError AsciiTraceFile::open(const std::string& path) {
     readOn();
   }
 
-  const std::int64_t n = CountDataLines(in_, key);
   if (in_.failed()) return fail(TraceFileError::Unreadable);
-  if (n == 0) return fail(TraceFileError::MissingData);
-  if (n > std::numeric_limits<std::int32_t>::max()) return fail(TraceFileError::TooManyLines);
-  lines_ = static_cast<std::int32_t>(n);
+  if (key.substr(0, 5) != "_DATA") return fail(TraceFileError::MissingData);
   dataStart_ = in_.tell();
   nextLine_ = 1;
+  // The re-read takes the step from the first step line and then wants the "_DATA" line as
+  // written; without a step line any line whose key is "_DATA" will do.
+  rereadable_ = wholeMagic && (stepLine ? dataLineAsWritten : key == "_DATA");
   return TraceFileError::None;
 }
 
@@ -255,31 +297,75 @@ bool AsciiTraceFile::readLine(std::int32_t n, double& x, double& y) {
 }
 
 TraceReadResult ReadAsciiTrace(const std::string& path) {
-  AsciiTraceFile file;
-  if (TraceFileError e = file.open(path); e != TraceFileError::None) return ReadFailure(e, path);
+  // Large reads: a huge file is passed whole once.
+  AsciiTraceFile file(kLoadChunk);
+  if (TraceFileError e = file.openKeys(path); e != TraceFileError::None)
+    return ReadFailure(e, path);
 
   TraceReadResult result;
   TraceData& t = result.trace;
   t.Header = file.header();
   t.Markers = file.markers();
   DataSetHeader& h = t.Header;
-  const std::int32_t n = file.dataLineCount();
-  const bool huge = n > kMaxWholePoints;
-  const std::int32_t factor = huge ? n / kDecimatedPoints : 1;
-  const std::int32_t loaded = huge ? kDecimatedPoints : n;
-  h.Decimation = huge ? factor : 0;
-  t.Count = loaded;
-  if (!file.readPoints(1, factor, loaded, t.X, t.Y))
+  const double step = file.step(), firstX = file.firstX();
+
+  // Data lines 1, 1 + f, 1 + 2f, ... of a huge file, read as they are counted.
+  DataLineSample sample;
+  auto keep = [&](std::int64_t k, std::string_view line) {
+    const auto j = static_cast<std::size_t>(k + 1);
+    if (t.X.size() <= j) {
+      t.X.resize(static_cast<std::size_t>(kDecimatedPoints) + 1, 0.0);
+      t.Y.resize(static_cast<std::size_t>(kDecimatedPoints) + 1, 0.0);
+    }
+    if (step != 0) {
+      t.X[j] = firstX + step * static_cast<double>(k * sample.factor);
+      t.Y[j] = ReadLeadingNumber(line);
+    } else {
+      std::string_view kx, vy;
+      SplitKeyValue(line, kx, vy);
+      t.X[j] = ReadLeadingNumber(kx);
+      t.Y[j] = ReadLeadingNumber(vy);
+    }
+  };
+  if (!SampleDataLines(file.reader(), kMaxWholePoints, kDecimatedPoints, step == 0, keep, sample))
     return ReadFailure(TraceFileError::Unreadable, path);
+  if (sample.lines == 0) return ReadFailure(TraceFileError::MissingData, path);
+  if (sample.lines > std::numeric_limits<std::int32_t>::max())
+    return ReadFailure(TraceFileError::TooManyLines, path);
+  const auto n = static_cast<std::int32_t>(sample.lines);
 
   double lastX = 0;
-  if (file.step() != 0) {
-    lastX = static_cast<double>(n - 1) * file.step() + file.firstX();
-  } else if (huge) {
-    double y = 0;
-    if (!file.readLine(n, lastX, y)) return ReadFailure(TraceFileError::Unreadable, path);
+  if (n <= kMaxWholePoints) {
+    file.setDataLineCount(n);
+    h.Decimation = 0;
+    t.Count = n;
+    if (!file.readPoints(1, 1, n, t.X, t.Y)) return ReadFailure(TraceFileError::Unreadable, path);
+    lastX =
+        step != 0 ? static_cast<double>(n - 1) * step + firstX : t.X[static_cast<std::size_t>(n)];
   } else {
-    lastX = t.X[static_cast<std::size_t>(n)];
+    h.Decimation = static_cast<std::int32_t>(sample.factor);
+    t.Count = kDecimatedPoints;
+    if (step != 0) {
+      lastX = static_cast<double>(n - 1) * step + firstX;
+    } else {
+      std::string_view kx, vy;
+      SplitKeyValue(sample.lastLine, kx, vy);
+      lastX = ReadLeadingNumber(kx);
+    }
+    // Later zooms start from the positions of the lines just read.
+    if (file.rereadable() && sample.factor == DataLineStride(n)) {
+      DataLineIndex index;
+      index.path = path;
+      index.stamp = file.reader().stamp();
+      index.lines = n;
+      index.dataStart = file.dataStart();
+      index.step = step;
+      index.stride = sample.factor;
+      index.offset = std::move(sample.offsets);
+      index.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+      std::lock_guard lock(DataLineIndexes().mutex());
+      DataLineIndexes().put(std::move(index));
+    }
   }
   h.PointCount = n;
   h.FirstX = ToSingle(t.X[1]);

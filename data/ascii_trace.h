@@ -29,7 +29,17 @@ class AsciiTraceFile {
   explicit AsciiTraceFile(std::size_t chunkSize = TextLineReader::kDefaultChunk);
 
   TraceFileError open(const std::string& path);
+  // Reads the key lines up to the "_DATA" line and leaves the reader on data line 1, without
+  // counting the data lines: for a caller that counts them itself (setDataLineCount).
+  TraceFileError openKeys(const std::string& path);
+  void setDataLineCount(std::int32_t lines);
   void close() { in_.close(); }
+
+  TextLineReader& reader() { return in_; }
+  std::int64_t dataStart() const { return dataStart_; }
+  // Whether the zoom re-read, which wants the whole magic line and finds the data in its own
+  // way, finds the same data lines in this file.
+  bool rereadable() const { return rereadable_; }
 
   // Comment, stopped-flow texts, units and XStep as the key lines give them.
   const DataSetHeader& header() const { return header_; }
@@ -57,6 +67,7 @@ class AsciiTraceFile {
   std::int32_t lines_ = 0;
   std::int64_t dataStart_ = 0;
   std::int32_t nextLine_ = 1;  // data line the reader is on
+  bool rereadable_ = false;
 };
 
 // Reads a whole file: up to 8000 data lines all of them, beyond that 1000 (every

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
-#include <list>
 #include <mutex>
 
 #include "app/numeric.h"
@@ -16,6 +15,7 @@
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/data_line_index.h"
 #include "data/file_paths.h"
 #include "data/text_lines.h"
 #include "data/trace_file.h"
@@ -62,86 +62,17 @@ bool outsideTrace(const graph::AxisRange& range, const DataSetHeader& header) {
          static_cast<float>(range.XMin) > header.LastX;
 }
 
-// --- Line checkpoints of ASCII files ----------------------------------------------------------
-//
-// Finding data line k of a text file means passing every line before it. So that a zoom costs
-// what its own range costs, the re-read remembers where every stride-th data line starts (and,
-// for a file with X per point, the largest X before it) for the last few files it read. At most
-// kCheckpoints per file: memory stays bounded whatever the file's length. A file whose length,
-// time or identity changed is indexed anew.
+// Zoom re-reads of ASCII files start from the positions of DataLineIndexes(): the load notes
+// where the lines it keeps start, and each scan of a file with X per point adds the largest X
+// before each position it passes.
 
-constexpr std::int64_t kCheckpoints = 1024;
-constexpr std::size_t kIndexedFiles = 16;
-
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modifiedNs = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool identify(const std::string& path, FileIdentity& id) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return true;
-}
-
-struct LineIndex {
-  std::string path;
-  FileIdentity id;
-  std::int64_t stride = 1;
-  // offset[i]: where data line i x stride + 1 starts.
-  std::vector<std::int64_t> offset;
-  // maxBefore[i]: the largest X of the data lines before that line (X-per-point files).
-  std::vector<double> maxBefore;
-};
-
-class LineIndexCache {
- public:
-  // The index of the file, fresh when the file changed; offset[0] is set from dataStart.
-  LineIndex& get(const std::string& path, const FileIdentity& id, std::int64_t dataStart,
-                 std::int64_t lines) {
-    for (auto it = files_.begin(); it != files_.end(); ++it) {
-      if (it->path == path) {
-        if (it->id == id && !it->offset.empty() && it->offset[0] == dataStart) {
-          files_.splice(files_.begin(), files_, it);
-          return files_.front();
-        }
-        files_.erase(it);
-        break;
-      }
-    }
-    if (files_.size() >= kIndexedFiles) files_.pop_back();
-    LineIndex idx;
-    idx.path = path;
-    idx.id = id;
-    idx.stride = std::max<std::int64_t>(1, (lines + kCheckpoints - 1) / kCheckpoints);
-    idx.offset.push_back(dataStart);
-    idx.maxBefore.push_back(-std::numeric_limits<double>::infinity());
-    files_.push_front(std::move(idx));
-    return files_.front();
-  }
-  std::mutex& mutex() { return mutex_; }
-
- private:
-  std::list<LineIndex> files_;
-  std::mutex mutex_;
-};
-
-LineIndexCache& lineIndexCache() {
-  static LineIndexCache cache;
-  return cache;
-}
+// Read size of a zoom re-read; reads stop early where the lines wanted end.
+constexpr std::size_t kZoomChunk = 256 * 1024;
 
 // Data lines of an open ASCII trace file, read forward, with the checkpoints kept up to date.
 class DataLines {
  public:
-  DataLines(TextLineReader& in, LineIndex& idx) : in_(in), idx_(idx) {}
+  DataLines(TextLineReader& in, DataLineIndex& idx) : in_(in), idx_(idx) {}
 
   std::int64_t current() const { return line_; }
 
@@ -178,6 +109,17 @@ class DataLines {
     return true;
   }
 
+  // Whether the checkpoints up to the one after data line k are known: a pass to k notes none.
+  bool knownUpTo(std::int64_t k) const {
+    return k >= 1 && static_cast<std::size_t>((k - 1) / idx_.stride + 1) < idx_.offset.size();
+  }
+
+  // Reads need not go past the first checkpoint after data line k, when it is known.
+  void limitReadsTo(std::int64_t k) {
+    const auto i = static_cast<std::size_t>((k - 1) / idx_.stride + 1);
+    in_.setReadLimit(k >= 1 && i < idx_.offset.size() ? idx_.offset[i] : 0);
+  }
+
   // For a scan that reads every line's X from a checkpoint on: the largest X before each
   // checkpoint it passes.
   void noteMaxBefore(double runningMax) {
@@ -212,7 +154,7 @@ class DataLines {
   }
 
   TextLineReader& in_;
-  LineIndex& idx_;
+  DataLineIndex& idx_;
   std::int64_t line_ = 0;  // data line read next; 0 before the first positioning
 };
 
@@ -277,35 +219,45 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
 RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               std::vector<double>& Y, std::int32_t& count, bool whole,
                               const graph::AxisRange& range, DataSetHeader& header) {
-  FileIdentity id;
-  TextLineReader in;
-  if (!identify(path, id) || !in.open(path)) return RereadResult::NotThisKind;
-  std::string_view line;
-  if (!in.next(line) || line != fxa::kMagicLine) return RereadResult::NotThisKind;
-
-  // The step line comes before "_DATA"; a file without one has X per point. Every search
-  // ends at the end of the file.
-  double step = 0;
-  bool atData = false;
-  std::string key, value;
-  while (ReadKeyValueLine(in, key, value)) {
-    if (key == "_DELTAT" || key == "_DELTAX") {
-      step = ReadLeadingNumber(value);
-      break;
-    }
-    if (key == "_DATA") {
-      atData = true;
-      break;
-    }
-  }
-  while (!atData && in.next(line)) atData = line == fxa::kDataLine;
-  if (!atData) return RereadResult::NothingRead;
-
+  TextLineReader in(kZoomChunk);
+  if (!in.open(path)) return RereadResult::NotThisKind;
   const std::int32_t n = header.PointCount;
-  if (n < 1) return RereadResult::NothingRead;
-  std::unique_lock lock(lineIndexCache().mutex());
-  LineIndex& idx = lineIndexCache().get(path, id, in.tell(), n);
-  DataLines lines(in, idx);
+  std::unique_lock lock(DataLineIndexes().mutex());
+  // A file read before and unchanged since: its key lines are known.
+  DataLineIndex* idx = n >= 1 ? DataLineIndexes().find(path, in.stamp(), n) : nullptr;
+  std::string_view line;
+  if (!idx) {
+    if (!in.next(line) || line != fxa::kMagicLine) return RereadResult::NotThisKind;
+    // The step line comes before "_DATA"; a file without one has X per point. Every search
+    // ends at the end of the file.
+    double step = 0;
+    bool atData = false;
+    std::string key, value;
+    while (ReadKeyValueLine(in, key, value)) {
+      if (key == "_DELTAT" || key == "_DELTAX") {
+        step = ReadLeadingNumber(value);
+        break;
+      }
+      if (key == "_DATA") {
+        atData = true;
+        break;
+      }
+    }
+    while (!atData && in.next(line)) atData = line == fxa::kDataLine;
+    if (!atData || n < 1) return RereadResult::NothingRead;
+    DataLineIndex fresh;
+    fresh.path = path;
+    fresh.stamp = in.stamp();
+    fresh.lines = n;
+    fresh.dataStart = in.tell();
+    fresh.step = step;
+    fresh.stride = DataLineStride(n);
+    fresh.offset.push_back(fresh.dataStart);
+    fresh.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+    idx = &DataLineIndexes().put(std::move(fresh));
+  }
+  const double step = idx->step;
+  DataLines lines(in, *idx);
 
   std::int32_t first = 1, last = n;
   if (!whole) {
@@ -319,6 +271,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       // X reaches XMax, or the last line.
       double runningMax = -std::numeric_limits<double>::infinity();
       const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
+      lines.limitReadsTo(start);
       if (!lines.moveTo(start)) return RereadResult::NothingRead;
       std::int64_t number = 0, lastRead = start - 1;
       double x = 0;
@@ -340,6 +293,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
         double maxBefore = 0;
         const std::int64_t jump = lines.scanStart(range.XMax, true, lines.current() + 1, maxBefore);
         if (jump > 0) {
+          lines.limitReadsTo(jump);
           if (!lines.moveTo(jump)) return RereadResult::NothingRead;
           runningMax = maxBefore;
           lastRead = jump - 1;
@@ -356,18 +310,43 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
       y(static_cast<std::size_t>(take.count) + 1);
   const double firstX = header.FirstX;
-  for (std::int32_t j = 1; j <= take.count; ++j) {
-    const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
-    std::int64_t number = 0;
-    if (!lines.moveTo(k) || !lines.next(line, number)) return RereadResult::NothingRead;
+  const std::int64_t lastTaken = first + static_cast<std::int64_t>(take.factor) * (take.count - 1);
+  lines.limitReadsTo(lastTaken);
+  auto keep = [&](std::int32_t j, std::int64_t k, std::string_view text) {
     if (step != 0) {
       x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
-      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(line);
+      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(text);
     } else {
       std::string_view kx, vy;
-      SplitKeyValue(line, kx, vy);
+      SplitKeyValue(text, kx, vy);
       x[static_cast<std::size_t>(j)] = ReadLeadingNumber(kx);
       y[static_cast<std::size_t>(j)] = ReadLeadingNumber(vy);
+    }
+  };
+  if (lines.knownUpTo(lastTaken)) {
+    // Every position the range passes is noted already: one pass takes all the lines.
+    if (!lines.moveTo(first)) return RereadResult::NothingRead;
+    std::vector<std::int64_t> wanted(static_cast<std::size_t>(take.count));
+    for (std::int32_t j = 1; j <= take.count; ++j)
+      wanted[static_cast<std::size_t>(j - 1)] =
+          first + static_cast<std::int64_t>(take.factor) * (j - 1);
+    struct Keep final : TextLineReader::LineVisitor {
+      explicit Keep(decltype(keep)& f) : point(f) {}
+      void visit(std::int64_t k, std::int64_t, std::string_view text) override {
+        point(++j, k, text);
+      }
+      decltype(keep)& point;
+      std::int32_t j = 0;
+    } visitor(keep);
+    bool ended = false;
+    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended);
+    if (ended || in.failed() || visitor.j != take.count) return RereadResult::NothingRead;
+  } else {
+    for (std::int32_t j = 1; j <= take.count; ++j) {
+      const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
+      std::int64_t number = 0;
+      if (!lines.moveTo(k) || !lines.next(line, number)) return RereadResult::NothingRead;
+      keep(j, k, line);
     }
   }
   X = std::move(x);
@@ -395,10 +374,16 @@ bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRan
       static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
   if (!narrower) return false;
 
+  // A file is of one kind only: the order of the readers changes nothing but the time that
+  // the first one takes to say no.
   std::int32_t count = held;
-  RereadResult r = RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  const bool asciiFirst = h.FileKind == kAsciiTraceFile;
+  RereadResult r = asciiFirst
+                       ? RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
+                       : RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
   if (r == RereadResult::NotThisKind)
-    r = RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+    r = asciiFirst ? RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
+                   : RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
   if (r != RereadResult::Read) return false;
 
   if (logX) {

@@ -1,18 +1,70 @@
 #include "data/text_lines.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "data/line_scan.h"
 
 namespace data {
+namespace {
+
+// One buffer of 2 MB, aligned so that the system may back it with a single huge page, lent to
+// one reader of large chunks at a time and kept for the next. After every read from a file the
+// address translations of the buffer's pages are lost; a huge page makes both the copy into
+// the buffer and the scan of its lines cheaper. A reader that finds it lent, or needs more,
+// uses a buffer of its own.
+class SharedReadBuffer {
+ public:
+  static constexpr std::size_t kSize = 2 * 1024 * 1024;
+
+  // The buffer when it is free, else nullptr.
+  char* take() {
+    if (taken_.exchange(true, std::memory_order_acquire)) return nullptr;
+    if (!memory_) {
+      memory_ = static_cast<char*>(std::aligned_alloc(kSize, kSize));
+      if (!memory_) {
+        taken_.store(false, std::memory_order_release);
+        return nullptr;
+      }
+#if defined(MADV_HUGEPAGE)
+      ::madvise(memory_, kSize, MADV_HUGEPAGE);
+#endif
+    }
+    return memory_;
+  }
+  // True when p was this buffer (which is then free again).
+  bool give(char* p) {
+    if (p == nullptr || p != memory_) return false;
+    taken_.store(false, std::memory_order_release);
+    return true;
+  }
+
+ private:
+  std::atomic<bool> taken_{false};
+  char* memory_ = nullptr;  // kept until the end of the program
+};
+
+SharedReadBuffer& sharedReadBuffer() {
+  static SharedReadBuffer buffer;
+  return buffer;
+}
+
+// Readers of chunks at least this large use the shared buffer.
+constexpr std::size_t kSharedFrom = 128 * 1024;
+
+}  // namespace
+
+void TextLineReader::BufferRelease::operator()(char* p) const {
+  if (!sharedReadBuffer().give(p)) delete[] p;
+}
 
 TextLineReader::TextLineReader(std::size_t chunkSize) : chunk_(chunkSize > 0 ? chunkSize : 1) {}
 
@@ -28,12 +80,14 @@ TextLineReader& TextLineReader::operator=(TextLineReader&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
+    stamp_ = other.stamp_;
     chunk_ = other.chunk_;
-    buffer_ = std::move(other.buffer_);
+    buf_ = std::move(other.buf_);
+    capacity_ = std::exchange(other.capacity_, 0);
     begin_ = other.begin_;
     end_ = other.end_;
     bufferOffset_ = other.bufferOffset_;
+    readLimit_ = other.readLimit_;
     eof_ = other.eof_;
     failed_ = other.failed_;
     longLine_ = std::move(other.longLine_);
@@ -51,10 +105,15 @@ bool TextLineReader::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  size_ = st.st_size;
-  buffer_.clear();
+  stamp_.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp_.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp_.size = st.st_size;
+  stamp_.modifiedNs =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp_.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   begin_ = end_ = 0;
   bufferOffset_ = 0;
+  readLimit_ = 0;
   eof_ = failed_ = false;
   return true;
 }
@@ -62,16 +121,20 @@ bool TextLineReader::open(const std::string& path) {
 void TextLineReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  buf_.reset();
+  capacity_ = 0;
   begin_ = end_ = 0;
   bufferOffset_ = 0;
+  readLimit_ = 0;
   eof_ = false;
 }
 
 bool TextLineReader::fill() {
   if (fd_ < 0 || failed_) return false;
+  char* buf = buf_.get();
   // Keep the unconsumed bytes at the front, and make room for a chunk behind them.
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buf, buf + begin_, end_ - begin_);
     bufferOffset_ += static_cast<std::int64_t>(begin_);
     end_ -= begin_;
     begin_ = 0;
@@ -79,12 +142,28 @@ bool TextLineReader::fill() {
   const std::int64_t filePos = bufferOffset_ + static_cast<std::int64_t>(end_);
   // A small file needs no full chunk: one byte beyond its known end tells whether it grew.
   std::size_t want = chunk_;
-  if (filePos <= size_)
+  if (filePos <= stamp_.size)
     want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), size_ - filePos + 1));
-  if (buffer_.size() - end_ < want) buffer_.resize(end_ + want);
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), stamp_.size - filePos + 1));
+  const bool limited = readLimit_ > filePos;
+  if (limited)
+    want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(want), readLimit_ - filePos));
+  if (capacity_ - end_ < want) {
+    // Not zero-filled: every byte used is read first.
+    const std::size_t grown = std::max(end_ + want, capacity_ + capacity_ / 2);
+    char* shared = capacity_ == 0 && chunk_ >= kSharedFrom && grown <= SharedReadBuffer::kSize
+                       ? sharedReadBuffer().take()
+                       : nullptr;
+    std::unique_ptr<char[], BufferRelease> bigger(shared ? shared : new char[grown]);
+    if (end_ > 0) std::memcpy(bigger.get(), buf, end_);
+    buf_ = std::move(bigger);
+    capacity_ = shared ? SharedReadBuffer::kSize : grown;
+    buf = buf_.get();
+  }
+  const std::size_t room = want;
   for (;;) {
-    ssize_t n = ::pread(fd_, buffer_.data() + end_, buffer_.size() - end_, filePos);
+    ssize_t n = ::pread(fd_, buf + end_, room, filePos);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failed_ = true;
@@ -103,7 +182,7 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   if (fd_ < 0 || failed_) return false;
   std::size_t scanned = 0;  // bytes after begin_ already known to hold no line feed
   for (;;) {
-    const char* base = buffer_.data() + begin_;
+    const char* base = buf_.get() + begin_;
     const std::size_t avail = end_ - begin_;
     if (const void* lf =
             avail > scanned ? std::memchr(base + scanned, '\n', avail - scanned) : nullptr) {
@@ -125,7 +204,7 @@ bool TextLineReader::nextSlow(std::string_view& line) {
       begin_ = end_;
       for (;;) {
         if (!fill()) break;
-        const char* b = buffer_.data() + begin_;
+        const char* b = buf_.get() + begin_;
         if (const void* lf = std::memchr(b, '\n', end_ - begin_)) {
           begin_ += static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
           break;
@@ -139,7 +218,7 @@ bool TextLineReader::nextSlow(std::string_view& line) {
     if (!fill()) {
       if (failed_ || begin_ == end_) return false;
       // The last line has no end.
-      const char* b = buffer_.data() + begin_;
+      const char* b = buf_.get() + begin_;
       std::size_t len = end_ - begin_;
       begin_ = end_;
       if (b[len - 1] == '\r') --len;
@@ -149,56 +228,169 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   }
 }
 
-namespace {
-// Line ends in [p, e), sixteen bytes at a time where the processor allows.
-std::int64_t countLineEnds(const char* p, const char* e) {
-  std::int64_t count = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (e - p >= 16) {
-    // Each byte lane counts up to 255 matches before the lanes are summed.
-    __m128i lanes = _mm_setzero_si128();
-    for (int i = 0; i < 255 && e - p >= 16; ++i, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-  }
-#endif
-  for (; p < e; ++p) count += *p == '\n';
-  return count;
-}
-}  // namespace
-
 std::int64_t TextLineReader::skip(std::int64_t n) {
-  // Counts line ends a few hundred bytes at a time rather than splitting lines: skipping is
-  // what a zoom into a large text file mostly does.
-  constexpr std::ptrdiff_t kWindow = 128;
+  // Finds line ends many bytes at a time rather than splitting lines: skipping is what a zoom
+  // into a large text file mostly does.
   std::int64_t done = 0;
   bool inLine = false;  // bytes of a line whose end is still to come were passed over
   while (done < n) {
     if (begin_ == end_ && !fill()) break;
-    const char* p = buffer_.data() + begin_;
-    const char* const e = buffer_.data() + end_;
-    while (p < e && done < n) {
-      const char* w = e - p > kWindow ? p + kWindow : e;
-      const std::int64_t ends = countLineEnds(p, w);
-      if (done + ends < n) {
-        done += ends;
-        p = w;
-      } else {
-        while (done < n) {
-          if (*p++ == '\n') ++done;
-        }
-      }
-      inLine = p[-1] != '\n';
+    const char* p = buf_.get() + begin_;
+    const char* e = buf_.get() + end_;
+    std::int64_t seen = 0;
+    if (const char* lf = linescan::FindLineEnd(p, e, n - done, seen)) {
+      begin_ = static_cast<std::size_t>(lf + 1 - buf_.get());
+      return n;
     }
-    begin_ = static_cast<std::size_t>(p - buffer_.data());
+    done += seen;
+    inLine = e[-1] != '\n';
+    begin_ = end_;
   }
   // A last line without its end counts as a line, as next() gives it.
   if (done < n && inLine && !failed_) ++done;
   return done;
+}
+
+int TextLineReader::dataEndsHere() {
+  if (begin_ == end_ && !fill()) return failed_ ? -1 : 1;
+  const char c = buf_[begin_];
+  if (c == '\n') return 1;
+  if (c != '\r') return 0;
+  // A CR alone at the end of the file is an empty line too.
+  if (begin_ + 1 == end_ && !fill()) return failed_ ? -1 : 1;
+  return buf_[begin_ + 1] == '\n' ? 1 : 0;
+}
+
+std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
+  ended = false;
+  std::int64_t done = 0;
+  bool atStart = true;  // on a line start not looked at yet
+  while (done < n) {
+    if (atStart) {
+      if (dataEndsHere() != 0) {
+        ended = true;
+        return done;
+      }
+      atStart = false;
+    }
+    if (begin_ == end_ && !fill()) {
+      // The last line has no end; it holds text, as its start showed.
+      if (!failed_) ++done;
+      ended = true;
+      return done;
+    }
+    const char* buf = buf_.get();
+    const linescan::DataPass r = linescan::PassDataLines(buf + begin_, buf + end_, n - done);
+    done += r.passed;
+    begin_ = static_cast<std::size_t>(r.at - buf);
+    switch (r.stop) {
+      case linescan::DataPass::Reached:
+        return done;
+      case linescan::DataPass::EmptyLine:
+        ended = true;
+        return done;
+      case linescan::DataPass::NeedMoreAtStart:
+        atStart = true;
+        break;
+      case linescan::DataPass::NeedMoreInLine:
+        break;
+    }
+  }
+  return done;
+}
+
+std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t* wanted,
+                                           std::size_t count, LineVisitor& visitor, bool& ended) {
+  ended = false;
+  constexpr std::size_t kBatch = 64;
+  std::int64_t ends[kBatch];
+  const char* starts[kBatch];
+  const char* lineEnds[kBatch];
+  std::size_t next = 0;  // first wanted line not handed over yet
+  bool atStart = true;   // on a line start not looked at yet
+  while (next < count) {
+    if (atStart) {
+      if (dataEndsHere() != 0) {
+        ended = true;
+        return line;
+      }
+      atStart = false;
+      if (wanted[next] == line) {
+        const std::int64_t offset = tell();
+        std::string_view text;
+        if (!this->next(text)) {
+          ended = true;
+          return line;
+        }
+        visitor.visit(line, offset, text);
+        ++line;
+        ++next;
+        atStart = true;
+        continue;
+      }
+    }
+    if (begin_ == end_ && !fill()) {
+      // The last line has no end; it holds text, as its start showed.
+      if (!failed_) ++line;
+      ended = true;
+      return line;
+    }
+    const std::size_t batch = std::min(kBatch, count - next);
+    for (std::size_t i = 0; i < batch; ++i) ends[i] = wanted[next + i] - line;
+    char* const buf = buf_.get();
+    std::size_t noted = 0;
+    const linescan::DataPass r = linescan::PassDataLinesNoting(buf + begin_, buf + end_, ends,
+                                                               batch, starts, lineEnds, noted);
+    // The wanted lines passed: each but maybe the last ends within the buffer.
+    for (std::size_t i = 0; i < noted; ++i) {
+      const char* s = starts[i];
+      const std::int64_t number = wanted[next + i];
+      const void* lf = lineEnds[i] ? lineEnds[i]
+                                   : std::memchr(s, '\n', static_cast<std::size_t>(buf + end_ - s));
+      if (!lf) {
+        // It goes on beyond the buffer: read it whole from its start.
+        begin_ = static_cast<std::size_t>(s - buf);
+        next += i;
+        line = number;
+        atStart = true;
+        break;
+      }
+      std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
+      if (len > 0 && s[len - 1] == '\r') --len;
+      if (len == 0) {
+        // An empty line: the data block ends there.
+        begin_ = static_cast<std::size_t>(s - buf);
+        ended = true;
+        return number;
+      }
+      visitor.visit(number, bufferOffset_ + (s - buf), std::string_view(s, len));
+      if (i + 1 == noted) {
+        next += noted;
+        if (r.stop == linescan::DataPass::Reached) {
+          // The pass stopped at the start of the last one: go on after it.
+          begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) + 1 - buf);
+          line = number + 1;
+          atStart = true;
+        }
+      }
+    }
+    if (atStart) continue;
+    begin_ = static_cast<std::size_t>(r.at - buf);
+    line += r.passed;
+    switch (r.stop) {
+      case linescan::DataPass::Reached:
+        break;
+      case linescan::DataPass::EmptyLine:
+        ended = true;
+        return line;
+      case linescan::DataPass::NeedMoreAtStart:
+        atStart = true;
+        break;
+      case linescan::DataPass::NeedMoreInLine:
+        break;
+    }
+  }
+  return line;
 }
 
 bool TextLineReader::atEnd() {
@@ -217,6 +409,15 @@ bool TextLineReader::seek(std::int64_t offset) {
   bufferOffset_ = offset;
   begin_ = end_ = 0;
   return true;
+}
+
+std::int64_t TextLineReader::readAt(std::int64_t offset, char* to, std::size_t n) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  for (;;) {
+    const ssize_t got = ::pread(fd_, to, n, offset);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
 }
 
 }  // namespace data

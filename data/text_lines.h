@@ -5,11 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace data {
+
+// What the file system says of an open file's contents: the same stamp later means the same
+// file, unchanged as far as anyone can tell without reading it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
 
 class TextLineReader {
  public:
@@ -29,14 +40,16 @@ class TextLineReader {
   void close();
   bool isOpen() const { return fd_ >= 0; }
   // Length of the file when it was opened.
-  std::int64_t size() const { return size_; }
+  std::int64_t size() const { return stamp_.size; }
+  // The file's stamp when it was opened.
+  const FileStamp& stamp() const { return stamp_; }
 
   // The next line without its end (CR LF or LF). False at the end of the file or on a read
   // error; the view stays valid until the next call.
   bool next(std::string_view& line) {
     // Most lines lie whole in the buffer.
     if (begin_ < end_) {
-      const char* base = buffer_.data() + begin_;
+      const char* base = buf_.get() + begin_;
       const void* lf = std::memchr(base, '\n', end_ - begin_);
       const std::size_t len =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : kMaxLineLength + 1;
@@ -50,6 +63,24 @@ class TextLineReader {
   }
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
+  // From the start of a line: skips up to n lines of a data block, which ends before its first
+  // empty line or at the end of the file. Returns how many were skipped; `ended` tells whether
+  // the block ended first (the reader is then on the empty line, or at the end of the file).
+  std::int64_t skipDataLines(std::int64_t n, bool& ended);
+  // Receives wanted lines from readDataLines().
+  class LineVisitor {
+   public:
+    virtual void visit(std::int64_t line, std::int64_t offset, std::string_view text) = 0;
+
+   protected:
+    ~LineVisitor() = default;
+  };
+  // From the start of data line `line` of a data block: passes lines up to the wanted ones
+  // (wanted[0..count), increasing, none before `line`), hands each to `visitor` with its offset,
+  // and stops after the last. Returns the number of the line the reader is on then; `ended`
+  // tells whether the block ended first (at that line).
+  std::int64_t readDataLines(std::int64_t line, const std::int64_t* wanted, std::size_t count,
+                             LineVisitor& visitor, bool& ended);
   // True when no byte is left to read.
   bool atEnd();
   bool failed() const { return failed_; }
@@ -58,18 +89,34 @@ class TextLineReader {
   std::int64_t tell() const { return bufferOffset_ + static_cast<std::int64_t>(begin_); }
   bool seek(std::int64_t offset);
 
+  // Reads ahead need not go beyond this offset (0: no limit): a reader that wants a few lines
+  // far into a file reads those and not a whole buffer. Reads go on past it when asked for more.
+  void setReadLimit(std::int64_t offset) { readLimit_ = offset; }
+  // Reads up to n bytes at an offset, leaving the reader where it is; the number read, or -1.
+  std::int64_t readAt(std::int64_t offset, char* to, std::size_t n) const;
+
  private:
   bool nextSlow(std::string_view& line);
   // Reads more bytes behind those not yet consumed; false when none came.
   bool fill();
+  // At the start of a line: 1 when the data block ends here (an empty line or the end of the
+  // file), 0 when the line holds text, -1 on a read error.
+  int dataEndsHere();
+
+  // The buffer, ours or the shared large one (see text_lines.cpp).
+  struct BufferRelease {
+    void operator()(char* p) const;
+  };
 
   int fd_ = -1;
-  std::int64_t size_ = 0;
+  FileStamp stamp_;
   std::size_t chunk_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[], BufferRelease> buf_;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;          // first unconsumed byte
   std::size_t end_ = 0;            // one past the last byte read
-  std::int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+  std::int64_t bufferOffset_ = 0;  // file offset of buf_[0]
+  std::int64_t readLimit_ = 0;
   bool eof_ = false;
   bool failed_ = false;
   std::string longLine_;  // holds a line cut at kMaxLineLength

@@ -1,0 +1,46 @@
+#pragma once
+// Finding line ends in a block of text as fast as the processor allows: counting them, finding
+// the n-th, and passing the lines of a data block, which ends at its first empty line. The
+// widest vector unit present is chosen once, at the first call.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace data::linescan {
+
+// Number of line feeds in [p, e).
+std::int64_t CountLineEnds(const char* p, const char* e);
+
+// The n-th line feed (n >= 1) in [p, e), or nullptr when there are fewer; `seen` then holds how
+// many there are.
+const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64_t& seen);
+
+// Passing data lines. Every line whose end is met counts; the line that begins after it is
+// looked at before going on: an empty one ("\n", "\r\n") ends the data block.
+struct DataPass {
+  enum Stop {
+    Reached,          // `passed` reached n; `at` is the start of the line after the last passed
+    EmptyLine,        // `at` is the start of an empty line: the data block ends there
+    NeedMoreAtStart,  // `at` is a line start whose first bytes are not in the block yet
+    NeedMoreInLine,   // the block ended inside a line; `at` is the end of the block
+  };
+  const char* at = nullptr;
+  std::int64_t passed = 0;
+  Stop stop = Reached;
+};
+
+// Passes up to n (>= 1) lines from p, which is not the start of an empty line (inside a line, or
+// at the start of a line known to hold text).
+DataPass PassDataLines(const char* p, const char* e, std::int64_t n);
+
+// The same pass, noting where wanted lines begin on the way: ends[0..count) are increasing
+// numbers (>= 1) of line ends to pass before each of them. starts[i] receives where the line
+// after the ends[i]-th line end begins, and lineEnds[i] its line feed when the pass saw it at
+// once (else nullptr), for the first `noted` of them; the pass goes on after each and ends as
+// PassDataLines with n = ends[count - 1]. A noted line may turn out to be empty (then the pass
+// stops there with EmptyLine) or to go on beyond e.
+DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
+                             std::size_t count, const char** starts, const char** lineEnds,
+                             std::size_t& noted);
+
+}  // namespace data::linescan
