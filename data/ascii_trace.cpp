@@ -288,14 +288,6 @@ bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::in
   return true;
 }
 
-bool AsciiTraceFile::readLine(std::int32_t n, double& x, double& y) {
-  std::vector<double> X(2), Y(2);
-  if (!readPoints(n, 1, 1, X, Y)) return false;
-  x = X[1];
-  y = Y[1];
-  return true;
-}
-
 TraceReadResult ReadAsciiTrace(const std::string& path) {
   // Large reads: a huge file is passed whole once.
   AsciiTraceFile file(kLoadChunk);

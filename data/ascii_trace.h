@@ -53,8 +53,6 @@ class AsciiTraceFile {
   // False when a line lies outside 1..dataLineCount() or the file changed under us.
   bool readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
                   std::vector<double>& X, std::vector<double>& Y);
-  // X and Y of data line n.
-  bool readLine(std::int32_t n, double& x, double& y);
 
  private:
   bool moveTo(std::int32_t n);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -46,7 +47,8 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
 
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them followed by a
 // byte of code 13 (CR) or below. Every line feed that an empty line follows ("\n\n", "\n\r\n")
-// is among the latter, while data lines start with a number. Reads one byte beyond the block.
+// is among the latter, which are looked at byte by byte; a data line seldom starts with such a
+// byte. Reads one byte beyond the block.
 struct Block {
   std::uint64_t lf;
   std::uint64_t close;
@@ -168,7 +170,17 @@ struct PortableMask {
 };
 #else
 struct Sse2Mask {
-  static std::uint64_t lineFeeds(const char* p) { return block(p).lf; }
+  static std::uint64_t lineFeeds(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      m |= static_cast<std::uint64_t>(
+               static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+           << (16 * i);
+    }
+    return m;
+  }
   static Block block(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     Block b{0, 0};
@@ -274,15 +286,14 @@ struct Kernels {
   DataPass (*pass)(const char*, const char*, Stops&) = passPortable;
 };
 
-Kernels choose() {
+Kernels kernelsOf(int width) {
   Kernels k;
 #if FX_LINESCAN_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) {
+  if (width == 512) {
     k.count = countAvx512;
     k.find = findAvx512;
     k.pass = passAvx512;
-  } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+  } else if (width == 256) {
     k.count = countAvx2;
     k.find = findAvx2;
     k.pass = passAvx2;
@@ -291,12 +302,27 @@ Kernels choose() {
   return k;
 }
 
-const Kernels& kernels() {
-  static const Kernels k = choose();
+Kernels& kernels() {
+  static Kernels k = kernelsOf(VectorWidths().front());
   return k;
 }
 
 }  // namespace
+
+std::vector<int> VectorWidths() {
+  std::vector<int> widths;
+#if FX_LINESCAN_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) widths.push_back(512);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) widths.push_back(256);
+#endif
+  widths.push_back(0);
+  return widths;
+}
+
+void UseVectorWidth(int bits) {
+  kernels() = kernelsOf(bits);
+}
 
 std::int64_t CountLineEnds(const char* p, const char* e) {
   return p < e ? kernels().count(p, e) : 0;

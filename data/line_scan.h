@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace data::linescan {
 
@@ -33,14 +34,20 @@ struct DataPass {
 // at the start of a line known to hold text).
 DataPass PassDataLines(const char* p, const char* e, std::int64_t n);
 
-// The same pass, noting where wanted lines begin on the way: ends[0..count) are increasing
-// numbers (>= 1) of line ends to pass before each of them. starts[i] receives where the line
-// after the ends[i]-th line end begins, and lineEnds[i] its line feed when the pass saw it at
+// The same pass, noting where wanted lines begin on the way: ends[0..count) are strictly
+// increasing numbers (>= 1) of line ends to pass before each of them. starts[i] receives where the
+// line after the ends[i]-th line end begins, and lineEnds[i] its line feed when the pass saw it at
 // once (else nullptr), for the first `noted` of them; the pass goes on after each and ends as
 // PassDataLines with n = ends[count - 1]. A noted line may turn out to be empty (then the pass
 // stops there with EmptyLine) or to go on beyond e.
 DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
                              std::size_t count, const char** starts, const char** lineEnds,
                              std::size_t& noted);
+
+// The vector widths in bits that the kernels can use here, widest first; 0 is the narrowest
+// (the processor's baseline). The widest is used unless another is chosen (for tests, which
+// check each).
+std::vector<int> VectorWidths();
+void UseVectorWidth(int bits);
 
 }  // namespace data::linescan

@@ -308,6 +308,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
   const char* lineEnds[kBatch];
   std::size_t next = 0;  // first wanted line not handed over yet
   bool atStart = true;   // on a line start not looked at yet
+  while (next < count && wanted[next] < line) ++next;
   while (next < count) {
     if (atStart) {
       if (dataEndsHere() != 0) {
@@ -357,6 +358,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
       }
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
       if (len > 0 && s[len - 1] == '\r') --len;
+      len = std::min(len, kMaxLineLength);  // as next() cuts it
       if (len == 0) {
         // An empty line: the data block ends there.
         begin_ = static_cast<std::size_t>(s - buf);

@@ -76,9 +76,9 @@ class TextLineReader {
     ~LineVisitor() = default;
   };
   // From the start of data line `line` of a data block: passes lines up to the wanted ones
-  // (wanted[0..count), increasing, none before `line`), hands each to `visitor` with its offset,
-  // and stops after the last. Returns the number of the line the reader is on then; `ended`
-  // tells whether the block ended first (at that line).
+  // (wanted[0..count), strictly increasing; any before `line` are left out), hands each to
+  // `visitor` with its offset, and stops after the last. Returns the number of the line the
+  // reader is on then; `ended` tells whether the block ended first (at that line).
   std::int64_t readDataLines(std::int64_t line, const std::int64_t* wanted, std::size_t count,
                              LineVisitor& visitor, bool& ended);
   // True when no byte is left to read.

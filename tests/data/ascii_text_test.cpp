@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,49 @@ TEST(LeadingNumber, LongDigitStrings) {
   EXPECT_EQ(ReadLeadingNumber(std::string(400, '9')), std::numeric_limits<double>::max());
   EXPECT_DOUBLE_EQ(ReadLeadingNumber("0." + std::string(200, '0') + "1e200"), 1e-1);
   EXPECT_DOUBLE_EQ(ReadLeadingNumber(std::string(100, '0') + "42"), 42);
+}
+
+// Plain decimals take a shorter way than other numbers; it must give what from_chars gives, to
+// the last bit, on both sides of the limits of that way (2^53, 19 digits, 22 decimals).
+TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
+  auto fromChars = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<std::string> numbers = {"9007199254740992",
+                                      "9007199254740993",
+                                      "-9007199254740993",
+                                      "900719925474099.3",
+                                      "0.1",
+                                      "0.3",
+                                      "-0",
+                                      "-0.000",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "5.",
+                                      ".5",
+                                      "0.0000000000000000000001",
+                                      "1.00000000000000000000001",
+                                      "00000000000000000000000000012.5"};
+  std::mt19937_64 rng(20240517);
+  for (int i = 0; i < 100000; ++i) {
+    std::string t = rng() % 4 == 0 ? "-" : "";
+    const auto whole = rng() % 12, zeros = rng() % 3 == 0 ? rng() % 5 : 0, decimals = rng() % 25;
+    t.append(zeros, '0');
+    for (std::uint64_t d = 0; d < whole; ++d) t += static_cast<char>('0' + rng() % 10);
+    if (whole + zeros == 0 && decimals == 0) t += '0';
+    if (decimals > 0 || rng() % 8 == 0) t += '.';
+    for (std::uint64_t d = 0; d < decimals; ++d) t += static_cast<char>('0' + rng() % 10);
+    numbers.push_back(t);
+  }
+  for (const std::string& t : numbers) {
+    for (const char* after : {"", "x", "\"", "\tx"}) {
+      const double got = ReadLeadingNumber(t + after);
+      ASSERT_TRUE(same(got, fromChars(t))) << t << after << ": " << got;
+    }
+  }
 }
 
 struct SplitCase {

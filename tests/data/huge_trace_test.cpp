@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -246,6 +249,54 @@ TEST_P(HugeAgreement, AsciiHoldsWhatTheReferenceHolds) {
       std::filesystem::remove(cold);
     }
     previous = z;
+  }
+}
+
+// The load leaves where the lines it read start for later zooms. A file changed since (its
+// length, or its time) is read through its own lines again, not from those positions.
+TEST_F(HugeFile, ZoomAfterTheFileChangedReadsTheNewFile) {
+  constexpr std::int32_t n = 30000;
+  const std::string path = dir.file("t.fxa");
+  const AxisRange zoom = xRange(5000, 6000), all = xRange(-1e6, 1e6);
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"other values, longer lines",
+       [&] {
+         writeTrace(path, Kind::Ascii, n, 0.5f, 0, {}, [](std::int32_t k) { return k + 0.125; });
+       }},
+      {"same length, lines moved, new time",
+       [&] {
+         std::string bytes = fxtest::ReadBytes(path);
+         const std::size_t a = bytes.find("\r\n10\r\n"), b = bytes.find("\r\n20000\r\n");
+         ASSERT_TRUE(a != std::string::npos && b != std::string::npos);
+         bytes.replace(b, 9, "\r\n200000\r\n");
+         bytes.replace(a, 6, "\r\n1\r\n");
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         fxtest::WriteBytes(path, bytes);
+         timespec times[2] = {st.st_atim, st.st_mtim};
+         times[1].tv_sec += 10;
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+  };
+  int i = 0;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    writeTrace(path, Kind::Ascii, n, 0.5f, 0);
+    DataSet slot = loadSlot(path);
+    c.apply();
+    const std::string fresh = dir.file("fresh" + std::to_string(i++) + ".fxa");
+    std::filesystem::copy_file(path, fresh);
+    DataSet expected = loadSlot(fresh);
+    ASSERT_TRUE(data::ReloadHugeTraceRange(expected, false, zoom, all, "s", 0, 0, false));
+    ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, zoom, all, "s", 0, 0, false));
+    EXPECT_EQ(slot.PointCount, expected.PointCount);
+    EXPECT_EQ(slot.Header.Decimation, expected.Header.Decimation);
+    EXPECT_EQ(slot.X, expected.X);
+    EXPECT_EQ(slot.Y, expected.Y);
   }
 }
 

@@ -1,17 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "test_paths.h"
 
 namespace {
 
-// Skipping n lines must leave the reader where reading n lines leaves it, whatever the chunk
-// size, the line ends, empty lines, a long line or a last line without its end.
-TEST(TextLineSkip, LandsWhereReadingWould) {
+// The fast ways through a text (skipping lines, passing a data block, taking wanted lines on
+// the way) must agree with reading it line by line, with every vector width the processor has
+// and every read size: lines and CR LF pairs split between two reads, line ends of both kinds,
+// empty lines, a long line, a last line without its end.
+class LineScan : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { data::linescan::UseVectorWidth(GetParam()); }
+  void TearDown() override {
+    data::linescan::UseVectorWidth(data::linescan::VectorWidths().front());
+  }
   fxtest::TempDir dir;
+};
+
+std::string widthName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == 0 ? "Baseline" : "Bits" + std::to_string(info.param);
+}
+
+TEST_P(LineScan, SkipLandsWhereReadingWould) {
   std::string text;
   for (int i = 1; i <= 300; ++i) {
     text += std::string(static_cast<std::size_t>(i % 17), 'a' + i % 26) + std::to_string(i);
@@ -53,5 +69,128 @@ TEST(TextLineSkip, LandsWhereReadingWould) {
     }
   }
 }
+
+// A data block ends before its first empty line ("\n", "\r\n", or a CR alone at the end of the
+// file) or at the end of the file.
+struct Block {
+  const char* name;
+  std::string text;
+};
+
+std::vector<Block> blocks() {
+  auto numbers = [](int n, const char* eol, int from = 1) {
+    std::string s;
+    for (int i = from; i < from + n; ++i)
+      s += std::to_string(i * 37 % 1000) + "." + std::to_string(i) + eol;
+    return s;
+  };
+  std::vector<Block> b;
+  b.push_back({"CrLf", numbers(3000, "\r\n")});
+  b.push_back({"Lf", numbers(3000, "\n")});
+  b.push_back({"EmptyLineThenMore", numbers(1234, "\r\n") + "\r\n" + numbers(50, "\r\n")});
+  b.push_back({"EmptyLineThenMoreLf", numbers(1234, "\n") + "\n" + numbers(50, "\n")});
+  b.push_back({"CrAloneAtTheEnd", numbers(999, "\r\n") + "\r"});
+  b.push_back({"LastLineWithoutEnd", numbers(999, "\r\n") + "123.5"});
+  b.push_back({"LastLineACrAndText", numbers(999, "\n") + "\r5"});
+  std::string oneChar, tabs, crcr;
+  for (int i = 0; i < 2000; ++i) {
+    oneChar += std::to_string(i % 10) + "\n";
+    tabs += "\t" + std::to_string(i) + "\n";
+    crcr += std::to_string(i) + "\r\r\n";  // the line is "i\r": not empty
+  }
+  b.push_back({"OneCharLines", oneChar});
+  b.push_back({"LinesStartingWithATab", tabs});
+  b.push_back({"CrCrLf", crcr});
+  b.push_back({"LongLine",
+               numbers(700, "\r\n") + std::string(300000, '7') + "\r\n" + numbers(700, "\r\n")});
+  b.push_back({"EmptyAtOnce", "\r\n" + numbers(10, "\r\n")});
+  b.push_back({"Nothing", ""});
+  return b;
+}
+
+struct Line {
+  std::int64_t offset;
+  std::string text;
+};
+
+// Data lines as reading one line at a time finds them.
+std::vector<Line> dataLines(const std::string& path) {
+  std::vector<Line> lines;
+  data::TextLineReader in;
+  EXPECT_TRUE(in.open(path));
+  for (;;) {
+    const std::int64_t at = in.tell();
+    std::string_view l;
+    if (!in.next(l) || l.empty()) break;
+    lines.push_back({at, std::string(l)});
+  }
+  return lines;
+}
+
+class Collect final : public data::TextLineReader::LineVisitor {
+ public:
+  void visit(std::int64_t line, std::int64_t offset, std::string_view text) override {
+    seen.push_back({line, offset, std::string(text)});
+  }
+  struct Seen {
+    std::int64_t line, offset;
+    std::string text;
+  };
+  std::vector<Seen> seen;
+};
+
+TEST_P(LineScan, DataBlocksEndWhereLineByLineReadingEnds) {
+  for (const Block& b : blocks()) {
+    const std::string path = dir.file("block.txt");
+    fxtest::WriteBytes(path, b.text);
+    const std::vector<Line> lines = dataLines(path);
+    const auto n = static_cast<std::int64_t>(lines.size());
+    for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
+      SCOPED_TRACE(std::string(b.name) + " chunk " + std::to_string(chunk));
+      // Passing the whole block, and passing it in steps that end on the lines before its end.
+      for (std::int64_t step : {std::int64_t{1} << 40, std::int64_t{7}, n > 1 ? n - 1 : 1}) {
+        data::TextLineReader in(chunk);
+        ASSERT_TRUE(in.open(path));
+        std::int64_t line = 1;
+        bool ended = false;
+        while (!ended) {
+          const std::int64_t got = in.skipDataLines(step, ended);
+          line += got;
+          ASSERT_TRUE(ended || got == step);
+          if (!ended && line <= n) {
+            ASSERT_EQ(in.tell(), lines[static_cast<std::size_t>(line - 1)].offset);
+          }
+        }
+        ASSERT_EQ(line - 1, n) << "step " << step;
+      }
+      // Taking every 7th line and the last ones, and lines beyond the block.
+      std::vector<std::int64_t> wanted;
+      for (std::int64_t l = 1; l <= n + 3; l += 7) wanted.push_back(l);
+      for (std::int64_t l = std::max<std::int64_t>(n - 2, wanted.back() + 1); l <= n + 2; ++l)
+        wanted.push_back(l);
+      data::TextLineReader in(chunk);
+      ASSERT_TRUE(in.open(path));
+      Collect got;
+      bool ended = false;
+      const std::int64_t at = in.readDataLines(1, wanted.data(), wanted.size(), got, ended);
+      std::size_t k = 0;
+      for (std::int64_t l : wanted) {
+        if (l > n) break;
+        ASSERT_LT(k, got.seen.size()) << "line " << l;
+        EXPECT_EQ(got.seen[k].line, l);
+        EXPECT_EQ(got.seen[k].offset, lines[static_cast<std::size_t>(l - 1)].offset)
+            << "line " << l;
+        EXPECT_EQ(got.seen[k].text, lines[static_cast<std::size_t>(l - 1)].text) << "line " << l;
+        ++k;
+      }
+      EXPECT_EQ(got.seen.size(), k);
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(at, n + 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LineScan, ::testing::ValuesIn(data::linescan::VectorWidths()),
+                         widthName);
 
 }  // namespace
