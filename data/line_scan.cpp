@@ -35,7 +35,7 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
   for (; e - p >= 64; p += 64) {
     const std::uint64_t m = M::lineFeeds(p);
     const int k = std::popcount(m);
-    if (count + k >= n) return p + nthBit(m, n - count);
+    if (count + k >= n) return p + M::nthBit(m, n - count);
     count += k;
   }
   for (; p < e; ++p) {
@@ -83,13 +83,13 @@ class Stops {
 
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
-inline bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops,
-                      DataPass& out) {
+template <class M>
+bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops, DataPass& out) {
   if (b.close == 0) {
     const int k = std::popcount(b.lf);
     while (passed + k >= stops.next()) {
       const std::int64_t to = stops.next();
-      const int at = nthBit(b.lf, to - passed);
+      const int at = M::nthBit(b.lf, to - passed);
       // The line's own end, when it is in this block too.
       const std::uint64_t after = at < 63 ? b.lf >> (at + 1) : 0;
       const char* start = p + at + 1;
@@ -133,11 +133,11 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
     }
     // The masks again, one block at a time (the bytes are at hand).
     for (int i = 0; i < 4; ++i, p += 64) {
-      if (!passBlock(p, M::block(p), passed, stops, out)) return out;
+      if (!passBlock<M>(p, M::block(p), passed, stops, out)) return out;
     }
   }
   for (; e - p >= 64 + 2; p += 64) {
-    if (!passBlock(p, M::block(p), passed, stops, out)) return out;
+    if (!passBlock<M>(p, M::block(p), passed, stops, out)) return out;
   }
   for (; p < e; ++p) {
     if (*p != '\n') continue;
@@ -155,6 +155,7 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
 
 #if !FX_LINESCAN_X86
 struct PortableMask {
+  static int nthBit(std::uint64_t m, std::int64_t r) { return data::linescan::nthBit(m, r); }
   static std::uint64_t lineFeeds(const char* p) {
     std::uint64_t m = 0;
     for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
@@ -170,6 +171,7 @@ struct PortableMask {
 };
 #else
 struct Sse2Mask {
+  static int nthBit(std::uint64_t m, std::int64_t r) { return data::linescan::nthBit(m, r); }
   static std::uint64_t lineFeeds(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t m = 0;
@@ -200,6 +202,8 @@ struct Sse2Mask {
 };
 
 struct Avx2Mask {
+  // Bit deposit is slow on some processors with this width: count down instead.
+  static int nthBit(std::uint64_t m, std::int64_t r) { return data::linescan::nthBit(m, r); }
   [[gnu::target("avx2")]] static std::uint64_t lineFeeds(const char* p) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -228,6 +232,9 @@ struct Avx2Mask {
 };
 
 struct Avx512Mask {
+  [[gnu::target("bmi2")]] static int nthBit(std::uint64_t m, std::int64_t r) {
+    return std::countr_zero(_pdep_u64(std::uint64_t{1} << (r - 1), m));
+  }
   [[gnu::target("avx512f,avx512bw")]] static std::uint64_t lineFeeds(const char* p) {
     return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n'));
   }
@@ -253,7 +260,7 @@ struct Avx512Mask {
     return passBody<Mask>(p, e, stops);                                                         \
   }
 
-FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi")
+FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
 FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
 #endif
@@ -313,7 +320,9 @@ std::vector<int> VectorWidths() {
   std::vector<int> widths;
 #if FX_LINESCAN_X86
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) widths.push_back(512);
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("bmi2"))
+    widths.push_back(512);
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) widths.push_back(256);
 #endif
   widths.push_back(0);
