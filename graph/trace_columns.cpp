@@ -17,7 +17,7 @@ using Levels = std::vector<std::vector<ValueExtremes::Block>>;
 
 // Vectorised code run before (the raster painter's fills, for one) may leave the upper halves of
 // the AVX registers in use, and on some processors every SSE instruction then pays for merging
-// with them: the walk below ran three times slower after a painter fill. Clearing them is a
+// with them: the walk below ran two to three times slower after a painter fill. Clearing them is a
 // single instruction, and the ABI lets no caller keep values there across a call.
 void ClearUpperVectorState() {
 #if defined(__x86_64__) || defined(__i386__)

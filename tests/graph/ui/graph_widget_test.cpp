@@ -267,17 +267,21 @@ TEST_F(LongTraceTest, CrowdedTraceLooksLikeTheLineThroughEverySample) {
     const char* name;
     Samples samples;
     double xMin, xMax;
+    bool logY;
   } cases[] = {
-      {"full view", Kinetic(32767, 10), 0, 10},
-      {"about three samples to a column", Kinetic(32767, 10), 3, 3.5},
-      {"steps and spikes", steps, 0, 10},
-      {"gap", gap, 0, 10},
+      {"full view", Kinetic(32767, 10), 0, 10, false},
+      {"about three samples to a column", Kinetic(32767, 10), 3, 3.5, false},
+      {"steps and spikes", steps, 0, 10, false},
+      {"gap", gap, 0, 10, false},
+      {"logarithmic Y", Kinetic(32767, 10), 0, 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g.removeAllPlots();
     addTrace(c.samples);
     g.setAxisRange(GraphWidget::kXAxis, c.xMin, c.xMax);
+    g.setAxisLog(GraphWidget::kYAxis, c.logY);
+    g.setAxisRange(GraphWidget::kYAxis, c.logY ? 0.5 : 0, 10);
     const QImage image = shown();
     const QImage line = FullLine(g, c.samples, image.size());
     const QRect area = InnerArea(g);
