@@ -5,10 +5,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
+#include "graph/trace_columns.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
@@ -16,8 +16,7 @@ namespace graph {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kHitPixels = 5;               // how near a press must be to hit a cursor or a plot
-constexpr std::size_t kBucketedPoints = 8192;  // traces this long are drawn through buckets
+constexpr double kHitPixels = 5;  // how near a press must be to hit a cursor or a plot
 
 QColor ToColor(std::int32_t c) {
   return platform::BgrToQColor(c);
@@ -106,6 +105,226 @@ class FixedStepTicker : public QCPAxisTickerFixed {
 
 }  // namespace
 
+// A plot of ascending X holding every sample. A plain one-pixel line on a raster device is drawn
+// column by column, at a cost set by the plot's width however many samples it holds; other
+// styles, vector devices (SVG) and transformed painters take QCPGraph's own drawing.
+class TraceGraph : public QCPGraph {
+ public:
+  using QCPGraph::QCPGraph;
+
+  void setSamples(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t n = std::min(x.size(), y.size());
+    QVector<QCPGraphData> data(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) data[static_cast<qsizetype>(i)] = QCPGraphData(x[i], y[i]);
+    mDataContainer->set(data, true);
+    extremes_.build(samples());
+  }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    if (!drawsColumns(*painter)) {
+      QCPGraph::draw(painter);
+      return;
+    }
+    QCPGraphDataContainer::const_iterator begin, end;
+    getVisibleDataBounds(begin, end, QCPDataRange(0, dataCount()));
+    if (begin == end) return;
+    const QCPAxis& keyAxis = *mKeyAxis;
+    if (!Crowded(keyAxis, begin, end)) {
+      QCPGraph::draw(painter);
+      return;
+    }
+    // The layer clips the plot; only the runs inside that clip are worth handing over.
+    const QRect area =
+        painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect() : clipRect();
+    if (area.isEmpty()) return;
+    const PixelClip clip{area.left(), area.right(), area.top(), area.bottom()};
+    const auto origin = mDataContainer->constBegin();
+    drawing_.clear();
+    AppendColumnDrawing(samples(), extremes_, static_cast<std::size_t>(begin - origin),
+                        static_cast<std::size_t>(end - origin) - 1, ScaleOf(keyAxis),
+                        ScaleOf(*mValueAxis), clip, drawing_);
+
+    rects_.resize(static_cast<qsizetype>(drawing_.runs.size()));
+    for (std::size_t i = 0; i < drawing_.runs.size(); ++i) {
+      const ColumnRun& r = drawing_.runs[i];
+      rects_[static_cast<qsizetype>(i)] = QRect(r.column, r.top, 1, r.bottom - r.top + 1);
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mPen.color());
+    painter->drawRects(rects_.constData(), static_cast<int>(rects_.size()));
+
+    painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
+    const std::vector<PixelPoint>& points = drawing_.lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= points.size(); ++i) {
+      if (i < points.size() && !std::isnan(points[i].x)) continue;
+      polyline_.resize(static_cast<qsizetype>(i - start));
+      for (std::size_t k = start; k < i; ++k) {
+        polyline_[static_cast<qsizetype>(k - start)] = QPointF(points[k].x, points[k].y);
+      }
+      painter->drawPolyline(polyline_.constData(), static_cast<int>(polyline_.size()));
+      start = i + 1;
+    }
+  }
+
+  // QCPGraph measures the distance to every segment of the whole line; only the segments that
+  // reach the columns around pos can come within the tolerance, X being ascending.
+  double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const override {
+    const QCPAxis* keyAxis = mKeyAxis.data();
+    if (mLineStyle != lsLine || mDataContainer->isEmpty() || !PlainAxis(keyAxis, Qt::Horizontal) ||
+        !PlainAxis(mValueAxis.data(), Qt::Vertical) ||
+        (onlySelectable && mSelectable == QCP::stNone)) {
+      return QCPGraph::selectTest(pos, onlySelectable, details);
+    }
+    if (!keyAxis->axisRect()->rect().contains(pos.toPoint()) &&
+        !mParentPlot->interactions().testFlag(QCP::iSelectPlottablesBeyondAxisRect)) {
+      return -1;
+    }
+    const double tolerance = mParentPlot->selectionTolerance();
+    const auto near = [&](double from, double to) {
+      return std::make_pair(mDataContainer->findBegin(keyAxis->pixelToCoord(from), true),
+                            mDataContainer->findEnd(keyAxis->pixelToCoord(to), true));
+    };
+    // Whole columns, so that the extremes of those next to pos are complete.
+    const auto [begin, end] =
+        near(std::floor(pos.x() - tolerance) - 1, std::ceil(pos.x() + tolerance) + 1);
+    QVector<QCPGraphData> lineData;
+    getOptimizedLineData(&lineData, begin, end);
+    const QVector<QPointF> points = dataToLines(lineData);
+    double best = std::numeric_limits<double>::max();
+    const QCPVector2D p(pos);
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+      best = std::min(best, p.distanceSquaredToLine(points[i], points[i + 1]));
+    }
+    // The nearest sample, as QCPGraph reports it.
+    const auto [first, last] = near(pos.x() - tolerance, pos.x() + tolerance);
+    auto closest = mDataContainer->constEnd();
+    double closestDistance = std::numeric_limits<double>::max();
+    for (auto it = first; it != last; ++it) {
+      const double d = QCPVector2D(coordsToPixels(it->key, it->value) - pos).lengthSquared();
+      if (d < closestDistance) {
+        closestDistance = d;
+        closest = it;
+      }
+    }
+    best = std::min(best, closestDistance);
+    if (details) {
+      const int index = static_cast<int>(closest - mDataContainer->constBegin());
+      details->setValue(QCPDataSelection(QCPDataRange(index, index + 1)));
+    }
+    return std::sqrt(best);
+  }
+
+  // What QCPGraph hands to its own drawing (vector devices, other pens) and to hit tests: where
+  // samples crowd, per pixel column the first and last sample where the line arrives from or
+  // leaves for a column further away, and the extremes at a quarter and three quarters of the
+  // column, as its own sampling does, found here from the table of block extremes.
+  void getOptimizedLineData(QVector<QCPGraphData>* lineData,
+                            const QCPGraphDataContainer::const_iterator& begin,
+                            const QCPGraphDataContainer::const_iterator& end) const override {
+    const QCPAxis* keyAxis = mKeyAxis.data();
+    if (!lineData || begin == end || !PlainAxis(keyAxis, Qt::Horizontal) ||
+        !PlainAxis(mValueAxis.data(), Qt::Vertical) || !Crowded(*keyAxis, begin, end)) {
+      QCPGraph::getOptimizedLineData(lineData, begin, end);
+      return;
+    }
+    const QRect area = keyAxis->axisRect()->rect();
+    const auto origin = mDataContainer->constBegin();
+    groups_.clear();
+    AppendColumnGroups(samples(), extremes_, static_cast<std::size_t>(begin - origin),
+                       static_cast<std::size_t>(end - origin) - 1, ScaleOf(*keyAxis), area.left(),
+                       area.right(), groups_);
+    lineData->clear();
+    lineData->reserve(static_cast<qsizetype>(2 * groups_.size() + 2));
+    for (std::size_t k = 0; k < groups_.size(); ++k) {
+      const ColumnGroup& g = groups_[k];
+      const auto sample = [&](std::size_t i) { return *(origin + static_cast<qsizetype>(i)); };
+      if (g.first == g.last) {
+        lineData->append(sample(g.first));
+        continue;
+      }
+      if (k == 0 || groups_[k - 1].column != g.column - 1) lineData->append(sample(g.first));
+      if (g.lo <= g.hi) {
+        const double column = static_cast<double>(g.column);
+        lineData->append(QCPGraphData(keyAxis->pixelToCoord(column + 0.25), g.lo));
+        lineData->append(QCPGraphData(keyAxis->pixelToCoord(column + 0.75), g.hi));
+      }
+      if (k + 1 == groups_.size() || groups_[k + 1].column != g.column + 1) {
+        lineData->append(sample(g.last));
+      }
+    }
+  }
+
+ private:
+  static_assert(sizeof(QCPGraphData) == 2 * sizeof(double), "samples are read in place");
+
+  // More samples than two per pixel column between the first and the last: below that QCPGraph
+  // draws every sample, and so does this plot.
+  static bool Crowded(const QCPAxis& keyAxis, const QCPGraphDataContainer::const_iterator& begin,
+                      const QCPGraphDataContainer::const_iterator& end) {
+    const double span =
+        std::fabs(keyAxis.coordToPixel(begin->key) - keyAxis.coordToPixel((end - 1)->key));
+    return end - begin > 2 * span + 2;
+  }
+
+  SampleView samples() const {
+    SampleView view;
+    if (mDataContainer->isEmpty()) return view;
+    const QCPGraphData* data = &*mDataContainer->constBegin();
+    view.x = &data->key;
+    view.y = &data->value;
+    view.count = static_cast<std::size_t>(mDataContainer->size());
+    view.stride = 2;
+    return view;
+  }
+
+  static PixelScale ScaleOf(const QCPAxis& axis) {
+    const QCPRange range = axis.range();
+    PixelScale s;
+    s.value0 = range.lower;
+    s.origin = axis.coordToPixel(range.lower);
+    const double end = axis.coordToPixel(range.upper);
+    if (axis.scaleType() == QCPAxis::stLogarithmic) {
+      s.log = true;
+      s.scale = (end - s.origin) / std::log(range.upper / range.lower);
+      s.outside = axis.coordToPixel(0);
+    } else {
+      s.scale = (end - s.origin) / (range.upper - range.lower);
+    }
+    return s;
+  }
+
+  static bool PlainAxis(const QCPAxis* axis, Qt::Orientation orientation) {
+    return axis && axis->orientation() == orientation && !axis->rangeReversed() &&
+           axis->range().size() > 0 &&
+           (axis->scaleType() == QCPAxis::stLinear || axis->range().lower > 0);
+  }
+
+  bool drawsColumns(const QCPPainter& painter) const {
+    if (mLineStyle != lsLine || !mScatterStyle.isNone() || mBrush.style() != Qt::NoBrush ||
+        mChannelFillGraph || !selection().isEmpty()) {
+      return false;
+    }
+    if (mPen.style() != Qt::SolidLine || mPen.widthF() > 1) return false;
+    if (painter.antialiasing() || painter.modes().testFlag(QCPPainter::pmVectorized) ||
+        !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.transform().type() > QTransform::TxTranslate) {
+      return false;
+    }
+    return PlainAxis(mKeyAxis.data(), Qt::Horizontal) &&
+           PlainAxis(mValueAxis.data(), Qt::Vertical) && !mDataContainer->isEmpty();
+  }
+
+  ValueExtremes extremes_;
+  // Kept between replots to spare allocations.
+  ColumnDrawing drawing_;
+  mutable std::vector<ColumnGroup> groups_;
+  QVector<QRect> rects_;
+  QVector<QPointF> polyline_;
+};
+
 struct PlotEntry {
   int id = 0;
   bool isCurve = false;
@@ -120,11 +339,6 @@ struct PlotEntry {
   double base = 0;
   bool fillToBase = false;
   std::int32_t fillColor = 16777215;
-  // Large ascending traces: indexes of the minimum and maximum of each bucket of 2^level
-  // samples, level 1 upwards. Each replot hands the plottable only the buckets of the shown
-  // range, about two points per pixel column, instead of scanning every sample.
-  std::vector<std::vector<std::int32_t>> minIndex, maxIndex;
-  std::array<std::int64_t, 3> shownKey{-1, -1, -1};  // first, last sample, width
 };
 
 struct CursorEntry {
@@ -204,7 +418,7 @@ class GraphWidgetPrivate {
     if (curve) {
       p = new QCPCurve(plot->xAxis, plot->yAxis);
     } else {
-      auto* g = new QCPGraph(plot->xAxis, plot->yAxis);
+      auto* g = new TraceGraph(plot->xAxis, plot->yAxis);
       g->setAdaptiveSampling(true);
       p = g;
     }
@@ -228,8 +442,8 @@ class GraphWidgetPrivate {
     e.plottable->setVisible(e.visible);
   }
 
-  // Hands the plot's data to its plottable: a graph (adaptive sampling) for ascending X, a curve
-  // that keeps the given order otherwise.
+  // Hands the plot's data to its plottable: a trace graph for ascending X, a curve that keeps the
+  // given order otherwise. Both take the data once here, never at a replot.
   void applyData(PlotEntry& e) {
     const bool curve = !IsAscending(e.x);
     if (curve != e.isCurve) {
@@ -239,101 +453,18 @@ class GraphWidgetPrivate {
       applyStyle(e);
       restoreOrder();
     }
-    e.minIndex.clear();
-    e.maxIndex.clear();
-    e.shownKey = {-1, -1, -1};
-    if (!curve && e.x.size() >= kBucketedPoints) {
-      buildBuckets(e);
-      return;  // handed over by updateShownData before the next replot
+    if (!curve) {
+      static_cast<TraceGraph*>(e.plottable)->setSamples(e.x, e.y);
+      return;
     }
     const int n = static_cast<int>(e.x.size());
-    QVector<double> keys(n), values(n);
+    QVector<double> order(n), keys(n), values(n);
     for (int i = 0; i < n; ++i) {
+      order[i] = i;
       keys[i] = e.x[static_cast<size_t>(i)];
       values[i] = e.y[static_cast<size_t>(i)];
     }
-    if (auto* g = qobject_cast<QCPGraph*>(e.plottable)) {
-      g->setData(keys, values, true);
-    } else if (auto* c = qobject_cast<QCPCurve*>(e.plottable)) {
-      c->setData(keys, values);
-    }
-  }
-
-  void buildBuckets(PlotEntry& e) {
-    const auto& y = e.y;
-    std::vector<std::int32_t> mins, maxs;
-    const std::size_t n = y.size();
-    mins.resize((n + 1) / 2);
-    maxs.resize((n + 1) / 2);
-    for (std::size_t b = 0; b < mins.size(); ++b) {
-      const std::size_t i = 2 * b, j = std::min(i + 1, n - 1);
-      const bool firstLower = !(y[j] < y[i]);
-      mins[b] = static_cast<std::int32_t>(firstLower ? i : j);
-      maxs[b] = static_cast<std::int32_t>(firstLower ? j : i);
-    }
-    while (true) {
-      e.minIndex.push_back(mins);
-      e.maxIndex.push_back(maxs);
-      if (mins.size() <= 1) break;
-      std::vector<std::int32_t> nextMin((mins.size() + 1) / 2), nextMax((mins.size() + 1) / 2);
-      for (std::size_t b = 0; b < nextMin.size(); ++b) {
-        const std::size_t i = 2 * b, j = std::min(i + 1, mins.size() - 1);
-        nextMin[b] =
-            y[static_cast<size_t>(mins[j])] < y[static_cast<size_t>(mins[i])] ? mins[j] : mins[i];
-        nextMax[b] =
-            y[static_cast<size_t>(maxs[j])] > y[static_cast<size_t>(maxs[i])] ? maxs[j] : maxs[i];
-      }
-      mins.swap(nextMin);
-      maxs.swap(nextMax);
-    }
-  }
-
-  // Hands each bucketed plot the samples that the shown X range needs: the raw samples when
-  // there are few, else the extremes of each bucket at about one bucket per pixel column, with
-  // the samples just outside the range so that lines leave the plot area where they should.
-  void updateShownData() {
-    const double lo = plot->xAxis->range().lower, hi = plot->xAxis->range().upper;
-    const std::int64_t width = std::max(1, plot->width());
-    for (PlotEntry& e : plots) {
-      if (e.minIndex.empty()) continue;
-      const auto& x = e.x;
-      const std::int64_t n = static_cast<std::int64_t>(x.size());
-      std::int64_t first = std::lower_bound(x.begin(), x.end(), lo) - x.begin() - 1;
-      std::int64_t last = std::upper_bound(x.begin(), x.end(), hi) - x.begin();
-      first = std::clamp<std::int64_t>(first, 0, n - 1);
-      last = std::clamp<std::int64_t>(last, 0, n - 1);
-      const std::array<std::int64_t, 3> key{first, last, width};
-      if (key == e.shownKey) continue;
-      e.shownKey = key;
-
-      QVector<double> keys, values;
-      auto add = [&](std::int64_t i) {
-        keys.push_back(x[static_cast<size_t>(i)]);
-        values.push_back(e.y[static_cast<size_t>(i)]);
-      };
-      const std::int64_t span = last - first + 1;
-      int level = 0;  // buckets of 2^level samples
-      while ((span >> (level + 1)) >= width) ++level;
-      if (level < 2) {
-        keys.reserve(static_cast<int>(span));
-        values.reserve(static_cast<int>(span));
-        for (std::int64_t i = first; i <= last; ++i) add(i);
-      } else {
-        const auto& mins = e.minIndex[static_cast<size_t>(level - 1)];
-        const auto& maxs = e.maxIndex[static_cast<size_t>(level - 1)];
-        const std::int64_t b0 = (first + 1) >> level, b1 = (last - 1) >> level;
-        keys.reserve(static_cast<int>(2 * (b1 - b0 + 2)));
-        values.reserve(keys.capacity());
-        add(first);
-        for (std::int64_t b = b0; b <= b1; ++b) {
-          const std::int64_t a = mins[static_cast<size_t>(b)], c = maxs[static_cast<size_t>(b)];
-          add(std::min(a, c));
-          if (a != c) add(std::max(a, c));
-        }
-        add(last);
-      }
-      static_cast<QCPGraph*>(e.plottable)->setData(keys, values, true);
-    }
+    static_cast<QCPCurve*>(e.plottable)->setData(order, keys, values, true);
   }
 
   // Plots draw in their numbering order.
@@ -531,7 +662,6 @@ GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner)
                        a.max = r.upper;
                      });
   }
-  QObject::connect(plot, &QCustomPlot::beforeReplot, q, [this] { updateShownData(); });
   QObject::connect(plot->selectionRect(), &QCPSelectionRect::accepted, q,
                    [this](const QRect&, QMouseEvent*) { emit q->zoomed(); });
   QObject::connect(plot, &QCustomPlot::mousePress, q,

@@ -1,10 +1,16 @@
-// The graph widget: plot data and order, cursor snapping and mouse events in axis units.
+// The graph widget: plot data and order, cursor snapping, mouse events in axis units, and long
+// traces drawn as a line through every sample would be.
 
 #include "graph/ui/graph_widget.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+#include <random>
 
 namespace graph {
 namespace {
@@ -145,6 +151,238 @@ TEST_F(GraphWidgetTest, MouseEventsReportAxisUnitsAndWhatWasHit) {
   g.setTrackMode(GraphWidget::kTrackZoom);
   press(3, 8, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(events.size(), 3u);
+}
+
+// --- Long traces --------------------------------------------------------------------------------
+
+constexpr std::int32_t kYellow = 65535;  // 24-bit R + 256 G + 65536 B
+const QRgb kYellowRgb = qRgb(255, 255, 0);
+
+// 1-based arrays, as the windows keep them.
+struct Samples {
+  std::vector<double> x{0}, y{0};
+  void add(double px, double py) {
+    x.push_back(px);
+    y.push_back(py);
+  }
+  int count() const { return static_cast<int>(x.size()) - 1; }
+};
+
+// A noisy first-order rise: many samples to a pixel column.
+Samples Kinetic(int count, double xMax) {
+  Samples s;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  for (int i = 0; i < count; ++i) {
+    const double x = xMax * i / (count - 1);
+    s.add(x, 8 * (1 - std::exp(-x / 2)) + 1 + noise(random));
+  }
+  return s;
+}
+
+// The plot area in pixels, less the edges where axis lines and ticks cover the traces.
+QRect InnerArea(const GraphWidget& g) {
+  const int left = static_cast<int>(g.axisToPixel(GraphWidget::kXAxis, g.axisMinimum(1)));
+  const int right = static_cast<int>(g.axisToPixel(GraphWidget::kXAxis, g.axisMaximum(1)));
+  const int top = static_cast<int>(g.axisToPixel(GraphWidget::kYAxis, g.axisMaximum(2)));
+  const int bottom = static_cast<int>(g.axisToPixel(GraphWidget::kYAxis, g.axisMinimum(2)));
+  return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(8, 2, -2, -8);
+}
+
+// The trace as QPainter draws the line through all its samples, without the graph.
+QImage FullLine(const GraphWidget& g, const Samples& s, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setPen(QPen(QColor(kYellowRgb), 1));
+  QPolygonF line;
+  for (int i = 1; i <= s.count(); ++i) {
+    if (std::isnan(s.y[i])) {
+      painter.drawPolyline(line);
+      line.clear();
+      continue;
+    }
+    line << QPointF(g.axisToPixel(GraphWidget::kXAxis, s.x[i]),
+                    g.axisToPixel(GraphWidget::kYAxis, s.y[i]));
+  }
+  painter.drawPolyline(line);
+  return image;
+}
+
+int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixel(x, y) == colour;
+  }
+  return n;
+}
+
+// Pixels of `colour` in a with no pixel of that colour in b within one pixel: what an eye could
+// tell apart, where a pixel moved by one is not.
+int StrayPixels(const QImage& a, const QImage& b, const QRect& area, QRgb colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (a.pixel(x, y) != colour) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy) {
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = b.pixel(x + dx, y + dy) == colour;
+      }
+      n += !near;
+    }
+  }
+  return n;
+}
+
+class LongTraceTest : public ::testing::Test {
+ protected:
+  LongTraceTest() {
+    g.resize(600, 400);
+    g.setAxisRange(GraphWidget::kXAxis, 0, 10);
+    g.setAxisRange(GraphWidget::kYAxis, 0, 10);
+    g.show();
+  }
+  int addTrace(const Samples& s) {
+    const int n = g.addPlot();
+    g.setPlotLineColor(n, kYellow);
+    g.plotXY(n, s.x, s.y, 1, s.count());
+    return n;
+  }
+  QImage shown() {
+    g.replotNow();
+    return g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  GraphWidget g;
+};
+
+TEST_F(LongTraceTest, CrowdedTraceLooksLikeTheLineThroughEverySample) {
+  Samples steps;  // sharp edges and lone spikes
+  for (int i = 0; i < 30000; ++i) {
+    const double x = i / 3000.0;
+    steps.add(x, (i / 2000) % 2 ? 8.5 : (i % 997 == 0 ? 9.5 : 1.5 + (i % 5) * 0.02));
+  }
+  Samples gap = Kinetic(20000, 10);  // samples without a value break the line
+  for (int i = 9000; i < 9400; ++i) gap.y[static_cast<std::size_t>(i)] = std::nan("");
+  struct Case {
+    const char* name;
+    Samples samples;
+    double xMin, xMax;
+    bool logY;
+  } cases[] = {
+      {"full view", Kinetic(32767, 10), 0, 10, false},
+      {"about three samples to a column", Kinetic(32767, 10), 3, 3.5, false},
+      {"steps and spikes", steps, 0, 10, false},
+      {"gap", gap, 0, 10, false},
+      {"logarithmic Y", Kinetic(32767, 10), 0, 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.removeAllPlots();
+    addTrace(c.samples);
+    g.setAxisRange(GraphWidget::kXAxis, c.xMin, c.xMax);
+    g.setAxisLog(GraphWidget::kYAxis, c.logY);
+    g.setAxisRange(GraphWidget::kYAxis, c.logY ? 0.5 : 0, 10);
+    const QImage image = shown();
+    const QImage line = FullLine(g, c.samples, image.size());
+    const QRect area = InnerArea(g);
+    const int drawn = CountPixels(image, area, kYellowRgb);
+    const int expected = CountPixels(line, area, kYellowRgb);
+    ASSERT_GT(expected, 500);
+    EXPECT_NEAR(drawn, expected, expected / 8);
+    EXPECT_LE(StrayPixels(image, line, area, kYellowRgb), expected / 100);
+    EXPECT_LE(StrayPixels(line, image, area, kYellowRgb), expected / 100);
+  }
+}
+
+TEST_F(LongTraceTest, TraceReplacedAfterBeingShownIsDrawnFromItsNewValues) {
+  const Samples first = Kinetic(32767, 10);
+  Samples second = first;
+  for (double& y : second.y) y = 10 - y;  // same length, every value changed
+  const int n = addTrace(first);
+  shown();
+  g.plotXY(n, second.x, second.y, 1, second.count());
+  const QImage replaced = shown();
+
+  GraphWidget fresh;
+  fresh.resize(600, 400);
+  fresh.setAxisRange(GraphWidget::kXAxis, 0, 10);
+  fresh.setAxisRange(GraphWidget::kYAxis, 0, 10);
+  fresh.show();
+  const int m = fresh.addPlot();
+  fresh.setPlotLineColor(m, kYellow);
+  fresh.plotXY(m, second.x, second.y, 1, second.count());
+  fresh.replotNow();
+  EXPECT_EQ(replaced, fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(LongTraceTest, ImageOfAGraphNotYetDrawnHoldsItsTraces) {
+  GraphWidget hidden;  // never shown, never replotted: a copy of the graph is its only drawing
+  hidden.resize(600, 400);
+  hidden.setAxisRange(GraphWidget::kXAxis, 0, 10);
+  hidden.setAxisRange(GraphWidget::kYAxis, 0, 10);
+  const int n = hidden.addPlot();
+  hidden.setPlotLineColor(n, kYellow);
+  const Samples s = Kinetic(32767, 10);
+  hidden.plotXY(n, s.x, s.y, 1, s.count());
+
+  const QImage image = hidden.toPixmap(900, 600).toImage().convertToFormat(QImage::Format_RGB32);
+  int left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != kYellowRgb) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(right - left, 700);  // the trace runs across the copy's plot area
+}
+
+TEST_F(LongTraceTest, PressOnACrowdedTraceHitsItsNearestSample) {
+  Samples flat;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> noise(-0.05, 0.05);
+  for (int i = 0; i < 30000; ++i) flat.add(i / 3000.0, 5 + noise(random));
+  addTrace(flat);
+  shown();
+  QWidget* area = g.findChild<QWidget*>("plotArea");
+  ASSERT_NE(area, nullptr);
+  int hitPlot = -1, hitPoint = -1, missed = 0;
+  QObject::connect(&g, &GraphWidget::plotMouseDown, [&](int, int, double, double, int p, int i) {
+    hitPlot = p;
+    hitPoint = i;
+  });
+  QObject::connect(&g, &GraphWidget::plotAreaMouseDown, [&] { ++missed; });
+  auto press = [&](double x, double y) {
+    const QPointF pos(g.axisToPixel(GraphWidget::kXAxis, x), g.axisToPixel(GraphWidget::kYAxis, y));
+    QMouseEvent e(QEvent::MouseButtonPress, pos, area->mapToGlobal(pos), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &e);
+  };
+
+  press(4, 5);
+  EXPECT_EQ(hitPlot, 0);
+  const double pixelWidth = 10 / (g.axisToPixel(1, 10) - g.axisToPixel(1, 0));
+  EXPECT_NEAR(g.plotX(1, hitPoint + 1), 4, 2 * pixelWidth);
+  EXPECT_EQ(missed, 0);
+  press(4, 7);  // well clear of the band
+  EXPECT_EQ(missed, 1);
+}
+
+TEST_F(LongTraceTest, XNotAscendingIsDrawnInTheOrderGiven) {
+  Samples loop;  // out along y = 2, back along y = 8
+  for (int i = 0; i <= 4000; ++i) loop.add(1 + 8.0 * i / 4000, 2);
+  for (int i = 0; i <= 4000; ++i) loop.add(9 - 8.0 * i / 4000, 8);
+  addTrace(loop);
+  const QImage image = shown();
+  const QRect area = InnerArea(g);
+  auto rowCount = [&](double y) {
+    const int row = static_cast<int>(g.axisToPixel(GraphWidget::kYAxis, y));
+    return CountPixels(image, QRect(area.left(), row - 1, area.width(), 3), kYellowRgb);
+  };
+  const int span = static_cast<int>(g.axisToPixel(1, 9) - g.axisToPixel(1, 1));
+  EXPECT_GE(rowCount(2), span - 2);
+  EXPECT_GE(rowCount(8), span - 2);
+  EXPECT_LE(rowCount(5), 6);  // only the turn at X = 9 crosses the middle
 }
 
 }  // namespace
