@@ -1,6 +1,7 @@
 #include "data/ascii_text.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace data {
@@ -9,12 +10,6 @@ void CommaToPoint(std::string& text) {
   for (char& c : text) {
     if (c == ',') c = '.';
   }
-}
-
-std::string_view StripQuotes(std::string_view text) {
-  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
-  return text;
 }
 
 namespace {
@@ -188,9 +183,16 @@ void SplitKeyValue(std::string_view line, std::string_view& key, std::string_vie
   key = {};
   value = {};
   if (line.empty()) return;
-  // A TAB that is the last character does not split the line.
-  const std::size_t tab = line.substr(0, line.size() - 1).find('\t');
-  if (tab == std::string_view::npos) {
+  // A TAB that is the last character does not split the line. Keys are short: look at a few
+  // characters before calling on memchr.
+  const std::size_t last = line.size() - 1;
+  std::size_t tab = 0;
+  while (tab < last && tab < 32 && line[tab] != '\t') ++tab;
+  if (tab == 32 && tab < last) {
+    const void* t = std::memchr(line.data() + tab, '\t', last - tab);
+    tab = t ? static_cast<std::size_t>(static_cast<const char*>(t) - line.data()) : last;
+  }
+  if (tab == last) {
     key = line;
     if (key.back() == '\x13') key.remove_suffix(1);
   } else {

@@ -13,7 +13,11 @@ namespace data {
 // Every "," becomes ".".
 void CommaToPoint(std::string& text);
 // Drops a closing double quote, then an opening one; inner quotes stay.
-std::string_view StripQuotes(std::string_view text);
+inline std::string_view StripQuotes(std::string_view text) {
+  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  return text;
+}
 
 // The number at the start of a numeric field: blanks (space, TAB, line feed) are ignored
 // wherever they stand, "," counts as ".", then the longest leading optionally signed decimal

@@ -122,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\"_COMMENT\"\t\"say \"hi\"\"", "_COMMENT", "say \"hi\""},
                       SplitCase{"1.5\t2\t3", "1.5", "2\t3"}, SplitCase{"5", "5", ""},
                       SplitCase{"abc\t", "abc\t", ""}, SplitCase{"\"_DATA\"\x13", "_DATA", ""},
-                      SplitCase{"\tx", "", "x"}, SplitCase{"\"", "", ""}, SplitCase{"", "", ""}));
+                      SplitCase{"\tx", "", "x"}, SplitCase{"\"", "", ""}, SplitCase{"", "", ""},
+                      // Long keys: the TAB is looked for beyond the first characters too.
+                      SplitCase{std::string(40, 'k') + "\tv", std::string(40, 'k'), "v"},
+                      SplitCase{std::string(32, 'k') + "\t", std::string(32, 'k') + "\t", ""},
+                      SplitCase{std::string(33, 'k') + "\t\t", std::string(33, 'k'), "\t"}));
 
 TEST(StripQuotes, OnlyTheEnclosingOnes) {
   EXPECT_EQ(data::StripQuotes("\"a\"b\""), "a\"b");
