@@ -123,37 +123,11 @@ void Press(QAbstractButton* button) {
   if (button && button->isEnabled()) button->click();
 }
 
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-  QAction* a = menu->addAction(QString::fromUtf8(caption));
-  a->setObjectName(QString::fromLatin1(name));
-  return a;
-}
-
-QAction* AddSeparator(QMenu* menu, const char* name) {
-  QAction* a = menu->addSeparator();
-  a->setObjectName(QString::fromLatin1(name));
-  return a;
-}
-
-QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
-  QMenu* m = bar->addMenu(QString::fromUtf8(caption));
-  m->setObjectName(QString::fromLatin1(name));
-  m->menuAction()->setObjectName(QString::fromLatin1(name));
-  return m;
-}
-
-QMenu* AddSubMenu(QMenu* parent, const char* name, const char* caption) {
-  QMenu* m = parent->addMenu(QString::fromUtf8(caption));
-  m->setObjectName(QString::fromLatin1(name));
-  m->menuAction()->setObjectName(QString::fromLatin1(name));
-  return m;
-}
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using graph::AddItem;
+using graph::AddMenu;
+using graph::AddSeparator;
+using graph::AddSubMenu;
+using graph::Named;
 
 QMdiArea* MainArea() {
   app::startMDI* main = app::startMDI::instance();
@@ -219,12 +193,7 @@ void Graph3::buildMenus() {
   mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
   m2 = AddSeparator(mFile, "m2");
   m2->setVisible(false);
-  for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    QAction* item = mFile->addAction(QString());
-    item->setObjectName(QStringLiteral("mLastFile%1").arg(i));
-    item->setVisible(false);
-    mLastFile[static_cast<std::size_t>(i)] = item;
-  }
+  graph::AddRecentFileItems(mFile, mLastFile);
   AddSeparator(mFile, "Rien3");
   mExit = AddItem(mFile, "mExit", "E&xit");
 

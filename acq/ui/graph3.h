@@ -17,6 +17,7 @@
 #include "acq/kinetics_setup.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/ui/window_menus.h"
 
 class QAction;
 class QCheckBox;
@@ -67,7 +68,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   QAction* mPrintGraphOption;
   QAction* mPrinterSetUp;
   QAction* m2;                          // separator above the recent files
-  std::array<QAction*, 5> mLastFile{};  // 1..4, "mLastFile1" ...
+  graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
   QAction* mExit;
   QMenu* mDevice;
   QAction* mkinetics;

@@ -17,6 +17,7 @@
 #include "data/save_dispatch.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/ui/window_menus.h"
 #include "graph/ui/overview_bar.h"
 #include "graph/ui/view3d.h"
 
@@ -67,7 +68,7 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* PrintGraph;
   QAction* mPrinterSetUp;
   QAction* m2;                          // separator above the recent files
-  std::array<QAction*, 5> mLastFile{};  // 1..4, "mLastFile1" ...
+  graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
   QAction* mExit;
   QMenu* mDevice;
   QAction* mKinetics;

@@ -1,0 +1,35 @@
+#pragma once
+// Building the menus of a graph window: every menu, item and separator carries the object name
+// the command routing and the tests look it up by.
+
+#include <QString>
+#include <array>
+
+#include "data/data_state.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QObject;
+
+namespace graph {
+
+QAction* AddItem(QMenu* menu, const char* name, const char* caption);
+QAction* AddSeparator(QMenu* menu, const char* name);
+QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption);
+QMenu* AddSubMenu(QMenu* parent, const char* name, const char* caption);
+// A command kept by the window before its menu place exists.
+QAction* Detached(QObject* owner, const char* name, const char* caption);
+
+// The hidden recent-file entries "mLastFile1", "mLastFile2" ... at the end of a File menu
+// (index 0 unused).
+using RecentFileItems = std::array<QAction*, data::kRecentFileCount + 1>;
+void AddRecentFileItems(QMenu* file, RecentFileItems& items);
+
+template <typename T>
+T* Named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+}  // namespace graph
