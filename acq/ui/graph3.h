@@ -67,7 +67,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   QAction* mPrintGraph;
   QAction* mPrintGraphOption;
   QAction* mPrinterSetUp;
-  QAction* m2;                          // separator above the recent files
+  QAction* m2;                         // separator above the recent files
   graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
   QAction* mExit;
   QMenu* mDevice;
@@ -264,6 +264,9 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // End of a shot with the "Traces" autosave on: the Save + of the last shots, with the
   // overwrite question off meanwhile (graph3_save.cpp).
   virtual void AutoSaveShot();
+  // A shot kept (triggered or Stop at End): the average controls enabled, the data marked
+  // unsaved, then Auto Add and the "Traces" autosave when they are on.
+  void KeepEndedShot();
 
   // ===== Shot averaging (graph3_average.cpp) ================================================
   // Add (also Auto Add at the end of a shot): the last shots of the shown channels go into

@@ -11,6 +11,7 @@
 #include "acq/kinetics_run.h"
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
+#include "app/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "graph/channel_readouts.h"
 #include "graph/ui/channel_readouts.h"
@@ -25,11 +26,6 @@
 namespace acq {
 
 namespace {
-
-// Runs the button's Click handler whatever its state, as code calling the handler does.
-void RunClickHandler(QAbstractButton* button) {
-  if (button) emit button->clicked(button->isChecked());
-}
 
 // A board call that failed between two shots: reported, and the acquisition ends.
 void ReportInputFailure(Graph3& w, platform::BoardStatus status, const char* context) {
@@ -60,7 +56,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   if (s.Trigger) {
     EnableAverageControls(false, false);
     EnableKineticsSaveMenus(false);
-    if (averagesShown()) RunClickHandler(ShowHideAverage);
+    if (averagesShown()) app::RunClickHandler(ShowHideAverage);
   }
 
   const std::int16_t logAxis = CWGraph1->axisLog(graph::GraphWidget::kYAxis) ? -1 : 0;
@@ -106,12 +102,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   if (o.ShotComplete) {
     BoardInUse().analogInput().stop();
     CopyShotTextsToHeaders();
-    if (Kinetics.StopAtEnd || s.Trigger) {
-      EnableAverageControls(true, true);
-      state_.DataSaved = app::kFalse;
-      if (Checkautoavg->isChecked()) RunClickHandler(AddToAverage);
-      if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
-    }
+    if (Kinetics.StopAtEnd || s.Trigger) KeepEndedShot();
     if (Kinetics.StopAtEnd) {
       EndKineticsAcquisition();
     } else {

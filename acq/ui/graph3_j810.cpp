@@ -43,12 +43,7 @@ void Graph3::acquireddata_J810(const std::string& recep) {
     EndKineticsAcquisition();
   } else if (r.End == J810ShotEnd::Normal) {
     AcqState->clear();
-    if (Kinetics.StopAtEnd || s.Trigger) {
-      EnableAverageControls(true, true);
-      state_.DataSaved = app::kFalse;
-      if (Checkautoavg->isChecked()) AddToAverage_Click();
-      if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
-    }
+    if (Kinetics.StopAtEnd || s.Trigger) KeepEndedShot();
     if (Kinetics.StopAtEnd) {
       EndKineticsAcquisition();
     } else {

@@ -18,6 +18,7 @@
 #include "acq/ui/graph3.h"
 #include "app/app_state.h"
 #include "app/installed_devices.h"
+#include "app/ui/dialog_helpers.h"
 #include "app/ui/start_mdi.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/unsaved_data.h"
@@ -37,11 +38,6 @@ constexpr float kBlockTime = 0.5f;           // s of scans per data event
 constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
 const QString kWaitingForTrigger = QStringLiteral("Waiting for Trigger");
 const QString kRunning = QStringLiteral("Running");
-
-// Runs the button's Click handler whatever its state, as code calling the handler does.
-void RunClickHandler(QAbstractButton* button) {
-  if (button) emit button->clicked(button->isChecked());
-}
 
 // The board's text for a status, or nothing when no board answers.
 void ReportBoardFailure(platform::BoardStatus status, const std::string& context) {
@@ -176,7 +172,7 @@ void Graph3::brun_Click() {
   bstopnow->setEnabled(true);
   bstopend->setEnabled(!cSingleShot->isChecked());
   EnableAverageControls(false, false);
-  if (averagesShown()) RunClickHandler(ShowHideAverage);
+  if (averagesShown()) app::RunClickHandler(ShowHideAverage);
 
   // 7. Start, once everything of the shot is ready for its first data event.
   if (app::gConductimeterInstalled) {

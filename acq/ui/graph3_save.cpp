@@ -4,6 +4,7 @@
 // the averages view, the averages (slots 5..8) on their channels' time axes.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,13 @@ void Graph3::AutoSaveShot() {
   plus.ConfirmOverwrite = app::kFalse;
   SavePlusKinetics(false, true);
   plus.ConfirmOverwrite = app::kTrue;
+}
+
+void Graph3::KeepEndedShot() {
+  EnableAverageControls(true, true);
+  state_.DataSaved = app::kFalse;
+  if (Checkautoavg->isChecked()) AddToAverage_Click();
+  if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
 }
 
 void Graph3::ShowViewFileNames() {

@@ -17,9 +17,9 @@
 #include "data/save_dispatch.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
-#include "graph/ui/window_menus.h"
 #include "graph/ui/overview_bar.h"
 #include "graph/ui/view3d.h"
+#include "graph/ui/window_menus.h"
 
 class QAction;
 class QCheckBox;
@@ -67,7 +67,7 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* mTmpSetup;
   QAction* PrintGraph;
   QAction* mPrinterSetUp;
-  QAction* m2;                          // separator above the recent files
+  QAction* m2;                         // separator above the recent files
   graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
   QAction* mExit;
   QMenu* mDevice;

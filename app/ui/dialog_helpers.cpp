@@ -1,5 +1,6 @@
 #include "app/ui/dialog_helpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -78,6 +79,10 @@ void CentreFormY(QWidget* form) {
   if (!form) return;
   const QRect screen = screenOf(form);
   form->move(form->x(), screen.y() + (screen.height() - form->frameGeometry().height()) / 2);
+}
+
+void RunClickHandler(QAbstractButton* button) {
+  if (button) emit button->clicked(button->isChecked());
 }
 
 void SafeSetFocus(QWidget* control) {

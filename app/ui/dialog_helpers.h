@@ -4,6 +4,7 @@
 
 #include <string>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -26,6 +27,10 @@ void CentreFormY(QWidget* form);
 
 // Gives the focus to the control when it can take it; any failure is ignored.
 void SafeSetFocus(QWidget* control);
+
+// Runs the button's Click handler whatever its state (disabled or hidden), as code calling the
+// handler directly does.
+void RunClickHandler(QAbstractButton* button);
 
 // The label's caption becomes the text (Windows-1252), shortened with "..." until it fits the
 // label's width in the form's font.

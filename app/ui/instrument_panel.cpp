@@ -129,6 +129,19 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text) {
   return button;
 }
 
+// Regulation switched on for a set: the saved high voltages come back when the high voltage was
+// off, and the set's protection is released. Says whether they came back.
+bool ResumeForRegulation(std::size_t set) {
+  bool restored = false;
+  if (!gHighVoltageOn) {
+    gHighVoltage = gSavedHighVoltage;
+    gHighVoltageOn = -1;
+    restored = true;
+  }
+  gHVProtectionActive[set] = 0;
+  return restored;
+}
+
 }  // namespace
 
 InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
@@ -504,15 +517,7 @@ void InstrumentPanel::CommandRegHT_Click() {
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
     } else if (gDekSetPresent.Dek250OnSet1) {
       const bool switchOn = !gDekControl.AutoHV250Set1;
-      bool restored = false;
-      if (switchOn) {
-        if (!gHighVoltageOn) {
-          gHighVoltage = gSavedHighVoltage;
-          gHighVoltageOn = -1;
-          restored = true;
-        }
-        gHVProtectionActive[0] = 0;
-      }
+      const bool restored = switchOn && ResumeForRegulation(0);
       applyDetector(0, 1, switchOn ? -1 : 0, 1, 0, 0, restored ? 1 : 0);
     }
     UpdateSpectrometerPanel();
@@ -539,15 +544,7 @@ void InstrumentPanel::CommandRegHT2_Click() {
   if (!gZel450Installed) return;
   if (gDekSetPresent.Dek250OnSet2) {
     const bool switchOn = !gDekControl.AutoHV250Set2;
-    bool restored = false;
-    if (switchOn) {
-      if (!gHighVoltageOn) {
-        gHighVoltage = gSavedHighVoltage;
-        gHighVoltageOn = -1;
-        restored = true;
-      }
-      gHVProtectionActive[1] = 0;
-    }
+    const bool restored = switchOn && ResumeForRegulation(1);
     applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
   }
   UpdateSpectrometerPanel();

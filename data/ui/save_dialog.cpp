@@ -244,14 +244,7 @@ SaveFile::SaveFile(QWidget* parent)
     for (int i = 1; i <= count; ++i) options.Selected[static_cast<std::size_t>(i)] = -1;
     options.SelectedCount = static_cast<std::int16_t>(count);
     if (ex.ActivePosition < 1 || ex.ActivePosition > count) ex.ActivePosition = 1;
-    if (count >= 2) {
-      SaveAsTextCheck3D->setChecked(true);
-      SaveAsTextCheck3D->setEnabled(false);
-      cForceXY->setChecked(true);
-      cForceXY->setEnabled(false);
-      SaveAreaCheck3D->setChecked(false);
-      SaveAreaCheck3D->setEnabled(false);
-    }
+    if (count >= 2) lockMultiColumnOptions();
     Filesnames->setText(FsText(namePartOf(positionFileName(1)) + "_" + std::to_string(count)));
   }
   showSelection();
@@ -364,15 +357,19 @@ void SaveFile::applySelectionRules() {
   } else {
     // A multi-column file is always text.
     proposed = positionFileName(active) + "_" + std::to_string(options.SelectedCount);
-    SaveAsTextCheck3D->setChecked(true);
-    SaveAsTextCheck3D->setEnabled(false);
-    cForceXY->setChecked(true);
-    cForceXY->setEnabled(false);
-    SaveAreaCheck3D->setChecked(false);
-    SaveAreaCheck3D->setEnabled(false);
+    lockMultiColumnOptions();
   }
   Filesnames->setText(FsText(namePartOf(proposed)));
   app::SafeSetFocus(FalseText);
+}
+
+void SaveFile::lockMultiColumnOptions() {
+  SaveAsTextCheck3D->setChecked(true);
+  SaveAsTextCheck3D->setEnabled(false);
+  cForceXY->setChecked(true);
+  cForceXY->setEnabled(false);
+  SaveAreaCheck3D->setChecked(false);
+  SaveAreaCheck3D->setEnabled(false);
 }
 
 void SaveFile::showSelection() {

@@ -70,6 +70,8 @@ class SaveFile : public QDialog {
   std::string positionFileName(int p) const;
   void applySelectionRules();
   void showSelection();
+  // Several traces go into one multi-column file: always text with X per line, no area.
+  void lockMultiColumnOptions();
   void folderChanged();
 
   bool threeD_ = false;
