@@ -28,6 +28,7 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "data/data_state.h"
+#include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
@@ -190,10 +191,14 @@ void startMDI::MDIForm_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
 
-  WriteFileSettings();
-  WriteSimulationSettings();
-  WriteImportTramselSettings();
-  WriteDeviceSettings();
+  {
+    // The profile is written once, with every key in place.
+    platform::IniWriteBatch batch;
+    WriteFileSettings();
+    WriteSimulationSettings();
+    WriteImportTramselSettings();
+    WriteDeviceSettings();
+  }
 
   offerToClearTemporaryFiles();
 
@@ -203,8 +208,11 @@ void startMDI::MDIForm_Unload() {
   SetWaitCursor(false);
 
   ucn::CloseUcnPort();
-  ucn::SaveUcnPaths();
-  ucn::SaveUcnSettings();
+  {
+    platform::IniWriteBatch batch;
+    ucn::SaveUcnPaths();
+    ucn::SaveUcnSettings();
+  }
 
   if (gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
     cond::Ptx2_Disconnect();

@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSysInfo>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "core_app.h"
 #include "graph/graph_state.h"
+#include "plain_user.h"
 #include "test_paths.h"
 
 namespace {
@@ -79,6 +82,7 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
 
 TEST(StartupTest, ControllerPollWait) {
   using Clock = std::chrono::steady_clock;
+  fxtest::ScopedCoreApp app;
   std::int16_t busy = 0;
   EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
   busy = -1;
@@ -86,7 +90,13 @@ TEST(StartupTest, ControllerPollWait) {
   auto start = Clock::now();
   EXPECT_FALSE(WaitForControllerPoll(busy, true, 30));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  // Otherwise the wait ends on its time-out.
+  // A poll that finishes on this thread ends the wait as soon as it has.
+  QTimer::singleShot(50, [&] { busy = 0; });
+  start = Clock::now();
+  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // A poll that never finishes: the wait ends on its time-out.
+  busy = -1;
   start = Clock::now();
   EXPECT_TRUE(WaitForControllerPoll(busy, false, 1));
   const auto waited = Clock::now() - start;
@@ -101,7 +111,13 @@ TEST(StartupTest, InstanceLock) {
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
   first.lock.reset();
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
-  EXPECT_EQ(AcquireInstanceLock(dir.file("missing")).state, InstanceLock::State::Unavailable);
+  // No lock can be made: nobody can tell whether another instance runs, and the text says why.
+  for (const std::string& folder : {dir.file("missing"), std::string()}) {
+    const InstanceLock none = AcquireInstanceLock(folder);
+    EXPECT_EQ(none.state, InstanceLock::State::Unavailable) << folder;
+    EXPECT_THAT(InstanceCheckFailedText(none),
+                ::testing::HasSubstr(folder.empty() ? "temporary folder" : folder));
+  }
 }
 
 TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
@@ -137,7 +153,10 @@ class StartupFirstRunTest : public ::testing::Test {
 };
 
 TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
-  ASSERT_TRUE(RunFirstStart());
+  const SettingsFolderOutcome out = PrepareSettingsFolder();
+  ASSERT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+  EXPECT_TRUE(out.unwritten.empty());
+  EXPECT_EQ(SettingsFolderReport(out), "");
   EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
   const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
   EXPECT_THAT(system, ::testing::HasSubstr("[AnisotropySP]"));
@@ -151,10 +170,73 @@ TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
   EXPECT_FALSE(std::filesystem::exists(gUcnSettingsPath));
 }
 
-TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
+TEST_F(StartupFirstRunTest, AStartCutShortIsCompletedAndWhatIsThereIsKept) {
+  // The files as a complete first start leaves them.
+  ASSERT_EQ(PrepareSettingsFolder().folder, SettingsFolderOutcome::Folder::Ready);
+  const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
+  const std::string profile = fxtest::ReadBytes(gSettingsFolder + "/fluxora.ini");
+  const std::string mine = "[Fluxora]\r\nIniFile=anna.ini\r\n";
+  struct Case {
+    const char* name;
+    bool systemThere, profileThere;
+  };
+  const Case cases[] = {
+      {"cut after the folder was made", false, false},
+      {"cut before the profile", true, false},
+      {"profile there, fxsys.ini not", false, true},
+      {"nothing missing", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(gSettingsFolder);
+    std::filesystem::create_directory(gSettingsFolder);
+    if (c.systemThere) fxtest::WriteBytes(gSystemSettingsPath, mine);
+    if (c.profileThere) fxtest::WriteBytes(gSettingsFolder + "/fluxora.ini", "[Files]\r\n");
+    const SettingsFolderOutcome out = PrepareSettingsFolder();
+    EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+    EXPECT_TRUE(out.unwritten.empty());
+    EXPECT_EQ(fxtest::ReadBytes(gSystemSettingsPath), c.systemThere ? mine : system);
+    EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/fluxora.ini"),
+              c.profileThere ? "[Files]\r\n" : profile);
+  }
+}
+
+TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) {
   SetSettingsPaths(dir.file("missing/deeper"));
-  EXPECT_FALSE(RunFirstStart());
+  SettingsFolderOutcome out = PrepareSettingsFolder();
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::CannotCreate);
+  EXPECT_THAT(SettingsFolderReport(out),
+              ::testing::HasSubstr("Impossible to create the settings folder"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+  SetSettingsPaths(dir.path().string());
+  fxtest::WriteBytes(gSettingsFolder, "not a folder");
+  out = PrepareSettingsFolder();
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::NotAFolder);
+  EXPECT_THAT(SettingsFolderReport(out), ::testing::HasSubstr(gSettingsFolder + " is a file"));
+  EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder), "not a folder");
+}
+
+TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
+  // The folders are root's and open to read only: a plain user cannot write in them.
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::create_directory(gSettingsFolder);
+  fs::permissions(dir.path(), readOnly);
+  fs::permissions(gSettingsFolder, readOnly);
+  SettingsFolderOutcome out;
+  {
+    fxtest::AsPlainUser user;
+    if (::geteuid() == 0) GTEST_SKIP() << "root cannot be left";
+    out = PrepareSettingsFolder();
+  }
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+  EXPECT_EQ(out.unwritten,
+            (std::vector<std::string>{gSettingsFolder + "/fluxora.ini", gSystemSettingsPath}));
+  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " + gSettingsFolder +
+                                           "/fluxora.ini, " + gSystemSettingsPath);
+  EXPECT_TRUE(std::filesystem::is_empty(gSettingsFolder));
 }
 
 TEST_F(StartupFirstRunTest, AGraphColourOfZeroBecomesLightBlue) {
