@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/profiles.h"
+#include "app/settings_access.h"
 #include "app/settings_catalogue.h"
 #include "data/file_paths.h"
 #include "diodearray/diode_array_settings.h"
@@ -74,7 +75,12 @@ SettingsFolderOutcome PrepareSettingsFolder() {
 
   const bool systemMissing = !fs::exists(gSystemSettingsPath, ec);
   const std::string defaultProfile = ProfilePathOf(kDefaultProfileName);
-  const bool profileMissing = !fs::exists(defaultProfile, ec);
+  // The default profile is the first start's only while no profile has been chosen or listed;
+  // afterwards a missing profile file is written at exit, as any other.
+  const bool profileChosen =
+      !systemMissing && (!ReadIniText("Fluxora", "IniFile", "", gSystemSettingsPath).empty() ||
+                         !ReadIniText("Fluxora", "LastIniFiles0", "", gSystemSettingsPath).empty());
+  const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
   if (!systemMissing && !profileMissing) return out;
   platform::IniWriteBatch batch;
   if (profileMissing) {

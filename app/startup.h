@@ -47,9 +47,10 @@ struct SettingsFolderOutcome {
 };
 // The settings folder at start-up: refused when FXSYS is there but is not a folder, made when it
 // is missing (nothing is written when it cannot be). Then each file of the first start that is
-// missing is written, each file once: fxsys.ini's calibration keys, and the profile fluxora.ini
-// with every default (read by LoadAllSettings from it first). A first start that was cut short
-// after the folder was made is so completed by the next start.
+// missing is written, each file once: fxsys.ini's calibration keys, and, while fxsys.ini names
+// no profile (no IniFile, no list), the profile fluxora.ini with every default (read by
+// LoadAllSettings from it first). A first start that was cut short after the folder was made is
+// so completed by the next start.
 SettingsFolderOutcome PrepareSettingsFolder();
 // The message of an outcome; empty when all went well.
 std::string SettingsFolderReport(const SettingsFolderOutcome& outcome);

@@ -179,25 +179,33 @@ TEST_F(StartupFirstRunTest, AStartCutShortIsCompletedAndWhatIsThereIsKept) {
   struct Case {
     const char* name;
     bool systemThere, profileThere;
+    bool chosen = false;  // fxsys.ini names a profile
   };
   const Case cases[] = {
       {"cut after the folder was made", false, false},
       {"cut before the profile", true, false},
       {"profile there, fxsys.ini not", false, true},
       {"nothing missing", true, true},
+      {"a profile chosen: its file is written at exit", true, false, true},
   };
+  const std::string calibrationsOnly = "[AnisotropySP]\r\nDeltaSteps0=1\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string stored = c.chosen ? mine : calibrationsOnly;
     std::filesystem::remove_all(gSettingsFolder);
     std::filesystem::create_directory(gSettingsFolder);
-    if (c.systemThere) fxtest::WriteBytes(gSystemSettingsPath, mine);
+    if (c.systemThere) fxtest::WriteBytes(gSystemSettingsPath, stored);
     if (c.profileThere) fxtest::WriteBytes(gSettingsFolder + "/fluxora.ini", "[Files]\r\n");
     const SettingsFolderOutcome out = PrepareSettingsFolder();
     EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
     EXPECT_TRUE(out.unwritten.empty());
-    EXPECT_EQ(fxtest::ReadBytes(gSystemSettingsPath), c.systemThere ? mine : system);
-    EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/fluxora.ini"),
-              c.profileThere ? "[Files]\r\n" : profile);
+    EXPECT_EQ(fxtest::ReadBytes(gSystemSettingsPath), c.systemThere ? stored : system);
+    if (c.chosen) {
+      EXPECT_FALSE(std::filesystem::exists(gSettingsFolder + "/fluxora.ini"));
+    } else {
+      EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/fluxora.ini"),
+                c.profileThere ? "[Files]\r\n" : profile);
+    }
   }
 }
 
