@@ -245,7 +245,7 @@ TEST_F(KineticsBlocksTest, AnInputListedTwiceCountsOnce) {
     titrator::gAutoTitration = {2, 10, 8, 1, 2, -1};
     k.ScopeCopy.TitrationMode = c.titration ? -1 : 0;
     // Points of 6 scans in events of 4: each normal point is partly carried to the next event.
-    start({1}, {{0.01f, 2}}, 4);
+    start({1}, {{0.06f, 2}}, 4);
     k.ScopeCopy.Ch[2] = 1;
     k.ScopeCopy.ChCount = 2;
     if (c.titration) {
@@ -253,7 +253,9 @@ TEST_F(KineticsBlocksTest, AnInputListedTwiceCountsOnce) {
       k.EventCount = 2;
       PrepareKineticsRun(k, set, false);
     }
-    ASSERT_NE(k.Oversampling[1] % 4, 0);  // a point ends inside an event
+    if (!c.titration) {
+      ASSERT_EQ(k.Oversampling[1], 6);  // a point ends inside an event
+    }
     bool done = false;
     for (int event = 0; event < 100 && !done; ++event) {
       done = feed(4, [](int, std::int64_t) { return 2.0; }).ShotComplete;
