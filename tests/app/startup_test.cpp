@@ -226,19 +226,21 @@ TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) 
 }
 
 TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
-  // The folders are root's and open to read only: a plain user cannot write in them.
+  // The folders are open to read only, to their owner too (and root is left).
   namespace fs = std::filesystem;
-  const fs::perms readOnly = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
   fs::create_directory(gSettingsFolder);
   fs::permissions(dir.path(), readOnly);
   fs::permissions(gSettingsFolder, readOnly);
   SettingsFolderOutcome out;
   {
     fxtest::AsPlainUser user;
-    if (::geteuid() == 0) GTEST_SKIP() << "root cannot be left";
     out = PrepareSettingsFolder();
   }
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(gSettingsFolder, fs::perms::owner_all);
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
   EXPECT_EQ(out.unwritten,
             (std::vector<std::string>{gSettingsFolder + "/fluxora.ini", gSystemSettingsPath}));
