@@ -24,9 +24,13 @@ bool isOperatorChar(char c) {
   return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == ')';
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -38,8 +42,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 std::int16_t functionOpcode(std::string_view word) {
   static constexpr std::pair<std::string_view, std::int16_t> kFunctions[] = {
-      {"exp", kOpExp},   {"log", kOpLog},   {"log10", kOpLog10},
-      {"sqr", kOpSqr},   {"sqrt", kOpSqrt}, {"sqrt3", kOpSqrt3},
+      {"exp", kOpExp}, {"log", kOpLog},   {"log10", kOpLog10},
+      {"sqr", kOpSqr}, {"sqrt", kOpSqrt}, {"sqrt3", kOpSqrt3},
   };
   for (const auto& [name, op] : kFunctions) {
     if (equalNoCase(word, name)) return op;
@@ -267,8 +271,8 @@ class Parser {
         // One pair of parentheses around a group: ((a)) is refused, (a) and exp((a)) are not.
         const std::size_t open = pos_;
         const std::ptrdiff_t close = match_[open];
-        if (close > 0 && open + 1 < tokens_.size() &&
-            tokens_[open + 1].kind == TokenKind::Open && match_[open + 1] == close - 1) {
+        if (close > 0 && open + 1 < tokens_.size() && tokens_[open + 1].kind == TokenKind::Open &&
+            match_[open + 1] == close - 1) {
           return -1;
         }
         return enclosed();
@@ -337,7 +341,9 @@ void clearCode(FormulaCode& code) {
   code.ConstantCount = 0;
 }
 
-inline bool finite(double v) { return std::fabs(v) <= DBL_MAX; }
+inline bool finite(double v) {
+  return std::fabs(v) <= DBL_MAX;
+}
 
 // Checks that the rows reference only later rows, known opcodes and existing constants, and
 // that every parameter has an entry in both maps. Done once per evaluation call.

@@ -26,9 +26,9 @@ enum FormulaOpcode : std::int16_t {
   kOpExp = 105,
   kOpLog = 106,
   kOpLog10 = 107,
-  kOpSqr = 108,    // the platform's square root
-  kOpSqrt = 109,   // power 0.5
-  kOpSqrt3 = 110,  // power 1/3
+  kOpSqr = 108,       // the platform's square root
+  kOpSqrt = 109,      // power 0.5
+  kOpSqrt3 = 110,     // power 1/3
   kOpConstant = 199,  // 200 and up: Constants[Opcode - 199]
 };
 

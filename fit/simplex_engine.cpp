@@ -26,7 +26,9 @@ ModelKind modelOf(std::string_view name) {
   return ModelKind::None;
 }
 
-inline bool finite(double v) { return std::fabs(v) <= DBL_MAX; }
+inline bool finite(double v) {
+  return std::fabs(v) <= DBL_MAX;
+}
 
 // Every model parameter 1..count has a position inside the parameter vector.
 bool mapsUsable(std::span<const double> values, const std::vector<std::int16_t>& index,
@@ -39,15 +41,14 @@ bool mapsUsable(std::span<const double> values, const std::vector<std::int16_t>&
   return true;
 }
 
-inline double param(std::span<const double> values, const std::vector<std::int16_t>& index,
-                    int k) {
+inline double param(std::span<const double> values, const std::vector<std::int16_t>& index, int k) {
   return values[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
 }
 
 // Model values at x[0..n-1] into out. Returns the error's text, or nullptr.
 const char* modelBlock(ModelKind model, std::span<const double> values,
-                       const std::vector<std::int16_t>& index, std::int16_t count,
-                       const double* x, std::size_t n, double* out) {
+                       const std::vector<std::int16_t>& index, std::int16_t count, const double* x,
+                       std::size_t n, double* out) {
   switch (model) {
     case ModelKind::Exponential: {
       const double b = count >= 1 ? param(values, index, 1) : 0.0;
@@ -120,8 +121,8 @@ Objective objective(std::span<const double> values, const std::vector<std::int16
 
 // Trial point t = Sums * f1 - vertex(Worst) * f2 on the free positions, locked values above.
 bool trialPoint(const Matrix& vertices, const std::vector<double>& sums, std::int16_t freeCount,
-                std::int16_t paramCount, const std::vector<double>& paramValues,
-                std::int16_t worst, double factor, std::vector<double>& t) {
+                std::int16_t paramCount, const std::vector<double>& paramValues, std::int16_t worst,
+                double factor, std::vector<double>& t) {
   const double f1 = (1 - factor) / freeCount;
   const double f2 = f1 - factor;
   t.assign(static_cast<std::size_t>(paramCount) + 1, 0.0);
@@ -132,9 +133,9 @@ bool trialPoint(const Matrix& vertices, const std::vector<double>& sums, std::in
     t[static_cast<std::size_t>(j)] = v;
   }
   for (std::int16_t j = freeCount + 1; j <= paramCount; ++j) {
-    t[static_cast<std::size_t>(j)] =
-        static_cast<std::size_t>(j) < paramValues.size() ? paramValues[static_cast<std::size_t>(j)]
-                                                         : 0.0;
+    t[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j) < paramValues.size()
+                                         ? paramValues[static_cast<std::size_t>(j)]
+                                         : 0.0;
   }
   return ok;
 }
@@ -189,9 +190,9 @@ double ModelValue(double x, std::span<const double> ParamValues,
   return out;
 }
 
-double SumOfSquares(std::span<const double> ParamValues, const std::vector<std::int16_t>& ParamIndex,
-                    std::int16_t ParamCount, const FitData& Data, std::string_view Model,
-                    std::int16_t ShowErrors) {
+double SumOfSquares(std::span<const double> ParamValues,
+                    const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                    const FitData& Data, std::string_view Model, std::int16_t ShowErrors) {
   const Objective o = objective(ParamValues, ParamIndex, ParamCount, Data, modelOf(Model));
   if (o.error != nullptr && ShowErrors != 0) warn(o.error, platform::kAppTitle);
   return o.value;
@@ -307,12 +308,12 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
     if (Display.ProcessEvents) Display.ProcessEvents();
     if (StopRequest != 0) break;
 
-    const double y = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount,
-                               ParamValues, w, EvalCount, -1.0, Data, model, trial, error);
+    const double y = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues,
+                               w, EvalCount, -1.0, Data, model, trial, error);
     if (error != nullptr) break;
     if (y <= val(b)) {
-      tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues, w,
-                EvalCount, 2.0, Data, model, trial, error);
+      tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues, w, EvalCount,
+                2.0, Data, model, trial, error);
     } else if (y >= val(n)) {
       const double z = val(w);
       const double yc = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount,
@@ -324,8 +325,8 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
           if (i == b) continue;
           auto column = Vertices.Column(i);
           for (std::int16_t j = 1; j <= F; ++j) {
-            column[static_cast<std::size_t>(j)] = 0.5 * (column[static_cast<std::size_t>(j)] +
-                                                          Vertices(j, b));
+            column[static_cast<std::size_t>(j)] =
+                0.5 * (column[static_cast<std::size_t>(j)] + Vertices(j, b));
           }
           for (std::int16_t j = F + 1; j <= ParamCount; ++j) {
             column[static_cast<std::size_t>(j)] = sums[static_cast<std::size_t>(j)];
@@ -347,10 +348,9 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
 }
 
 std::int16_t StandardDeviations(std::span<const double> ParamValues,
-                                const std::vector<std::int16_t>& ParamIndex,
-                                std::int16_t FreeCount, std::int16_t ParamCount,
-                                std::vector<double>& Deviations, const FitData& Data,
-                                std::string_view Model) {
+                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                                std::int16_t ParamCount, std::vector<double>& Deviations,
+                                const FitData& Data, std::string_view Model) {
   const std::int16_t F = FreeCount;
   const std::int32_t N = Data.PointCount;
   if (F <= 0 || N <= F || ParamCount < F) return 0;

@@ -36,9 +36,9 @@ double ModelValue(double x, std::span<const double> ParamValues,
 // Sum over the data of ((Y - model) * Scale)^2. On a failure (overflow, division by zero,
 // parameter or sample missing) it returns kFailedObjective and, with ShowErrors, shows the
 // error's text in a warning box.
-double SumOfSquares(std::span<const double> ParamValues, const std::vector<std::int16_t>& ParamIndex,
-                    std::int16_t ParamCount, const FitData& Data, std::string_view Model,
-                    std::int16_t ShowErrors);
+double SumOfSquares(std::span<const double> ParamValues,
+                    const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                    const FitData& Data, std::string_view Model, std::int16_t ShowErrors);
 
 // Fixes model parameter k at Value and moves it out of the free positions (FreeCount - 1).
 // False, with nothing changed, when k or FreeCount is outside the maps.
@@ -83,9 +83,8 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
 // failure, which a warning titled "Standart deviation" reports). Deviations are in the stored
 // units of each parameter.
 std::int16_t StandardDeviations(std::span<const double> ParamValues,
-                                const std::vector<std::int16_t>& ParamIndex,
-                                std::int16_t FreeCount, std::int16_t ParamCount,
-                                std::vector<double>& Deviations, const FitData& Data,
-                                std::string_view Model);
+                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                                std::int16_t ParamCount, std::vector<double>& Deviations,
+                                const FitData& Data, std::string_view Model);
 
 }  // namespace fit
