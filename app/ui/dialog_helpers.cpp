@@ -18,6 +18,7 @@
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
+#include "io/ui/io_dialogs.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
@@ -120,6 +121,7 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  io::InstallImportExportDialogs();
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
