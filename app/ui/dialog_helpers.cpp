@@ -15,16 +15,18 @@
 #include "acq/ui/setup3.h"
 #include "analysis/ui/graph1.h"
 #include "app/dialog_helpers.h"
+#include "app/main_commands.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
-#include "io/ui/io_dialogs.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
+#include "io/ui/io_dialogs.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/ui/temp_reg.h"
 
 namespace app {
 namespace {
@@ -122,6 +124,7 @@ void InstallWindowHandlers() {
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
   io::InstallImportExportDialogs();
+  gMainWindowServices.showPeltierWindow = titrator::ShowPeltierWindow;
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();

@@ -13,15 +13,15 @@
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
+#include "data/ui/file_dialog_controls.h"
 #include "graph/graph_window.h"
 #include "io/dicroprot_export.h"
 #include "io/io_state.h"
-#include "data/ui/file_dialog_controls.h"
 #include "io/ui/file_picker.h"
-#include "io/ui/key_filter.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace io {
 
@@ -61,9 +61,9 @@ Export::Export(graph::GraphWindow* source, QWidget* parent) : QDialog(parent), s
   Tresidu = box("Number of residues (n)", "Tresidu", 6).second;
   Tconc = box("Concentration", "Tconc", 8).second;
   Optmgml = named(new QRadioButton(QStringLiteral("mg/mL"), Framedicroprot), "Optmgml");
-  Optum = named(new QRadioButton(app::gEastAsianLocale ? QStringLiteral("uM")
-                                                       : QString::fromUtf8("\xC2\xB5M"),
-                                 Framedicroprot),
+  Optum = named(new QRadioButton(
+                    app::gEastAsianLocale ? QStringLiteral("uM") : QString::fromUtf8("\xC2\xB5M"),
+                    Framedicroprot),
                 "Optum");
   f->addWidget(Optmgml, row, 0);
   f->addWidget(Optum, row++, 1);
@@ -71,10 +71,10 @@ Export::Export(graph::GraphWindow* source, QWidget* parent) : QDialog(parent), s
   Labelmolec = named(molec.first, "Labelmolec");
   Tmolec = molec.second;
   layout->addWidget(Framedicroprot, 1, 0, 1, 2);
-  InstallKeyFilter(Tpath, ".");
-  InstallKeyFilter(Tconc, ".");
-  InstallKeyFilter(Tmolec, ".");
-  InstallKeyFilter(Tresidu, "");
+  platform::InstallKeyFilter(Tpath, ".");
+  platform::InstallKeyFilter(Tconc, ".");
+  platform::InstallKeyFilter(Tmolec, ".");
+  platform::InstallKeyFilter(Tresidu, "");
 
   OK = named(new QPushButton(QStringLiteral("Export"), this), "OK");
   OK->setDefault(true);
@@ -132,8 +132,8 @@ void Export::OK_Click() {
                                ? check.fileName
                                : data::JoinPath(picker->folder(), check.fileName);
   if (!data::CanCreateFile(path)) {
-    platform::MsgBox("File syntax error", platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, caption());
+    platform::MsgBox("File syntax error", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
     return;
   }
   if (data::FileExists(path) &&

@@ -16,9 +16,9 @@
 #include "io/import_exchange.h"
 #include "io/io_state.h"
 #include "io/ui/file_picker.h"
-#include "io/ui/key_filter.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace io {
 
@@ -60,7 +60,8 @@ ImpTramsel::ImpTramsel(QWidget* parent) : QDialog(parent) {
   slice->addWidget(lWidth, 2, 0);
   slice->addWidget(txtWidth, 2, 1);
   layout->addWidget(fSlice, 1, 0);
-  for (QLineEdit* box : {txtFirst, txtWidth}) InstallKeyFilter(box, kSignedNumberKeys);
+  for (QLineEdit* box : {txtFirst, txtWidth})
+    platform::InstallKeyFilter(box, platform::kSignedNumberKeys);
 
   auto* header = new QGroupBox(this);
   auto* grid = new QGridLayout(header);
@@ -180,8 +181,7 @@ void ImpTramsel::OptWavelength_Click() {
   lFirst->setText(QStringLiteral("Time of the slice"));
   lWidth->setText(QStringLiteral("Time window"));
   txtFirst->setText(QString::fromStdString(TramselSettingText(gTramselImportSettings.TimeStart)));
-  txtWidth->setText(
-      QString::fromStdString(TramselSettingText(gTramselImportSettings.TimeWindow)));
+  txtWidth->setText(QString::fromStdString(TramselSettingText(gTramselImportSettings.TimeWindow)));
 }
 
 void ImpTramsel::bOK_Click() {

@@ -19,9 +19,9 @@
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "io/ui/file_picker.h"
-#include "io/ui/key_filter.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace io {
 
@@ -71,7 +71,8 @@ ImportFile::ImportFile(QWidget* parent) : QDialog(parent) {
   p->addWidget(LabeldX, 5, 0);
   p->addWidget(TextdX, 5, 1);
   layout->addWidget(fparam, 1, 0);
-  for (QLineEdit* box : {TextX0, TextdX}) InstallKeyFilter(box, kSignedNumberKeys);
+  for (QLineEdit* box : {TextX0, TextdX})
+    platform::InstallKeyFilter(box, platform::kSignedNumberKeys);
 
   fData = named(new QWidget(this), "fData");
   auto* d = new QGridLayout(fData);
@@ -264,8 +265,7 @@ void ImportFile::ColourCutRows() {
 
 void ImportFile::lIndex_MouseUp(int index, bool leftButton) {
   if (Rows.LineCount <= 0) return;
-  if (!ClickCutRow(Cuts, Rows.LineCount, index, VScroll1->value(), leftButton))
-    warn(kCrossCutText);
+  if (!ClickCutRow(Cuts, Rows.LineCount, index, VScroll1->value(), leftButton)) warn(kCrossCutText);
   ColourCutRows();
 }
 

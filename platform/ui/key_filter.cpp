@@ -1,4 +1,4 @@
-#include "io/ui/key_filter.h"
+#include "platform/ui/key_filter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -6,7 +6,7 @@
 
 #include "platform/beep.h"
 
-namespace io {
+namespace platform {
 
 namespace {
 
@@ -23,7 +23,7 @@ class KeyFilter : public QObject {
     if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, Enter, Backspace
     const char c = text[0].toLatin1();
     if ((c >= '0' && c <= '9') || (c != 0 && allowed_.find(c) != std::string::npos)) return false;
-    if (beep_) platform::Beep();
+    if (beep_) Beep();
     return true;
   }
 
@@ -38,4 +38,4 @@ void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep) {
   box->installEventFilter(new KeyFilter(box, allowed, beep));
 }
 
-}  // namespace io
+}  // namespace platform

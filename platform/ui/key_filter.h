@@ -6,10 +6,10 @@
 
 class QLineEdit;
 
-namespace io {
+namespace platform {
 
 inline constexpr const char* kSignedNumberKeys = ".-+Ee";  // and the digits
 
 void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep = true);
 
-}  // namespace io
+}  // namespace platform
