@@ -124,7 +124,12 @@ void InstallWindowHandlers() {
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
   io::InstallImportExportDialogs();
-  gMainWindowServices.showPeltierWindow = titrator::ShowPeltierWindow;
+  gMainWindowServices.showPeltierWindow = [] {
+    // The Peltier window is one of the tool windows kept above the others.
+    QWidget* window = titrator::ShowPeltierWindow();
+    SetToolWindow(ToolWindow::TempReg, window);
+    SetWindowTopmost(true, window);
+  };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();

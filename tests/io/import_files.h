@@ -38,7 +38,7 @@ struct TramselBlock {
   std::vector<float> pixels;
 };
 
-struct TramselSpec {
+struct TramselFixture {
   std::int16_t nbData = 10;  // 5 pixels
   float first = 400;
   float last = 404;
@@ -47,8 +47,8 @@ struct TramselSpec {
 };
 
 // Pixel k of block b holds b * 100 + k unless given.
-inline TramselSpec SimpleTramsel(int blocks, std::int16_t nbData = 10) {
-  TramselSpec s;
+inline TramselFixture SimpleTramsel(int blocks, std::int16_t nbData = 10) {
+  TramselFixture s;
   s.nbData = nbData;
   s.last = s.first + static_cast<float>(nbData - 6);  // 1 nm per pixel
   for (int b = 1; b <= blocks; ++b) {
@@ -60,7 +60,7 @@ inline TramselSpec SimpleTramsel(int blocks, std::int16_t nbData = 10) {
   return s;
 }
 
-inline std::string TramselBytes(const TramselSpec& s) {
+inline std::string TramselBytes(const TramselFixture& s) {
   std::string b(256, '\0');
   PutText(b, 0, "IP3HEADER1");
   PutText(b, 10, "Tramsel 2.1");
@@ -88,7 +88,7 @@ inline std::string TramselBytes(const TramselSpec& s) {
   return b;
 }
 
-struct JascoSpec {
+struct JascoFixture {
   bool layoutA = true;
   std::int32_t type = 0;
   std::int32_t points = 3;
@@ -106,7 +106,7 @@ struct JascoSpec {
   std::size_t extra = 0;      // bytes after the values
 };
 
-inline std::string JascoBytes(const JascoSpec& s) {
+inline std::string JascoBytes(const JascoFixture& s) {
   const std::size_t start = s.layoutA ? 1784 : 1856;
   const std::size_t text = s.layoutA ? 248 : 320;
   const std::size_t measure = s.layoutA ? 760 : 832;

@@ -12,19 +12,19 @@
 namespace {
 
 using fxtest::JascoBytes;
-using fxtest::JascoSpec;
+using fxtest::JascoFixture;
 
 class JascoTest : public ::testing::Test {
  protected:
-  std::string write(const JascoSpec& spec, const char* name = "cd.jws") {
+  std::string write(const JascoFixture& fixture, const char* name = "cd.jws") {
     const std::string p = dir.file(name);
-    fxtest::WriteBytes(p, JascoBytes(spec));
+    fxtest::WriteBytes(p, JascoBytes(fixture));
     return p;
   }
-  std::vector<io::ImportedTrace> load(const JascoSpec& spec, std::string* message = nullptr) {
+  std::vector<io::ImportedTrace> load(const JascoFixture& fixture, std::string* message = nullptr) {
     std::vector<io::ImportedTrace> traces;
     std::string m;
-    io::LoadJascoTraces(write(spec), traces, m);
+    io::LoadJascoTraces(write(fixture), traces, m);
     if (message) *message = m;
     return traces;
   }
@@ -32,19 +32,19 @@ class JascoTest : public ::testing::Test {
 };
 
 TEST_F(JascoTest, LayoutAOneChannelSpectrum) {
-  JascoSpec spec;
-  spec.values = {10, -5, 0};
+  JascoFixture fixture;
+  fixture.values = {10, -5, 0};
   io::JascoRecord record;
   std::int32_t channels = 0;
   std::string message = "old";
-  ASSERT_TRUE(io::ReadJascoHeader(write(spec), record, channels, message));
+  ASSERT_TRUE(io::ReadJascoHeader(write(fixture), record, channels, message));
   EXPECT_EQ(channels, 1);
   EXPECT_TRUE(message.empty());
   EXPECT_EQ(io::gJascoDataStart, 1784);
   // Text fields are cut at their NUL, the rest of the field blank.
   EXPECT_EQ(record.Model, "J-815 " + std::string(26, ' '));
 
-  const auto traces = load(spec);
+  const auto traces = load(fixture);
   ASSERT_EQ(traces.size(), 1u);
   const io::ImportedTrace& t = traces[0];
   EXPECT_EQ(t.FileName, dir.file("cd.jws"));
@@ -65,12 +65,12 @@ TEST_F(JascoTest, LayoutAOneChannelSpectrum) {
 }
 
 TEST_F(JascoTest, LayoutBThreeChannelsWithTheirNames) {
-  JascoSpec spec;
-  spec.layoutA = false;
-  spec.type = 2;
-  spec.instrumentKind = 12289;
-  spec.values = {1, 2, 3, 10, 20, 30, 100, 200, 300};  // 3 channels of 3 points (12 bytes each)
-  const auto traces = load(spec);
+  JascoFixture fixture;
+  fixture.layoutA = false;
+  fixture.type = 2;
+  fixture.instrumentKind = 12289;
+  fixture.values = {1, 2, 3, 10, 20, 30, 100, 200, 300};  // 3 channels of 3 points (12 bytes each)
+  const auto traces = load(fixture);
   EXPECT_EQ(io::gJascoDataStart, 1856);
   ASSERT_EQ(traces.size(), 3u);
   const std::string p = dir.file("cd.jws");
@@ -92,12 +92,12 @@ TEST_F(JascoTest, ChannelCountOutsideTwoToFourBecomesTwo) {
     std::size_t extra;  // bytes after two channels of 12 bytes
   };
   for (const Case& c : {Case{24, 0}, Case{12, 36}}) {  // computed counts 1 and 5
-    JascoSpec spec;
-    spec.type = 2;
-    spec.values = {1, 2, 3, 4, 5, 6};
-    spec.channelBytes = c.channelBytes;
-    spec.extra = c.extra;
-    const auto traces = load(spec);
+    JascoFixture fixture;
+    fixture.type = 2;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    fixture.channelBytes = c.channelBytes;
+    fixture.extra = c.extra;
+    const auto traces = load(fixture);
     ASSERT_EQ(traces.size(), 2u) << c.channelBytes;
     EXPECT_DOUBLE_EQ(traces[1].Y[1], 4);
   }
@@ -111,12 +111,12 @@ TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
   };
   for (const Case& c : {Case{514, 0.001, "s"}, Case{516, 60, "s"}, Case{518, 86400, "s"},
                         Case{259, 1, "nm"}, Case{515, 1, "s"}}) {
-    JascoSpec spec;
-    spec.unit0 = c.unit;
-    spec.startX = 0;
-    spec.pitch = 1;
-    spec.values = {1, 2, 3};
-    const auto traces = load(spec);
+    JascoFixture fixture;
+    fixture.unit0 = c.unit;
+    fixture.startX = 0;
+    fixture.pitch = 1;
+    fixture.values = {1, 2, 3};
+    const auto traces = load(fixture);
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NEAR(traces[0].X[2], c.x2, c.x2 * 1e-7) << c.unit;
     EXPECT_EQ(traces[0].Header.XUnit, c.xUnit) << c.unit;
@@ -124,12 +124,12 @@ TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
 }
 
 TEST_F(JascoTest, VariablePitchReadsXFromTheFile) {
-  JascoSpec spec;
-  spec.type = 1;
-  spec.unit1 = 514;  // X unit of a variable-pitch file: msec
-  spec.unit2 = 3;
-  spec.values = {0, 5, 20, 0.1f, 0.2f, 0.3f};
-  const auto traces = load(spec);
+  JascoFixture fixture;
+  fixture.type = 1;
+  fixture.unit1 = 514;  // X unit of a variable-pitch file: msec
+  fixture.unit2 = 3;
+  fixture.values = {0, 5, 20, 0.1f, 0.2f, 0.3f};
+  const auto traces = load(fixture);
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_FLOAT_EQ(static_cast<float>(traces[0].X[3]), 0.02f);
   EXPECT_FLOAT_EQ(static_cast<float>(traces[0].Y[3]), 0.3f);
@@ -151,43 +151,43 @@ TEST(JascoText, UnitsAndDates) {
 }
 
 TEST_F(JascoTest, RefusedFilesChangeNothing) {
-  auto bytes = [](void (*change)(JascoSpec&)) {
-    JascoSpec spec;
-    spec.values = {1, 2, 3};
-    change(spec);
-    return JascoBytes(spec);
+  auto bytes = [](void (*change)(JascoFixture&)) {
+    JascoFixture fixture;
+    fixture.values = {1, 2, 3};
+    change(fixture);
+    return JascoBytes(fixture);
   };
   struct Case {
     const char* name;
     std::string file;
     std::string message;
   };
-  std::string badSignature = bytes([](JascoSpec&) {});
+  std::string badSignature = bytes([](JascoFixture&) {});
   badSignature[1] = '-';
-  std::string shortHeader = bytes([](JascoSpec&) {});
+  std::string shortHeader = bytes([](JascoFixture&) {});
   shortHeader.resize(1000);
   const Case cases[] = {
       {"signature", badSignature, "This is not a Jasco file"},
       {"empty file", "", "This is not a Jasco file"},
-      {"revision", bytes([](JascoSpec& s) { s.revision = "R1.10"; }),
+      {"revision", bytes([](JascoFixture& s) { s.revision = "R1.10"; }),
        "Can not read files with JWHEADER.szRevision=R1.10" + std::string(11, '\0')},
       {"short header", shortHeader, io::kJascoDamagedText},
-      {"points past the end", bytes([](JascoSpec& s) { s.points = 4; }), io::kJascoDamagedText},
-      {"huge point count", bytes([](JascoSpec& s) { s.points = 0x7FFFFFFF; }),
+      {"points past the end", bytes([](JascoFixture& s) { s.points = 4; }), io::kJascoDamagedText},
+      {"huge point count", bytes([](JascoFixture& s) { s.points = 0x7FFFFFFF; }),
        io::kJascoDamagedText},
-      {"no point", bytes([](JascoSpec& s) { s.points = 0; }), io::kJascoDamagedText},
-      {"channel size 0", bytes([](JascoSpec& s) {
+      {"no point", bytes([](JascoFixture& s) { s.points = 0; }), io::kJascoDamagedText},
+      {"channel size 0", bytes([](JascoFixture& s) {
          s.type = 2;
          s.channelBytes = 0;
        }),
        io::kJascoDamagedText},
       // 12 bytes / 1 = 12 channels, taken as 2, but only one is there.
-      {"channels past the end", bytes([](JascoSpec& s) {
+      {"channels past the end", bytes([](JascoFixture& s) {
          s.type = 2;
          s.channelBytes = 1;
        }),
        io::kJascoDamagedText},
-      {"variable pitch without its Y", bytes([](JascoSpec& s) { s.type = 1; }),
+      {"variable pitch without its Y", bytes([](JascoFixture& s) { s.type = 1; }),
        io::kJascoDamagedText},
   };
   fxtest::MsgBoxAnswerer boxes;
@@ -214,11 +214,11 @@ TEST_F(JascoTest, RefusedFilesChangeNothing) {
 }
 
 TEST_F(JascoTest, ImportFillsTheExchangeAndTheRecentFiles) {
-  JascoSpec spec;
-  spec.type = 2;
-  spec.values = {1, 2, 3, 4, 5, 6};
-  spec.channelBytes = 12;
-  const std::string p = write(spec);
+  JascoFixture fixture;
+  fixture.type = 2;
+  fixture.values = {1, 2, 3, 4, 5, 6};
+  fixture.channelBytes = 12;
+  const std::string p = write(fixture);
   graph::gPlotExchange.Slot[3].FileName = "left over";
   graph::gPlotExchange.Slot[1].Header.SfTitle = "earlier transfer";
   data::gLastFiles = {};

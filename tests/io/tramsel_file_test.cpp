@@ -9,14 +9,14 @@ namespace {
 
 using fxtest::SimpleTramsel;
 using fxtest::TramselBytes;
-using fxtest::TramselSpec;
+using fxtest::TramselFixture;
 using io::TramselFile;
 using io::TramselRead;
 
 class TramselTest : public ::testing::Test {
  protected:
-  TramselFile read(const TramselSpec& spec, TramselRead expect = TramselRead::Valid) {
-    fxtest::WriteBytes(path, TramselBytes(spec));
+  TramselFile read(const TramselFixture& fixture, TramselRead expect = TramselRead::Valid) {
+    fxtest::WriteBytes(path, TramselBytes(fixture));
     TramselFile file;
     std::string error;
     EXPECT_EQ(io::ReadTramselHeader(path, file, error), expect);
@@ -32,10 +32,10 @@ class TramselTest : public ::testing::Test {
 };
 
 TEST_F(TramselTest, HeaderReadOutsOfAOneBlockFile) {
-  TramselSpec spec = SimpleTramsel(1);
-  spec.blocks[0].integration = 2500;  // 2.5 ms
-  spec.blocks[0].average = 4;
-  const TramselFile f = read(spec);
+  TramselFixture fixture = SimpleTramsel(1);
+  fixture.blocks[0].integration = 2500;  // 2.5 ms
+  fixture.blocks[0].average = 4;
+  const TramselFile f = read(fixture);
   const io::TramselHeaderTexts& t = f.Texts;
   EXPECT_EQ(t.lFormat, std::string("IP3HEADER1"));
   EXPECT_EQ(t.lCode, "X-Y");
@@ -73,14 +73,14 @@ TEST_F(TramselTest, TimeBasesFollowTheParameterChanges) {
       {"change at the last block", {30}, 1, {0}},
   };
   for (const Case& c : cases) {
-    TramselSpec spec = SimpleTramsel(30);
+    TramselFixture fixture = SimpleTramsel(30);
     std::int32_t integration = 1000;
     for (int b = 1; b <= 30; ++b) {
       for (int at : c.changeAt)
         if (b == at) integration += 500;
-      spec.blocks[static_cast<std::size_t>(b - 1)].integration = integration;
+      fixture.blocks[static_cast<std::size_t>(b - 1)].integration = integration;
     }
-    const TramselFile f = read(spec);
+    const TramselFile f = read(fixture);
     ASSERT_EQ(f.TimeBaseCount, c.bases) << c.name;
     for (int i = 1; i <= c.bases; ++i)
       EXPECT_EQ(f.TimeBases[static_cast<std::size_t>(i)].Start,
@@ -134,10 +134,10 @@ TEST_F(TramselTest, TimeSliceAveragesTheBandAndClampsIt) {
 }
 
 TEST_F(TramselTest, TimeSliceBetweenPixelsIsRefused) {
-  TramselSpec spec = SimpleTramsel(2, 1029);  // 1024 pixels
-  spec.first = 400;
-  spec.last = 800;  // step 400 / 1023 nm: 500 nm lies between two pixels
-  const TramselFile f = read(spec);
+  TramselFixture fixture = SimpleTramsel(2, 1029);  // 1024 pixels
+  fixture.first = 400;
+  fixture.last = 800;  // step 400 / 1023 nm: 500 nm lies between two pixels
+  const TramselFile f = read(fixture);
   settings.BandWidth = 0;
   const io::TramselSliceResult r = io::TramselTimeSlice(f, "500", "0", settings);
   EXPECT_FALSE(r.ok);
@@ -175,9 +175,9 @@ TEST_F(TramselTest, WavelengthSliceAveragesTheTimeWindow) {
 TEST_F(TramselTest, YUnitFollowsTheNormalization) {
   for (auto [code, unit] :
        {std::pair{3, "UA"}, {1, "T(%)"}, {0, "Counts"}, {2, "Emission"}, {0x17, "unknown"}}) {
-    TramselSpec spec = SimpleTramsel(1);
-    spec.normalization = static_cast<std::uint8_t>(code);
-    const TramselFile f = read(spec);
+    TramselFixture fixture = SimpleTramsel(1);
+    fixture.normalization = static_cast<std::uint8_t>(code);
+    const TramselFile f = read(fixture);
     const io::TramselSliceResult r = io::TramselWavelengthSlice(f, "0", "0", settings);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.trace.Header.YUnit, unit) << code;

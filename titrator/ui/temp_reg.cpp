@@ -550,7 +550,7 @@ void TempReg::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void ShowPeltierWindow() {
+TempReg* ShowPeltierWindow() {
   QPointer<TempReg>& window = openWindow();
   if (!window) {
     window = new TempReg;
@@ -558,6 +558,7 @@ void ShowPeltierWindow() {
   window->show();
   window->raise();
   window->activateWindow();
+  return window;
 }
 
 void ITEnableMenus(bool enabled) {

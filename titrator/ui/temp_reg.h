@@ -88,8 +88,8 @@ class TempReg : public QMainWindow {
   std::string askFile(bool save);
 };
 
-// Opens the window, or brings the open one to the front.
-void ShowPeltierWindow();
+// Opens the window, or brings the open one to the front; returns it.
+TempReg* ShowPeltierWindow();
 // Disables or enables every "mPeltier" item of the open windows.
 void ITEnableMenus(bool enabled);
 
