@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "app/numeric.h"
+#include "app/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/typed_number.h"
 
@@ -120,7 +121,8 @@ bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separat
 }
 
 std::string TooManyRowsText() {
-  return "WARNING : too many data, arrays will be truncated to " + std::to_string(kMaxImportRows) +
+  // The count joined as a number: with its leading blank.
+  return "WARNING : too many data, arrays will be truncated to " + app::VbStrText(kMaxImportRows) +
          " points";
 }
 

@@ -200,6 +200,8 @@ TEST(TextImportFile, LongBinaryAndMissingFiles) {
   EXPECT_EQ(rows.LineCount, io::kMaxImportRows);
   EXPECT_TRUE(rows.Truncated);
   EXPECT_EQ(rows.Y[32767], "32766");
+  EXPECT_EQ(io::TooManyRowsText(),
+            "WARNING : too many data, arrays will be truncated to  32767 points");
 
   std::string binary(300000, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 131 % 251);
