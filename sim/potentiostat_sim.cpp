@@ -145,13 +145,12 @@ void PotentiostatSim::stop() {
   }
 }
 
-// Until the library has had the controller record it writes big-endian.
 uint16_t PotentiostatSim::rd16(const uint8_t* p) const {
-  return cfg_.littleEndian && !peerUnaware_ ? static_cast<uint16_t>(p[0] | p[1] << 8)
-                                            : static_cast<uint16_t>(p[0] << 8 | p[1]);
+  return readLittle_ ? static_cast<uint16_t>(p[0] | p[1] << 8)
+                     : static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 uint32_t PotentiostatSim::rd32(const uint8_t* p) const {
-  const bool le = cfg_.littleEndian && !peerUnaware_;
+  const bool le = readLittle_;
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(p[le ? i : 3 - i]) << (8 * i);
   return v;
@@ -164,7 +163,7 @@ void PotentiostatSim::wr32(uint8_t* p, uint32_t v) const {
   for (int i = 0; i < 4; ++i) p[cfg_.littleEndian ? i : 3 - i] = (v >> (8 * i)) & 0xFF;
 }
 int PotentiostatSim::commandOf(const uint8_t* p) const {
-  return cfg_.littleEndian && !peerUnaware_ ? p[0] : p[1];
+  return readLittle_ ? p[0] : p[1];
 }
 
 std::vector<uint8_t> PotentiostatSim::packet(uint16_t command, uint16_t value,
@@ -333,6 +332,9 @@ void PotentiostatSim::run() {
             b.erase(b.begin(), b.begin() + static_cast<long>(c));
             break;
           }
+          // Until the library has had the controller record it writes in the order it last
+          // knew: tell it by the question's length field (14).
+          if (peerUnaware_) readLittle_ = b[c + 10] == 14 && b[c + 11] == 0;
           const uint16_t len = rd16(&b[c + 10]);
           if (len < 14) {
             b.erase(b.begin(), b.begin() + static_cast<long>(c + 8));
@@ -502,6 +504,7 @@ void PotentiostatSim::handle(int i, const std::vector<uint8_t>& p) {
       rec[259 - 14] = cfg_.kind;
       auto pk = packet(0, 0, rec);
       peerUnaware_ = false;
+      readLittle_ = cfg_.littleEndian;
       if (shortRecord_) {
         pk.resize(100);
         wr16(&pk[10], 100);
@@ -513,9 +516,10 @@ void PotentiostatSim::handle(int i, const std::vector<uint8_t>& p) {
     case 25:  // message: the library's answer on connections 2 and 3
       return;
     case 67: {  // channel states
-      std::vector<uint8_t> pl(172 - 14, 0);
-      for (int k = 0; k < 16; ++k) wr16(&pl[12 + 2 * k - 14], ch_[k + 1].state);
-      reply(i, packet(67, 0, pl));
+      // The first channel's state sits where other packets have their value.
+      std::vector<uint8_t> pk = packet(67, 0, std::vector<uint8_t>(188 - 14, 0));
+      for (int k = 0; k < 16; ++k) wr16(&pk[static_cast<size_t>(12 + 2 * k)], ch_[k + 1].state);
+      reply(i, pk);
       return;
     }
     case 68: {  // message to one channel

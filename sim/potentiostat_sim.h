@@ -138,6 +138,7 @@ class PotentiostatSim {
   std::array<SimChannel, 17> ch_;
   bool silent_ = false;
   bool peerUnaware_ = true;
+  bool readLittle_ = false;
   int lateMs_ = 0;
   int dspLateMs_ = 0;
   int split_ = 0;

@@ -96,7 +96,7 @@ void put16(uint8_t* p, uint16_t v) {
 }
 
 void handleChannelsLoad(const uint8_t* pkt, int length) {
-  if (length < 172) return;
+  if (length < 188) return;  // the last field ends at 188
   uint8_t* r = gLink.record;
   for (int i = 0; i < 16; ++i) {
     put16(r + 18 + 2 * i, readField16(pkt + 12 + 2 * i));
