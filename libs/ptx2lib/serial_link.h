@@ -34,6 +34,8 @@ class SerialCom {
   bool WaitForPTXack();
 
   int readTimeoutMs = 3000;
+  // Reads from an open descriptor of the caller's (fuzzing); -1 lets go of it unclosed.
+  void useDescriptor(int fd) { fd_ = fd; }
 
  private:
   bool readExact(uint8_t* to, int n);

@@ -206,14 +206,19 @@ void ReceiveSocketData(int connection) {
     ~Release() { gLink.ReadBusy[c] = false; }
   } release{connection};
   Client& cl = gLink.clients[connection];
-  std::vector<uint8_t>& buf = gLink.rx[connection];
-  int& kept = gLink.kept[connection];
   if (cl.fd < 0) return;
-  const ssize_t got = ::recv(cl.fd, buf.data() + kept,
+  const int kept = gLink.kept[connection];
+  const ssize_t got = ::recv(cl.fd, gLink.rx[connection].data() + kept,
                              static_cast<size_t>(kReceiveBufferSize - kept), MSG_DONTWAIT);
   if (got <= 0) return;
+  scanReceived(connection, static_cast<int>(got));
+}
+
+void scanReceived(int connection, int newBytes) {
+  std::vector<uint8_t>& buf = gLink.rx[connection];
+  int& kept = gLink.kept[connection];
   // Work on a copy: handlers may re-enter the pump and this connection's buffer.
-  std::vector<uint8_t> data(buf.begin(), buf.begin() + kept + got);
+  std::vector<uint8_t> data(buf.begin(), buf.begin() + kept + newBytes);
   kept = 0;
   const int end = static_cast<int>(data.size());
   int pos = 0;

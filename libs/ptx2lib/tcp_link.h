@@ -135,6 +135,9 @@ int32_t StopChannels(uint8_t selection[16], int32_t results[16]);
 int32_t QueryChannelWords(uint8_t selection[16], int32_t results[16], int32_t firstWords[16],
                           uint8_t secondIsZero[16]);
 void ReceiveSocketData(int connection);
+// Cuts and handles the packets in a connection's receive buffer: its kept bytes and then
+// `newBytes` more.
+void scanReceived(int connection, int newBytes);
 
 // Record fields.
 uint16_t controllerVersion();
