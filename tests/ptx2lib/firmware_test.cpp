@@ -53,9 +53,19 @@ class Ptx2Firmware : public fxtest::Ptx2Test {
   std::vector<uint8_t> kernel_;
 };
 
-TEST_F(Ptx2Firmware, TcpLoadBringsChannelsToState5) {
+struct UploadLayout {
+  bool littleEndian;
+  uint16_t version;
+};
+
+class Ptx2FirmwareLayouts : public Ptx2Firmware,
+                            public ::testing::WithParamInterface<UploadLayout> {};
+
+TEST_P(Ptx2FirmwareLayouts, TcpLoadBringsChannelsToState5) {
   sim::PotentiostatSimConfig cfg;
   cfg.channels = 4;
+  cfg.littleEndian = GetParam().littleEndian;
+  cfg.version = GetParam().version;
   startTcp(cfg);
   const uint8_t sel[5] = {1, 0, 1, 2, 1};  // channel 5 is not plugged; 2 does not select
   int32_t results[5] = {7, 7, 7, 7, 7};
@@ -83,6 +93,9 @@ TEST_F(Ptx2Firmware, TcpLoadBringsChannelsToState5) {
   EXPECT_EQ(Ptx2_LoadFirmware(sel, results, 3, 0, 0), 0);
   EXPECT_EQ(sequence(), (std::vector<int>{67}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrdersAndLayouts, Ptx2FirmwareLayouts,
+                         ::testing::Values(UploadLayout{true, 900}, UploadLayout{false, 850}));
 
 TEST_F(Ptx2Firmware, TcpChannelFailures) {
   startTcp();

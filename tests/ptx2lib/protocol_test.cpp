@@ -118,6 +118,19 @@ TEST_F(Ptx2Protocol, StopSentSkipsCommands) {
   EXPECT_TRUE(sim_->packets(0).empty());
 }
 
+TEST_F(Ptx2Protocol, DisconnectWaitsForMissingAcknowledge) {
+  // While an acknowledge is missing nothing is closed.
+  gLink.AckPending = true;
+  EXPECT_EQ(Ptx2_Disconnect(), -12);
+  EXPECT_TRUE(gLink.Connected);
+  gLink.AckPending = false;
+  EXPECT_EQ(Ptx2_Disconnect(), 0);
+  EXPECT_TRUE(gLink.StopSent);
+  EXPECT_EQ(Ptx2_Disconnect(), -1);
+  EXPECT_EQ(Disconnect(), 0);              // not connected: nothing to do
+  EXPECT_EQ(sim_->packets(0).size(), 1u);  // the one stopping command
+}
+
 TEST_F(Ptx2Protocol, MessagePacketAcknowledgesOnlyOnCommandConnection) {
   auto awaitDsp = [] {
     gLink.AckPending = true;
