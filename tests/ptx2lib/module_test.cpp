@@ -105,10 +105,10 @@ TEST_F(Ptx2Module, DisconnectWithoutLinkIsNotConnected) {
   EXPECT_EQ(disconnect(), -1);
 }
 
-// Run by the test below in a child process: holds the module loaded until told to let go.
-TEST(Ptx2ModuleHelper, HoldLibrary) {
-  const char* fds = std::getenv("PTX2_HELPER_FDS");
-  if (!fds) GTEST_SKIP() << "runs only as the helper process";
+// Run by the test below in a process of its own: holds the module loaded until told to let go.
+TEST(Ptx2ModuleChild, HoldLibrary) {
+  const char* fds = std::getenv("PTX2_CHILD_FDS");
+  if (!fds) GTEST_SKIP() << "runs only as the child process";
   int in = -1, out = -1;
   ASSERT_EQ(std::sscanf(fds, "%d,%d", &in, &out), 2);
   void* h = dlopen(kModule.c_str(), RTLD_NOW);
@@ -129,8 +129,8 @@ TEST_F(Ptx2Module, SecondProcessRaisesSharedCount) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const std::string fds = std::to_string(toChild[0]) + "," + std::to_string(fromChild[1]);
-    ::setenv("PTX2_HELPER_FDS", fds.c_str(), 1);
-    ::execl("/proc/self/exe", "helper", "--gtest_filter=Ptx2ModuleHelper.HoldLibrary",
+    ::setenv("PTX2_CHILD_FDS", fds.c_str(), 1);
+    ::execl("/proc/self/exe", "child", "--gtest_filter=Ptx2ModuleChild.HoldLibrary",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
