@@ -22,6 +22,7 @@ struct LinkState {
   int32_t findCode = -70;
   bool unplugged = false;
   int shortBy = 0;
+  int dropBytes = 0;
   bool garbage = false, silence = false, late = false;
   std::string lateReply;
   uint32_t noiseState = 12345;
@@ -118,7 +119,12 @@ int32_t linkWrite(int32_t handle, const void* data, int32_t count, int32_t timeo
   if (!usable(handle) || count < 0 || (count > 0 && data == nullptr)) return 0;
   LinkState& s = state();
   const size_t before = s.sim->output().size();
-  s.sim->receive(static_cast<const uint8_t*>(data), size_t(count));
+  size_t delivered = size_t(count);
+  if (s.dropBytes > 0 && count > 2) {
+    delivered -= std::min(delivered, size_t(s.dropBytes));
+    s.dropBytes = 0;
+  }
+  s.sim->receive(static_cast<const uint8_t*>(data), delivered);
   applyReplyFaults(before);
   return 1;
 }
@@ -216,6 +222,9 @@ void simdaFault(int32_t fault, int32_t value) {
       break;
     case SIMDA_NOT_READY:
       d.notReady = std::max(0, value);
+      break;
+    case SIMDA_DROP_BYTES:
+      s.dropBytes = std::max(0, value);
       break;
     default:
       break;

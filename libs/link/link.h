@@ -51,6 +51,7 @@ enum SimdaFault {
   SIMDA_REPEAT_251 = 10,     // the boot handshake answers 251 this many times before 250
   SIMDA_SPECTRA_DELTA = 11,  // the recorder stores this many spectra more (or fewer) than started
   SIMDA_NOT_READY = 12,      // single spectra answer "none ready" this many times first
+  SIMDA_DROP_BYTES = 13,     // the next write above 2 bytes loses its last `value` bytes unseen
 };
 
 FX_LINK_API void simdaReset(void) __asm__("simda_reset");
