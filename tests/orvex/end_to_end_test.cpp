@@ -52,6 +52,7 @@ struct Api {
   ORVEX_FN(T8_HandleFastScan);
   ORVEX_FN(T8_GetRecInfo);
   ORVEX_FN(T8_GetRecSpec);
+  ORVEX_FN(SPC_GetSpecEx);
   SIMDA_FN(simda_reset, void());
   SIMDA_FN(simda_use_manual_clock, void(int32_t));
   SIMDA_FN(simda_advance_us, void(int64_t));
@@ -257,6 +258,20 @@ TEST_F(EndToEnd, GarbledReplyShowsAsLinkFailure) {
   OrvexSpecPara back{};
   EXPECT_EQ(a.SPC_GetSpecPara(h, 0, &back, &status), 0);
   EXPECT_EQ(status, 0x4000);
+}
+
+TEST_F(EndToEnd, SingleSpectrumWaitsUntilTheInstrumentHasOne) {
+  bootAndSetUp(0, 10.0f);
+  a.simda_fault(SIMDA_NOT_READY, 2);
+  const OrvexSpecPara para{10.0f, 1, 0, 0, 1024, 1};
+  int16_t count = 0, word = 0;
+  std::vector<float> values(ORVEX_MAX_VALUES);
+  OrvexSpectrumInfo info{};
+  ASSERT_EQ(a.SPC_GetSpecEx(h, 0, 0, para, &count, values.data(), &word, &info, &status), 1);
+  EXPECT_EQ(count, 1024);
+  EXPECT_EQ(word, 1);
+  EXPECT_GT(values[480], 20000.0f);
+  EXPECT_LT(values[0], values[480]);
 }
 
 }  // namespace
