@@ -1,6 +1,7 @@
 // Chromatogram recorder. The traces of the last CHR_GetChr live in buffers of the driver; the
 // addresses handed out stay valid until the next CHR_GetChr.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kMaxTracePoints = 10000000;
 constexpr int kAddressableTraces = 8;
-constexpr int32_t kParaWords = 96;
 
 struct Trace {
   int32_t key = 0;
@@ -128,7 +128,8 @@ int16_t CHR_GetChrPara(int32_t handle, int32_t unit, int32_t* words, int16_t* tr
   int32_t n = 0;
   if (!f.sendCommand(unit, 157) || !f.receiveWord(&n)) return failed(status);
   *traceCount = int16_t(uint32_t(n) / 3);
-  if (!f.receiveWordsBounded(n, words ? kParaWords : 0, words) || !f.receiveStatus(status))
+  if (!f.receiveWordsBounded(n, words ? int32_t(ORVEX_CHR_PARA_WORDS) : 0, words) ||
+      !f.receiveStatus(status))
     return failed(status);
   return 1;
 }
@@ -148,7 +149,9 @@ int16_t CHR_GetChr(int32_t handle, int32_t unit, int32_t flag, int32_t* traceCou
     return failed(status);
   t.count = n;
   if (n <= 0) return f.receiveStatus(status) ? 1 : failed(status);
-  *traceCount = n;
+  // Every trace is read to stay in step; the caller's arrays get at most ORVEX_MAX_TRACES.
+  const int reported = std::min<int>(n, ORVEX_MAX_TRACES);
+  *traceCount = reported;
   try {
     t.traces.resize(size_t(n));
   } catch (const std::bad_alloc&) {
@@ -167,7 +170,7 @@ int16_t CHR_GetChr(int32_t handle, int32_t unit, int32_t flag, int32_t* traceCou
       return 1;
     }
   }
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < reported; ++i) {
     keys[i] = t.traces[size_t(i)].key;
     pointCounts[i] = t.traces[size_t(i)].points;
   }

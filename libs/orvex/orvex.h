@@ -161,6 +161,8 @@ enum {
   ORVEX_EXTRA_BLOCK = 32,         // extra block of a recorded spectrum
   ORVEX_SAMPLE_WORDS = 12,        // reply words of CHR_GetSamplePara
   ORVEX_ACK_WORDS = 64,           // reply words of ACC_Acknowledge
+  ORVEX_CHR_PARA_WORDS = 96,      // reply words of CHR_GetChrPara
+  ORVEX_MAX_TRACES = 64,          // traces reported by CHR_GetChr (keys, point counts)
   ORVEX_DETECTOR_TEXT_SIZE = 692  // buffer of MakeDetectorStr
 };
 

@@ -108,6 +108,20 @@ TEST_F(Chromatogram, OnlyTheFirstEightTracesHaveAddresses) {
   EXPECT_EQ(CHR_GetChrChromData(108), nullptr);
 }
 
+TEST_F(Chromatogram, MoreTracesThanTheCallersArraysAreReadButNotReported) {
+  int32_t manyKeys[ORVEX_MAX_TRACES + 1], manyPoints[ORVEX_MAX_TRACES + 1];
+  manyKeys[ORVEX_MAX_TRACES] = manyPoints[ORVEX_MAX_TRACES] = -1;
+  link.i16(ORVEX_MAX_TRACES + 6);
+  for (int k = 0; k < ORVEX_MAX_TRACES + 6; ++k) trace(k, {}, {});
+  link.i32(0x72);
+  EXPECT_EQ(CHR_GetChr(h, 0, 0, &count, manyKeys, manyPoints, &status), 1);
+  EXPECT_EQ(count, ORVEX_MAX_TRACES);
+  EXPECT_EQ(manyKeys[ORVEX_MAX_TRACES - 1], ORVEX_MAX_TRACES - 1);
+  EXPECT_EQ(manyKeys[ORVEX_MAX_TRACES], -1);
+  EXPECT_EQ(manyPoints[ORVEX_MAX_TRACES], -1);
+  EXPECT_EQ(status, 0x72) << "the link stays in step";
+}
+
 TEST_F(Chromatogram, HugeTraceIsExhaustedMemoryAndACutReplyALinkFailure) {
   link.i16(1).i32(5).i32(20000000);
   EXPECT_EQ(getChr(), 1);
