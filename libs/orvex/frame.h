@@ -40,6 +40,14 @@ constexpr int32_t kBadAddress = 0x2000;
 constexpr int32_t kNoMemory = 0x8000;
 constexpr int32_t kBadMode = -1;
 
+// Truncation toward zero that stays defined for values outside 32 bits, infinities and NaN.
+inline int32_t truncToInt32(double x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return int32_t(x);
+}
+
 inline bool linkLost(const OrvexStatus* status) {
   return (*status & kLinkLost) != 0;
 }

@@ -37,7 +37,7 @@ int32_t lowestBit(int32_t mask) {
 }
 
 int32_t dacCode(float volts) {
-  const int32_t code = int32_t(std::trunc(double(volts) * 204.8 - 2048));
+  const int32_t code = truncToInt32(double(volts) * 204.8 - 2048);
   return ((code % 4096) + 4096) % 4096;
 }
 
@@ -46,7 +46,7 @@ int32_t dacCode(float volts) {
 extern "C" {
 
 int16_t SPC_SetSpecPara(int32_t handle, int32_t unit, const OrvexSpecPara* p, OrvexStatus* status) {
-  const int32_t us = int32_t(std::trunc(double(p->IntegrationMs) * 1000.0));
+  const int32_t us = truncToInt32(double(p->IntegrationMs) * 1000.0);
   return simple(handle, unit, 16,
                 {us, p->SpecWord2, p->SpecWord3, p->FirstPixel, p->PixelCount, p->SpecWord6},
                 status);
@@ -69,7 +69,7 @@ int16_t SPC_GetSpecPara(int32_t handle, int32_t unit, OrvexSpecPara* p, OrvexSta
 
 int16_t SPC_SetTriggerPara(int32_t handle, int32_t unit, const OrvexTriggerPara* p,
                            OrvexStatus* status) {
-  const int32_t ticks = int32_t(std::trunc(double(p->DelaySeconds) * 15625.0));
+  const int32_t ticks = truncToInt32(double(p->DelaySeconds) * 15625.0);
   return simple(handle, unit, 18, {p->TriggerMode, p->TriggerLine, p->TriggerWord3, ticks}, status);
 }
 

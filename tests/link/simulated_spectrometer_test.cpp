@@ -255,6 +255,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, TransportFault,
                                            TransportCase{"garbage", SIMDA_GARBAGE, 0, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RawClient, AutomaticTriggerFiresAfterItsDelay) {
+  setenv("FLUXORA_SIMDA_AUTOTRIGGER_MS", "50", 1);
+  simdaReset();
+  unsetenv("FLUXORA_SIMDA_AUTOTRIGGER_MS");
+  simdaUseManualClock(1);
+  ASSERT_EQ(boot(), 250);
+  command(16, {10000, 1, 0, 0, 1024, 1});
+  r32();
+  command(18, {1, 8, 1, 0});
+  r32();
+  command(1, {1, 3, 1, 0, 0});
+  r32();
+  simdaAdvanceUs(49000);
+  EXPECT_EQ(simdaRecorded(), 0);
+  simdaAdvanceUs(31000);  // trigger at 50 ms: three spectra of 10 ms end by 80 ms
+  EXPECT_EQ(simdaRecorded(), 3);
+}
+
 TEST_F(RawClient, UnpluggedLinkFailsEveryTransfer) {
   ASSERT_EQ(boot(), 250);
   simdaFault(SIMDA_UNPLUG, 1);

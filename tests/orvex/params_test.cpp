@@ -51,6 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                      return SPC_SetSpecPara(7, 0, &p, s);
                    },
                    c(16) + le32s({6, 1, 5, 2, 10, 256, 3})},
+        SetterCase{"spec_out_of_range_saturates",
+                   [](OrvexStatus* s) {
+                     const auto p = spec(INFINITY);
+                     return SPC_SetSpecPara(7, 0, &p, s);
+                   },
+                   c(16) + le32s({6, INT32_MAX, 5, 2, 10, 256, 3})},
         SetterCase{"trigger_half_second",
                    [](OrvexStatus* s) {
                      const auto p = trig(0.5f);
