@@ -6,6 +6,7 @@ void ResetChartState() {
   gChartSettings = ChartSettings{};
   gChartFormParam = 0;
   gChartShutterMode = 0;
+  gTriggerBlockPending = 0;
 }
 
 }  // namespace chart

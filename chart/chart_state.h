@@ -13,6 +13,9 @@ inline ChartSettings gChartSettings;
 inline std::int16_t gChartFormParam = 0;
 // ZEL-450 shutter mode of the chart recorder: 0 "Always open", 1 "Open for measurement".
 inline std::int16_t gChartShutterMode = 0;
+// True while an acquisition armed on the trigger waits for its first data event (a slow-mode
+// chart run takes that one-scan block only as the start of its first point).
+inline std::int16_t gTriggerBlockPending = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetChartState();

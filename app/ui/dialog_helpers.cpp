@@ -18,6 +18,7 @@
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
+#include "chart/ui/graph5.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
@@ -123,6 +124,7 @@ void InstallWindowHandlers() {
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
+  chart::RegisterChartWindow();
 }
 
 }  // namespace app

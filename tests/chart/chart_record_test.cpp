@@ -118,7 +118,8 @@ TEST_F(ChartRecordTest, OneValueIsNotCompletedAndAnExistingNameIsNeverOpened) {
   ASSERT_TRUE(files.flush(error));
   data::MarkerList markers;
   ASSERT_TRUE(files.complete(3, "x", markers, error));
-  EXPECT_EQ(bytesOf(path), expectedHeader("first", 0, {}, 1.0f, 0) + std::string("\0\0\x80\x3f", 4));
+  EXPECT_EQ(bytesOf(path),
+            expectedHeader("first", 0, {}, 1.0f, 0) + std::string("\0\0\x80\x3f", 4));
 
   // A name that exists (also as a link) is refused, and the existing file stays as it was.
   ChartRecordFiles again;
