@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -100,7 +101,9 @@ bool ChartRecordFiles::open(int signal, const std::string& path, const data::Dat
   f.path = path;
   f.header = header;
   f.period = period;
-  f.pending.reserve(kPendingReserve);
+  f.pending.resize(kPendingReserve);
+  f.cursor = f.pending.data();
+  f.end = f.pending.data() + f.pending.size();
   return true;
 }
 
@@ -113,24 +116,41 @@ const std::string& ChartRecordFiles::path(int signal) const {
   return validSignal(signal) ? files_[static_cast<std::size_t>(signal)].path : none;
 }
 
-void ChartRecordFiles::append(int signal, float value) {
-  if (!validSignal(signal)) return;
+bool ChartRecordFiles::grow(File& f, std::size_t bytes) {
+  if (f.fd < 0) return false;
+  const std::size_t used = f.used();
+  f.pending.resize(std::max({kPendingReserve, f.pending.size() * 2, used + bytes}));
+  f.cursor = f.pending.data() + used;
+  f.end = f.pending.data() + f.pending.size();
+  return true;
+}
+
+void ChartRecordFiles::appendValues(int signal, const double* values, std::size_t n) {
+  if (signal < 1 || signal > 4) return;
   File& f = files_[static_cast<std::size_t>(signal)];
-  if (f.fd < 0) return;
-  unsigned char bytes[4];
-  data::StoreF32(bytes, value);
-  f.pending.insert(f.pending.end(), bytes, bytes + 4);
+  if (static_cast<std::size_t>(f.end - f.cursor) < 4 * n && !grow(f, 4 * n)) return;
+  unsigned char* out = f.cursor;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<float>(values[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + 4 * i, &v, 4);
+    } else {
+      data::StoreF32(out + 4 * i, v);
+    }
+  }
+  f.cursor += 4 * n;
 }
 
 bool ChartRecordFiles::flush(std::string& error) {
   for (std::size_t s = 1; s <= 4; ++s) {
     File& f = files_[s];
-    if (f.fd < 0 || f.pending.empty()) continue;
+    const std::size_t used = f.used();
+    if (f.fd < 0 || used == 0) continue;
     std::size_t written = 0;
-    const bool ok = writeAll(f.fd, f.pending.data(), f.pending.size(), written);
+    const bool ok = writeAll(f.fd, f.pending.data(), used, written);
     const int err = errno;
     f.values += static_cast<std::int64_t>(written / 4);
-    f.pending.clear();
+    f.cursor = f.pending.data();
     if (!ok) {
       // A value written in part is cut off, so the file holds whole values only.
       if (written % 4 != 0) {
@@ -156,7 +176,7 @@ bool ChartRecordFiles::complete(int signal, const std::string& comment,
   if (f.fd < 0) return true;
   ::close(f.fd);
   f.fd = -1;
-  f.pending.clear();
+  f.cursor = f.end = nullptr;
   struct stat st {};
   if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   const std::int64_t size = st.st_size;
@@ -194,7 +214,7 @@ void ChartRecordFiles::closeAll() {
     File& f = files_[s];
     if (f.fd >= 0) ::close(f.fd);
     f.fd = -1;
-    f.pending.clear();
+    f.cursor = f.end = nullptr;
   }
 }
 

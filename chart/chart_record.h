@@ -10,12 +10,15 @@
 // values on; the point count is the number of whole values the file holds.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "chart/chart_run.h"
 #include "data/data_set_header.h"
+#include "data/le_bytes.h"
 
 namespace chart {
 
@@ -47,7 +50,18 @@ class ChartRecordFiles : public ChartRecordSink {
   const std::string& path(int signal) const;
 
   // Buffers one value of signal 1..4 (nothing for a signal without a file).
-  void append(int signal, float value) override;
+  void append(int signal, float value) override {
+    if (signal < 1 || signal > 4) return;
+    File& f = files_[static_cast<std::size_t>(signal)];
+    if (f.end - f.cursor < 4 && !grow(f)) return;  // no file: nothing to keep
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(f.cursor, &value, 4);
+    } else {
+      data::StoreF32(f.cursor, value);
+    }
+    f.cursor += 4;
+  }
+  void appendValues(int signal, const double* values, std::size_t n) override;
   // Writes the buffered values at the end of each file. On the first failure: false, with the
   // file and the system's reason in `error`; that file keeps only whole values.
   bool flush(std::string& error);
@@ -67,11 +81,18 @@ class ChartRecordFiles : public ChartRecordSink {
   struct File {
     int fd = -1;
     std::string path;
-    std::int64_t values = 0;  // whole values written
-    std::vector<unsigned char> pending;
+    std::int64_t values = 0;             // whole values written
+    std::vector<unsigned char> pending;  // the values that wait for the next flush
+    unsigned char* cursor = nullptr;     // end of the waiting values in pending
+    unsigned char* end = nullptr;        // end of pending (null while no file is open)
+    std::size_t used() const {
+      return cursor ? static_cast<std::size_t>(cursor - pending.data()) : 0;
+    }
     data::DataSetHeader header;
     float period = 0;
   };
+  // Room for `bytes` more; false when the signal has no open file.
+  static bool grow(File& f, std::size_t bytes = 4);
   std::array<File, 5> files_;  // 1..4
 };
 

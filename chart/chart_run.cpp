@@ -202,7 +202,16 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
           set1 ? s.Displaymode : s.Displaymode2);
       if (logError) st.BadLog = app::kTrue;
       plots.Slot[static_cast<std::size_t>(k)].Y[position] = y;
-      if (ctx.Recording && ctx.Recorder) ctx.Recorder->append(k, static_cast<float>(y));
+    }
+  }
+  // The block's points of signals 1..4 go to their record files together.
+  if (ctx.Recording && ctx.Recorder) {
+    for (int i = 1; i <= shownCount; ++i) {
+      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+      if (k > 4) continue;
+      const std::vector<double>& Y = plots.Slot[static_cast<std::size_t>(k)].Y;
+      ctx.Recorder->appendValues(k, &Y[static_cast<std::size_t>(base) + 1],
+                                 static_cast<std::size_t>(np));
     }
   }
   out.BlockBadValue = blockBad != 0;

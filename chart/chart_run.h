@@ -71,6 +71,10 @@ class ChartRecordSink {
  public:
   virtual ~ChartRecordSink() = default;
   virtual void append(int signal, float value) = 0;
+  // The n newest values of a signal, in order, each stored as a 32-bit float.
+  virtual void appendValues(int signal, const double* values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) append(signal, static_cast<float>(values[i]));
+  }
 };
 
 // What the window supplies for one data event.

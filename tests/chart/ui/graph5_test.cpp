@@ -9,13 +9,17 @@
 #include <sys/resource.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <csignal>
 #include <cstring>
@@ -31,7 +35,10 @@
 #include "chart/chart_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/save_dispatch.h"
 #include "graph/graph_state.h"
+#include "graph/ui/graph_image.h"
+#include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -471,6 +478,103 @@ TEST_F(Graph5Test, AWriteFailureEndsTheRunAndKeepsWhatTheFilesHold) {
     EXPECT_GE(r.trace.Count, 20) << name;
   }
   EXPECT_EQ(slot(1).PointCount, 25);
+}
+
+TEST_F(Graph5Test, TheStripScrollsUnderFixedTimesAndTheBoxesShowItsEnds) {
+  ASSERT_TRUE(open(1.0f, 100, {1}));
+  w->brun->click();
+  blocks(10);
+  EXPECT_EQ(w->TextXmin->text(), "-89");
+  EXPECT_EQ(w->TextXmax->text(), "10");
+  EXPECT_EQ(slot(1).Y[90], 1e-300);
+  EXPECT_DOUBLE_EQ(slot(1).Y[91], 1.5);
+  EXPECT_NEAR(slot(1).X[100], 99.0, 1e-9);  // the X values never move during a run
+  EXPECT_FALSE(w->state().DataSaved);
+}
+
+TEST_F(Graph5Test, SaveAsWritesTheChosenTraceAndNothingWithoutAChoice) {
+  ASSERT_TRUE(open(0.05f, 100, {1, 3, 4}));
+  w->brun->click();
+  blocks(3);
+  w->bstop->click();
+  graph::gPlotExchange.PlotCount = 3;
+  data::gSaveOptions.Selected.fill(0);
+  {
+    MsgBoxAnswerer answers;
+    w->SaveExternal();
+    EXPECT_TRUE(answers.sawText("No trace selected: nothing was saved."));
+  }
+  data::gSaveOptions.Selected[2] = -1;
+  data::gSaveOptions.NameToSave = (folder / "second.fxw").string();
+  data::gSaveOptions.SaveAsAscii = 0;
+  data::gSaveOptions.SaveGraphArea = 0;
+  w->SaveExternal();
+  const data::TraceReadResult r = data::ReadBinaryTrace((folder / "second.fxw").string());
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.trace.Count, 30);
+  EXPECT_DOUBLE_EQ(r.trace.Y[1], -2.0);
+  EXPECT_EQ(slot(3).FileName, (folder / "second.fxw").string());
+  EXPECT_EQ(slot(1).FileName, "Channel1");
+}
+
+TEST_F(Graph5Test, TheAutomaticSavePlusNeverOverwritesSilently) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  w->Checktrace->setChecked(true);
+  {
+    MsgBoxAnswerer quiet;
+    w->SavePlusChart();  // no data: a beep only
+  }
+  EXPECT_TRUE(fs::is_empty(folder / "plus"));
+  // A file that already holds the counter's name.
+  const std::string first =
+      data::SavePlusFileName(data::gSavePlus.Prefix, 1, data::gSavePlus.Counter, false, false);
+  const fs::path taken = folder / "plus" / first;
+  { std::ofstream(taken) << "keep"; }
+  const int number = data::gSavePlus.Counter;
+  w->brun->click();
+  blocks(2);
+  {
+    MsgBoxAnswerer answers;
+    w->bstop->click();
+    EXPECT_FALSE(answers.sawText(data::kSavePlusOverwriteText));
+  }
+  EXPECT_EQ(bytesOf(taken), "keep");
+  const fs::path next =
+      folder / "plus" / data::SavePlusFileName(data::gSavePlus.Prefix, 1, number + 1, false, false);
+  const data::TraceReadResult r = data::ReadBinaryTrace(next.string());
+  ASSERT_TRUE(r.ok()) << next << ": " << r.message;
+  EXPECT_EQ(r.trace.Count, 20);
+  EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, app::kTrue);
+}
+
+TEST_F(Graph5Test, PrintCopyAndSvgOfTheGraph) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  w->brun->click();
+  blocks(2);
+  w->bstop->click();
+
+  graph::gPrintToPdfOnly = true;
+  const QString pdf = QString::fromStdString((folder / "chart.pdf").string());
+  graph::gAskPdfPath = [pdf] { return pdf; };
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
+  });
+  w->mPrintGraph->trigger();
+  graph::gPrintToPdfOnly = false;
+  graph::gAskPdfPath = nullptr;
+  EXPECT_EQ(bytesOf(pdf.toStdString()).substr(0, 4), "%PDF");
+
+  w->ImageCopy->trigger();
+  const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->data("image/svg+xml").contains("<svg"));
+
+  const QString svg = QString::fromStdString((folder / "chart.svg").string());
+  auto previous = graph::SetSaveFileNameChooser(
+      [svg](QWidget*, const QString&, const QString&) { return svg; });
+  w->ImageSave->trigger();
+  graph::SetSaveFileNameChooser(previous);
+  EXPECT_NE(bytesOf(svg.toStdString()).find("</svg>"), std::string::npos);
 }
 
 }  // namespace
