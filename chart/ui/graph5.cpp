@@ -13,15 +13,18 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
 #include "app/app_state.h"
+#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/start_mdi.h"
@@ -47,6 +50,8 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -118,6 +123,7 @@ Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
   buildControlPanel();
   connectMenus();
   connectRunControls();
+  connectGraphEvents();
   for (QWidget* w : std::initializer_list<QWidget*>{this, FalseText, TextXmin, TextXmax, TextYmin,
                                                     TextYmax, MarkerTextBox}) {
     w->installEventFilter(this);
@@ -316,6 +322,55 @@ std::string Graph5::caption() const {
   return platform::ToCp1252(windowTitle());
 }
 
+// The graph's pointer notifications: the measuring cursor, the read-outs, and the plot under the
+// cursor made the active one (a press beside every plot drops the second active plot).
+void Graph5::connectGraphEvents() {
+  graph::GraphWidget* g = CWGraph1;
+  auto press = [this](int shift, double x, double y) {
+    state_.MouseX = x;
+    state_.MouseY = y;
+    const std::int16_t position =
+        graph::FindCursorSample(*CWGraph1, state_.CursorIndex, state_.Plots);
+    const graph::PlotSet& set = state_.Plots;
+    if (position >= 1 && position <= set.PlotCount &&
+        set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
+      return;
+    }
+    graph::SelectActivePlot(*this, position, position >= 1 ? shift : 0);
+  };
+  connect(g, &graph::GraphWidget::cursorMouseDown, this,
+          [this, press](int button, int shift, double x, double y, int cursorIndex) {
+            std::int16_t selected = -1;
+            graph::VertLinePositions lines{};
+            graph::PlaceCursorOrVertLine(*this, *CWGraph1, button, x, y, cursorIndex + 1, 0,
+                                         selected, lines, state_.ReferenceX, state_.ReferenceY);
+            press(shift, x, y);
+          });
+  auto moveCursor = [this, press](int button, int shift, double x, double y) {
+    std::int16_t selected = -1;
+    graph::VertLinePositions lines{};
+    graph::MoveCursorOrVertLine(*this, *CWGraph1, button, x, y, 0, selected, lines,
+                                state_.ReferenceX, state_.ReferenceY);
+    press(shift, x, y);
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseDown, this, moveCursor);
+  connect(g, &graph::GraphWidget::plotMouseDown, this,
+          [moveCursor](int button, int shift, double x, double y, int, int) {
+            moveCursor(button, shift, x, y);
+          });
+  auto readout = [this](double x, double y) {
+    graph::ShowCursorReadout(x, y, state_.ReferenceX, state_.ReferenceY);
+    state_.MouseX = x;
+    state_.MouseY = y;
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
+          [readout](int, int, double x, double y) { readout(x, y); });
+  connect(g, &graph::GraphWidget::plotMouseMove, this,
+          [readout](int, int, double x, double y, int, int) { readout(x, y); });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this,
+          [readout](int, int, double x, double y, int) { readout(x, y); });
+}
+
 // ----- Load, activation, closing -----------------------------------------------------------------
 
 void Graph5::Form_Load() {
@@ -346,6 +401,11 @@ void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
   app::gCallerForm = this;
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (app::gZel450Installed || app::gZel200Installed) {
+    std::int16_t derive = app::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
+    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+  }
   if (millivoltPending_) app::SetMillivoltCheck(app::kTrue);
   millivoltPending_ = app::kFalse;
 }
@@ -412,8 +472,18 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
-  } else if (watched == ScrollLabel && event->type() == QEvent::MouseButtonRelease) {
-    dragging_ = 0;
+  } else if (watched == ScrollLabel && ScrollPanel->isEnabled()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+      if (x >= ScrollRect->x() && x <= ScrollRect->x() + ScrollRect->width()) {
+        dragging_ = app::kTrue;
+        dragOffset_ = x - ScrollRect->x();
+      }
+    } else if (event->type() == QEvent::MouseMove && dragging_) {
+      DragOverview(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      dragging_ = 0;
+    }
   }
   if (watched == this) return false;
   return GraphWindowBase::eventFilter(watched, event);
@@ -540,6 +610,27 @@ void Graph5::DisplayInfo_Click() {
     UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
   }
   layoutWindow();
+}
+
+void Graph5::DragOverview(int x) {
+  const graph::PlotSet& set = state_.Plots;
+  if (!graph::IsSlotNumber(set.ActiveSlot)) return;
+  const graph::DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  if (d.PointCount < 2 || d.X.size() <= static_cast<std::size_t>(d.PointCount)) return;
+  const int panel = std::max(1, ScrollPanel->width());
+  const int left = std::clamp(x - dragOffset_, 0, std::max(0, panel - ScrollRect->width()));
+  if (std::abs(left - ScrollRect->x()) <= 1) return;
+  ScrollRect->move(left, 0);
+  // The displayed width is kept; its start follows the rectangle across the data's span.
+  const double first = d.X[1];
+  const double last = d.X[static_cast<std::size_t>(d.PointCount)];
+  const double width = state_.Current.XMax - state_.Current.XMin;
+  const double start = first + (last - first) * left / panel;
+  TextXmin->setText(QString::number(start, 'g', 4));
+  TextXmax->setText(QString::number(start + width, 'g', 4));
+  int enter = 13;
+  graph::AxisLimitKeyPress(enter, QStringLiteral("Xmin"), *TextXmin, *TextXmax, *CWGraph1,
+                           state_.Current, *this, state_.Previous);
 }
 
 void Graph5::setLastFileItem(int index, const std::string& caption, bool visible) {

@@ -141,6 +141,8 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   bool Form_KeyDown(int KeyCode, int Shift);
   void Filesname_MouseDown(int Index, int Shift);
   void DisplayInfo_Click();
+  // The overview rectangle dragged to x (pixels in the bar): the X range follows.
+  void DragOverview(int x);
   void bChgeScale() override;
   void bCursor() override;
   void bPointer() override;
@@ -208,6 +210,7 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void buildControlPanel();
   void connectMenus();  // graph5_menus.cpp
   void connectRunControls();
+  void connectGraphEvents();
   void drawStrip();
   void drawMarkerPlot();
   void setRunButtons(bool running);
@@ -224,6 +227,7 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   std::int16_t ctrlKeyDown_ = 0;
   std::int16_t millivoltPending_ = 0;
   std::int16_t dragging_ = 0;
+  int dragOffset_ = 0;
 };
 
 }  // namespace chart

@@ -307,7 +307,14 @@ TEST_F(Graph5Test, SlowModeOnTheTriggerDiscardsTheTriggerBlock) {
 }
 
 TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
-  ASSERT_TRUE(open(0.05f, 100, {1}));
+  gChartFormParam = 64;  // Show markers only
+  ASSERT_TRUE(open(0.05f, 100, {1, 3}));
+  EXPECT_TRUE(w->ShowMarkerOpt->isChecked());
+  EXPECT_FALSE(w->RecordScan->isChecked());
+  // No data: legend clicks and the graph keys change nothing.
+  w->Filesname_MouseDown(2, 0);
+  w->Form_KeyDown(40, 0);
+  EXPECT_EQ(w->state().Plots.ActiveSlot, 1);
   EXPECT_EQ(w->ChartPointX(0, 1), 0);
   EXPECT_EQ(w->ChartPointY(11, 1), 0);
   // No data: the autoscales do nothing.
@@ -337,7 +344,15 @@ TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
   }
   w->Form_KeyDown('E', 2);  // disabled while running
   EXPECT_TRUE(w->RecordScan->isChecked());
+  // While running the Y autoscale works and a legend click changes the active plot.
+  w->ScaleYButton();
+  EXPECT_GE(w->state().Current.YMax, 1.5);
+  EXPECT_LT(w->state().Current.YMax, 2.0);
+  w->Filesname_MouseDown(2, 0);
+  EXPECT_EQ(w->state().Plots.ActiveSlot, 3);
   w->bstop->click();
+  EXPECT_EQ(w->FileBytes->text(), "1159 Bytes");  // 30 points recorded
+  EXPECT_EQ(w->FilePts->text(), "30 Points");
   w->state().DataSaved = app::kTrue;
   w->close();
   QCoreApplication::processEvents();
