@@ -27,7 +27,7 @@ std::atomic<long long> gAllocations{0};
 struct Strip {
   chart::ChartSettings s;
   chart::ChartRunState run;
-  graph::PlotSet set;
+  data::PlotSet set;
   std::vector<acq::AcquiredBlock> blocks;
   double signalSeconds = 0;
 };
@@ -44,7 +44,7 @@ Strip MakeStrip(float period) {
   s.Mode2 = acq::kSignalTransmittance;
   s.Displaymode = s.Displaymode2 = 1;
   s.Period = period;
-  acq::gChannelReferences.V0 = {0, 5.0f, 5.0f};
+  spectro::gChannelReferences.V0 = {0, 5.0f, 5.0f};
 
   sim::SimBoard board;
   board.setManualClock(true);
@@ -55,7 +55,7 @@ Strip MakeStrip(float period) {
   s.Points = strip.run.Timing.Points;
   strip.run.startRun();
   for (int k = 1; k <= 4; ++k) {
-    graph::DataSet& d = strip.set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = strip.set.Slot[static_cast<std::size_t>(k)];
     chart::CHRInit(d.X, d.Y, d.PointCount, period, s.Points, false);
   }
   strip.set.ActiveSlot = 1;

@@ -1,8 +1,8 @@
 #include "chart/chart_comment.h"
 
 #include "acq/signal_conversion.h"
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 
 namespace chart {
 
@@ -22,7 +22,7 @@ std::string BandwidthText(std::int16_t index) {
 }
 
 std::string PlainNumber(double value, int digits) {
-  return app::VbStrText(value, digits);
+  return core::VbStrText(value, digits);
 }
 
 namespace {
@@ -46,8 +46,8 @@ std::string BuildSampleComment(const SampleCommentInput& in) {
   if (in.Zel450) {
     c = "ZEL-450 Spectrometer";
     c += kCrLf;
-    c += "Excitation at " + app::FormatWithDot(in.ExcitationNm, "") + " nm";
-    if (in.EmissionMono) c += ", Emission at " + app::FormatWithDot(in.EmissionNm, "") + " nm";
+    c += "Excitation at " + core::FormatWithDot(in.ExcitationNm, "") + " nm";
+    if (in.EmissionMono) c += ", Emission at " + core::FormatWithDot(in.EmissionNm, "") + " nm";
     c += kCrLf;
     c += "HV = " + in.HighVoltageLocale + " V";
     return c;
@@ -63,7 +63,7 @@ std::string BuildSampleComment(const SampleCommentInput& in) {
          "  Em wavelength : " + in.EmissionWave + " nm";
   }
   c += kCrLf;
-  c += "HV(ZEL) = " + PlainNumber(app::RoundHalfEven(in.HighVoltage));
+  c += "HV(ZEL) = " + PlainNumber(core::RoundHalfEven(in.HighVoltage));
   if (in.Reference1) c += "  Diode gain = " + diodeGain(in.DiodeGainIndex);
   c += kCrLf;
   c += "Timebase = " + PlainNumber(in.Period, 7) + " s  " + PlainNumber(in.Points) + " pts";

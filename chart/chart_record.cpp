@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "app/startup.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "graph/plot_transfer.h"
@@ -67,7 +68,11 @@ std::string NextChartRecordName(const std::string& folder, const std::string& le
                                 std::int16_t& counter) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += app::TemporaryFileName(letters, counter);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", counter);
+  std::string name = letters + digits + ".tmp";
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  path += name;
   graph::NextTempFileNumber(counter);
   return path;
 }

@@ -8,10 +8,10 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "platform/board.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
@@ -29,14 +29,14 @@ ChartTiming ChartModeOf(float period, std::int16_t shutterMode) {
   } else if (period < 2.0f) {
     t.HardwarePeriod = kChartAveragingPeriod;
     t.SamplesPerPoint =
-        static_cast<std::int32_t>(app::RoundHalfEven(static_cast<double>(period) / 0.01));
+        static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(period) / 0.01));
   } else {
     t.HardwarePeriod = kChartAveragingPeriod;
     t.SamplesPerPoint = kSlowSamplesPerPoint;
     t.Slow = true;
     t.TimerInterval = shutterMode == 1 ? 750 : 1000;
     t.Countdown = static_cast<std::int16_t>(
-        std::min(app::RoundHalfEven(period), double{std::numeric_limits<std::int16_t>::max()}));
+        std::min(core::RoundHalfEven(period), double{std::numeric_limits<std::int16_t>::max()}));
   }
   return t;
 }
@@ -47,10 +47,11 @@ bool ComputeChartTiming(platform::AnalogInput& control, float period, std::int16
   t.TotalScans = static_cast<std::int64_t>(points) * t.SamplesPerPoint;
   if (!acq::SizeAcquisitionBuffer(control, t.HardwarePeriod, t.SamplesPerPoint, t.TotalScans,
                                   t.ScansPerBlock, t.BlocksPerWindow, kChartBlockTime, 0,
-                                  app::kTrue)) {
+                                  core::kTrue)) {
     return false;
   }
-  const double adjusted = app::RoundHalfEven(static_cast<double>(t.TotalScans) / t.SamplesPerPoint);
+  const double adjusted =
+      core::RoundHalfEven(static_cast<double>(t.TotalScans) / t.SamplesPerPoint);
   t.Points = static_cast<std::int16_t>(
       std::min(adjusted, double{std::numeric_limits<std::int16_t>::max()}));
   out = t;
@@ -122,16 +123,15 @@ namespace {
 
 constexpr std::int32_t kMaxRecordedPoints = 100000000;
 
-bool slotReady(const graph::DataSet& slot, std::int32_t n) {
+bool slotReady(const data::DataSet& slot, std::int32_t n) {
   return slot.PointCount == n && slot.X.size() > static_cast<std::size_t>(n) &&
          slot.Y.size() > static_cast<std::size_t>(n);
 }
 
 }  // namespace
 
-ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
-                                    graph::PlotSet& plots, const acq::AcquiredBlock& block,
-                                    const ChartBlockContext& ctx) {
+ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, data::PlotSet& plots,
+                                    const acq::AcquiredBlock& block, const ChartBlockContext& ctx) {
   ChartBlockOutcome out;
   const ChartTiming& t = st.Timing;
   const std::int16_t shownCount = std::clamp<std::int16_t>(s.ChannelsCount, 0, kChartMaxChannels);
@@ -149,7 +149,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
   // 4. Whole points of the block; a block shorter than announced gives what it holds.
   const auto spp = t.SamplesPerPoint;
   std::int32_t np =
-      static_cast<std::int32_t>(app::RoundHalfEven(static_cast<double>(t.ScansPerBlock) / spp));
+      static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(t.ScansPerBlock) / spp));
   np = std::min({np, block.scanCount() / spp, n});
   if (np < 1) return out;
   out.NewPoints = np;
@@ -163,8 +163,8 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
 
   // 6. The new points.
   const std::int32_t base = n - np;
-  const acq::ChannelReferences& refs = acq::gChannelReferences;
-  const bool zel = app::gZel450Installed || app::gZel200Installed;
+  const spectro::ChannelReferences& refs = spectro::gChannelReferences;
+  const bool zel = core::gZel450Installed || core::gZel200Installed;
   const std::int16_t inputs =
       std::min<std::int16_t>(std::clamp<std::int16_t>(s.ChCount, 0, kChartMaxInputs),
                              static_cast<std::int16_t>(block.inputCount()));
@@ -182,7 +182,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
       if (acq::gOffset10V) volts += 10;
       v[static_cast<std::size_t>(f)] = volts;
     }
-    if (app::gPeltierInstalled) {
+    if (core::gPeltierInstalled) {
       titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
           static_cast<float>(v[static_cast<std::size_t>(acq::TemperatureInputChannel())]));
     }
@@ -198,9 +198,9 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
       std::int16_t logError = 0;
       const double y = acq::ConvertChannelSignal(
           v, k, set1 ? s.Mode1 : s.Mode2, set1 ? s.Reference1 : s.Reference2,
-          set1 ? refs.V0[1] : refs.V0[2], blockBad, ctx.YMilli, ctx.LogY ? app::kTrue : 0, logError,
-          set1 ? s.Displaymode : s.Displaymode2);
-      if (logError) st.BadLog = app::kTrue;
+          set1 ? refs.V0[1] : refs.V0[2], blockBad, ctx.YMilli, ctx.LogY ? core::kTrue : 0,
+          logError, set1 ? s.Displaymode : s.Displaymode2);
+      if (logError) st.BadLog = core::kTrue;
       plots.Slot[static_cast<std::size_t>(k)].Y[position] = y;
     }
   }
@@ -225,8 +225,8 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
   if (ctx.Markers && ctx.Markers->Count > 0) {
     const std::int16_t active = plots.ActiveSlot;
     double newest = 0;
-    if (active >= 1 && active <= graph::kMaxSlots) {
-      const graph::DataSet& a = plots.Slot[static_cast<std::size_t>(active)];
+    if (active >= 1 && active <= data::kMaxSlots) {
+      const data::DataSet& a = plots.Slot[static_cast<std::size_t>(active)];
       if (a.PointCount >= 1 && a.X.size() > static_cast<std::size_t>(a.PointCount)) {
         newest = a.X[static_cast<std::size_t>(a.PointCount)];
       }
@@ -251,20 +251,20 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
 }
 
 void KeepBlockMarks(ChartRunState& st, const ChartBlockOutcome& out) {
-  if (out.BlockSaturation) st.Saturation = app::kTrue;
-  if (out.BlockBadValue) st.BadValue = app::kTrue;
+  if (out.BlockSaturation) st.Saturation = core::kTrue;
+  if (out.BlockBadValue) st.BadValue = core::kTrue;
 }
 
 std::string ChartStripStartText(const ChartSettings& s, const ChartRunState& st, std::int32_t n,
                                 bool milliX) {
   const double f = milliX ? 1000.0 : 1.0;
-  return app::FormatSignificant(
+  return core::FormatSignificant(
       static_cast<double>(s.Period) * (static_cast<double>(st.Acquired) - n + 1) * f, 4, true);
 }
 
 std::string ChartStripEndText(const ChartSettings& s, const ChartRunState& st, bool milliX) {
   const double f = milliX ? 1000.0 : 1.0;
-  return app::FormatSignificant(static_cast<double>(s.Period) * st.Acquired * f, 4, true);
+  return core::FormatSignificant(static_cast<double>(s.Period) * st.Acquired * f, 4, true);
 }
 
 // ----- Strip buffers -----------------------------------------------------------------------------
@@ -282,7 +282,7 @@ void CHRInit(std::vector<double>& X, std::vector<double>& Y, std::int32_t& numpt
   }
 }
 
-void TrimChartSlot(graph::DataSet& slot, std::int32_t acquired, double lastTime) {
+void TrimChartSlot(data::DataSet& slot, std::int32_t acquired, double lastTime) {
   const std::int32_t p = slot.PointCount;
   if (acquired < 1 || p < 1 || slot.X.size() <= static_cast<std::size_t>(p) ||
       slot.Y.size() <= static_cast<std::size_t>(p)) {
@@ -333,13 +333,13 @@ ChartFileInfo ComputeChartFileInfo(const ChartFileInfoInput& in) {
     if (pct > 100) pct = 100;
   }
   info.Percentage = pct;
-  double width = app::RoundHalfEven(in.PanelWidthTwips * pct / 100);
+  double width = core::RoundHalfEven(in.PanelWidthTwips * pct / 100);
   if (!(width > 10)) width = 10;
   info.Width = static_cast<std::int32_t>(width);
-  info.Left = static_cast<std::int32_t>(app::RoundHalfEven(in.PanelWidthTwips - width));
+  info.Left = static_cast<std::int32_t>(core::RoundHalfEven(in.PanelWidthTwips - width));
   const std::string shown = pct >= 0.01
-                                ? std::to_string(static_cast<long long>(app::RoundHalfEven(pct)))
-                                : app::FormatWithDot(pct, "0.00");
+                                ? std::to_string(static_cast<long long>(core::RoundHalfEven(pct)))
+                                : core::FormatWithDot(pct, "0.00");
   info.Label = "Display " + shown + "% of Active File";
   return info;
 }

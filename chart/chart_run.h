@@ -10,7 +10,7 @@
 #include "acq/acquired_block.h"
 #include "chart/chart_markers.h"
 #include "chart/chart_settings.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace platform {
 class AnalogInput;
@@ -100,9 +100,8 @@ struct ChartBlockOutcome {
 // One data event of a running chart acquisition (not the discarded trigger block): averaging,
 // conversion, scrolling, counters, markers and the decisions on redraw and end. The strip slots
 // of `plots` must hold the run's strip buffers (ChartStripInit). No allocation.
-ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st,
-                                    graph::PlotSet& plots, const acq::AcquiredBlock& block,
-                                    const ChartBlockContext& ctx);
+ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, data::PlotSet& plots,
+                                    const acq::AcquiredBlock& block, const ChartBlockContext& ctx);
 
 // The run's flags take the block's saturation and bad-value marks (after the end's warnings
 // when the block ended the run on a bad logarithm).
@@ -119,15 +118,15 @@ void CHRInit(std::vector<double>& X, std::vector<double>& Y, std::int32_t& numpt
              float SamplingPeriod, std::int32_t sPoints, bool FormMilliX);
 // The final trace of a run without recording: the newest n points when the strip was not full
 // (the first at 0), else the whole strip moved so that its last point lies at lastTime.
-void TrimChartSlot(graph::DataSet& slot, std::int32_t acquired, double lastTime);
+void TrimChartSlot(data::DataSet& slot, std::int32_t acquired, double lastTime);
 
 // --- File-size read-outs and overview bar --------------------------------------------------------
 struct ChartFileInfoInput {
   double MinX = 0;  // graph X axis
   double MaxX = 0;
-  const graph::DataSet* First = nullptr;  // slot of the first signal
-  std::int32_t Acquired = 0;              // n
-  double Time = 0;                        // t
+  const data::DataSet* First = nullptr;  // slot of the first signal
+  std::int32_t Acquired = 0;             // n
+  double Time = 0;                       // t
   bool Recording = false;
   std::int32_t Recorded = 0;
   double ActiveFirstX = 0;     // first X of the active slot's header

@@ -7,12 +7,12 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
-#include "spectro/detector_signals.h"
+#include "acq/detector_signals.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "spectro/spectro_state.h"
 
 namespace chart {
@@ -49,16 +49,17 @@ int ChartPeriodIndex(float period) {
 std::string FormatTimeWindow(std::int32_t points, float period) {
   float window = static_cast<float>(points - 1) * period;
   if (period > 1.0f) {
-    window = static_cast<float>(app::RoundHalfEven(window));
+    window = static_cast<float>(core::RoundHalfEven(window));
   } else {
-    window = static_cast<float>(app::RoundHalfEven(static_cast<double>(window) * 10000.0) * 0.0001);
+    window =
+        static_cast<float>(core::RoundHalfEven(static_cast<double>(window) * 10000.0) * 0.0001);
   }
-  if (window >= 1.0f) return app::VbSingleTextDot(window);
-  return app::FormatWithDot(window, "0.0###");
+  if (window >= 1.0f) return core::VbSingleTextDot(window);
+  return core::FormatWithDot(window, "0.0###");
 }
 
 std::int32_t PointsValue(const std::string& text) {
-  const double v = app::RoundHalfEven(app::ParseNumberPrefix(text));
+  const double v = core::RoundHalfEven(core::ParseNumberPrefix(text));
   if (!(v > std::numeric_limits<std::int32_t>::min()))
     return std::numeric_limits<std::int32_t>::min();
   if (!(v < std::numeric_limits<std::int32_t>::max()))
@@ -85,7 +86,7 @@ void windowFromPoints(ChartTimeBase& tb) {
 }
 
 std::int16_t flag(bool on) {
-  return on ? app::kTrue : app::kFalse;
+  return on ? core::kTrue : core::kFalse;
 }
 
 }  // namespace
@@ -107,10 +108,10 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
     tb.Window.clear();
     return;
   }
-  const auto window = static_cast<float>(app::ParseNumberPrefix(tb.Window));
+  const auto window = static_cast<float>(core::ParseNumberPrefix(tb.Window));
   std::int32_t n = 0;
   if (window > 0) {
-    const double q = app::RoundHalfEven(static_cast<double>(window) / periodOf(tb));
+    const double q = core::RoundHalfEven(static_cast<double>(window) / periodOf(tb));
     n = q >= kChartMaxPoints ? kChartMaxPoints + 1 : static_cast<std::int32_t>(q) + 1;
   }
   const std::int32_t clamped = std::clamp(n, kChartMinPoints, kChartMaxPoints);
@@ -119,11 +120,12 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
 }
 
 ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
-                                 const acq::ChannelReferences& references, std::int16_t gainIndex) {
+                                 const spectro::ChannelReferences& references,
+                                 std::int16_t gainIndex) {
   using namespace acq;
   ChartSetupResult result;
   ChartSettings s;
-  ChannelReferences refs = references;
+  spectro::ChannelReferences refs = references;
   bool resetEtalonnage = false;
 
   // 1, 2. Signal types and display modes.
@@ -147,18 +149,18 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   s.ChannelsCount = shownCount;
 
   // 4. Board inputs by installed device, then the temperature input.
-  if (app::gZel450Installed || app::gZel200Installed) {
-    spectro::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
+  if (core::gZel450Installed || core::gZel200Installed) {
+    acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
-  if (app::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
-  if (app::gExternalDeviceInstalled || app::gJ810Installed) {
+  if (core::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
+  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
     std::array<std::int16_t, 5> checked{};
     GetCheckedChannels(form, checked, s.ChCount);
     s.Ch.fill(0);
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (app::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
 
   // 5. Period and points. Without a period nothing can be timed.
   if (in.TimeBase.PeriodIndex < 0 || in.TimeBase.PeriodIndex >= kChartPeriodCount) {
@@ -177,8 +179,8 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   // 7. Reference levels.
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
-    const auto first = static_cast<float>(app::ParseNumberPrefix(form.TextI0[k].Text));
-    const auto second = static_cast<float>(app::ParseNumberPrefix(form.Text2I0[k].Text));
+    const auto first = static_cast<float>(core::ParseNumberPrefix(form.TextI0[k].Text));
+    const auto second = static_cast<float>(core::ParseNumberPrefix(form.Text2I0[k].Text));
     switch (set == 1 ? s.Mode1 : s.Mode2) {
       case kSignalTransmittance:
       case kSignalAbsorbance:
@@ -212,16 +214,16 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
 
   // 10. Anisotropy format.
   if (s.Mode1 == kSignalAnisotropy) {
-    if (app::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+    if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
-      refs.G = static_cast<float>(app::ParseNumberPrefix(form.TextG[1].Text));
+      refs.G = static_cast<float>(core::ParseNumberPrefix(form.TextG[1].Text));
     }
   }
   if (s.Mode2 == kSignalAnisotropy) {
     s.MeasureMode2 = 2;
-    refs.G = static_cast<float>(app::ParseNumberPrefix(form.TextG[2].Text));
+    refs.G = static_cast<float>(core::ParseNumberPrefix(form.TextG[2].Text));
   }
 
   result.Commit = ChartSetupCommit{s, refs, gainIndex, resetEtalonnage};

@@ -12,6 +12,7 @@
 #include "acq/scope_settings.h"
 #include "acq/setup_form.h"
 #include "chart/chart_settings.h"
+#include "spectro/spectro_state.h"
 
 namespace chart {
 
@@ -65,7 +66,7 @@ struct ChartSetupInputs {
 
 struct ChartSetupCommit {
   ChartSettings Settings;
-  acq::ChannelReferences References;
+  spectro::ChannelReferences References;
   std::int16_t GainIndex = 1;
   bool ResetEtalonnage = false;  // set 2 CD: Etalonnage becomes 1.0
 };
@@ -79,6 +80,7 @@ struct ChartSetupResult {
 // Builds the new record, the reference levels and the CD gain index from the controls, starting
 // from the current references and gain index. Nothing global changes: the caller commits.
 ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
-                                 const acq::ChannelReferences& references, std::int16_t gainIndex);
+                                 const spectro::ChannelReferences& references,
+                                 std::int16_t gainIndex);
 
 }  // namespace chart

@@ -23,14 +23,10 @@
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/settings_catalogue.h"
-#include "app/ui/device_menus.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "data/huge_trace.h"
 #include "diodearray/savable_slots.h"
@@ -47,6 +43,7 @@
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -100,11 +97,11 @@ using graph::Named;
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterChartWindow() {
-  app::RegisterWindowFactory(graph::kChartWindow, [](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kChartWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph5;
-    if (app::startMDI* main = app::startMDI::instance()) {
+    if (graph::gMainWindowHooks.addGraphWindow) {
       const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = main->addGraphWindow(window);
+      QMdiSubWindow* sub = graph::AddToMainWindow(window);
       if (maximized) sub->showMaximized();
     } else {
       window->setAttribute(Qt::WA_DeleteOnClose);
@@ -133,7 +130,7 @@ Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
 }
 
 Graph5::~Graph5() {
-  if (app::gAcquisitionForm == this) app::gAcquisitionForm = nullptr;
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
 }
 
 void Graph5::buildMenus() {
@@ -331,7 +328,7 @@ void Graph5::connectGraphEvents() {
     state_.MouseY = y;
     const std::int16_t position =
         graph::FindCursorSample(*CWGraph1, state_.CursorIndex, state_.Plots);
-    const graph::PlotSet& set = state_.Plots;
+    const data::PlotSet& set = state_.Plots;
     if (position >= 1 && position <= set.PlotCount &&
         set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
       return;
@@ -374,18 +371,18 @@ void Graph5::connectGraphEvents() {
 // ----- Load, activation, closing -----------------------------------------------------------------
 
 void Graph5::Form_Load() {
-  state_.DataSaved = app::kTrue;
+  state_.DataSaved = core::kTrue;
   dragging_ = 0;
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   set.XUnit = "s";
   set.XMilli = 0;
   set.YMilli = 0;
   InitDMA(0);
-  state_.Running = app::kFalse;
-  ctrlKeyDown_ = app::kFalse;
+  state_.Running = core::kFalse;
+  ctrlKeyDown_ = core::kFalse;
   Markers.Selected = 0;
   RecordScan->setChecked((gChartFormParam & kRecordScanBit) != 0);
   ShowMarkerOpt->setChecked((gChartFormParam & kShowMarkerBit) != 0);
@@ -394,28 +391,30 @@ void Graph5::Form_Load() {
   FileBytes->clear();
   FilePts->clear();
   TimeStep->clear();
-  millivoltPending_ = app::kTrue;
+  millivoltPending_ = core::kTrue;
 }
 
 void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
-  if (app::gZel450Installed || app::gZel200Installed) {
-    std::int16_t derive = app::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
+  if (core::gZel450Installed || core::gZel200Installed) {
+    std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
   }
-  if (millivoltPending_) app::SetMillivoltCheck(app::kTrue);
-  millivoltPending_ = app::kFalse;
+  if (millivoltPending_ && graph::gMainWindowHooks.setMillivoltCheck) {
+    graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+  }
+  millivoltPending_ = core::kFalse;
 }
 
 void Graph5::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   if (acq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
-    Cancel = app::kTrue;
+    Cancel = core::kTrue;
     return;
   }
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   graph::ConfirmUnsavedData(Cancel, UnloadMode, set, set.SlotOrder, set.PlotCount, caption(),
                             state_.DataSaved, set.ActiveSlot);
 }
@@ -427,19 +426,21 @@ void Graph5::Form_Unload() {
                                               (ShowMarkerOpt->isChecked() ? kShowMarkerBit : 0) +
                                               (DisplayInfo->isChecked() ? kDisplayInfoBit : 0));
   gChartSettings = Settings;
-  if (app::NoWindowOfModeOpen(graph::kChartWindow)) app::WriteChartSettings();
+  if (graph::NoWindowOfModeOpen(graph::kChartWindow) && gWriteChartSettings) {
+    gWriteChartSettings();
+  }
 }
 
 void Graph5::bSetup() {
   if (acq::gAcquisitionBusy) {
-    QWidget* main = app::startMDI::instance();
+    QWidget* main = graph::MainWindow();
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
         main ? platform::ToCp1252(main->windowTitle()) : std::string());
     return;
   }
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   gChartSettings = Settings;
   ShowSetUpChart();
 }
@@ -457,7 +458,7 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
     if (Form_KeyDown(KeyCodeOf(key->key()), ShiftState(key->modifiers()))) return true;
     // No character typed with Ctrl reaches a box of the window.
     if (ctrlKeyDown_) {
-      ctrlKeyDown_ = app::kFalse;
+      ctrlKeyDown_ = core::kFalse;
       return true;
     }
     if (watched == MarkerTextBox) {
@@ -476,7 +477,7 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
       const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
       if (x >= ScrollRect->x() && x <= ScrollRect->x() + ScrollRect->width()) {
-        dragging_ = app::kTrue;
+        dragging_ = core::kTrue;
         dragOffset_ = x - ScrollRect->x();
       }
     } else if (event->type() == QEvent::MouseMove && dragging_) {
@@ -496,7 +497,7 @@ bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
     return true;
   }
   // 2, 3.
-  ctrlKeyDown_ = (Shift & kCtrlBit) ? app::kTrue : app::kFalse;
+  ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
   if (Shift == kCtrlBit && KeyCode == 'E' && RecordScan->isEnabled()) RecordScan->click();
   // 4.
   if (state_.DataSaved) return false;
@@ -531,8 +532,8 @@ void Graph5::Filesname_MouseDown(int Index, int Shift) {
 // ----- Display members ---------------------------------------------------------------------------
 
 void Graph5::bChgeScale() {
-  const graph::AxisRange& c = state_.Current;
-  const graph::AxisRange& p = state_.Previous;
+  const data::AxisRange& c = state_.Current;
+  const data::AxisRange& p = state_.Previous;
   const bool xChanged = c.XMin != p.XMin || c.XMax != p.XMax;
   const bool yChanged = c.YMin != p.YMin || c.YMax != p.YMax;
   if (!xChanged && !yChanged) return;
@@ -583,21 +584,21 @@ FLUXORA_CHART_SCALE(ScaleAllY, AutoscaleAllY, true)
 #undef FLUXORA_CHART_SCALE
 
 double Graph5::ChartPointX(int k, std::int32_t n) const {
-  if (k < 1 || k > graph::kMaxSlots) return 0;
+  if (k < 1 || k > data::kMaxSlots) return 0;
   const std::vector<double>& X = state_.Plots.Slot[static_cast<std::size_t>(k)].X;
   return n >= 1 && static_cast<std::size_t>(n) < X.size() ? X[static_cast<std::size_t>(n)] : 0;
 }
 
 double Graph5::ChartPointY(int k, std::int32_t n) const {
-  if (k < 1 || k > graph::kMaxSlots) return 0;
+  if (k < 1 || k > data::kMaxSlots) return 0;
   const std::vector<double>& Y = state_.Plots.Slot[static_cast<std::size_t>(k)].Y;
   return n >= 1 && static_cast<std::size_t>(n) < Y.size() ? Y[static_cast<std::size_t>(n)] : 0;
 }
 
 void Graph5::UpdateMarkerValues() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
-  const graph::DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
   chart::UpdateMarkerValues(Markers, d.X, d.Y, d.PointCount);
 }
 
@@ -613,9 +614,9 @@ void Graph5::DisplayInfo_Click() {
 }
 
 void Graph5::DragOverview(int x) {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
-  const graph::DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
   if (d.PointCount < 2 || d.X.size() <= static_cast<std::size_t>(d.PointCount)) return;
   const int panel = std::max(1, ScrollPanel->width());
   const int left = std::clamp(x - dragOffset_, 0, std::max(0, panel - ScrollRect->width()));

@@ -40,7 +40,7 @@ class LegendLabel;
 
 namespace chart {
 
-// Makes Device > Chart Recorder (app::OpenModeWindow(5)) open this window.
+// Makes Device > Chart Recorder (graph::OpenModeWindow(5)) open this window.
 void RegisterChartWindow();
 
 class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
@@ -224,6 +224,7 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   bool ended_ = false;
   bool shutterTickPending_ = false;  // slow mode: the shutter is open, the start is next
   std::string writeFailure_;         // the record file that could not be written
+  std::string runComment_;           // the sample comment of the run being started
   std::int16_t ctrlKeyDown_ = 0;
   std::int16_t millivoltPending_ = 0;
   std::int16_t dragging_ = 0;

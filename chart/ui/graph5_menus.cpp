@@ -12,32 +12,31 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/main_commands.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
 #include "chart/ui/graph5.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
-#include "data/save_dispatch.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace chart {
 namespace {
@@ -50,13 +49,12 @@ void CallService(const F& service, Args&&... args) {
 }
 
 QMdiArea* MainArea() {
-  app::startMDI* main = app::startMDI::instance();
-  return main ? main->mdiArea() : nullptr;
+  return graph::MainMdiArea();
 }
 
 // The window's traces for the save roads, every one carrying the window's markers; names and
 // file kinds that a save changes go back to the window.
-class ChartSaveWindow : public data::TraceSaveWindow {
+class ChartSaveWindow : public graph::TraceSaveWindow {
  public:
   explicit ChartSaveWindow(Graph5& window) : window_(window), view_(window.state().Plots) {
     data::MarkerList markers;
@@ -64,15 +62,15 @@ class ChartSaveWindow : public data::TraceSaveWindow {
     for (int i = 1; i <= markers.Count; ++i) {
       markers.X[static_cast<std::size_t>(i)] = window.Markers.Times[static_cast<std::size_t>(i)];
     }
-    for (int k = 1; k <= graph::kMaxSlots; ++k)
+    for (int k = 1; k <= data::kMaxSlots; ++k)
       view_.Slot[static_cast<std::size_t>(k)].Markers = markers;
     markers_ = markers;
   }
   ~ChartSaveWindow() override { giveBack(); }
-  graph::PlotSet& saveTraces() override { return view_; }
+  data::PlotSet& saveTraces() override { return view_; }
   std::string saveCaption() const override { return platform::ToCp1252(window_.windowTitle()); }
-  graph::AxisRange displayedRange() override {
-    graph::AxisRange range;
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
     graph::ReadAxisRange(range, *window_.CWGraph1);
     return range;
   }
@@ -86,8 +84,8 @@ class ChartSaveWindow : public data::TraceSaveWindow {
 
  private:
   void giveBack() {
-    graph::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
       const auto i = static_cast<std::size_t>(k);
       stored.Slot[i].FileName = view_.Slot[i].FileName;
       stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
@@ -95,7 +93,7 @@ class ChartSaveWindow : public data::TraceSaveWindow {
     }
   }
   Graph5& window_;
-  graph::PlotSet view_;
+  data::PlotSet view_;
   data::MarkerList markers_;
 };
 
@@ -113,21 +111,21 @@ void Graph5::connectMenus() {
     CallService(services.showImportDialog, false, graph::kChartWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(app::gMainWindowServices.showTramselImport); });
+          [] { CallService(graph::gMainWindowServices.showTramselImport); });
   connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
   connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
   });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
-    app::SafeSetFocus(FalseText);
+    core::SafeSetFocus(FalseText);
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
   });
   connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
     if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
   });
   connect(Checktrace, &QCheckBox::toggled, this,
-          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? app::kTrue : app::kFalse; });
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;
@@ -139,16 +137,16 @@ void Graph5::connectMenus() {
             [this, i, &services] { CallService(services.openRecentFile, i, *this); });
   }
   connect(mExit, &QAction::triggered, this, [] {
-    if (app::startMDI* main = app::startMDI::instance()) main->close();
+    if (QWidget* main = graph::MainWindow()) main->close();
   });
   connect(mKinetics, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { app::OpenModeWindow(graph::kChartWindow); });
+          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mglobal, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
   connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(app::gMainWindowServices.showPeltierWindow); });
+          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
   connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
   connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
   connect(ImageCopy, &QAction::triggered, this,
@@ -177,7 +175,9 @@ void Graph5::connectMenus() {
       close();
     }
   });
-  connect(mAbout, &QAction::triggered, this, [this] { app::ShowAboutBox(this); });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
   mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
@@ -185,12 +185,12 @@ void Graph5::connectMenus() {
 
 void Graph5::mSaveAs_Click() {
   ChartSaveWindow view(*this);
-  data::ShowSaveAsDialog(view);
+  graph::ShowSaveAsDialog(view);
 }
 
 void Graph5::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
   int slot = 0;
   for (int i = 1; i <= positions; ++i) {
@@ -206,9 +206,9 @@ void Graph5::SaveExternal() {
   }
   ChartSaveWindow view(*this);
   const data::TraceWriteResult r =
-      data::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                             options.SaveGraphArea != 0, view, slot, view.markers());
-  data::ReportSaveFailure(r, caption());
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, view, slot, view.markers());
+  graph::ReportSaveFailure(r, caption());
 }
 
 void Graph5::SavePlusChart() {
@@ -216,12 +216,12 @@ void Graph5::SavePlusChart() {
     platform::Beep();
     return;
   }
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   std::vector<int> slotList;
   for (int i = 1; i <= set.PlotCount; ++i)
     slotList.push_back(set.SlotOrder[static_cast<std::size_t>(i)]);
   ChartSaveWindow view(*this);
-  data::SavePlusTraces(slotList, view, false);
+  graph::SavePlusTraces(slotList, view, false);
 }
 
 void Graph5::bExtCmde(std::int16_t& KeyAscii) {
@@ -242,13 +242,13 @@ void Graph5::mAnalysis_Click() {
 
 void Graph5::CommentsOK() {
   if (!graph::CommentsWindowOpen()) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
   set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = graph::CommentsText();
 }
 
 void Graph5::ToggleComments() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
 }
 

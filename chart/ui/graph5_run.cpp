@@ -15,14 +15,14 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
+#include "acq/setup_form.h"
 #include "acq/ui/acquisition_lock.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/ui/start_mdi.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/temp_folder.h"
@@ -55,7 +55,7 @@ const QString kRunning = QStringLiteral("Running");
 const QString kPaused = QStringLiteral("Paused");
 
 bool zel450or200() {
-  return app::gZel450Installed || app::gZel200Installed;
+  return core::gZel450Installed || core::gZel200Installed;
 }
 
 std::string signalName(int k) {
@@ -95,10 +95,10 @@ void reportBoard(platform::BoardStatus status, const char* context) {
 
 void Graph5::InitDMA(std::int16_t Shift) {
   (void)Shift;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   // 1.
-  std::int16_t cancel = app::kFalse;
+  std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewSetupAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
@@ -123,13 +123,13 @@ void Graph5::InitDMA(std::int16_t Shift) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
     if (k >= 1 && k <= 4) measured[static_cast<std::size_t>(++measuredCount)] = k;
   }
-  graph::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
-                            graph::kChartWindow, set, s.Displaymode, s.Displaymode2);
+  acq::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
+                          graph::kChartWindow, set, s.Displaymode, s.Displaymode2);
   // 4.
   AcqFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)") : QStringLiteral("Scope"));
   // 5.
   for (int k = 1; k <= kChartMaxChannels; ++k) {
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     d.PointCount = 0;
     d.FileName.clear();
     d.X.assign(1, 0.0);
@@ -163,13 +163,13 @@ void Graph5::InitDMA(std::int16_t Shift) {
   // 10.
   for (int i = 1; i <= count; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     d.Header.XUnit = set.XUnit.empty() ? "s" : set.XUnit;
     d.Header.FileKind = 0;
     d.Header.FirstX = 0;
     d.Header.LastX = 0;
     d.Header.FromMultiY = 0;
-    d.Header.XAscending = app::kTrue;
+    d.Header.XAscending = core::kTrue;
     d.FileName = signalName(k);
   }
   // 11.
@@ -178,7 +178,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
   set.ActivePosition = count >= 1 ? 1 : 0;
   graph::RefreshPlotLegend(*this);
   // 12.
-  graph::AxisRange& range = state_.Current;
+  data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period);
   graph::SetXAxisRange(g, range.XMax, range.XMin);
@@ -189,7 +189,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
   graph::SetMainButtonEnabled("bMouseCursor", false);
   CommentsButton->setEnabled(false);
   mSaveAs->setEnabled(false);
-  state_.DataSaved = app::kTrue;
+  state_.DataSaved = core::kTrue;
   // 14.
   if (DisplayInfo->isChecked()) {
     FileBytes->clear();
@@ -210,25 +210,25 @@ void Graph5::InitDMA(std::int16_t Shift) {
 
 std::string Graph5::SampleComment() const {
   SampleCommentInput in;
-  in.Zel250 = app::gZel250Installed != 0;
-  in.Zel450 = app::gZel450Installed != 0;
+  in.Zel250 = core::gZel250Installed != 0;
+  in.Zel450 = core::gZel450Installed != 0;
   in.ExcitationSlit = spectro::gScanSettings.ExcitationSlit;
   in.EmissionSlit = spectro::gScanSettings.EmissionSlit;
   in.ExcitationWave = platform::ToCp1252(graph::MainPanelText("TextWave_0"));
   in.EmissionWave = platform::ToCp1252(graph::MainPanelText("TextWave_1"));
-  in.HighVoltage = acq::gHighVoltage[0];
+  in.HighVoltage = spectro::gHighVoltage[0];
   in.Reference1 = Settings.Reference1 != 0;
   in.DiodeGainIndex = acq::gZel250Settings.PhotodiodeGain;
   in.Period = Settings.Period;
   in.Points = Settings.Points;
   in.Mode1 = Settings.Mode1;
   in.Mode2 = Settings.Mode2;
-  in.V0Set1 = acq::gChannelReferences.V0[1];
-  in.V0Set2 = acq::gChannelReferences.V0[2];
+  in.V0Set1 = spectro::gChannelReferences.V0[1];
+  in.V0Set2 = spectro::gChannelReferences.V0[2];
   in.ExcitationNm = spectro::gCurrentWavelengths[0];
   in.EmissionNm = spectro::gCurrentWavelengths[1];
   in.EmissionMono = spectro::gEmissionMonoPresent != 0;
-  in.HighVoltageLocale = platform::ToCp1252(QLocale::system().toString(acq::gHighVoltage[0]));
+  in.HighVoltageLocale = platform::ToCp1252(QLocale::system().toString(spectro::gHighVoltage[0]));
   return BuildSampleComment(in);
 }
 
@@ -239,10 +239,10 @@ bool Graph5::recordingNow() const {
 void Graph5::brun_Click() {
   // 1.
   if (acq::gAcquisitionBusy) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   ChartSettings& s = Settings;
   // 2.
-  std::int16_t cancel = app::kFalse;
+  std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) {
@@ -258,12 +258,9 @@ void Graph5::brun_Click() {
   // The record files first: a refused rewrite leaves the window, the detectors and the voltmeter
   // as they were.
   recording_ = RecordScan->isChecked();
-  Run.RecordFailure = app::kFalse;
+  Run.RecordFailure = core::kFalse;
   if (recording_) {
-    for (int i = 1; i <= s.ChannelsCount; ++i) {
-      const auto k = static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)]);
-      set.Slot[k].Header.Comment = comment;
-    }
+    runComment_ = comment;
     if (!OpenChartRecordFiles()) {
       recording_ = false;
       return;
@@ -271,8 +268,7 @@ void Graph5::brun_Click() {
   }
 
   // 3.
-  app::startMDI* main = app::startMDI::instance();
-  if (main) main->inactive_VM();
+  graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
   // 4.
   Run.startRun();
   writeFailure_.clear();
@@ -280,7 +276,7 @@ void Graph5::brun_Click() {
   shutterTickPending_ = false;
   // 5, 7, 8.
   setRunButtons(true);
-  acq::SetAcquisitionLock(app::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
+  acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
   graph::EnableScaleButtons(false, true, false);
   graph::SetMainButtonEnabled("bSavePlus", false);
   // 9.
@@ -302,13 +298,13 @@ void Graph5::brun_Click() {
   // 12.
   spectro::SpectrometerServices& detectors = spectro::Spectrometers();
   if (zel450or200()) {
-    std::int16_t f1 = app::kFalse, f2 = app::kTrue, f3 = app::kFalse, f4 = app::kFalse,
-                 f5 = app::kTrue, f6 = app::kFalse, f7 = app::kFalse;
+    std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
+                 f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
     detectors.ApplyDetectorSettings(f1, f2, f3, f4, f5, f6, f7);
   }
   // 13.
   for (int i = 1; i <= s.ChannelsCount; ++i) {
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
     CHRInit(d.X, d.Y, d.PointCount, s.Period, s.Points, set.XMilli != 0);
     d.Header.FileKind = 0;
   }
@@ -330,7 +326,7 @@ void Graph5::brun_Click() {
   // 17.
   AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
   // 18.
-  graph::AxisRange& range = state_.Current;
+  data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period) * (set.XMilli ? 1000.0 : 1.0);
   graph::SetXAxisRange(*CWGraph1, range.XMax, range.XMin);
@@ -338,7 +334,7 @@ void Graph5::brun_Click() {
                         *TextXmax);
   TimeStep->setText(QStringLiteral("Time step : ") +
                     QString::fromStdString(
-                        app::FormatSignificant(static_cast<float>(s.Period * 1000.0f), 4, true)) +
+                        core::FormatSignificant(static_cast<float>(s.Period * 1000.0f), 4, true)) +
                     QStringLiteral(" ms"));
   // 19.
   ScrollLabel->show();
@@ -351,8 +347,8 @@ void Graph5::brun_Click() {
   }
   ScrollPanel->setEnabled(false);
   // 20.
-  app::gAcquisitionForm = this;
-  acq::gAcquisitionBusy = app::kTrue;
+  core::gAcquisitionForm = this;
+  acq::gAcquisitionBusy = core::kTrue;
   ended_ = false;
   if (configured != platform::kBoardOk) {
     reportBoard(configured, "Analog input configuration");
@@ -374,7 +370,7 @@ void Graph5::brun_Click() {
     if (status == platform::kBoardOk) status = ai.start();
   } else {
     ai.setScansPerEvent(1);
-    gTriggerBlockPending = app::kTrue;
+    gTriggerBlockPending = core::kTrue;
     Timerch->stop();
     ai.setStopCondition(platform::kStopAfterOneEvent);
     status = ai.configure();
@@ -459,7 +455,7 @@ void Graph5::Timerch_Timer() {
 
 void Graph5::EndChartAcquisition() {
   if (!bstop->isEnabled()) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   ChartSettings& s = Settings;
   // 1, 2.
   platform::Beep();
@@ -468,16 +464,16 @@ void Graph5::EndChartAcquisition() {
   shutterTickPending_ = false;
   if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
   // 3.
-  if (app::gAcquisitionForm == this) app::gAcquisitionForm = nullptr;
-  acq::gAcquisitionBusy = app::kFalse;
-  gTriggerBlockPending = app::kFalse;
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  acq::gAcquisitionBusy = core::kFalse;
+  gTriggerBlockPending = core::kFalse;
   // 4.
   setRunButtons(false);
   // 5.
-  if (app::startMDI* main = app::startMDI::instance()) main->active_VM();
+  graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
   // 6.
-  acq::SetAcquisitionLock(app::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
-  state_.Running = app::kFalse;
+  acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
+  state_.Running = core::kFalse;
   // 7.
   graph::EnableScaleButtons(true, true, true);
   graph::SetMainButtonEnabled("bSavePlus", true);
@@ -517,7 +513,7 @@ void Graph5::EndChartAcquisition() {
   } else {
     for (int i = 1; i <= s.ChannelsCount; ++i) {
       const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-      graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
       TrimChartSlot(d, Run.Acquired, Run.LastTime);
       graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
       d.Header.FirstX = d.PointCount >= 1 ? static_cast<float>(d.X[1]) : 0.0f;
@@ -529,7 +525,7 @@ void Graph5::EndChartAcquisition() {
   }
   recording_ = false;
   // Points were acquired: the traces are the window's data, whether or not a redraw came.
-  state_.DataSaved = app::kFalse;
+  state_.DataSaved = core::kFalse;
   // 13.
   int enter = 13;
   graph::AxisLimitKeyPress(enter, QStringLiteral("Xmin"), *TextXmin, *TextXmax, *CWGraph1,
@@ -542,10 +538,10 @@ void Graph5::EndChartAcquisition() {
   ScrollPanel->setEnabled(true);
   // 16.
   if (data::gSavePlus.AutoSaveTraces) {
-    state_.DataSaved = app::kFalse;
-    data::gSavePlus.ConfirmOverwrite = app::kFalse;
+    state_.DataSaved = core::kFalse;
+    data::gSavePlus.ConfirmOverwrite = core::kFalse;
     SavePlusChart();
-    data::gSavePlus.ConfirmOverwrite = app::kTrue;
+    data::gSavePlus.ConfirmOverwrite = core::kTrue;
   }
 }
 
@@ -556,7 +552,7 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
   platform::AnalogInput& ai = input();
   // 1. The trigger's own block starts the first real point.
   if (gTriggerBlockPending) {
-    gTriggerBlockPending = app::kFalse;
+    gTriggerBlockPending = core::kFalse;
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStartCondition(platform::kStartImmediate);
     ai.configure();
@@ -571,7 +567,7 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
   if (Run.Timing.Slow && gChartShutterMode == 1) acq::CloseShutterIfInstalled();
   // 3.
   AcqState->setText(kRunning);
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   ChartBlockContext ctx;
   ctx.LogY = CWGraph1->axisLog(graph::GraphWidget::kYAxis);
   ctx.Recording = recording_;
@@ -595,7 +591,7 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
     const std::int32_t n = set.Slot[static_cast<std::size_t>(Settings.Channels[1])].PointCount;
     TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, Run, n, set.XMilli)));
     TextXmax->setText(QString::fromStdString(ChartStripEndText(Settings, Run, set.XMilli)));
-    state_.DataSaved = app::kFalse;
+    state_.DataSaved = core::kFalse;
     if (DisplayInfo->isChecked()) {
       UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
     }
@@ -627,19 +623,19 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
 }
 
 void Graph5::drawStrip() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= set.PlotCount; ++i) {
     const std::int16_t k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(k)) continue;
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
   }
 }
 
 void Graph5::UpdateChartFileInfo(std::int32_t n, const std::string& form, double t) {
   (void)form;
-  const graph::PlotSet& set = state_.Plots;
-  graph::AxisRange shown;
+  const data::PlotSet& set = state_.Plots;
+  data::AxisRange shown;
   graph::ReadAxisRange(shown, *CWGraph1);
   ChartFileInfoInput in;
   in.MinX = shown.XMin;
@@ -668,14 +664,14 @@ void Graph5::UpdateChartFileInfo(std::int32_t n, const std::string& form, double
 // ----- Record files ------------------------------------------------------------------------------
 
 bool Graph5::OpenChartRecordFiles() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const ChartSettings& s = Settings;
-  Run.RecordFailure = app::kFalse;
+  Run.RecordFailure = core::kFalse;
   const std::string folder = data::gTempFolder;
   if (!data::EnsureTempFolder(folder)) {
     platform::MsgBox("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-    Run.RecordFailure = app::kTrue;
+    Run.RecordFailure = core::kTrue;
     return false;
   }
   std::int16_t counter = data::gTempFiles.Number;
@@ -699,6 +695,7 @@ bool Graph5::OpenChartRecordFiles() {
       std::filesystem::remove(path, ec);
     }
     data::DataSetHeader header = set.Slot[static_cast<std::size_t>(k)].Header;
+    header.Comment = runComment_;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
       platform::MsgBox(error, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
@@ -713,14 +710,14 @@ bool Graph5::OpenChartRecordFiles() {
       // Files made for this run, still empty, go again.
       if (!path.empty() && records_.path(k) == path) std::filesystem::remove(path);
     }
-    Run.RecordFailure = app::kTrue;
+    Run.RecordFailure = core::kTrue;
     return false;
   }
   // The names are the slots' from now on, and the counter moves on.
   data::gTempFiles.Number = counter;
   for (int i = 1; i <= s.ChannelsCount; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     d.FileName = names[static_cast<std::size_t>(i)];
     d.Header.Decimation = 0;
   }
@@ -745,10 +742,10 @@ void Graph5::CloseChartRecordFiles() {
 }
 
 void Graph5::LoadChartRecordFiles() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= Settings.ChannelsCount; ++i) {
     const std::int16_t k = Settings.Channels[static_cast<std::size_t>(i)];
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     if (k >= 1 && k <= 4) {
       std::error_code ec;
       const auto size = std::filesystem::file_size(d.FileName, ec);
@@ -795,7 +792,7 @@ void Graph5::ClearChartMarkers() {
 }
 
 void Graph5::drawMarkerPlot() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (Markers.Count <= 0 || !graph::IsSlotNumber(set.ActiveSlot)) return;
   const data::MarkerList list = markerList(Markers);
   graph::InitPlotMarkers(MarkerPlot, list, set.ActiveSlot, *CWGraph1, nullptr, set, set.XMilli);
@@ -809,7 +806,7 @@ void Graph5::drawMarkerPlot() {
 }
 
 void Graph5::RecordMarker_Click() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const std::int16_t k = set.ActiveSlot;
   const std::int32_t n =
       graph::IsSlotNumber(k) ? set.Slot[static_cast<std::size_t>(k)].PointCount : 0;

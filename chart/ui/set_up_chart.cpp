@@ -23,21 +23,21 @@
 #include "acq/live_reference.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/voltmeter.h"
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/installed_devices.h"
-#include "app/settings_access.h"
-#include "app/spectrometer_panel.h"
-#include "app/ui/control_colors.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "core/ui/control_colors.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/graph_window.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 
 namespace chart {
@@ -242,11 +242,11 @@ void SetUpChart::Form_Load() {
   // 1-4. The period list and its selection.
   loading_ = true;
   loaded_ = gChartSettings;
-  savedReferences_ = acq::gChannelReferences;
+  savedReferences_ = spectro::gChannelReferences;
   savedGainIndex_ = acq::gCdCalibration.GainIndex;
   periodReady_ = false;
   acq::ListControl periods;
-  acq::FillComboFromList(periods, ChartPeriodListText(app::gEastAsianLocale != 0), -1,
+  acq::FillComboFromList(periods, ChartPeriodListText(core::gEastAsianLocale != 0), -1,
                          std::monostate{});
   {
     const QSignalBlocker quiet(ComboPeriod);
@@ -263,7 +263,7 @@ void SetUpChart::Form_Load() {
   push();
 
   // 7. The shutter of a ZEL-450.
-  if (app::gZel450Installed) {
+  if (core::gZel450Installed) {
     const QSignalBlocker quiet(Comboshutter);
     Comboshutter->addItem(QStringLiteral("Always open"));
     Comboshutter->addItem(QStringLiteral("Open for measurement"));
@@ -293,7 +293,7 @@ void SetUpChart::Form_Load() {
   push();
 
   // 11.
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
   adjustSize();
 }
 
@@ -324,7 +324,7 @@ std::int16_t SetUpChart::modeOf(int s) const {
 }
 
 void SetUpChart::restoreGlobals() {
-  acq::gChannelReferences = savedReferences_;
+  spectro::gChannelReferences = savedReferences_;
   acq::gCdCalibration.GainIndex = savedGainIndex_;
 }
 
@@ -407,7 +407,7 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
       const int c = typedChar(key);
       if (c == 0) return false;
       auto keyAscii = static_cast<std::int16_t>(c);
-      app::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
+      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
       return keyAscii == 0;
     }
   } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
@@ -432,7 +432,7 @@ void SetUpChart::setSearchButtons(int s, bool searching, bool g) {
   push();
   bOK->setEnabled(!searching);
   bCancel->setEnabled(!searching);
-  app::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
+  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
 }
 
 void SetUpChart::RunI0_Click(int Index) {
@@ -470,7 +470,8 @@ void SetUpChart::RunG_Click(int Index) {
     Timer1->stop();
     liveKind_ = SearchKind::None;
     setSearchButtons(Index, false, true);
-    acq::gChannelReferences.G = static_cast<float>(app::ParseNumberPrefix(form_.TextG[k].Text));
+    spectro::gChannelReferences.G =
+        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
   }
   acq::ResetLiveMean();
 }
@@ -483,7 +484,7 @@ void SetUpChart::Timer1_Timer() {
   acq::ShowLiveReference(acq::BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
                          form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
                          modeOf(liveSet_), displayMode,
-                         liveKind_ == SearchKind::G ? app::kTrue : app::kFalse);
+                         liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
   TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
   Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
   TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
@@ -503,7 +504,7 @@ void SetUpChart::bOK_Click() {
   in.RunTime = platform::ToCp1252(TextRunTime->text());
   in.Trigger = cTrigger->isChecked();
   const ChartSetupResult result =
-      BuildChartSetup(form_, in, acq::gChannelReferences, acq::gCdCalibration.GainIndex);
+      BuildChartSetup(form_, in, spectro::gChannelReferences, acq::gCdCalibration.GainIndex);
   if (result.Refusal) {
     platform::MsgBox(*result.Refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
@@ -514,33 +515,33 @@ void SetUpChart::bOK_Click() {
   // 11. Everything passed: the set-up, the references and the range take effect together.
   const ChartSetupCommit& c = *result.Commit;
   gChartSettings = c.Settings;
-  acq::gChannelReferences = c.References;
+  spectro::gChannelReferences = c.References;
   acq::gCdCalibration.GainIndex = c.GainIndex;
   if (c.ResetEtalonnage) acq::gCdCalibration.Etalonnage = 1.0;
-  acq::gOffset10V = app::kFalse;
-  if (app::gZel250Installed) acq::gZel250Settings.Offset10VChart = 0;
+  acq::gOffset10V = core::kFalse;
+  if (core::gZel250Installed) acq::gZel250Settings.Offset10VChart = 0;
   settled_ = true;
   Timer1->stop();
 
   // 12.
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) {
+  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
   // 13.
   if (spectro::gZel250Connected) {
-    app::UpdateWaveLengths();
+    spectro::UpdateWaveLengths();
     acq::ApplyAdaptorSettings(1, 0);
   }
   // 14.
-  if (app::gZel450Installed) {
-    spectro::gPMGainX10 = Checkpmx10->isChecked() ? app::kTrue : app::kFalse;
+  if (core::gZel450Installed) {
+    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
-    std::int16_t derive = app::kTrue;
+    std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
     gChartShutterMode = static_cast<std::int16_t>(std::max(0, Comboshutter->currentIndex()));
     if (gChartShutterMode == 0) {
-      std::int16_t wait = app::kFalse;
+      std::int16_t wait = core::kFalse;
       detectors.OpenZel450Shutter(wait);
     } else {
       detectors.CloseZel450Shutter();
@@ -578,7 +579,7 @@ void SetUpChart::reject() {
 }
 
 void ShowSetUpChart() {
-  SetUpChart dialog(app::startMDI::instance());
+  SetUpChart dialog(graph::MainWindow());
   dialog.exec();
 }
 

@@ -115,7 +115,7 @@ class SetUpChart : public QDialog {
   bool periodReady_ = false;
   int liveSet_ = 1;
   SearchKind liveKind_ = SearchKind::None;
-  acq::ChannelReferences savedReferences_;
+  spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;
 };

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "sim/sim_board.h"
 
 namespace chart {
@@ -86,7 +86,7 @@ TEST(ChartSettingsCheck, BadStoredValuesTakeDefaultsAndAreNamed) {
 class ChartBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     acq::ResetAcqState();
     ResetChartState();
   }
@@ -103,7 +103,7 @@ class ChartBlockTest : public ::testing::Test {
     s.Points = st.Timing.Points;
     st.startRun();
     for (std::int16_t k : channels) {
-      graph::DataSet& slot = plots.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& slot = plots.Slot[static_cast<std::size_t>(k)];
       CHRInit(slot.X, slot.Y, slot.PointCount, period, s.Points, false);
     }
     plots.ActiveSlot = channels.front();
@@ -127,7 +127,7 @@ class ChartBlockTest : public ::testing::Test {
   sim::SimBoard board;
   ChartSettings s;
   ChartRunState st;
-  graph::PlotSet plots;
+  data::PlotSet plots;
 };
 
 TEST_F(ChartBlockTest, AveragingTakesConsecutiveSamplesAndNoPointMixesBlocks) {
@@ -159,7 +159,7 @@ TEST_F(ChartBlockTest, SaturationOnlyAtExactlyTenVoltsAlsoWithTheOffset) {
   } cases[] = {{10.0, 0, true, 10.0},
                {-10.0, 0, true, -10.0},
                {9.999, 0, false, 9.999},
-               {10.0, app::kTrue, true, 20.0}};
+               {10.0, core::kTrue, true, 20.0}};
   for (const Case& c : cases) {
     prepare(0.05f, 100, {1}, {1});
     acq::gOffset10V = c.offset;
@@ -190,7 +190,7 @@ TEST_F(ChartBlockTest, RedrawPacingAndStripTimes) {
 
 TEST_F(ChartBlockTest, RunTimeAndBadLogarithmEndTheRun) {
   prepare(1.0f, 100, {1}, {1});
-  s.UseRunTime = app::kTrue;
+  s.UseRunTime = core::kTrue;
   s.RunTime = 10;
   int points = 0;
   for (; points < 20; ++points) {
@@ -234,10 +234,10 @@ TEST(ChartCounters, SaturatingAddStopsAtTheLargestCount) {
 }
 
 TEST(ChartStrip, TrimKeepsTheNewestPointsOrMovesTheStripToTheLastTime) {
-  graph::DataSet slot;
+  data::DataSet slot;
   CHRInit(slot.X, slot.Y, slot.PointCount, 0.1f, 101, false);
   for (int i = 1; i <= 101; ++i) slot.Y[static_cast<std::size_t>(i)] = i;
-  graph::DataSet part = slot;
+  data::DataSet part = slot;
   TrimChartSlot(part, 30, 2.9);
   ASSERT_EQ(part.PointCount, 30);
   EXPECT_EQ(part.X.size(), 31u);
@@ -246,7 +246,7 @@ TEST(ChartStrip, TrimKeepsTheNewestPointsOrMovesTheStripToTheLastTime) {
   EXPECT_EQ(part.Y[1], 72.0);
   EXPECT_EQ(part.Y[30], 101.0);
 
-  graph::DataSet whole = slot;
+  data::DataSet whole = slot;
   TrimChartSlot(whole, 500, 49.9);
   ASSERT_EQ(whole.PointCount, 101);
   EXPECT_NEAR(whole.X[101], 49.9, 1e-6);
@@ -254,7 +254,7 @@ TEST(ChartStrip, TrimKeepsTheNewestPointsOrMovesTheStripToTheLastTime) {
 }
 
 TEST(ChartFileInfoTest, PercentageWidthAndLabel) {
-  graph::DataSet slot;
+  data::DataSet slot;
   CHRInit(slot.X, slot.Y, slot.PointCount, 1.0f, 101, false);
   ChartFileInfoInput in;
   in.First = &slot;

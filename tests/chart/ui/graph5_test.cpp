@@ -28,18 +28,18 @@
 #include <memory>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
-#include "data/save_dispatch.h"
 #include "graph/graph_state.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
@@ -68,8 +68,8 @@ class Graph5Test : public fxtest::CatalogueTest {
     board.setSignal(2, sim::SimSignal::Constant(-2.0));
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    app::gUseBoard = app::kTrue;
-    app::gBoardPresent = app::kTrue;
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
     folder = fs::temp_directory_path() /
              ("chart-window-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -87,10 +87,10 @@ class Graph5Test : public fxtest::CatalogueTest {
   }
   void TearDown() override {
     if (w && w->state().Running) w->EndChartAcquisition();
-    if (w) w->state().DataSaved = app::kTrue;
+    if (w) w->state().DataSaved = core::kTrue;
     {
       MsgBoxAnswerer quiet;
-      app::RegisterWindowFactory(graph::kChartWindow, nullptr);
+      graph::RegisterWindowFactory(graph::kChartWindow, nullptr);
       app::startMDI::setProcessEndHandler([] {});
       main.reset();
     }
@@ -114,21 +114,21 @@ class Graph5Test : public fxtest::CatalogueTest {
     s.Chsetnb = s.ChCount;
     s.Period = period;
     s.Points = points;
-    s.Trigger = trigger ? app::kTrue : app::kFalse;
+    s.Trigger = trigger ? core::kTrue : core::kFalse;
     s.Mode1 = s.Mode2 = 0;
-    w = dynamic_cast<Graph5*>(app::OpenModeWindow(graph::kChartWindow));
+    w = dynamic_cast<Graph5*>(graph::OpenModeWindow(graph::kChartWindow));
     QCoreApplication::processEvents();
     return w;
   }
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !acq::gAcquisitionBusy &&
-           app::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           core::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(board.deliverBlock()) << "block " << i;
   }
-  const graph::DataSet& slot(int k) const {
+  const data::DataSet& slot(int k) const {
     return w->state().Plots.Slot[static_cast<std::size_t>(k)];
   }
   std::string bytesOf(const fs::path& path) const {
@@ -161,7 +161,7 @@ TEST_F(Graph5Test, LoadTakesTheSetUpWithItsAdjustedStripAndNames) {
   EXPECT_FALSE(w->mSaveAs->isEnabled());
   // A second chart window is refused.
   MsgBoxAnswerer answers;
-  EXPECT_EQ(app::OpenModeWindow(graph::kChartWindow), nullptr);
+  EXPECT_EQ(graph::OpenModeWindow(graph::kChartWindow), nullptr);
   EXPECT_TRUE(answers.sawText("Device already open"));
 }
 
@@ -172,7 +172,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bpause->isEnabled());
   EXPECT_TRUE(w->bstop->isEnabled());
-  EXPECT_EQ(app::gAcquisitionForm, w);
+  EXPECT_EQ(core::gAcquisitionForm, w);
   EXPECT_FALSE(w->RecordScan->isEnabled());
   blocks(2);
   EXPECT_EQ(w->Run.Acquired, 20);
@@ -228,8 +228,8 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
 TEST_F(Graph5Test, EndWarningsComeInOrderAndABadLogarithmStoresNoMarkOfItsBlock) {
   board.setSignal(0, sim::SimSignal::Constant(10.0));  // clipped: saturated
   ASSERT_TRUE(open(1.0f, 100, {1}));
-  gChartSettings.UseRunTime = app::kTrue;
-  w->Settings.UseRunTime = app::kTrue;
+  gChartSettings.UseRunTime = core::kTrue;
+  w->Settings.UseRunTime = core::kTrue;
   w->Settings.RunTime = 1;
   {
     MsgBoxAnswerer answers;
@@ -242,7 +242,7 @@ TEST_F(Graph5Test, EndWarningsComeInOrderAndABadLogarithmStoresNoMarkOfItsBlock)
   // On a logarithmic axis a saturated negative input ends the run before its marks are kept.
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
   w->Settings.UseRunTime = 0;
-  w->state().DataSaved = app::kTrue;
+  w->state().DataSaved = core::kTrue;
   w->CWGraph1->setAxisLog(graph::GraphWidget::kYAxis, true);
   MsgBoxAnswerer answers;
   w->brun->click();
@@ -271,7 +271,7 @@ TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeeps
 
   // Opened for each measurement: the intervals still add up to the period.
   gChartShutterMode = 1;
-  w->state().DataSaved = app::kTrue;
+  w->state().DataSaved = core::kTrue;
   w->brun->click();
   blocks(1);
   int elapsed = 0;
@@ -318,7 +318,7 @@ TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
   EXPECT_EQ(w->ChartPointX(0, 1), 0);
   EXPECT_EQ(w->ChartPointY(11, 1), 0);
   // No data: the autoscales do nothing.
-  const graph::AxisRange before = w->state().Current;
+  const data::AxisRange before = w->state().Current;
   w->ScaleAllXY();
   w->ScaleYButton();
   EXPECT_EQ(w->state().Current.XMax, before.XMax);
@@ -353,7 +353,7 @@ TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
   w->bstop->click();
   EXPECT_EQ(w->FileBytes->text(), "1159 Bytes");  // 30 points recorded
   EXPECT_EQ(w->FilePts->text(), "30 Points");
-  w->state().DataSaved = app::kTrue;
+  w->state().DataSaved = core::kTrue;
   w->close();
   QCoreApplication::processEvents();
   EXPECT_EQ(gChartFormParam, 144);
@@ -430,6 +430,18 @@ TEST_F(Graph5Test, ARecordedRunWritesItsFilesAndReadsThemBackWithItsMarkers) {
   EXPECT_EQ(graph::gPlotExchange.MarkerCount, 2);
 }
 
+TEST_F(Graph5Test, ALongRecordedRunReadsBackDecimated) {
+  ASSERT_TRUE(open(0.001f, 1000, {1}));
+  w->RecordScan->setChecked(true);
+  w->brun->click();
+  blocks(40);  // 500 points each
+  w->bstop->click();
+  EXPECT_EQ(slot(1).PointCount, 1000);
+  EXPECT_EQ(slot(1).Header.Decimation, 20);
+  EXPECT_EQ(slot(1).Header.PointCount, 20000);
+  EXPECT_EQ(fs::file_size(folder / "tmp" / "ab0041.tmp"), 1039u + 4 * 20000);
+}
+
 TEST_F(Graph5Test, AOnePointRunIsNeitherCompletedNorReadBack) {
   ASSERT_TRUE(open(1.0f, 20, {1}));
   w->RecordScan->setChecked(true);
@@ -461,6 +473,7 @@ TEST_F(Graph5Test, ARefusedRewriteLeavesAllAsBeforeRun) {
   EXPECT_EQ(data::gTempFiles.Number, 41);
   EXPECT_EQ(slot(1).FileName, "Channel1");
   EXPECT_EQ(slot(1).Y, strip);
+  EXPECT_EQ(slot(1).Header.Comment, comment);
   EXPECT_EQ(bytesOf(taken), "keep");
   EXPECT_FALSE(fs::exists(folder / "tmp" / "ab0041.tmp"));
   EXPECT_EQ(board.analogInput().state(), State::Idle);
@@ -542,7 +555,7 @@ TEST_F(Graph5Test, TheAutomaticSavePlusNeverOverwritesSilently) {
   EXPECT_TRUE(fs::is_empty(folder / "plus"));
   // A file that already holds the counter's name.
   const std::string first =
-      data::SavePlusFileName(data::gSavePlus.Prefix, 1, data::gSavePlus.Counter, false, false);
+      graph::SavePlusFileName(data::gSavePlus.Prefix, 1, data::gSavePlus.Counter, false, false);
   const fs::path taken = folder / "plus" / first;
   { std::ofstream(taken) << "keep"; }
   const int number = data::gSavePlus.Counter;
@@ -551,15 +564,16 @@ TEST_F(Graph5Test, TheAutomaticSavePlusNeverOverwritesSilently) {
   {
     MsgBoxAnswerer answers;
     w->bstop->click();
-    EXPECT_FALSE(answers.sawText(data::kSavePlusOverwriteText));
+    EXPECT_FALSE(answers.sawText(graph::kSavePlusOverwriteText));
   }
   EXPECT_EQ(bytesOf(taken), "keep");
   const fs::path next =
-      folder / "plus" / data::SavePlusFileName(data::gSavePlus.Prefix, 1, number + 1, false, false);
+      folder / "plus" /
+      graph::SavePlusFileName(data::gSavePlus.Prefix, 1, number + 1, false, false);
   const data::TraceReadResult r = data::ReadBinaryTrace(next.string());
   ASSERT_TRUE(r.ok()) << next << ": " << r.message;
   EXPECT_EQ(r.trace.Count, 20);
-  EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, app::kTrue);
+  EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, core::kTrue);
 }
 
 TEST_F(Graph5Test, PrintCopyAndSvgOfTheGraph) {

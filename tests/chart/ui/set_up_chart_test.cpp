@@ -22,10 +22,10 @@
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -64,15 +64,15 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    app::gExternalDeviceInstalled = app::kTrue;
-    app::gUseBoard = app::kTrue;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: signal 1, 101 points every 100 ms
     acq::InitDAQBoard();
-    app::gCallerForm = &caller;
+    core::gCallerForm = &caller;
   }
   void TearDown() override {
     dialog.reset();
-    app::gCallerForm = nullptr;
+    core::gCallerForm = nullptr;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     titrator::ResetTitratorState();
@@ -112,7 +112,7 @@ class SetUpChartTest : public fxtest::CatalogueTest {
 
 TEST_F(SetUpChartTest, LoadShowsTheStoredSetUp) {
   gChartSettings.RunTime = 93784;
-  gChartSettings.UseRunTime = app::kTrue;
+  gChartSettings.UseRunTime = core::kTrue;
   SetUpChart& d = open();
   EXPECT_EQ(d.windowTitle(), " Data Acquisition Setup");
   ASSERT_EQ(d.ComboPeriod->count(), 20);
@@ -213,7 +213,7 @@ TEST_F(SetUpChartTest, FirstChannelOfASetCopiesToTheSecondUnderReferenceCdAndAni
 }
 
 TEST_F(SetUpChartTest, ShutterListOnlyWithAZel450) {
-  app::gZel450Installed = app::kTrue;
+  core::gZel450Installed = core::kTrue;
   gChartShutterMode = 1;
   SetUpChart& d = open();
   EXPECT_TRUE(d.frameshutter->isEnabled());
@@ -254,7 +254,7 @@ TEST_F(SetUpChartTest, V0SearchShowsTheRunningMeanAndRefusesTheCloseUntilStopped
 }
 
 TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
-  app::gPeltierInstalled = app::kTrue;
+  core::gPeltierInstalled = core::kTrue;
   SetUpChart& d = open();
   const int absorbance = d.ComboMode[1]->findData(2, Qt::UserRole);
   ASSERT_GE(absorbance, 0);
@@ -280,16 +280,16 @@ TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
   EXPECT_EQ(s.Ch[3], acq::TemperatureInputChannel());
   EXPECT_EQ(s.Period, 0.05f);
   EXPECT_EQ(s.Points, 200);
-  EXPECT_EQ(s.UseRunTime, app::kTrue);
+  EXPECT_EQ(s.UseRunTime, core::kTrue);
   EXPECT_EQ(s.RunTime, 90);
-  EXPECT_EQ(s.Trigger, app::kTrue);
+  EXPECT_EQ(s.Trigger, core::kTrue);
   EXPECT_EQ(s.Displaymode, 0);
-  EXPECT_FLOAT_EQ(acq::gChannelReferences.V0[1], 2.5f);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.V0[1], 2.5f);
   EXPECT_EQ(gChartShutterMode, 0);
 }
 
 TEST_F(SetUpChartTest, ThePeltierInputIsAppendedOnce) {
-  app::gPeltierInstalled = app::kTrue;
+  core::gPeltierInstalled = core::kTrue;
   SetUpChart& d = open();
   // Channel box 4 stands for the temperature input itself.
   d.CN[3]->click();
@@ -307,7 +307,7 @@ TEST_F(SetUpChartTest, ThePeltierInputIsAppendedOnce) {
 
 TEST_F(SetUpChartTest, NoChannelWarnsAndAppliesNothingAndCancelChangesNothing) {
   const ChartSettings before = gChartSettings;
-  const acq::ChannelReferences refs = acq::gChannelReferences;
+  const spectro::ChannelReferences refs = spectro::gChannelReferences;
   SetUpChart& d = open();
   d.CN[1]->click();  // the only ticked box
   d.TextI0[1]->setText("7");
@@ -323,11 +323,11 @@ TEST_F(SetUpChartTest, NoChannelWarnsAndAppliesNothingAndCancelChangesNothing) {
   d.RunG[1]->click();
   d.TextG[1]->setText("3");
   d.RunG[1]->click();  // a finished G search stores its factor ...
-  EXPECT_FLOAT_EQ(acq::gChannelReferences.G, 3.0f);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, 3.0f);
   d.bCancel->click();  // ... which Cancel takes back
   EXPECT_FALSE(d.isVisible());
-  EXPECT_FLOAT_EQ(acq::gChannelReferences.G, refs.G);
-  EXPECT_EQ(acq::gChannelReferences.V0, refs.V0);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, refs.G);
+  EXPECT_EQ(spectro::gChannelReferences.V0, refs.V0);
   EXPECT_EQ(gChartSettings.Points, before.Points);
   EXPECT_EQ(caller.initCount, 0);
 }
@@ -346,12 +346,12 @@ TEST_F(SetUpChartTest, StoredSettingsComeBackFromTheProfile) {
   s.MeasureMode = 2;
   s.MeasureMode2 = 2;
   s.Period = 0.0005f;
-  s.UseRunTime = app::kTrue;
+  s.UseRunTime = core::kTrue;
   s.RunTime = 93784;
   s.Points = 777;
-  s.Reference1 = app::kTrue;
+  s.Reference1 = core::kTrue;
   s.Reference2 = 0;
-  s.Trigger = app::kTrue;
+  s.Trigger = core::kTrue;
   gChartFormParam = 144;
   gChartShutterMode = 1;
   const ChartSettings written = s;
