@@ -27,6 +27,7 @@
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/ui/control_colors.h"
 #include "data/data_state.h"
 #include "data/huge_trace.h"
 #include "diodearray/savable_slots.h"
@@ -40,6 +41,7 @@
 #include "graph/ui/marker_plot.h"
 #include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
 #include "graph/unsaved_data.h"
@@ -515,6 +517,7 @@ bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
       return false;
     }
     if (ShowMarkerOpt->isChecked()) drawMarkerPlot();
+    colourOverviewRect();
   }
   return false;
 }
@@ -527,6 +530,13 @@ void Graph5::Filesname_MouseDown(int Index, int Shift) {
     return;
   }
   if (ShowMarkerOpt->isChecked()) drawMarkerPlot();
+  colourOverviewRect();
+}
+
+void Graph5::colourOverviewRect() {
+  const std::int16_t k = state_.Plots.ActiveSlot;
+  if (!DisplayInfo->isChecked() || !graph::IsSlotNumber(k)) return;
+  core::SetBackColor(ScrollRect, graph::gTraceColors[static_cast<std::size_t>(k)]);
 }
 
 // ----- Display members ---------------------------------------------------------------------------
@@ -537,6 +547,14 @@ void Graph5::bChgeScale() {
   const bool xChanged = c.XMin != p.XMin || c.XMax != p.XMax;
   const bool yChanged = c.YMin != p.YMin || c.YMax != p.YMax;
   if (!xChanged && !yChanged) return;
+  if (xChanged) {
+    // Decimated recorded runs read the new X range again from their files.
+    graph::GraphWidget& g = *CWGraph1;
+    data::RereadHugeSlots(state_.Plots, g.axisLog(graph::GraphWidget::kXAxis), false, false, c, p,
+                          [&g](int position, const data::DataSet& slot) {
+                            graph::DrawPlotAt(g, position, slot.X, slot.Y, slot.PointCount, true);
+                          });
+  }
   if (xChanged && DisplayInfo->isChecked() && !dragging_ && !state_.Running) {
     UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
   }

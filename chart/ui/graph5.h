@@ -213,6 +213,7 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void connectGraphEvents();
   void drawStrip();
   void drawMarkerPlot();
+  void colourOverviewRect();
   void setRunButtons(bool running);
   void moveToSelectedMarker(bool focusBox);
   bool recordingNow() const;

@@ -228,7 +228,9 @@ std::string Graph5::SampleComment() const {
   in.ExcitationNm = spectro::gCurrentWavelengths[0];
   in.EmissionNm = spectro::gCurrentWavelengths[1];
   in.EmissionMono = spectro::gEmissionMonoPresent != 0;
-  in.HighVoltageLocale = platform::ToCp1252(QLocale::system().toString(spectro::gHighVoltage[0]));
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  in.HighVoltageLocale = platform::ToCp1252(locale.toString(spectro::gHighVoltage[0], 'g', 15));
   return BuildSampleComment(in);
 }
 

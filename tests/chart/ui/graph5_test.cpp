@@ -436,9 +436,13 @@ TEST_F(Graph5Test, ALongRecordedRunReadsBackDecimated) {
   w->brun->click();
   blocks(40);  // 500 points each
   w->bstop->click();
-  EXPECT_EQ(slot(1).PointCount, 1000);
-  EXPECT_EQ(slot(1).Header.Decimation, 20);
-  EXPECT_EQ(slot(1).Header.PointCount, 20000);
+  // Read back as a huge trace: never all 20000 points in memory; the end of the run takes the
+  // range of the last strip, which the trace reads again from its file at full resolution.
+  const data::DataSet& d = slot(1);
+  EXPECT_EQ(d.Header.PointCount, 20000);
+  EXPECT_LE(d.PointCount, 1001);
+  EXPECT_EQ(d.Header.Decimation, 1);
+  EXPECT_NEAR(d.X[static_cast<std::size_t>(d.PointCount)], 19.999, 2e-3);
   EXPECT_EQ(fs::file_size(folder / "tmp" / "ab0041.tmp"), 1039u + 4 * 20000);
 }
 
