@@ -413,6 +413,7 @@ void Graph5::bpause_Click() {
   }
   // 3. Pause.
   Timerch->stop();
+  shutterTickPending_ = false;
   ai.stop();
   if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
   AcqState->setText(kPaused);

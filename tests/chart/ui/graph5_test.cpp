@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -30,6 +31,7 @@
 #include "acq/acq_state.h"
 #include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
+#include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/binary_trace.h"
@@ -163,6 +165,26 @@ TEST_F(Graph5Test, LoadTakesTheSetUpWithItsAdjustedStripAndNames) {
   MsgBoxAnswerer answers;
   EXPECT_EQ(graph::OpenModeWindow(graph::kChartWindow), nullptr);
   EXPECT_TRUE(answers.sawText("Device already open"));
+}
+
+TEST_F(Graph5Test, TheSetUpDialogsOkGivesTheWindowItsNewSetUp) {
+  core::gExternalDeviceInstalled = core::kTrue;
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<SetUpChart*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->CN[3]->click();
+    d->ComboPeriod->setCurrentIndex(4);  // 1 ms
+    d->TextPts->setText("1001");
+    d->bOK->click();
+  });
+  w->bSetup();
+  EXPECT_EQ(w->Settings.Period, 0.001f);
+  EXPECT_EQ(w->Settings.Points, 1500);  // three blocks of 500
+  EXPECT_EQ(w->state().Plots.PlotCount, 2);
+  EXPECT_EQ(slot(3).FileName, "Channel3");
+  EXPECT_NEAR(w->state().Current.XMax, 1.499, 1e-6);
+  EXPECT_EQ(gChartSettings.Points, 1001);  // the window's copy goes back at its next activation
 }
 
 TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
