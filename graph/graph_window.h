@@ -121,6 +121,8 @@ class GraphWindow {
   virtual void AddExternal() {}
   virtual void mextract() {}
   virtual void bVertLines() {}
+  // Analysis window: enables or greys one fit command ("mSimplex", "mOrder2", "mSplx").
+  virtual void SetFitCommandEnabled(const std::string& item, bool enabled) {}
 
  protected:
   GraphWindowState state_;

@@ -643,6 +643,12 @@ void Graph1::ShowActiveMarkers(std::int16_t Rebuild) {
                           set.XMilli);
 }
 
+void Graph1::SetFitCommandEnabled(const std::string& item, bool enabled) {
+  // The multi-exponential fit command is this window's mmulti.
+  QAction* action = item == "mSimplex" ? mmulti : findChild<QAction*>(QString::fromStdString(item));
+  if (action != nullptr) action->setEnabled(enabled);
+}
+
 void Graph1::CloseFitDisplay() {
   state_.ResidualSlot = 0;
   layoutWindow();

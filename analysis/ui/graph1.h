@@ -173,6 +173,7 @@ class Graph1 : public graph::GraphWindowBase,
   void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) override;
   std::string GetUnitX() override;
   bool Get_3D_Data(data::Data3D& out) override;
+  void SetFitCommandEnabled(const std::string& item, bool enabled) override;
 
   // recent-file entries of the File menu
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
