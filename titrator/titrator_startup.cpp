@@ -1,10 +1,34 @@
-// No titrator or Peltier controller is driven here: nothing to prepare.
+// No Peltier controller is driven here: nothing to prepare for it.
 
 #include "titrator/titrator_startup.h"
 
+#include "app/app_state.h"
+#include "app/settings_access.h"
+#include "titrator/titrator_state.h"
+#include "ucn/catalogues.h"
+#include "ucn/ucn_settings.h"
+
 namespace titrator {
 
-void ReadTitratorSettings() {}
+void ReadTitratorSettings() {
+  const std::string& p = app::gUcnSettingsPath;
+  gTitratorMode = ucn::ReadUcnFlag("Titrator", "UseTitrator", 0, p);
+  gPushFlowRate = ucn::ReadUcnSingle("Titrator", "PushFlowRate", 100, p);
+  gPullFlowRate = ucn::ReadUcnSingle("Titrator", "PullFlowRate", 100, p);
+  if (!ucn::TitratorAllowed()) gTitratorMode = app::kFalse;
+}
+
+void SaveTitratorSettings() {
+  const std::string& p = app::gUcnSettingsPath;
+  app::WriteIniValue("Titrator", "UseTitrator", gTitratorMode, p);
+  app::WriteIniValue("Titrator", "PushFlowRate", gPushFlowRate, p);
+  app::WriteIniValue("Titrator", "PullFlowRate", gPullFlowRate, p);
+}
+
+std::string SequenceButtonCaption() {
+  return gTitratorMode ? "Titrator" : "Mixing Sequence";
+}
+
 void ResetPeltier() {}
 
 }  // namespace titrator

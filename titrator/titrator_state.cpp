@@ -7,6 +7,8 @@ void ResetTitratorState() {
   gTitratorRunOpen = 0;
   gPeltierTemperature = 0;
   gTitratorMode = 0;
+  gPushFlowRate = 100;
+  gPullFlowRate = 100;
 }
 
 }  // namespace titrator

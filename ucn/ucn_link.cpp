@@ -1,33 +1,56 @@
-// Without a controller the link stays down: the start-up routines have nothing to prepare and
-// the poll nothing to serve. The receive time-out is read for the exit's wait.
-
 #include "ucn/ucn_link.h"
 
 #include "app/app_state.h"
-#include "app/settings_access.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
 
-void ResetUcnLink() {}
-void InitMixerCatalogue() {}
-void InitSyringeCatalogue() {}
-void InitCuvetteCatalogue() {}
-void InitDelayLineCatalogue() {}
-void InitMixerVolumes() {}
+void ClearUcnRequests() {
+  gUcnSelectRequest = 0;
+  gUcnResetRequest = 0;
+  gUcnJogCount = 0;
+  gUcnRunning = app::kFalse;
+  gUcnReady = app::kFalse;
+  gUcnLeaveAutoRequest = app::kTrue;
+  gUcnStopRequest = app::kFalse;
+  gUcnStartRequest = app::kFalse;
+  gUcnShotsLeft = 0;
+  gUcnDownloadRequest = app::kFalse;
+  gUcnDownloadError = app::kFalse;
+  gUcnAutoMode = app::kFalse;
+  gUcnArmAfterDownload = app::kFalse;
+  gJogSpeedResend = app::kFalse;
+}
+
+void ResetUcnLink() {
+  ClearUcnRequests();
+  gUcnConnectRequest = app::kFalse;
+  gUcnPollBusy = app::kFalse;
+  gUcnJogActive = app::kFalse;
+  gMotorBits = {0, 1, 2, 4, 8, 16};
+  gSelectedMotor = 1;
+  gUcnFirmwareVersion = 0;
+  gUcnIdentity.clear();
+  gJogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
+  gJogSteps = {0, 33, 66, 132, 264, 528, 1057};
+  gUcnHardStopWanted = app::kTrue;
+  gUcnHardStopSent = app::kFalse;
+  gManualSpeed = 4;
+  gJogSpeedSent = 4;
+  gUcnConnected = app::kFalse;
+  for (auto& row : UcnDataTable) row.fill(0);
+  gUcnTableRowCount = 0;
+  gSyringeCount = 5;
+  for (int k = 1; k <= kMaxPositions; ++k) {
+    gSyringeTravel[k] = 130000;
+    gMotorDividers[k] = 10;
+    gSpeedMin[k] = 6553;
+    gSpeedMax[k] = 10;
+  }
+  gMicrostepsPerTurn = 3200;
+}
+
 void InitRatioProgram() {}
-void ApplySyringeTypes() {}
-
-void ReadUcnSettings() {
-  gUcnReceiveTimeout = app::ReadIniInt16("UcnPort", "TimeOutR", 30, app::gUcnSettingsPath);
-  gUcnPortNumber = app::ReadIniInt16("UcnPort", "Number", 1, app::gUcnSettingsPath);
-}
-
-// The program folders are not kept yet: only the port is written.
-void SaveUcnPaths() {
-  app::WriteIniValue("UcnPort", "Number", gUcnPortNumber, app::gUcnSettingsPath);
-}
-void SaveUcnSettings() {}
 
 void CloseUcnPort() {
   gUcnPortOpen = 0;

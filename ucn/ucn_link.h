@@ -2,21 +2,17 @@
 // What the main window's load and unload call of the syringe-controller link: the start-up
 // state of the link and its catalogues, its settings file fxucn.ini, the port and the poll.
 
+#include "ucn/catalogues.h"
+#include "ucn/ucn_settings.h"
+
 namespace ucn {
 
+// The link state at start-up: requests cleared, motor bits, jog table, empty data table, five
+// syringes of 130000 microsteps, dividers 10, speed limits 10 and 6553, 3200 microsteps per turn.
 void ResetUcnLink();
-void InitMixerCatalogue();
-void InitSyringeCatalogue();
-void InitCuvetteCatalogue();
-void InitDelayLineCatalogue();
-void InitMixerVolumes();
+// Clears the requests and the received status (start of every connect sequence).
+void ClearUcnRequests();
 void InitRatioProgram();
-void ApplySyringeTypes();
-
-// Reads fxucn.ini (app::gUcnSettingsPath).
-void ReadUcnSettings();
-void SaveUcnPaths();
-void SaveUcnSettings();
 
 // Closes the controller's serial port when it is open.
 void CloseUcnPort();

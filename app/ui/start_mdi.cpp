@@ -33,6 +33,7 @@
 #include "programs/ui/mixer_captions.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -169,6 +170,7 @@ void startMDI::MDIForm_Load() {
   ucn::gUcnPollBusy = kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
+  titrator::ShowSequenceButtonCaption();
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 
