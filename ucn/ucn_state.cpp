@@ -71,6 +71,7 @@ void ResetUcnState() {
   gShotDuration = 1;
   gUcnComm = nullptr;
   gUcnPortOpen = 0;
+  gUcnHelloWaitMs = 10000;
   gUcnConnected = 0;
   gUcnMotorsDetected = 0;
   gUcnIdentity = {};
@@ -107,6 +108,12 @@ void ResetUcnState() {
   gUcnPollBusy = 0;
   gShotModeOn = 0;
   gJogWindowOpen = 0;
+  gPollUcnActive = 0;
+  gShotRunSeen = 0;
+  gShotCooling = 0;
+  gShotCountdown = 0;
+  gPollHoldOff = 0;
+  gGlobalShotPending = 0;
   gShotMixerText = {};
   gShotProgramText = {};
   gShotOptionsText = {};

@@ -154,6 +154,7 @@ inline std::int32_t gShotDuration = 1;  // s
 // The serial port the controller link uses: the main window's MSCommUCN, handed over at load.
 inline platform::SerialPort* gUcnComm = nullptr;
 inline std::int16_t gUcnPortOpen = 0;  // controller mode on: the link opened the port
+inline int gUcnHelloWaitMs = 10000;    // how long the hello of each try is waited for
 inline std::int16_t gUcnConnected = 0;
 inline std::int16_t gUcnMotorsDetected = 0;
 inline std::string gUcnIdentity;
@@ -202,6 +203,16 @@ inline std::int16_t gSingleShotMode = 0;  // the program was loaded for a single
 inline std::int16_t gUcnPollBusy = 0;     // a tick of the controller poll is running
 inline std::int16_t gShotModeOn = 0;      // shot mode
 inline std::int16_t gJogWindowOpen = 0;   // the syringe jog window is open
+inline std::int16_t gPollUcnActive = 0;   // a poll pass runs
+inline std::int16_t gShotRunSeen = 0;     // the shot display saw the shot start
+inline std::int16_t gShotCooling = 0;     // "Cooling" is shown after a shot
+// Countdowns in 200 ms ticks (Timerucn): watchdog of a running shot, then length of cooling;
+// hold-off during which the poll leaves a running shot alone. 32-bit: no sequence length makes
+// them overflow.
+inline std::int32_t gShotCountdown = 0;
+inline std::int32_t gPollHoldOff = 0;
+// The scan-kinetic window wants its next shot.
+inline std::int16_t gGlobalShotPending = 0;
 
 // --- Stopped-flow description of the loaded mixing program --------------------------------
 // Copied into the stopped-flow fields of the acquired traces' headers.

@@ -1,0 +1,31 @@
+#pragma once
+// What the controller link and its poll show on the main window and ask of other windows. The
+// main window fills these in at load; without them (tests) nothing is shown.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ucn {
+
+struct UcnHooks {
+  // The controller label Devicestate: caption and back colour (the label is made visible).
+  std::function<void(const std::string& caption, std::int32_t color)> deviceState;
+  // The main window's status message (shown while the port is being opened).
+  std::function<void(const std::string& text)> showStatusMessage;
+  std::function<void()> hideStatusMessage;
+  // Closes the syringe jog window when it is open.
+  std::function<void()> unloadJogWindow;
+  std::function<void(bool busy)> waitCursor;
+  // Shot control: the status label (caption; colour -1 leaves it), the shots counter, the
+  // enabled state of bUCNRun, bUCNStop, Exitbutton and Autorun.
+  std::function<void(const std::string& caption, std::int32_t color)> shotStatus;
+  std::function<void(const std::string& caption)> shotsCount;
+  std::function<void(const char* control, bool enabled)> enableControl;
+  // The scan-kinetic window's next shot (Shot_Global on gCallerForm).
+  std::function<void()> shotGlobal;
+};
+
+inline UcnHooks gUcnHooks;
+
+}  // namespace ucn
