@@ -400,9 +400,13 @@ void UcnControllerModel::finishDownload(int motor) {
     blocks_[motor] = list;
     if (motor == 1) {
       events_.assign(incomingEvents_.rbegin(), incomingEvents_.rend());  // sent last row first
-      loaded_ = true;
       for (int k = 2; k <= 5; ++k) blocks_[k].clear();
+      received_ = 0;
     }
+    received_ |= 1 << (motor - 1);
+    // Loaded once every motor of the mask has its blocks.
+    const int wanted = mask_ != 0 ? mask_ : 1;
+    loaded_ = (received_ & wanted) == wanted;
   }
   reply(problem_.empty() ? kNext : 0);
 }
