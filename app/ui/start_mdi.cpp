@@ -24,6 +24,7 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
 #include "app/wait_cursor.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
@@ -68,7 +69,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   buildMenus();
   buildCommandBars();
 
-  pollPass_ = ucn::PollUcn;
+  pollPass_ = ucn::Timer2Pass;
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(kPollIntervalMs);
@@ -87,7 +88,10 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
 
 startMDI::~startMDI() {
   if (gInstance == this) gInstance = nullptr;
-  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) {
+    ucn::gUcnComm = nullptr;
+    RemoveUcnHooks();
+  }
 }
 
 startMDI* startMDI::instance() {
@@ -155,6 +159,7 @@ void startMDI::MDIForm_Load() {
 
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
+  InstallUcnHooks(this);
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();

@@ -135,6 +135,7 @@ void startMDI::bUcnstop_Click() {
 
 void startMDI::Timerucn_Timer() {
   CountDownTicks();
+  ucn::CountDownShotTicks();
 }
 
 void startMDI::TimerMeters_Timer() {
