@@ -24,6 +24,14 @@ struct UcnHooks {
   std::function<void(const char* control, bool enabled)> enableControl;
   // The scan-kinetic window's next shot (Shot_Global on gCallerForm).
   std::function<void()> shotGlobal;
+  // Shows or hides the shot-control frame FrameUCN (with Autorun), light yellow when shown.
+  std::function<void(bool visible)> shotFrame;
+  // Enables or disables the controls of the open mixing windows and the Syringes button.
+  std::function<void(bool enabled)> mixingForms;
+  // Gives the jog window the focus.
+  std::function<void()> focusJogWindow;
+  // The program editor open for shots, if any: its grid's row and column counts.
+  std::function<bool(std::int16_t& rows, std::int16_t& cols)> openProgramEditor;
 };
 
 inline UcnHooks gUcnHooks;

@@ -538,7 +538,6 @@ void RunConnectSequence() {
 }
 
 void InitRatioProgram() {}
-void BuildShotDescription() {}
 void OpenRatioMixingForm() {}
 void OpenSyringeControl() {}
 

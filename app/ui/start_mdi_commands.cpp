@@ -29,7 +29,7 @@
 #include "programs/mixing_windows.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
-#include "ucn/ui/shot_mode.h"
+#include "ucn/shot_mode.h"
 
 namespace app {
 namespace {

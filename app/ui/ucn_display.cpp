@@ -68,6 +68,28 @@ void InstallUcnHooks(startMDI* window) {
     if (!w) return;
     if (QWidget* c = w->findChild<QWidget*>(name)) c->setEnabled(enabled);
   };
+  ucn::gUcnHooks.shotFrame = [w](bool visible) {
+    if (!w) return;
+    if (QWidget* frame = w->findChild<QWidget*>("FrameUCN")) {
+      frame->setVisible(visible);
+      if (visible) {
+        frame->setAutoFillBackground(true);
+        QPalette p = frame->palette();
+        p.setColor(QPalette::Window, fromLong(12648447));  // light yellow
+        frame->setPalette(p);
+      }
+    }
+    if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
+  };
+  ucn::gUcnHooks.mixingForms = [w](bool enabled) {
+    if (!w) return;
+    if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
+    if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
+      for (const char* name : {"SyringesFrame", "Frame3D1", "cUpLowLimit", "bResetAll"}) {
+        if (QWidget* c = jog->findChild<QWidget*>(name)) c->setEnabled(enabled);
+      }
+    }
+  };
   ucn::gUcnHooks.shotGlobal = [] {
     if (auto* window = dynamic_cast<graph::GraphWindow*>(gCallerForm.data())) window->Shot_Global();
   };
