@@ -74,6 +74,10 @@ std::string UcnControllerModel::feed(std::string_view bytes) {
 
 void UcnControllerModel::command(std::uint8_t c) {
   commands_.push_back(c);
+  if (c == faults.silenceAtCommand) {
+    faults.silent = true;
+    return;
+  }
   switch (c) {
     case 53:
       reply(53);

@@ -45,6 +45,7 @@ struct UcnFaults {
   int lateMs = 0;                 // every reply comes this late
   std::int32_t onlyBaud = 0;      // only this line speed is understood (0: any)
   bool stalled = false;           // the controller stops reading the line
+  int silenceAtCommand = -1;      // falls silent when this command arrives
 };
 
 class UcnControllerModel {

@@ -79,10 +79,10 @@ DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineM
       [&] { return !gUcnDownloadRequest || !gUcnConnected || (stop && stop()); },
       deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
   DownloadOutcome outcome = DownloadOutcome::Loaded;
-  if (!gUcnDownloadRequest) {
-    if (gUcnDownloadError || !gUcnArmAfterDownload) outcome = DownloadOutcome::Failed;
-  } else if (!gUcnConnected) {
+  if (!gUcnConnected) {
     outcome = DownloadOutcome::LinkDown;
+  } else if (!gUcnDownloadRequest) {
+    if (gUcnDownloadError || !gUcnArmAfterDownload) outcome = DownloadOutcome::Failed;
   } else if (stop && stop()) {
     outcome = DownloadOutcome::Stopped;
   } else if (result == platform::WaitResult::TimedOut) {
