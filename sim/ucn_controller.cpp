@@ -125,7 +125,9 @@ void UcnControllerModel::command(std::uint8_t c) {
       reply(static_cast<std::uint8_t>(1 << (selected_ - 1)));
       break;
     case 20: {
-      std::uint8_t bits = 0;
+      // A motor that was reset or jogged reports itself moving once, so its position is read.
+      std::uint8_t bits = static_cast<std::uint8_t>(justMoved_);
+      justMoved_ = 0;
       if (running_) {
         for (int k = 1; k <= 5; ++k) {
           for (const UcnBlock& b : blocks_[k]) {
@@ -151,7 +153,9 @@ void UcnControllerModel::command(std::uint8_t c) {
       reply(c);
       std::int64_t& p = positions_[selected_];
       if (p >= 0)
-        p = std::clamp<std::int64_t>(p + (c == 2 ? jogSteps_ : -jogSteps_), 0, travels_[selected_]);
+        p = std::clamp<std::int64_t>(p + (c == 2 ? -jogSteps_ : jogSteps_), 0,
+                                     travels_[selected_]);  // 2 up, 3 down
+      justMoved_ |= 1 << (selected_ - 1);
       break;
     }
     case 4:
@@ -160,7 +164,10 @@ void UcnControllerModel::command(std::uint8_t c) {
       break;
     case 8:
       echoThen(8, [this](std::uint8_t bits) {
-        if (int m = motorOf(bits); m >= 1) positions_[m] = 0;
+        if (int m = motorOf(bits); m >= 1) {
+          positions_[m] = 0;
+          justMoved_ |= 1 << (m - 1);
+        }
         reply(bits);
       });
       break;

@@ -141,7 +141,9 @@ class UcnControllerModel {
   int selected_ = 1;
   int microstepMode_ = -1;
   int mask_ = 0;
-  int received_ = 0;  // motors whose blocks arrived in the current download
+  int received_ = 0;
+  int justMoved_ = 0;  // motors reset or jogged since the last moving-motors query  // motors whose
+                       // blocks arrived in the current download
   std::int32_t jogPeriod_ = 0;
   std::int32_t jogSteps_ = 0;
   bool jogging_ = false;

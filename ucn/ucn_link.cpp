@@ -539,6 +539,5 @@ void RunConnectSequence() {
 
 void InitRatioProgram() {}
 void OpenRatioMixingForm() {}
-void OpenSyringeControl() {}
 
 }  // namespace ucn

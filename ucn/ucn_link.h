@@ -78,6 +78,5 @@ void CountDownShotTicks();
 // --- Shot control (windows) ----------------------------------------------------------------
 void BuildShotDescription();
 void OpenRatioMixingForm();
-void OpenSyringeControl();
 
 }  // namespace ucn

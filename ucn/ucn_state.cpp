@@ -108,6 +108,7 @@ void ResetUcnState() {
   gUcnPollBusy = 0;
   gShotModeOn = 0;
   gJogWindowOpen = 0;
+  gJogSyringe = 0;
   gPollUcnActive = 0;
   gShotRunSeen = 0;
   gShotCooling = 0;

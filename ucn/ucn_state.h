@@ -203,6 +203,7 @@ inline std::int16_t gSingleShotMode = 0;  // the program was loaded for a single
 inline std::int16_t gUcnPollBusy = 0;     // a tick of the controller poll is running
 inline std::int16_t gShotModeOn = 0;      // shot mode
 inline std::int16_t gJogWindowOpen = 0;   // the syringe jog window is open
+inline std::int16_t gJogSyringe = 0;      // the jog window's current syringe, 0 before the first
 inline std::int16_t gPollUcnActive = 0;   // a poll pass runs
 inline std::int16_t gShotRunSeen = 0;     // the shot display saw the shot start
 inline std::int16_t gShotCooling = 0;     // "Cooling" is shown after a shot

@@ -27,9 +27,10 @@
 #include "platform/serial_port.h"
 #include "platform/text_codec.h"
 #include "programs/mixing_windows.h"
+#include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
-#include "ucn/shot_mode.h"
+#include "ucn/ui/jog_window.h"
 
 namespace app {
 namespace {
@@ -75,7 +76,8 @@ void startMDI::buildCommandBars() {
   connect(ToolbarSF->bUCNStop, &QPushButton::clicked, this, &startMDI::bUcnstop_Click);
   connect(ToolbarSF->Autorun, &QPushButton::clicked, FrameAutoRun, &AutorunFrame::Autorun_Click);
   connect(ToolbarSF->Exitbutton, &QPushButton::clicked, this, [] { ucn::LeaveShotMode(); });
-  connect(ToolbarSF->bsyringes, &QPushButton::clicked, this, [] { ucn::OpenSyringeControl(); });
+  connect(ToolbarSF->bsyringes, &QPushButton::clicked, this,
+          [this] { ucn::OpenSyringeControl(this); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
     if (ucn::gSequenceMode == kRatioSequence) {
       ucn::OpenRatioMixingForm();

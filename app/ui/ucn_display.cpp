@@ -10,6 +10,7 @@
 #include "graph/graph_window.h"
 #include "platform/text_codec.h"
 #include "ucn/ucn_hooks.h"
+#include "ucn/ui/jog_window.h"
 
 namespace app {
 
@@ -57,6 +58,8 @@ void InstallUcnHooks(startMDI* window) {
       l->hide();
     }
   };
+  ucn::gUcnHooks.unloadJogWindow = [] { ucn::UnloadJogWindow(); };
+  ucn::gUcnHooks.focusJogWindow = [] { ucn::FocusJogWindow(); };
   ucn::gUcnHooks.waitCursor = [](bool busy) { SetWaitCursor(busy); };
   ucn::gUcnHooks.shotStatus = [label](const std::string& caption, std::int32_t color) {
     paint(label("status"), caption, color);

@@ -185,7 +185,7 @@ TEST_F(LinkTest, ManualStateTranscripts) {
   // Jog of +3: begin, three steps, then the end once the count is 0.
   ucn::gUcnJogCount = 3;
   for (int i = 0; i < 5; ++i) tick();
-  EXPECT_THAT(commands(), ElementsAre(17, 1, 2, 2, 2, 17, 54, 4, 18, 19, 20, 54, 18));
+  EXPECT_THAT(commands(), ElementsAre(17, 1, 2, 2, 2, 17, 54, 4, 18, 19, 20, 10, 54, 18));
   EXPECT_EQ(ucn::gUcnJogCount, 0);
 
   clearCommands();
@@ -193,7 +193,7 @@ TEST_F(LinkTest, ManualStateTranscripts) {
   ucn::gUcnResetRequest = 2;
   ucn::gManualSpeed = 6;
   tick();
-  EXPECT_THAT(commands(), ElementsAre(17, 54, 12, 8, 55, 19, 20, 54, 18));
+  EXPECT_THAT(commands(), ElementsAre(17, 54, 12, 8, 55, 19, 20, 10, 54, 18));
   EXPECT_EQ(ucn::gSelectedMotor, 2);
   EXPECT_EQ(ucn::gJogSpeedSent, 6);
   model([](sim::UcnControllerModel& m) {
