@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/board_back_end.h"
 #include "app/sim_bench.h"
-#include "app/ui/dialog_helpers.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
+#include "app/ui/window_handlers.h"
+#include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
+  app::InstallBoardBackEnd();
   app::InstallWindowHandlers();
   installTestAutoClose();
   if (!app::Main()) {

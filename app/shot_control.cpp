@@ -1,6 +1,6 @@
 #include "app/shot_control.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "ucn/program_launch.h"
@@ -18,20 +18,20 @@ void showStatus(const ShotControlView& view, const char* text, std::int32_t colo
 // Has the poll download the program; false when it was not loaded and armed (Stop, link down,
 // failed download, time-out), after a message for every case but Stop.
 bool awaitDownload(const ShotControlView& view, int timeoutMs) {
-  gRunLoadPending = kTrue;
+  core::gRunLoadPending = core::kTrue;
   showStatus(view, "Loading", kStatusLoadingColor);
   const ucn::DownloadOutcome outcome =
-      ucn::RequestDownload([] { return !gRunLoadPending; }, timeoutMs);
+      ucn::RequestDownload([] { return !core::gRunLoadPending; }, timeoutMs);
   if (outcome == ucn::DownloadOutcome::Stopped) return false;
   if (outcome != ucn::DownloadOutcome::Loaded) {
-    gRunLoadPending = kFalse;
+    core::gRunLoadPending = core::kFalse;
     showStatus(view, "Ready", kStatusReadyColor);
     platform::MsgBox(ucn::DownloadFailureText(outcome), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return false;
   }
   ucn::WaitTenths(6);
-  return gRunLoadPending != kFalse;
+  return core::gRunLoadPending != core::kFalse;
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ bool awaitDownload(const ShotControlView& view, int timeoutMs) {
 bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
   bool go = true;
   if (!ucn::gUcnAutoMode) go = awaitDownload(view, downloadTimeoutMs);
-  gRunLoadPending = kFalse;
+  core::gRunLoadPending = core::kFalse;
   bool requested = false;
   if (go && ucn::gUcnShotsLeft > 0 && !ucn::gUcnRunning) {
-    ucn::gUcnStartRequest = kTrue;
+    ucn::gUcnStartRequest = core::kTrue;
     ucn::BuildShotDescription();
     requested = true;
   }
@@ -51,12 +51,12 @@ bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
 }
 
 void StopShot(const ShotControlView& view) {
-  if (ucn::gUcnShotsLeft > 0 && ucn::gUcnRunning) ucn::gUcnStopRequest = kTrue;
-  if (gRunLoadPending) {
+  if (ucn::gUcnShotsLeft > 0 && ucn::gUcnRunning) ucn::gUcnStopRequest = core::kTrue;
+  if (core::gRunLoadPending) {
     showStatus(view, "Ready", kStatusReadyColor);
-    gRunLoadPending = kFalse;
+    core::gRunLoadPending = core::kFalse;
   }
-  ucn::gUcnLeaveAutoRequest = kTrue;
+  ucn::gUcnLeaveAutoRequest = core::kTrue;
 }
 
 }  // namespace app

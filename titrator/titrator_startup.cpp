@@ -2,8 +2,8 @@
 
 #include "titrator/titrator_startup.h"
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
 #include "ucn/ucn_settings.h"
@@ -11,18 +11,18 @@
 namespace titrator {
 
 void ReadTitratorSettings() {
-  const std::string& p = app::gUcnSettingsPath;
+  const std::string& p = core::gUcnSettingsPath;
   gTitratorMode = ucn::ReadUcnFlag("Titrator", "UseTitrator", 0, p);
   gPushFlowRate = ucn::ReadUcnSingle("Titrator", "PushFlowRate", 100, p);
   gPullFlowRate = ucn::ReadUcnSingle("Titrator", "PullFlowRate", 100, p);
-  if (!ucn::TitratorAllowed()) gTitratorMode = app::kFalse;
+  if (!ucn::TitratorAllowed()) gTitratorMode = core::kFalse;
 }
 
 void SaveTitratorSettings() {
-  const std::string& p = app::gUcnSettingsPath;
-  app::WriteIniValue("Titrator", "UseTitrator", gTitratorMode, p);
-  app::WriteIniValue("Titrator", "PushFlowRate", gPushFlowRate, p);
-  app::WriteIniValue("Titrator", "PullFlowRate", gPullFlowRate, p);
+  const std::string& p = core::gUcnSettingsPath;
+  core::WriteIniValue("Titrator", "UseTitrator", gTitratorMode, p);
+  core::WriteIniValue("Titrator", "PushFlowRate", gPushFlowRate, p);
+  core::WriteIniValue("Titrator", "PullFlowRate", gPullFlowRate, p);
 }
 
 std::string SequenceButtonCaption() {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_settings.h"
@@ -32,7 +32,7 @@ float StepVolumeOf(float diameter, float screwPitch, std::int16_t microstepsPerT
 }
 
 void InitMixerCatalogue() {
-  const std::string& path = app::gUcnSettingsPath;
+  const std::string& path = core::gUcnSettingsPath;
   gUcnType = ReadUcnInt16("UcnDevice", "UCNType", 1, path);
   gUcnFirmwareVersion = ReadUcnInt16("UcnDevice", "UCNVersionCPU", 0, path);
   gMixerModel = ReadUcnInt16("UcnDevice", "Index", 1, path);
@@ -260,12 +260,12 @@ std::vector<SyringeListItem> FillSyringeList(std::int16_t model) {
 }
 
 std::int16_t HasEjectionDelayLine(std::int16_t model) {
-  return (model == 8 || model == 10 || model == 12) ? app::kTrue : app::kFalse;
+  return (model == 8 || model == 10 || model == 12) ? core::kTrue : core::kFalse;
 }
 
 std::int16_t AdvancedModeAllowed(std::int16_t model) {
-  if (model < 0 || model >= kMixerModelCount || model == 6) return app::kFalse;
-  return gMixerModels[model].kind == "S" ? app::kTrue : app::kFalse;
+  if (model < 0 || model >= kMixerModelCount || model == 6) return core::kFalse;
+  return gMixerModels[model].kind == "S" ? core::kTrue : core::kFalse;
 }
 
 void AdjustShortStepCount(std::int32_t& count) {
@@ -289,7 +289,7 @@ std::string MixerTitle() {
 }
 
 std::int16_t ModelAllowsTitrator(std::int16_t model) {
-  return (model == 5 || model == 13 || model == 14) ? app::kFalse : app::kTrue;
+  return (model == 5 || model == 13 || model == 14) ? core::kFalse : core::kTrue;
 }
 
 std::int16_t TitratorAllowed() {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "ucn/data_download.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ucn_link.h"
@@ -33,7 +33,7 @@ void manualState() {
       }
     } else {
       BeginJog();
-      gUcnJogActive = app::kTrue;
+      gUcnJogActive = core::kTrue;
     }
     return;
   }
@@ -41,17 +41,17 @@ void manualState() {
   if (!gUcnReady) return;  // busy
   QueryAutoMode();
   if (gUcnAutoMode) {
-    gUcnArmAfterDownload = app::kTrue;
+    gUcnArmAfterDownload = core::kTrue;
     QueryShotsLeft();
     return;
   }
   if (gUcnJogActive) {
     EndJog();
-    gUcnJogActive = app::kFalse;
+    gUcnJogActive = core::kFalse;
   }
   if (gManualSpeed != gJogSpeedSent || gJogSpeedResend) {
     if (gManualSpeed >= 1 && gManualSpeed <= 6) SendJogSpeed();
-    gJogSpeedResend = app::kFalse;
+    gJogSpeedResend = core::kFalse;
   }
   if (gUcnResetRequest > 0) ResetMotor();
   if (gUcnSelectRequest == 0) {
@@ -75,7 +75,7 @@ void manualState() {
       if (gUcnAutoMode) {
         QueryShotsLeft();
       } else {
-        gUcnArmAfterDownload = app::kFalse;
+        gUcnArmAfterDownload = core::kFalse;
       }
     }
   }
@@ -89,17 +89,17 @@ void automaticState() {
     QueryRunning();
     if (!gUcnRunning) {
       // The shot has ended: a stop asked for it must not act on a later one.
-      gUcnStopRequest = app::kFalse;
+      gUcnStopRequest = core::kFalse;
       QueryAutoMode();
       if (!gUcnAutoMode) {
-        gUcnArmAfterDownload = app::kFalse;
-        gUcnStartRequest = app::kFalse;
+        gUcnArmAfterDownload = core::kFalse;
+        gUcnStartRequest = core::kFalse;
       }
       QueryShotsLeft();
       positions();
     } else if (gUcnStopRequest) {
       StopSequence();
-      gUcnRunning = app::kFalse;
+      gUcnRunning = core::kFalse;
       QueryShotsLeft();
       positions();
     }
@@ -108,19 +108,19 @@ void automaticState() {
   QueryAutoMode();
   QueryRunning();
   if (!gUcnAutoMode) {
-    gUcnStartRequest = app::kFalse;
-    gUcnStopRequest = app::kFalse;
+    gUcnStartRequest = core::kFalse;
+    gUcnStopRequest = core::kFalse;
     QueryShotsLeft();
     positions();
   } else if (gUcnStartRequest) {
     StartSequence();
-    gUcnStopRequest = app::kFalse;  // raised before this shot began
-    gUcnRunning = app::kTrue;
+    gUcnStopRequest = core::kFalse;  // raised before this shot began
+    gUcnRunning = core::kTrue;
   } else if (gUcnLeaveAutoRequest) {
     LeaveAutoMode();
-    gUcnRunning = app::kFalse;
-    gUcnAutoMode = app::kFalse;
-    gUcnArmAfterDownload = app::kFalse;
+    gUcnRunning = core::kFalse;
+    gUcnAutoMode = core::kFalse;
+    gUcnArmAfterDownload = core::kFalse;
     positions();
   }
 }
@@ -137,19 +137,19 @@ void status(const std::string& caption, std::int32_t color) {
 
 void PollUcn() {
   if (gPollUcnActive) return;
-  gPollUcnActive = app::kTrue;
+  gPollUcnActive = core::kTrue;
   if (!gUcnConnected && gUcnJogActive) {
     // A jog never stays open on the controller after the link was lost.
-    gUcnConnected = app::kTrue;
+    gUcnConnected = core::kTrue;
     EndJog();
-    gUcnJogActive = app::kFalse;
-    gUcnConnected = app::kFalse;
+    gUcnJogActive = core::kFalse;
+    gUcnConnected = core::kFalse;
   }
   if (gUcnConnectRequest) RunConnectSequence();
   if (gUcnConnected) {
     if (gUcnTemperatureRequest) {
       QueryTemperature();
-      gUcnTemperatureRequest = app::kFalse;
+      gUcnTemperatureRequest = core::kFalse;
     }
     if (!gUcnAutoMode) {
       manualState();
@@ -157,7 +157,7 @@ void PollUcn() {
       automaticState();
     }
   }
-  gPollUcnActive = app::kFalse;
+  gPollUcnActive = core::kFalse;
 }
 
 void ShotDisplayTick() {
@@ -178,36 +178,36 @@ void ShotDisplayTick() {
       }
       gShotCountdown = gShotDuration * 10 + 5;
       gPollHoldOff = gShotDuration * 5 + 5;
-      gShotReady = app::kFalse;
-      gShotRunSeen = app::kTrue;
+      gShotReady = core::kFalse;
+      gShotRunSeen = core::kTrue;
     } else if (gGlobalShotPending) {
       if (gUcnHooks.shotGlobal) gUcnHooks.shotGlobal();
-      gGlobalShotPending = app::kFalse;
+      gGlobalShotPending = core::kFalse;
     }
   } else if (gShotRunSeen) {
     if (gUcnRunning) {
-      if (gShotCountdown <= 0) gUcnStopRequest = app::kTrue;
+      if (gShotCountdown <= 0) gUcnStopRequest = core::kTrue;
       return;
     }
-    gShotRunSeen = app::kFalse;
+    gShotRunSeen = core::kFalse;
     if (gUcnShotsLeft <= 0 || gSingleShotMode) {
       status("", kIdleColor);
       enable("bUCNRun", false);
       enable("bUCNStop", false);
       enable("Exitbutton", true);
       enable("Autorun", true);
-      gShotReady = app::kTrue;
+      gShotReady = core::kTrue;
     } else if (protect) {
       gShotCountdown = gShotDuration * 10;
       status("Cooling", kCoolingColor);
       enable("bUCNRun", false);
       enable("bUCNStop", false);
-      gShotCooling = app::kTrue;
+      gShotCooling = core::kTrue;
     } else {
       status("Ready", kIdleColor);
       enable("bUCNRun", true);
       enable("bUCNStop", true);
-      gShotReady = app::kTrue;
+      gShotReady = core::kTrue;
     }
   } else if (gShotCountdown <= 0) {
     status("Ready", kIdleColor);
@@ -215,8 +215,8 @@ void ShotDisplayTick() {
     enable("bUCNStop", true);
     enable("Exitbutton", true);
     enable("Autorun", true);
-    gShotReady = app::kTrue;
-    gShotCooling = app::kFalse;
+    gShotReady = core::kTrue;
+    gShotCooling = core::kFalse;
   }
 }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
 #include "ucn/ucn_link.h"
@@ -20,7 +20,7 @@ constexpr int kPacketBytes = 700;
 constexpr int kMaxByteWiseRows = 254;
 
 double round(double x) {
-  return app::RoundHalfEven(x);
+  return core::RoundHalfEven(x);
 }
 
 void setBlockFlags(MotorBlockList& list, int index, int motor, std::int32_t s) {
@@ -58,7 +58,7 @@ int outputWaitMs() {
 bool writePacket(const std::string& bytes) {
   if (!gUcnConnected || !gUcnComm || !gUcnComm->isOpen()) return false;
   if (!gUcnComm->Output(bytes) || !gUcnComm->waitForSent(outputWaitMs())) {
-    gUcnConnected = app::kFalse;
+    gUcnConnected = core::kFalse;
     return false;
   }
   return true;
@@ -195,11 +195,11 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
 void DownloadDataTable() {
   MotorBlockList& list = MotorBlocks();
   list.fill(UcnMotorBlock{});
-  gUcnDownloadError = app::kFalse;
+  gUcnDownloadError = core::kFalse;
   auto fail = [] {
-    gUcnArmAfterDownload = app::kFalse;
-    gUcnDownloadError = app::kTrue;
-    gUcnDownloadRequest = app::kFalse;
+    gUcnArmAfterDownload = core::kFalse;
+    gUcnDownloadError = core::kTrue;
+    gUcnDownloadRequest = core::kFalse;
   };
   const bool packets = gUcnFirmwareVersion >= 12;
   const std::int32_t rows = TimedRowCount();
@@ -287,8 +287,8 @@ void DownloadDataTable() {
       return;
     }
   }
-  gUcnDownloadRequest = app::kFalse;
-  gUcnArmAfterDownload = app::kTrue;
+  gUcnDownloadRequest = core::kFalse;
+  gUcnArmAfterDownload = core::kTrue;
 }
 
 }  // namespace ucn

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 
 namespace ucn {
 
@@ -31,7 +31,7 @@ std::string DelayLineText(const DelayLineList& list, std::int16_t& k, std::int16
   const std::string caption = list.captions.size() == list.volumes.size() && !list.volumes.empty()
                                   ? list.captions[k - list.lower]
                                   : std::string();
-  const std::string volume = app::FormatNumber(v, "0.0");
+  const std::string volume = core::FormatNumber(v, "0.0");
   if (k != 0) return "n\xB0" + std::to_string(k) + " (" + caption + ") " + volume;
   return "No (" + caption + ") " + volume;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "ucn/catalogues.h"
@@ -74,7 +74,7 @@ bool StartJog(std::int16_t action, bool limitsOn) {
 }
 
 std::string ResetConfirmText(std::int16_t k) {
-  return "Confirm reset syringe number" + app::VbStrText(k);
+  return "Confirm reset syringe number" + core::VbStrText(k);
 }
 
 void ResetAllSyringes() {
@@ -96,8 +96,8 @@ SyringeLevel SyringeLevelOf(std::int16_t k) {
     level.volume = "Ref ?";
     return level;
   }
-  level.volume = app::FormatNumber(p * SyringeStepVolume(k), "0");
-  level.gauge = travel > 0 ? static_cast<int>(app::RoundHalfEven(p * 100.0 * 0.88 / travel)) : 0;
+  level.volume = core::FormatNumber(p * SyringeStepVolume(k), "0");
+  level.gauge = travel > 0 ? static_cast<int>(core::RoundHalfEven(p * 100.0 * 0.88 / travel)) : 0;
   return level;
 }
 
@@ -107,23 +107,23 @@ std::string JogSpeedText() {
   if (gJogPeriods[level] <= 0) return {};
   float flow = static_cast<float>(SyringeStepVolume(static_cast<std::int16_t>(k)) /
                                   static_cast<double>(gJogPeriods[level]) * 10000000.0);
-  std::string unit = app::gEastAsianLocale ? " ul/s" : " \xB5l/s";
+  std::string unit = core::gEastAsianLocale ? " ul/s" : " \xB5l/s";
   if (flow >= 1000) {
     flow *= 0.001f;
     unit = " ml/s";
   }
-  return app::FormatWithDot(flow, "0.0") + unit;
+  return core::FormatWithDot(flow, "0.0") + unit;
 }
 
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
   if (!valid(k)) return false;
   const float step = SyringeStepVolume(k);
-  const double v = step > 0 ? app::ParseNumberPrefix(text) / step : 0;
+  const double v = step > 0 ? core::ParseNumberPrefix(text) / step : 0;
   if (!(v <= gSyringeTravel[k])) {
     platform::Beep();
     return false;
   }
-  gVolumeLimits[k] = static_cast<std::int32_t>(app::RoundHalfEven(std::max(v, -2147483648.0)));
+  gVolumeLimits[k] = static_cast<std::int32_t>(core::RoundHalfEven(std::max(v, -2147483648.0)));
   return true;
 }
 
@@ -137,12 +137,12 @@ void SetVolumeLimitFromMarker(std::int16_t k, int top, int topMin, int topMax) {
   if (!valid(k) || topMax <= topMin) return;
   top = std::clamp(top, topMin, topMax);
   gVolumeLimits[k] = static_cast<std::int32_t>(
-      app::RoundHalfEven((top - topMin) * gSyringeTravel[k] / (topMax - topMin)));
+      core::RoundHalfEven((top - topMin) * gSyringeTravel[k] / (topMax - topMin)));
 }
 
 std::string VolumeLimitText(std::int16_t k) {
   if (!valid(k)) return {};
-  return app::FormatNumber(gVolumeLimits[k] * static_cast<double>(SyringeStepVolume(k)), "0");
+  return core::FormatNumber(gVolumeLimits[k] * static_cast<double>(SyringeStepVolume(k)), "0");
 }
 
 }  // namespace ucn

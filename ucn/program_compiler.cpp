@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "ucn/catalogues.h"
 #include "ucn/drive_sequence.h"
 
@@ -20,13 +20,13 @@ constexpr const char* kNoValidPhase = "There is no valid phase";
 using Cells = std::array<std::string, kProgramRows + 1>;
 
 double val(const std::string& text) {
-  return app::ParseNumberPrefix(text);
+  return core::ParseNumberPrefix(text);
 }
 
 // Half-to-even rounding into 32 bits; nullopt when the value does not fit.
 std::optional<std::int32_t> whole(double v) {
   if (!std::isfinite(v)) return std::nullopt;
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (r < std::numeric_limits<std::int32_t>::min() ||
       r > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
@@ -47,7 +47,7 @@ Stop stop(const CompilerSettings& s, std::string text) {
 }
 
 std::string num(double v) {
-  return app::VbDoubleText(v);
+  return core::VbDoubleText(v);
 }
 
 // "20 mn" or "2 mn 30 s".
@@ -158,7 +158,7 @@ class Compiler {
       }
       if (t == 0) continue;
 
-      total = app::RoundHalfEven(total + (s_.ucnType == 0 ? t : tc));
+      total = core::RoundHalfEven(total + (s_.ucnType == 0 ? t : tc));
       if (total > limit) {
         return stop(s_, "Total run duration can not exceed :" +
                             minutesText(static_cast<std::int32_t>(limit)) + " !");
@@ -272,7 +272,7 @@ class Compiler {
       }
       PerPosition<std::int32_t> per{}, rest{}, sign{};
       for (int k = 1; k <= n_; ++k) {
-        per[k] = static_cast<std::int32_t>(app::RoundHalfEven(static_cast<double>(row[k + 1]) / n));
+        per[k] = static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(row[k + 1]) / n));
         std::int64_t r = row[k + 1] - n * per[k];
         sign[k] = r < 0 ? -1 : 1;
         rest[k] = static_cast<std::int32_t>(r < 0 ? -r : r);
@@ -323,7 +323,7 @@ class Compiler {
       outRows.push_back(r);
       return true;
     };
-    auto shortText = [](double v) { return app::VbStrText(v); };
+    auto shortText = [](double v) { return core::VbStrText(v); };
     PerPosition<bool> lastFast{};
     for (std::size_t i = 0; i < in.size(); ++i) {
       const StageRow& row = in[i];
@@ -534,9 +534,9 @@ class Compiler {
     }
     out_.rowCount = static_cast<std::int16_t>(count);
     double totalMs = 0;
-    for (int r = 1; r <= count; ++r) totalMs = app::RoundHalfEven(totalMs + table_[r][1] / 1000.0);
+    for (int r = 1; r <= count; ++r) totalMs = core::RoundHalfEven(totalMs + table_[r][1] / 1000.0);
     out_.shotDuration =
-        std::max<std::int32_t>(1, static_cast<std::int32_t>(app::RoundHalfEven(totalMs / 1000)));
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(core::RoundHalfEven(totalMs / 1000)));
     return std::nullopt;
   }
 
@@ -633,7 +633,7 @@ bool ConvertPhaseCells(StageRow& row, const Cells& c, const CompilerSettings& s)
     row[n + 1] = 0;
     if (c[6] != "Collect") {
       double sum = 0;
-      for (int j = 2; j <= 5; ++j) sum = app::RoundHalfEven(sum + val(c[j]));
+      for (int j = 2; j <= 5; ++j) sum = core::RoundHalfEven(sum + val(c[j]));
       if (s.stepVolume[5] == 0) {
         if (sum != 0) return false;
       } else {

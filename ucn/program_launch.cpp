@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -48,7 +48,7 @@ std::string label(int j, int n) {
 }
 
 std::string field(double v) {
-  std::string t = app::VbStrText(v, 7);
+  std::string t = core::VbStrText(v, 7);
   if (t.size() < 10) t.insert(0, 10 - t.size(), ' ');
   return t + " ";
 }
@@ -73,8 +73,8 @@ void numberSection(std::string& out, const char* title, const Rows& rows, int co
 // --- Download wait -------------------------------------------------------------------------------
 
 DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineMs) {
-  gUcnDownloadError = app::kFalse;
-  gUcnDownloadRequest = app::kTrue;
+  gUcnDownloadError = core::kFalse;
+  gUcnDownloadRequest = core::kTrue;
   const auto result = platform::ProcessEventsUntil(
       [&] { return !gUcnDownloadRequest || !gUcnConnected || (stop && stop()); },
       deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
@@ -89,9 +89,9 @@ DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineM
     outcome = DownloadOutcome::TimedOut;
   }
   if (outcome != DownloadOutcome::Loaded) {
-    gUcnDownloadRequest = app::kFalse;
-    gUcnStartRequest = app::kFalse;
-    gUcnStopRequest = app::kFalse;
+    gUcnDownloadRequest = core::kFalse;
+    gUcnStartRequest = core::kFalse;
+    gUcnStopRequest = core::kFalse;
   }
   return outcome;
 }
@@ -113,9 +113,9 @@ std::string DownloadFailureText(DownloadOutcome outcome) {
 }
 
 void WaitTenths(std::int16_t n) {
-  app::gTickCountdown1 = static_cast<std::int16_t>(app::RoundHalfEven(n / 2.0));
-  const int limit = app::gTickCountdown1 > 0 ? app::gTickCountdown1 * 200 + 1000 : 0;
-  platform::ProcessEventsUntil([] { return app::gTickCountdown1 <= 0; }, limit);
+  core::gTickCountdown1 = static_cast<std::int16_t>(core::RoundHalfEven(n / 2.0));
+  const int limit = core::gTickCountdown1 > 0 ? core::gTickCountdown1 * 200 + 1000 : 0;
+  platform::ProcessEventsUntil([] { return core::gTickCountdown1 <= 0; }, limit);
 }
 
 // --- Dump
@@ -134,7 +134,7 @@ std::string SequenceDumpText(const PhaseCells& cells, std::int16_t rows, std::in
     const std::string description =
         (t >= 0 && t < kSyringeSlots) ? gSyringeTypes[t].description : "";
     out += "syr" + std::to_string(k) + ": " + description + ", " +
-           app::VbStrText(s.stepVolume[k], 7) + " \xB5l/\xB5Steps" + crlf;
+           core::VbStrText(s.stepVolume[k], 7) + " \xB5l/\xB5Steps" + crlf;
   }
   if (s.kind == "Q") out += "Drive Sequence " + drive + crlf;
   out += crlf + "ArrayGrid1 (times in ms, volumes in \xB5l)" + crlf;
@@ -157,7 +157,7 @@ std::string SequenceDumpText(const PhaseCells& cells, std::int16_t rows, std::in
   out += crlf + "UCNtabbis2 (times in ms, volumes in \xB5steps - add pulse mode)" + crlf;
   for (int j = 1; j <= n + 3; ++j) {
     out += label(j, n);
-    for (const auto& row : r.stages.ucnTabBis2) out += "\t" + app::VbDoubleText(row[j]);
+    for (const auto& row : r.stages.ucnTabBis2) out += "\t" + core::VbDoubleText(row[j]);
     out += crlf;
   }
   const auto& ter = r.stages.ucnTabTer;
@@ -180,8 +180,8 @@ bool WriteSequenceDump(const std::string& text, const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> folders;
   if (!folder.empty()) folders.push_back(folder);
-  if (!app::gUcnSettingsPath.empty()) {
-    folders.push_back(fs::path(app::gUcnSettingsPath).parent_path().string());
+  if (!core::gUcnSettingsPath.empty()) {
+    folders.push_back(fs::path(core::gUcnSettingsPath).parent_path().string());
   }
   for (const std::string& f : folders) {
     if (platform::WriteFileReplacing((fs::path(f) / "sequence.txt").string(), text)) return true;
@@ -245,10 +245,10 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   gUcnTableRowCount = result.rowCount;
   gShotDuration = result.shotDuration;
 
-  gUcnHardStopWanted = (gHardStop | gManualHardStop) != 0 ? app::kTrue : app::kFalse;
+  gUcnHardStopWanted = (gHardStop | gManualHardStop) != 0 ? core::kTrue : core::kFalse;
   const DownloadOutcome outcome = RequestDownload();
   if (outcome != DownloadOutcome::Loaded) {
-    gUcnLeaveAutoRequest = app::kTrue;
+    gUcnLeaveAutoRequest = core::kTrue;
     cursor(false);
     warn(DownloadFailureText(outcome), MixerTitle());
     return false;
@@ -256,8 +256,8 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   if (run) {
     EnterShotMode();
     WaitTenths(6);
-    if (gHardStop == app::kTrue) {
-      gUcnLeaveAutoRequest = app::kTrue;
+    if (gHardStop == core::kTrue) {
+      gUcnLeaveAutoRequest = core::kTrue;
       platform::ProcessEventsUntil([] { return !gUcnAutoMode || !gUcnConnected; },
                                    linkDeadlineMs());
     }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "ucn/catalogues.h"
 #include "ucn/ucn_hooks.h"
@@ -32,7 +32,7 @@ std::string rtrim(std::string text) {
 std::string exponentForm(double v) {
   if (v == 0 || !std::isfinite(v)) return "0E00";
   int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-  double m = app::RoundHalfEven(v / std::pow(10.0, e));
+  double m = core::RoundHalfEven(v / std::pow(10.0, e));
   if (std::fabs(m) >= 10) {
     m /= 10;
     ++e;
@@ -45,31 +45,31 @@ std::string exponentForm(double v) {
 }  // namespace
 
 void EnterShotMode() {
-  gShotModeOn = app::kTrue;
+  gShotModeOn = core::kTrue;
   if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(false);
   if (gUcnHooks.shotStatus) gUcnHooks.shotStatus("Ready", -1);
-  gShotReady = app::kTrue;
-  gShotCooling = app::kFalse;
-  gShotRunSeen = app::kFalse;
+  gShotReady = core::kTrue;
+  gShotCooling = core::kFalse;
+  gShotRunSeen = core::kFalse;
   if (gUcnHooks.shotFrame) gUcnHooks.shotFrame(true);
   if (gUcnHooks.enableControl) {
     gUcnHooks.enableControl("bUCNRun", true);
     gUcnHooks.enableControl("bUCNStop", true);
   }
-  EnableMixingForms(app::kFalse);
+  EnableMixingForms(core::kFalse);
 }
 
 void LeaveShotMode() {
   if (gUcnRunning) {
-    gUcnStopRequest = app::kTrue;
+    gUcnStopRequest = core::kTrue;
     // Ends once the poll has stopped the shot, or when the link is down and nothing can be.
     const int deadline = std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
     platform::ProcessEventsUntil([] { return !gUcnRunning || !gUcnConnected; }, deadline);
   }
-  gUcnLeaveAutoRequest = app::kTrue;
-  gShotModeOn = app::kFalse;
+  gUcnLeaveAutoRequest = core::kTrue;
+  gShotModeOn = core::kFalse;
   if (gUcnHooks.shotFrame) gUcnHooks.shotFrame(false);
-  EnableMixingForms(app::kTrue);
+  EnableMixingForms(core::kTrue);
 }
 
 void EnableMixingForms(std::int16_t enabled) {
@@ -81,12 +81,12 @@ void CommaToDot(std::string& text) {
 }
 
 std::string FormatCell4(const std::string& cell) {
-  if (!app::IsNumericAnySeparator(cell)) return fitted(cell.substr(0, 4), 4);
+  if (!core::IsNumericAnySeparator(cell)) return fitted(cell.substr(0, 4), 4);
   std::string text = cell;
   CommaToDot(text);
   const auto dot = text.find('.');
   if (text.size() > 4 && (dot == std::string::npos || dot > 4)) {
-    text = exponentForm(app::ParseIniNumber(cell));
+    text = exponentForm(core::ParseIniNumber(cell));
     CommaToDot(text);
   }
   return fitted(text.substr(0, 4), 4);
@@ -112,7 +112,7 @@ void BuildShotDescription(const PhaseCells& cells, std::int16_t gridRows, std::i
       if (r == 1) {
         label = "Time (ms)";
       } else if (r <= n + 1) {
-        label = "s" + std::to_string(r - 1) + (app::gEastAsianLocale ? " (ul)" : " (\xB5l)");
+        label = "s" + std::to_string(r - 1) + (core::gEastAsianLocale ? " (ul)" : " (\xB5l)");
       } else if (r == n + 2) {
         label = "Synchro 1";
       } else if (r == n + 3) {

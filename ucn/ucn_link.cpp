@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
@@ -45,12 +45,12 @@ bool askRetry() {
       platform::MsgBox("The UCN is not responding", platform::MsgButtons::RetryCancel,
                        platform::MsgIcon::Critical, "UCN Communication");
   if (answer == platform::MsgResult::Retry) return true;
-  gUcnConnected = app::kFalse;
+  gUcnConnected = core::kFalse;
   return false;
 }
 
 std::string signBlank(std::int32_t v) {
-  return app::VbStrText(v);
+  return core::VbStrText(v);
 }
 
 }  // namespace
@@ -62,35 +62,35 @@ void ClearUcnRequests() {
   gUcnSelectRequest = 0;
   gUcnResetRequest = 0;
   gUcnJogCount = 0;
-  gUcnRunning = app::kFalse;
-  gUcnReady = app::kFalse;
-  gUcnLeaveAutoRequest = app::kTrue;
-  gUcnStopRequest = app::kFalse;
-  gUcnStartRequest = app::kFalse;
+  gUcnRunning = core::kFalse;
+  gUcnReady = core::kFalse;
+  gUcnLeaveAutoRequest = core::kTrue;
+  gUcnStopRequest = core::kFalse;
+  gUcnStartRequest = core::kFalse;
   gUcnShotsLeft = 0;
-  gUcnDownloadRequest = app::kFalse;
-  gUcnDownloadError = app::kFalse;
-  gUcnAutoMode = app::kFalse;
-  gUcnArmAfterDownload = app::kFalse;
-  gJogSpeedResend = app::kFalse;
+  gUcnDownloadRequest = core::kFalse;
+  gUcnDownloadError = core::kFalse;
+  gUcnAutoMode = core::kFalse;
+  gUcnArmAfterDownload = core::kFalse;
+  gJogSpeedResend = core::kFalse;
 }
 
 void ResetUcnLink() {
   ClearUcnRequests();
-  gUcnConnectRequest = app::kFalse;
-  gPollUcnActive = app::kFalse;
-  gUcnJogActive = app::kFalse;
+  gUcnConnectRequest = core::kFalse;
+  gPollUcnActive = core::kFalse;
+  gUcnJogActive = core::kFalse;
   gMotorBits = {0, 1, 2, 4, 8, 16};
   gSelectedMotor = 1;
   gUcnFirmwareVersion = 0;
   gUcnIdentity.clear();
   gJogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
   gJogSteps = {0, 33, 66, 132, 264, 528, 1057};
-  gUcnHardStopWanted = app::kTrue;
-  gUcnHardStopSent = app::kFalse;
+  gUcnHardStopWanted = core::kTrue;
+  gUcnHardStopSent = core::kFalse;
   gManualSpeed = 4;
   gJogSpeedSent = 4;
-  gUcnConnected = app::kFalse;
+  gUcnConnected = core::kFalse;
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
   gSyringeCount = 5;
@@ -169,7 +169,7 @@ void CloseUcnPort() {
 bool ConnectUcn() {
   if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(true);
   const std::int16_t typeBefore = gUcnType;
-  gUcnHardStopSent = app::kFalse;
+  gUcnHardStopSent = core::kFalse;
   std::int16_t r = 3;
   OpenUcnPort(gUcnPortNumber, r);
   bool ok = false;
@@ -180,15 +180,15 @@ bool ConnectUcn() {
       ShowUcnOffLine();
     }
     if (gUcnHooks.unloadJogWindow) gUcnHooks.unloadJogWindow();
-    gUcnPortOpen = app::kFalse;
+    gUcnPortOpen = core::kFalse;
   } else {
-    gUcnPortOpen = app::kTrue;
-    gUcnConnectRequest = app::kTrue;
+    gUcnPortOpen = core::kTrue;
+    gUcnConnectRequest = core::kTrue;
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
     platform::ProcessEventsUntil([] { return !gUcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
     if (gUcnConnectRequest) {
-      gUcnConnectRequest = app::kFalse;
-      gUcnConnected = app::kFalse;
+      gUcnConnectRequest = core::kFalse;
+      gUcnConnected = core::kFalse;
     }
     if (gUcnConnected) {
       ShowUcnOnLine();
@@ -197,7 +197,7 @@ bool ConnectUcn() {
         for (int t = 0; t < kBuiltinSyringeCount; ++t) {
           std::int32_t& travel = gSyringeTypes[t].travel;
           travel = gUcnType == 1 ? travel * 2
-                                 : static_cast<std::int32_t>(app::RoundHalfEven(travel / 2.0));
+                                 : static_cast<std::int32_t>(core::RoundHalfEven(travel / 2.0));
         }
       }
     } else {
@@ -220,7 +220,7 @@ void SendUcnByte(std::int32_t b) {
 void ReadUcnByte(std::int32_t& b) {
   while (gUcnConnected) {
     if (!portReady()) {
-      gUcnConnected = app::kFalse;
+      gUcnConnected = core::kFalse;
       return;
     }
     const std::string got = gUcnComm->read(1, receiveTimeoutMs());
@@ -251,7 +251,7 @@ void QueryStatus() {
   std::int32_t x = -1;
   SendUcnByte(17);
   ReadUcnByte(x);
-  gUcnReady = x != 1 ? app::kTrue : app::kFalse;
+  gUcnReady = x != 1 ? core::kTrue : core::kFalse;
 }
 
 void BeginJog() {
@@ -271,7 +271,7 @@ void JogStepNegative() {
 
 void EndPollAccess() {
   SendUcnCommand(18);
-  gUcnReady = app::kFalse;
+  gUcnReady = core::kFalse;
 }
 
 void EndJog() {
@@ -281,7 +281,7 @@ void EndJog() {
 
 void StartSequence() {
   SendUcnCommand(5);
-  gUcnStartRequest = app::kFalse;
+  gUcnStartRequest = core::kFalse;
 }
 
 void ResetMotor() {
@@ -293,7 +293,7 @@ void ResetMotor() {
 
 void StopSequence() {
   SendUcnCommand(9);
-  gUcnStopRequest = app::kFalse;
+  gUcnStopRequest = core::kFalse;
 }
 
 void QueryMotorPosition(std::int16_t k) {
@@ -312,7 +312,7 @@ void SendJogSpeed() {
   if (level < 1 || level > 6) return;
   const int motor = std::clamp<int>(gSelectedMotor, 1, kMaxPositions);
   const auto p = static_cast<std::int32_t>(std::clamp(
-      app::RoundHalfEven(gMotorDividers[motor] * static_cast<double>(gJogPeriods[level]) / 10), 0.0,
+      core::RoundHalfEven(gMotorDividers[motor] * static_cast<double>(gJogPeriods[level]) / 10), 0.0,
       65535.0));
   const std::int32_t s = std::clamp<std::int32_t>(gJogSteps[level], 0, 65535);
   SendUcnCommand(12);
@@ -341,7 +341,7 @@ void QuerySelectedMotor() {
   for (int k = 1; k <= kMaxPositions; ++k) {
     if (gMotorBits[k] == x) {
       const int before = std::clamp<int>(gSelectedMotor, 1, kMaxPositions);
-      if (gMotorDividers[before] != gMotorDividers[k]) gJogSpeedResend = app::kTrue;
+      if (gMotorDividers[before] != gMotorDividers[k]) gJogSpeedResend = core::kTrue;
       gSelectedMotor = static_cast<std::int16_t>(k);
       break;
     }
@@ -353,7 +353,7 @@ void QueryMovingMotors() {
   SendUcnByte(20);
   ReadUcnByte(x);
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    gMotorMoving[k] = (x & gMotorBits[k]) != 0 ? app::kTrue : app::kFalse;
+    gMotorMoving[k] = (x & gMotorBits[k]) != 0 ? core::kTrue : core::kFalse;
   }
 }
 
@@ -379,7 +379,7 @@ void QueryIdentity() {
     ++received;
     if (c == 3) break;
     if (received > 80) {
-      gUcnConnected = app::kFalse;  // an identity without its end byte
+      gUcnConnected = core::kFalse;  // an identity without its end byte
       break;
     }
     gUcnIdentity.push_back(static_cast<char>(c));
@@ -392,7 +392,7 @@ void QueryIdentity() {
   if (gUcnType == 1 && gUcnFirmwareVersion >= 11) SendMicrostepMode();
   RecomputeSyringeStepVolumes();
   ApplyMicrostepSpeedLimit();
-  gUcnPowerOffAllowed = app::kTrue;
+  gUcnPowerOffAllowed = core::kTrue;
 }
 
 void QueryTemperature() {
@@ -408,7 +408,7 @@ void QueryTemperature() {
       const float u = v * 10 / 32767;
       const double t = 150.0 / 5448 * (u * 1000.0 - 1362) - 40;
       gUcnTemperature.Celsius = static_cast<float>(std::round(t * 10) / 10);
-      gUcnTemperature.Valid = app::kTrue;
+      gUcnTemperature.Valid = core::kTrue;
       break;
     }
     gUcnComm->setInBufferCount(0);
@@ -420,35 +420,35 @@ void QueryTemperature() {
 
 void EnterAutoMode() {
   SendUcnCommand(50);
-  gUcnLeaveAutoRequest = app::kFalse;
+  gUcnLeaveAutoRequest = core::kFalse;
 }
 
 void LeaveAutoMode() {
   SendUcnCommand(51);
-  gUcnLeaveAutoRequest = app::kFalse;
+  gUcnLeaveAutoRequest = core::kFalse;
 }
 
 void QueryRunning() {
   std::int32_t x = 0;
   SendUcnByte(52);
   ReadUcnByte(x);
-  gUcnRunning = x != 0 ? app::kTrue : app::kFalse;
+  gUcnRunning = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SendHello() {
-  gUcnConnected = app::kTrue;
+  gUcnConnected = core::kTrue;
   if (portReady()) gUcnComm->setInBufferCount(0);
   std::int32_t x = -1;
   SendUcnByte(53);
   ReadUcnByte(x);
-  gUcnConnected = x == 53 ? app::kTrue : app::kFalse;
+  gUcnConnected = x == 53 ? core::kTrue : core::kFalse;
 }
 
 void QueryAutoMode() {
   std::int32_t x = 0;
   SendUcnByte(54);
   ReadUcnByte(x);
-  gUcnAutoMode = x != 0 ? app::kTrue : app::kFalse;
+  gUcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SelectMotor() {
@@ -521,11 +521,11 @@ void RunConnectSequence() {
       platform::MsgBox(
           "The UCN Version is V" + signBlank(gUcnFirmwareVersion) + "... " +
           "The UCN requires an updated CPU board to RUN this Software. Please contact VELTRANE");
-      gUcnConnected = app::kFalse;
+      gUcnConnected = core::kFalse;
     } else if (gUcnMotorsDetected < gSyringeCount) {
       platform::MsgBox("ERROR: The detected number of motors is " + signBlank(gUcnMotorsDetected) +
                        ". The required number is " + signBlank(gSyringeCount) + ".");
-      gUcnConnected = app::kFalse;
+      gUcnConnected = core::kFalse;
     }
   }
   QueryIdentity();
@@ -534,7 +534,7 @@ void RunConnectSequence() {
   SendMotorMask();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k)
     QueryMotorPosition(static_cast<std::int16_t>(k));
-  gUcnConnectRequest = app::kFalse;
+  gUcnConnectRequest = core::kFalse;
 }
 
 void InitRatioProgram() {}

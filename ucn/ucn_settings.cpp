@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
@@ -21,7 +21,7 @@ namespace {
 template <class T>
 T clampedWhole(double v) {
   if (std::isnan(v)) return 0;
-  v = app::RoundHalfEven(
+  v = core::RoundHalfEven(
       std::clamp<double>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
   return static_cast<T>(v);
 }
@@ -37,9 +37,9 @@ class Writer {
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     }
   }
-  void operator()(std::string_view section, std::string_view key, const app::IniValue& v) {
+  void operator()(std::string_view section, std::string_view key, const core::IniValue& v) {
     if (failed_) return;
-    if (app::WriteIniValue(section, key, v, path_) == 0) failed_ = true;
+    if (core::WriteIniValue(section, key, v, path_) == 0) failed_ = true;
   }
 
  private:
@@ -47,35 +47,35 @@ class Writer {
   bool failed_ = false;
 };
 
-app::IniValue i16(std::int16_t v) {
-  return app::IniValue(v);
+core::IniValue i16(std::int16_t v) {
+  return core::IniValue(v);
 }
-app::IniValue i32(std::int32_t v) {
-  return app::IniValue(static_cast<int>(v));
+core::IniValue i32(std::int32_t v) {
+  return core::IniValue(static_cast<int>(v));
 }
 
 }  // namespace
 
 std::int16_t ReadUcnInt16(std::string_view s, std::string_view k, std::int16_t def,
                           const std::string& path) {
-  return clampedWhole<std::int16_t>(app::ReadIniDouble(s, k, def, path));
+  return clampedWhole<std::int16_t>(core::ReadIniDouble(s, k, def, path));
 }
 
 std::int32_t ReadUcnInt32(std::string_view s, std::string_view k, std::int32_t def,
                           const std::string& path) {
-  return clampedWhole<std::int32_t>(app::ReadIniDouble(s, k, def, path));
+  return clampedWhole<std::int32_t>(core::ReadIniDouble(s, k, def, path));
 }
 
 float ReadUcnSingle(std::string_view s, std::string_view k, float def, const std::string& path) {
-  const double v = app::ReadIniDouble(s, k, def, path);
+  const double v = core::ReadIniDouble(s, k, def, path);
   if (std::isnan(v)) return 0;
   return static_cast<float>(std::clamp<double>(v, -FLT_MAX, FLT_MAX));
 }
 
 std::int16_t ReadUcnFlag(std::string_view s, std::string_view k, std::int16_t def,
                          const std::string& path) {
-  const double v = app::ReadIniDouble(s, k, def, path);
-  return (v != 0 && !std::isnan(v)) ? app::kTrue : app::kFalse;
+  const double v = core::ReadIniDouble(s, k, def, path);
+  return (v != 0 && !std::isnan(v)) ? core::kTrue : core::kFalse;
 }
 
 std::string NumberedKey(std::string_view name, int n) {
@@ -87,11 +87,11 @@ std::string SyringeKey(int position) {
 }
 
 void ReadUcnSettings() {
-  const std::string& p = app::gUcnSettingsPath;
+  const std::string& p = core::gUcnSettingsPath;
   // A default of the drive root has no meaning here: the user's home folder instead.
   gProgramLoadFolder =
-      app::ReadIniText("UcnFiles", "LoadPath", platform::ToCp1252(QDir::homePath()), p);
-  gProgramSaveFolder = app::ReadIniText("UcnFiles", "SavePath", "", p);
+      core::ReadIniText("UcnFiles", "LoadPath", platform::ToCp1252(QDir::homePath()), p);
+  gProgramSaveFolder = core::ReadIniText("UcnFiles", "SavePath", "", p);
   gPrintSequence = ReadUcnInt16("UcnFiles", "PrintSequence", 0, p);
   gUcnPortNumber = ReadUcnInt16("UcnPort", "Number", 2, p);
   gUcnReceiveTimeout = ReadUcnInt16("UcnPort", "TimeOutR", 30, p);
@@ -107,7 +107,7 @@ void ReadUcnSettings() {
   if (gSelectedCuvette < 0 || gSelectedCuvette >= kCuvetteCount) gSelectedCuvette = 0;
   gUseQLXMixer = ReadUcnFlag("UcnCuve", "UseQLXMixer", 0, p);
   gFreezeQuench = ReadUcnFlag("UcnDevice", "FreezeQuench", 0, p);
-  if (gMixerModel == 8) gFreezeQuench = app::kTrue;
+  if (gMixerModel == 8) gFreezeQuench = core::kTrue;
 
   // Custom types before the fitted syringes, so that a position may hold one. The catalogue
   // has ten custom slots.
@@ -115,7 +115,7 @@ void ReadUcnSettings() {
                                                  0, kMaxCustomSyringes);
   for (int k = 0; k < gCustomSyringeCount; ++k) {
     SyringeType& s = gSyringeTypes[kBuiltinSyringeCount + k];
-    s.description = app::ReadIniText("UcnCustomSyringe", NumberedKey("ID", k), "4 ml", p);
+    s.description = core::ReadIniText("UcnCustomSyringe", NumberedKey("ID", k), "4 ml", p);
     s.diameter = ReadUcnSingle("UcnCustomSyringe", NumberedKey("Diameter", k), 10, p);
     s.travel = ReadUcnInt32("UcnCustomSyringe", NumberedKey("Volume", k), 22320, p);
     s.screwPitch = ReadUcnSingle("UcnCustomSyringe", NumberedKey("ScrewPitch", k), 8, p);
@@ -137,7 +137,7 @@ void ReadUcnSettings() {
 
   for (int i = 1; i <= kMaxPositions; ++i) {
     const auto minDefault =
-        static_cast<std::int32_t>(app::RoundHalfEven(10.0 / gMotorDividers[i]) * 6553);
+        static_cast<std::int32_t>(core::RoundHalfEven(10.0 / gMotorDividers[i]) * 6553);
     gSpeedMin[i] = ReadUcnInt32("UcnLimits", NumberedKey("SpeedMin", i), minDefault, p);
     if (gSpeedMin[i] <= 0) gSpeedMin[i] = minDefault;
     gSpeedMax[i] = ReadUcnInt32("UcnLimits", NumberedKey("SpeedMax", i), gSpeedMaxDefault, p);
@@ -189,14 +189,14 @@ void ReadUcnSettings() {
 }
 
 void SaveUcnPaths() {
-  Writer w(app::gUcnSettingsPath);
+  Writer w(core::gUcnSettingsPath);
   w("UcnFiles", "LoadPath", gProgramLoadFolder);
   w("UcnFiles", "SavePath", gProgramSaveFolder);
   w("UcnPort", "Number", i16(gUcnPortNumber));
 }
 
 void SaveUcnPulseSettings() {
-  Writer w(app::gUcnSettingsPath);
+  Writer w(core::gUcnSettingsPath);
   w("UcnPulse", "Autopulse", i16(gAutoPulse));
   w("UcnPulse", "Voldelay", gPulseDelayVolume);
   w("UcnPulse", "MaxFlowPulse", i16(gMaxFlowPulse));
@@ -205,7 +205,7 @@ void SaveUcnPulseSettings() {
 }
 
 void SaveUcnSettings() {
-  Writer w(app::gUcnSettingsPath);
+  Writer w(core::gUcnSettingsPath);
   w("UcnFiles", "PrintSequence", i16(gPrintSequence));
   w("UcnPort", "TimeOutR", i16(gUcnReceiveTimeout));
   w("UcnPort", "TimeOutS", i16(gUcnSendTimeout));

@@ -1,5 +1,5 @@
 #pragma once
-// The controller's settings file fxucn.ini (app::gUcnSettingsPath): the reader run at start-up
+// The controller's settings file fxucn.ini (core::gUcnSettingsPath): the reader run at start-up
 // after the catalogues are built, and its three writers.
 
 #include <cstdint>

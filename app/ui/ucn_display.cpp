@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "app/ui/start_mdi.h"
-#include "app/wait_cursor.h"
+#include "core/wait_cursor.h"
 #include "graph/graph_window.h"
 #include "platform/text_codec.h"
 #include "ucn/ucn_hooks.h"
@@ -60,7 +60,7 @@ void InstallUcnHooks(startMDI* window) {
   };
   ucn::gUcnHooks.unloadJogWindow = [] { ucn::UnloadJogWindow(); };
   ucn::gUcnHooks.focusJogWindow = [] { ucn::FocusJogWindow(); };
-  ucn::gUcnHooks.waitCursor = [](bool busy) { SetWaitCursor(busy); };
+  ucn::gUcnHooks.waitCursor = [](bool busy) { core::SetWaitCursor(busy); };
   ucn::gUcnHooks.shotStatus = [label](const std::string& caption, std::int32_t color) {
     paint(label("status"), caption, color);
   };
@@ -94,7 +94,7 @@ void InstallUcnHooks(startMDI* window) {
     }
   };
   ucn::gUcnHooks.shotGlobal = [] {
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(gCallerForm.data())) window->Shot_Global();
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) window->Shot_Global();
   };
 }
 

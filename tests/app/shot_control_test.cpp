@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/main_timers.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "ucn/ucn_state.h"
@@ -25,9 +25,9 @@ using ::testing::ElementsAre;
 class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
-    ucn::gUcnConnected = kTrue;
+    ucn::gUcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
     };
@@ -38,7 +38,7 @@ class ShotControlTest : public ::testing::Test {
     countdowns.start();
   }
   void TearDown() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
   }
 
@@ -55,7 +55,7 @@ TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
     bool requested;
   };
   for (const Case& c : {Case{5, 0, true}, Case{0, 0, false}, Case{5, -1, false}}) {
-    ucn::gUcnAutoMode = kTrue;  // the sequence is armed: no download
+    ucn::gUcnAutoMode = core::kTrue;  // the sequence is armed: no download
     ucn::gUcnStartRequest = 0;
     ucn::gUcnShotsLeft = c.shotsLeft;
     ucn::gUcnRunning = c.running;
@@ -71,13 +71,13 @@ TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
 TEST_F(ShotControlTest, RunWaitsForTheDownloadThenAsksForTheShot) {
   ucn::gUcnShotsLeft = 5;
   QTimer::singleShot(30, [] {
-    EXPECT_EQ(gRunLoadPending, kTrue);
-    ucn::gUcnDownloadRequest = kFalse;  // the poll has downloaded and armed the program
-    ucn::gUcnArmAfterDownload = kTrue;
+    EXPECT_EQ(core::gRunLoadPending, core::kTrue);
+    ucn::gUcnDownloadRequest = core::kFalse;  // the poll has downloaded and armed the program
+    ucn::gUcnArmAfterDownload = core::kTrue;
   });
   EXPECT_TRUE(RunShot(view));
-  EXPECT_EQ(ucn::gUcnStartRequest, kTrue);
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015"));
 }
 
@@ -90,8 +90,8 @@ TEST_F(ShotControlTest, StopEndsTheDownloadWaitAndNoShotFollows) {
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(ucn::gUcnStartRequest, 0);
   EXPECT_EQ(ucn::gUcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   EXPECT_FALSE(RunShot(view, 100));
   EXPECT_EQ(ucn::gUcnStartRequest, 0);
   EXPECT_EQ(ucn::gUcnDownloadRequest, 0);  // the poll will not download it later
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(focuses, 1);
@@ -115,16 +115,16 @@ TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
   const Case cases[] = {
       {"bad sum",
        [] {
-         ucn::gUcnDownloadError = kTrue;
-         ucn::gUcnArmAfterDownload = kFalse;
-         ucn::gUcnDownloadRequest = kFalse;
+         ucn::gUcnDownloadError = core::kTrue;
+         ucn::gUcnArmAfterDownload = core::kFalse;
+         ucn::gUcnDownloadRequest = core::kFalse;
        }},
-      {"link lost", [] { ucn::gUcnConnected = kFalse; }},
+      {"link lost", [] { ucn::gUcnConnected = core::kFalse; }},
   };
   for (const Case& c : cases) {
-    ucn::gUcnConnected = kTrue;
+    ucn::gUcnConnected = core::kTrue;
     ucn::gUcnShotsLeft = 5;
-    ucn::gUcnStopRequest = kTrue;
+    ucn::gUcnStopRequest = core::kTrue;
     fxtest::MsgBoxAnswerer answers;
     QTimer::singleShot(20, c.poll);
     QElapsedTimer clock;
@@ -140,10 +140,10 @@ TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
 
 TEST_F(ShotControlTest, StopAsksTheRunningShotToStop) {
   ucn::gUcnShotsLeft = 3;
-  ucn::gUcnRunning = kTrue;
+  ucn::gUcnRunning = core::kTrue;
   StopShot(view);
-  EXPECT_EQ(ucn::gUcnStopRequest, kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
+  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
   EXPECT_TRUE(statuses.empty());  // nothing was loading
 }
 

@@ -201,14 +201,14 @@ TEST_F(CatalogueTest, DelayLineTexts) {
   for (const auto& c : cases) {
     const ucn::DelayLineList& list = c.list == 1 ? ucn::gDelayLines.list1 : ucn::gDelayLines.list2;
     for (const char* mark : {".", ","}) {
-      app::gDecimalSeparator = mark;
+      core::gDecimalSeparator = mark;
       std::int16_t k = c.k, line = c.line;
       EXPECT_EQ(ucn::DelayLineText(list, k, line), *mark == '.' ? c.dot : c.comma);
       EXPECT_EQ(k, c.kAfter);
       EXPECT_EQ(line, c.lineAfter);
     }
   }
-  app::gDecimalSeparator = ".";
+  core::gDecimalSeparator = ".";
   std::int16_t k = 0, line = 1;
   EXPECT_NEAR(ucn::DelayLineVolume(ucn::gDelayLines.list1, k, line), 25.5, 1e-5);
 }

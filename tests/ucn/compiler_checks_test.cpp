@@ -243,7 +243,7 @@ TEST_F(CompilerTest, PassesAtTheLimits) {
 }
 
 TEST_F(CompilerTest, PhaseTimeLimitInTheLocaleForm) {
-  app::gDecimalSeparator = ",";
+  core::gDecimalSeparator = ",";
   s.maxPhaseTime = 2500;
   phase(1, "3000");
   const auto r = compile("1");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "ucn/program_compiler.h"
 
 namespace fxtest {
@@ -17,7 +17,7 @@ namespace fxtest {
 class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::gDecimalSeparator = ".";
+    core::gDecimalSeparator = ".";
     s.title = "HVX-3 /S           ";
     s.mixerModel = 1;
     s.kind = "S";
@@ -36,7 +36,7 @@ class CompilerTest : public ::testing::Test {
       s.volumeLimits[k] = 200000;
     }
   }
-  void TearDown() override { app::gDecimalSeparator = "."; }
+  void TearDown() override { core::gDecimalSeparator = "."; }
 
   // Phase p: duration (ms) and the cells of rows 2.. in order.
   void phase(int p, std::string ms, std::vector<std::string> rest = {}) {

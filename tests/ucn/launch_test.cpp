@@ -29,7 +29,7 @@ class LaunchTest : public fxtest::LinkTest, public ::testing::WithParamInterface
     // Timerucn, fast: WaitTenths and the shot countdowns pass quickly.
     countdowns.setInterval(2);
     QObject::connect(&countdowns, &QTimer::timeout, [] {
-      if (app::gTickCountdown1 > 0) --app::gTickCountdown1;
+      if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
     });
     countdowns.start();
     // Model 1: three syringes. 10 ms pushing 10 µl on syringe 1 with synchro 1 on, 20 ms still.

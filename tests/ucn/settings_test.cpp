@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "titrator/titrator_startup.h"
+#include "titrator/titrator_state.h"
 #include "ucn_fixture.h"
 
 namespace {
@@ -263,11 +264,11 @@ TEST_F(UcnSettingsTest, TwoSyringeModelKeepsKeysOfHigherPositions) {
 
 TEST_F(UcnSettingsTest, SinglesUseTheLocaleMarkAndReadEither) {
   startUp();
-  app::gDecimalSeparator = ",";
+  core::gDecimalSeparator = ",";
   ucn::gHardStopLead = 2.5f;
   ucn::SaveUcnSettings();
   EXPECT_THAT(ini(), HasSubstr("HardStopLead=2,5"));
-  app::gDecimalSeparator = ".";
+  core::gDecimalSeparator = ".";
   ucn::ResetUcnState();
   startUp();
   EXPECT_FLOAT_EQ(ucn::gHardStopLead, 2.5f);
@@ -276,7 +277,7 @@ TEST_F(UcnSettingsTest, SinglesUseTheLocaleMarkAndReadEither) {
 TEST_F(UcnSettingsTest, UnwritableFileIsReportedOnceAndLeftIntact) {
   writeIni("[UcnPort]\r\nNumber=3\r\n");
   startUp();
-  app::gUcnSettingsPath = dir.file("missing-folder/fxucn.ini");
+  core::gUcnSettingsPath = dir.file("missing-folder/fxucn.ini");
   ucn::SaveUcnSettings();
   EXPECT_EQ(boxes.shown().size(), 1u);
   EXPECT_THAT(boxes.shown()[0].text, HasSubstr("could not be written"));
@@ -305,6 +306,7 @@ TEST_F(UcnSettingsTest, GarbageFilesStartWithCheckedValues) {
 }
 
 TEST_F(UcnSettingsTest, TitratorSettings) {
+  titrator::ResetTitratorState();
   writeIni("[Titrator]\r\nUseTitrator=1\r\nPushFlowRate=12,5\r\n[UcnDevice]\r\nIndex=13\r\n");
   startUp();
   titrator::ReadTitratorSettings();

@@ -6,10 +6,9 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
-#include "titrator/titrator_state.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -19,16 +18,15 @@ class UcnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ucn::ResetUcnState();
-    titrator::ResetTitratorState();
-    app::gDecimalSeparator = ".";
-    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    core::gDecimalSeparator = ".";
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
   }
   void TearDown() override {
-    app::gDecimalSeparator = ".";
+    core::gDecimalSeparator = ".";
     ucn::ResetUcnState();
   }
-  void writeIni(std::string_view text) { WriteBytes(app::gUcnSettingsPath, text); }
-  std::string ini() const { return ReadBytes(app::gUcnSettingsPath); }
+  void writeIni(std::string_view text) { WriteBytes(core::gUcnSettingsPath, text); }
+  std::string ini() const { return ReadBytes(core::gUcnSettingsPath); }
   // The main window's load, as far as the controller goes.
   static void startUp() {
     ucn::ResetUcnLink();

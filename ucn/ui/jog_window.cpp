@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -81,7 +81,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   auto* row = new QHBoxLayout(this);
   SyringesFrame =
-      named(new QGroupBox(app::gEastAsianLocale ? "Syringe Control (V in ul)"
+      named(new QGroupBox(core::gEastAsianLocale ? "Syringe Control (V in ul)"
                                                 : QString::fromUtf8("Syringe Control (V in µl)"),
                           this),
             "SyringesFrame");
@@ -184,8 +184,8 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   connect(TimerSyr, &QTimer::timeout, this, [this] { RefreshJogDisplay(); });
 
   gJogSyringe = 0;
-  gJogWindowOpen = app::kTrue;
-  gUcnLeaveAutoRequest = app::kTrue;
+  gJogWindowOpen = core::kTrue;
+  gUcnLeaveAutoRequest = core::kTrue;
   if (gUcnHooks.enableControl) gUcnHooks.enableControl("bsyringes", true);
   RefreshJogDisplay();
   TimerSyr->start();
@@ -193,7 +193,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
 Manual::~Manual() {
   stopRodage_ = true;
-  gJogWindowOpen = app::kFalse;
+  gJogWindowOpen = core::kFalse;
   if (gManual == this) gManual = nullptr;
 }
 
@@ -203,7 +203,7 @@ Manual* Manual::instance() {
 
 void Manual::closeEvent(QCloseEvent* event) {
   stopRodage_ = true;
-  gJogWindowOpen = app::kFalse;
+  gJogWindowOpen = core::kFalse;
   event->accept();
 }
 
