@@ -9,6 +9,7 @@
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/mixing_program.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ucn_state.h"
 
@@ -312,8 +313,8 @@ void SendJogSpeed() {
   if (level < 1 || level > 6) return;
   const int motor = std::clamp<int>(gSelectedMotor, 1, kMaxPositions);
   const auto p = static_cast<std::int32_t>(std::clamp(
-      core::RoundHalfEven(gMotorDividers[motor] * static_cast<double>(gJogPeriods[level]) / 10), 0.0,
-      65535.0));
+      core::RoundHalfEven(gMotorDividers[motor] * static_cast<double>(gJogPeriods[level]) / 10),
+      0.0, 65535.0));
   const std::int32_t s = std::clamp<std::int32_t>(gJogSteps[level], 0, 65535);
   SendUcnCommand(12);
   SendUcnCommand(lowByte(p));
@@ -537,7 +538,20 @@ void RunConnectSequence() {
   gUcnConnectRequest = core::kFalse;
 }
 
-void InitRatioProgram() {}
+void InitRatioProgram() {
+  MixingProgram& p = gMixingProgram;
+  for (int k = 1; k <= kMaxPositions; ++k) {
+    p.ratios[k] = 1;
+    p.syringeContents[k].clear();
+    p.concentrations[k].clear();
+  }
+  p.nbStepsUp = 0;
+  p.startAtStop = core::kFalse;
+  p.timeBeforeStop = 10;
+  const int cuvette = std::clamp<int>(gSelectedCuvette, 0, kCuvetteCount - 1);
+  p.fluxMaxTotal = static_cast<float>(core::RoundHalfEven(gCuvettes[cuvette].defaultTotalFlow));
+  p.ratioDefaultsPending = core::kTrue;
+}
 void OpenRatioMixingForm() {}
 
 }  // namespace ucn

@@ -1,8 +1,11 @@
 #include "ucn/ucn_state.h"
 
+#include "ucn/mixing_program.h"
+
 namespace ucn {
 
 void ResetUcnState() {
+  gMixingProgram = MixingProgram{};
   gMixerModels = {};
   gDefaultSyringeAtPosition = {};
   gSyringeTypes = {};

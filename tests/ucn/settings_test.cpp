@@ -4,6 +4,7 @@
 
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
+#include "ucn/mixing_program.h"
 #include "ucn_fixture.h"
 
 namespace {
@@ -55,6 +56,11 @@ TEST_F(UcnSettingsTest, MissingFileGivesDefaults) {
   EXPECT_EQ(ucn::gTacc60, 1667);
   EXPECT_EQ(ucn::gAccLim, 1000);
   EXPECT_NEAR(ucn::gPositionMaxFlow[1], 0.0628319 * 1000 / 30, 1e-5);
+  // Ratio-mode defaults.
+  EXPECT_FLOAT_EQ(ucn::gMixingProgram.fluxMaxTotal, 15);
+  EXPECT_FLOAT_EQ(ucn::gMixingProgram.ratios[3], 1);
+  EXPECT_EQ(ucn::gMixingProgram.timeBeforeStop, 10);
+  EXPECT_EQ(ucn::gMixingProgram.ratioDefaultsPending, -1);
 }
 
 TEST_F(UcnSettingsTest, StartAndExitWritesKeysInOrderAndReadsBackTheSame) {
