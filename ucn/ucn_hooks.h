@@ -28,6 +28,8 @@ struct UcnHooks {
   std::function<void(bool visible)> shotFrame;
   // Enables or disables the controls of the open mixing windows and the Syringes button.
   std::function<void(bool enabled)> mixingForms;
+  // Enables the main window's option menus unless a mixing window or the jog window is open.
+  std::function<void()> mixingMenuLock;
   // Gives the jog window the focus.
   std::function<void()> focusJogWindow;
   // The program editor open for shots, if any: its grid's row and column counts.

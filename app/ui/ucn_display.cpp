@@ -4,8 +4,9 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "core/app_state.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/start_mdi.h"
+#include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "graph/graph_window.h"
 #include "platform/text_codec.h"
@@ -59,6 +60,7 @@ void InstallUcnHooks(startMDI* window) {
     }
   };
   ucn::gUcnHooks.unloadJogWindow = [] { ucn::UnloadJogWindow(); };
+  ucn::gUcnHooks.mixingMenuLock = [] { UpdateMixingMenuLock(); };
   ucn::gUcnHooks.focusJogWindow = [] { ucn::FocusJogWindow(); };
   ucn::gUcnHooks.waitCursor = [](bool busy) { core::SetWaitCursor(busy); };
   ucn::gUcnHooks.shotStatus = [label](const std::string& caption, std::int32_t color) {
@@ -94,7 +96,8 @@ void InstallUcnHooks(startMDI* window) {
     }
   };
   ucn::gUcnHooks.shotGlobal = [] {
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) window->Shot_Global();
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
+      window->Shot_Global();
   };
 }
 

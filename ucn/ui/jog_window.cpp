@@ -82,7 +82,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   auto* row = new QHBoxLayout(this);
   SyringesFrame =
       named(new QGroupBox(core::gEastAsianLocale ? "Syringe Control (V in ul)"
-                                                : QString::fromUtf8("Syringe Control (V in µl)"),
+                                                 : QString::fromUtf8("Syringe Control (V in µl)"),
                           this),
             "SyringesFrame");
   auto* syringes = new QHBoxLayout(SyringesFrame);
@@ -185,6 +185,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
+  if (gUcnHooks.mixingMenuLock) gUcnHooks.mixingMenuLock();
   gUcnLeaveAutoRequest = core::kTrue;
   if (gUcnHooks.enableControl) gUcnHooks.enableControl("bsyringes", true);
   RefreshJogDisplay();
@@ -204,6 +205,7 @@ Manual* Manual::instance() {
 void Manual::closeEvent(QCloseEvent* event) {
   stopRodage_ = true;
   gJogWindowOpen = core::kFalse;
+  if (gUcnHooks.mixingMenuLock) gUcnHooks.mixingMenuLock();
   event->accept();
 }
 
