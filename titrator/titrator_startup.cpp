@@ -1,4 +1,4 @@
-// No Peltier controller is driven here: nothing to prepare for it.
+// Settings of the titrator in fxucn.ini and the caption they give the Mixing Sequence button.
 
 #include "titrator/titrator_startup.h"
 
@@ -28,7 +28,5 @@ void SaveTitratorSettings() {
 std::string SequenceButtonCaption() {
   return gTitratorMode ? "Titrator" : "Mixing Sequence";
 }
-
-void ResetPeltier() {}
 
 }  // namespace titrator

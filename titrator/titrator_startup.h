@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "titrator/peltier.h"
+
 namespace titrator {
 
 // Section Titrator of fxucn.ini: UseTitrator (off where the mixer model allows no titrator),
@@ -11,7 +13,5 @@ void ReadTitratorSettings();
 void SaveTitratorSettings();
 // The caption of the main window's Mixing Sequence button in the current mode.
 std::string SequenceButtonCaption();
-// Peltier conversion coefficients and a set-point of 20 °C.
-void ResetPeltier();
 
 }  // namespace titrator
