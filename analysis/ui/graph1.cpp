@@ -135,6 +135,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildMenus();
   buildControlPanel();
   connectCommands();
+  buildVertLinePanels();
   Form_Load();
 }
 

@@ -25,6 +25,7 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -223,6 +224,27 @@ class Graph1 : public graph::GraphWindowBase,
   void ScaleYButton() override;
   void ScaleXY() override;
 
+  // ===== Vertical lines and base-line drawing (graph1_lines.cpp) ============================
+  std::array<QFrame*, 5> PanelVert{};  // "PanelVert_0" ...
+  std::array<QLineEdit*, 5> TextVL{};  // "TextVL_0" ...
+  std::array<QLabel*, 5> LabelVL{};    // "LabelVL_0" ...
+  // Switches the vertical-line mode.
+  void bVertLines() override;
+  void mVertLines_Click();
+  // Redraws the five lines and places their panels.
+  void UpdateVertLines(std::int16_t Showvertlines, graph::GraphWidget* graphid) override;
+  // EdgeState of line i from the displayed range, and its label's colour.
+  void MarkVertLineEdge(std::int16_t i);
+  // Click on a line's panel or label: selects line i, or releases it.
+  void PanelVert_Click(int i);
+  // Typed position: Enter moves line i; other keys are filtered. False when the key is dropped.
+  bool TextVL_KeyPress(int i, int& KeyAscii);
+  // X step of the active trace between lines 0 and 2 (FitFirstIndex, FitLastIndex, fit origin).
+  float GetDX();
+  // Base line n (1 or 2) drawn as graph plot n, clipped to the displayed rectangle.
+  void DrawBaselineSegment(float Slope, float Offset, graph::GraphWidget& Graph, int PlotNumber,
+                           std::int16_t& Shown);
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -244,6 +266,7 @@ class Graph1 : public graph::GraphWindowBase,
   void drawNewTrace(int slot);
   void afterTraceLoad();
   void setAxisTitles();
+  void buildVertLinePanels();
   void refreshLegend();
   std::string caption() const;
 

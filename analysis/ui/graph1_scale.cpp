@@ -34,6 +34,12 @@ void Graph1::bChgeScale() {
     if (Fields.OverviewDragging == 0 && Overview.DisplayInfo->isChecked())
       graph::UpdateOverviewBar(Overview, state_.Plots, *CWGraph1);
   }
+  for (int n = 1; n <= 2; ++n) {
+    std::int16_t& shown = Fields.BaselineShown[static_cast<std::size_t>(n)];
+    if (shown != 0)
+      DrawBaselineSegment(Fields.BaselineSlope[static_cast<std::size_t>(n)],
+                          Fields.BaselineOffset[static_cast<std::size_t>(n)], *CWGraph1, n, shown);
+  }
   if (ShowMarkerOpt->isChecked()) ShowActiveMarkers(0);
   FalseText->setFocus();
 }
