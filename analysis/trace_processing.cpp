@@ -105,6 +105,55 @@ std::string LogSampleMessage(LogSampleError e) {
   return {};
 }
 
+double LogBinner::rebase(double x) const {
+  return static_cast<double>(static_cast<float>(x - stop_ + dead_));
+}
+
+namespace {
+// log10 of a re-based X; a value without a logarithm joins the bin being filled.
+double LogOf(double x) {
+  return x > 0 && std::isfinite(x) ? std::log10(x) : -std::numeric_limits<double>::infinity();
+}
+}  // namespace
+
+bool LogBinner::start(double x, double y) {
+  const double r = rebase(x);
+  if (!(r > 0) || !std::isfinite(r)) return false;
+  L_ = static_cast<std::int64_t>(std::floor(std::log10(r)));
+  m_ = 1;
+  add(x, y);
+  return true;
+}
+
+void LogBinner::add(double x, double y) {
+  const double r = rebase(x);
+  const double v = LogOf(r);
+  // Bins whose upper edge lies below the point end; a point on an edge stays below it.
+  while (static_cast<double>(L_) + static_cast<double>(m_) / P_ < v) {
+    close();
+    if (++m_ > P_) {
+      m_ = 1;
+      ++L_;
+    }
+  }
+  sx_ += r;
+  sy_ += y;
+  ++c_;
+}
+
+void LogBinner::close() {
+  if (c_ > 0) {
+    X.push_back(sx_ / c_);
+    Y.push_back(sy_ / c_);
+  }
+  sx_ = sy_ = 0;
+  c_ = 0;
+}
+
+void LogBinner::finish() {
+  close();
+}
+
 LogSampleError LogSample(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t N,
                          std::int32_t P, double stopTime, double deadTime,
                          std::vector<double>& outX, std::vector<double>& outY,
@@ -118,37 +167,12 @@ LogSampleError LogSample(const std::vector<double>& X, const std::vector<double>
   std::int32_t i0 = 1;
   while (i0 < N && X[at(i0)] < stopTime) ++i0;
   if (N - i0 + 1 < 10) return LogSampleError::NotEnoughPoints;
-  auto rebased = [&](std::int32_t j) {
-    return static_cast<double>(static_cast<float>(X[at(j)] - stopTime + deadTime));
-  };
-  if (!(rebased(i0) > 0)) return LogSampleError::NegativeFirstX;
-  std::int32_t j = i0;
-  double x = rebased(j);
-  double v = std::log10(x);
-  if (!std::isfinite(v)) return LogSampleError::NegativeFirstX;
-  // Decades are stepped as integers; bins are taken on the edge L + m / P.
-  for (auto L = static_cast<std::int64_t>(std::floor(v)); j <= N; ++L) {
-    for (std::int32_t m = 1; m <= P && j <= N; ++m) {
-      const double e = static_cast<double>(L) + static_cast<double>(m) / P;
-      double sx = 0, sy = 0;
-      std::int32_t c = 0;
-      while (j <= N && e >= v) {
-        sx += x;
-        sy += Y[at(j)];
-        ++c;
-        ++j;
-        if (j <= N) {
-          x = rebased(j);
-          // A value that has no logarithm joins the bin being filled.
-          v = x > 0 && std::isfinite(x) ? std::log10(x) : -std::numeric_limits<double>::infinity();
-        }
-      }
-      if (c > 0) {
-        outX.push_back(sx / c);
-        outY.push_back(sy / c);
-      }
-    }
-  }
+  LogBinner bins(P, stopTime, deadTime);
+  if (!bins.start(X[at(i0)], Y[at(i0)])) return LogSampleError::NegativeFirstX;
+  for (std::int32_t j = i0 + 1; j <= N; ++j) bins.add(X[at(j)], Y[at(j)]);
+  bins.finish();
+  outX = std::move(bins.X);
+  outY = std::move(bins.Y);
   count = static_cast<std::int32_t>(outX.size()) - 1;
   return LogSampleError::None;
 }

@@ -44,6 +44,31 @@ std::string LogSampleMessage(LogSampleError e);
 // Points from the first X >= stopTime, re-based to x' = X - stopTime + deadTime (single
 // precision), binned by P bins per decade of log10(x'); a point on a bin edge belongs to the
 // lower bin; each reached bin gives the means of its x' and Y.
+// The binning of LogSample, fed one point at a time from the first point kept.
+class LogBinner {
+ public:
+  LogBinner(std::int32_t P, double stopTime, double deadTime)
+      : P_(P), stop_(stopTime), dead_(deadTime) {}
+  // The re-based X of a file X, as single precision.
+  double rebase(double x) const;
+  // The first point kept: false when its re-based X is not above 0.
+  bool start(double x, double y);
+  void add(double x, double y);
+  // Closes the last bin; the means are then in X and Y (1-based).
+  void finish();
+  std::vector<double> X = std::vector<double>(1, 0.0);
+  std::vector<double> Y = std::vector<double>(1, 0.0);
+
+ private:
+  void close();
+  std::int32_t P_;
+  double stop_, dead_;
+  std::int64_t L_ = 0;
+  std::int32_t m_ = 1;
+  double sx_ = 0, sy_ = 0;
+  std::int32_t c_ = 0;
+};
+
 LogSampleError LogSample(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t N,
                          std::int32_t P, double stopTime, double deadTime,
                          std::vector<double>& outX, std::vector<double>& outY, std::int32_t& count);

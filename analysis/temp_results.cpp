@@ -1,0 +1,229 @@
+#include "analysis/temp_results.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+
+#include "analysis/analysis_traces.h"
+#include "data/data_state.h"
+#include "data/file_paths.h"
+#include "data/temp_folder.h"
+#include "data/trace_file.h"
+#include "graph/plot_slots.h"
+
+namespace analysis {
+
+namespace {
+
+std::string OpenFailure(const graph::DataSet& slot) {
+  return "Error in openning " + data::ShortenPath(slot.FileName, 55) + " file";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The source opened for point-by-point reading at its first point.
+bool OpenSource(data::TracePointReader& reader, const graph::DataSet& slot) {
+  if (slot.Header.FileKind == data::kBinaryTraceFile) return reader.openBinary(slot.FileName);
+  if (slot.Header.FileKind == data::kAsciiTraceFile) return reader.openAsciiAt(slot.FileName, 1);
+  return false;
+}
+
+StreamResult Failure(std::string message) {
+  StreamResult r;
+  r.message = std::move(message);
+  return r;
+}
+
+// A binary temporary file: the header (step 0: X per point), then the points.
+struct ResultFile {
+  data::TracePointWriter writer;
+  std::string path;
+  data::TraceWriteResult open(const data::DataSetHeader& source, const data::MarkerList& markers,
+                              std::int32_t count, float step, double firstX) {
+    path = NewTemporaryTracePath();
+    if (path.empty()) {
+      data::TraceWriteResult r;
+      r.error = data::TraceFileError::WriteFailed;
+      r.message = std::string(data::kSaveFailureText);
+      return r;
+    }
+    data::DataSetHeader h = source;
+    h.FileKind = data::kBinaryTraceFile;
+    h.XStep = step;
+    return writer.open(path, data::kBinaryTraceFile, h, markers, count, step, firstX, false);
+  }
+  StreamResult commit() {
+    StreamResult r;
+    const data::TraceWriteResult w = writer.commit();
+    r.ok = w.ok();
+    r.message = w.message;
+    r.path = path;
+    r.count = writer.written();
+    return r;
+  }
+};
+
+}  // namespace
+
+std::string NewTemporaryTracePath() {
+  std::string folder = data::gTempFolder.empty() ? data::PrivateTempFolder() : data::gTempFolder;
+  if (!data::EnsureTempFolder(folder)) return {};
+  data::TempFileSettings& t = data::gTempFiles;
+  if (t.Number < 0 || t.Number > 9999) t.Number = 0;
+  char number[8];
+  std::snprintf(number, sizeof number, "%04d", static_cast<int>(t.Number));
+  std::string letters = t.Letters;
+  letters.resize(2, ' ');
+  const std::string name = Lower(letters + number + ".tmp");
+  t.Number = static_cast<std::int16_t>(t.Number >= 9999 ? 0 : t.Number + 1);
+  return data::JoinPath(folder, name);
+}
+
+DisplayScale ScaleOf(const graph::PlotSet& set) {
+  DisplayScale s;
+  if (set.XMilli != 0) {
+    if (set.XUnit == "nm")
+      s.wavenumber = true;
+    else
+      s.fx = 1000;
+  }
+  if (set.YMilli != 0) s.fy = 1000;
+  return s;
+}
+
+StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
+  if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
+  data::TracePointReader in;
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  const std::int32_t N = slot.Header.PointCount;
+  const std::int32_t h0 = n / 2;
+  const float firstX = slot.Header.FirstX;
+  ResultFile out;
+  data::MarkerList none;
+  if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
+    return Failure(std::string(data::kSaveFailureText));
+  // Points i - h0 .. i + h0 of the source (fewer at the ends).
+  std::deque<std::pair<double, double>> window;
+  std::int32_t nextRead = 1;
+  auto readUpTo = [&](std::int32_t last) {
+    for (; nextRead <= std::min(last, N); ++nextRead) {
+      float x = 0, y = 0;
+      if (!in.readPoint(nextRead, firstX, x, y)) return false;
+      window.emplace_back(x, y);
+    }
+    return true;
+  };
+  for (std::int32_t i = 1; i <= N; ++i) {
+    if (!readUpTo(i + h0)) return Failure(OpenFailure(slot));
+    while (static_cast<std::int32_t>(window.size()) > 0 &&
+           nextRead - static_cast<std::int32_t>(window.size()) < i - h0)
+      window.pop_front();
+    std::int32_t h = h0;
+    if (i - h0 < 1) h = i - 1;
+    if (i + h > N) h = N - i;
+    const std::int32_t firstHeld = nextRead - static_cast<std::int32_t>(window.size());
+    const std::int32_t centre = i - firstHeld;
+    double s = 0;
+    for (std::int32_t j = centre - h; j <= centre + h; ++j)
+      s += window[static_cast<std::size_t>(j)].second;
+    out.writer.writePoint(window[static_cast<std::size_t>(centre)].first, s / (2 * h + 1));
+  }
+  return out.commit();
+}
+
+StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine& line, int sign,
+                                  const DisplayScale& scale) {
+  data::TracePointReader in;
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  const std::int32_t N = slot.Header.PointCount;
+  const float firstX = slot.Header.FirstX;
+  ResultFile out;
+  if (!out.open(slot.Header, slot.Markers, N, in.step(), firstX).ok())
+    return Failure(std::string(data::kSaveFailureText));
+  for (std::int32_t i = 1; i <= N; ++i) {
+    float x = 0, y = 0;
+    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    // The line is in display units; the file keeps its own.
+    const double shown = static_cast<double>(line.Slope) * scale.x(x) + line.Offset;
+    out.writer.writePoint(x, static_cast<float>(y + sign * shown / scale.fy));
+  }
+  return out.commit();
+}
+
+StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
+  if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
+  data::TracePointReader in;
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  const std::int32_t N = slot.Header.PointCount;
+  const float firstX = slot.Header.FirstX;
+  ResultFile out;
+  if (!out.open(slot.Header, data::MarkerList{}, N / f, 0, 0).ok())
+    return Failure(std::string(data::kSaveFailureText));
+  for (std::int32_t g = 0; g < N / f; ++g) {
+    double sx = 0, sy = 0;
+    for (std::int32_t j = 1; j <= f; ++j) {
+      float x = 0, y = 0;
+      if (!in.readPoint(g * f + j, firstX, x, y)) return Failure(OpenFailure(slot));
+      sx += x;
+      sy += y;
+    }
+    out.writer.writePoint(sx / f, sy / f);
+  }
+  return out.commit();
+}
+
+StreamResult LogSampleHugeTrace(const graph::DataSet& slot, std::int32_t P, double stopTime,
+                                double deadTime) {
+  if (P < 1) return Failure(LogSampleMessage(LogSampleError::PointsPerDecade));
+  data::TracePointReader in;
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  const std::int32_t N = slot.Header.PointCount;
+  const float firstX = slot.Header.FirstX;
+  // The points before the stop time are passed; the bins are filled as the file is read.
+  LogBinner bins(P, stopTime, deadTime);
+  std::int32_t i = 1;
+  float x = 0, y = 0;
+  for (; i <= N; ++i) {
+    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    if (!(x < stopTime) || i == N) break;
+  }
+  if (N - i + 1 < 10) return Failure(LogSampleMessage(LogSampleError::NotEnoughPoints));
+  if (!bins.start(x, y)) return Failure(LogSampleMessage(LogSampleError::NegativeFirstX));
+  for (++i; i <= N; ++i) {
+    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    bins.add(x, y);
+  }
+  bins.finish();
+  const auto count = static_cast<std::int32_t>(bins.X.size()) - 1;
+  const std::vector<double>& ox = bins.X;
+  const std::vector<double>& oy = bins.Y;
+  ResultFile out;
+  if (!out.open(slot.Header, data::MarkerList{}, count, 0, 0).ok())
+    return Failure(std::string(data::kSaveFailureText));
+  for (std::int32_t i = 1; i <= count; ++i)
+    out.writer.writePoint(ox[static_cast<std::size_t>(i)], oy[static_cast<std::size_t>(i)]);
+  return out.commit();
+}
+
+bool ReadResultIntoSlot(graph::PlotSet& set, int k, const std::string& path,
+                        const std::string& comment) {
+  if (!graph::IsSlotNumber(k)) return false;
+  data::TraceReadResult r = data::ReadTraceFile(path);
+  if (!r.ok()) return false;
+  graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  d.X = std::move(r.trace.X);
+  d.Y = std::move(r.trace.Y);
+  d.PointCount = r.trace.Count;
+  d.Header = r.trace.Header;
+  if (!comment.empty()) d.Header.Comment = comment;
+  d.Markers = r.trace.Markers;
+  d.FileName = path;
+  ToWindowUnits(set, k);
+  return true;
+}
+
+}  // namespace analysis
