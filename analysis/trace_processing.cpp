@@ -52,12 +52,21 @@ bool SmoothTrace(std::vector<double>& Y, std::int32_t N, std::int32_t n) {
   return true;
 }
 
+void KeepSmoothingUndo(const graph::PlotSet& set, int k, SmoothingUndo& undo) {
+  if (!graph::IsSlotNumber(k)) return;
+  const graph::DataSet& s = set.Slot[at(k)];
+  undo.Slot = static_cast<std::int16_t>(k);
+  undo.PointCount = std::min(Held(s.Y, s.PointCount), Held(s.X, s.PointCount));
+  undo.X.assign(s.X.begin(), s.X.begin() + undo.PointCount + 1);
+  undo.Y.assign(s.Y.begin(), s.Y.begin() + undo.PointCount + 1);
+  undo.FileName = s.FileName;
+  undo.Header = s.Header;
+}
+
 bool SmoothSlot(graph::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo) {
   if (!graph::IsSlotNumber(k) || SmoothingRefusal(n)) return false;
+  KeepSmoothingUndo(set, k, undo);
   graph::DataSet& s = set.Slot[at(k)];
-  undo.Slot = static_cast<std::int16_t>(k);
-  undo.PointCount = Held(s.Y, s.PointCount);
-  undo.Y.assign(s.Y.begin(), s.Y.begin() + undo.PointCount + 1);
   return SmoothTrace(s.Y, s.PointCount, n);
 }
 
@@ -65,8 +74,20 @@ bool UndoSmoothing(graph::PlotSet& set, SmoothingUndo& undo) {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || undo.Slot != k) return false;
   graph::DataSet& s = set.Slot[at(k)];
-  if (s.PointCount != undo.PointCount || Held(s.Y, s.PointCount) != undo.PointCount) return false;
-  for (std::int32_t i = 1; i <= undo.PointCount; ++i) s.Y[at(i)] = undo.Y[at(i)];
+  const bool fileReplaced = undo.Header.Decimation != 0 && s.FileName != undo.FileName;
+  if (!fileReplaced &&
+      (s.PointCount != undo.PointCount || Held(s.Y, s.PointCount) != undo.PointCount))
+    return false;
+  if (fileReplaced) {
+    // A huge trace: the smoothed temporary file gives way to the file it was shown from.
+    s.X = undo.X;
+    s.Y = undo.Y;
+    s.PointCount = undo.PointCount;
+    s.FileName = undo.FileName;
+    s.Header = undo.Header;
+  } else {
+    for (std::int32_t i = 1; i <= undo.PointCount; ++i) s.Y[at(i)] = undo.Y[at(i)];
+  }
   undo = SmoothingUndo{};
   return true;
 }

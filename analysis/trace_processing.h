@@ -21,15 +21,21 @@ std::optional<std::string> SmoothingRefusal(std::int32_t n);
 // the first and last points keep their values. False (Y untouched) when n is refused.
 bool SmoothTrace(std::vector<double>& Y, std::int32_t N, std::int32_t n);
 
-// What a smoothing keeps for its undo: its own copy of the slot's Y before smoothing.
+// What a smoothing keeps for its undo: its own copy of the slot before smoothing (a huge
+// trace also keeps the file it was shown from).
 struct SmoothingUndo {
   std::int16_t Slot = 0;  // 0: nothing to undo
   std::int32_t PointCount = 0;
+  std::vector<double> X = std::vector<double>(1, 0.0);
   std::vector<double> Y = std::vector<double>(1, 0.0);
+  std::string FileName;
+  data::DataSetHeader Header;
 };
+void KeepSmoothingUndo(const graph::PlotSet& set, int k, SmoothingUndo& undo);
 // Smooths slot k of the set, keeping the undo copy. False when refused.
 bool SmoothSlot(graph::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo);
-// Puts the Y values back, only into the slot and point count smoothed; true when done.
+// Puts the Y values back, only into the slot and point count smoothed (a huge trace gets its
+// file back); true when done.
 bool UndoSmoothing(graph::PlotSet& set, SmoothingUndo& undo);
 
 // --- Resampling -------------------------------------------------------------------------------

@@ -136,10 +136,14 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildControlPanel();
   connectCommands();
   buildVertLinePanels();
+  buildProcessingMenus();
   Form_Load();
 }
 
-Graph1::~Graph1() = default;
+Graph1::~Graph1() {
+  // The Diff dialog ends its difference mode while this window is still whole.
+  delete diffDialog_.data();
+}
 
 void Graph1::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");

@@ -245,6 +245,30 @@ class Graph1 : public graph::GraphWindowBase,
   void DrawBaselineSegment(float Slope, float Offset, graph::GraphWidget& Graph, int PlotNumber,
                            std::int16_t& Shown);
 
+  // ===== Smoothing, resampling, base lines and difference (graph1_processing.cpp) ==========
+  QMenu* mTools;
+  QMenu* mBaseline;
+  QAction* BaselineCompute;
+  QAction* BaselineShow;
+  QAction* mDifference;
+  QAction* mLinearSampling;
+  void mAverageFilter_Click();
+  // Smooths the active trace over gProcessingParams.SmoothingPoints; true when done.
+  bool bAvFilter();
+  void bUndoAvFilter();
+  void mLinearSampling_Click();
+  void mLogSampling_Click();
+  void BaselineCompute_Click();
+  // The Baseline dialog's Compute: mode 1 point to point, 2 regression, 3 typed parameters.
+  void BLCompute(int mode);
+  void DoBLSubstract();
+  void UndoBLSubstract();
+  void CheckShowBaseLine(int Value);
+  void ToggleBaselineDisplay();
+  void mDifference_Click();
+  // The Diff dialog: 1 computes the difference, 2 ends the difference mode.
+  void BLCompute_K(std::int16_t& KeyAscii);
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -267,6 +291,13 @@ class Graph1 : public graph::GraphWindowBase,
   void afterTraceLoad();
   void setAxisTitles();
   void buildVertLinePanels();
+  void buildProcessingMenus();
+  // Slot d, just filled, shown as a new trace and made the active one.
+  void showResultTrace(int d);
+  void redrawSlot(int k);
+  void updateBaselineDialog(bool copyToBoxes);
+  void warn(const std::string& text);
+  QPointer<QWidget> diffDialog_;
   void refreshLegend();
   std::string caption() const;
 
