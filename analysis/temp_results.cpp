@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "analysis/analysis_traces.h"
+#include "analysis/point_stream.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/temp_folder.h"
@@ -25,11 +26,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The source opened for point-by-point reading at its first point.
-bool OpenSource(data::TracePointReader& reader, const graph::DataSet& slot) {
-  if (slot.Header.FileKind == data::kBinaryTraceFile) return reader.openBinary(slot.FileName);
-  if (slot.Header.FileKind == data::kAsciiTraceFile) return reader.openAsciiAt(slot.FileName, 1);
-  return false;
+// The source opened for reading in order from its first point.
+bool OpenSource(TracePointStream& reader, const graph::DataSet& slot) {
+  return reader.open(slot.FileName, slot.Header);
 }
 
 StreamResult Failure(std::string message) {
@@ -97,7 +96,7 @@ DisplayScale ScaleOf(const graph::PlotSet& set) {
 
 StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
-  data::TracePointReader in;
+  TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
   const std::int32_t N = slot.Header.PointCount;
   const std::int32_t h0 = n / 2;
@@ -112,7 +111,7 @@ StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
   auto readUpTo = [&](std::int32_t last) {
     for (; nextRead <= std::min(last, N); ++nextRead) {
       float x = 0, y = 0;
-      if (!in.readPoint(nextRead, firstX, x, y)) return false;
+      if (!in.next(x, y)) return false;
       window.emplace_back(x, y);
     }
     return true;
@@ -137,7 +136,7 @@ StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
 
 StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine& line, int sign,
                                   const DisplayScale& scale) {
-  data::TracePointReader in;
+  TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
   const std::int32_t N = slot.Header.PointCount;
   const float firstX = slot.Header.FirstX;
@@ -146,7 +145,7 @@ StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine
     return Failure(std::string(data::kSaveFailureText));
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;
-    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    if (!in.next(x, y)) return Failure(OpenFailure(slot));
     // The line is in display units; the file keeps its own.
     const double shown = static_cast<double>(line.Slope) * scale.x(x) + line.Offset;
     out.writer.writePoint(x, static_cast<float>(y + sign * shown / scale.fy));
@@ -156,10 +155,9 @@ StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine
 
 StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
   if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
-  data::TracePointReader in;
+  TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
   const std::int32_t N = slot.Header.PointCount;
-  const float firstX = slot.Header.FirstX;
   ResultFile out;
   if (!out.open(slot.Header, data::MarkerList{}, N / f, 0, 0).ok())
     return Failure(std::string(data::kSaveFailureText));
@@ -167,7 +165,7 @@ StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
     double sx = 0, sy = 0;
     for (std::int32_t j = 1; j <= f; ++j) {
       float x = 0, y = 0;
-      if (!in.readPoint(g * f + j, firstX, x, y)) return Failure(OpenFailure(slot));
+      if (!in.next(x, y)) return Failure(OpenFailure(slot));
       sx += x;
       sy += y;
     }
@@ -179,22 +177,21 @@ StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
 StreamResult LogSampleHugeTrace(const graph::DataSet& slot, std::int32_t P, double stopTime,
                                 double deadTime) {
   if (P < 1) return Failure(LogSampleMessage(LogSampleError::PointsPerDecade));
-  data::TracePointReader in;
+  TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
   const std::int32_t N = slot.Header.PointCount;
-  const float firstX = slot.Header.FirstX;
   // The points before the stop time are passed; the bins are filled as the file is read.
   LogBinner bins(P, stopTime, deadTime);
   std::int32_t i = 1;
   float x = 0, y = 0;
   for (; i <= N; ++i) {
-    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    if (!in.next(x, y)) return Failure(OpenFailure(slot));
     if (!(x < stopTime) || i == N) break;
   }
   if (N - i + 1 < 10) return Failure(LogSampleMessage(LogSampleError::NotEnoughPoints));
   if (!bins.start(x, y)) return Failure(LogSampleMessage(LogSampleError::NegativeFirstX));
   for (++i; i <= N; ++i) {
-    if (!in.readPoint(i, firstX, x, y)) return Failure(OpenFailure(slot));
+    if (!in.next(x, y)) return Failure(OpenFailure(slot));
     bins.add(x, y);
   }
   bins.finish();

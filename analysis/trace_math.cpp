@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/point_stream.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
@@ -34,9 +35,7 @@ class PointSource {
   PointSource(const graph::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
   bool open() {
     if (slot_.Header.Decimation == 0) return true;
-    if (slot_.Header.FileKind == data::kBinaryTraceFile) return file_.openBinary(slot_.FileName);
-    if (slot_.Header.FileKind == data::kAsciiTraceFile) return file_.openAsciiAt(slot_.FileName, 1);
-    return false;
+    return file_.open(slot_.FileName, slot_.Header);
   }
   std::int32_t count() const {
     return slot_.Header.Decimation != 0
@@ -49,7 +48,7 @@ class PointSource {
   bool at(std::int32_t n, double& x, double& y) {
     if (slot_.Header.Decimation != 0) {
       float fx = 0, fy = 0;
-      if (!file_.readPoint(n, slot_.Header.FirstX, fx, fy)) return false;
+      if (!file_.next(fx, fy)) return false;
       x = fx;
       y = fy;
       return true;
@@ -74,7 +73,7 @@ class PointSource {
  private:
   const graph::DataSet& slot_;
   DisplayScale scale_;
-  data::TracePointReader file_;
+  TracePointStream file_;
 };
 
 struct Pt {

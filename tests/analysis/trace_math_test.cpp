@@ -47,7 +47,9 @@ class TraceMath : public ::testing::Test {
     ASSERT_EQ(f.open(path), data::TraceFileError::None);
     X.assign(1, 0.0);
     Y.assign(1, 0.0);
-    if (f.pointCount() > 0) ASSERT_TRUE(f.readPoints(1, 1, f.pointCount(), X, Y));
+    if (f.pointCount() > 0) {
+      ASSERT_TRUE(f.readPoints(1, 1, f.pointCount(), X, Y));
+    }
   }
   // Slot d written to a file of that kind and shown as a huge trace.
   void makeHuge(graph::DataSet& d, std::int16_t kind, const char* name) {
