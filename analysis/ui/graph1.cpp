@@ -137,6 +137,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   connectCommands();
   buildVertLinePanels();
   buildProcessingMenus();
+  buildMathControls();
   Form_Load();
 }
 

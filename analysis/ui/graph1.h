@@ -269,6 +269,26 @@ class Graph1 : public graph::GraphWindowBase,
   // The Diff dialog: 1 computes the difference, 2 ends the difference mode.
   void BLCompute_K(std::int16_t& KeyAscii);
 
+  // ===== Erase and Undo, trace arithmetic, averaging, integral, time origin (graph1_math.cpp)
+  QPushButton* Remove;      // "&Erase"
+  QPushButton* UndoRemove;  // "&Undo"
+  QAction* maF1pb;
+  QAction* maF1pbF2;
+  QAction* maF1dF2;
+  QAction* mAverage;
+  QGroupBox* PanelInt;  // "Tools": the integral or average value
+  QLabel* TextInt;
+  QPushButton* CloseInt;
+  void Remove_Click();
+  void UndoRemove_Click();
+  // The Math dialog for an operation ("Change Time Origin" included); true when confirmed.
+  bool ShowMathDialog(const std::string& OperationName, bool twoTraces);
+  void RunMathOperation(int op);  // 0 a.(File 1) + b, 1 a.(File 1) + b.(File 2), 2 ratio
+  void mAverage_Click();
+  void mIntegral_Click();
+  void mAverageValue_Click();
+  void ChangeTimeOrigin();
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -292,6 +312,10 @@ class Graph1 : public graph::GraphWindowBase,
   void setAxisTitles();
   void buildVertLinePanels();
   void buildProcessingMenus();
+  void buildMathControls();
+  void showValueBetweenLines(bool asAverage);
+  // Erase of the active trace after its question; false when declined.
+  bool eraseActive();
   // Slot d, just filled, shown as a new trace and made the active one.
   void showResultTrace(int d);
   void redrawSlot(int k);
