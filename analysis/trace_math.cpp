@@ -110,13 +110,16 @@ class NewGridFile {
     return std::fwrite(head.data(), 1, head.size(), file_) == head.size();
   }
   void write(double x, double y) {
-    unsigned char b[8];
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 8);
+    auto* b = reinterpret_cast<unsigned char*>(buffer_.data() + at);
     data::StoreF32(b, static_cast<float>(x));
     data::StoreF32(b + 4, static_cast<float>(y));
-    ok_ = ok_ && std::fwrite(b, 1, 8, file_) == 8;
     ++count_;
+    if (buffer_.size() >= (1u << 20)) flush();
   }
   bool finish() {
+    flush();
     unsigned char c[8];
     data::StoreF64(c, static_cast<double>(count_));
     ok_ = ok_ && std::fseek(file_, data::fxw::kPointCountAt, SEEK_SET) == 0 &&
@@ -129,6 +132,11 @@ class NewGridFile {
   std::int32_t count() const { return count_; }
 
  private:
+  void flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    buffer_.clear();
+  }
+  std::string buffer_;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::int32_t count_ = 0;
