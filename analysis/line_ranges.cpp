@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "data/trace_arrays.h"
+#include "core/vb_text.h"
 #include "graph/plot_slots.h"
 
 namespace analysis {
@@ -35,7 +35,7 @@ void PlaceVertLines(std::array<VertLine, 5>& lines, int first, int last, double 
   }
 }
 
-std::int16_t EdgeStateAt(double x, const graph::AxisRange& range) {
+std::int16_t EdgeStateAt(double x, const data::AxisRange& range) {
   if (x == range.XMin) return 1;
   if (x == range.XMax) return 2;
   return 0;
@@ -44,7 +44,7 @@ std::int16_t EdgeStateAt(double x, const graph::AxisRange& range) {
 bool FindIndexRange(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& Step,
                     const std::vector<double>& X, std::int32_t PointCount, const VertLine& LineA,
                     const VertLine& LineB, double& Origin, bool linesOn,
-                    const graph::AxisRange& range) {
+                    const data::AxisRange& range) {
   PointCount = std::min<std::int32_t>(PointCount, static_cast<std::int32_t>(X.size()) - 1);
   if (PointCount < 1) {
     FirstIndex = 1;
@@ -53,7 +53,7 @@ bool FindIndexRange(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& St
     Origin = linesOn ? std::min(LineA.X, LineB.X) : 0;
     return false;
   }
-  Step = app::FindConstantStep(X, 1, PointCount);
+  Step = core::FindConstantStep(X, 1, PointCount);
   double lower = range.XMin, upper = range.XMax;
   Origin = 0;
   if (linesOn) {
@@ -61,22 +61,22 @@ bool FindIndexRange(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& St
     upper = LineB.X < LineA.X ? LineA.X : LineB.X;
     Origin = lower;
   }
-  app::NearestIndex(FirstIndex, Step, X, PointCount, lower, "Right");
-  app::NearestIndex(LastIndex, Step, X, PointCount, upper, "Left");
+  data::NearestIndex(FirstIndex, Step, X, PointCount, lower, "Right");
+  data::NearestIndex(LastIndex, Step, X, PointCount, upper, "Left");
   // A lower bound beyond the last sample or an upper one before the first leaves no sample.
   if (X[static_cast<std::size_t>(FirstIndex)] < lower) FirstIndex = PointCount + 1;
   if (X[static_cast<std::size_t>(LastIndex)] > upper) LastIndex = 0;
   if (!(FirstIndex <= 1 && LastIndex >= PointCount) && LastIndex > FirstIndex)
-    Step = app::FindConstantStep(X, FirstIndex, LastIndex);
+    Step = core::FindConstantStep(X, FirstIndex, LastIndex);
   return LastIndex > FirstIndex;
 }
 
 bool RangeBetweenLines(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& Step,
-                       const graph::PlotSet& set, const VertLine& LineA, const VertLine& LineB,
-                       double& Origin, bool linesOn, const graph::AxisRange& range) {
+                       const data::PlotSet& set, const VertLine& LineA, const VertLine& LineB,
+                       double& Origin, bool linesOn, const data::AxisRange& range) {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k)) return false;
-  const graph::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   return FindIndexRange(FirstIndex, LastIndex, Step, slot.X, slot.PointCount, LineA, LineB, Origin,
                         linesOn, range);
 }
@@ -109,7 +109,7 @@ bool LinearRegression(const std::vector<double>& X, const std::vector<double>& Y
   return ok;
 }
 
-BaselineSegment ClipBaselineSegment(float a, float b, const graph::AxisRange& r) {
+BaselineSegment ClipBaselineSegment(float a, float b, const data::AxisRange& r) {
   double px[3] = {0, 0, 0}, py[3] = {0, 0, 0};
   int c = 0;
   auto inY = [&r](double y) { return r.YMin <= y && y <= r.YMax; };
@@ -157,7 +157,7 @@ std::int16_t TypedMarkerNumber(double typed, std::int16_t count, bool& clamped) 
   if (!(typed >= 1)) return 1;
   if (typed > count) return count;
   clamped = false;
-  return static_cast<std::int16_t>(app::RoundHalfEven(typed));
+  return static_cast<std::int16_t>(core::RoundHalfEven(typed));
 }
 
 std::optional<std::int16_t> SteppedMarker(std::int16_t selected, std::int16_t count,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis_fields.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace analysis {
 
@@ -24,7 +24,7 @@ std::pair<int, int> VertLineSet(bool diffOpen, const std::string& xUnit);
 void PlaceVertLines(std::array<VertLine, 5>& lines, int first, int last, double xMin, double xMax);
 
 // 1 when x lies exactly on the range's XMin, 2 exactly on XMax, else 0.
-std::int16_t EdgeStateAt(double x, const graph::AxisRange& range);
+std::int16_t EdgeStateAt(double x, const data::AxisRange& range);
 
 // The index range of X[1..n] (ascending) between two lines: the first sample at or after the
 // lower line to the last one at or before the upper line (samples on a line belong to the
@@ -35,12 +35,12 @@ std::int16_t EdgeStateAt(double x, const graph::AxisRange& range);
 bool FindIndexRange(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& Step,
                     const std::vector<double>& X, std::int32_t PointCount, const VertLine& LineA,
                     const VertLine& LineB, double& Origin, bool linesOn,
-                    const graph::AxisRange& range);
+                    const data::AxisRange& range);
 
 // FindIndexRange on the active slot; false, outputs untouched, without an active slot.
 bool RangeBetweenLines(std::int32_t& FirstIndex, std::int32_t& LastIndex, float& Step,
-                       const graph::PlotSet& set, const VertLine& LineA, const VertLine& LineB,
-                       double& Origin, bool linesOn, const graph::AxisRange& range);
+                       const data::PlotSet& set, const VertLine& LineA, const VertLine& LineB,
+                       double& Origin, bool linesOn, const data::AxisRange& range);
 
 // Least-squares line Y = Slope X + Offset over First..Last. First >= Last: slope and offset 0,
 // true. All X equal: slope 0, offset the mean of Y, false.
@@ -53,7 +53,7 @@ struct BaselineSegment {
   int Count = 0;  // 2 or more: drawn between the two points
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
-BaselineSegment ClipBaselineSegment(float a, float b, const graph::AxisRange& range);
+BaselineSegment ClipBaselineSegment(float a, float b, const data::AxisRange& range);
 
 // Left edge of a line's panel from the line's X, in layout units: a and b are the plot area's
 // ends, graphLeft the graph's left edge; the panel stays between graphLeft + 5 and b.

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 
 namespace analysis {
 
@@ -21,7 +21,7 @@ namespace {
 
 // A 16-bit count from a typed value, halves to even; nothing beyond the 16-bit range.
 std::optional<std::int16_t> ToInt16(double v) {
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (!(r >= -32768 && r <= 32767)) return std::nullopt;
   return static_cast<std::int16_t>(r);
 }

@@ -16,7 +16,7 @@ namespace analysis {
 
 namespace {
 
-std::string OpenFailure(const graph::DataSet& slot) {
+std::string OpenFailure(const data::DataSet& slot) {
   return "Error in openning " + data::ShortenPath(slot.FileName, 55) + " file";
 }
 
@@ -27,7 +27,7 @@ std::string Lower(std::string s) {
 }
 
 // The source opened for reading in order from its first point.
-bool OpenSource(TracePointStream& reader, const graph::DataSet& slot) {
+bool OpenSource(TracePointStream& reader, const data::DataSet& slot) {
   return reader.open(slot.FileName, slot.Header);
 }
 
@@ -82,7 +82,7 @@ std::string NewTemporaryTracePath() {
   return data::JoinPath(folder, name);
 }
 
-DisplayScale ScaleOf(const graph::PlotSet& set) {
+DisplayScale ScaleOf(const data::PlotSet& set) {
   DisplayScale s;
   if (set.XMilli != 0) {
     if (set.XUnit == "nm")
@@ -94,7 +94,7 @@ DisplayScale ScaleOf(const graph::PlotSet& set) {
   return s;
 }
 
-StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
+StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
   TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
@@ -134,7 +134,7 @@ StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n) {
   return out.commit();
 }
 
-StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine& line, int sign,
+StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine& line, int sign,
                                   const DisplayScale& scale) {
   TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
@@ -153,7 +153,7 @@ StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine
   return out.commit();
 }
 
-StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
+StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
   if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
   TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
@@ -174,7 +174,7 @@ StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f) {
   return out.commit();
 }
 
-StreamResult LogSampleHugeTrace(const graph::DataSet& slot, std::int32_t P, double stopTime,
+StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, double stopTime,
                                 double deadTime) {
   if (P < 1) return Failure(LogSampleMessage(LogSampleError::PointsPerDecade));
   TracePointStream in;
@@ -206,12 +206,12 @@ StreamResult LogSampleHugeTrace(const graph::DataSet& slot, std::int32_t P, doub
   return out.commit();
 }
 
-bool ReadResultIntoSlot(graph::PlotSet& set, int k, const std::string& path,
+bool ReadResultIntoSlot(data::PlotSet& set, int k, const std::string& path,
                         const std::string& comment) {
   if (!graph::IsSlotNumber(k)) return false;
   data::TraceReadResult r = data::ReadTraceFile(path);
   if (!r.ok()) return false;
-  graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   d.X = std::move(r.trace.X);
   d.Y = std::move(r.trace.Y);
   d.PointCount = r.trace.Count;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/trace_processing.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace analysis {
 
@@ -30,22 +30,22 @@ struct DisplayScale {
   bool wavenumber = false;
   double x(double fileX) const { return wavenumber ? (fileX != 0 ? 1e7 / fileX : 0) : fileX * fx; }
 };
-DisplayScale ScaleOf(const graph::PlotSet& set);
+DisplayScale ScaleOf(const data::PlotSet& set);
 
 // Same grid as the source, no markers: the moving mean over n points.
-StreamResult SmoothHugeTrace(const graph::DataSet& slot, std::int32_t n);
+StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n);
 // Same grid, the trace's markers: y + sign (slope X + offset), the line given in display units.
-StreamResult ApplyLineToHugeTrace(const graph::DataSet& slot, const StraightLine& line, int sign,
+StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine& line, int sign,
                                   const DisplayScale& scale);
 // New grid: means of complete groups of f points.
-StreamResult LinearSampleHugeTrace(const graph::DataSet& slot, std::int32_t f);
+StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f);
 // New grid: logarithmic bins of the file's X (file units) re-based at stopTime and deadTime.
-StreamResult LogSampleHugeTrace(const graph::DataSet& slot, std::int32_t P, double stopTime,
+StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, double stopTime,
                                 double deadTime);
 
 // Reads a temporary result into slot k (decimated beyond 8000 points), in the window's display
 // units; FileName becomes the path. False, slot untouched, when the file cannot be read.
-bool ReadResultIntoSlot(graph::PlotSet& set, int k, const std::string& path,
+bool ReadResultIntoSlot(data::PlotSet& set, int k, const std::string& path,
                         const std::string& comment);
 
 }  // namespace analysis

@@ -15,9 +15,9 @@
 
 namespace analysis {
 
-double ValueBetweenLines(const graph::PlotSet& set, bool subtractBaseline, bool asAverage,
+double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool asAverage,
                          float slope, float offset, const VertLine& line1, const VertLine& line2,
-                         bool linesOn, const graph::AxisRange& range, bool& noRange) {
+                         bool linesOn, const data::AxisRange& range, bool& noRange) {
   std::int32_t first = 0, last = 0;
   float step = 0;
   double origin = 0;

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "analysis/analysis_fields.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace analysis {
 
 // Trapezoid integral of the active trace between the lines (or the displayed range with the lines
 // off); with subtractBaseline the exact integral of slope X + offset over the span is taken off;
 // with asAverage (and no base line) it is divided by the span. noRange: fewer than two points.
-double ValueBetweenLines(const graph::PlotSet& set, bool subtractBaseline, bool asAverage,
+double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool asAverage,
                          float slope, float offset, const VertLine& line1, const VertLine& line2,
-                         bool linesOn, const graph::AxisRange& range, bool& noRange);
+                         bool linesOn, const data::AxisRange& range, bool& noRange);
 
 // "Integral (1-2)", "Average", ...
 std::string ValueCaption(bool asAverage, bool linesOn);

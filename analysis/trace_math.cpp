@@ -32,7 +32,7 @@ std::string CommonAbscissaMessage(MathOp op) {
 // arrays (display units brought back to file units).
 class PointSource {
  public:
-  PointSource(const graph::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
+  PointSource(const data::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
   bool open() {
     if (slot_.Header.Decimation == 0) return true;
     return file_.open(slot_.FileName, slot_.Header);
@@ -71,7 +71,7 @@ class PointSource {
   }
 
  private:
-  const graph::DataSet& slot_;
+  const data::DataSet& slot_;
   DisplayScale scale_;
   TracePointStream file_;
 };
@@ -158,11 +158,11 @@ std::string OperationName(MathOp op) {
   return {};
 }
 
-MathResult TransformTraceY(const graph::DataSet& source, double a, double b,
+MathResult TransformTraceY(const data::DataSet& source, double a, double b,
                            const data::MarkerList& shared) {
   MathResult r;
   r.trace = source;
-  graph::DataSet& t = r.trace;
+  data::DataSet& t = r.trace;
   const auto n = std::min<std::int32_t>(
       source.PointCount, static_cast<std::int32_t>(std::min(source.X.size(), source.Y.size())) - 1);
   for (std::int32_t i = 1; i <= n; ++i)
@@ -200,7 +200,7 @@ MathResult TransformTraceY(const graph::DataSet& source, double a, double b,
   return r;
 }
 
-MathResult CombineTwoTraces(const graph::DataSet& file1, const graph::DataSet& file2, MathOp op,
+MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
                             double a, double b, const DisplayScale& scale,
                             const data::MarkerList& shared) {
   PointSource s1(file1, scale), s2(file2, scale);

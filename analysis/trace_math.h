@@ -9,7 +9,7 @@
 #include <string>
 
 #include "analysis/temp_results.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace analysis {
 
@@ -21,17 +21,17 @@ std::string OperationName(MathOp op);
 struct MathResult {
   bool ok = false;
   std::string message;   // the text of the failure
-  graph::DataSet trace;  // in memory: the result; from a file: FileName is its path
+  data::DataSet trace;  // in memory: the result; from a file: FileName is its path
   std::int32_t count = 0;
 };
 
 // Y -> a Y + b. In memory the result is complete (FileKind 0); a huge source is rewritten into a
 // temporary file of its own kind (FileName the path) with `shared` as its markers.
-MathResult TransformTraceY(const graph::DataSet& source, double a, double b,
+MathResult TransformTraceY(const data::DataSet& source, double a, double b,
                            const data::MarkerList& shared);
 
 // Two traces into a new-grid temporary file (FileName the path, count its points).
-MathResult CombineTwoTraces(const graph::DataSet& file1, const graph::DataSet& file2, MathOp op,
+MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
                             double a, double b, const DisplayScale& scale,
                             const data::MarkerList& shared);
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "graph/plot_slots.h"
 
 namespace analysis {
@@ -52,9 +52,9 @@ bool SmoothTrace(std::vector<double>& Y, std::int32_t N, std::int32_t n) {
   return true;
 }
 
-void KeepSmoothingUndo(const graph::PlotSet& set, int k, SmoothingUndo& undo) {
+void KeepSmoothingUndo(const data::PlotSet& set, int k, SmoothingUndo& undo) {
   if (!graph::IsSlotNumber(k)) return;
-  const graph::DataSet& s = set.Slot[at(k)];
+  const data::DataSet& s = set.Slot[at(k)];
   undo.Slot = static_cast<std::int16_t>(k);
   undo.PointCount = std::min(Held(s.Y, s.PointCount), Held(s.X, s.PointCount));
   undo.X.assign(s.X.begin(), s.X.begin() + undo.PointCount + 1);
@@ -63,17 +63,17 @@ void KeepSmoothingUndo(const graph::PlotSet& set, int k, SmoothingUndo& undo) {
   undo.Header = s.Header;
 }
 
-bool SmoothSlot(graph::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo) {
+bool SmoothSlot(data::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo) {
   if (!graph::IsSlotNumber(k) || SmoothingRefusal(n)) return false;
   KeepSmoothingUndo(set, k, undo);
-  graph::DataSet& s = set.Slot[at(k)];
+  data::DataSet& s = set.Slot[at(k)];
   return SmoothTrace(s.Y, s.PointCount, n);
 }
 
-bool UndoSmoothing(graph::PlotSet& set, SmoothingUndo& undo) {
+bool UndoSmoothing(data::PlotSet& set, SmoothingUndo& undo) {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || undo.Slot != k) return false;
-  graph::DataSet& s = set.Slot[at(k)];
+  data::DataSet& s = set.Slot[at(k)];
   const bool fileReplaced = undo.Header.Decimation != 0 && s.FileName != undo.FileName;
   if (!fileReplaced &&
       (s.PointCount != undo.PointCount || Held(s.Y, s.PointCount) != undo.PointCount))
@@ -238,11 +238,11 @@ void ApplyLine(const std::vector<double>& X, std::vector<double>& Y, std::int32_
     Y[at(i)] += sign * (static_cast<double>(line.Slope) * X[at(i)] + line.Offset);
 }
 
-BaselineResult SubtractLine(graph::PlotSet& set, SubtractedLines& lines, const StraightLine& line) {
+BaselineResult SubtractLine(data::PlotSet& set, SubtractedLines& lines, const StraightLine& line) {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k)) return BaselineResult::NoActiveSlot;
   if (lines.Subtracted[at(k)] != 0) return BaselineResult::AlreadySubtracted;
-  graph::DataSet& s = set.Slot[at(k)];
+  data::DataSet& s = set.Slot[at(k)];
   ApplyLine(s.X, s.Y, s.PointCount, line, -1);
   lines.Subtracted[at(k)] = -1;
   lines.Line[at(k)] = line;
@@ -250,11 +250,11 @@ BaselineResult SubtractLine(graph::PlotSet& set, SubtractedLines& lines, const S
   return BaselineResult::Done;
 }
 
-BaselineResult UndoSubtractLine(graph::PlotSet& set, SubtractedLines& lines) {
+BaselineResult UndoSubtractLine(data::PlotSet& set, SubtractedLines& lines) {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k)) return BaselineResult::NoActiveSlot;
   if (lines.Subtracted[at(k)] == 0) return BaselineResult::NotSubtracted;
-  graph::DataSet& s = set.Slot[at(k)];
+  data::DataSet& s = set.Slot[at(k)];
   ApplyLine(s.X, s.Y, s.PointCount, lines.Line[at(k)], +1);
   lines.Subtracted[at(k)] = 0;
   lines.Count = static_cast<std::int16_t>(std::max(0, lines.Count - 1));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace analysis {
 
@@ -31,12 +31,12 @@ struct SmoothingUndo {
   std::string FileName;
   data::DataSetHeader Header;
 };
-void KeepSmoothingUndo(const graph::PlotSet& set, int k, SmoothingUndo& undo);
+void KeepSmoothingUndo(const data::PlotSet& set, int k, SmoothingUndo& undo);
 // Smooths slot k of the set, keeping the undo copy. False when refused.
-bool SmoothSlot(graph::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo);
+bool SmoothSlot(data::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo);
 // Puts the Y values back, only into the slot and point count smoothed (a huge trace gets its
 // file back); true when done.
-bool UndoSmoothing(graph::PlotSet& set, SmoothingUndo& undo);
+bool UndoSmoothing(data::PlotSet& set, SmoothingUndo& undo);
 
 // --- Resampling -------------------------------------------------------------------------------
 // Means of complete groups of f points (an incomplete last group is dropped). Returns the count.
@@ -98,12 +98,12 @@ void ApplyLine(const std::vector<double>& X, std::vector<double>& Y, std::int32_
 
 // The line subtracted from each slot, so that its undo adds back that very line.
 struct SubtractedLines {
-  std::array<std::int16_t, graph::kMaxSlots + 1> Subtracted{};
-  std::array<StraightLine, graph::kMaxSlots + 1> Line{};
+  std::array<std::int16_t, data::kMaxSlots + 1> Subtracted{};
+  std::array<StraightLine, data::kMaxSlots + 1> Line{};
   std::int16_t Count = 0;
 };
 enum class BaselineResult { Done, NoActiveSlot, AlreadySubtracted, NotSubtracted };
-BaselineResult SubtractLine(graph::PlotSet& set, SubtractedLines& lines, const StraightLine& line);
-BaselineResult UndoSubtractLine(graph::PlotSet& set, SubtractedLines& lines);
+BaselineResult SubtractLine(data::PlotSet& set, SubtractedLines& lines, const StraightLine& line);
+BaselineResult UndoSubtractLine(data::PlotSet& set, SubtractedLines& lines);
 
 }  // namespace analysis

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/file_paths.h"
 #include "diodearray/diode_array_settings.h"
 #include "graph/graph_state.h"
@@ -35,20 +35,20 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
 }
 
 void SetSettingsPaths(const std::string& currentDir) {
-  gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
-  gUcnSettingsPath = data::JoinPath(gSettingsFolder, kUcnSettingsName);
-  gSystemSettingsPath = data::JoinPath(gSettingsFolder, kSystemSettingsName);
+  core::gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
+  core::gUcnSettingsPath = data::JoinPath(core::gSettingsFolder, kUcnSettingsName);
+  core::gSystemSettingsPath = data::JoinPath(core::gSettingsFolder, kSystemSettingsName);
 }
 
 bool IsFirstStart() {
   std::error_code ec;
-  return !std::filesystem::exists(gSettingsFolder, ec) && !ec;
+  return !std::filesystem::exists(core::gSettingsFolder, ec) && !ec;
 }
 
 bool RunFirstStart() {
   std::error_code ec;
-  if (!std::filesystem::create_directory(gSettingsFolder, ec)) return false;
-  gProfilePath = ProfilePathOf(kDefaultProfileName);
+  if (!std::filesystem::create_directory(core::gSettingsFolder, ec)) return false;
+  core::gProfilePath = ProfilePathOf(kDefaultProfileName);
   LoadAllSettings();
   WriteAnisotropyCalibration();
   WriteSpectrometerOffsets();
@@ -61,10 +61,10 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (gZel250Installed) spectro::ReadZel250Modes();
-  if (gZel450Installed) spectro::ReadZel450Settings();
-  if (gJ810Installed) spectro::ReadJ810Settings();
-  if (gExternalDeviceInstalled) ReadChannelModes();
+  if (core::gZel250Installed) spectro::ReadZel250Modes();
+  if (core::gZel450Installed) spectro::ReadZel450Settings();
+  if (core::gJ810Installed) spectro::ReadJ810Settings();
+  if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();
 }
@@ -76,7 +76,7 @@ void SaveAllSettings() {
   WriteScanSettings();
   WriteScopeSettings();
   WriteChartSettings();
-  if (gOrvexInstalled) diodearray::SaveDiodeArraySettings();
+  if (core::gOrvexInstalled) diodearray::SaveDiodeArraySettings();
   WriteImportTramselSettings();
   WriteSimulationSettings();
 }

@@ -24,8 +24,8 @@ namespace {
 constexpr std::int32_t kPoints = 1'000'000;
 
 // A huge trace's file: constant step, or an X per point.
-graph::DataSet WriteTrace(const std::filesystem::path& path, float step, double phase) {
-  graph::DataSet slot;
+data::DataSet WriteTrace(const std::filesystem::path& path, float step, double phase) {
+  data::DataSet slot;
   slot.FileName = path.string();
   slot.Header.XUnit = "s";
   slot.Header.YUnit = "Absorbance";
@@ -49,7 +49,7 @@ graph::DataSet WriteTrace(const std::filesystem::path& path, float step, double 
 
 struct Source {
   std::filesystem::path dir;
-  graph::DataSet slot, second, perPoint;
+  data::DataSet slot, second, perPoint;
 
   Source() {
     std::string templ = (std::filesystem::temp_directory_path() / "fxbench-XXXXXX").string();

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
 #include "fit/lu_decomp.h"
@@ -304,7 +304,7 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
     variance /= M;
     if (!(variance >= Tolerance)) break;
     if (EvalCount >= kMaxSimplexEvaluations) break;
-    if (Display.SetCaption) Display.SetCaption(app::FormatSignificant(val(b), 4, true));
+    if (Display.SetCaption) Display.SetCaption(core::FormatSignificant(val(b), 4, true));
     if (Display.ProcessEvents) Display.ProcessEvents();
     if (StopRequest != 0) break;
 

@@ -12,7 +12,7 @@
 
 #include "analysis/line_ranges.h"
 #include "analysis/ui/graph1.h"
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
@@ -34,7 +34,7 @@ constexpr int kPanelWidth = 21;
 constexpr int kPanelHeight = 20;
 
 QString LineText(double x) {
-  return QString::fromStdString(app::FormatSignificant(x, 4, true));
+  return QString::fromStdString(core::FormatSignificant(x, 4, true));
 }
 
 QColor Bgr(std::int32_t v) {

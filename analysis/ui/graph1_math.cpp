@@ -18,10 +18,10 @@
 #include "analysis/trace_math.h"
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -48,9 +48,9 @@ struct Hourglass {
   ~Hourglass() { QApplication::restoreOverrideCursor(); }
 };
 
-std::vector<std::string> SlotNames(const graph::PlotSet& set) {
-  std::vector<std::string> names(graph::kMaxSlots + 1);
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
+std::vector<std::string> SlotNames(const data::PlotSet& set) {
+  std::vector<std::string> names(data::kMaxSlots + 1);
+  for (int k = 1; k <= data::kMaxSlots; ++k)
     names[static_cast<std::size_t>(k)] = set.Slot[k].FileName;
   return names;
 }
@@ -115,7 +115,7 @@ void Graph1::buildMathControls() {
 // ----- Erase and Undo ---------------------------------------------------------------------------
 
 bool Graph1::eraseActive() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[static_cast<std::size_t>(k)].isFree()) return false;
   std::int16_t cancel = 0;
@@ -141,7 +141,7 @@ bool Graph1::eraseActive() {
 
 void Graph1::Remove_Click() {
   if (!eraseActive()) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (Overview.DisplayInfo->isChecked()) {
     graph::UpdateOverviewBar(Overview, set, *CWGraph1);
     graph::ShowFileSizeLabels(Overview, set);
@@ -151,7 +151,7 @@ void Graph1::Remove_Click() {
 }
 
 void Graph1::UndoRemove_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const std::int16_t before = set.PlotCount;
   const std::vector<std::int32_t> index = Fields.RemovedMarkerIndex;
   graph::UndoRemovePlot(*this, set, Fields.RemovedPlot);
@@ -167,10 +167,10 @@ void Graph1::UndoRemove_Click() {
 // ----- Math dialog and operations ---------------------------------------------------------------
 
 bool Graph1::ShowMathDialog(const std::string& OperationName, bool twoTraces) {
-  app::gDialogResult = -1;
-  graph::PlotSet& set = state_.Plots;
+  core::gDialogResult = -1;
+  data::PlotSet& set = state_.Plots;
   const bool timeOrigin = OperationName == "Change Time Origin";
-  if (!timeOrigin && set.PlotCount >= graph::kMaxSlots) {
+  if (!timeOrigin && set.PlotCount >= data::kMaxSlots) {
     warn("Too many files, can not proceed " + OperationName + " operation.");
     return false;
   }
@@ -180,8 +180,8 @@ bool Graph1::ShowMathDialog(const std::string& OperationName, bool twoTraces) {
       warn("You must select two files.");
       return false;
     }
-    const int position = app::FindSlotPosition(set.SecondSlot, set.SlotOrder);
-    if (position >= 1 && position <= graph::kMaxSlots)
+    const int position = data::FindSlotPosition(set.SecondSlot, set.SlotOrder);
+    if (position >= 1 && position <= data::kMaxSlots)
       ShowLegendName(dialog.Filename2, FilesName[static_cast<std::size_t>(position)]);
     if (OperationName == "a.(File 1) / (File 2)") {
       dialog.bLabel->hide();
@@ -201,29 +201,29 @@ bool Graph1::ShowMathDialog(const std::string& OperationName, bool twoTraces) {
                                          dialog.F2Label, dialog.aLabel, dialog.a})
       w->hide();
   }
-  const int active = app::FindSlotPosition(set.ActiveSlot, set.SlotOrder);
-  if (active >= 1 && active <= graph::kMaxSlots)
+  const int active = data::FindSlotPosition(set.ActiveSlot, set.SlotOrder);
+  if (active >= 1 && active <= data::kMaxSlots)
     ShowLegendName(dialog.Filename, FilesName[static_cast<std::size_t>(active)]);
   dialog.setWindowTitle(QString::fromStdString(OperationName));
   dialog.adjustSize();
   dialog.exec();
-  return app::gDialogResult == 0;
+  return core::gDialogResult == 0;
 }
 
 void Graph1::RunMathOperation(int op) {
   const MathOp which = op == 0 ? MathOp::Linear : op == 1 ? MathOp::Sum : MathOp::Ratio;
   const std::string name = OperationName(which);
   if (!ShowMathDialog(name, which != MathOp::Linear)) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   std::int16_t k = 0;
-  if (!app::FindFreeSlot(SlotNames(set), k)) {
+  if (!core::FindFreeSlot(SlotNames(set), k)) {
     warn("There is still 10 files on graph, can not proceed " + name + " operation.");
     return;
   }
   const fit::ProcessingParams& p = fit::gProcessingParams;
   Hourglass wait;
-  const graph::DataSet& file1 = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
-  graph::DataSet& result = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& file1 = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  data::DataSet& result = set.Slot[static_cast<std::size_t>(k)];
   if (which == MathOp::Linear) {
     MathResult r = TransformTraceY(file1, p.MathA, p.MathB, Fields.SharedMarkers);
     if (!r.ok) {
@@ -233,7 +233,7 @@ void Graph1::RunMathOperation(int op) {
     result = std::move(r.trace);
     result.Markers = data::MarkerList{};
   } else {
-    const graph::DataSet& file2 = set.Slot[static_cast<std::size_t>(set.SecondSlot)];
+    const data::DataSet& file2 = set.Slot[static_cast<std::size_t>(set.SecondSlot)];
     MathResult r =
         CombineTwoTraces(file1, file2, which, p.MathA, p.MathB, ScaleOf(set), Fields.SharedMarkers);
     if (!r.ok) {
@@ -257,22 +257,22 @@ void Graph1::RunMathOperation(int op) {
 }
 
 void Graph1::mAverage_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int n = set.PlotCount;
   if (n < 1) return;
-  const bool full = n >= graph::kMaxSlots;
+  const bool full = n >= data::kMaxSlots;
   if (full &&
       platform::MsgBox("Files number has reach the maximum number (10) on the same window, must "
                        "suppress one file to add average. Do you want to continue ?",
                        platform::MsgButtons::YesNo, platform::MsgIcon::Question,
                        platform::ToCp1252(graph::MainWindowCaption())) != platform::MsgResult::Yes)
     return;
-  graph::DataSet sum;
+  data::DataSet sum;
   {
     Hourglass wait;
     sum = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
     for (int i = 2; i <= n; ++i) {
-      const graph::DataSet& next =
+      const data::DataSet& next =
           set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(i)])];
       MathResult r =
           CombineTwoTraces(sum, next, MathOp::Sum, 1, 1, ScaleOf(set), Fields.SharedMarkers);
@@ -280,7 +280,7 @@ void Graph1::mAverage_Click() {
         warn(r.message);
         return;
       }
-      graph::PlotSet scratch;
+      data::PlotSet scratch;
       scratch.XUnit = set.XUnit;
       scratch.XMilli = set.XMilli;
       scratch.YMilli = set.YMilli;
@@ -300,13 +300,13 @@ void Graph1::mAverage_Click() {
   // Ten traces: the one in slot 10 gives way, as Erase does, once the average is ready.
   std::int16_t k = 0;
   if (full) {
-    set.ActiveSlot = graph::kMaxSlots;
+    set.ActiveSlot = data::kMaxSlots;
     if (!eraseActive()) return;
-    k = graph::kMaxSlots;
-  } else if (!app::FindFreeSlot(SlotNames(set), k)) {
+    k = data::kMaxSlots;
+  } else if (!core::FindFreeSlot(SlotNames(set), k)) {
     return;
   }
-  graph::DataSet& result = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& result = set.Slot[static_cast<std::size_t>(k)];
   result = std::move(avg.trace);
   result.Markers = data::MarkerList{};
   result.Header.Comment = "Average of " + std::to_string(n) + " files";
@@ -321,7 +321,7 @@ void Graph1::mAverage_Click() {
 // ----- Integral and average value ---------------------------------------------------------------
 
 void Graph1::showValueBetweenLines(bool asAverage) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const bool subtract = !asAverage && Fields.BaselineShown[1] != 0;
   bool noRange = false;
   const double s =
@@ -332,7 +332,7 @@ void Graph1::showValueBetweenLines(bool asAverage) {
     warn("There are not enougth points between vertical lines 1 and 2.");
     return;
   }
-  TextInt->setText(QString::fromStdString(app::FormatSignificant(s, 6, true)));
+  TextInt->setText(QString::fromStdString(core::FormatSignificant(s, 6, true)));
   const std::int32_t c = graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)];
   QPalette p = TextInt->palette();
   p.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
@@ -353,7 +353,7 @@ void Graph1::mAverageValue_Click() {
 
 void Graph1::ChangeTimeOrigin() {
   if (!ShowMathDialog("Change Time Origin", false)) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   Hourglass wait;
   const auto t0 = static_cast<float>(fit::gProcessingParams.MathB);
   // Headers and files hold X in the file's unit (s); the window may show ms.
@@ -362,7 +362,7 @@ void Graph1::ChangeTimeOrigin() {
   for (int i = 1; i <= n; ++i) {
     const int s = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(s)) continue;
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
     const float newFirst = static_cast<float>(d.Header.FirstX - t0File);
     if (d.Header.Decimation > 1) {
       const RewriteResult r =

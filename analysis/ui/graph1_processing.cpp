@@ -17,10 +17,10 @@
 #include "analysis/temp_results.h"
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/numeric.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/file_paths.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -46,12 +46,12 @@ struct Hourglass {
 };
 
 QString Significant8(double v) {
-  return QString::fromStdString(app::FormatSignificant(v, 8, true));
+  return QString::fromStdString(core::FormatSignificant(v, 8, true));
 }
 
-std::vector<std::string> SlotNames(const graph::PlotSet& set) {
-  std::vector<std::string> names(graph::kMaxSlots + 1);
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
+std::vector<std::string> SlotNames(const data::PlotSet& set) {
+  std::vector<std::string> names(data::kMaxSlots + 1);
+  for (int k = 1; k <= data::kMaxSlots; ++k)
     names[static_cast<std::size_t>(k)] = set.Slot[k].FileName;
   return names;
 }
@@ -86,17 +86,17 @@ void Graph1::buildProcessingMenus() {
 }
 
 void Graph1::warn(const std::string& text) {
-  app::ShowMessage(text, app::kMsgExclamation, caption());
+  core::ShowMessage(text, core::kMsgExclamation, caption());
 }
 
 void Graph1::redrawSlot(int k) {
-  const graph::DataSet& d = state_.Plots.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& d = state_.Plots.Slot[static_cast<std::size_t>(k)];
   graph::DrawSlotPlot(*CWGraph1, state_.Plots, k, d.X, d.Y, d.PointCount);
 }
 
 void Graph1::showResultTrace(int d) {
-  graph::PlotSet& set = state_.Plots;
-  const graph::DataSet& slot = set.Slot[static_cast<std::size_t>(d)];
+  data::PlotSet& set = state_.Plots;
+  const data::DataSet& slot = set.Slot[static_cast<std::size_t>(d)];
   graph::AddSlotPlot(set, *CWGraph1, d, graph::gTraceColors[static_cast<std::size_t>(d)],
                      slot.PointCount);
   set.ActiveSlot = static_cast<std::int16_t>(d);
@@ -115,7 +115,7 @@ void Graph1::mAverageFilter_Click() {
 }
 
 bool Graph1::bAvFilter() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[static_cast<std::size_t>(k)].isFree()) return false;
   const std::int32_t n = fit::gProcessingParams.SmoothingPoints;
@@ -123,7 +123,7 @@ bool Graph1::bAvFilter() {
     warn(*refusal);
     return false;
   }
-  graph::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   {
     Hourglass wait;
     if (slot.Header.Decimation == 0) {
@@ -151,7 +151,7 @@ bool Graph1::bAvFilter() {
 }
 
 void Graph1::bUndoAvFilter() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const bool fileBack = Fields.Smoothing.Header.Decimation != 0;
   if (!UndoSmoothing(set, Fields.Smoothing)) return;
   if (fileBack) refreshLegend();
@@ -161,15 +161,15 @@ void Graph1::bUndoAvFilter() {
 // ----- Resampling -------------------------------------------------------------------------------
 
 void Graph1::mLinearSampling_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   std::int16_t d = 0;
-  if (!app::FindFreeSlot(SlotNames(set), d)) {
+  if (!core::FindFreeSlot(SlotNames(set), d)) {
     warn("There is still 10 files on graph, can not proceed linear sampling.");
     return;
   }
   const int s = set.ActiveSlot;
   if (!graph::IsSlotNumber(s)) return;
-  graph::DataSet& src = set.Slot[static_cast<std::size_t>(s)];
+  data::DataSet& src = set.Slot[static_cast<std::size_t>(s)];
   const std::int32_t count =
       src.Header.FileKind != data::kInNoFile ? src.Header.PointCount : src.PointCount;
   fit::ProcessingParams& p = fit::gProcessingParams;
@@ -188,15 +188,15 @@ void Graph1::mLinearSampling_Click() {
     return;
   }
   if (p.ReductionFactor < 2 || count / p.ReductionFactor < 10) p.ReductionFactor = 2;
-  app::gDialogResult = -1;
+  core::gDialogResult = -1;
   {
     LinSamplingDialog dialog(this);
     dialog.exec();
   }
-  if (app::gDialogResult != 0) return;
+  if (core::gDialogResult != 0) return;
 
   Hourglass wait;
-  graph::DataSet& dst = set.Slot[static_cast<std::size_t>(d)];
+  data::DataSet& dst = set.Slot[static_cast<std::size_t>(d)];
   const std::string comment = "Linear sampling of " + src.FileName;
   if (src.Header.Decimation == 0) {
     std::vector<double> x, y;
@@ -222,22 +222,22 @@ void Graph1::mLinearSampling_Click() {
 }
 
 void Graph1::mLogSampling_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   std::int16_t d = 0;
-  if (!app::FindFreeSlot(SlotNames(set), d)) {
+  if (!core::FindFreeSlot(SlotNames(set), d)) {
     warn("There is still 10 files on graph, can not proceed logarithm sampling.");
     return;
   }
   const int s = set.ActiveSlot;
   if (!graph::IsSlotNumber(s)) return;
-  app::gDialogResult = -1;
+  core::gDialogResult = -1;
   {
     LogSamplingDialog dialog(this);
     dialog.exec();
   }
-  if (app::gDialogResult != 0) return;
+  if (core::gDialogResult != 0) return;
   const fit::ProcessingParams& p = fit::gProcessingParams;
-  graph::DataSet& src = set.Slot[static_cast<std::size_t>(s)];
+  data::DataSet& src = set.Slot[static_cast<std::size_t>(s)];
   const std::string comment = "Logarithm sampling of " + src.FileName;
   Hourglass wait;
   if (src.Header.Decimation == 0) {
@@ -251,7 +251,7 @@ void Graph1::mLogSampling_Click() {
       warn(LogSampleMessage(e));
       return;
     }
-    graph::DataSet& dst = set.Slot[static_cast<std::size_t>(d)];
+    data::DataSet& dst = set.Slot[static_cast<std::size_t>(d)];
     dst.X = std::move(x);
     dst.Y = std::move(y);
     dst.PointCount = n;
@@ -310,7 +310,7 @@ void Graph1::updateBaselineDialog(bool copyToBoxes) {
   dialog->PanelBLSquareErr->setText(
       Fields.BaselineSquareError >= 0 ? Significant8(Fields.BaselineSquareError) : QString());
   // Nothing to compute on or subtract from while no trace is active.
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const bool active = graph::IsSlotNumber(set.ActiveSlot) &&
                       !set.Slot[static_cast<std::size_t>(set.ActiveSlot)].isFree();
   dialog->CheckShowBaseLine->setEnabled(computed);
@@ -321,7 +321,7 @@ void Graph1::updateBaselineDialog(bool copyToBoxes) {
 }
 
 void Graph1::BLCompute(int mode) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   float step = 0;
   double origin = 0;
   if (!RangeBetweenLines(Fields.BaselineFirstIndex, Fields.BaselineLastIndex, step, set,
@@ -330,7 +330,7 @@ void Graph1::BLCompute(int mode) {
     warn("There are not enougth points between vertical lines 1 and 2.");
     return;
   }
-  const graph::DataSet& slot = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  const data::DataSet& slot = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
   const std::int32_t f = Fields.BaselineFirstIndex, l = Fields.BaselineLastIndex;
   fit::gFitOrigin =
       state_.VertLinesShown != 0 && Fields.VertLines[0].EdgeState == 0 ? Fields.VertLines[0].X : 0;
@@ -359,14 +359,14 @@ void Graph1::BLCompute(int mode) {
 }
 
 void Graph1::DoBLSubstract() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[static_cast<std::size_t>(k)].isFree()) return;
   if (Fields.Subtracted.Subtracted[static_cast<std::size_t>(k)] != 0) {
     warn("Baseline still substract to current plot.");
     return;
   }
-  graph::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   const StraightLine line{Fields.BaselineSlope[1], Fields.BaselineOffset[1]};
   Hourglass wait;
   if (slot.Header.Decimation != 0) {
@@ -393,14 +393,14 @@ void Graph1::DoBLSubstract() {
 }
 
 void Graph1::UndoBLSubstract() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[static_cast<std::size_t>(k)].isFree()) return;
   if (Fields.Subtracted.Subtracted[static_cast<std::size_t>(k)] == 0) {
     warn("Baseline was not suppressed for this plot.");
     return;
   }
-  graph::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   Hourglass wait;
   if (slot.Header.Decimation != 0) {
     const StreamResult r = ApplyLineToHugeTrace(
@@ -453,7 +453,7 @@ void Graph1::mDifference_Click() {
   if (BaselineShow->isChecked()) ToggleBaselineDisplay();
   auto* dialog = new DiffDialog(this);
   diffDialog_ = dialog;
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   dialog->show();
   if (state_.VertLinesShown != 0) bVertLines();
   graph::SetMainButtonChecked("bVertLines", true);
@@ -463,7 +463,7 @@ void Graph1::mDifference_Click() {
 }
 
 void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (KeyAscii == 1) {
     const bool on = state_.VertLinesShown != 0;
     std::int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
@@ -479,7 +479,7 @@ void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
       warn("There are not enougth points between vertical lines 3 and 4.");
       return;
     }
-    const graph::DataSet& slot = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+    const data::DataSet& slot = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
     LinearRegression(slot.X, slot.Y, f1, l1, Fields.BaselineSlope[1], Fields.BaselineOffset[1]);
     LinearRegression(slot.X, slot.Y, f2, l2, Fields.BaselineSlope[2], Fields.BaselineOffset[2]);
     DrawBaselineSegment(Fields.BaselineSlope[1], Fields.BaselineOffset[1], *CWGraph1, 1,
@@ -491,7 +491,7 @@ void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
                       Fields.VertLines[2].X +
                   Fields.BaselineOffset[1] - Fields.BaselineOffset[2]);
     if (auto* dialog = qobject_cast<DiffDialog*>(diffDialog_.data()))
-      dialog->pDiff->setText(QString::fromStdString(app::FormatSignificant(d, 8, false)));
+      dialog->pDiff->setText(QString::fromStdString(core::FormatSignificant(d, 8, false)));
   } else if (KeyAscii == 2) {
     mVertLines->setEnabled(true);
     if (state_.VertLinesShown != 0) bVertLines();
@@ -502,7 +502,7 @@ void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
       }
     }
     mDifference->setEnabled(true);
-    if (app::gCallerForm == this) app::gCallerForm = nullptr;
+    if (core::gCallerForm == this) core::gCallerForm = nullptr;
   }
 }
 

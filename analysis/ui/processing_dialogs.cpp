@@ -14,10 +14,10 @@
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
 #include "analysis/ui/graph1.h"
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/numeric.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
@@ -38,7 +38,7 @@ std::string Text(const QLineEdit* box) {
 }
 
 void Warn(QWidget* dialog, const std::string& text) {
-  app::ShowMessage(text, app::kMsgExclamation, platform::ToCp1252(dialog->windowTitle()));
+  core::ShowMessage(text, core::kMsgExclamation, platform::ToCp1252(dialog->windowTitle()));
 }
 
 QLineEdit* Box(QWidget* parent, const char* name) {
@@ -58,7 +58,7 @@ void FixedFrame(QDialog* d, const char* name, const char* caption) {
 }
 
 QString Significant(double v, int digits) {
-  return QString::fromStdString(app::FormatSignificant(v, digits, true));
+  return QString::fromStdString(core::FormatSignificant(v, digits, true));
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void LogSamplingDialog::bOK_Click() {
     Warn(this, *refusal);
     return;
   }
-  app::gDialogResult = 0;
+  core::gDialogResult = 0;
   accept();
 }
 
@@ -122,7 +122,7 @@ void LinSamplingDialog::bOK_Click() {
     Warn(this, *refusal);
     return;
   }
-  app::gDialogResult = 0;
+  core::gDialogResult = 0;
   accept();
 }
 
@@ -146,7 +146,7 @@ AverageFilterDialog::AverageFilterDialog(Graph1* window) : QDialog(window), wind
   }
   box->addLayout(row);
   Undo->setEnabled(false);
-  app::SetToolWindowsTopmost(app::kHwndNotTopmost);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
   TextPts->setText(QString::number(fit::gProcessingParams.SmoothingPoints));
   connect(Proceed, &QPushButton::clicked, this, &AverageFilterDialog::Proceed_Click);
   connect(Undo, &QPushButton::clicked, this, &AverageFilterDialog::Undo_Click);
@@ -154,12 +154,12 @@ AverageFilterDialog::AverageFilterDialog(Graph1* window) : QDialog(window), wind
 }
 
 AverageFilterDialog::~AverageFilterDialog() {
-  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 void AverageFilterDialog::Proceed_Click() {
   if (auto refusal = AcceptSmoothing(Text(TextPts), fit::gProcessingParams)) {
-    app::ShowMessage(*refusal, app::kMsgExclamation, "");
+    core::ShowMessage(*refusal, core::kMsgExclamation, "");
     return;
   }
   if (window_ && window_->bAvFilter()) Undo->setEnabled(true);
@@ -200,27 +200,27 @@ MathDialog::MathDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(b, 2, 3);
   grid->addWidget(OK, 3, 2);
   grid->addWidget(Cancel, 3, 3);
-  app::gDialogResult = -1;
+  core::gDialogResult = -1;
   fit::ProcessingParams& p = fit::gProcessingParams;
   if (p.MathA == 0 && p.MathB == 0) {
     p.MathA = 1;
     p.MathB = -1;
   }
-  a->setText(QString::fromStdString(app::FormatWithDot(p.MathA, "")));
-  b->setText(QString::fromStdString(app::FormatWithDot(p.MathB, "")));
+  a->setText(QString::fromStdString(core::FormatWithDot(p.MathA, "")));
+  b->setText(QString::fromStdString(core::FormatWithDot(p.MathB, "")));
   connect(OK, &QPushButton::clicked, this, &MathDialog::OK_Click);
   connect(Cancel, &QPushButton::clicked, this, [this] {
-    app::gDialogResult = -1;
+    core::gDialogResult = -1;
     reject();
   });
 }
 
 MathDialog::~MathDialog() {
-  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 void MathDialog::OK_Click() {
-  app::gDialogResult = 0;
+  core::gDialogResult = 0;
   fit::gProcessingParams.MathA = LeadingNumber(Text(a));
   fit::gProcessingParams.MathB = LeadingNumber(Text(b));
   accept();
@@ -275,7 +275,7 @@ BaselineDialog::BaselineDialog() : QDialog(nullptr) {
   UndoBLSubstract->setEnabled(false);
   gBaselineOpen = -1;
   gBaseline = this;
-  app::SetToolWindow(app::ToolWindow::Baseline, this);
+  core::SetToolWindow(core::ToolWindow::Baseline, this);
 
   auto typed = [this] {
     const bool on = BLParametersOpt->isChecked();
@@ -322,8 +322,8 @@ void BaselineDialog::unload() {
   if (Graph1* w = BaselineOwner()) w->BaselineCompute->setEnabled(true);
   SetBaselineOwner(nullptr);
   gBaselineOpen = 0;
-  if (app::ToolWindowOf(app::ToolWindow::Baseline) == this)
-    app::SetToolWindow(app::ToolWindow::Baseline, nullptr);
+  if (core::ToolWindowOf(core::ToolWindow::Baseline) == this)
+    core::SetToolWindow(core::ToolWindow::Baseline, nullptr);
 }
 
 BaselineDialog* BaselineDialogWindow() {
@@ -353,10 +353,10 @@ DiffDialog::DiffDialog(Graph1* owner) : QDialog(owner), owner_(owner) {
   row->addWidget(bDiff);
   row->addWidget(pDiff, 1);
   row->addWidget(bClose);
-  app::CentreFormX(this);
-  app::CentreFormY(this);
+  core::CentreFormX(this);
+  core::CentreFormY(this);
   fit::gDiffOpen = -1;
-  app::SetToolWindow(app::ToolWindow::Diff, this);
+  core::SetToolWindow(core::ToolWindow::Diff, this);
   connect(bDiff, &QPushButton::clicked, this, [this] {
     std::int16_t key = 1;
     if (owner_) owner_->BLCompute_K(key);
@@ -379,8 +379,8 @@ void DiffDialog::unload() {
   std::int16_t key = 2;
   if (owner_) owner_->BLCompute_K(key);
   fit::gDiffOpen = 0;
-  if (app::ToolWindowOf(app::ToolWindow::Diff) == this)
-    app::SetToolWindow(app::ToolWindow::Diff, nullptr);
+  if (core::ToolWindowOf(core::ToolWindow::Diff) == this)
+    core::SetToolWindow(core::ToolWindow::Diff, nullptr);
   graph::SetMainButtonChecked("bVertLines", false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The processing parameter dialogs of the analysis window. They compute nothing: the modal ones
-// store their values in fit::gProcessingParams and set app::gDialogResult to 0 when confirmed;
+// store their values in fit::gProcessingParams and set core::gDialogResult to 0 when confirmed;
 // the tool windows call their analysis window's members.
 
 #include <QDialog>

@@ -12,7 +12,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
-#include "app/installed_devices.h"
+#include "core/installed_devices.h"
 #include "titrator/titrator_state.h"
 
 namespace acq {
@@ -25,12 +25,12 @@ class KineticsBlocksTest : public ::testing::Test {
  protected:
   KineticsBlocksTest() {
     ResetAcqState();
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     titrator::ResetTitratorState();
   }
   ~KineticsBlocksTest() override {
     ResetAcqState();
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     titrator::ResetTitratorState();
   }
 
@@ -72,7 +72,7 @@ class KineticsBlocksTest : public ::testing::Test {
   }
 
   KineticsAcquisition k;
-  graph::PlotSet set;
+  data::PlotSet set;
   std::int64_t scan_ = 0;
 };
 
@@ -167,7 +167,7 @@ TEST_F(KineticsBlocksTest, ASampleAtEitherLimitMarksTheEventAsOverrange) {
 
 TEST_F(KineticsBlocksTest, EachChannelConvertsWithItsSet) {
   // Set 1 absorbance against V0 = 2 V, set 2 transmittance against 4 V, the 10 V offset on.
-  gChannelReferences.V0 = {0, 2.0f, 4.0f};
+  spectro::gChannelReferences.V0 = {0, 2.0f, 4.0f};
   gOffset10V = -1;
   start({1, 3}, {{1e-3f, 2}}, 2);
   k.ScopeCopy.Mode1 = kSignalAbsorbance;
@@ -205,7 +205,7 @@ TEST_F(KineticsBlocksTest, TitrationMakesOnePointPerMeasurement) {
   };
   for (const Case& c : cases) {
     k = KineticsAcquisition{};
-    set = graph::PlotSet{};
+    set = data::PlotSet{};
     scan_ = 0;
     titrator::gAutoTitration = {c.mode, 10, 8, 1, 2, -1};
     k.ScopeCopy.TitrationMode = -1;

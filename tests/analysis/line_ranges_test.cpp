@@ -31,8 +31,8 @@ VertLine Line(double x) {
   return l;
 }
 
-graph::AxisRange View(double xMin, double xMax, double yMin = 0, double yMax = 0) {
-  graph::AxisRange r;
+data::AxisRange View(double xMin, double xMax, double yMin = 0, double yMax = 0) {
+  data::AxisRange r;
   r.XMin = xMin;
   r.XMax = xMax;
   r.YMin = yMin;
@@ -78,7 +78,7 @@ TEST(FindIndexRange, Table) {
     const char* what;
     double a, b;
     bool on;
-    graph::AxisRange view;
+    data::AxisRange view;
     bool ok;
     std::int32_t first, last;
     double origin;
@@ -146,7 +146,7 @@ TEST(FindIndexRange, StepOfThePartialRangeAlone) {
 }
 
 TEST(RangeBetweenLines, NeedsAnActiveSlot) {
-  graph::PlotSet set;
+  data::PlotSet set;
   set.Slot[3].X = Grid(0, 1, 10);
   set.Slot[3].Y = Grid(0, 1, 10);
   set.Slot[3].PointCount = 10;
@@ -195,7 +195,7 @@ TEST(ClipBaselineSegment, Table) {
     int count;
     double x1, y1, x2, y2;
   };
-  const graph::AxisRange r = View(0, 10, 0, 5);
+  const data::AxisRange r = View(0, 10, 0, 5);
   const Case cases[] = {
       {"across left and right", 0.1f, 1, 2, 0, 1, 10, 2},
       {"bottom to right edge", 1, -7, 2, 10, 3, 7, 0},

@@ -66,7 +66,7 @@ class HugeSource : public ::testing::TestWithParam<std::int16_t> {
   }
 
   fxtest::TempDir dir;
-  graph::DataSet slot;
+  data::DataSet slot;
   std::vector<double> x, y;
   std::string source;
 };
@@ -107,7 +107,7 @@ TEST_P(HugeSource, BaseLineInDisplayUnitsKeepsTheMarkers) {
   EXPECT_EQ(bytes[data::fxw::kMarkerCountAt], 1);
 
   // Read back in the window's units.
-  graph::PlotSet set;
+  data::PlotSet set;
   set.XUnit = "s";
   set.XMilli = -1;
   set.YMilli = -1;
@@ -154,7 +154,7 @@ TEST(TemporaryNames, CounterWrapsAndAMissingSourceWritesNothing) {
   EXPECT_EQ(NewTemporaryTracePath(), dir.file("t") + "/qz9999.tmp");
   EXPECT_EQ(data::gTempFiles.Number, 0);
 
-  graph::DataSet gone;
+  data::DataSet gone;
   gone.FileName = dir.file("gone.fxw");
   gone.Header.FileKind = data::kBinaryTraceFile;
   gone.Header.PointCount = 100;

@@ -12,8 +12,8 @@
 namespace analysis {
 namespace {
 
-graph::PlotSet Active(const std::vector<double>& x, const std::vector<double>& y) {
-  graph::PlotSet set;
+data::PlotSet Active(const std::vector<double>& x, const std::vector<double>& y) {
+  data::PlotSet set;
   set.Slot[2].X.assign(1, 0.0);
   set.Slot[2].Y.assign(1, 0.0);
   set.Slot[2].X.insert(set.Slot[2].X.end(), x.begin(), x.end());
@@ -31,21 +31,21 @@ VertLine At(double x) {
 }
 
 TEST(ValueBetweenLines, TrapezoidsBaseLineAndAverage) {
-  graph::AxisRange view;
+  data::AxisRange view;
   view.XMin = 0;
   view.XMax = 4;
   bool none = true;
   // Y = X between 0 and 2.
-  graph::PlotSet line = Active({0, 1, 2, 3}, {0, 1, 2, 3});
+  data::PlotSet line = Active({0, 1, 2, 3}, {0, 1, 2, 3});
   EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, false, 0, 0, At(0), At(2), true, view, none), 2);
   EXPECT_FALSE(none);
   EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, true, 0, 0, At(2), At(0), true, view, none), 1);
   // Uneven X: the mean over the span, not the mean of the points.
-  graph::PlotSet uneven = Active({0, 0.1, 0.2, 2}, {0, 0, 0, 2});
+  data::PlotSet uneven = Active({0, 0.1, 0.2, 2}, {0, 0, 0, 2});
   EXPECT_DOUBLE_EQ(ValueBetweenLines(uneven, false, true, 0, 0, At(0), At(2), true, view, none),
                    1.8 / 2);
   // Base line 1 (slope 0, offset 1) under Y = 3 over a span of 2.
-  graph::PlotSet three = Active({0, 1, 2}, {3, 3, 3});
+  data::PlotSet three = Active({0, 1, 2}, {3, 3, 3});
   EXPECT_DOUBLE_EQ(ValueBetweenLines(three, true, false, 0, 1, At(0), At(2), true, view, none), 4);
   // Lines off: the displayed range.
   view.XMax = 1;

@@ -15,8 +15,8 @@
 namespace analysis {
 namespace {
 
-graph::DataSet Trace(double first, double step, int n, const std::function<double(double)>& y) {
-  graph::DataSet d;
+data::DataSet Trace(double first, double step, int n, const std::function<double(double)>& y) {
+  data::DataSet d;
   for (int i = 0; i < n; ++i) {
     d.X.push_back(first + i * step);
     d.Y.push_back(y(first + i * step));
@@ -52,7 +52,7 @@ class TraceMath : public ::testing::Test {
     }
   }
   // Slot d written to a file of that kind and shown as a huge trace.
-  void makeHuge(graph::DataSet& d, std::int16_t kind, const char* name) {
+  void makeHuge(data::DataSet& d, std::int16_t kind, const char* name) {
     d.FileName = dir.file(name);
     data::TracePointWriter w;
     ASSERT_TRUE(w.open(d.FileName, kind, d.Header, {}, d.PointCount,
@@ -67,7 +67,7 @@ class TraceMath : public ::testing::Test {
 };
 
 TEST_F(TraceMath, LinearInMemoryAndFromHugeFiles) {
-  graph::DataSet d = Trace(0, 0.5, 20, [](double x) { return x; });
+  data::DataSet d = Trace(0, 0.5, 20, [](double x) { return x; });
   d.Header.Comment = "kept";
   MathResult r = TransformTraceY(d, 2, 1, {});
   ASSERT_TRUE(r.ok);
@@ -76,7 +76,7 @@ TEST_F(TraceMath, LinearInMemoryAndFromHugeFiles) {
   EXPECT_EQ(r.trace.Y[20], 2 * 9.5 + 1);
 
   for (std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
-    graph::DataSet h = Trace(0, 0.5, 20, [](double x) { return x; });
+    data::DataSet h = Trace(0, 0.5, 20, [](double x) { return x; });
     makeHuge(h, kind, kind == data::kBinaryTraceFile ? "h.fxw" : "h.txt");
     r = TransformTraceY(h, 2, 1, {});
     ASSERT_TRUE(r.ok) << r.message;
@@ -91,7 +91,7 @@ TEST_F(TraceMath, LinearInMemoryAndFromHugeFiles) {
 TEST_F(TraceMath, CombinedOnFileOnesGridOverTheCommonRange) {
   struct Case {
     const char* what;
-    graph::DataSet f1, f2;
+    data::DataSet f1, f2;
     MathOp op;
     std::vector<double> x, y;
   };
@@ -159,9 +159,9 @@ TEST_F(TraceMath, RefusalsLeaveNoTrace) {
 
 TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {
   // File 1 in a file (seconds, volts); File 2 in memory shown in ms and mV.
-  graph::DataSet f1 = Trace(0, 0.001, 9000, [](double x) { return x * 100; });
+  data::DataSet f1 = Trace(0, 0.001, 9000, [](double x) { return x * 100; });
   makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
-  graph::DataSet f2 = Trace(0, 1, 9, [](double) { return 500.0; });  // 0..8 ms, 500 mV
+  data::DataSet f2 = Trace(0, 1, 9, [](double) { return 500.0; });  // 0..8 ms, 500 mV
   DisplayScale ms;
   ms.fx = 1000;
   ms.fy = 1000;

@@ -22,8 +22,8 @@ std::vector<double> Grid(double first, double step, int n) {
   return x;
 }
 
-graph::PlotSet OneTrace(int k, const std::vector<double>& x, const std::vector<double>& y) {
-  graph::PlotSet set;
+data::PlotSet OneTrace(int k, const std::vector<double>& x, const std::vector<double>& y) {
+  data::PlotSet set;
   set.Slot[k].X = x;
   set.Slot[k].Y = y;
   set.Slot[k].PointCount = static_cast<std::int32_t>(x.size()) - 1;
@@ -58,7 +58,7 @@ TEST(Smoothing, NarrowsAtBothEndsAndRefusesEvenCounts) {
 
 TEST(Smoothing, UndoOnlyOnTheSlotAndCountItSmoothed) {
   const std::vector<double> y = OneBased({1, 5, 2, 8, 3});
-  graph::PlotSet set = OneTrace(2, Grid(0, 1, 5), y);
+  data::PlotSet set = OneTrace(2, Grid(0, 1, 5), y);
   SmoothingUndo undo;
   ASSERT_TRUE(SmoothSlot(set, 2, 3, undo));
   EXPECT_NE(set.Slot[2].Y, y);
@@ -131,7 +131,7 @@ TEST(BaseLine, ThroughEndsErrorAndOriginOffset) {
 
 TEST(BaseLine, SubtractAndUndoAddBackTheLineSubtracted) {
   const std::vector<double> y = OneBased({3, 5, 7});
-  graph::PlotSet set = OneTrace(4, OneBased({1, 2, 3}), y);
+  data::PlotSet set = OneTrace(4, OneBased({1, 2, 3}), y);
   SubtractedLines lines;
   ASSERT_EQ(SubtractLine(set, lines, {2, 1}), BaselineResult::Done);
   EXPECT_EQ(set.Slot[4].Y, OneBased({0, 0, 0}));

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "test_paths.h"
 
@@ -47,13 +47,13 @@ TEST(StartupTest, EastAsianLocales) {
 TEST(StartupTest, SettingsPathsAndFirstStart) {
   fxtest::TempDir dir;
   SetSettingsPaths(dir.path().string());
-  EXPECT_EQ(gSettingsFolder, dir.path().string() + "/FXSYS");
-  EXPECT_EQ(gSystemSettingsPath, gSettingsFolder + "/fxsys.ini");
-  EXPECT_EQ(gUcnSettingsPath, gSettingsFolder + "/fxucn.ini");
+  EXPECT_EQ(core::gSettingsFolder, dir.path().string() + "/FXSYS");
+  EXPECT_EQ(core::gSystemSettingsPath, core::gSettingsFolder + "/fxsys.ini");
+  EXPECT_EQ(core::gUcnSettingsPath, core::gSettingsFolder + "/fxucn.ini");
   EXPECT_TRUE(IsFirstStart());
-  std::filesystem::create_directory(gSettingsFolder);
+  std::filesystem::create_directory(core::gSettingsFolder);
   EXPECT_FALSE(IsFirstStart());  // the folder alone decides, even when it is empty
-  ResetAppState();
+  core::ResetAppState();
 }
 
 TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
@@ -133,22 +133,22 @@ class StartupFirstRunTest : public ::testing::Test {
  protected:
   fxtest::TempDir dir;
   void SetUp() override { SetSettingsPaths(dir.path().string()); }
-  void TearDown() override { ResetAppState(); }
+  void TearDown() override { core::ResetAppState(); }
 };
 
 TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
   ASSERT_TRUE(RunFirstStart());
-  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
-  const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
+  EXPECT_EQ(core::gProfilePath, core::gSettingsFolder + "/fluxora.ini");
+  const std::string system = fxtest::ReadBytes(core::gSystemSettingsPath);
   EXPECT_THAT(system, ::testing::HasSubstr("[AnisotropySP]"));
   EXPECT_THAT(system, ::testing::HasSubstr("DeltaSteps0="));
   // Neither the current profile nor the list: they are written when the profile changes.
   EXPECT_THAT(system, ::testing::Not(::testing::HasSubstr("IniFile")));
-  const std::string profile = fxtest::ReadBytes(gProfilePath);
+  const std::string profile = fxtest::ReadBytes(core::gProfilePath);
   for (const char* section : {"[Install]", "[Files]", "[Colors]", "[Version]", "[Scope]"}) {
     EXPECT_THAT(profile, ::testing::HasSubstr(section));
   }
-  EXPECT_FALSE(std::filesystem::exists(gUcnSettingsPath));
+  EXPECT_FALSE(std::filesystem::exists(core::gUcnSettingsPath));
 }
 
 TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
@@ -158,9 +158,10 @@ TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(StartupFirstRunTest, AGraphColourOfZeroBecomesLightBlue) {
-  std::filesystem::create_directory(gSettingsFolder);
-  gProfilePath = gSettingsFolder + "/fluxora.ini";
-  fxtest::WriteBytes(gProfilePath, "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
+  std::filesystem::create_directory(core::gSettingsFolder);
+  core::gProfilePath = core::gSettingsFolder + "/fluxora.ini";
+  fxtest::WriteBytes(core::gProfilePath,
+                     "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
   LoadAllSettings();
   EXPECT_EQ(graph::gGraphColor, 16769242);
   EXPECT_EQ(graph::gPlotAreaColor, 1);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "test_paths.h"
 
@@ -41,7 +41,7 @@ std::string floats(std::initializer_list<float> values) {
 class Data3DFiles : public ::testing::Test {
  protected:
   void TearDown() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
   }
   fxtest::TempDir dir;
@@ -52,7 +52,7 @@ class Data3DTextForm : public Data3DFiles, public ::testing::WithParamInterface<
 
 TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   const std::string mark = GetParam();
-  app::gDecimalSeparator = mark;
+  core::gDecimalSeparator = mark;
   const std::string path = dir.file("set.fx3a");
   data::gSaveOptions.SaveAsAscii3D = -1;
   ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA"));
@@ -62,7 +62,7 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
       fxtest::ReadBytes(fxtest::FixturePath(mark == "," ? "set_3x4_comma.fx3a" : "set_3x4.fx3a")));
 
   // Read back in the other locale: the file carries its own mark.
-  app::gDecimalSeparator = mark == "," ? "." : ",";
+  core::gDecimalSeparator = mark == "," ? "." : ",";
   Data3D back;
   std::string timeUnit, valueUnit;
   ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));

@@ -12,8 +12,8 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/graph1.h"
-#include "app/app_state.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -38,7 +38,7 @@ void Type(QWidget* w, const QString& text) {
 class Graph1LinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
@@ -47,7 +47,7 @@ class Graph1LinesTest : public ::testing::Test {
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
   }
   void TearDown() override {
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     platform::SetBeepHandler(previousBeep_);
     fit::ResetFitState();
@@ -56,7 +56,7 @@ class Graph1LinesTest : public ::testing::Test {
 
   // A window holding one trace X = 0, 0.1, ..., 10 in `unit`, displayed over 0..10.
   Graph1* open(const std::string& unit) {
-    graph::DataSet& d = graph::gPlotExchange.Slot[1];
+    data::DataSet& d = graph::gPlotExchange.Slot[1];
     d.X.assign(1, 0.0);
     d.Y.assign(1, 0.0);
     for (int i = 0; i <= 100; ++i) {
@@ -72,7 +72,7 @@ class Graph1LinesTest : public ::testing::Test {
     d.Header.XAscending = -1;
     graph::gPlotExchange.SlotOrder[1] = 1;
     graph::gPlotExchange.PlotCount = 1;
-    auto* w = dynamic_cast<Graph1*>(app::OpenModeWindow(graph::kAnalysisWindow));
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
     double xMax = 10, xMin = 0, yMax = 30, yMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);

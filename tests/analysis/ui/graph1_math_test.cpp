@@ -15,8 +15,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "app/app_state.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -49,7 +49,7 @@ void AnswerMath(const QString& a, const QString& b, bool ok = true) {
 class Graph1MathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
@@ -59,7 +59,7 @@ class Graph1MathTest : public ::testing::Test {
     data::gTempFiles.Letters = "ut";
   }
   void TearDown() override {
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     data::ResetDataState();
     fit::ResetFitState();
@@ -70,7 +70,7 @@ class Graph1MathTest : public ::testing::Test {
   Graph1* open(int count) {
     graph::PlotExchange& ex = graph::gPlotExchange;
     for (int k = 1; k <= count; ++k) {
-      graph::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
       d.X.assign(1, 0.0);
       d.Y.assign(1, 0.0);
       for (int i = 0; i <= 10; ++i) {
@@ -88,7 +88,7 @@ class Graph1MathTest : public ::testing::Test {
       ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
     }
     ex.PlotCount = static_cast<std::int16_t>(count);
-    auto* w = dynamic_cast<Graph1*>(app::OpenModeWindow(graph::kAnalysisWindow));
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
     double xMax = 10, xMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
@@ -99,7 +99,7 @@ class Graph1MathTest : public ::testing::Test {
 
 TEST_F(Graph1MathTest, EraseAndUndoCarryTheMarkers) {
   Graph1* w = open(3);
-  graph::PlotSet& set = w->Plots();
+  data::PlotSet& set = w->Plots();
   set.ActiveSlot = 2;
   set.Slot[2].Markers.X[1] = 3;
   set.Slot[2].Markers.Count = 1;
@@ -116,7 +116,7 @@ TEST_F(Graph1MathTest, EraseAndUndoCarryTheMarkers) {
 
   // Undo refused with ten traces: the store and the markers stay.
   Graph1* full = open(10);
-  graph::PlotSet& s10 = full->Plots();
+  data::PlotSet& s10 = full->Plots();
   s10.ActiveSlot = 4;
   s10.Slot[4].Markers.Count = 1;
   boxes.clear();
@@ -134,7 +134,7 @@ TEST_F(Graph1MathTest, EraseAndUndoCarryTheMarkers) {
 
 TEST_F(Graph1MathTest, OneAndTwoTraceOperations) {
   Graph1* w = open(2);
-  graph::PlotSet& set = w->Plots();
+  data::PlotSet& set = w->Plots();
   set.ActiveSlot = 1;
   AnswerMath(QStringLiteral("3"), QStringLiteral("0.5"));
   w->maF1pb->trigger();
@@ -160,7 +160,7 @@ TEST_F(Graph1MathTest, OneAndTwoTraceOperations) {
 
   // A zero divisor: the message and no trace.
   const int before = set.PlotCount;
-  graph::DataSet& zero = set.Slot[1];
+  data::DataSet& zero = set.Slot[1];
   for (std::size_t i = 1; i < zero.Y.size(); ++i) zero.Y[i] = 0;
   set.ActiveSlot = 2;
   set.SecondSlot = 1;
@@ -173,13 +173,13 @@ TEST_F(Graph1MathTest, OneAndTwoTraceOperations) {
 TEST_F(Graph1MathTest, AveragingAndTheTenthTrace) {
   Graph1* w = open(3);
   w->mAverage->trigger();
-  graph::PlotSet& set = w->Plots();
+  data::PlotSet& set = w->Plots();
   ASSERT_EQ(set.ActiveSlot, 4);
   EXPECT_EQ(set.Slot[4].Header.Comment, "Average of 3 files");
   EXPECT_NEAR(set.Slot[4].Y[6], 2, 1e-6);
 
   Graph1* full = open(10);
-  graph::PlotSet& s10 = full->Plots();
+  data::PlotSet& s10 = full->Plots();
   {
     MsgBoxAnswerer no({MsgResult::No});
     full->mAverage->trigger();
@@ -196,7 +196,7 @@ TEST_F(Graph1MathTest, AveragingAndTheTenthTrace) {
 
 TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   Graph1* w = open(1);
-  graph::PlotSet& set = w->Plots();
+  data::PlotSet& set = w->Plots();
   for (int i = 1; i <= 11; ++i) set.Slot[1].Y[i] = i - 1;  // Y = X
   w->bVertLines();
   w->Fields.VertLines[1].X = 0;

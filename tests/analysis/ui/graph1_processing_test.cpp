@@ -18,8 +18,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "app/app_state.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -50,7 +50,7 @@ void WhenShown(std::function<void(T*)> act) {
 class Graph1ProcessingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
@@ -59,7 +59,7 @@ class Graph1ProcessingTest : public ::testing::Test {
   }
   void TearDown() override {
     if (BaselineDialog* d = BaselineDialogWindow()) delete d;
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     fit::ResetFitState();
     graph::ResetGraphState();
@@ -67,7 +67,7 @@ class Graph1ProcessingTest : public ::testing::Test {
 
   // A window holding y(x) on X = 0, 0.1, ... (n points), displayed over 0..(n-1)/10.
   Graph1* open(int n, const std::function<double(double)>& y) {
-    graph::DataSet& d = graph::gPlotExchange.Slot[1];
+    data::DataSet& d = graph::gPlotExchange.Slot[1];
     d.X.assign(1, 0.0);
     d.Y.assign(1, 0.0);
     for (int i = 0; i < n; ++i) {
@@ -82,7 +82,7 @@ class Graph1ProcessingTest : public ::testing::Test {
     d.Header.XAscending = -1;
     graph::gPlotExchange.SlotOrder[1] = 1;
     graph::gPlotExchange.PlotCount = 1;
-    auto* w = dynamic_cast<Graph1*>(app::OpenModeWindow(graph::kAnalysisWindow));
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
     double xMax = (n - 1) * 0.1, xMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
@@ -137,7 +137,7 @@ TEST_F(Graph1ProcessingTest, LinearSamplingChecksTheFactorAndAddsATrace) {
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{"The Reduction factor must be inferior to 10",
                                       "The Reduction factor must be at superior or equal to two"}));
-  const graph::PlotSet& set = w->Plots();
+  const data::PlotSet& set = w->Plots();
   ASSERT_EQ(set.PlotCount, 2);
   const int d = set.ActiveSlot;
   ASSERT_EQ(d, 2);
@@ -171,7 +171,7 @@ TEST_F(Graph1ProcessingTest, LogSamplingStoresSecondsAndRefusesNullCounts) {
             (std::vector<std::string>{"The number of point per decade can not be null",
                                       "The number of point per decade must be at least 1"}));
   EXPECT_FLOAT_EQ(fit::gProcessingParams.StopTime, 0.1f);
-  const graph::PlotSet& set = w->Plots();
+  const data::PlotSet& set = w->Plots();
   ASSERT_EQ(set.ActiveSlot, 2);
   EXPECT_EQ(set.Slot[2].FileName, "LogSampling");
   EXPECT_GT(set.Slot[2].PointCount, 5);
@@ -254,7 +254,7 @@ TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWind
   MsgBoxAnswerer boxes({platform::MsgResult::Yes});
   w->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(app::WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
   EXPECT_TRUE(owned.isNull());
   EXPECT_EQ(fit::gDiffOpen, 0);
 }
