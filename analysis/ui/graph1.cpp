@@ -136,6 +136,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildVertLinePanels();
   buildProcessingMenus();
   buildMathControls();
+  buildMouseAndMarkerControls();
   Form_Load();
 }
 

@@ -289,6 +289,22 @@ class Graph1 : public graph::GraphWindowBase,
   void mAverageValue_Click();
   void ChangeTimeOrigin();
 
+  // ===== Graph mouse events, cursor modes, legend names, markers (graph1_mouse.cpp) ==========
+  QPushButton* filenameview;  // "View +" / "View -"
+  QAction* mZeroAxis;
+  QLineEdit* MarkerTextBox;
+  std::array<QPushButton*, 2> IncDecMarker{};  // previous, next
+  void CWGraph1_CursorMouseDown(int Button, int Shift, double X, double Y, int CursorIndex);
+  void CWGraph1_PlotAreaMouseDown(int Button, int Shift, double X, double Y);
+  void CWGraph1_PlotMouseDown(int Button, int Shift, double X, double Y, int PlotIndex);
+  void CWGraph1_MouseMove(double X, double Y);
+  void bCursor() override;
+  void bPointer() override;
+  void filenameview_Click();
+  // Enter in the Markers box: the range moves to the typed marker (clamped, with a beep).
+  void MarkerTextBox_Enter();
+  void IncDecMarker_Click(int Index);
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -313,6 +329,12 @@ class Graph1 : public graph::GraphWindowBase,
   void buildVertLinePanels();
   void buildProcessingMenus();
   void buildMathControls();
+  void buildMouseAndMarkerControls();
+  // The selection step after a press on the graph: legend position p becomes the active plot.
+  void selectFromGraph(int p, int shift);
+  // The marker list of the active trace (shared ones for a multi-column trace).
+  const data::MarkerList* activeMarkerList() const;
+  void moveToMarker();
   void showValueBetweenLines(bool asAverage);
   // Erase of the active trace after its question; false when declined.
   bool eraseActive();

@@ -19,13 +19,13 @@
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
-#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 
 namespace analysis {
