@@ -333,22 +333,14 @@ void Graph1::connectCommands() {
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
 
   // Axes and display.
-  connect(mUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mXLinear, &QAction::triggered, this,
-          [this] { graph::SetXLinear(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mXLog, &QAction::triggered, this,
-          [this] { graph::SetXLog(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mYLinear, &QAction::triggered, this,
-          [this] { graph::SetYLinear(*CWGraph1, state_.Current, *this); });
-  connect(mYLog, &QAction::triggered, this,
-          [this] { graph::SetYLog(*CWGraph1, state_.Current, *this, state_.Plots); });
+  connect(mUnitX, &QAction::triggered, this, [this] { changeXUnit(false); });
+  connect(mMilliUnitX, &QAction::triggered, this, [this] { changeXUnit(true); });
+  connect(mUnitY, &QAction::triggered, this, [this] { changeYUnit(false); });
+  connect(mMilliUnitY, &QAction::triggered, this, [this] { changeYUnit(true); });
+  connect(mXLinear, &QAction::triggered, this, [this] { switchLog(true, false); });
+  connect(mXLog, &QAction::triggered, this, [this] { switchLog(true, true); });
+  connect(mYLinear, &QAction::triggered, this, [this] { switchLog(false, false); });
+  connect(mYLog, &QAction::triggered, this, [this] { switchLog(false, true); });
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
   connect(mBold, &QAction::triggered, this,

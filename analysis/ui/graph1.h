@@ -223,6 +223,9 @@ class Graph1 : public graph::GraphWindowBase,
   void ScaleXButton() override;
   void ScaleYButton() override;
   void ScaleXY() override;
+  // After a unit change by Factor on "X" or "Y": the vertical lines, the base lines and the
+  // displayed markers follow.
+  void ScaleWindowExtras(const std::string& Axis, double Factor);
 
   // ===== Vertical lines and base-line drawing (graph1_lines.cpp) ============================
   std::array<QFrame*, 5> PanelVert{};  // "PanelVert_0" ...
@@ -330,6 +333,10 @@ class Graph1 : public graph::GraphWindowBase,
   void buildProcessingMenus();
   void buildMathControls();
   void buildMouseAndMarkerControls();
+  void changeXUnit(bool milli);
+  void changeYUnit(bool milli);
+  void switchLog(bool xAxis, bool log);
+  void hideBaseline(int n);
   // The selection step after a press on the graph: legend position p becomes the active plot.
   void selectFromGraph(int p, int shift);
   // The marker list of the active trace (shared ones for a multi-column trace).

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <functional>
 
 #include "analysis/analysis_state.h"
@@ -178,6 +179,73 @@ TEST_F(Graph1LinesTest, ShownBaseLineFollowsTheScale) {
   EXPECT_DOUBLE_EQ(w->CWGraph1->plotX(1, 2), 20);
   EXPECT_DOUBLE_EQ(w->CWGraph1->plotY(1, 2), 20);
   EXPECT_FALSE(w->CWGraph1->plotVisible(2));
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(Graph1LinesTest, MilliUnitsCarryLinesBaseLinesAndStayOnARefusedLogSwitch) {
+  Graph1* w = open("s");
+  w->bVertLines();
+  w->Fields.VertLines[1].X = 2;
+  w->Fields.BaselineSlope[1] = 2;
+  w->Fields.BaselineOffset[1] = 1;
+  w->Fields.BaselineShown[1] = -1;
+  w->mMilliUnitX->trigger();
+  ASSERT_NE(w->Plots().XMilli, 0);
+  EXPECT_DOUBLE_EQ(w->Fields.VertLines[1].X, 2000);
+  EXPECT_DOUBLE_EQ(w->CWGraph1->cursorX(2), 2000);
+  EXPECT_FLOAT_EQ(w->Fields.BaselineSlope[1], 0.002f);
+  // Drawn again at once over the new X range (ms).
+  EXPECT_NEAR(w->CWGraph1->plotX(1, 2), 10000, 1e-6);
+  EXPECT_NEAR(w->CWGraph1->plotY(1, 2), 21, 1e-4);
+
+  w->mMilliUnitY->trigger();
+  EXPECT_FLOAT_EQ(w->Fields.BaselineOffset[1], 1000);
+  EXPECT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
+  w->mUnitX->trigger();
+  w->mUnitY->trigger();
+  EXPECT_NEAR(w->Fields.VertLines[1].X, 2, 1e-9);
+  EXPECT_NEAR(w->Fields.BaselineSlope[1], 2, 1e-6);
+
+  // A refused Y log switch (a Y of 0 exists) changes nothing.
+  w->Plots().Slot[1].Y[1] = 0;
+  {
+    fxtest::MsgBoxAnswerer boxes;
+    w->mYLog->trigger();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{
+                  "There are negatives or null Y values, can not change Y scale to logarithm."});
+  }
+  EXPECT_NE(w->Fields.BaselineShown[1], 0);
+  EXPECT_TRUE(w->mBaseline->isEnabled());
+
+  // An accepted one hides base line 1 and greys the Baseline menu; linear brings the menu back.
+  w->Plots().Slot[1].Y[1] = 1;
+  w->mYLog->trigger();
+  EXPECT_EQ(w->Fields.BaselineShown[1], 0);
+  EXPECT_FALSE(w->CWGraph1->plotVisible(1));
+  EXPECT_FALSE(w->mBaseline->isEnabled());
+  w->mYLinear->trigger();
+  EXPECT_TRUE(w->mBaseline->isEnabled());
+  EXPECT_EQ(w->Fields.BaselineShown[1], 0);
+}
+
+TEST_F(Graph1LinesTest, ScaleChangeOfYAloneLeavesTheLines) {
+  Graph1* w = open("s");
+  w->bVertLines();
+  w->Fields.VertLines[2].X = 4;
+  w->state().Previous = w->state().Current;
+  w->bChgeScale();  // unchanged range: nothing
+  double yMax = 50, yMin = -5;
+  graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);
+  graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+  w->bChgeScale();
+  EXPECT_EQ(w->Fields.VertLines[2].X, 4);
+  EXPECT_EQ(w->TextVL[2]->text(), QStringLiteral("9.667"));  // panels not redrawn by a Y change
 }
 
 }  // namespace
