@@ -308,6 +308,18 @@ class Graph1 : public graph::GraphWindowBase,
   void MarkerTextBox_Enter();
   void IncDecMarker_Click(int Index);
 
+  // ===== Fit preparation and display (graph1_fit.cpp) ======================================
+  // The preparation members the fit windows call before each run (the argument has no effect);
+  // core::gDialogResult is 0 when the record is ready, -1 when refused.
+  void bSimplex(std::int16_t Index);
+  void b2order(std::int16_t Index);
+  void bSplx(std::int16_t Index);
+  // Draws the fit of fit::gFitModel: the "Fit" trace, the residual graph, base line 1 and the
+  // report as the curve's comment.
+  void bFit();
+  void mSimplex_Click();
+  void mOrder2_Click();
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;

@@ -73,6 +73,11 @@ void Graph1::buildProcessingMenus() {
   mTools->addAction(mAverageFilter);
   mLinearSampling = AddItem(mTools, "mLinearSampling", "L&inear sampling...");
   mTools->addAction(mLogSampling);
+  mTools->addSeparator();
+  mTools->addAction(mmulti);
+  mTools->addAction(mOrder2);
+  connect(mmulti, &QAction::triggered, this, &Graph1::mSimplex_Click);
+  connect(mOrder2, &QAction::triggered, this, &Graph1::mOrder2_Click);
   connect(mAverageFilter, &QAction::triggered, this, &Graph1::mAverageFilter_Click);
   connect(mLinearSampling, &QAction::triggered, this, &Graph1::mLinearSampling_Click);
   connect(mLogSampling, &QAction::triggered, this, &Graph1::mLogSampling_Click);
