@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "data/trace_arrays.h"
 #include "core/vb_text.h"
+#include "data/trace_arrays.h"
 #include "graph/plot_slots.h"
 
 namespace analysis {

@@ -20,7 +20,7 @@ std::string OperationName(MathOp op);
 
 struct MathResult {
   bool ok = false;
-  std::string message;   // the text of the failure
+  std::string message;  // the text of the failure
   data::DataSet trace;  // in memory: the result; from a file: FileName is its path
   std::int32_t count = 0;
 };

@@ -37,8 +37,8 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     if (v <= r.FreeCount) vertices(v, v) += 1.0;
     vertexValues[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, Data, Model, -1);
   }
-  RunSimplex(vertices, vertexValues, r.FreeCount, r.ParamIndex, n, values, 1e-30, r.EvalCount,
-             Data, Model, StopRequest, Display);
+  RunSimplex(vertices, vertexValues, r.FreeCount, r.ParamIndex, n, values, 1e-30, r.EvalCount, Data,
+             Model, StopRequest, Display);
   std::int16_t best = 1;
   for (std::int16_t v = 2; v <= m; ++v)
     if (vertexValues[at(v)] < vertexValues[at(best)]) best = v;

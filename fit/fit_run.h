@@ -12,9 +12,9 @@
 namespace fit {
 
 struct FitRunResult {
-  bool NoFreeParameters = false;  // every parameter locked: nothing was run
-  std::vector<double> Params;     // by model parameter, 1-based: the lowest vertex
-  std::vector<double> BestVertex; // the lowest vertex in position order (locked values included)
+  bool NoFreeParameters = false;   // every parameter locked: nothing was run
+  std::vector<double> Params;      // by model parameter, 1-based: the lowest vertex
+  std::vector<double> BestVertex;  // the lowest vertex in position order (locked values included)
   std::vector<std::int16_t> ParamIndex;  // position of each model parameter
   std::int16_t FreeCount = 0;
   std::int16_t ParamCount = 0;

@@ -47,7 +47,8 @@ void SetFitMenus(std::int16_t enable, std::string_view name) {
   std::vector<graph::GraphWindow*>& windows = graph::WindowsOfMode(graph::kAnalysisWindow);
   std::vector<std::int16_t> inUse(windows.size(), 0);
   for (std::size_t k = 1; k < windows.size(); ++k)
-    inUse[k] = graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
+    inUse[k] =
+        graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
   fit::SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
                           name);
 }
@@ -180,7 +181,8 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   side->addWidget(PanelChi2);
   side->addLayout(order);
   side->addLayout(run);
-  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose}) side->addWidget(b);
+  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
+    side->addWidget(b);
   auto* origin = new QHBoxLayout;
   LabelOrigin = Named(new QLabel(QStringLiteral("Extrapolat to (s) :"), this), "LabelOrigin");
   OriginX = Named(new QLineEdit(QStringLiteral("0.0"), this), "OriginX");
@@ -309,7 +311,8 @@ void SimplexWindow::ShowExpOrder() {
   fit::gExpFit.ExpCount = ExpOrder;
   for (int i = 1; i <= 6; ++i) {
     const bool shown = i <= ExpOrder;
-    for (QWidget* w : std::initializer_list<QWidget*>{tAmpl[at(i)], tK[at(i)], FixAmpl[at(i)], FixK[at(i)]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tAmpl[at(i)], tK[at(i)], FixAmpl[at(i)], FixK[at(i)]})
       w->setVisible(shown);
   }
   PanelExp->setVisible(ExpOrder >= 1);
@@ -343,7 +346,8 @@ void SimplexWindow::SetRunningState(bool e) {
                                                     DecExpOrder, IncExpOrder, bInit, bFit, bClose})
     w->setEnabled(e);
   for (int i = 1; i <= 6; ++i)
-    for (QWidget* w : std::initializer_list<QWidget*>{tAmpl[at(i)], FixAmpl[at(i)], tK[at(i)], FixK[at(i)]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tAmpl[at(i)], FixAmpl[at(i)], tK[at(i)], FixK[at(i)]})
       w->setEnabled(e);
   bDeviation->setEnabled(e && LastRun.EvalCount > 1 && ExpOrder == LastRunOrder);
 }
@@ -449,8 +453,10 @@ void SimplexWindow::bDeviation_Click() {
   grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[1]), dev), "lOffset"), 0, 1);
   for (int i = 1; i <= n; ++i) {
     const QByteArray num = QByteArray::number(i);
-    grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 1)]), dev), "LabelA_" + num), i, 0);
-    grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 2)]), dev), "LabelK_" + num), i, 1);
+    grid->addWidget(
+        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 1)]), dev), "LabelA_" + num), i, 0);
+    grid->addWidget(
+        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 2)]), dev), "LabelK_" + num), i, 1);
   }
   auto* close = Named(new QPushButton(QStringLiteral("&Close"), dev), "bClose");
   grid->addWidget(close, n + 1, 1);
@@ -565,7 +571,8 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
   side->addWidget(PanelChi2);
   side->addLayout(run);
-  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose}) side->addWidget(b);
+  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
+    side->addWidget(b);
   grid->addLayout(side, 0, 4, 5, 1);
   connect(bStart, &QToolButton::clicked, this, &Order2Window::bStart_Click);
   connect(bStop, &QToolButton::clicked, this, [this] {

@@ -100,10 +100,9 @@ void Graph1::bFit() {
       Fields.BaselineShown[1] = -1;
       Fields.BaselineComputed = -1;
       const data::DataSet& active = set.Slot[at(set.ActiveSlot)];
-      Fields.BaselineSquareError =
-          NormalizedSquareError(active.X, active.Y, Fields.BaselineFirstIndex,
-                                Fields.BaselineLastIndex, Fields.BaselineSlope[1],
-                                Fields.BaselineOffset[1]);
+      Fields.BaselineSquareError = NormalizedSquareError(
+          active.X, active.Y, Fields.BaselineFirstIndex, Fields.BaselineLastIndex,
+          Fields.BaselineSlope[1], Fields.BaselineOffset[1]);
       DrawBaselineSegment(Fields.BaselineSlope[1], Fields.BaselineOffset[1], g, 1,
                           Fields.BaselineShown[1]);
       Fields.BaselineShown[1] = -1;
@@ -151,9 +150,9 @@ void Graph1::bFit() {
   cwgrapherr->setAxisRange(graph::GraphWidget::kYAxis, axis.Low, axis.High);
   cwgrapherr->setAxisAutoTickDivision(graph::GraphWidget::kYAxis, false);
   cwgrapherr->setAxisMajorTickInterval(graph::GraphWidget::kYAxis, axis.Step);
-  cwgrapherr->setAxisLabelFormat(graph::GraphWidget::kYAxis,
-                                 axis.Step >= 1e-5 && axis.Step <= 1e7 ? QStringLiteral(".###")
-                                                                      : QStringLiteral("e"));
+  cwgrapherr->setAxisLabelFormat(graph::GraphWidget::kYAxis, axis.Step >= 1e-5 && axis.Step <= 1e7
+                                                                 ? QStringLiteral(".###")
+                                                                 : QStringLiteral("e"));
   if (xLog && !cwgrapherr->axisLog(graph::GraphWidget::kXAxis))
     cwgrapherr->setAxisLog(graph::GraphWidget::kXAxis, true);
   cwgrapherr->setAxisRange(graph::GraphWidget::kXAxis, state_.Current.XMin, state_.Current.XMax);
@@ -189,7 +188,8 @@ void Graph1::bFit() {
   report.DeviationCount = fit::gFitDeviationCount;
   report.Origin = X0;
   d.Header.Comment = fit::FitReport(report);
-  if (set.ActiveSlot == slot && graph::CommentsWindowOpen()) graph::SetCommentsText(d.Header.Comment);
+  if (set.ActiveSlot == slot && graph::CommentsWindowOpen())
+    graph::SetCommentsText(d.Header.Comment);
 }
 
 void Graph1::mSimplex_Click() {
