@@ -319,6 +319,12 @@ class Graph1 : public graph::GraphWindowBase,
   void bFit();
   void mSimplex_Click();
   void mOrder2_Click();
+  // The residual graph's X axis follows the main graph's; its zero line spans the residuals in
+  // view.
+  void SyncResidualXAxis();
+  void DrawResidualZeroLine();
+  // Residual plot 1 from ResidualFirst on.
+  void DrawResiduals();
 
  protected:
   void layoutWindow() override;

@@ -139,7 +139,6 @@ void Graph1::bFit() {
   // Residuals and their rounded axis.
   Fields.ResidualX = curve.X;
   Fields.ResidualY = curve.Residual;
-  graph::DrawPlotAt(*cwgrapherr, 1, Fields.ResidualX, Fields.ResidualY, curve.Count, false);
   cwgrapherr->setPlotLineColor(1, graph::gTraceColors[at(slot)]);
   double lo = 0, hi = 0;
   data::ArrayMinMax(Fields.ResidualY, curve.Count, lo, hi);
@@ -155,22 +154,12 @@ void Graph1::bFit() {
                                                                  : QStringLiteral("e"));
   if (xLog && !cwgrapherr->axisLog(graph::GraphWidget::kXAxis))
     cwgrapherr->setAxisLog(graph::GraphWidget::kXAxis, true);
-  cwgrapherr->setAxisRange(graph::GraphWidget::kXAxis, state_.Current.XMin, state_.Current.XMax);
+  DrawResiduals();
+  SyncResidualXAxis();
   layoutWindow();
   if (graph::MeasuringCursorMode())
     graph::PutCursorOnSample(state_.CursorIndex, set.ActiveSlot, g, set);
-  // The zero line where the residuals cross 0 inside the view.
-  const double s0 = Fields.ResidualX[at(std::max<std::int32_t>(Fields.ResidualFirst, 1))];
-  const double e0 = Fields.ResidualX[at(curve.Count)];
-  if (Fields.ResidualMin <= 0 && Fields.ResidualMax >= 0 && e0 >= state_.Current.XMin &&
-      state_.Current.XMax >= s0) {
-    const double zx[2] = {std::max(s0, state_.Current.XMin), std::min(e0, state_.Current.XMax)};
-    const double zy[2] = {0, 0};
-    cwgrapherr->plotXY(2, zx, zy, 2);
-    cwgrapherr->setPlotVisible(2, true);
-  } else {
-    cwgrapherr->setPlotVisible(2, false);
-  }
+  DrawResidualZeroLine();
 
   fit::FitReportValues report;
   report.Model = model;
@@ -190,6 +179,47 @@ void Graph1::bFit() {
   d.Header.Comment = fit::FitReport(report);
   if (set.ActiveSlot == slot && graph::CommentsWindowOpen())
     graph::SetCommentsText(d.Header.Comment);
+}
+
+void Graph1::DrawResiduals() {
+  const auto n = static_cast<std::int32_t>(Fields.ResidualX.size()) - 1;
+  const std::int32_t first = std::clamp<std::int32_t>(Fields.ResidualFirst, 1, std::max(n, 1));
+  std::vector<double> x(1, 0.0), y(1, 0.0);
+  for (std::int32_t j = first; j <= n; ++j) {
+    x.push_back(Fields.ResidualX[at(j)]);
+    y.push_back(Fields.ResidualY[at(j)]);
+  }
+  graph::DrawPlotAt(*cwgrapherr, 1, x, y, static_cast<std::int32_t>(x.size()) - 1, false);
+}
+
+void Graph1::SyncResidualXAxis() {
+  if (state_.ResidualSlot <= 0) return;
+  graph::GraphWidget& g = *CWGraph1;
+  cwgrapherr->setAxisRange(graph::GraphWidget::kXAxis, state_.Current.XMin, state_.Current.XMax);
+  cwgrapherr->setAxisAutoTickDivision(graph::GraphWidget::kXAxis,
+                                      g.axisAutoTickDivision(graph::GraphWidget::kXAxis));
+  cwgrapherr->setAxisMajorTickInterval(graph::GraphWidget::kXAxis,
+                                       g.axisMajorTickInterval(graph::GraphWidget::kXAxis));
+}
+
+void Graph1::DrawResidualZeroLine() {
+  if (Fields.ResidualFirst < 1) Fields.ResidualFirst = 1;
+  const auto n = static_cast<std::int32_t>(Fields.ResidualX.size()) - 1;
+  if (n < 1 || Fields.ResidualFirst > n) {
+    cwgrapherr->setPlotVisible(2, false);
+    return;
+  }
+  const double s0 = Fields.ResidualX[at(Fields.ResidualFirst)];
+  const double e0 = Fields.ResidualX[at(n)];
+  const data::AxisRange& r = state_.Current;
+  if (Fields.ResidualMin <= 0 && Fields.ResidualMax >= 0 && e0 >= r.XMin && r.XMax >= s0) {
+    const double zx[2] = {std::max(s0, r.XMin), std::min(e0, r.XMax)};
+    const double zy[2] = {0, 0};
+    cwgrapherr->plotXY(2, zx, zy, 2);
+    cwgrapherr->setPlotVisible(2, true);
+  } else {
+    cwgrapherr->setPlotVisible(2, false);
+  }
 }
 
 void Graph1::mSimplex_Click() {

@@ -9,6 +9,7 @@
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "data/huge_trace.h"
+#include "data/trace_arrays.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -38,6 +39,10 @@ void Graph1::bChgeScale() {
     if (state_.VertLinesShown != 0) UpdateVertLines(state_.VertLinesShown, CWGraph1);
     if (Fields.OverviewDragging == 0 && Overview.DisplayInfo->isChecked())
       graph::UpdateOverviewBar(Overview, state_.Plots, *CWGraph1);
+    if (state_.ResidualSlot > 0) {
+      SyncResidualXAxis();
+      DrawResidualZeroLine();
+    }
   }
   for (int n = 1; n <= 2; ++n) {
     std::int16_t& shown = Fields.BaselineShown[static_cast<std::size_t>(n)];
@@ -192,11 +197,30 @@ void Graph1::switchLog(bool xAxis, bool log) {
     hideBaseline(1);
     if (BaselineDialog* dialog = BaselineDialogWindow()) dialog->close();
     mBaseline->setEnabled(false);
+    if (xAxis && state_.ResidualSlot > 0) {
+      // Only the trailing run of positive X can be drawn on a logarithmic axis.
+      Fields.ResidualFirst = static_cast<std::int16_t>(std::min<std::int32_t>(
+          data::PositiveTailStart(Fields.ResidualX,
+                                  static_cast<std::int32_t>(Fields.ResidualX.size()) - 1),
+          32767));
+      if (Fields.ResidualFirst > 1) {
+        DrawResiduals();
+        DrawResidualZeroLine();
+      }
+      cwgrapherr->setAxisLog(graph::GraphWidget::kXAxis, true);
+    }
   } else {
     if (!linearItem->isChecked() || logItem->isChecked()) return;
     if (state_.VertLinesShown != 0) UpdateVertLines(state_.VertLinesShown, CWGraph1);
     mBaseline->setEnabled(true);
     BaselineCompute->setEnabled(BaselineOwner() != this || BaselineDialogWindow() == nullptr);
+    if (xAxis && state_.ResidualSlot > 0) {
+      Fields.ResidualFirst = 1;
+      DrawResiduals();
+      DrawResidualZeroLine();
+      cwgrapherr->setAxisLog(graph::GraphWidget::kXAxis, false);
+      SyncResidualXAxis();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -257,6 +258,32 @@ TEST_F(FitWindowsTest, UndoAfterAFitAddsBackTheLineSubtracted) {
   w->Plots().ActiveSlot = 1;
   w->UndoBLSubstract();
   for (int i : {1, 250, 501}) EXPECT_NEAR(w->Plots().Slot[1].Y[i], y[i], 1e-5) << i;
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
+  Graph1* w = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  ASSERT_EQ(w->cwgrapherr->plotPointCount(1), 501);
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});  // cut the X at or below 0
+  w->mXLog->trigger();
+  ASSERT_TRUE(w->mXLog->isChecked());
+  EXPECT_EQ(w->Fields.ResidualFirst, 2);  // X = 0 has no logarithm
+  EXPECT_EQ(w->cwgrapherr->plotPointCount(1), 500);
+  EXPECT_TRUE(w->cwgrapherr->axisLog(graph::GraphWidget::kXAxis));
+  EXPECT_FALSE(w->mBaseline->isEnabled());
+  EXPECT_EQ(w->Fields.BaselineShown[1], 0);
+  w->mXLinear->trigger();
+  EXPECT_EQ(w->Fields.ResidualFirst, 1);
+  EXPECT_EQ(w->cwgrapherr->plotPointCount(1), 501);
 }
 
 }  // namespace
