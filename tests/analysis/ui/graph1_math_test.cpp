@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -223,6 +224,42 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   EXPECT_EQ(set.Slot[1].X[11], 8);
   EXPECT_EQ(set.Slot[1].Header.FirstX, -2);
   EXPECT_EQ(set.Slot[1].Y[11], 10);
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(Graph1MathTest, TimeOriginInMillisecondsMovesHeadersInSeconds) {
+  Graph1* w = open(1);
+  w->mMilliUnitX->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_NE(set.XMilli, 0);
+  AnswerMath(QString(), QStringLiteral("2000"));
+  w->mChangeT0->trigger();
+  EXPECT_DOUBLE_EQ(set.Slot[1].X[1], -2000);
+  EXPECT_DOUBLE_EQ(set.Slot[1].X[11], 8000);
+  EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, -2);
+  EXPECT_FLOAT_EQ(set.Slot[1].Header.LastX, 8);
+}
+
+TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {
+  fit::gProcessingParams.MathA = 0;
+  fit::gProcessingParams.MathB = 0;
+  MathDialog d;
+  EXPECT_EQ(d.a->text(), QStringLiteral("1"));
+  EXPECT_EQ(d.b->text(), QStringLiteral("-1"));
+  d.a->setText(QStringLiteral("7"));
+  d.Cancel->click();
+  EXPECT_EQ(core::gDialogResult, -1);
+  EXPECT_EQ(fit::gProcessingParams.MathA, 1);
+  MathDialog again;
+  again.a->setText(QStringLiteral("2.5e1"));
+  again.OK->click();
+  EXPECT_EQ(core::gDialogResult, 0);
+  EXPECT_EQ(fit::gProcessingParams.MathA, 25);
 }
 
 }  // namespace
