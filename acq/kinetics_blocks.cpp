@@ -26,14 +26,17 @@ struct InputRows {
   std::array<int, kScopeMaxInputs + 1> input{};  // board input 1..8 of each position
 };
 
+// A board input listed at several positions is read at its first: its samples are summed once.
 InputRows RowsOf(const ScopeSettings& s, const AcquiredBlock& block) {
   InputRows r;
   if (block.scanCount() <= 0) return r;
   const int positions =
       std::min(std::clamp<int>(s.ChCount, 0, kScopeMaxInputs), block.inputCount());
+  std::uint32_t seen = 0;
   for (int k = 1; k <= positions; ++k) {
     const int d = s.Ch[static_cast<std::size_t>(k)];
-    if (d < 1 || d > kScopeMaxInputs) continue;
+    if (d < 1 || d > kScopeMaxInputs || (seen & (1u << d))) continue;
+    seen |= 1u << d;
     ++r.count;
     r.row[static_cast<std::size_t>(r.count)] = block.row(k - 1);
     r.input[static_cast<std::size_t>(r.count)] = d;
@@ -177,7 +180,9 @@ BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& blo
   }
   k.NextPoint = i;
 
-  // The rest of the event starts the next point; after the shot's last point it is dropped.
+  // The rest of the event starts the next point; after the shot's last point it is dropped. Its
+  // saturated samples mark this event: the point they end up in is made by a later event, which
+  // sees only their sum, and a slow time base would otherwise never warn.
   std::int64_t consumed = A;
   if (i <= last && S > A) {
     for (int j = 1; j <= rows.count; ++j) {
@@ -233,11 +238,8 @@ BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& 
   out.ShotComplete = true;
   const Conversion conversion = ConversionOf(s, set, logAxis);
   const double scans = k.TitrationScans > 0 ? static_cast<double>(k.TitrationScans) : 1.0;
-  std::uint32_t done = 0;  // inputs already divided (an input may be listed twice)
   for (int j = 1; j <= rows.count; ++j) {
     const int d = rows.input[static_cast<std::size_t>(j)];
-    if (done & (1u << d)) continue;
-    done |= 1u << d;
     k.InputSums[static_cast<std::size_t>(d)] =
         k.InputSums[static_cast<std::size_t>(d)] / scans + (conversion.offset10V ? 10.0 : 0.0);
   }

@@ -84,8 +84,10 @@ void ReadProfileList() {
   std::string joined;
   for (int k = 0;; ++k) {
     std::string piece = core::ReadIniText(kSection, listKey(k), "", core::gSystemSettingsPath);
-    joined += piece;
     if (piece.empty()) break;
+    // A cut next to the blank of ", " lost that blank to the trimming of values: put it back.
+    if (!joined.empty() && joined.back() == ',' && piece.front() != ' ') joined += ' ';
+    joined += piece;
   }
   while (!joined.empty()) {
     std::string item;
@@ -109,9 +111,11 @@ void WriteProfileList() {
   }
   int k = 0;
   while (rest.size() > kPieceLength) {
-    core::WriteIniValue(kSection, listKey(k++), rest.substr(0, kPieceLength),
-                        core::gSystemSettingsPath);
-    rest.erase(0, kPieceLength);
+    // A blank at either end of a piece would be trimmed away when read: cut before the ", ".
+    std::size_t cut = kPieceLength;
+    while (cut > 1 && (rest[cut - 1] == ' ' || rest[cut] == ' ')) --cut;
+    core::WriteIniValue(kSection, listKey(k++), rest.substr(0, cut), core::gSystemSettingsPath);
+    rest.erase(0, cut);
   }
   core::WriteIniValue(kSection, listKey(k), rest, core::gSystemSettingsPath);
   // Pieces of an earlier, longer list would be read back as part of this one.

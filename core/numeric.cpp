@@ -186,6 +186,11 @@ std::string FormatWithDot(double value, std::string_view pattern) {
   return s;
 }
 
+std::string FormatWithDot(float value, std::string_view pattern) {
+  if (pattern.empty()) return VbSingleTextDot(value);
+  return FormatWithDot(static_cast<double>(value), pattern);
+}
+
 std::string FormatSignificant(double value, int digits, bool zeroTiny) {
   if (digits < 1) digits = 1;
   if (!std::isfinite(value)) return FormatNumber(value, "0");

@@ -3,6 +3,7 @@
 // digits, typed numbers with either mark, guarded arithmetic that never yields an infinity, and
 // unit conversion of ranges and traces between file units and display units.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ inline constexpr double kMinusGuard = -1e10;
 std::string FormatNumber(double value, std::string_view pattern);
 // As FormatNumber, then "." as the mark whatever the locale; a trailing mark is dropped.
 std::string FormatWithDot(double value, std::string_view pattern);
+// A single in the general form (empty pattern) is written with its own 7 significant digits,
+// as a single is written everywhere else: 350.1, not 350.100006103516.
+std::string FormatWithDot(float value, std::string_view pattern);
+template <std::integral T>
+std::string FormatWithDot(T value, std::string_view pattern) {
+  return FormatWithDot(static_cast<double>(value), pattern);
+}
 std::string FormatSignificant(double value, int digits, bool zeroTiny);
 std::string FormatSignificantOrZero(double value, int digits, double threshold);
 

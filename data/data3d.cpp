@@ -330,7 +330,7 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
     });
   }
   // The unit lines open their quote before the key and close it after the value.
-  head += "\"_FORMAT  WaveLength  time  Value\" \"\"\r\n";
+  head += "\"_FORMAT  WaveLength  time  Value \"\"\r\n";
   head += "\"_UNITX\t" + oneLine(timeUnit) + "\"\r\n";
   head += "\"_UNITY\t" + oneLine(valueUnit) + "\"\r\n";
   out.put(head);

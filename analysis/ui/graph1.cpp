@@ -19,6 +19,7 @@
 #include "analysis/analysis_traces.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/window_registry.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -26,6 +27,7 @@
 #include "data/ui/load_road.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/window_services.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -41,7 +43,6 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
-#include "graph/window_registry.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -154,6 +155,8 @@ void Graph1::buildMenus() {
   mImport = AddSubMenu(mFile, "mImport", "&Import data from");
   mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
   mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
+  mTramsel = AddItem(mImport, "mTramsel", "&Tramsel...");
+  mdicro = AddItem(mFile, "mdicro", "&Dicroprot file");
   mFileAdd = AddItem(mFile, "mFileAdd", "&Add...");
   AddSeparator(mFile, "m1");
   mSave = AddItem(mFile, "mSave", "&Save");
@@ -301,6 +304,12 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, -1); });
   connect(mTextFile, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
+  mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
+  connect(mTramsel, &QAction::triggered, this, [] {
+    if (graph::gMainWindowServices.showTramselImport) graph::gMainWindowServices.showTramselImport();
+  });
+  mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
+  connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
   connect(mFileAdd, &QAction::triggered, this, &Graph1::mFileAdd_Click);
   connect(mSave, &QAction::triggered, this, &Graph1::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
@@ -836,6 +845,30 @@ void Graph1::Form_Unload() {
   if (fit::gOrder2Window == state_.WindowIndex) fit::gOrder2Window = 0;
   if (fit::gSimplexWindow == state_.WindowIndex) fit::gSimplexWindow = 0;
   if (fit::gSplxOpen != 0 && fit::gSplxWindow == state_.WindowIndex) fit::gSplxWindow = 0;
+}
+
+bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                            std::int32_t& numpts) {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  if (slot < 1 || slot > data::kMaxSlots) return false;
+  const data::DataSet& s = state_.Plots.Slot[static_cast<std::size_t>(slot)];
+  x = s.X;
+  y = s.Y;
+  numpts = s.Header.PointCount;
+  return true;
+}
+
+void Graph1::mdicro_Click() {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  const bool cd = slot >= 1 && slot <= data::kMaxSlots &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.XUnit == "nm" &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.YUnit == "MilliDegree";
+  if (!cd) {
+    platform::MsgBox("Impossible to export. This is not a CD spectrum.");
+    return;
+  }
+  if (graph::gGraphWindowServices.showDicroprotExport)
+    graph::gGraphWindowServices.showDicroprotExport(*this);
 }
 
 }  // namespace analysis

@@ -60,6 +60,7 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* mClipboard;
   QAction* mTextFile;
   QAction* mTramsel;
+  QAction* mdicro;
   QAction* mFileAdd;
   QAction* mSave;
   QAction* mSaveAs;
@@ -174,6 +175,10 @@ class Graph1 : public graph::GraphWindowBase,
   void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) override;
   std::string GetUnitX() override;
   bool Get_3D_Data(data::Data3D& out) override;
+  bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                      std::int32_t& numpts) override;
+  // File > "&Dicroprot file": only a CD spectrum (nm, MilliDegree) is exported.
+  void mdicro_Click();
   void SetFitCommandEnabled(const std::string& item, bool enabled) override;
 
   // recent-file entries of the File menu

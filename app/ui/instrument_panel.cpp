@@ -64,6 +64,9 @@ void warnSlitClosed() {
 QString dotText(double value) {
   return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
 }
+QString dotText(float value) {
+  return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
+}
 QString generalText(double value) {
   return QString::fromLatin1(core::FormatNumber(value, "").c_str());
 }

@@ -28,6 +28,7 @@
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
@@ -205,10 +206,14 @@ void startMDI::MDIForm_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
 
-  WriteFileSettings();
-  WriteSimulationSettings();
-  WriteImportTramselSettings();
-  WriteDeviceSettings();
+  {
+    // The profile is written once, with every key in place.
+    platform::IniWriteBatch batch;
+    WriteFileSettings();
+    WriteSimulationSettings();
+    WriteImportTramselSettings();
+    WriteDeviceSettings();
+  }
 
   offerToClearTemporaryFiles();
 
@@ -218,8 +223,11 @@ void startMDI::MDIForm_Unload() {
   core::SetWaitCursor(false);
 
   ucn::CloseUcnPort();
-  ucn::SaveUcnPaths();
-  ucn::SaveUcnSettings();
+  {
+    platform::IniWriteBatch batch;
+    ucn::SaveUcnPaths();
+    ucn::SaveUcnSettings();
+  }
 
   if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
     cond::Ptx2_Disconnect();

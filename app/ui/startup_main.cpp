@@ -87,19 +87,28 @@ bool Main(const StartupOptions& options) {
 
   // One instance at a time.
   s.lock = AcquireInstanceLock(options.lockFolder ? *options.lockFolder : defaultLockFolder());
-  if (s.lock.state == InstanceLock::State::HeldByAnother) {
-    platform::MsgBox(kOneInstanceText, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+  if (s.lock.state != InstanceLock::State::Held) {
+    // Without the lock a second instance could run on the same settings: end all the same.
+    platform::MsgBox(s.lock.state == InstanceLock::State::HeldByAnother
+                         ? std::string(kOneInstanceText)
+                         : InstanceCheckFailedText(s.lock),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Critical);
     s.lock = InstanceLock{};
     return false;
   }
 
   // Settings folder, first start, profile.
   SetSettingsPaths(options.currentDir ? *options.currentDir : QDir::currentPath().toStdString());
-  if (IsFirstStart() && !RunFirstStart()) {
-    platform::MsgBox("Impossible to create the settings folder " + core::gSettingsFolder,
-                     platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+  const SettingsFolderOutcome folder = PrepareSettingsFolder();
+  if (folder.folder != SettingsFolderOutcome::Folder::Ready) {
+    platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Critical);
     s.lock = InstanceLock{};
     return false;
+  }
+  if (!folder.unwritten.empty()) {
+    platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
   }
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);

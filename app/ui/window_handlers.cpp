@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "acq/acq_services.h"
+#include "acq/detector_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
@@ -11,15 +12,24 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "chart/chart_state.h"
+#include "chart/ui/graph5.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
+#include "io/jasco_import.h"
+#include "programs/program_files.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/ui/io_dialogs.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_files.h"
+#include "titrator/ui/temp_reg.h"
 
 namespace app {
 
@@ -28,6 +38,11 @@ void InstallAcquisitionServices() {
   acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
   acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
     StartToolTimer(kToolJ810Measure, delayMs);
+  };
+  acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  chart::gWriteChartSettings = WriteChartSettings;
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
   };
 }
 
@@ -45,11 +60,24 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  // Files of other subsystems that the Load roads and the recent-file list open.
+  graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
+  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showPeltierWindow = [] {
+    // The Peltier window is one of the tool windows kept above the others.
+    QWidget* window = titrator::ShowPeltierWindow();
+    core::SetToolWindow(core::ToolWindow::TempReg, window);
+    core::SetWindowTopmost(true, window);
+  };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   InstallAcquisitionServices();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
+  chart::RegisterChartWindow();
   data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }
 

@@ -231,6 +231,43 @@ TEST_F(KineticsBlocksTest, TitrationMakesOnePointPerMeasurement) {
   }
 }
 
+TEST_F(KineticsBlocksTest, AnInputListedTwiceCountsOnce) {
+  // Board input 1 at positions 1 and 2, reading 2 V; one shown channel.
+  struct Case {
+    const char* mode;
+    bool titration;
+  };
+  for (const Case& c : {Case{"normal", false}, Case{"titration", true}}) {
+    SCOPED_TRACE(c.mode);
+    k = KineticsAcquisition{};
+    set = data::PlotSet{};
+    scan_ = 0;
+    titrator::gAutoTitration = {2, 10, 8, 1, 2, -1};
+    k.ScopeCopy.TitrationMode = c.titration ? -1 : 0;
+    // Points of 6 scans in events of 4: each normal point is partly carried to the next event.
+    start({1}, {{0.06f, 2}}, 4);
+    k.ScopeCopy.Ch[2] = 1;
+    k.ScopeCopy.ChCount = 2;
+    if (c.titration) {
+      k.TotalPoints = 2;
+      k.EventCount = 2;
+      PrepareKineticsRun(k, set, false);
+    }
+    if (!c.titration) {
+      ASSERT_EQ(k.Oversampling[1], 6);  // a point ends inside an event
+    }
+    bool done = false;
+    for (int event = 0; event < 100 && !done; ++event) {
+      done = feed(4, [](int, std::int64_t) { return 2.0; }).ShotComplete;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_DOUBLE_EQ(Y(1)[1], 2.0);
+    if (!c.titration) {
+      EXPECT_DOUBLE_EQ(Y(1)[2], 2.0);
+    }
+  }
+}
+
 TEST_F(KineticsBlocksTest, BlocksThatDoNotFitTheSetUpCompleteNothing) {
   start({1, 2}, {{1e-3f, 4}}, 2);
   for (const AcquiredBlock& block : {AcquiredBlock(), AcquiredBlock(2, 0), AcquiredBlock(0, 5)}) {

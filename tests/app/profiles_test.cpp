@@ -123,6 +123,28 @@ TEST_F(ProfilesTest, WriteCutsAt254AndRoundTrips) {
   EXPECT_EQ(list(), names);
 }
 
+TEST_F(ProfilesTest, EveryNameComesBackWhereverTheListIsCut) {
+  // 23 names of 13 characters: the first cut falls just after a comma.
+  const auto names = namesOfLength(23, 13);
+  setList(names);
+  WriteProfileList();
+  for (const char* k : {"LastIniFiles0", "LastIniFiles1"}) {
+    const std::string piece = key(k);
+    EXPECT_NE(piece.front(), ' ') << k;
+    EXPECT_NE(piece.back(), ' ') << k;
+  }
+  ReadProfileList();
+  EXPECT_EQ(list(), names);
+
+  // Lists written by a cut next to the blank, which the reader's trimming took away.
+  for (const char* stored : {"LastIniFiles0=aa.ini, bb.ini,\r\nLastIniFiles1=cc.ini\r\n",
+                             "LastIniFiles0=aa.ini, bb.ini, \r\nLastIniFiles1=cc.ini\r\n"}) {
+    writeSystem(std::string("[Fluxora]\r\n") + stored);
+    ReadProfileList();
+    EXPECT_THAT(list(), ElementsAre("aa.ini", "bb.ini", "cc.ini")) << stored;
+  }
+}
+
 TEST_F(ProfilesTest, AShorterListLeavesNoStaleKeys) {
   setList(namesOfLength(80, 9));  // three pieces
   WriteProfileList();

@@ -27,6 +27,26 @@ TEST_P(DecimalMark, FormatWithDotIsLocaleFree) {
   EXPECT_EQ(FormatWithDot(-2.5e-7, ""), "-2.5E-07");
 }
 
+TEST_P(DecimalMark, FormatWithDotShowsASingleInItsOwnDigits) {
+  struct Case {
+    float value;
+    const char* pattern;
+    const char* text;
+  };
+  const Case cases[] = {
+      {350.1f, "", "350.1"},
+      {0.1f, "", "0.1"},
+      {-2.5e-7f, "", "-2.5E-07"},
+      {1234567.f, "", "1234567"},
+      {12345678.f, "", "1.234568E+07"},
+      {350.1f, "0.###", "350.1"},
+      {7.f, "0.###", "7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatWithDot(c.value, c.pattern), c.text) << c.value;
+  // The same value held as a double keeps all its digits.
+  EXPECT_EQ(FormatWithDot(static_cast<double>(350.1f), ""), "350.100006103516");
+}
+
 TEST_P(DecimalMark, TextToSingleAcceptsEitherMark) {
   EXPECT_FLOAT_EQ(TextToSingle("3,25"), 3.25f);
   EXPECT_FLOAT_EQ(TextToSingle("3.25"), 3.25f);

@@ -60,6 +60,9 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   EXPECT_EQ(
       fxtest::ReadBytes(path),
       fxtest::ReadBytes(fxtest::FixturePath(mark == "," ? "set_3x4_comma.fx3a" : "set_3x4.fx3a")));
+  // The format line: a quote, the words two blanks apart, one blank, two quotes.
+  EXPECT_NE(fxtest::ReadBytes(path).find("\r\n\"_FORMAT  WaveLength  time  Value \"\"\r\n"),
+            std::string::npos);
 
   // Read back in the other locale: the file carries its own mark.
   core::gDecimalSeparator = mark == "," ? "." : ",";
@@ -82,6 +85,15 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   ASSERT_TRUE(data::Get3DFileUnits(path, probeTime, probeValue));
   EXPECT_EQ(probeTime, "s");
   EXPECT_EQ(probeValue, "UA");
+
+  // Files written with a closing quote after "Value" read the same.
+  std::string older = fxtest::ReadBytes(path);
+  older.replace(older.find("Value \"\""), 8, "Value\" \"\"");
+  fxtest::WriteBytes(path, older);
+  Data3D again;
+  ASSERT_TRUE(data::Read3DFile(path, again, timeUnit, valueUnit));
+  EXPECT_EQ(again.Values, back.Values);
+  EXPECT_EQ(timeUnit, "s");
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, Data3DTextForm, ::testing::Values(".", ","));

@@ -307,6 +307,13 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
   EXPECT_EQ(devices.calls, Calls{"SetJ810Wavelength 555"});
 }
 
+TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
+  spectro::gEmissionMonoPresent = 0;
+  gCurrentWavelengths = {350.1f, 400};
+  install(core::kJ810Device, true);
+  EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
+}
+
 TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithTheZel200Alone) {
   struct Case {
     std::int32_t mask;

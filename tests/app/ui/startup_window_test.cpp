@@ -120,12 +120,15 @@ TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
 }
 
-TEST_F(StartupWindowTest, AnExistingEmptySettingsFolderIsNoFirstStart) {
+TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
+  // A first start cut short after the folder was made: its files are written now.
   std::filesystem::create_directory(dir.file("FXSYS"));
+  fxtest::MsgBoxAnswerer answers;
   ASSERT_TRUE(Main(options()));
-  EXPECT_FALSE(std::filesystem::exists(fxsys()));
-  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
-  // The profile is written at exit.
+  EXPECT_TRUE(answers.shown().empty());
+  EXPECT_NE(iniKey(fxsys(), "AnisotropySP", "m"), "<missing>");
+  EXPECT_NE(iniKey(profile("fluxora.ini"), "Version", "Software"), "<missing>");
+  // The profile is written again at exit.
   data::gFilePath = "/data/run 7";
   startMDI::instance()->close();
   EXPECT_EQ(processEnds, 1);
@@ -198,6 +201,30 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_EQ(answers.shown()[0].title, "fluxora");
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
   EXPECT_EQ(startMDI::instance(), nullptr);
+}
+
+TEST_F(StartupWindowTest, NoInstanceLockEndsStartUpBeforeAnyFileIsTouched) {
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.lockFolder = dir.file("no-such-folder");
+  EXPECT_FALSE(Main(o));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("cannot check that no other instance"));
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+}
+
+TEST_F(StartupWindowTest, ASettingsPathThatIsAFileEndsStartUp) {
+  fxtest::WriteBytes(dir.file("FXSYS"), "kept");
+  fxtest::MsgBoxAnswerer answers;
+  EXPECT_FALSE(Main(options()));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr(dir.file("FXSYS") + " is a file"));
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("FXSYS")), "kept");
+  EXPECT_EQ(startMDI::instance(), nullptr);
+  // The instance lock was given back.
+  EXPECT_EQ(AcquireInstanceLock(lockDir.path().string()).state, InstanceLock::State::Held);
 }
 
 struct LoadSeen {
