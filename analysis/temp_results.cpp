@@ -105,31 +105,38 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   data::MarkerList none;
   if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
-  // Points i - h0 .. i + h0 of the source (fewer at the ends).
-  std::deque<std::pair<double, double>> window;
-  std::int32_t nextRead = 1;
-  auto readUpTo = [&](std::int32_t last) {
-    for (; nextRead <= std::min(last, N); ++nextRead) {
-      float x = 0, y = 0;
-      if (!in.next(x, y)) return false;
-      window.emplace_back(x, y);
-    }
-    return true;
-  };
+  // A ring of the points i - h0 - 1 .. i + h0 and the running sum of the full window.
+  const auto cap = static_cast<std::size_t>(2 * h0 + 2);
+  std::vector<float> rx(cap, 0.0f);
+  std::vector<double> ry(cap, 0.0);
+  auto ring = [cap](std::int32_t j) { return static_cast<std::size_t>(j) % cap; };
+  std::int32_t read = 0;
+  double sum = 0;
+  bool running = false;
   for (std::int32_t i = 1; i <= N; ++i) {
-    if (!readUpTo(i + h0)) return Failure(OpenFailure(slot));
-    while (static_cast<std::int32_t>(window.size()) > 0 &&
-           nextRead - static_cast<std::int32_t>(window.size()) < i - h0)
-      window.pop_front();
+    for (; read < std::min(i + h0, N); ++read) {
+      float x = 0, y = 0;
+      if (!in.next(x, y)) return Failure(OpenFailure(slot));
+      rx[ring(read + 1)] = x;
+      ry[ring(read + 1)] = y;
+    }
     std::int32_t h = h0;
     if (i - h0 < 1) h = i - 1;
     if (i + h > N) h = N - i;
-    const std::int32_t firstHeld = nextRead - static_cast<std::int32_t>(window.size());
-    const std::int32_t centre = i - firstHeld;
-    double s = 0;
-    for (std::int32_t j = centre - h; j <= centre + h; ++j)
-      s += window[static_cast<std::size_t>(j)].second;
-    out.writer.writePoint(window[static_cast<std::size_t>(centre)].first, s / (2 * h + 1));
+    double mean = 0;
+    if (h == h0 && running) {
+      sum += ry[ring(i + h0)] - ry[ring(i - h0 - 1)];
+      mean = sum / (2 * h0 + 1);
+    } else {
+      double s = 0;
+      for (std::int32_t j = i - h; j <= i + h; ++j) s += ry[ring(j)];
+      mean = s / (2 * h + 1);
+      if (h == h0) {
+        sum = s;
+        running = true;
+      }
+    }
+    out.writer.writePoint(rx[ring(i)], mean);
   }
   return out.commit();
 }
