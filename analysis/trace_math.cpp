@@ -10,6 +10,7 @@
 
 #include "analysis/point_stream.h"
 #include "data/binary_trace.h"
+#include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 
@@ -173,12 +174,10 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
     r.ok = true;
     return r;
   }
-  data::TracePointReader in;
+  TracePointStream in;
   const std::int16_t kind = source.Header.FileKind;
-  const bool opened = kind == data::kBinaryTraceFile  ? in.openBinary(source.FileName)
-                      : kind == data::kAsciiTraceFile ? in.openAsciiAt(source.FileName, 1)
-                                                      : false;
-  if (!opened) return Failure("Error in openning " + source.FileName + " file");
+  if (!in.open(source.FileName, source.Header))
+    return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
   const std::string path = NewTemporaryTracePath();
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
   data::TracePointWriter out;
@@ -188,8 +187,8 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
     return Failure(std::string(data::kSaveFailureText));
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;
-    if (!in.readPoint(i, firstX, x, y))
-      return Failure("Error in openning " + source.FileName + " file");
+    if (!in.next(x, y))
+      return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
     out.writePoint(x, static_cast<float>(a * y + b));
   }
   const data::TraceWriteResult w = out.commit();
@@ -204,8 +203,10 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
                             double a, double b, const DisplayScale& scale,
                             const data::MarkerList& shared) {
   PointSource s1(file1, scale), s2(file2, scale);
-  if (!s1.open()) return Failure("Error in openning " + file1.FileName + " file");
-  if (!s2.open()) return Failure("Error in openning " + file2.FileName + " file");
+  if (!s1.open())
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  if (!s2.open())
+    return Failure("Error in openning " + data::ShortenPath(file2.FileName, 55) + " file");
   const std::int32_t N1 = s1.count(), N2 = s2.count();
   if (N1 < 2 || N2 < 2)
     return Failure("There are not enough points to proceed " + OperationName(op) + " operation.");
@@ -219,7 +220,7 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   Pt A1, A2, B1, B2;
   if (!s1.at(1, A1.x, A1.y) || !s2.at(1, A2.x, A2.y) || !s1.at(2, B1.x, B1.y) ||
       !s2.at(2, B2.x, B2.y))
-    return Failure("Error in openning " + file1.FileName + " file");
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   bool readOk = true;
   auto next1 = [&] { readOk = s1.at(i + 1, B1.x, B1.y) && readOk; };
   auto next2 = [&] { readOk = s2.at(j + 1, B2.x, B2.y) && readOk; };
@@ -282,7 +283,8 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
       if (j + 1 <= N2) next2();
     }
     if (i + 1 <= N1) next1();
-    if (!readOk) return Failure("Error in openning " + file1.FileName + " file");
+    if (!readOk)
+      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   }
   emit(true);
   if (zero) return Failure("Division by zero.");

@@ -9,6 +9,7 @@
 
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "data/trace_file.h"
 #include "test_paths.h"
 
@@ -155,6 +156,17 @@ TEST_F(TraceMath, RefusalsLeaveNoTrace) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Division by zero.");
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+
+  // A huge source whose file is gone: the smoothing's message and no temporary name taken.
+  data::DataSet gone = Trace(0, 1, 5, ident);
+  gone.FileName = dir.file("gone.fxw");
+  gone.Header.FileKind = data::kBinaryTraceFile;
+  gone.Header.Decimation = 2;
+  const std::int16_t number = data::gTempFiles.Number;
+  r = TransformTraceY(gone, 1, 0, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Error in openning " + data::ShortenPath(gone.FileName, 55) + " file");
+  EXPECT_EQ(data::gTempFiles.Number, number);
 }
 
 TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {
