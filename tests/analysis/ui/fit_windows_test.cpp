@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <functional>
@@ -284,6 +285,43 @@ TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
   w->mXLinear->trigger();
   EXPECT_EQ(w->Fields.ResidualFirst, 1);
   EXPECT_EQ(w->cwgrapherr->plotPointCount(1), 501);
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(FitWindowsTest, InitOffersTheEstimateAndThePreviousFit) {
+  Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  auto answer = [](bool previous, bool enabledExpected) {
+    QTimer::singleShot(0, [previous, enabledExpected] {
+      auto* d = qobject_cast<FitStartDialog*>(QApplication::activeModalWidget());
+      if (!d) {
+        ADD_FAILURE() << "no start-values dialog";
+        return;
+      }
+      EXPECT_EQ(d->OptPrevious->isEnabled(), enabledExpected);
+      d->OptPrevious->setChecked(previous);
+      d->OK->click();
+    });
+  };
+  // Before any drawn fit only the estimate is offered.
+  answer(false, false);
+  o->bInit->click();
+  EXPECT_NEAR(o->tParam[4]->text().toDouble(), gOrder2AutoEstimate[3], 1e-6);
+  o->bStart->click();
+  o->bFit->click();
+  const float d = gOrder2FitValues[3];
+  o->tParam[4]->setText(QStringLiteral("99"));
+  answer(true, true);
+  o->bInit->click();
+  EXPECT_NEAR(o->tParam[4]->text().toDouble(), d, 1e-5);
+  EXPECT_NEAR(fit::gOrder2Fit.Param[4], d, 1e-5);
 }
 
 }  // namespace
