@@ -1,8 +1,8 @@
 #include "analysis/data3d_slices.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "analysis/line_ranges.h"
 #include "core/numeric.h"
@@ -61,10 +61,9 @@ data::DataSet BuildSliceTrace(const data::Data3D& set, std::int32_t first, std::
     h.XUnit = "nm";
     d.FileName = "TimeSlice";
   } else {
-    h.Comment = set.Header.Comment + kCrLf + "Wave slice at " +
-                core::FormatSignificant(set.Wavelengths[static_cast<std::size_t>(first)], 4,
-                                        false) +
-                " nm";
+    h.Comment =
+        set.Header.Comment + kCrLf + "Wave slice at " +
+        core::FormatSignificant(set.Wavelengths[static_cast<std::size_t>(first)], 4, false) + " nm";
     h.XUnit = "s";
     d.FileName = "Spectrum";
   }
@@ -108,8 +107,8 @@ void SubtractGlobalBaseline(data::Data3D& set, std::int32_t first, std::int32_t 
     float slope = 0, offset = 0;
     if (last > first) LinearRegression(T, K, first, last, slope, offset);
     for (std::size_t t = 0; t < nT; ++t) {
-      set.value(w, t) = K[t + 1] - (static_cast<double>(slope) * set.Times[t] +
-                                    static_cast<double>(offset));
+      set.value(w, t) =
+          K[t + 1] - (static_cast<double>(slope) * set.Times[t] + static_cast<double>(offset));
     }
   }
 }
@@ -138,7 +137,7 @@ void SubtractSlice(data::Data3D& set, bool kinetic, std::int32_t r) {
 std::string RoundedNumberText(double x, int decimals) {
   const double scale = std::pow(10.0, decimals);
   double r = std::nearbyint(x * scale) / scale;  // the default rounding mode: ties to even
-  if (r == 0) r = 0;                              // no "-0"
+  if (r == 0) r = 0;                             // no "-0"
   char buf[400];
   const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
   return std::string(buf, res.ptr);
@@ -158,7 +157,8 @@ void ExtractSlices(const data::Data3D& set, bool kinetics, int count,
     d.Y.assign(n + 1, 0.0);
     d.Header = set.Header;
     if (kinetics) {
-      const auto a = static_cast<std::size_t>(clampIndex(waveIndex[static_cast<std::size_t>(i)], nW));
+      const auto a =
+          static_cast<std::size_t>(clampIndex(waveIndex[static_cast<std::size_t>(i)], nW));
       for (std::size_t j = 1; j <= n; ++j) {
         d.X[j] = set.Times[j - 1];
         d.Y[j] = set.value(a, j - 1);
@@ -167,7 +167,8 @@ void ExtractSlices(const data::Data3D& set, bool kinetics, int count,
       d.FileName = "kinetics " + at;
       d.Header.Comment = set.Header.Comment + kCrLf + "Kinetics at " + at + "nm";
     } else {
-      const auto b = static_cast<std::size_t>(clampIndex(timeIndex[static_cast<std::size_t>(i)], nT));
+      const auto b =
+          static_cast<std::size_t>(clampIndex(timeIndex[static_cast<std::size_t>(i)], nT));
       for (std::size_t j = 1; j <= n; ++j) {
         d.X[j] = set.Wavelengths[j - 1];
         d.Y[j] = set.value(j - 1, b);
@@ -238,8 +239,8 @@ std::optional<std::string> CheckSelectionLimits(float from, float to, bool kinet
   return std::nullopt;
 }
 
-std::optional<double> SteppedSelection(const std::vector<double>& axis, float value,
-                                       int direction, bool kinetics) {
+std::optional<double> SteppedSelection(const std::vector<double>& axis, float value, int direction,
+                                       bool kinetics) {
   if (axis.empty()) return std::nullopt;
   if (direction < 0) {
     const std::int32_t c = axisIndex(axis, value, kinetics, false);

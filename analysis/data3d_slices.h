@@ -49,8 +49,8 @@ void ExtractSlices(const data::Data3D& set, bool kinetics, int count,
 // --- Multi-plot selection -----------------------------------------------------------------
 // The choice kept between openings of the dialog for the program's run.
 struct ExtractChoice {
-  std::int16_t Kinetics = 0;  // -1 kinetic traces at wavelengths, 0 spectra at times
-  std::int16_t Count = 0;     // 2..10 once the dialog has opened
+  std::int16_t Kinetics = 0;                 // -1 kinetic traces at wavelengths, 0 spectra at times
+  std::int16_t Count = 0;                    // 2..10 once the dialog has opened
   std::array<std::int16_t, 11> WaveIndex{};  // 1..10
   std::array<std::int16_t, 11> TimeIndex{};  // 1..10
   float FromWave = 0, ToWave = 0, FromTime = 0, ToTime = 0;
@@ -72,8 +72,8 @@ std::optional<std::string> CheckSelectionLimits(float from, float to, bool kinet
 
 // A stepping button on a box value: the neighbouring axis value below (direction -1) or above
 // (+1); none at the end of the axis.
-std::optional<double> SteppedSelection(const std::vector<double>& axis, float value,
-                                       int direction, bool kinetics);
+std::optional<double> SteppedSelection(const std::vector<double>& axis, float value, int direction,
+                                       bool kinetics);
 
 // OK: a box value clamped to the axis and its index (the first axis value at or above it).
 std::int16_t SelectionIndex(const std::vector<double>& axis, float value, bool kinetics);

@@ -138,6 +138,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildProcessingMenus();
   buildMathControls();
   buildMouseAndMarkerControls();
+  build3DControls();
   Form_Load();
 }
 
@@ -454,8 +455,7 @@ void Graph1::Form_Load() {
       EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
     }
   } else {
-    View3DControls.CWGraph3D1->setData(Fields.Data.Times, Fields.Data.Wavelengths,
-                                       Fields.Data.Values);
+    prepare3DSet();
     Frame2->hide();
     Frame2D->show();
     CommandD->show();
@@ -659,14 +659,6 @@ void Graph1::SetFitCommandEnabled(const std::string& item, bool enabled) {
 
 void Graph1::CloseFitDisplay() {
   state_.ResidualSlot = 0;
-  layoutWindow();
-}
-
-void Graph1::Show3DView() {
-  if (Fields.Is3D == 0) return;
-  state_.View3D = -1;
-  CWGraph1->hide();
-  View3DControls.CWGraph3D1->show();
   layoutWindow();
 }
 

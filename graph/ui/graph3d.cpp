@@ -3,11 +3,13 @@
 #include <qcustomplot.h>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QStackedLayout>
 #include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DInputHandler>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
 #include <QtDataVisualization/Q3DTheme>
@@ -35,6 +37,35 @@ struct AxisState {
   QString caption;
   bool autoTicks = true;
   double interval = 0;
+};
+
+// The surface's own rotation and zoom, plus the pointer's position on the data: a move asks the
+// scene which point lies under the pointer (answered through the series' selection), a press of
+// the left button reports that point.
+class PointerInputHandler : public Q3DInputHandler {
+ public:
+  PointerInputHandler(Graph3D* graph, QObject* parent) : Q3DInputHandler(parent), graph_(graph) {}
+  void mousePressEvent(QMouseEvent* event, const QPoint& pos) override {
+    if (event->button() == Qt::LeftButton) {
+      pressed_ = true;
+      scene()->setSelectionQueryPosition(pos);
+    }
+    Q3DInputHandler::mousePressEvent(event, pos);
+  }
+  void mouseMoveEvent(QMouseEvent* event, const QPoint& pos) override {
+    if (event->buttons() == Qt::NoButton) scene()->setSelectionQueryPosition(pos);
+    Q3DInputHandler::mouseMoveEvent(event, pos);
+  }
+  // The point the last query found.
+  void pointFound(const QVector3D& p) {
+    emit graph_->pointerMoved(p.x(), p.z(), p.y());
+    if (pressed_) emit graph_->plotAreaMouseDown(1, p.x(), p.z(), p.y());
+    pressed_ = false;
+  }
+
+ private:
+  Graph3D* graph_;
+  bool pressed_ = false;
 };
 
 // Indexes 0..n-1 thinned to at most `most`, the first and last always kept.
@@ -105,6 +136,7 @@ struct Graph3D::Private {
   Q3DSurface* surface = nullptr;
   QWidget* container = nullptr;
   QSurface3DSeries* series = nullptr;
+  PointerInputHandler* input = nullptr;
   View view = View::Surface;
   std::array<AxisState, 4> axes{};  // 1..3
   std::vector<double> times, wavelengths, values;
@@ -116,6 +148,16 @@ struct Graph3D::Private {
     plot = new QCustomPlot(q);
     plot->setObjectName(QStringLiteral("ColorMap3D"));
     plot->axisRect()->setupFullAxesBox(true);
+    // Pointer positions in data coordinates: time, wavelength and the value under the pointer.
+    QObject::connect(plot, &QCustomPlot::mouseMove, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (mapPoint(e->position(), t, w, v)) emit q->pointerMoved(t, w, v);
+    });
+    QObject::connect(plot, &QCustomPlot::mousePress, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (e->button() == Qt::LeftButton && mapPoint(e->position(), t, w, v))
+        emit q->plotAreaMouseDown(1, t, w, v);
+    });
     colorMap = new QCPColorMap(plot->xAxis, plot->yAxis);
     colorScale = new QCPColorScale(plot);
     plot->plotLayout()->addElement(0, 1, colorScale);
@@ -143,6 +185,16 @@ struct Graph3D::Private {
     series->setBaseGradient(SurfaceGradient());
     series->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
     surface->addSeries(series);
+    surface->setSelectionMode(QAbstract3DGraph::SelectionItem);
+    input = new PointerInputHandler(q, surface);
+    surface->setActiveInputHandler(input);
+    QObject::connect(series, &QSurface3DSeries::selectedPointChanged, q, [this](const QPoint& p) {
+      const QSurfaceDataArray* rows = series->dataProxy()->array();
+      if (!rows || p.x() < 0 || p.x() >= rows->size()) return;
+      const QSurfaceDataRow* row = rows->at(p.x());
+      if (!row || p.y() < 0 || p.y() >= row->size()) return;
+      input->pointFound(row->at(p.y()).position());
+    });
     for (QValue3DAxis* axis : {surface->axisX(), surface->axisY(), surface->axisZ()}) {
       axis->setLabelFormat(QStringLiteral("%.4g"));
       axis->setAutoAdjustRange(false);
@@ -187,6 +239,14 @@ struct Graph3D::Private {
       }
     }
     series->dataProxy()->resetArray(data);
+  }
+
+  bool mapPoint(const QPointF& pos, double& t, double& w, double& v) const {
+    if (values.empty() || !plot->axisRect()->rect().contains(pos.toPoint())) return false;
+    t = plot->xAxis->pixelToCoord(pos.x());
+    w = plot->yAxis->pixelToCoord(pos.y());
+    v = values[NearestIndex(wavelengths, w) * times.size() + NearestIndex(times, t)];
+    return true;
   }
 
   void fillColorMap() {
@@ -283,7 +343,8 @@ Graph3D::Graph3D(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private
   d_->stack->setContentsMargins(0, 0, 0, 0);
   d_->createColorMap();
   for (int a = 1; a <= 3; ++a) d_->applyAxis(a);
-  d_->showView();
+  // The surface is made when a data set is first shown: most windows never need it.
+  d_->stack->setCurrentWidget(d_->plot);
 }
 
 Graph3D::~Graph3D() = default;
@@ -338,6 +399,7 @@ bool Graph3D::setData(const std::vector<double>& times, const std::vector<double
   d_->values = values;
   d_->fillColorMap();
   d_->fillSurface();
+  d_->showView();
   return true;
 }
 
@@ -436,6 +498,11 @@ void Graph3D::autoScaleAxis(int axis) {
   a.min = lo;
   a.max = hi;
   d_->applyAxis(axis);
+}
+
+void Graph3D::resetView() {
+  if (d_->surface) d_->surface->scene()->activeCamera()->setZoomLevel(100.0f);
+  setViewAngles(50, 50);
 }
 
 void Graph3D::setViewAngles(double horizontal, double vertical) {

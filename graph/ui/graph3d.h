@@ -66,6 +66,9 @@ class Graph3D : public QWidget {
   double horizontalViewAngle() const;
   double verticalViewAngle() const;
 
+  // The default view: zoom back to 100 % and both angles 50 degrees.
+  void resetView();
+
   // The surface's window container, null while the colour map is shown.
   QWidget* surfaceContainer() const;
   // The surface drawn into an image (empty without the surface).
@@ -73,6 +76,13 @@ class Graph3D : public QWidget {
   // The colour map's plot (graph code only), and the same as a widget.
   QCustomPlot* colorMapPlot() const;
   QWidget* colorMapWidget() const;
+
+  // The pointer's events in data coordinates (time, wavelength, value), from the surface or
+  // the colour map.
+
+ signals:
+  void plotAreaMouseDown(int button, double time, double wavelength, double value);
+  void pointerMoved(double time, double wavelength, double value);
 
  private:
   struct Private;

@@ -52,8 +52,8 @@ TEST(Data3DSlices, TypedValuesAreClampedAndSnapped) {
     float typed;
     bool kinetic;
     std::int32_t index;
-  } cases[] = {{900, true, 3},   {405, true, 1},   {407, true, 1}, {-5, true, 0},
-               {0.45f, false, 4}, {7, false, 9}, {-1, false, 0}};
+  } cases[] = {{900, true, 3},    {405, true, 1}, {407, true, 1}, {-5, true, 0},
+               {0.45f, false, 4}, {7, false, 9},  {-1, false, 0}};
   for (const Case& c : cases) EXPECT_EQ(SliceIndexAt(d, c.typed, c.kinetic), c.index) << c.typed;
 }
 
