@@ -107,6 +107,32 @@ TEST_F(Graph13DTest, OpensOnTheSurfaceWithTheFirstKineticSlicePrepared) {
   EXPECT_EQ(w->state().View3D, -1);
 }
 
+// Under a display with OpenGL (xvfb-run) the surface is shown; offscreen the colour map. Either
+// way the angles step along the ring and the default view restores 50 degrees.
+TEST_F(Graph13DTest, SurfaceTurnsAndReturnsToTheDefaultView) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  EXPECT_EQ(g.showsSurface(), graph::Graph3D::surfaceAvailable());
+  if (!qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE")) EXPECT_TRUE(g.showsSurface());
+  w->Xrot_Click(2);
+  w->yrot_Click(1);
+  EXPECT_EQ(g.verticalViewAngle(), 70);
+  EXPECT_EQ(g.horizontalViewAngle(), 30);
+  w->yrot_Click(1);
+  w->yrot_Click(1);
+  EXPECT_EQ(g.horizontalViewAngle(), 330);
+  w->Commanddefault_Click();
+  EXPECT_EQ(g.horizontalViewAngle(), 50);
+  EXPECT_EQ(g.verticalViewAngle(), 50);
+
+  // A window of traces never makes a surface.
+  fit::gSimulationParams.Points = 20;
+  Graph1* traces = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  ASSERT_NE(traces, nullptr);
+  EXPECT_EQ(traces->View3DControls.CWGraph3D1->surfaceContainer(), nullptr);
+}
+
 TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
   Graph1* w = open3D();
   ASSERT_NE(w, nullptr);
