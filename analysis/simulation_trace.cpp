@@ -38,8 +38,8 @@ data::DataSet SimulateTrace(const fit::SimulationParams& p, const std::string& x
   d.PointCount = n;
 
   const fit::UserFormula* formula =
-      fit::gCurrentFormula >= 1 && static_cast<std::size_t>(fit::gCurrentFormula) <
-                                       fit::gFormulas.size()
+      fit::gCurrentFormula >= 1 &&
+              static_cast<std::size_t>(fit::gCurrentFormula) < fit::gFormulas.size()
           ? &fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)]
           : nullptr;
   const std::vector<double> params(p.FormulaParam.begin(), p.FormulaParam.end());

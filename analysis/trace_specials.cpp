@@ -90,7 +90,9 @@ std::optional<std::string> FindThermalPair(const data::PlotSet& set, ThermalPair
   const data::DataSet& B = set.Slot[static_cast<std::size_t>(p->second)];
   if (A.Header.XUnit != "s" || B.Header.XUnit != "s")
     return std::string("X Axis unit is not a time axis.");
-  const std::string degrees = "\xB0" "C";
+  const std::string degrees =
+      "\xB0"
+      "C";
   ThermalPair found;
   if (A.Header.YUnit == degrees) {
     found = {p->first, p->second};

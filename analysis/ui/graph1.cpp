@@ -139,6 +139,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildMathControls();
   buildMouseAndMarkerControls();
   build3DControls();
+  buildSpecialCommands();
   Form_Load();
 }
 
@@ -236,7 +237,7 @@ void Graph1::buildMenus() {
   mt = Detached(this, "mt", "");
   mt->setSeparator(true);
   mLogSampling = Detached(this, "mLogSampling", "&Logarithmic sampling...");
-  mTranslate = Detached(this, "mTranslate", "&Translate...");
+  mTranslate = Detached(this, "mTranslate", "&Translate trace...");
 }
 
 void Graph1::buildControlPanel() {
@@ -588,8 +589,6 @@ void Graph1::read3DFile(const std::string& path) {
   state_.Plots.YUnit = valueUnit;
 }
 
-void Graph1::bSimul() {}
-
 void Graph1::ShowSpecialSetup() {}
 
 void Graph1::setAxisTitles() {
@@ -846,7 +845,9 @@ bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y,
   const data::DataSet& s = state_.Plots.Slot[static_cast<std::size_t>(slot)];
   x = s.X;
   y = s.Y;
-  numpts = s.Header.PointCount;
+  // The points handed over: a huge trace holds fewer than its file.
+  const auto held = static_cast<std::int32_t>(std::min(x.size(), y.size())) - 1;
+  numpts = std::clamp(s.PointCount, 0, std::max(held, 0));
   return true;
 }
 

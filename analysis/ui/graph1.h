@@ -368,6 +368,16 @@ class Graph1 : public graph::GraphWindowBase,
   // The multi-plot selection's OK: the chosen kinetics (-1) or spectra into a new window.
   void mextract(std::int16_t& Extractkine);
 
+  // ===== Anisotropy, thermal analysis, translation (graph1_specials.cpp; bSimul above) ======
+  QMenu* mAnisotropy;
+  QAction* manisoinv;
+  QAction* manisoinvt;
+  QAction* mthermal;
+  // mode 1 EMFA, 2 T-format.
+  void InvertAnisotropyDisplay(int mode);
+  void mthermal_Click();
+  void mTranslate_Click();
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -394,6 +404,7 @@ class Graph1 : public graph::GraphWindowBase,
   void buildMathControls();
   void buildMouseAndMarkerControls();
   void build3DControls();
+  void buildSpecialCommands();
   // After a 3-D load: surface drawn, kinetic slice at the first wavelength in slot 1.
   void prepare3DSet();
   void redraw3D();

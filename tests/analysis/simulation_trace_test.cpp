@@ -73,8 +73,8 @@ TEST_F(SimulationTraceTest, ModelsHoldTheStartValueBeforeTheDeadTimeAndJoinIt) {
     EXPECT_NE(d.Header.Comment.find("\r\nx0="), std::string::npos);
   }
   const data::DataSet later = SimulateTrace(Base('e'), "s", "Volts", 1);
-  EXPECT_NEAR(later.Y[11], std::exp(-2.0) + 0.5 * std::exp(-5.0) + 0.25 * std::exp(-9.0) +
-                               0.1 * 1.0 + 0.3,
+  EXPECT_NEAR(later.Y[11],
+              std::exp(-2.0) + 0.5 * std::exp(-5.0) + 0.25 * std::exp(-9.0) + 0.1 * 1.0 + 0.3,
               1e-6);
   EXPECT_EQ(later.Header.Comment.find("x0="), std::string::npos);
 }

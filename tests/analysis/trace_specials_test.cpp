@@ -7,7 +7,8 @@
 namespace analysis {
 namespace {
 
-data::DataSet Trace(const std::string& yUnit, std::vector<double> y, const std::string& xUnit = "s") {
+data::DataSet Trace(const std::string& yUnit, std::vector<double> y,
+                    const std::string& xUnit = "s") {
   data::DataSet d;
   d.FileName = yUnit;
   d.PointCount = static_cast<std::int32_t>(y.size());
@@ -77,7 +78,9 @@ TEST(Anisotropy, RefusalsChangeNothing) {
 }
 
 TEST(Thermal, PicksTheTemperatureAndRequiresTheSameSet) {
-  const std::string c = "\xB0" "C";
+  const std::string c =
+      "\xB0"
+      "C";
   ThermalPair tp;
   data::PlotSet s = Pair(Trace("Volts", {1, 2}), Trace(c, {20, 21}));
   ASSERT_EQ(FindThermalPair(s, tp), std::nullopt);
