@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -34,6 +35,80 @@ class Translate : public QDialog {
   QPushButton* bCancel;
   void bOK_Click();
   void bCancel_Click();
+};
+
+class SimplexWindow;
+class Order2Window;
+
+// " Starting Parameters" of the multi-exponential fit (SimplexStart): the order 0..6 and the
+// source (automatic estimate or last drawn fit); OK writes fit::gExpFitStart and has the Simplex
+// window take it.
+class SimplexStart : public QDialog {
+  Q_OBJECT
+ public:
+  SimplexStart(SimplexWindow& window, int order);
+  QLabel* lSlope;
+  QLabel* lOffset;
+  QWidget* PanelExp;
+  std::array<QLabel*, 7> LabelA{};  // 1..6
+  std::array<QLabel*, 7> LabelK{};
+  QRadioButton* OptAuto;
+  QRadioButton* OptSimplex;
+  QPushButton* DecExpOrder;
+  QLabel* PanelOrder;
+  QPushButton* IncExpOrder;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  int order() const { return order_; }
+  // False (nothing changed) when the candidate order is refused.
+  bool ShowStartValues(int n);
+  void IncExpOrder_Click();
+  void DecExpOrder_Click();
+  void bOK_Click();
+
+ private:
+  SimplexWindow& window_;
+  int order_ = 0;
+};
+
+// " Starting parameters" of the second-order fit (Order2Start).
+class Order2Start : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Order2Start(Order2Window& window);
+  std::array<QLabel*, 5> lParam{};  // 1..4: a, b, c, d
+  QRadioButton* OptOrder2;
+  QRadioButton* OptAuto;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  void bOK_Click();
+
+ private:
+  void show(const std::array<float, 4>& values);
+  Order2Window& window_;
+};
+
+// " Simplex Deviation": the deviations of an n-exponential fit in data units (values by
+// parameter, 1-based: offset, slope, then amplitude and rate of each exponential).
+class SimplexDev : public QDialog {
+  Q_OBJECT
+ public:
+  SimplexDev(QWidget* parent, const std::vector<double>& shown, int n);
+  QLabel* lSlope;
+  QLabel* lOffset;
+  QWidget* PanelExp;
+  std::array<QLabel*, 7> LabelA{};
+  std::array<QLabel*, 7> LabelK{};
+  QPushButton* bClose;
+};
+
+// " Deviation" of the second-order fit: a, b, c, d.
+class Order2Dev : public QDialog {
+  Q_OBJECT
+ public:
+  Order2Dev(QWidget* parent, const std::vector<double>& shown);
+  std::array<QLabel*, 5> lDev{};
+  QPushButton* bClose;
 };
 
 }  // namespace analysis
