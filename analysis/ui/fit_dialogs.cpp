@@ -1,5 +1,8 @@
 #include "analysis/ui/fit_dialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,19 +12,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/fit_windows.h"
+#include "analysis/ui/formula_editor.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/typed_number.h"
 #include "fit/fit_state.h"
 #include "fit/start_values.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_registry.h"
+#include "platform/text_codec.h"
 
 namespace analysis {
 
@@ -374,6 +382,299 @@ Order2Dev::Order2Dev(QWidget* parent, const std::vector<double>& shown) : QDialo
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
   top->addWidget(bClose);
   connect(bClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace analysis
+
+// ----- Simulation set-up ------------------------------------------------------------------------
+
+namespace analysis {
+
+namespace {
+
+const char* const kSimulTitle = " Simulation";
+
+QString Dot(float v) {
+  return QString::fromStdString(core::FormatWithDot(v, ""));
+}
+
+float Num(const QLineEdit* box) {
+  return static_cast<float>(fit::ReadSimulNumber(platform::ToCp1252(box->text())));
+}
+
+QLineEdit* Box(QWidget* parent, const QString& name) {
+  auto* b = new QLineEdit(parent);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+Simul::Simul(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Simul"));
+  setWindowTitle(QString::fromLatin1(kSimulTitle));
+  auto* top = new QVBoxLayout(this);
+  SSTab1 = Named(new QTabWidget(this), "SSTab1");
+
+  auto* exp = new QWidget;
+  auto* eg = new QGridLayout(exp);
+  eg->addWidget(new QLabel(QStringLiteral("Slope (a)"), exp), 0, 0);
+  eg->addWidget(new QLabel(QStringLiteral("Offset (b)"), exp), 0, 1);
+  Slope = Box(exp, QStringLiteral("Slope"));
+  Offset = Box(exp, QStringLiteral("Offset"));
+  eg->addWidget(Slope, 1, 0);
+  eg->addWidget(Offset, 1, 1);
+  eg->addWidget(new QLabel(QStringLiteral("Amplitude (ci)"), exp), 2, 0);
+  eg->addWidget(new QLabel(QStringLiteral("Rate constant (ki)"), exp), 2, 1);
+  for (int i = 1; i <= 3; ++i) {
+    Ampl[static_cast<std::size_t>(i)] = Box(exp, QStringLiteral("Ampl_%1").arg(i));
+    RateCte[static_cast<std::size_t>(i)] = Box(exp, QStringLiteral("RateCte_%1").arg(i));
+    eg->addWidget(Ampl[static_cast<std::size_t>(i)], 2 + i, 0);
+    eg->addWidget(RateCte[static_cast<std::size_t>(i)], 2 + i, 1);
+  }
+  eg->addWidget(new QLabel(QStringLiteral("y = a.x + b + \u03a3 ci.exp(-ki.x)"), exp), 6, 0, 1, 2);
+  SSTab1->addTab(exp, QStringLiteral("Multi Exponential"));
+
+  auto* o2 = new QWidget;
+  auto* og = new QGridLayout(o2);
+  TextA = Box(o2, QStringLiteral("TextA"));
+  TextB = Box(o2, QStringLiteral("TextB"));
+  TextC = Box(o2, QStringLiteral("TextC"));
+  TextD = Box(o2, QStringLiteral("TextD"));
+  const char* letters[] = {"a", "b", "c", "d"};
+  QLineEdit* boxes[] = {TextA, TextB, TextC, TextD};
+  for (int i = 0; i < 4; ++i) {
+    og->addWidget(new QLabel(QString::fromLatin1(letters[i]), o2), i, 0);
+    og->addWidget(boxes[i], i, 1);
+  }
+  og->addWidget(new QLabel(QStringLiteral("y = a.x + b + c / (1 + d.x)"), o2), 4, 0, 1, 2);
+  SSTab1->addTab(o2, QStringLiteral("Second Order"));
+
+  auto* user = new QWidget;
+  auto* ug = new QVBoxLayout(user);
+  lName = Named(new QLabel(user), "lName");
+  lFormula = Named(new QLabel(user), "lFormula");
+  ug->addWidget(lName);
+  ug->addWidget(lFormula);
+  auto* panel = Named(new QWidget(user), "PanelParameters");
+  auto* pg = new QGridLayout(panel);
+  pg->addWidget(new QLabel(QStringLiteral("Parameter"), panel), 0, 0);
+  pg->addWidget(new QLabel(QStringLiteral("Value"), panel), 0, 1);
+  for (int i = 1; i <= 10; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    lParam[u] = new QLabel(panel);
+    lParam[u]->setObjectName(QStringLiteral("lParam_%1").arg(i));
+    tParam[u] = Box(panel, QStringLiteral("tParam_%1").arg(i));
+    pg->addWidget(lParam[u], i, 0);
+    pg->addWidget(tParam[u], i, 1);
+    connect(tParam[u], &QLineEdit::textChanged, this, [this, u] {
+      if (!filling_) edited_[u] = true;
+    });
+  }
+  ug->addWidget(panel);
+  bEdit = Named(new QPushButton(QStringLiteral("&Edit"), user), "bEdit");
+  bEdit->setAutoDefault(false);
+  ug->addWidget(bEdit);
+  SSTab1->addTab(user, QStringLiteral("User's function"));
+  top->addWidget(SSTab1);
+
+  auto* sampling = new QGroupBox(QStringLiteral("Sampling Parameters"), this);
+  auto* sg = new QGridLayout(sampling);
+  FirstX = Box(sampling, QStringLiteral("FirstX"));
+  Points = Box(sampling, QStringLiteral("Points"));
+  XStep = Box(sampling, QStringLiteral("XStep"));
+  UnitY = Named(new QComboBox(sampling), "UnitY");
+  const char* heads[] = {"First X", "Points", "X Step", "UnitY"};
+  QWidget* fields[] = {FirstX, Points, XStep, UnitY};
+  for (int i = 0; i < 4; ++i) {
+    sg->addWidget(new QLabel(QString::fromLatin1(heads[i]), sampling), 0, i);
+    sg->addWidget(fields[i], 1, i);
+  }
+  top->addWidget(sampling);
+  auto* row = new QHBoxLayout;
+  auto* noise = new QGroupBox(QStringLiteral("Noise"), this);
+  auto* ng = new QHBoxLayout(noise);
+  AddNoise = Named(new QCheckBox(QStringLiteral("&Add"), noise), "AddNoise");
+  NoiseAmpl = Box(noise, QStringLiteral("NoiseAmpl"));
+  ng->addWidget(AddNoise);
+  ng->addWidget(new QLabel(QStringLiteral("Amplitude"), noise));
+  ng->addWidget(NoiseAmpl);
+  row->addWidget(noise);
+  auto* flow = new QGroupBox(QStringLiteral("Flow Time (s)"), this);
+  auto* fg = new QHBoxLayout(flow);
+  FlowTime = Box(flow, QStringLiteral("FlowTime"));
+  fg->addWidget(FlowTime);
+  row->addWidget(flow);
+  top->addLayout(row);
+  auto* buttons = new QHBoxLayout;
+  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  top->addLayout(buttons);
+  connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(bEdit, &QPushButton::clicked, this, &Simul::bEdit_Click);
+
+  // Load.
+  const fit::SimulationParams& p = fit::gSimulationParams;
+  for (int i = 1; i <= 3; ++i) {
+    Ampl[static_cast<std::size_t>(i)]->setText(Dot(p.Ampl[static_cast<std::size_t>(i)]));
+    RateCte[static_cast<std::size_t>(i)]->setText(Dot(p.RateCte[static_cast<std::size_t>(i)]));
+  }
+  Slope->setText(Dot(p.Slope));
+  Offset->setText(Dot(p.Offset));
+  TextA->setText(Dot(p.Order2A));
+  TextB->setText(Dot(p.Order2B));
+  TextC->setText(Dot(p.Order2C));
+  TextD->setText(Dot(p.Order2D));
+  if (p.Model == 'e') SSTab1->setCurrentIndex(0);
+  if (p.Model == 'o') SSTab1->setCurrentIndex(1);
+  if (p.Model == 'u') SSTab1->setCurrentIndex(2);
+  FirstX->setText(Dot(p.FirstX));
+  Points->setText(Dot(p.Points));
+  XStep->setText(Dot(p.XStep));
+  NoiseAmpl->setText(Dot(p.NoiseAmpl));
+  FlowTime->setText(Dot(p.FlowTime));
+  AddNoise->setChecked(p.AddNoise != 0);
+  for (const char* unit : {"Volt", "UA", "T(%)", "Ratio", "MilliDegree"})
+    UnitY->addItem(QString::fromLatin1(unit));
+  UnitY->setCurrentIndex(UnitY->findText(platform::FromCp1252(p.UnitY)));
+  ShowSimulFormula(fit::gCurrentFormula);
+  core::CentreFormX(this);
+  core::CentreFormY(this);
+}
+
+void Simul::ShowSimulFormula(int k) {
+  filling_ = true;
+  int n = 1;
+  if (fit::gFormulaCount < 1 || k < 1 || k > fit::gFormulaCount ||
+      static_cast<std::size_t>(k) >= fit::gFormulas.size()) {
+    lName->clear();
+    lFormula->clear();
+    lParam[1]->clear();
+    tParam[1]->setText(QStringLiteral("1"));
+  } else {
+    const fit::UserFormula& f = fit::gFormulas[static_cast<std::size_t>(k)];
+    lName->setText(platform::FromCp1252(f.Name));
+    lFormula->setText(platform::FromCp1252(f.Formula));
+    n = std::clamp<int>(f.NbParam, 1, 10);
+    for (int i = 1; i <= n; ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      lParam[u]->setText(u < f.ParamName.size() ? platform::FromCp1252(f.ParamName[u]) : QString());
+      tParam[u]->setText(Eight(fit::gSimulationParams.FormulaParam[u]));
+    }
+  }
+  for (int i = 1; i <= 10; ++i) {
+    lParam[static_cast<std::size_t>(i)]->setVisible(i <= n);
+    tParam[static_cast<std::size_t>(i)]->setVisible(i <= n);
+  }
+  edited_ = {};
+  filling_ = false;
+}
+
+void Simul::bEdit_Click() {
+  const int k = fit::gCurrentFormula;
+  const bool had = k >= 1 && k <= fit::gFormulaCount;
+  std::string text;
+  std::vector<double> stored;
+  if (had) {
+    fit::UserFormula& f = fit::gFormulas[static_cast<std::size_t>(k)];
+    text = f.Formula;
+    stored = f.ParamValue;
+    for (int i = 1; i <= f.NbParam && static_cast<std::size_t>(i) < f.ParamValue.size(); ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      f.ParamValue[u] = edited_[u] ? fit::ReadSimulNumber(platform::ToCp1252(tParam[u]->text()))
+                                   : fit::gSimulationParams.FormulaParam[u];
+    }
+  }
+  {
+    EditSplx editor(this);
+    for (QCheckBox* lock : editor.OptLock)
+      if (lock) lock->setEnabled(false);
+    editor.exec();
+  }
+  if (fit::gFormulaCount < 1) return;
+  const fit::UserFormula& now = fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)];
+  for (int i = 1; i <= now.NbParam && static_cast<std::size_t>(i) < now.ParamValue.size(); ++i)
+    fit::gSimulationParams.FormulaParam[static_cast<std::size_t>(i)] =
+        now.ParamValue[static_cast<std::size_t>(i)];
+  edited_ = {};
+  if (had && k <= fit::gFormulaCount) {
+    fit::UserFormula& f = fit::gFormulas[static_cast<std::size_t>(k)];
+    if (f.Formula == text) {
+      // Values typed for the simulation do not become the fit's values.
+      for (std::size_t i = 1; i < stored.size() && i < f.ParamValue.size(); ++i)
+        f.ParamValue[i] = stored[i];
+    }
+  }
+  ShowSimulFormula(fit::gCurrentFormula);
+}
+
+bool Simul::OK_Click() {
+  const int tab = SSTab1->currentIndex();
+  const bool formula = fit::gFormulaCount >= 1 && fit::gCurrentFormula >= 1 &&
+                       fit::gCurrentFormula <= fit::gFormulaCount;
+  if (const auto refusal =
+          fit::CheckSimulation(Num(Points), Num(XStep), tab, Num(TextC), Num(FirstX), formula)) {
+    core::ShowMessage(*refusal, core::kMsgExclamation, kSimulTitle);
+    return false;
+  }
+  fit::SimulationParams& p = fit::gSimulationParams;
+  if (tab == 0) p.Model = 'e';
+  if (tab == 1) p.Model = 'o';
+  if (tab == 2) {
+    const fit::UserFormula& f = fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)];
+    for (int i = 1; i <= std::min<int>(f.NbParam, 10); ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      if (edited_[u])
+        p.FormulaParam[u] = fit::ReadSimulNumber(platform::ToCp1252(tParam[u]->text()));
+    }
+    p.Model = 'u';
+  }
+  for (int i = 1; i <= 3; ++i) {
+    p.Ampl[static_cast<std::size_t>(i)] = Num(Ampl[static_cast<std::size_t>(i)]);
+    p.RateCte[static_cast<std::size_t>(i)] = Num(RateCte[static_cast<std::size_t>(i)]);
+  }
+  p.Slope = Num(Slope);
+  p.Offset = Num(Offset);
+  p.Order2A = Num(TextA);
+  p.Order2B = Num(TextB);
+  p.Order2C = Num(TextC);
+  p.Order2D = Num(TextD);
+  p.FirstX = Num(FirstX);
+  p.Points = Num(Points);
+  p.XStep = Num(XStep);
+  p.AddNoise = AddNoise->isChecked() ? -1 : 0;
+  p.NoiseAmpl = Num(NoiseAmpl);
+  p.UnitY = UnitY->currentIndex() >= 0 ? platform::ToCp1252(UnitY->currentText()) : std::string();
+  p.FlowTime = Num(FlowTime);
+  accept();
+  return true;
+}
+
+void ShowSimulationDialog() {
+  bool accepted = false;
+  {
+    Simul dialog;
+    core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+    accepted = dialog.exec() == QDialog::Accepted;
+    core::SetToolWindowsTopmost(core::kHwndTopmost);
+  }
+  if (!accepted) return;
+  QCoreApplication::processEvents();
+  const fit::SimulationOpener& opener = fit::gSimulationOpener;
+  Graph1* target = nullptr;
+  if (opener.WindowMode == graph::kAnalysisWindow && opener.YUnit == fit::gSimulationParams.UnitY &&
+      core::gActiveWindowMode == graph::kAnalysisWindow) {
+    target =
+        dynamic_cast<Graph1*>(graph::WindowAt(graph::kAnalysisWindow, core::gActiveWindowIndex));
+  }
+  if (target) {
+    target->bSimul();
+  } else {
+    graph::OpenModeWindow(graph::kAnalysisWindow);
+  }
 }
 
 }  // namespace analysis

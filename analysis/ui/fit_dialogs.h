@@ -9,6 +9,8 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
+class QTabWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -110,5 +112,49 @@ class Order2Dev : public QDialog {
   std::array<QLabel*, 5> lDev{};
   QPushButton* bClose;
 };
+
+// " Simulation" (Simul): the set-up of a simulated trace, kept in fit::gSimulationParams. OK
+// simulates into the analysis window that asked when its Y unit is the one chosen, else into a
+// new analysis window.
+class Simul : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Simul(QWidget* parent = nullptr);
+  QTabWidget* SSTab1;
+  QLineEdit* Slope;
+  QLineEdit* Offset;
+  std::array<QLineEdit*, 4> Ampl{};  // 1..3
+  std::array<QLineEdit*, 4> RateCte{};
+  QLineEdit* TextA;
+  QLineEdit* TextB;
+  QLineEdit* TextC;
+  QLineEdit* TextD;
+  QLabel* lName;
+  QLabel* lFormula;
+  std::array<QLabel*, 11> lParam{};  // 1..10
+  std::array<QLineEdit*, 11> tParam{};
+  QPushButton* bEdit;
+  QLineEdit* FirstX;
+  QLineEdit* Points;
+  QLineEdit* XStep;
+  QComboBox* UnitY;
+  QCheckBox* AddNoise;
+  QLineEdit* NoiseAmpl;
+  QLineEdit* FlowTime;
+  QPushButton* OK;
+  QPushButton* Cancel;
+
+  void ShowSimulFormula(int k);
+  void bEdit_Click();
+  // False when a check refused the set-up (the dialog stays open).
+  bool OK_Click();
+
+ private:
+  std::array<bool, 11> edited_{};
+  bool filling_ = false;
+};
+
+// The dialog shown modally from any window's Si&mulation... command.
+void ShowSimulationDialog();
 
 }  // namespace analysis

@@ -373,6 +373,8 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* manisoinv;
   QAction* manisoinvt;
   QAction* mthermal;
+  QAction* mSplx;   // the custom-formula fit window
+  QAction* mSimul;  // the simulation set-up
   // mode 1 EMFA, 2 T-format.
   void InvertAnisotropyDisplay(int mode);
   void mthermal_Click();

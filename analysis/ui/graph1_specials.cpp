@@ -9,6 +9,7 @@
 #include "analysis/analysis_traces.h"
 #include "analysis/simulation_trace.h"
 #include "analysis/trace_specials.h"
+#include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"
@@ -26,6 +27,7 @@
 #include "graph/ui/window_menus.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
+#include "graph/window_services.h"
 
 namespace analysis {
 
@@ -46,6 +48,24 @@ void Graph1::buildSpecialCommands() {
   manisoinvt = graph::AddItem(mAnisotropy, "manisoinvt", "Invert Display (T-format)");
   mthermal = graph::AddItem(mTools, "mthermal", "&Thermal Analysis");
   mMath->addAction(mTranslate);
+  mSplx = new QAction(QStringLiteral("Sim&plex"), this);
+  mSplx->setObjectName(QStringLiteral("mSplx"));
+  {
+    // After the second-order fit.
+    const QList<QAction*> items = mTools->actions();
+    const auto i = items.indexOf(mOrder2);
+    mTools->insertAction(i >= 0 && i + 1 < items.size() ? items[i + 1] : nullptr, mSplx);
+  }
+  mSplx->setEnabled(fit::gSplxOpen == 0);
+  connect(mSplx, &QAction::triggered, this, [this] { OpenSplxWindow(this); });
+  mSimul = new QAction(QStringLiteral("Si&mulation..."), this);
+  mSimul->setObjectName(QStringLiteral("mSimul"));
+  mFile->insertAction(m2, mSimul);
+  connect(mSimul, &QAction::triggered, this, [this] {
+    fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
+    fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
+    if (graph::gMainWindowServices.showSimulation) graph::gMainWindowServices.showSimulation();
+  });
   connect(manisoinv, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(1); });
   connect(manisoinvt, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(2); });
   connect(mthermal, &QAction::triggered, this, &Graph1::mthermal_Click);
