@@ -10,10 +10,10 @@
 #include "app/app_state.h"
 #include "app/installed_devices.h"
 #include "app/spectrometer_panel.h"
+#include "app/status_message.h"
 #include "app/vb_text.h"
 #include "chart/chart_state.h"
 #include "graph/graph_window.h"
-#include "graph/window_services.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
@@ -29,12 +29,6 @@ DetectorAdaptor* gInstalled = nullptr;
 // Words go out only to a connected adaptor, or to the factory test bench.
 bool adaptorReachable() {
   return spectro::gZel250Connected || spectro::gFactoryTestOpen;
-}
-
-void hideStatusMessage() {
-  if (graph::gGraphWindowServices.hideStatusMessage) {
-    graph::gGraphWindowServices.hideStatusMessage();
-  }
 }
 
 }  // namespace
@@ -80,7 +74,7 @@ platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, s
   const platform::BoardStatus status = ShiftOutWord(value * 8);
   if (status < 0) return status;
   gAdaptorConfigWord = static_cast<std::int16_t>(value);
-  hideStatusMessage();
+  app::HideStatusMessage();
   return status;
 }
 
@@ -92,7 +86,7 @@ platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value, 
   const platform::BoardStatus status = ShiftOutWord(AdaptorDacWord(channel, value));
   if (status < 0) return status;
   cached = value;
-  hideStatusMessage();
+  app::HideStatusMessage();
   return status;
 }
 

@@ -132,9 +132,13 @@ void ReadDeviceSettings() {
     // The index selects an entry of gAcquisitionDurations: out of range, the first entry.
     if (duration < 0 || duration >= spectro::kAcquisitionDurationCount) duration = 0;
     scan.AcquisitionDuration[i] = duration;
-    scan.ScanRepeat[i] = ReadIniInt16(kSpectrometer, key("ScanRepeat", n), 1, p);
+    // A scan runs at least once.
+    scan.ScanRepeat[i] =
+        std::max<std::int16_t>(ReadIniInt16(kSpectrometer, key("ScanRepeat", n), 1, p), 1);
     scan.FixedWavelength[i] = ReadIniSingle(kSpectrometer, key("FixedWavelength", n), 300, p);
-    scan.FixedWavelengthNb[i] = ReadIniInt16(kSpectrometer, key("FixedWavelengthNb", n), 1, p);
+    // A series holds 1 to 10 fixed wavelengths; another count is a single one.
+    const std::int16_t count = ReadIniInt16(kSpectrometer, key("FixedWavelengthNb", n), 1, p);
+    scan.FixedWavelengthNb[i] = count >= 1 && count <= 10 ? count : 1;
     scan.FixedWavelengthStep[i] =
         ReadIniSingle(kSpectrometer, key("FixedWavelengthStep", n), 10, p);
   }
@@ -158,8 +162,13 @@ void ReadDeviceSettings() {
   scan.EmissionSlit = openSlit(ReadIniInt16(kZel250, "Emission slit", 1, p));
   spectro::gCurrentWavelengths[0] = ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
   spectro::gCurrentWavelengths[1] = ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
-  scan.Speed[0] = ReadIniInt16(kZel250, "Excitation Speed", 1, p);
-  scan.Speed[1] = ReadIniInt16(kZel250, "Emission Speed", 1, p);
+  // The speed indexes the instrument's eight scan speeds; another value is the default.
+  const auto speed = [&](const char* name) {
+    const std::int16_t v = ReadIniInt16(kZel250, name, 1, p);
+    return v >= 0 && v <= 7 ? v : std::int16_t{1};
+  };
+  scan.Speed[0] = speed("Excitation Speed");
+  scan.Speed[1] = speed("Emission Speed");
 
   // 10. Detector adaptor of the ZEL-250.
   acq::gZel250Settings.PhotodiodeGain = ReadIniInt16(kAdaptor, "Photodiode gain", 1, p);

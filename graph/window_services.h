@@ -40,11 +40,6 @@ struct GraphWindowServices {
   std::function<void(int index, GraphWindow&)> openRecentFile;
   // (The dialogs that do not depend on their caller, such as the Tramsel import, the simulation
   // and the Peltier window, are the main window's services: app::gMainWindowServices.)
-
-  // --- Status text of the main window (spectrometer drivers) ----------------------------------
-  // Shows the text in the main window's status label in place of the meter frame; hides it.
-  std::function<void(const std::string&)> showStatusMessage;
-  std::function<void()> hideStatusMessage;
 };
 
 inline GraphWindowServices gGraphWindowServices;

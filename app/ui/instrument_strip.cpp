@@ -8,6 +8,7 @@
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
+#include "platform/text_codec.h"
 #include "platform/units.h"
 
 namespace app {
@@ -84,6 +85,30 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
   acq::SetVoltmeterPanelHandler(acq::ShowVoltmeterPanelOfMainWindow);
+  previousView_ = SetStatusMessageView(this);
+}
+
+InstrumentStrip::~InstrumentStrip() {
+  SetStatusMessageView(previousView_ == this ? nullptr : previousView_);
+}
+
+void InstrumentStrip::showMessage(const std::string& text) {
+  Shape1->show();
+  Label_message->setText(platform::FromCp1252(text));
+  Label_message->show();
+  // The caller goes on with its device exchange before the event loop runs again.
+  Label_message->repaint();
+}
+
+void InstrumentStrip::hideMessage() {
+  Shape1->hide();
+  Label_message->hide();
+  Label_message->clear();
+}
+
+void InstrumentStrip::setFrameVisible(StatusFrame frame, bool visible) {
+  QWidget* w = frame == StatusFrame::Voltmeter ? Framevolt : static_cast<QWidget*>(Framespectro);
+  w->setVisible(visible);
 }
 
 }  // namespace app

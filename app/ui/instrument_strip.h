@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <array>
 
+#include "app/status_message.h"
+
 class QCheckBox;
 class QLabel;
 
@@ -13,10 +15,16 @@ namespace app {
 
 class InstrumentPanel;
 
-class InstrumentStrip : public QFrame {
+class InstrumentStrip : public QFrame, public StatusMessageView {
   Q_OBJECT
  public:
+  // The strip shows the main window's status message while it exists.
   explicit InstrumentStrip(QWidget* parent = nullptr);
+  ~InstrumentStrip() override;
+
+  void showMessage(const std::string& text) override;
+  void hideMessage() override;
+  void setFrameVisible(StatusFrame frame, bool visible) override;
 
   // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
   QFrame* Framevolt;
@@ -29,6 +37,9 @@ class InstrumentStrip : public QFrame {
   InstrumentPanel* Framespectro;
   QLabel* Label_message;
   QFrame* Shape1;
+
+ private:
+  StatusMessageView* previousView_ = nullptr;
 };
 
 }  // namespace app

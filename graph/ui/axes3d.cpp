@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/numeric.h"
+#include "app/status_message.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph3d.h"
@@ -18,12 +19,10 @@ namespace {
 class StatusText {
  public:
   StatusText(bool show, const char* text) : shown_(show) {
-    if (shown_ && gGraphWindowServices.showStatusMessage) {
-      gGraphWindowServices.showStatusMessage(text);
-    }
+    if (shown_) app::ShowStatusMessage(text);
   }
   ~StatusText() {
-    if (shown_ && gGraphWindowServices.hideStatusMessage) gGraphWindowServices.hideStatusMessage();
+    if (shown_) app::HideStatusMessage();
   }
   StatusText(const StatusText&) = delete;
   StatusText& operator=(const StatusText&) = delete;

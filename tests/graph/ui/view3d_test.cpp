@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/status_message.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/graph3d.h"
@@ -125,10 +126,10 @@ class View3DTest : public ::testing::Test {
   void SetUp() override {
     ResetGraphState();
     app::ResetAppState();
-    gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
-    gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
+    previousView = app::SetStatusMessageView(&statusView);
   }
   void TearDown() override {
+    app::SetStatusMessageView(previousView);
     gGraphWindowServices = GraphWindowServices{};
     ResetGraphState();
     app::ResetAppState();
@@ -146,6 +147,15 @@ class View3DTest : public ::testing::Test {
   }
   FakeMainWindow main;
   std::vector<std::string> status;
+  // Records the main window's status texts.
+  struct StatusRecorder : app::StatusMessageView {
+    explicit StatusRecorder(std::vector<std::string>& log) : log(log) {}
+    void showMessage(const std::string& text) override { log.push_back(text); }
+    void hideMessage() override { log.push_back("(hidden)"); }
+    void setFrameVisible(app::StatusFrame, bool) override {}
+    std::vector<std::string>& log;
+  } statusView{status};
+  app::StatusMessageView* previousView = nullptr;
 };
 
 TEST_F(View3DTest, TypedLimitsSetTheAxesWithRoundedTicks) {
