@@ -6,7 +6,8 @@
 #include "acq/daq_board.h"
 #include "app/app_state.h"
 #include "platform/event_wait.h"
-#include "spectro/serial_spectrometers.h"
+#include "spectro/j810_driver.h"
+#include "spectro/zel250_driver.h"
 #include "spectro/spectro_state.h"
 
 namespace app {

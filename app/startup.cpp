@@ -14,7 +14,7 @@
 #include "data/file_paths.h"
 #include "diodearray/diode_array_settings.h"
 #include "graph/graph_state.h"
-#include "spectro/spectrometer_startup.h"
+#include "spectro/spectrometer_services.h"
 
 namespace app {
 
@@ -61,9 +61,9 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (gZel250Installed) spectro::ReadZel250Modes();
-  if (gZel450Installed) spectro::ReadZel450Settings();
-  if (gJ810Installed) spectro::ReadJ810Settings();
+  if (gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (gZel450Installed) spectro::Spectrometers().ReadZel450Settings();
+  if (gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   if (gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();

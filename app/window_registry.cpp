@@ -6,7 +6,8 @@
 #include "app/installed_devices.h"
 #include "app/wait_cursor.h"
 #include "platform/msgbox.h"
-#include "spectro/spectrometer_startup.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace app {
 namespace {
@@ -123,7 +124,8 @@ graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
 }
 
 graph::GraphWindow* OpenSpectraWindow() {
-  if (gZel250Installed != 0 && spectro::gZel250Connected == 0) spectro::InitZel250();
+  if (gZel250Installed != 0 && spectro::gZel250Connected == 0)
+    spectro::Spectrometers().InitZel250();
   return OpenModeWindow(graph::kSpectraWindow);
 }
 

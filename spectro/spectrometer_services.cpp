@@ -7,7 +7,10 @@
 #include "acq/acq_state.h"
 #include "platform/msgbox.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/j810_driver.h"
+#include "spectro/j810_fields.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_driver.h"
 #include "spectro/zel450_shutter.h"
 
 namespace spectro {
@@ -35,22 +38,65 @@ bool wavelengthAllowed(std::int16_t value, std::int16_t index, std::int16_t addO
 
 }  // namespace
 
+void SpectrometerServices::ReadZel250Modes() {
+  spectro::ReadZel250Modes();
+}
+void SpectrometerServices::ReadJ810Settings() {
+  spectro::ReadJ810Settings();
+}
+void SpectrometerServices::InitZel250() {
+  spectro::InitZel250();
+}
+void SpectrometerServices::InitJ810() {
+  spectro::InitJ810();
+}
+
 std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
-  if (!gZel250Connected) return 200;
-  const double nm = std::nearbyint(gCurrentWavelengths[index == 1 ? 1 : 0]);
-  return static_cast<std::int16_t>(nm < 200 ? 200 : (nm > 1010 ? 1010 : nm));
+  return spectro::ReadZel250Wavelength(index);
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  return gCurrentWavelengths[0];
+  return spectro::ReadJ810Wavelength().value_or(gCurrentWavelengths[0]);
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
                                                  std::int16_t addOffset, std::int16_t zeroAllowed) {
-  if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 200, 1010)) return true;
-  platform::MsgBox(index == 1 ? "Detection wavelength out of range [0,200...1010]"
-                              : "Illumination wavelength out of range [0,200...1010]");
-  return false;
+  return spectro::CheckZel250Wavelength(value, index, addOffset, zeroAllowed);
+}
+
+void SpectrometerServices::ConfigureZel250ExcitationSlit() {
+  spectro::ConfigureZel250ExcitationSlit();
+}
+void SpectrometerServices::ConfigureZel250EmissionSlit() {
+  spectro::ConfigureZel250EmissionSlit();
+}
+void SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
+  spectro::SetZel250ExcitationWavelength(nm);
+}
+void SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
+  spectro::SetZel250EmissionWavelength(nm);
+}
+void SpectrometerServices::SetJ810Wavelength(float& nm) {
+  spectro::SetJ810Wavelength(nm);
+}
+void SpectrometerServices::SetJ810HighVoltage(double& volts) {
+  spectro::SetJ810HighVoltage(volts);
+}
+void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
+                                                    std::int16_t trigger) {
+  spectro::SetJ810AcquisitionParams(period, scans, trigger);
+}
+void SpectrometerServices::StartJ810Measurement() {
+  spectro::StartJ810Measurement();
+}
+void SpectrometerServices::StopJ810Measurement() {
+  spectro::StopJ810Measurement();
+}
+void SpectrometerServices::ReadJ810Meters() {
+  spectro::ReadJ810Meters();
+}
+double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
+  return spectro::ComputeJ810CD(static_cast<float>(cd), static_cast<float>(dc));
 }
 
 bool SpectrometerServices::CheckZel450Wavelength(std::int16_t value, std::int16_t index,
@@ -62,9 +108,7 @@ bool SpectrometerServices::CheckZel450Wavelength(std::int16_t value, std::int16_
 }
 
 bool SpectrometerServices::CheckJ810Wavelength(float value) {
-  if (value >= 165 && value <= 1100) return true;
-  platform::MsgBox("Wavelength out of range [165...1100]");
-  return false;
+  return spectro::CheckJ810Wavelength(value);
 }
 
 void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
@@ -72,7 +116,7 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return static_cast<float>(acq::gHighVoltage[0]);
+  return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(acq::gHighVoltage[0]));
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,

@@ -31,7 +31,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
-#include "spectro/spectrometer_startup.h"
+#include "spectro/spectrometer_services.h"
 #include "titrator/titrator_startup.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -140,10 +140,10 @@ void startMDI::MDIForm_Load() {
   // The board, then each installed instrument.
   acq::InitDAQBoard();
   boardEvents_->attach(&acq::BoardInUse().analogInput());
-  if (gZel250Installed) spectro::ReadZel250Modes();
-  if (gJ810Installed) spectro::ReadJ810Settings();
-  if (gZel450Installed) spectro::InitZel450();
-  if (gZel200Installed) spectro::InitZel200();
+  if (gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  if (gZel450Installed) spectro::Spectrometers().InitZel450();
+  if (gZel200Installed) spectro::Spectrometers().InitZel200();
   if (gPeltierInstalled) titrator::ResetPeltier();
   if (gExternalDeviceInstalled) ReadChannelModes();
   if (gBoardPresent) active_VM();
