@@ -38,7 +38,7 @@ void J810Sim::setCheckReply(const std::string& command, std::string reply) {
   if (command == "CB") cbReply_ = std::move(reply);
   if (command == "CH") chReply_ = std::move(reply);
   if (command == "AE") aeReply_ = std::move(reply);
-  if (command == "CJ") lamp_ = reply == "1" ? 1 : 0;
+  if (command == "CJ") lampFails_ = reply != "1";
 }
 
 void J810Sim::nextPoint() {
@@ -64,7 +64,7 @@ void J810Sim::handle(const std::string& command) {
   if (command == "CA") return status(caReply_);
   if (command == "CB") return status(cbReply_);
   if (command == "CH") return status(chReply_);
-  if (command == "CJ") return reply("X" + std::to_string(lamp_) + "\r");
+  if (command == "CJ") return reply(lampFails_ || !lamp_ ? "X0\r" : "X1\r");
   if (command == "PMTscan" || command == "PR1") return status();
   if (command == "BW") return reply("X" + decimal(wavelength_) + "\r");
   if (command == "AH") return reply("X" + decimal(hv_) + "\r");
@@ -78,8 +78,10 @@ void J810Sim::handle(const std::string& command) {
   if (command == "JS") {
     pointsLeft_ = points_;
     pointIndex_ = 0;
-    if (externalTrigger_) reply("Y\r", 50);
-    stream_->start(std::max(20, static_cast<int>(period_ * 1000)));
+    // The trigger record comes before the first point.
+    if (externalTrigger_) reply("Y\r", 10);
+    const int every = std::max(20, static_cast<int>(period_ * 1000));
+    QTimer::singleShot(30, stream_, [this, every] { stream_->start(every); });
     return;
   }
   if (command == "JB") {

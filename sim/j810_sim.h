@@ -22,7 +22,7 @@ class J810Sim : public SerialSim {
 
   void setConnectStatus(std::string status) { connectStatus_ = std::move(status); }
   // Replies of the self-checks by command ("CA", "CB", "CH": a status; "CJ": lamp 0 or 1; "AE": the
-  // alarm bits in decimal).
+  // alarm bits in decimal). "CJ" "0" makes a lamp that does not light.
   void setCheckReply(const std::string& command, std::string reply);
   void setMeterRecord(std::string fields) { meters_ = std::move(fields); }
   void setMoveMs(int ms) { moveMs_ = ms; }
@@ -43,6 +43,7 @@ class J810Sim : public SerialSim {
   std::string caReply_ = "00", cbReply_ = "00", chReply_ = "00", aeReply_ = "0";
   std::string meters_ = "8000,FFFF,0010,0002";
   int lamp_ = 1;
+  bool lampFails_ = false;  // the lamp does not light, whatever it is told
   int moveMs_ = 400;
   float wavelength_ = 500;
   double hv_ = 400;

@@ -44,7 +44,7 @@ std::string signedText(long long v) {
 
 std::string dotText(double v) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 

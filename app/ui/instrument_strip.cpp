@@ -85,11 +85,13 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
   acq::SetVoltmeterPanelHandler(acq::ShowVoltmeterPanelOfMainWindow);
-  previousView_ = SetStatusMessageView(this);
+  SetStatusMessageView(this);
 }
 
 InstrumentStrip::~InstrumentStrip() {
-  SetStatusMessageView(previousView_ == this ? nullptr : previousView_);
+  // Only the strip that shows the message gives the place up.
+  StatusMessageView* current = SetStatusMessageView(nullptr);
+  if (current != this) SetStatusMessageView(current);
 }
 
 void InstrumentStrip::showMessage(const std::string& text) {

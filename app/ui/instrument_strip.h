@@ -37,9 +37,6 @@ class InstrumentStrip : public QFrame, public StatusMessageView {
   InstrumentPanel* Framespectro;
   QLabel* Label_message;
   QFrame* Shape1;
-
- private:
-  StatusMessageView* previousView_ = nullptr;
 };
 
 }  // namespace app

@@ -358,9 +358,14 @@ TEST_F(MainWindowCommandsTest, TheAutorunBoxesTakeDigitsOnlyAndTheirButtonsStopA
 
 TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
   QAction* kinetics = main->findChild<QAction*>("mKinetics");
-  // A J-810 that does not answer: no window.
+  // A J-810 that cannot be reached: its message and no window.
   gJ810Installed = kTrue;
-  kinetics->trigger();
+  {
+    fxtest::MsgBoxAnswerer unreachable;
+    kinetics->trigger();
+    EXPECT_THAT(unreachable.texts(),
+                ElementsAre("Unable to open serial port. J-810 initialization canceled"));
+  }
   EXPECT_THAT(opened, IsEmpty());
   gJ810Installed = kFalse;
   kinetics->trigger();

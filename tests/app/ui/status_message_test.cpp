@@ -106,9 +106,10 @@ TEST_F(StatusMessageTest, HidingRestoresTheFrameTheFlagsNameThen) {
 }
 
 TEST(StatusMessageWithoutWindow, DoesNothing) {
-  ASSERT_EQ(app::SetStatusMessageView(nullptr), nullptr);
+  app::StatusMessageView* previous = app::SetStatusMessageView(nullptr);
   ShowStatusMessage("CONNECTING J810");
   HideStatusMessage();
+  app::SetStatusMessageView(previous);
 }
 
 }  // namespace
