@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
 #include <locale>
 
 #include "app/app_state.h"
@@ -19,6 +20,7 @@
 #include "msgbox_answerer.h"
 #include "sim/j810_sim.h"
 #include "spectro/spectro_state.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -219,6 +221,27 @@ TEST_F(J810Test, RangeChecks) {
   EXPECT_FALSE(CheckJ810Bandwidth(21));
   EXPECT_EQ(answers.texts().size(), 3u);
   EXPECT_EQ(answers.texts()[0], "Wavelength out of range [165...1100]");
+}
+
+}  // namespace
+
+namespace {
+
+// The sensitivity code divides the CD: a value the instrument does not have reads as standard.
+TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
+  app::ResetAppState();
+  spectro::ResetSpectroState();
+  fxtest::TempDir dir;
+  const std::string path = dir.file("profile.ini");
+  for (const auto& [text, expected] :
+       std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
+    std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
+    app::gProfilePath = path;
+    spectro::ReadJ810Settings();
+    EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
+  }
+  spectro::ResetSpectroState();
+  app::ResetAppState();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
 #include "sim/zel250_sim.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
 
@@ -268,6 +270,44 @@ TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
   InitZel250();
   EXPECT_EQ(gZel250Connected, app::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The bench runs the simulator on a thread of its own; the driver reaches it through the port
+// that the bench routes.
+TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
+  fxtest::ScopedCoreApp coreApp;
+  app::ResetAppState();
+  spectro::ResetSpectroState();
+  app::SpectrometerPort port;
+  app::SpectrometerPort* previous = app::SetCurrentSpectrometerPort(&port);
+  fxtest::MsgBoxAnswerer answers;
+  {
+    sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
+    ASSERT_TRUE(bench.ok());
+    bench.routeComPort(8);
+    spectro::gScanSettings.ComNumber = 8;
+    spectro::InitZel250();
+    EXPECT_EQ(spectro::gZel250Connected, app::kTrue);
+    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), app::kSerialAccepted);
+    EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
+    port.MSComm.close();
+  }
+  {
+    sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+    bench.routeComPort(8);
+    spectro::InitJ810();
+    EXPECT_EQ(spectro::gJ810Connected, app::kTrue);
+    port.MSComm.close();
+  }
+  EXPECT_TRUE(answers.texts().empty());
+  unsetenv("FLUXORA_COM8");
+  app::SetCurrentSpectrometerPort(previous);
+  spectro::ResetSpectroState();
+  app::ResetAppState();
 }
 
 }  // namespace
