@@ -14,9 +14,9 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "sim/sim_board.h"
+#include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
-#include "spectro/zel450_shutter.h"
 
 namespace acq {
 

@@ -172,7 +172,7 @@ void boardDisplay() {
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
 
   // 7. The DEK-450 reports its regulated HV as a hundredth on input 5.
-  if (app::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV450Set1) {
+  if (app::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV) {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
@@ -184,14 +184,14 @@ void boardDisplay() {
     saturated[k] = v < -kSaturation || v > kSaturation;
     const bool protectNow = saturated[k] && !ucn::gShotModeOn;
     if (zel450Family()) {
-      if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV450Set1 && !stepped[0]) {
+      if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
         if (protectNow) protect(0, stepped, [] { setHighVoltage(0); });
       }
       for (int pm = 0; pm <= 1; ++pm) {
         const bool detector = pm == 0 ? (n == 4 && dek.Dek250OnSet1) : (n == 3 && dek.Dek250OnSet2);
         const auto s = static_cast<std::size_t>(pm);
         if (!detector || stepped[s]) continue;
-        const bool regulated = pm == 0 ? control.AutoHV250Set1 : control.AutoHV250Set2;
+        const bool regulated = pm == 0 ? control.Set1AutoHV : control.Set2AutoHV;
         if (regulated) {
           if (AutoHVStep(v, gHighVoltage[s], gAutoHvLastVoltage[s])) {
             setHighVoltage(pm);

@@ -6,12 +6,13 @@
 
 #include "acq/acq_state.h"
 #include "platform/msgbox.h"
+#include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/j810_driver.h"
 #include "spectro/j810_fields.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
-#include "spectro/zel450_shutter.h"
+#include "spectro/zel450_drive.h"
 
 namespace spectro {
 namespace {
@@ -22,19 +23,6 @@ SpectrometerServices& defaultServices() {
 }
 
 SpectrometerServices* gInstalled = nullptr;
-
-float offsetOf(std::int16_t index) {
-  return gCalibrationOffset[index == 1 ? 1 : 0];
-}
-
-// 0 when allowed, else the value (plus the offset when asked) within [low, high].
-bool wavelengthAllowed(std::int16_t value, std::int16_t index, std::int16_t addOffset,
-                       std::int16_t zeroAllowed, double low, double high) {
-  if (zeroAllowed == 1 && value == 0) return true;
-  double v = value;
-  if (addOffset == 1) v += offsetOf(index);
-  return v >= low && v <= high;
-}
 
 }  // namespace
 
@@ -101,10 +89,7 @@ double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
 
 bool SpectrometerServices::CheckZel450Wavelength(std::int16_t value, std::int16_t index,
                                                  std::int16_t addOffset, std::int16_t zeroAllowed) {
-  if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 0, 820)) return true;
-  platform::MsgBox(std::string(index == 1 ? "Detection" : "Illumination") +
-                   " wavelength out of mechanical range [0...820]");
-  return false;
+  return spectro::CheckZel450Wavelength(value, index, addOffset, zeroAllowed);
 }
 
 bool SpectrometerServices::CheckJ810Wavelength(float value) {
@@ -112,7 +97,7 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
 }
 
 void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
-  gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
+  spectro::MoveMonochromator(index, nm);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
@@ -123,18 +108,29 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std
                                                  std::int16_t& auto1, std::int16_t& applyHV1,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
-  if (setAuto1) {
-    if (gDekSetPresent.Dek450OnSet1) {
-      gDekControl.AutoHV450Set1 = auto1;
-    } else if (gDekSetPresent.Dek250OnSet1) {
-      gDekControl.AutoHV250Set1 = auto1;
-    }
-  }
-  if (applyHV1 && !(gDekSetPresent.Dek450OnSet1 && gDekControl.AutoHV450Set1)) {
-    SetHighVoltageSet1(acq::gHighVoltage[0]);
-  }
-  if (setAuto2 && gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = auto2;
-  if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(acq::gHighVoltage[1]);
+  spectro::ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2, auto2,
+                                 applyHV2);
+}
+
+void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
+  spectro::ApplyDetectorGain(code);
+}
+
+void SpectrometerServices::MapSignalsToChannels(std::array<double, 9>& means,
+                                                const std::array<std::int16_t, 9>& Ch,
+                                                std::int16_t Chsetnb, std::int16_t Mode1,
+                                                std::int16_t Reference1, std::int16_t Reference2) {
+  spectro::MapSignalsToChannels(means, Ch, Chsetnb, Mode1, Reference1, Reference2);
+}
+
+void SpectrometerServices::ReadZel450Settings() {
+  spectro::ReadZel450Settings();
+}
+void SpectrometerServices::InitZel450() {
+  spectro::InitZel450();
+}
+void SpectrometerServices::InitZel200() {
+  spectro::InitZel200();
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
@@ -147,12 +143,10 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
   spectro::OpenZel450Shutter(wait);
-  gDekControl.ShutterClosed = 0;
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
   spectro::CloseZel450Shutter();
-  gDekControl.ShutterClosed = -1;
 }
 
 SpectrometerServices& Spectrometers() {

@@ -18,14 +18,14 @@ class SpectrometerServices {
 
   // --- Start-up settings and initialisation ---------------------------------------------------
   virtual void ReadZel250Modes();
-  virtual void ReadZel450Settings() {}
+  virtual void ReadZel450Settings();
   virtual void ReadJ810Settings();
   // Each sets its link flag (gZel250Connected, gJ810Connected) when the instrument answers and
   // reports its own failures.
   virtual void InitZel250();
   virtual void InitJ810();
-  virtual void InitZel450() {}
-  virtual void InitZel200() {}
+  virtual void InitZel450();
+  virtual void InitZel200();
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -73,18 +73,18 @@ class SpectrometerServices {
 
   // --- Kinetic acquisitions -------------------------------------------------------------------
   // Writes the time-constant code into the control word of every detected DEK set.
-  virtual void ApplyDetectorGain(std::int16_t code) {}
+  virtual void ApplyDetectorGain(std::int16_t code);
   // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
   virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger);
   // Starts ("JS") and stops ("JB") a J-810 kinetics measurement.
   virtual void StartJ810Measurement();
   virtual void StopJ810Measurement();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
-  // place into channel order. The default leaves them as they are.
+  // place into channel order.
   virtual void MapSignalsToChannels(std::array<double, 9>& means,
                                     const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
                                     std::int16_t Mode1, std::int16_t Reference1,
-                                    std::int16_t Reference2) {}
+                                    std::int16_t Reference2);
 
   // --- J-810 meters -----------------------------------------------------------------------------
   // Reads the J-810's CD, DC and HT meters into gJ810Meters (kept when the read fails).

@@ -173,7 +173,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 
   // While the DEK-450 regulates its own HV the program leaves it alone and shows it (input 5
   // carries a hundredth of it).
-  spectro::gDekControl.AutoHV450Set1 = app::kTrue;
+  spectro::gDekControl.AutoHV = app::kTrue;
   input(5, 7.254);
   board.clearLog();
   VoltmeterTick();
@@ -185,7 +185,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
   app::gZel450Installed = app::kTrue;
   spectro::gDekSetPresent.Dek250OnSet2 = app::kTrue;
-  spectro::gDekControl.AutoHV250Set2 = app::kTrue;
+  spectro::gDekControl.Set2AutoHV = app::kTrue;
   start();
   gHighVoltage[1] = 500;
   input(3, 2.5);

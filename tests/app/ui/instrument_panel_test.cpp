@@ -170,13 +170,13 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
   spectro::gDekSetPresent.Dek250OnSet2 = -1;
-  spectro::gDekControl.AutoHV250Set2 = -1;
+  spectro::gDekControl.Set2AutoHV = -1;
   install(app::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
   EXPECT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
   EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOnColor);
 
-  spectro::gDekControl.AutoHV250Set2 = 0;
+  spectro::gDekControl.Set2AutoHV = 0;
   panel.UpdateSpectrometerPanel();
   ASSERT_TRUE(panel.TextHT2->isEnabled());
   typeAndEnter(panel.TextHT2, "1001");
