@@ -98,12 +98,21 @@ void ApplyDetectorGain(std::int16_t code) {
 
 void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
                            std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2,
-                           std::int16_t rewriteHv2) {
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+                           const std::function<void(int, double)>& writeHighVoltage) {
+  const auto setHv = [&](int set, double volts) {
+    if (writeHighVoltage) {
+      writeHighVoltage(set, volts);
+    } else if (set == 1) {
+      SetHighVoltageSet1(volts);
+    } else {
+      SetHighVoltageSet2(volts);
+    }
+  };
   DekControl& c = gDekControl;
   const DekSetPresence& dek = gDekSetPresent;
   if (dek.Dek450OnSet1 == kTrue) {
-    if (applySignalKind == kTrue) {
+    if (applySignalKind != 0) {
       std::int16_t kind = 1;
       if (app::gActiveWindowMode == graph::kSpectraWindow) {
         const std::int16_t mode = gScanSettings.Mode;
@@ -118,13 +127,13 @@ void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoH
       c.SignalKind = kind;
       if (kind == 2) c.CDRange = cdGainEntry();
     }
-    if (applyAutoHv1 == kTrue) {
+    if (applyAutoHv1 != 0) {
       if (autoHv1 == 0 && c.AutoHV == kTrue && acq::gHighVoltageOn == kTrue) rewriteHv1 = kTrue;
       c.AutoHV = autoHv1;
     }
-    if (applySignalKind == kTrue || applyAutoHv1 == kTrue) {
+    if (applySignalKind != 0 || applyAutoHv1 != 0) {
       WriteDek450Control();
-      if (c.AutoHV == kTrue) SetHighVoltageSet1(acq::gCdCalibration.HTZEL450 * 100);
+      if (c.AutoHV == kTrue) setHv(1, acq::gCdCalibration.HTZEL450 * 100);
     }
     const double kDac0 = acq::gCdCalibration.kDac0;
     const double nm = gCurrentWavelengths[0];
@@ -135,10 +144,10 @@ void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoH
       WriteDekDac(0, static_cast<std::int32_t>(mv));
     }
   }
-  if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 == kTrue) c.Set1AutoHV = autoHv1;
-  if (dek.Dek250OnSet2 != 0 && applyAutoHv2 == kTrue) c.Set2AutoHV = autoHv2;
-  if (rewriteHv1 == kTrue && c.AutoHV != kTrue) SetHighVoltageSet1(acq::gHighVoltage[0]);
-  if (rewriteHv2 == kTrue && dek.Dek250OnSet2 == kTrue) SetHighVoltageSet2(acq::gHighVoltage[1]);
+  if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
+  if (dek.Dek250OnSet2 != 0 && applyAutoHv2 != 0) c.Set2AutoHV = autoHv2;
+  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, acq::gHighVoltage[0]);
+  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, acq::gHighVoltage[1]);
 }
 
 std::int16_t GetZel450SignalChannel() {

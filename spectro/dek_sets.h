@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/board.h"
 
@@ -27,12 +28,13 @@ platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts)
 
 // Stores the time-constant code for every present set and sends its word (none: nothing sent).
 void ApplyDetectorGain(std::int16_t code);
-// The signal kind, automatic HV and HV outputs of the sets (see the detector settings of the
-// main window); rewriteHv1 is also an output.
+// The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
+// apply and rewrite flags count when not 0. High voltages go out through writeHighVoltage
+// (set 1 or 2, volts) when given, else to the board's outputs.
 void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
                            std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2,
-                           std::int16_t rewriteHv2);
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+                           const std::function<void(int, double)>& writeHighVoltage = {});
 // The signal code of the spectrometer signal: 4 with a DEK-250 on set 1, else 1.
 std::int16_t GetZel450SignalChannel();
 // values(1..8) by signal code in, channel slots 1..4 out.

@@ -108,8 +108,15 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std
                                                  std::int16_t& auto1, std::int16_t& applyHV1,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
-  spectro::ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2, auto2,
-                                 applyHV2);
+  // The high voltages go through this object, so that a test's services see them.
+  spectro::ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2, auto2, applyHV2,
+                                 [this](int set, double volts) {
+                                   if (set == 1) {
+                                     SetHighVoltageSet1(volts);
+                                   } else {
+                                     SetHighVoltageSet2(volts);
+                                   }
+                                 });
 }
 
 void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {

@@ -380,18 +380,21 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  acq::gCdCalibration.HTZEL450 = 5;
+  gHighVoltage[0] = 600;
   install(app::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
 
+  // The regulating set starts at its own 500 V; switched off, it gets the box's value back.
   panel.CommandRegHT->click();
-  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0110000"});
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0110000", "SetHighVoltageSet1 500"}));
   EXPECT_EQ(acq::gHighVoltageOn, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
 
   devices.clear();
   panel.CommandRegHT->click();
-  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0100000"});
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0100000", "SetHighVoltageSet1 600"}));
   EXPECT_TRUE(panel.TextHT->isEnabled());
   EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOffColor);
 }
