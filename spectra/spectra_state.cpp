@@ -7,6 +7,13 @@ void ResetSpectraState() {
   gMeterBaseLineValue = 0;
   gMeterBlankValue = 0;
   gMeterSubtractBlank = 0;
+  gSpectraClearPlots = 0;
+  gSpectraClearBlank = 0;
+  gSpectraClearBaseLine = 0;
+  gBaseLineDone = 0;
+  gBaseLineMode = 0;
+  gScanStopRequest = 0;
+  gTriggerWait = 0;
 }
 
 }  // namespace spectra
