@@ -14,7 +14,8 @@ namespace {
 
 std::int32_t RoundToInt32(double v) {
   const double r = app::RoundHalfEven(v);
-  if (!(r >= std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (!(r >= std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
   if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
@@ -156,8 +157,7 @@ bool LocateScanInSpectrum(const data::DataSetHeader& Header, float F, std::int32
                           std::int16_t& Start, std::int16_t& StepRatio, std::int16_t Descending) {
   if (Header.PointCount < 2 || N < 1 || !(S > 0)) return false;
   const float last = F + S * static_cast<float>(N - 1);
-  const float stored =
-      (Header.LastX - Header.FirstX) / static_cast<float>(Header.PointCount - 1);
+  const float stored = (Header.LastX - Header.FirstX) / static_cast<float>(Header.PointCount - 1);
   if (!(stored > 0)) return false;
   if (Header.FirstX > F || Header.LastX < last || stored > S) return false;
   const double ratio = app::RoundHalfEven(static_cast<double>(S / stored));
@@ -165,8 +165,8 @@ bool LocateScanInSpectrum(const data::DataSetHeader& Header, float F, std::int32
   if (Descending == 0) {
     start = app::RoundHalfEven(static_cast<double>((F - Header.FirstX) / stored + 1.0f));
   } else {
-    start = app::RoundHalfEven(static_cast<double>(
-        static_cast<float>(Header.PointCount) - (Header.LastX - last) / stored));
+    start = app::RoundHalfEven(static_cast<double>(static_cast<float>(Header.PointCount) -
+                                                   (Header.LastX - last) / stored));
   }
   // The indexes walk a 16-bit counter: a stored spectrum too long for it is not usable.
   if (!FitsInt16(ratio) || !FitsInt16(start) || start < 1 || start > Header.PointCount) {
@@ -199,9 +199,8 @@ void ScanXRange(float lowerEnd, float upperEnd, std::int16_t xMilli, double& xMi
   }
 }
 
-double StoredValueAt(const std::vector<double>& X, const std::vector<double>& Y,
-                     std::int32_t count, double wavelength, std::int16_t xMilli,
-                     std::int16_t yMilli) {
+double StoredValueAt(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t count,
+                     double wavelength, std::int16_t xMilli, std::int16_t yMilli) {
   if (count < 1 || X.size() <= static_cast<std::size_t>(count) ||
       Y.size() <= static_cast<std::size_t>(count)) {
     return 0;

@@ -76,8 +76,7 @@ void ScanXRange(float lowerEnd, float upperEnd, std::int16_t xMilli, double& xMi
 
 // The stored spectrum's value at exactly the wavelength (as wavenumber when xMilli is set),
 // scaled by 0.001 when yMilli is set; 0 when no point lies there.
-double StoredValueAt(const std::vector<double>& X, const std::vector<double>& Y,
-                     std::int32_t count, double wavelength, std::int16_t xMilli,
-                     std::int16_t yMilli);
+double StoredValueAt(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t count,
+                     double wavelength, std::int16_t xMilli, std::int16_t yMilli);
 
 }  // namespace spectra

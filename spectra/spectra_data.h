@@ -53,7 +53,7 @@ struct SpectraData {
   std::int16_t PointIndex = 0;
   std::int16_t ScanState = 0;
   std::int16_t TriggerWanted = 0, BaseLineRun = 0;
-  std::int16_t SignalInput = 0;  // board input of the signal, from 0
+  std::int16_t SignalInput = 0;                            // board input of the signal, from 0
   std::array<std::int16_t, 5> ChannelList{0, 1, 0, 0, 0};  // 1-based input codes
   std::int16_t ChannelCount = 0;
   double SamplePeriod = 0;

@@ -12,14 +12,20 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-std::string StrOf(float v) { return app::VbStrText(v, 7); }
+std::string StrOf(float v) {
+  return app::VbStrText(v, 7);
+}
 
 // The high voltage as a whole number (half to even) in the Str form.
-std::string HighVoltageText(double v) { return app::VbStrText(app::RoundHalfEven(v), 15); }
+std::string HighVoltageText(double v) {
+  return app::VbStrText(app::RoundHalfEven(v), 15);
+}
 
 std::string TemperatureText(const CommentInputs& in) {
   if (!in.TemperatureValid) return std::string();
-  return std::string("  Temp=") + app::VbSingleTextDot(in.Temperature) + " \xB0" "C";
+  return std::string("  Temp=") + app::VbSingleTextDot(in.Temperature) +
+         " \xB0"
+         "C";
 }
 
 std::string CorrectionText(const CommentInputs& in) {

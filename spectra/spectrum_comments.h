@@ -18,7 +18,7 @@ struct CommentInputs {
   float StepDuration = 0;  // s, the scanned monochromator's acquisition duration
   double HighVoltage = 0;  // V, photomultiplier 1
   bool TemperatureValid = false;
-  float Temperature = 0;          // °C
+  float Temperature = 0;            // °C
   std::int16_t PhotodiodeGain = 0;  // 0..7
 };
 

@@ -23,6 +23,7 @@
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_services.h"
 
 namespace app {
@@ -123,6 +124,7 @@ void InstallWindowHandlers() {
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
+  spectra::RegisterSpectraWindow();
 }
 
 }  // namespace app

@@ -57,7 +57,9 @@ TEST(SpectrumComments, HighVoltageRoundsHalfToEvenAndTemperatureUsesAPoint) {
   in.HighVoltage = 651.5;
   in.TemperatureValid = true;
   in.Temperature = 21.5f;
-  EXPECT_EQ(Zel250SpectrumComment(in).substr(60), "\r\n\r\nHV(ZEL) =  652 V  Temp=21.5 \xB0" "C");
+  EXPECT_EQ(Zel250SpectrumComment(in).substr(60),
+            "\r\n\r\nHV(ZEL) =  652 V  Temp=21.5 \xB0"
+            "C");
 }
 
 TEST(SpectrumComments, Zel450) {
@@ -65,7 +67,9 @@ TEST(SpectrumComments, Zel450) {
   in.HighVoltage = 0;
   in.TemperatureValid = true;
   in.Temperature = 21.5f;
-  EXPECT_EQ(Zel450SpectrumComment(in), "Acq duration = 1 s\r\nHV =  0 V  Temp=21.5 \xB0" "C");
+  EXPECT_EQ(Zel450SpectrumComment(in),
+            "Acq duration = 1 s\r\nHV =  0 V  Temp=21.5 \xB0"
+            "C");
 
   in = Inputs(0, 1, -1);
   in.StepDuration = 0.05f;

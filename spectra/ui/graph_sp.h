@@ -1,0 +1,124 @@
+#pragma once
+// The Acquire Spectra window GraphSP ("Acquire Spectra 1", kind 4, one instance at most): up to
+// ten scanned spectra, the recorded base line (graph plot 1) and the blank (graph plot 2). The
+// logic it draws lives in spectra/ (scan_grid.h: grids, slots and stored-spectrum placement;
+// spectrum_comments.h; spectra_data.h: its stored spectra and run variables).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graph/plot_set.h"
+#include "graph/ui/graph_window_base.h"
+#include "spectra/spectra_data.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace graph {
+class LegendLabel;
+}
+
+namespace spectra {
+
+// Makes Device > Scanning Spectrometer (app::OpenModeWindow(4)) open this window.
+void RegisterSpectraWindow();
+
+class GraphSP : public graph::GraphWindowBase {
+  Q_OBJECT
+ public:
+  explicit GraphSP(QWidget* parent = nullptr);
+  ~GraphSP() override;
+
+  // ===== Controls (objectName = member name) ===============================================
+  QMenuBar* MenuBar;
+  QMenu* mFile;
+  QAction* mLoad;
+  QAction* mSave;
+  QAction* mSaveAs;
+  QAction* mExit;
+  QMenu* mDevice;
+  QAction* mZel250;
+  QAction* mAnalysis;
+  QMenu* options;
+  QMenu* mSelectedFiles;
+  QAction* mplotpoint;
+  QAction* mBold;
+  QAction* mNone;
+  QMenu* mWindows;
+  QAction* mClose;
+
+  QGroupBox* AcqFrame;  // "Spectra", "Spectra (with trigger)"
+  QPushButton* bRun;
+  QPushButton* gStop;
+  QPushButton* bSetup;
+  QLabel* ScanCount;
+  QGroupBox* FrameBaseLine;  // "Ref. Spectr."
+  QPushButton* ShowHideBaseLine;
+  QGroupBox* FrameBlank;  // "Blank"
+  QPushButton* UseAsBlank;
+  QPushButton* GetBlankFile;
+  QPushButton* ShowHideBlank;
+  QPushButton* bSaveBlankAs;
+  QCheckBox* SubstractBlank;  // "Substract"
+  QPushButton* LegendButton;
+  QPushButton* CommentsButton;
+  QGroupBox* Framefile;
+  std::array<graph::LegendLabel*, graph::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
+  QLabel* Curfile;
+  QLabel* Curfile2;
+  QPushButton* Remove;
+  QPushButton* UndoRemove;
+
+  // ===== State ===============================================================================
+  SpectraData Data;
+  graph::RemovedPlot Removed;
+
+  // ===== Preparation =========================================================================
+  // Prepares the window for the next acquisition after the set-up changed (clear flags, units,
+  // X range, frame caption).
+  void InitAcq() override;
+  // Opens the plots of the coming scan (and its HV plot); false, with a message, when the free
+  // slots do not suffice.
+  bool AddScanPlot(std::int16_t& BaseLineRun);
+  // The active slot's arrays and header rebuilt on the current grid.
+  void RebuildActivePlot(std::int16_t& BaseLineRun);
+  // Empties every slot and removes the data plots.
+  void ClearAllPlots();
+  void EnableTraceCommands(std::int16_t On);
+  std::string set_comments_ZEL250_spectrum();
+  std::string set_comments_ZEL450_spectrum();
+
+  // ===== Blank and base line =================================================================
+  void UseAsBlank_Click();
+  void GetBlankFile_Click();
+  void LoadBlankExt() override;
+  void ShowHideBlank_Click();
+  void bSaveBlankAs_Click();
+  void SubstractBlank_Click();
+  void ShowHideBaseLine_Click();
+  void getboundsbaseline(double& blxmin, double& blxmax) override;
+  // The save dialog's OK: writes the blank while its Save As is pending.
+  void SaveExternal() override;
+  // The voltmeter's base-line and blank values at the current wavelength.
+  void bUpdateVMData() override;
+
+  // The window's caption as message boxes take it.
+  std::string caption() const;
+
+ private:
+  void Form_Load();
+  void buildMenus();
+  void buildControlPanel();
+  void drawBlank();
+  void setBlankMeterValue();
+  void showDataPlots(bool visible);
+  bool askEraseBlank();
+};
+
+}  // namespace spectra

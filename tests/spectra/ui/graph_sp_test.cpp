@@ -1,0 +1,369 @@
+// The Acquire Spectra window inside the main window: opening from the Device menu, preparing an
+// acquisition from the scan set-up, the scan plots, and the blank and base-line commands.
+
+#include "spectra/ui/graph_sp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "app/app_state.h"
+#include "app/ui/start_mdi.h"
+#include "app/window_registry.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/load_dispatch.h"
+#include "graph/graph_state.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/plot_legend.h"
+#include "msgbox_answerer.h"
+#include "spectra/scan_grid.h"
+#include "spectra/spectra_state.h"
+#include "spectro/spectro_state.h"
+#include "tests/app/catalogue_fixture.h"
+#include "ucn/ucn_state.h"
+
+namespace spectra {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
+
+class GraphSPTest : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    ucn::ResetUcnState();
+    app::ReadDeviceSettings();  // scans of 200..800 nm
+    spectro::gWavelengthStep = 1;
+    spectro::gScanSettings.ScannigMonochromator = 1;
+    spectro::gScanSettings.FixedMonochromator = 0;
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    RegisterSpectraWindow();
+  }
+  void TearDown() override {
+    data::gFileDialogs.showLoadDialog = nullptr;
+    data::gFileDialogs.showSaveDialog = nullptr;
+    app::RegisterWindowFactory(graph::kSpectraWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    main.reset();
+    ucn::ResetUcnState();
+    CatalogueTest::TearDown();
+  }
+
+  GraphSP* open() {
+    QAction* item = main->findChild<QAction*>(QStringLiteral("mZel250"));
+    if (!item) return nullptr;
+    item->trigger();
+    QCoreApplication::processEvents();
+    return dynamic_cast<GraphSP*>(app::WindowAt(graph::kSpectraWindow, 1));
+  }
+
+  // A scan of 300..400 nm in a new plot, its Y filled with base + i.
+  static int addScan(GraphSP* w, double base) {
+    spectro::gScanSettings.LowerEnd[1] = 300;
+    spectro::gScanSettings.UpperEnd[1] = 400;
+    w->Data.StartWavelength = 300;
+    std::int16_t baseLineRun = 0;
+    if (!w->AddScanPlot(baseLineRun)) return 0;
+    w->EnableTraceCommands(-1);
+    graph::DataSet& d =
+        w->state().Plots.Slot[static_cast<std::size_t>(w->state().Plots.ActiveSlot)];
+    for (std::int32_t i = 1; i <= d.PointCount; ++i) d.Y[static_cast<std::size_t>(i)] = base + i;
+    return w->state().Plots.ActiveSlot;
+  }
+
+  // The Load dialog answered with one file of the test folder.
+  void answerLoad(const std::string& name) {
+    data::gFileDialogs.showLoadDialog = [name, this](const std::string& caption, bool) {
+      data::gFilePath = dir.path();
+      data::gLoadList.Names[1] = name;
+      data::gLoadList.Count = 1;
+      std::int16_t newWindow = 0;
+      data::DispatchLoadCommand(caption, dir.file(name), -1, app::gCallerForm, newWindow);
+    };
+  }
+  // The save dialog answered with a binary file of the test folder.
+  void answerSave(GraphSP* w, const std::string& name) {
+    data::gFileDialogs.showSaveDialog = [w, name, this] {
+      data::gSaveOptions.NameToSave = dir.file(name);
+      data::gSaveOptions.SaveAsAscii = 0;
+      data::gSaveOptions.Selected[1] = -1;
+      data::gSaveOptions.SelectedCount = 1;
+      w->SaveExternal();
+    };
+  }
+
+  std::unique_ptr<app::startMDI> main;
+};
+
+TEST_F(GraphSPTest, DeviceMenuOpensOneWindowWithItsFixedPlots) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Acquire Spectra 1");
+  EXPECT_EQ(w->CWGraph1->plotCount(), 3);
+  EXPECT_FALSE(w->CWGraph1->plotVisible(1));
+  EXPECT_FALSE(w->CWGraph1->plotVisible(2));
+  EXPECT_EQ(w->state().Plots.XUnit, "nm");
+  EXPECT_EQ(w->state().Plots.YUnit, "Fluorescence (Volt)");
+  EXPECT_EQ(w->Data.BlankFileName, "blank");
+  EXPECT_FALSE(w->mSave->isEnabled());
+  EXPECT_EQ(w->TextXmin->text(), "200");
+  EXPECT_EQ(w->TextXmax->text(), "800");
+
+  MsgBoxAnswerer boxes;
+  EXPECT_EQ(open(), w);
+  EXPECT_TRUE(boxes.sawText("Device already open")) << ::testing::PrintToString(boxes.texts());
+}
+
+TEST_F(GraphSPTest, InitAcqFollowsTheSetUp) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    std::int16_t mode, reference, trigger, xMilli;
+    const char* unit;
+    const char* frame;
+    const char* xMin;
+    const char* xMax;
+  } cases[] = {
+      {0, 0, 0, 0, "Fluorescence (Volt)", "Spectra", "200", "800"},
+      {0, -1, -1, 0, "Fluorescence (Ratio)", "Spectra (with trigger)", "200", "800"},
+      {1, 0, 0, 0, "T(%)", "Spectra", "200", "800"},
+      {2, 0, 0, -1, "UA", "Spectra", "12500", "50000"},
+      {3, 0, 0, 0, "MilliDegree", "Spectra", "200", "800"},
+      {5, 0, 0, 0, "LD (delta A)", "Spectra", "200", "800"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    spectro::gScanSettings.Mode = c.mode;
+    spectro::gScanSettings.Reference = c.reference;
+    spectro::gScanSettings.Trigger = c.trigger;
+    w->state().Plots.XMilli = c.xMilli;
+    w->state().Plots.YMilli = -1;
+    w->InitAcq();
+    EXPECT_EQ(w->state().Plots.YUnit, c.unit);
+    EXPECT_EQ(w->state().Plots.YMilli, 0);
+    EXPECT_EQ(w->AcqFrame->title(), c.frame);
+    EXPECT_EQ(w->TextXmin->text(), c.xMin);
+    EXPECT_EQ(w->TextXmax->text(), c.xMax);
+  }
+}
+
+// A base line kept through a change of mode stays in memory but cannot be shown; the clear
+// flags empty what they name and nothing else.
+TEST_F(GraphSPTest, InitAcqClearsWhatItsFlagsName) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 1), 1);
+  w->Data.BaseLineX = {0, 300, 301};
+  w->Data.BaseLineY = {0, 2, 2};
+  w->Data.BaseLineCount = 2;
+  w->Data.BaseLineValid = -1;
+  w->Data.BaseLineMode = 1;
+  spectro::gScanSettings.Mode = 1;
+  w->InitAcq();  // no flag: nothing changes
+  EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(w->state().Plots.PlotCount, 1);
+  w->UseAsBlank->click();
+  ASSERT_EQ(w->Data.BlankCount, 101);
+  ASSERT_EQ(addScan(w, 1), 1);
+
+  spectro::gScanSettings.Mode = 2;
+  w->InitAcq();
+  EXPECT_FALSE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(w->Data.BaseLineCount, 2);
+
+  gSpectraClearBlank = -1;
+  w->InitAcq();
+  EXPECT_EQ(w->Data.BlankCount, 0);
+  EXPECT_FALSE(w->CWGraph1->plotVisible(2));
+  EXPECT_FALSE(w->SubstractBlank->isEnabled());
+  EXPECT_FALSE(w->bSaveBlankAs->isEnabled());
+  EXPECT_TRUE(w->ShowHideBlank->isEnabled());  // left as it was
+  EXPECT_EQ(w->Data.BaseLineCount, 2);
+  EXPECT_EQ(w->state().Plots.PlotCount, 1);
+
+  spectro::gScanSettings.Mode = 1;
+  gSpectraClearBlank = 0;
+  gSpectraClearBaseLine = -1;
+  w->InitAcq();
+  EXPECT_EQ(w->Data.BaseLineCount, 0);
+  EXPECT_EQ(w->Data.BaseLineValid, 0);
+  EXPECT_FALSE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_FALSE(w->ShowHideBlank->isEnabled());
+
+  gSpectraClearPlots = -1;
+  w->InitAcq();
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_EQ(w->CWGraph1->plotCount(), 3);
+  EXPECT_TRUE(w->state().Plots.Slot[1].isFree());
+  EXPECT_FALSE(w->UseAsBlank->isEnabled());
+}
+
+TEST_F(GraphSPTest, ScanPlotsAreDrawnAndRefusedWhenTheSlotsAreFull) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  for (int k = 1; k <= 10; ++k) ASSERT_EQ(addScan(w, k), k);
+  EXPECT_EQ(w->CWGraph1->plotCount(), 13);
+  EXPECT_EQ(w->CWGraph1->plotPointCount(13), 101);
+  const double kept = w->state().Plots.Slot[10].Y[5];
+  MsgBoxAnswerer boxes;
+  std::int16_t baseLineRun = 0;
+  EXPECT_FALSE(w->AddScanPlot(baseLineRun));
+  EXPECT_TRUE(boxes.sawText(kTooManyScanPlotsText));
+  EXPECT_EQ(w->state().Plots.Slot[10].Y[5], kept);
+  EXPECT_EQ(w->state().Plots.Slot[10].FileName, "Scan10");
+  EXPECT_EQ(w->CWGraph1->plotCount(), 13);
+}
+
+TEST_F(GraphSPTest, UseAsBlankTakesTheActivePlotAndAsksBeforeErasingAnUnsavedBlank) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->UseAsBlank_Click();  // no plot: nothing
+  EXPECT_EQ(w->Data.BlankCount, 0);
+
+  ASSERT_EQ(addScan(w, 10), 1);
+  w->UseAsBlank->click();
+  EXPECT_EQ(w->Data.BlankCount, 101);
+  EXPECT_EQ(w->Data.BlankY[1], 11);
+  EXPECT_EQ(w->Data.BlankFileName, "Scan1");
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_FALSE(w->UseAsBlank->isEnabled());
+  EXPECT_TRUE(w->CWGraph1->plotVisible(2));
+  EXPECT_EQ(w->CWGraph1->plotPointCount(2), 101);
+  EXPECT_EQ(w->ShowHideBlank->text(), "Hide");
+  EXPECT_TRUE(w->SubstractBlank->isEnabled());
+  w->UndoRemove->click();  // the plot comes back, the blank stays
+  EXPECT_EQ(w->state().Plots.PlotCount, 1);
+  EXPECT_EQ(w->Data.BlankCount, 101);
+
+  // An unsaved blank: No keeps it, Yes replaces it.
+  ASSERT_EQ(addScan(w, 20), 2);
+  MsgBoxAnswerer boxes({MsgResult::No, MsgResult::Yes});
+  w->UseAsBlank->click();
+  EXPECT_TRUE(boxes.sawText("Erase previous blank ?"));
+  EXPECT_EQ(w->Data.BlankY[1], 11);
+  w->UseAsBlank->click();
+  EXPECT_EQ(w->Data.BlankY[1], 21);
+  EXPECT_EQ(boxes.shown().size(), 2u);
+
+  // The voltmeter's blank value at the scanned monochromator's wavelength.
+  acq::gVoltmeterActive = -1;
+  spectro::gScanSettings.ScannigMonochromator = 1;
+  spectro::gCurrentWavelengths[1] = 302;
+  w->bUpdateVMData();
+  EXPECT_EQ(gMeterBlankValue, 23);
+  w->SubstractBlank->click();
+  EXPECT_EQ(gMeterSubtractBlank, -1);
+  acq::gVoltmeterActive = 0;
+}
+
+// Save As writes the blank alone; the saved blank is replaced without a question and reads
+// back through Get Blank File.
+TEST_F(GraphSPTest, BlankSavedAndLoadedBack) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 100), 1);
+  ASSERT_EQ(addScan(w, 5), 2);
+  w->UseAsBlank->click();
+  answerSave(w, "blank.fxw");
+  w->bSaveBlankAs->click();
+  ASSERT_TRUE(std::filesystem::exists(dir.file("blank.fxw")));
+  EXPECT_EQ(w->Data.BlankFileName, dir.file("blank.fxw"));
+  EXPECT_NE(w->Data.BlankHeader.FileKind, 0);
+  EXPECT_EQ(w->Data.BlankSavePending, 0);
+  EXPECT_EQ(w->FilesName[1]->text(), "Scan1");  // the legend label is given back
+
+  MsgBoxAnswerer boxes;
+  w->UseAsBlank->click();  // a saved blank goes without a question
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(w->Data.BlankY[1], 101);
+
+  answerLoad("blank.fxw");
+  MsgBoxAnswerer yes({MsgResult::Yes});
+  w->GetBlankFile->click();
+  EXPECT_EQ(yes.texts(), std::vector<std::string>{"Erase previous blank ?"});
+  EXPECT_EQ(w->Data.BlankCount, 101);
+  EXPECT_EQ(w->Data.BlankY[1], 6);
+  EXPECT_EQ(w->Data.BlankY[101], 106);
+  EXPECT_EQ(w->Data.BlankX[101], 400);
+  EXPECT_EQ(w->Data.BlankFileName, dir.file("blank.fxw"));
+  EXPECT_TRUE(w->CWGraph1->plotVisible(2));
+  std::int16_t start = 0, ratio = 0;
+  EXPECT_TRUE(LocateScanInSpectrum(w->Data.BlankHeader, 310, 11, 1, start, ratio, 0));
+  EXPECT_EQ(start, 11);
+}
+
+// A file that cannot be read, or a trace of one point, leaves the blank there was.
+TEST_F(GraphSPTest, AFailedBlankReadKeepsThePreviousBlank) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 100), 1);
+  w->UseAsBlank->click();
+  {
+    std::FILE* f = std::fopen(dir.file("Short.fxa").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("_UNITX\r\nnm\r\n_UNITY\r\nVolt\r\n_DATA\r\n300\t1\r\n", f);
+    std::fclose(f);
+  }
+  MsgBoxAnswerer boxes;
+  data::gFilePath = dir.path();
+  data::gLoadList.Names[1] = "Short.fxa";
+  data::gLoadList.Count = 1;
+  w->LoadBlankExt();
+  data::gLoadList.Names[1] = "missing.fxw";
+  w->LoadBlankExt();
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(w->Data.BlankCount, 101);
+  EXPECT_EQ(w->Data.BlankY[1], 101);
+  EXPECT_EQ(w->Data.BlankFileName, "Scan1");
+}
+
+TEST_F(GraphSPTest, BaseLineShownInsteadOfTheDataPlots) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 1), 1);
+  ASSERT_EQ(addScan(w, 2), 2);
+  ASSERT_EQ(addScan(w, 3), 3);
+  w->Remove->click();  // the active plot (slot 3) goes; slots 1 and 2 stay
+  w->state().Plots.ActiveSlot = 1;
+  w->UseAsBlank->click();  // slot 1 becomes the blank: slot 2 alone is left
+  ASSERT_TRUE(w->CWGraph1->plotVisible(2));
+  w->Data.BaseLineX = {0, 300, 400};
+  w->Data.BaseLineY = {0, 1, 1};
+  w->Data.BaseLineCount = 2;
+  w->ShowHideBaseLine->setEnabled(true);
+  w->ShowHideBaseLine->click();
+  EXPECT_EQ(w->ShowHideBaseLine->text(), "Hide");
+  EXPECT_TRUE(w->CWGraph1->plotVisible(1));
+  EXPECT_FALSE(w->CWGraph1->plotVisible(2));  // the blank was hidden
+  EXPECT_FALSE(w->CWGraph1->plotVisible(4));
+  EXPECT_FALSE(w->ShowHideBlank->isEnabled());
+  EXPECT_EQ(w->CWGraph1->axisCaption(2), "Volt");
+
+  w->ShowHideBaseLine->click();
+  EXPECT_EQ(w->ShowHideBaseLine->text(), "Show");
+  EXPECT_FALSE(w->CWGraph1->plotVisible(1));
+  EXPECT_TRUE(w->CWGraph1->plotVisible(4));
+  EXPECT_FALSE(w->CWGraph1->plotVisible(2));  // the blank stays hidden
+  EXPECT_TRUE(w->ShowHideBlank->isEnabled());
+  EXPECT_EQ(w->CWGraph1->axisCaption(2), "Fluorescence (Volt)");
+
+  double lo = 0, hi = 0;
+  w->getboundsbaseline(lo, hi);
+  EXPECT_EQ(lo, 300);
+  EXPECT_EQ(hi, 400);
+}
+
+}  // namespace
+}  // namespace spectra
