@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -274,7 +276,44 @@ void GraphSP::buildControlPanel() {
   files->addWidget(UndoRemove);
   panel->addWidget(Framefile);
   Framefile->hide();
+
+  DisplayFrame = Named(new QGroupBox(QStringLiteral("Display"), ControlPanel), "DisplayFrame");
+  auto* display = new QVBoxLayout(DisplayFrame);
+  AllOpt = Named(new QRadioButton(QStringLiteral("Display All"), DisplayFrame), "AllOpt");
+  RedrawOpt = Named(new QRadioButton(QStringLiteral("Redraw"), DisplayFrame), "RedrawOpt");
+  AverageOpt = Named(new QRadioButton(QStringLiteral("Average"), DisplayFrame), "AverageOpt");
+  CheckAutoScale =
+      Named(new QCheckBox(QStringLiteral("Autoscale"), DisplayFrame), "CheckAutoScale");
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{AllOpt, RedrawOpt, AverageOpt, CheckAutoScale}) {
+    display->addWidget(w);
+  }
+  AllOpt->setChecked(true);
+  panel->addWidget(DisplayFrame);
+
+  AcqState = Named(new QLabel(ControlPanel), "AcqState");
+  Check1 = Named(new QCheckBox(QStringLiteral("Spectre"), ControlPanel), "Check1");
+  Label2 = Named(new QLabel(ControlPanel), "Label2");
+  Label3 = Named(new QLabel(ControlPanel), "Label3");
+  Label4 = Named(new QLabel(ControlPanel), "Label4");
+  for (QWidget* w : std::initializer_list<QWidget*>{AcqState, Check1, Label2, Label3, Label4}) {
+    panel->addWidget(w);
+  }
+  Check1->hide();
+  Label3->hide();
+  Label4->hide();
+  BarGraph1 = Named(new QFrame(ControlPanel), "BarGraph1");
+  BarGraph1->setFrameShape(QFrame::Box);
+  BarGraph1->setFixedHeight(10);
+  BarGraph2 = Named(new QFrame(BarGraph1), "BarGraph2");
+  BarGraph2->setStyleSheet(QStringLiteral("background-color: #000080;"));
+  BarGraph2->setGeometry(0, 0, 0, 10);
+  BarGraph1->hide();
+  panel->addWidget(BarGraph1);
   panel->addStretch(1);
+
+  Timerscan = Named(new QTimer(this), "Timerscan");
+  connect(Timerscan, &QTimer::timeout, this, [this] { Timerscan_Timer(); });
 
   connect(LegendButton, &QPushButton::clicked, this,
           [this] { Framefile->setVisible(!Framefile->isVisible()); });

@@ -11,9 +11,13 @@
 #include "graph/plot_set.h"
 #include "graph/ui/graph_window_base.h"
 #include "spectra/spectra_data.h"
+#include "spectra/zel250_sweep.h"
 
 class QAction;
 class QCheckBox;
+class QFrame;
+class QRadioButton;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -74,10 +78,25 @@ class GraphSP : public graph::GraphWindowBase {
   QLabel* Curfile2;
   QPushButton* Remove;
   QPushButton* UndoRemove;
+  QGroupBox* DisplayFrame;
+  QRadioButton* AllOpt;      // "Display All"
+  QRadioButton* RedrawOpt;   // "Redraw"
+  QRadioButton* AverageOpt;  // "Average"
+  QCheckBox* CheckAutoScale;
+  QLabel* AcqState;   // "Running", "Stopped", "Waiting for trigger"
+  QCheckBox* Check1;  // "Spectre": the raw pulse display, hidden
+  QLabel* Label2;     // pulses counted
+  QLabel* Label3;     // "/" and the points a sweep should give (raw display)
+  QLabel* Label4;     // points reached (raw display)
+  QFrame* BarGraph1;  // progress bar frame
+  QFrame* BarGraph2;  // its fill
+  QTimer* Timerscan;  // the stepped scan's state machine
 
   // ===== State ===============================================================================
   SpectraData Data;
   graph::RemovedPlot Removed;
+  SweepState Sweep;  // the ZEL-250 sweep in progress
+  std::int16_t BarMax = 0;
 
   // ===== Preparation =========================================================================
   // Prepares the window for the next acquisition after the set-up changed (clear flags, units,
@@ -108,6 +127,25 @@ class GraphSP : public graph::GraphWindowBase {
   // The voltmeter's base-line and blank values at the current wavelength.
   void bUpdateVMData() override;
 
+  // ===== Data events, trigger wait and progress bar ===========================================
+  // A board data event: the trigger, a block of a ZEL-250 sweep, or one point of a stepped
+  // scan. An event that no run of the window waits for stops the board and is dropped.
+  void acquireddata(const acq::AcquiredBlock& tabdata) override;
+  // A board error or warning: the run ends at once.
+  void DAQError() override;
+  // Arms the board on the trigger line for one short event; with Wait, lets events run until the
+  // trigger came or Stop was pressed (the armed board is then stopped).
+  void WaitForScanTrigger(std::int16_t& Wait);
+  void InitBargraph(std::int32_t& NbMax);
+  void SetBargraph(std::int32_t& Nb);
+  // The sweep's pulse counter from StartWavelength, with its read-outs.
+  void InitPulsesCounter();
+  void UpdateRunStateLabel();
+  // The stepped scan's timer; the run machinery drives it.
+  virtual void Timerscan_Timer() {}
+  // The board stopped, errors ignored.
+  void stopBoard();
+
   // The window's caption as message boxes take it.
   std::string caption() const;
 
@@ -119,6 +157,10 @@ class GraphSP : public graph::GraphWindowBase {
   void setBlankMeterValue();
   void showDataPlots(bool visible);
   bool askEraseBlank();
+  void processZel250Block(const acq::AcquiredBlock& tabdata);
+  void steppedPoint(const acq::AcquiredBlock& tabdata);
+  void autoscaleTo(double value);
+  void showReadout(double value);
 };
 
 }  // namespace spectra

@@ -15,8 +15,13 @@
 #include <filesystem>
 #include <memory>
 
+#include <QFrame>
+#include <QRadioButton>
+#include <QTimer>
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "app/app_state.h"
+#include "app/installed_devices.h"
 #include "app/ui/start_mdi.h"
 #include "app/window_registry.h"
 #include "data/data_state.h"
@@ -26,9 +31,12 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
+#include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
+#include "spectro/wave_pulse_table.h"
+#include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_state.h"
 
@@ -47,6 +55,11 @@ class GraphSPTest : public fxtest::CatalogueTest {
     spectro::gWavelengthStep = 1;
     spectro::gScanSettings.ScannigMonochromator = 1;
     spectro::gScanSettings.FixedMonochromator = 0;
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    previousBoard = platform::SetCurrentBoard(&board);
+    savedTable = spectro::gWavePulseTable;
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterSpectraWindow();
@@ -57,6 +70,8 @@ class GraphSPTest : public fxtest::CatalogueTest {
     app::RegisterWindowFactory(graph::kSpectraWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
+    platform::SetCurrentBoard(previousBoard);
+    spectro::gWavePulseTable = savedTable;
     ucn::ResetUcnState();
     CatalogueTest::TearDown();
   }
@@ -104,8 +119,32 @@ class GraphSPTest : public fxtest::CatalogueTest {
     };
   }
 
+  // The board armed as a run leaves it.
+  void armBoard() {
+    platform::AnalogInput& ai = board.analogInput();
+    const std::array<std::int16_t, 4> list{0, 1, 2, 3};
+    acq::ConfigureAnalogInput(ai, list, 3, 0.001, 0);
+    ai.configure();
+    ai.start();
+  }
+
+  sim::SimBoard board;
+  platform::Board* previousBoard = nullptr;
+  std::array<spectro::WavePulseRow, spectro::kWavePulseRows> savedTable{};
   std::unique_ptr<app::startMDI> main;
 };
+
+// Three rows of a block: signal, reference, pulses.
+acq::AcquiredBlock Block(const std::vector<double>& signal, const std::vector<double>& pulses,
+                         const std::vector<double>& reference = {}) {
+  acq::AcquiredBlock b(3, static_cast<int>(signal.size()));
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    b(0, static_cast<int>(i)) = signal[i];
+    b(1, static_cast<int>(i)) = reference.empty() ? 1.0 : reference[i];
+    b(2, static_cast<int>(i)) = i < pulses.size() ? pulses[i] : 0.0;
+  }
+  return b;
+}
 
 TEST_F(GraphSPTest, DeviceMenuOpensOneWindowWithItsFixedPlots) {
   GraphSP* w = open();
@@ -363,6 +402,238 @@ TEST_F(GraphSPTest, BaseLineShownInsteadOfTheDataPlots) {
   w->getboundsbaseline(lo, hi);
   EXPECT_EQ(lo, 300);
   EXPECT_EQ(hi, 400);
+}
+
+TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 1), 1);
+  app::gZel250Installed = -1;
+  w->state().Running = -1;
+  std::int16_t wait = 0;
+  w->WaitForScanTrigger(wait);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
+  EXPECT_NE(gTriggerWait, 0);
+  const std::vector<double> before = w->state().Plots.Slot[1].Y;
+  w->acquireddata(Block({1, 1, 1}, {3, 0, 3}));
+  EXPECT_EQ(gTriggerWait, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+  EXPECT_FALSE(w->Timerscan->isActive());
+
+  // A stepped scan's trigger hands over to the timer.
+  app::gZel250Installed = 0;
+  app::gZel450Installed = -1;
+  w->WaitForScanTrigger(wait);
+  w->acquireddata(Block({1}, {0}));
+  EXPECT_EQ(w->Data.ScanState, 4);
+  EXPECT_TRUE(w->Timerscan->isActive());
+  EXPECT_EQ(w->Timerscan->interval(), 100);
+  w->Timerscan->stop();
+
+  // Stop ends a wait that no trigger ends, and the armed board is stopped.
+  QTimer::singleShot(0, [] { gScanStopRequest = -1; });
+  wait = -1;
+  w->WaitForScanTrigger(wait);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  app::gZel450Installed = 0;
+}
+
+// An event that comes when no run of the window owns the board stops the board and changes
+// nothing.
+TEST_F(GraphSPTest, ALateEventStopsTheBoardAndIsDropped) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 1), 1);
+  app::gZel250Installed = -1;
+  armBoard();
+  const std::vector<double> before = w->state().Plots.Slot[1].Y;
+  w->acquireddata(Block({5, 5, 5, 5}, {3, 0, 3, 0}));
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+  EXPECT_EQ(w->Sweep.SamplesDone, 0);
+  app::gZel250Installed = 0;
+}
+
+class Zel250BlocksTest : public GraphSPTest {
+ protected:
+  // A run's sweep of 570..573 nm (no shift, start pulse 10, weights 0) in blocks.
+  GraphSP* prepare(std::int16_t blockCount, std::int32_t blockSamples, std::int32_t expected) {
+    GraphSP* w = open();
+    if (!w) return nullptr;
+    for (int nm = 570; nm <= 573; ++nm) {
+      spectro::SetWavePulseRow(static_cast<std::int16_t>(nm), static_cast<std::int16_t>(nm - 560),
+                               0.0f);
+    }
+    spectro::gScanSettings.LowerEnd[1] = 570;
+    spectro::gScanSettings.UpperEnd[1] = 573;
+    w->Data.StartWavelength = 570;
+    std::int16_t baseLineRun = 0;
+    if (!w->AddScanPlot(baseLineRun)) return nullptr;
+    app::gZel250Installed = -1;
+    w->state().Running = -1;
+    w->Data.ScanDone = 0;
+    Sweep(w).BlockCount = blockCount;
+    Sweep(w).BlockCounter = 1;
+    Sweep(w).BlockSamples = blockSamples;
+    Sweep(w).ExpectedSamples = expected;
+    SizeSweepBuffers(Sweep(w), blockSamples, 4);
+    w->InitPulsesCounter();
+    ClearIntervalSums(Sweep(w));
+    std::int32_t bar = blockCount;
+    w->InitBargraph(bar);
+    armBoard();
+    return w;
+  }
+  static SweepState& Sweep(GraphSP* w) { return w->Sweep; }
+  void TearDown() override {
+    app::gZel250Installed = 0;
+    GraphSPTest::TearDown();
+  }
+  // Interval k (k = 0..) holds signal k: pulses high, high, low.
+  static acq::AcquiredBlock Intervals(int first, int count) {
+    std::vector<double> signal, pulses;
+    for (int k = first; k < first + count; ++k) {
+      for (int i = 0; i < 3; ++i) {
+        signal.push_back(k);
+        pulses.push_back(i < 2 ? 3.0 : 0.0);
+      }
+    }
+    return Block(signal, pulses);
+  }
+};
+
+TEST_F(Zel250BlocksTest, BlocksFillThePlotAndTheBarFollowsTheBlockCount) {
+  GraphSP* w = prepare(2, 12, 21);
+  ASSERT_NE(w, nullptr);
+  w->acquireddata(Intervals(0, 4));  // edges 0..3: the start point from interval 2
+  EXPECT_EQ(w->BarGraph2->width(), w->BarGraph1->width());  // full one event before the last
+  EXPECT_EQ(w->Label2->text(), "4");
+  EXPECT_EQ(w->Data.ScanDone, 0);
+  w->acquireddata(Intervals(4, 3));  // the last block, 21 - 12 = 9 samples
+  EXPECT_NE(w->Data.ScanDone, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  EXPECT_EQ((std::vector<double>(slot.Y.begin() + 1, slot.Y.end())),
+            (std::vector<double>{2, 3, 4, 5}));
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 4);
+
+  // One more event after the end is dropped.
+  w->acquireddata(Intervals(7, 2));
+  EXPECT_EQ(slot.Y[4], 5);
+}
+
+TEST_F(Zel250BlocksTest, OneBlockLeavesTheBarEmptyAndTheLastBlockFillsTheRest) {
+  GraphSP* w = prepare(1, 15, 15);
+  ASSERT_NE(w, nullptr);
+  w->acquireddata(Intervals(0, 5));  // points 570 and 571 only
+  EXPECT_EQ(w->BarGraph2->width(), 0);
+  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  EXPECT_EQ((std::vector<double>(slot.Y.begin() + 1, slot.Y.end())),
+            (std::vector<double>{2, 3, 3, 3}));
+}
+
+TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
+  GraphSP* w = prepare(2, 3, 6);
+  ASSERT_NE(w, nullptr);
+  w->Check1->setChecked(true);
+  w->acquireddata(Block({9, 9, 9}, {3, 3, 0}));
+  w->acquireddata(Block({9, 9, 9}, {1, 2, 0}));
+  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  EXPECT_EQ(slot.Y[1], 3);
+  EXPECT_EQ(slot.Y[2], 3);
+  EXPECT_EQ(slot.Y[3], 0);
+  EXPECT_EQ(slot.Y[4], 1);  // 4 points: the rest of the block is skipped
+  EXPECT_EQ(w->Label2->text(), "1");
+  EXPECT_EQ(w->CWGraph1->plotY(4, 4), 1);
+}
+
+class SteppedPointsTest : public GraphSPTest {
+ protected:
+  GraphSP* prepare(std::int16_t reverse) {
+    GraphSP* w = open();
+    if (!w) return nullptr;
+    app::gZel450Installed = -1;
+    spectro::gScanSettings.Reverse = reverse;
+    spectro::gWavelengthStep = 0.5f;
+    spectro::gScanSettings.LowerEnd[1] = 300;
+    spectro::gScanSettings.UpperEnd[1] = 301;
+    w->Data.StartWavelength = 300;
+    std::int16_t baseLineRun = 0;
+    if (!w->AddScanPlot(baseLineRun)) return nullptr;
+    w->state().Running = -1;
+    w->Data.ExpectedSamples = 4;
+    w->Data.ChannelCount = 3;
+    w->Data.ScanCounter = 1;
+    w->Data.PointIndex = reverse ? 3 : 1;
+    spectro::gEmissionMonoPresent = -1;
+    spectro::gMotorSpeedFactor = 1;
+    board.digitalIO().setLineDirections(0, 87);
+    spectro::SetMonochromatorPosition(1, reverse ? 301 : 300);
+    armBoard();
+    return w;
+  }
+  void TearDown() override {
+    app::gZel450Installed = 0;
+    GraphSPTest::TearDown();
+  }
+  static acq::AcquiredBlock Point(double volts, double hv = 0) {
+    acq::AcquiredBlock b(3, 4);
+    for (int i = 0; i < 4; ++i) {
+      b(0, i) = volts + (i % 2 ? 0.1 : -0.1);
+      b(1, i) = 1;
+      b(2, i) = hv;
+    }
+    return b;
+  }
+};
+
+TEST_F(SteppedPointsTest, OneAveragedPointPerEventThenTheTimerTakesOver) {
+  GraphSP* w = prepare(0);
+  ASSERT_NE(w, nullptr);
+  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  ASSERT_EQ(slot.PointCount, 3);
+  const int steps = board.stepperPosition(1);
+  w->acquireddata(Point(0.5));
+  EXPECT_EQ(board.stepperPosition(1) - steps, 8);  // half a nanometre at 16 steps per nm
+  EXPECT_NEAR(slot.Y[1], 0.5, 1e-12);
+  EXPECT_EQ(w->Data.PointIndex, 2);
+  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Running);
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  w->acquireddata(Point(0.25));
+  w->acquireddata(Point(0.75));
+  EXPECT_NEAR(slot.Y[3], 0.75, 1e-12);
+  EXPECT_EQ(spectro::gCurrentWavelengths[1], 301.0f);  // no move after the last point
+  EXPECT_EQ(w->Data.ScanState, 6);
+  EXPECT_EQ(w->Timerscan->interval(), 50);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_EQ(w->Data.SaturationSeen, 0);
+  w->Timerscan->stop();
+}
+
+TEST_F(SteppedPointsTest, ReverseScansWalkDownAndAverageRepeats) {
+  GraphSP* w = prepare(-1);
+  ASSERT_NE(w, nullptr);
+  graph::DataSet& slot = w->state().Plots.Slot[1];
+  slot.Y[3] = 2.0;
+  w->Data.ScanCounter = 3;
+  w->AverageOpt->setChecked(true);
+  w->acquireddata(Point(5.0));
+  EXPECT_NEAR(slot.Y[3], 3.0, 1e-12);
+  EXPECT_EQ(w->Data.PointIndex, 2);
+  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
+  w->Timerscan->stop();
+}
+
+// A saturated input seen while a point is averaged is remembered for the end of the run.
+TEST_F(SteppedPointsTest, ASaturatedInputIsSeen) {
+  GraphSP* w = prepare(0);
+  ASSERT_NE(w, nullptr);
+  acq::AcquiredBlock b = Point(1.0);
+  b(0, 2) = -10.0;
+  w->acquireddata(b);
+  EXPECT_EQ(w->Data.SaturationSeen, -1);
 }
 
 }  // namespace
