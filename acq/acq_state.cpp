@@ -3,16 +3,19 @@
 namespace acq {
 
 void ResetAcqState() {
+  gMeterBaseLineValue = 0;
+  gMeterBlankValue = 0;
+  gMeterSubtractBlank = 0;
+  spectro::gChannelReferences = spectro::ChannelReferences{};
+  spectro::gHighVoltage = {};
   gScopeSettings = ScopeSettings{};
   gScopeFormParam = 0;
-  gChannelReferences = ChannelReferences{};
   gAnisotropyCalibration = AnisotropyCalibration{};
   gCdCalibration = CdCalibration{};
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
   gAcquisitionBusy = 0;
-  gHighVoltage = {};
   gSavedHighVoltage = {};
   gHighVoltageOn = 0;
   gHVProtectionActive = {};

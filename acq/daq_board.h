@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "data/plot_set.h"
 #include "platform/board.h"
 
 namespace acq {
@@ -82,9 +83,8 @@ void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list);
 std::int16_t TemperatureInputChannel();
 
 // Channel slot of the Peltier temperature in the acquisition windows.
-inline constexpr std::int16_t kTemperatureSignalSlot = 4;
 inline std::int16_t TemperatureSignalSlot() {
-  return kTemperatureSignalSlot;
+  return data::kTemperatureSignalSlot;
 }
 
 void OpenShutterIfInstalled();

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/ui/dialog_helpers.h"
+#include "app/board_back_end.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
+#include "app/ui/window_handlers.h"
+#include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
 #include "sim/sim_board.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
+  app::InstallBoardBackEnd();
   app::InstallWindowHandlers();
   installTestAutoClose();
   const auto spectrometerBench = startSpectrometerBench(argc, argv);

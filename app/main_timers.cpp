@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "acq/daq_board.h"
-#include "app/app_state.h"
+#include "app/settings_catalogue.h"
+#include "core/app_state.h"
 #include "platform/event_wait.h"
+#include "spectro/driver_links.h"
 #include "spectro/j810_driver.h"
-#include "spectro/zel250_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_driver.h"
 
 namespace app {
 namespace {
@@ -24,9 +26,9 @@ void countDown(std::int16_t& ticks) {
 }  // namespace
 
 void CountDownTicks() {
-  countDown(gTickCountdown1);
-  countDown(gTickCountdown2);
-  countDown(gTickCountdown3);
+  countDown(core::gTickCountdown1);
+  countDown(core::gTickCountdown2);
+  countDown(core::gTickCountdown3);
 }
 
 ToolTimer::ToolTimer(QObject* parent)
@@ -49,9 +51,9 @@ void ToolTimer::detectionReading() {
   // A reading the board could not make finds no detector set.
   const bool read = counter.readCount(count) == platform::kBoardOk;
   counter.stop();
-  const std::int16_t present = read && count <= kDekPresentMaxCount ? kTrue : kFalse;
+  const std::int16_t present = read && count <= kDekPresentMaxCount ? core::kTrue : core::kFalse;
   spectro::DekSetPresence& sets = spectro::gDekSetPresent;
-  switch (gToolTimerStep) {
+  switch (core::gToolTimerStep) {
     case 0:
       sets.Dek450OnSet1 = present;
       counter.setSetting(kCounterSourceSetting, kDek250Set1Source);
@@ -66,8 +68,8 @@ void ToolTimer::detectionReading() {
     default:
       break;
   }
-  ++gToolTimerStep;
-  if (gToolTimerStep >= 3) {
+  ++core::gToolTimerStep;
+  if (core::gToolTimerStep >= 3) {
     Timertool.stop();
     counter.reset();
   } else {
@@ -77,13 +79,13 @@ void ToolTimer::detectionReading() {
 }
 
 void ToolTimer::Timertool_Timer() {
-  switch (gToolTimerMode) {
+  switch (core::gToolTimerMode) {
     case kToolDetectDekSets:
       detectionReading();
       break;
     case kToolDriverWait:
     case kToolSettleWait:
-      gToolTimerElapsed = kTrue;
+      core::gToolTimerElapsed = core::kTrue;
       Timertool.stop();
       break;
     case kToolJ810Measure:
@@ -107,18 +109,34 @@ void StartToolTimer(std::int16_t mode, int intervalMs) {
   ToolTimer* tool = CurrentToolTimer();
   if (!tool) return;
   tool->Timertool.setInterval(std::max(intervalMs, 0));
-  gToolTimerMode = mode;
+  core::gToolTimerMode = mode;
   tool->Timertool.start();
 }
 
 bool WaitToolTimer(std::int16_t mode, int intervalMs) {
-  gToolTimerElapsed = kFalse;
+  core::gToolTimerElapsed = core::kFalse;
   StartToolTimer(mode, intervalMs);
-  const auto result = platform::ProcessEventsUntil([] { return gToolTimerElapsed != kFalse; },
-                                                   std::max(intervalMs, 0) + kToolWaitSlackMs);
+  const auto result =
+      platform::ProcessEventsUntil([] { return core::gToolTimerElapsed != core::kFalse; },
+                                   std::max(intervalMs, 0) + kToolWaitSlackMs);
   if (result == platform::WaitResult::Done) return true;
   if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
   return false;
+}
+
+void InstallDriverLinks() {
+  spectro::gDriverLinks.waitToolTimer = [](std::int16_t mode, int ms) {
+    return WaitToolTimer(mode, ms);
+  };
+  spectro::gDriverLinks.startToolTimer = [](std::int16_t mode, int ms) {
+    if (!CurrentToolTimer()) return false;
+    StartToolTimer(mode, ms);
+    return true;
+  };
+  spectro::gDriverLinks.stopToolTimer = [] {
+    if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
+  };
+  spectro::gDriverLinks.readGlobalModeSettings = ReadGlobalModeSettings;
 }
 
 }  // namespace app

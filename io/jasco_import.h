@@ -64,4 +64,7 @@ bool IsJascoTimeUnit(std::int32_t code);
 // puts the path on the recent-file list; reports its own errors.
 void ImportJascoFile(const std::string& path);
 
+// The Load dialog's preview of a Jasco file header, lines ended by CR LF.
+std::string JascoPreviewText(const JascoRecord& record);
+
 }  // namespace io

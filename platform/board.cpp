@@ -1,5 +1,9 @@
 #include "platform/board.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 #include <charconv>
 
 namespace platform {
@@ -97,6 +101,28 @@ Board* SetCurrentBoard(Board* board) {
   Board* previous = current();
   current() = board;
   return previous;
+}
+
+namespace {
+BoardBackEnd& backEnd() {
+  static BoardBackEnd b;
+  return b;
+}
+}  // namespace
+
+BoardBackEnd SetBoardBackEnd(BoardBackEnd next) {
+  BoardBackEnd previous = std::move(backEnd());
+  backEnd() = std::move(next);
+  return previous;
+}
+
+Board& BoardInUse() {
+  if (Board* board = CurrentBoard()) return *board;
+  if (!backEnd()) {
+    std::fprintf(stderr, "No acquisition board back end installed\n");
+    std::abort();
+  }
+  return backEnd()();
 }
 
 }  // namespace platform

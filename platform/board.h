@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -284,5 +285,14 @@ class Board {
 Board* CurrentBoard();
 // Installs a board and returns the previous one.
 Board* SetCurrentBoard(Board* board);
+
+// Where the board comes from when none is installed yet: the program chooses the back end at
+// start-up (the vendor's board or the simulated one); it installs its board and returns it.
+using BoardBackEnd = std::function<Board&()>;
+// Sets the back end and returns the previous one.
+BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
+// The current board; without one, the back end's. Without either the program cannot run: it
+// stops with a message.
+Board& BoardInUse();
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "spectro/spectro_state.h"
 
 namespace spectra {
@@ -13,7 +13,7 @@ namespace spectra {
 namespace {
 
 std::int32_t RoundToInt32(double v) {
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (!(r >= std::numeric_limits<std::int32_t>::min()))
     return std::numeric_limits<std::int32_t>::min();
   if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
@@ -102,9 +102,9 @@ int ScanSlotsNeeded(const ScanPlotRequest& request) {
   return request.TracesPerPoint == 2 && request.BaseLineRun == 0 ? 2 : 1;
 }
 
-int FreeSlotCount(const graph::PlotSet& set) {
+int FreeSlotCount(const data::PlotSet& set) {
   int free = 0;
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
     if (set.Slot[static_cast<std::size_t>(k)].isFree()) ++free;
   }
   return free;
@@ -112,18 +112,18 @@ int FreeSlotCount(const graph::PlotSet& set) {
 
 namespace {
 
-int FirstFreeSlot(const graph::PlotSet& set) {
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+int FirstFreeSlot(const data::PlotSet& set) {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
     if (set.Slot[static_cast<std::size_t>(k)].isFree()) return k;
   }
   return 0;
 }
 
 // One new slot on the grid, at the end of the legend.
-int OpenSlot(graph::PlotSet& set, const ScanPlotRequest& request, const std::string& prefix,
+int OpenSlot(data::PlotSet& set, const ScanPlotRequest& request, const std::string& prefix,
              const std::string& yUnit, const std::function<void(int)>& shown) {
   const int k = FirstFreeSlot(set);
-  graph::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   PrepareScanArrays(slot.X, slot.Y, slot.PointCount, slot.Header, request.StartWavelength);
   set.PlotCount = static_cast<std::int16_t>(set.PlotCount + 1);
   set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = static_cast<std::int16_t>(k);
@@ -137,10 +137,10 @@ int OpenSlot(graph::PlotSet& set, const ScanPlotRequest& request, const std::str
 
 }  // namespace
 
-bool AddScanSlots(graph::PlotSet& set, const ScanPlotRequest& request, ScanPlotSlots& out,
+bool AddScanSlots(data::PlotSet& set, const ScanPlotRequest& request, ScanPlotSlots& out,
                   const std::function<void(int slot)>& shown) {
   const int needed = ScanSlotsNeeded(request);
-  if (FreeSlotCount(set) < needed || set.PlotCount + needed > graph::kMaxSlots) return false;
+  if (FreeSlotCount(set) < needed || set.PlotCount + needed > data::kMaxSlots) return false;
   out = ScanPlotSlots{};
   out.Scan = static_cast<std::int16_t>(OpenSlot(set, request, "Scan", request.YUnit, nullptr));
   set.ActiveSlot = out.Scan;
@@ -160,13 +160,13 @@ bool LocateScanInSpectrum(const data::DataSetHeader& Header, float F, std::int32
   const float stored = (Header.LastX - Header.FirstX) / static_cast<float>(Header.PointCount - 1);
   if (!(stored > 0)) return false;
   if (Header.FirstX > F || Header.LastX < last || stored > S) return false;
-  const double ratio = app::RoundHalfEven(static_cast<double>(S / stored));
+  const double ratio = core::RoundHalfEven(static_cast<double>(S / stored));
   double start;
   if (Descending == 0) {
-    start = app::RoundHalfEven(static_cast<double>((F - Header.FirstX) / stored + 1.0f));
+    start = core::RoundHalfEven(static_cast<double>((F - Header.FirstX) / stored + 1.0f));
   } else {
-    start = app::RoundHalfEven(static_cast<double>(static_cast<float>(Header.PointCount) -
-                                                   (Header.LastX - last) / stored));
+    start = core::RoundHalfEven(static_cast<double>(static_cast<float>(Header.PointCount) -
+                                                    (Header.LastX - last) / stored));
   }
   // The indexes walk a 16-bit counter: a stored spectrum too long for it is not usable.
   if (!FitsInt16(ratio) || !FitsInt16(start) || start < 1 || start > Header.PointCount) {
@@ -210,7 +210,7 @@ double StoredValueAt(const std::vector<double>& X, const std::vector<double>& Y,
     if (wavelength == 0) return 0;
     x = 1e7 / wavelength;
   }
-  double y = app::YAtExactX(x, X, Y, count);
+  double y = core::YAtExactX(x, X, Y, count);
   if (yMilli != 0) y *= 0.001;
   return y;
 }

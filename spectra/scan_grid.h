@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace spectra {
 
@@ -51,12 +51,12 @@ struct ScanPlotSlots {
 };
 // Free slots a scan needs: 1, or 2 with the HV plot.
 int ScanSlotsNeeded(const ScanPlotRequest& request);
-int FreeSlotCount(const graph::PlotSet& set);
+int FreeSlotCount(const data::PlotSet& set);
 // Opens the scan's slots in the first free slots: arrays on the grid, name, comment, units, the
 // legend order and PlotCount; `shown(slot)` is called once per new slot, after it was put at the
 // end of the legend (to draw it). The scan slot ends active. Refuses (false, nothing changed)
 // when fewer slots are free than needed: no slot in use is ever overwritten.
-bool AddScanSlots(graph::PlotSet& set, const ScanPlotRequest& request, ScanPlotSlots& out,
+bool AddScanSlots(data::PlotSet& set, const ScanPlotRequest& request, ScanPlotSlots& out,
                   const std::function<void(int slot)>& shown);
 
 // Places a scan of N points from F (lowest wavelength) in steps S on a stored spectrum: Start

@@ -4,9 +4,6 @@ namespace spectra {
 
 void ResetSpectraState() {
   gSpectraFormParam = 0;
-  gMeterBaseLineValue = 0;
-  gMeterBlankValue = 0;
-  gMeterSubtractBlank = 0;
   gSpectraClearPlots = 0;
   gSpectraClearBlank = 0;
   gSpectraClearBaseLine = 0;

@@ -12,11 +12,6 @@ inline std::int16_t gSpectraFormParam = 0;
 inline constexpr std::int16_t kAverageBit = 0x40;
 inline constexpr std::int16_t kRedrawBit = 0x80;
 inline constexpr std::int16_t kAutoscaleBit = 0x200;
-// Base-line and blank values at the current wavelength, and the Substract box, for the
-// voltmeter's conversion.
-inline double gMeterBaseLineValue = 0;
-inline double gMeterBlankValue = 0;
-inline std::int16_t gMeterSubtractBlank = 0;
 
 // --- Shared with the scanning set-up (flags, -1 / 0) ------------------------------------------
 // The next InitAcq removes every plot, discards the blank, discards the base line. InitAcq reads

@@ -1,7 +1,7 @@
 #include "spectra/spectrum_comments.h"
 
 #include "acq/acq_state.h"
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "spectra/scan_grid.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
@@ -13,17 +13,17 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 
 std::string StrOf(float v) {
-  return app::VbStrText(v, 7);
+  return core::VbStrText(v, 7);
 }
 
 // The high voltage as a whole number (half to even) in the Str form.
 std::string HighVoltageText(double v) {
-  return app::VbStrText(app::RoundHalfEven(v), 15);
+  return core::VbStrText(core::RoundHalfEven(v), 15);
 }
 
 std::string TemperatureText(const CommentInputs& in) {
   if (!in.TemperatureValid) return std::string();
-  return std::string("  Temp=") + app::VbSingleTextDot(in.Temperature) +
+  return std::string("  Temp=") + core::VbSingleTextDot(in.Temperature) +
          " \xB0"
          "C";
 }
@@ -60,7 +60,7 @@ CommentInputs CurrentCommentInputs() {
   in.StepDuration = d >= 0 && d < spectro::kAcquisitionDurationCount
                         ? spectro::gAcquisitionDurations[static_cast<std::size_t>(d)]
                         : 0.0f;
-  in.HighVoltage = acq::gHighVoltage[0];
+  in.HighVoltage = spectro::gHighVoltage[0];
   in.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   in.Temperature = ucn::gUcnTemperature.Celsius;
   in.PhotodiodeGain = acq::gZel250Settings.PhotodiodeGain;
@@ -109,7 +109,7 @@ std::string Zel450SpectrumComment(const CommentInputs& in) {
       t += kCrLf;
     }
   }
-  t += "Acq duration = " + app::VbSingleTextDot(in.StepDuration) + " s" + kCrLf;
+  t += "Acq duration = " + core::VbSingleTextDot(in.StepDuration) + " s" + kCrLf;
   t += "HV = " + HighVoltageText(in.HighVoltage) + " V";
   t += TemperatureText(in);
   return t;

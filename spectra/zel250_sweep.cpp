@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "spectra/scan_grid.h"
 #include "spectro/wave_pulse_table.h"
 
@@ -18,7 +18,7 @@ std::size_t At(std::int32_t i) {
 }
 
 std::int32_t WholeNm(float wavelength) {
-  return static_cast<std::int32_t>(app::RoundHalfEven(static_cast<double>(wavelength)));
+  return static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(wavelength)));
 }
 
 // The table row of a whole wavelength; null outside 200..1010 nm.
@@ -188,7 +188,7 @@ double ConvertSweepValue(double y, std::int16_t mode, double base, bool yMilli, 
   if (mode == 1) {
     y = DivProtect(100 * y, base, BadValues);
   } else if (mode == 2) {
-    y = app::SafeLog10Ratio(base, y, BadValues);
+    y = core::SafeLog10Ratio(base, y, BadValues);
     y = std::clamp(y, -5.0, 5.0);
   }
   if (yMilli) y *= 1000;

@@ -3,17 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/main_timers.h"
-#include "app/vb_text.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/vb_text.h"
 #include "graph/graph_window.h"
+#include "platform/board.h"
+#include "spectro/driver_links.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
+
+namespace {
+
+// The low 15 bits of a word, most significant first, on line 2 of port 0 with a clock pulse on
+// line 1 per bit, then latched by a pulse on line 0.
+platform::BoardStatus ShiftWord(std::int32_t word) {
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+  for (int line : {0, 1, 2}) {
+    if (platform::BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
+  }
+  for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
+    if (platform::BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
+    if (platform::BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
+    if (platform::BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
+  }
+  if (platform::BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
+  if (platform::BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
+  return dio.writeLine(0, 0, 0);
+}
+
+}  // namespace
 namespace {
 
 constexpr std::int16_t kTrue = -1;
@@ -26,7 +46,7 @@ std::int32_t filterPattern(std::int16_t code) {
 }
 
 std::int16_t cdGainEntry() {
-  const auto& cd = acq::gCdCalibration;
+  const auto& cd = spectro::gCdCalibration;
   const int index = cd.GainIndex - 1;  // GainIndex counts from 1
   return index >= 0 && index < static_cast<int>(cd.CdGain.size())
              ? static_cast<std::int16_t>(cd.CdGain[static_cast<std::size_t>(index)])
@@ -62,22 +82,22 @@ std::int32_t Dek250Set2ControlWord() {
 std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts) {
   // The DAC takes 0..10 V: a value outside is held at the nearer end, never wrapped.
   const std::int32_t mv = std::clamp<std::int32_t>(millivolts, 0, 10000);
-  const auto code = static_cast<std::int32_t>(app::RoundHalfEven(mv * 4095.0 / 10000)) & 0xFFF;
+  const auto code = static_cast<std::int32_t>(core::RoundHalfEven(mv * 4095.0 / 10000)) & 0xFFF;
   const std::int32_t destination = channel == 0 ? 6 : channel == 1 ? 1 : 0;
   return code * 8 + destination;
 }
 
 platform::BoardStatus WriteDek450Control() {
-  return acq::ShiftOutWord(Dek450ControlWord());
+  return ShiftWord(Dek450ControlWord());
 }
 platform::BoardStatus WriteDek250Set1Control() {
-  return acq::ShiftOutWord(Dek250Set1ControlWord());
+  return ShiftWord(Dek250Set1ControlWord());
 }
 platform::BoardStatus WriteDek250Set2Control() {
-  return acq::ShiftOutWord(Dek250Set2ControlWord());
+  return ShiftWord(Dek250Set2ControlWord());
 }
 platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts) {
-  return acq::ShiftOutWord(DekDacWord(channel, millivolts));
+  return ShiftWord(DekDacWord(channel, millivolts));
 }
 
 void ApplyDetectorGain(std::int16_t code) {
@@ -114,40 +134,40 @@ void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoH
   if (dek.Dek450OnSet1 == kTrue) {
     if (applySignalKind != 0) {
       std::int16_t kind = 1;
-      if (app::gActiveWindowMode == graph::kSpectraWindow) {
+      if (core::gActiveWindowMode == graph::kSpectraWindow) {
         const std::int16_t mode = gScanSettings.Mode;
         kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
-      } else if (app::gActiveWindowMode == graph::kChartWindow) {
+      } else if (core::gActiveWindowMode == graph::kChartWindow) {
         const std::int16_t mode = chart::gChartSettings.Mode1;
         kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
       } else {
-        const std::int16_t mode = acq::gScopeSettings.Mode1;
+        const std::int16_t mode = spectro::gScopeSettings.Mode1;
         kind = mode == 8 || mode == 5 ? 3 : mode == 4 ? 2 : 1;
       }
       c.SignalKind = kind;
       if (kind == 2) c.CDRange = cdGainEntry();
     }
     if (applyAutoHv1 != 0) {
-      if (autoHv1 == 0 && c.AutoHV == kTrue && acq::gHighVoltageOn == kTrue) rewriteHv1 = kTrue;
+      if (autoHv1 == 0 && c.AutoHV == kTrue && spectro::gHighVoltageOn == kTrue) rewriteHv1 = kTrue;
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
       WriteDek450Control();
-      if (c.AutoHV == kTrue) setHv(1, acq::gCdCalibration.HTZEL450 * 100);
+      if (c.AutoHV == kTrue) setHv(1, spectro::gCdCalibration.HTZEL450 * 100);
     }
-    const double kDac0 = acq::gCdCalibration.kDac0;
+    const double kDac0 = spectro::gCdCalibration.kDac0;
     const double nm = gCurrentWavelengths[0];
     if (c.SignalKind == 2 || c.SignalKind == 3) {
       const double factor = c.SignalKind == 2 ? 1 : 2;
       const double mv =
-          std::clamp(app::RoundHalfEven(factor * kDac0 * 1000 * nm), -32768.0, 32767.0);
+          std::clamp(core::RoundHalfEven(factor * kDac0 * 1000 * nm), -32768.0, 32767.0);
       WriteDekDac(0, static_cast<std::int32_t>(mv));
     }
   }
   if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
   if (dek.Dek250OnSet2 != 0 && applyAutoHv2 != 0) c.Set2AutoHV = autoHv2;
-  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, acq::gHighVoltage[0]);
-  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, acq::gHighVoltage[1]);
+  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, spectro::gHighVoltage[0]);
+  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, spectro::gHighVoltage[1]);
 }
 
 std::int16_t GetZel450SignalChannel() {
@@ -183,7 +203,7 @@ void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::i
         break;
     }
   }
-  const bool spectra = app::gActiveWindowMode == graph::kSpectraWindow;
+  const bool spectra = core::gActiveWindowMode == graph::kSpectraWindow;
   const bool swap = spectra ? signalType >= 3 && signalType <= 5
                             : signalType == 4 || signalType == 8 || signalType == 5;
   if (swap) std::swap(values[1], values[2]);
@@ -192,7 +212,7 @@ void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::i
 void OpenZel450Shutter(std::int16_t wait) {
   gDekControl.ShutterClosed = 0;
   WriteDek450Control();
-  if (wait == kTrue) app::WaitToolTimer(app::kToolSettleWait, 250);
+  if (wait == kTrue && gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolSettleWait, 250);
 }
 
 void CloseZel450Shutter() {

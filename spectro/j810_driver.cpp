@@ -5,26 +5,25 @@
 #include <utility>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/settings_access.h"
-#include "app/spectrometer_port.h"
-#include "app/status_message.h"
-#include "app/vb_text.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "spectro/j810_fields.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 
 namespace spectro {
 namespace {
 
-using app::kSerialAccepted;
-using app::kSerialBadReply;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
 using link::exchange;
 
 // The last kinetics parameters, which bound the measurement's wait.
@@ -44,18 +43,18 @@ struct SelfCheck {
 
 void connectAndCheck() {
   while (true) {
-    app::ShowStatusMessage("CONNECTING J810");
+    core::ShowStatusMessage("CONNECTING J810");
     const std::int16_t st = exchange("AZ", 1, 2000);
-    app::HideStatusMessage();
+    core::HideStatusMessage();
     platform::MsgResult answer;
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
                                 platform::MsgButtons::RetryCancel);
-      gJ810Connected = app::kFalse;
-    } else if (app::gSerialReply != "00") {
+      gJ810Connected = core::kFalse;
+    } else if (core::gSerialReply != "00") {
       answer = platform::MsgBox("J810 initialization error .", platform::MsgButtons::RetryCancel);
     } else {
-      gJ810Connected = app::kTrue;
+      gJ810Connected = core::kTrue;
       break;
     }
     if (answer != platform::MsgResult::Retry) break;
@@ -95,39 +94,39 @@ void connectAndCheck() {
         {"", "PR1", 25, 2000, "", {}},
     };
     for (const SelfCheck& c : checks) {
-      if (*c.status) app::ShowStatusMessage(c.status);
+      if (*c.status) core::ShowStatusMessage(c.status);
       if (exchange(c.command, c.replyId, c.timeoutMs) != kSerialAccepted) continue;
-      if (c.replyId == 2) ShowJ810Alarms(app::gSerialReply);
+      if (c.replyId == 2) ShowJ810Alarms(core::gSerialReply);
       for (const auto& [reply, text] : c.faults) {
-        if (app::gSerialReply == reply) {
+        if (core::gSerialReply == reply) {
           platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, c.title);
         }
       }
     }
   }
-  app::HideStatusMessage();
+  core::HideStatusMessage();
 }
 
 std::int16_t runOperation(std::int16_t code, double value, const std::string& text) {
   const std::string number = link::dotText(value);
   switch (code) {
     case 1:
-      return app::gSerialStatus;
+      return core::gSerialStatus;
     case 3:
-      app::ShowStatusMessage("SETTING HT");
+      core::ShowStatusMessage("SETTING HT");
       return exchange("PH" + number, 13, 2000);
     case 4:
-      app::ShowStatusMessage("SETTING SLITS");
+      core::ShowStatusMessage("SETTING SLITS");
       return exchange("PB" + number, 15, 30000);
     case 5: {
-      app::ShowStatusMessage("SETTING WAVELENGTH");
+      core::ShowStatusMessage("SETTING WAVELENGTH");
       const std::int16_t st = exchange("PW" + number, 16, 2000);
       if (st != kSerialAccepted) return st;
       // Each chunk without the final status restarts the 30 s; the move is capped overall.
       return exchange("JW" + number, 17, 30000, 1, kJ810MoveCapMs);
     }
     case 6:
-      app::ShowStatusMessage("SETTING SHUTTER");
+      core::ShowStatusMessage("SETTING SHUTTER");
       return exchange("PF" + number, 14, 2000);
     case 7:
       return exchange("BW", 11, 2000);
@@ -170,7 +169,7 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
 
 std::optional<float> readValue(std::int16_t code) {
   if (SendJ810Command(code, 0) != kSerialAccepted) return std::nullopt;
-  const auto v = link::readNumber(app::gSerialReply);
+  const auto v = link::readNumber(core::gSerialReply);
   if (!v) return std::nullopt;
   return static_cast<float>(*v);
 }
@@ -178,7 +177,7 @@ std::optional<float> readValue(std::int16_t code) {
 std::optional<std::int16_t> readFlag(std::int16_t code) {
   const auto v = readValue(code);
   if (!v || std::fabs(*v) > 32767) return std::nullopt;
-  return static_cast<std::int16_t>(app::RoundHalfEven(*v));
+  return static_cast<std::int16_t>(core::RoundHalfEven(*v));
 }
 
 // The text without its first and last character.
@@ -191,24 +190,24 @@ std::string inner(const std::string& s) {
 std::int16_t SendJ810Command(std::int16_t code, std::int16_t connect, double value,
                              const std::string& text) {
   if (link::exchangeWaiting()) return kSerialBadReply;
-  app::gSerialDevice = app::kSerialJ810;
+  core::gSerialDevice = core::kSerialJ810;
   if (connect == 1 || !gJ810Connected) connectAndCheck();
   if (!gJ810Connected) {
-    return app::gSerialStatus == kSerialAccepted ? kSerialBadReply : app::gSerialStatus;
+    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
   const std::int16_t st = runOperation(code, value, text);
-  app::HideStatusMessage();
+  core::HideStatusMessage();
   return st;
 }
 
 void ParseJ810Reply() {
   const std::string s = link::takeInput();
   const std::size_t n = s.size();
-  std::int16_t& status = app::gSerialStatus;
-  const std::int16_t id = app::gSerialExpectedReply;
+  std::int16_t& status = core::gSerialStatus;
+  const std::int16_t id = core::gSerialExpectedReply;
   const char first = n > 0 ? s[0] : '\0';
   const auto judge = [&](bool ok, const std::string& kept) {
-    if (ok) app::gSerialReply = kept;
+    if (ok) core::gSerialReply = kept;
     status = ok ? kSerialAccepted : kSerialBadReply;
   };
   switch (id) {
@@ -223,14 +222,14 @@ void ParseJ810Reply() {
       return judge(first == 'X' && n >= 2, inner(s));
     case 17:
       if (n < 4 || s[n - 4] != 'Z') {
-        app::RestartSerialReplyTimeout();  // the grating still moves
+        spectro::RestartSerialReplyTimeout();  // the grating still moves
       } else {
         status = s.compare(n - 3, 2, "00") == 0 ? kSerialAccepted : kSerialBadReply;
       }
       return;
     case 30:
       // Measurement records go to the window that asked for them; it ends the wait.
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) {
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
         window->acquireddata_J810(s);
       }
       return;
@@ -309,7 +308,7 @@ std::optional<std::int16_t> ReadJ810LampState() {
 
 bool ReadJ810Meters() {
   if (SendJ810Command(20, 0) != kSerialAccepted) return false;
-  const std::string& body = app::gSerialReply;
+  const std::string& body = core::gSerialReply;
   std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
                          GetJ810HexField(body, 3)};
   const float divisor = GetJ810HexField(body, 4);
@@ -335,7 +334,7 @@ bool CheckJ810Bandwidth(float nm) {
 void ShowJ810Alarms(const std::string& reply) {
   const double v = link::readNumber(reply).value_or(0);
   if (!(std::fabs(v) < 2e9)) return;
-  const auto bits = static_cast<long long>(app::RoundHalfEven(v));
+  const auto bits = static_cast<long long>(core::RoundHalfEven(v));
   std::string text;
   if (bits & 1) text += "Abnormal lamp temperature\r\n";
   if (bits & 2) text += "Insufficient lamp coolant flow\r\n";
@@ -364,11 +363,11 @@ void InitJ810() {
 }
 
 void ReadJ810Settings() {
-  using app::ReadIniInt16;
-  const std::string& p = app::gProfilePath;
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
-  gEmissionMonoPresent = app::kFalse;
-  auto& scope = acq::gScopeSettings;
+  gEmissionMonoPresent = core::kFalse;
+  auto& scope = spectro::gScopeSettings;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
   scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
   scope.TimeBasesNb = 1;
@@ -383,7 +382,7 @@ void ReadJ810Settings() {
   // The sensitivity divides the CD: only the instrument's three codes are taken.
   const std::int16_t gain = ReadIniInt16("J810", "CDGain", 10, p);
   gScanSettings.CDGain = gain == 200 || gain == 10 || gain == 1 ? gain : std::int16_t{10};
-  if (!app::gBoardPresent) {
+  if (!core::gBoardPresent) {
     scope.ChannelCount = 1;
     scope.ChCount = 1;
     chart.ChannelsCount = 1;

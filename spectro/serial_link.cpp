@@ -4,25 +4,25 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/spectrometer_port.h"
+#include "core/app_state.h"
+#include "spectro/spectrometer_port.h"
 
 namespace spectro::link {
 
 bool exchangeWaiting() {
-  const app::SpectrometerPort* port = app::CurrentSpectrometerPort();
+  const spectro::SpectrometerPort* port = spectro::CurrentSpectrometerPort();
   return port && port->exchangeWaiting();
 }
 
 std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                       std::int16_t threshold, std::int32_t overallMs) {
-  app::gSerialExpectedReply = replyId;
-  app::gSerialCommand = text + '\r';
-  return app::SendSerialCommand(timeoutMs, threshold, overallMs);
+  core::gSerialExpectedReply = replyId;
+  core::gSerialCommand = text + '\r';
+  return spectro::SendSerialCommand(timeoutMs, threshold, overallMs);
 }
 
 std::string takeInput() {
-  app::SpectrometerPort* port = app::CurrentSpectrometerPort();
+  spectro::SpectrometerPort* port = spectro::CurrentSpectrometerPort();
   return port ? port->MSComm.Input() : std::string();
 }
 
@@ -49,7 +49,7 @@ std::string dotText(double v) {
 }
 
 bool openPort(std::int16_t comNumber, const char* settings) {
-  app::SpectrometerPort* port = app::CurrentSpectrometerPort();
+  spectro::SpectrometerPort* port = spectro::CurrentSpectrometerPort();
   if (!port) return false;
   platform::SerialPort& com = port->MSComm;
   com.close();

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/calibration.h"
 #include "spectro/scan_setup.h"
+#include "spectro/scope_settings.h"
 
 namespace spectro {
 
@@ -64,7 +66,31 @@ inline std::int16_t gFactoryTestOpen = 0;
 // The J-810's meter readings CD, DC and HT, in its raw units (ReadJ810Meters).
 inline std::array<double, 3> gJ810Meters{};
 
+// --- Acquisition set-up shared with the kinetics acquisition (reset by the acquisition) --------
+// The kinetics set-up, whose modes the instrument settings readers write; the CD calibration and
+// the ZEL-250 adaptor settings the detector words use; whether the HV is switched on; the last
+// adaptor configuration value and DAC values sent.
+inline ScopeSettings gScopeSettings;
+inline CdCalibration gCdCalibration;
+inline Zel250AdaptorSettings gZel250Settings;
+inline std::int16_t gHighVoltageOn = 0;
+inline std::int16_t gAdaptorConfigWord = 0;
+inline std::array<std::int16_t, 4> gAdaptorDacCache{};
+
 // Puts every value above back to its start-of-process value (tests).
+// Reference levels of the two channel sets (index 1 and 2), in volts.
+struct ChannelReferences {
+  std::array<float, 3> V0{};     // transmittance and absorbance reference; the DC level for CD
+  std::array<float, 3> ZeroA{};  // offset of the set's first channel
+  std::array<float, 3> ZeroB{};  // offset of the set's second channel
+  std::array<float, 3> CD0{};    // CD zero
+  float G = 1.0f;                // G factor of the T-format anisotropy
+};
+// Channel references of the acquisition set-ups, and the photomultiplier high voltages (V, 0 to
+// 1000) that the acquisition board applies: the acquisition and the drivers both use them.
+inline ChannelReferences gChannelReferences;
+inline std::array<double, 2> gHighVoltage{};
+
 void ResetSpectroState();
 
 }  // namespace spectro

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "acq/acq_state.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
@@ -101,7 +100,7 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(acq::gHighVoltage[0]));
+  return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(spectro::gHighVoltage[0]));
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,

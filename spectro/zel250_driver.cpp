@@ -4,34 +4,33 @@
 #include <cmath>
 #include <string>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/settings_access.h"
-#include "app/spectrometer_port.h"
-#include "app/status_message.h"
-#include "app/vb_text.h"
-#include "app/wait_cursor.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
+#include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/board.h"
 #include "platform/msgbox.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
 
 namespace spectro {
 namespace {
 
-using app::kSerialAccepted;
-using app::kSerialBadReply;
-using app::kSerialWaiting;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialWaiting;
 using link::exchange;
 
 constexpr int kLowNm = 200;
 constexpr int kHighNm = 1010;
 
 long long clampNm(double nm) {
-  return std::clamp<long long>(static_cast<long long>(app::RoundHalfEven(nm)), kLowNm, kHighNm);
+  return std::clamp<long long>(static_cast<long long>(core::RoundHalfEven(nm)), kLowNm, kHighNm);
 }
 
 float offsetOf(std::int16_t monochromator) {
@@ -40,22 +39,22 @@ float offsetOf(std::int16_t monochromator) {
 
 // Tenths of a nanometre of a whole value, unchanged.
 std::string tenths(double nm) {
-  return link::signedText(static_cast<long long>(app::RoundHalfEven(nm)) * 10);
+  return link::signedText(static_cast<long long>(core::RoundHalfEven(nm)) * 10);
 }
 
 bool replyIsNumber() {
-  return link::readNumber(app::gSerialReply).has_value();
+  return link::readNumber(core::gSerialReply).has_value();
 }
 
 // The connect sequence and, when the instrument asks for it, its initialisation.
 void connectAndInitialise() {
   int silentRetries = 0;
   while (true) {
-    app::ShowStatusMessage("CONNECTING ZEL-250");
+    core::ShowStatusMessage("CONNECTING ZEL-250");
     const std::int16_t st = exchange("prod load p", 1, 2000);
-    app::HideStatusMessage();
-    if (st == kSerialAccepted && app::gSerialReply.rfind("FP", 0) == 0) {
-      gZel250Connected = app::kTrue;
+    core::HideStatusMessage();
+    if (st == kSerialAccepted && core::gSerialReply.rfind("FP", 0) == 0) {
+      gZel250Connected = core::kTrue;
       break;
     }
     // Something that is not the identity: ask again, a few times, before asking the user.
@@ -65,15 +64,15 @@ void connectAndInitialise() {
     }
     const platform::MsgResult answer = platform::MsgBox(
         "ZEL-250 doesn't respond. Check the serial link.", platform::MsgButtons::RetryCancel);
-    gZel250Connected = app::kFalse;
+    gZel250Connected = core::kFalse;
     if (answer != platform::MsgResult::Retry) break;
     silentRetries = 0;
   }
   if (gZel250Connected) {
     if (exchange("init load p", 2, 2000) == kSerialAccepted) {
-      const std::string state = app::gSerialReply;
+      const std::string state = core::gSerialReply;
       if (state == "-1") {
-        app::ShowStatusMessage("Initializing ZEL-250. Please wait. ");
+        core::ShowStatusMessage("Initializing ZEL-250. Please wait. ");
         if (exchange("0 init set", 3, 45000) != kSerialAccepted) {
           platform::MsgBox("Impossible to initialize ZEL-250");
         }
@@ -85,7 +84,7 @@ void connectAndInitialise() {
       }
     }
   }
-  app::HideStatusMessage();
+  core::HideStatusMessage();
 }
 
 // A slit state: shutter, then the bandwidth of an open slit.
@@ -113,14 +112,14 @@ std::int16_t setWavelength(double value, std::int16_t monochromator, const char*
 std::int16_t readSlit(const char* which, std::int16_t shutterReply, std::int16_t bandwidthReply) {
   std::int16_t st = exchange(std::string("sh") + which + " load p", shutterReply, 2000);
   if (st != kSerialAccepted) return st;
-  if (link::readNumber(app::gSerialReply).value_or(0) == 1) {
-    app::gSerialReply = "0";
+  if (link::readNumber(core::gSerialReply).value_or(0) == 1) {
+    core::gSerialReply = "0";
     return st;
   }
   st = exchange(std::string("bw") + which + " load p", bandwidthReply, 2000);
   if (st != kSerialAccepted) return st;
-  const double code = link::readNumber(app::gSerialReply).value_or(-1);
-  app::gSerialReply = std::to_string(static_cast<long long>(code) + 1);
+  const double code = link::readNumber(core::gSerialReply).value_or(-1);
+  core::gSerialReply = std::to_string(static_cast<long long>(code) + 1);
   return st;
 }
 
@@ -132,10 +131,10 @@ std::int16_t twoEnds(double value, const char* first, std::int16_t firstReply, c
 }
 
 std::int16_t runOperation(std::int16_t code, double value) {
-  const auto status = [](const char* text) { app::ShowStatusMessage(text); };
+  const auto status = [](const char* text) { core::ShowStatusMessage(text); };
   switch (code) {
     case kZelConnect:
-      return app::gSerialStatus;
+      return core::gSerialStatus;
     case kZelEmissionSlit:
       status("Configuring emission slit");
       return configureSlit(gScanSettings.SlitState[0], "em", 8, 9);
@@ -195,28 +194,28 @@ std::int16_t runOperation(std::int16_t code, double value) {
 std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value) {
   // The port carries one command at a time.
   if (link::exchangeWaiting()) return kSerialBadReply;
-  app::gSerialDevice = app::kSerialZel250;
+  core::gSerialDevice = core::kSerialZel250;
   if (connect == 1 || !gZel250Connected) connectAndInitialise();
   if (!gZel250Connected)
-    return app::gSerialStatus == kSerialAccepted ? kSerialBadReply : app::gSerialStatus;
+    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   const std::int16_t st = runOperation(code, value);
-  app::HideStatusMessage();
+  core::HideStatusMessage();
   return st;
 }
 
 void ParseZel250Reply() {
   const std::string s = link::takeInput();
   const std::size_t n = s.size();
-  std::int16_t& status = app::gSerialStatus;
-  const std::int16_t id = app::gSerialExpectedReply;
+  std::int16_t& status = core::gSerialStatus;
+  const std::int16_t id = core::gSerialExpectedReply;
   switch (id) {
     case 1:
-      app::gSerialReply = s.substr(0, 6);
+      core::gSerialReply = s.substr(0, 6);
       status = kSerialAccepted;
       return;
     case 2:
       if (n >= 3) {
-        app::gSerialReply = s.substr(0, n - 2);
+        core::gSerialReply = s.substr(0, n - 2);
         status = kSerialAccepted;
       } else {
         status = kSerialBadReply;
@@ -230,20 +229,20 @@ void ParseZel250Reply() {
         status = kSerialAccepted;
       } else {
         // Not the final line yet: the wait goes on, bounded by the command's time-out again.
-        app::RestartSerialReplyTimeout();
+        spectro::RestartSerialReplyTimeout();
       }
       return;
     }
     case 12:
     case 13:
-      if (n > 2) app::gSerialReply = s.substr(0, n - 2);
+      if (n > 2) core::gSerialReply = s.substr(0, n - 2);
       status = n > 2 && replyIsNumber() ? kSerialAccepted : kSerialBadReply;
       return;
     case 24:
     case 25:
     case 26:
     case 27:
-      if (n == 3) app::gSerialReply = s.substr(0, 1);
+      if (n == 3) core::gSerialReply = s.substr(0, 1);
       status = n == 3 && replyIsNumber() ? kSerialAccepted : kSerialBadReply;
       return;
     default:
@@ -299,7 +298,7 @@ std::int16_t ReadZel250Wavelength(std::int16_t monochromator) {
       SendZel250Command(monochromator == 0 ? kZelReadExcitation : kZelReadEmission, 0);
   if (st != kSerialAccepted) return kLowNm;
   const double v =
-      app::RoundHalfEven(std::fabs(link::readNumber(app::gSerialReply).value_or(0) / 10));
+      core::RoundHalfEven(std::fabs(link::readNumber(core::gSerialReply).value_or(0) / 10));
   if (v == 0) return 0;
   return static_cast<std::int16_t>(clampNm(v - offsetOf(monochromator)));
 }
@@ -309,7 +308,7 @@ std::optional<std::int16_t> ReadZel250SlitState(std::int16_t emission) {
   const std::int16_t st =
       SendZel250Command(emission != 0 ? kZelReadEmissionSlit : kZelReadExcitationSlit, 0);
   if (st != kSerialAccepted) return std::nullopt;
-  const auto v = link::readNumber(app::gSerialReply);
+  const auto v = link::readNumber(core::gSerialReply);
   if (!v || *v < 0 || *v > 3) return std::nullopt;
   return static_cast<std::int16_t>(*v);
 }
@@ -318,7 +317,7 @@ bool CheckZel250Wavelength(std::int32_t value, std::int16_t monochromator, std::
                            std::int16_t zeroAllowed) {
   if (zeroAllowed == 1 && value == 0) return true;
   double v = value;
-  if (addOffset == 1) v = app::RoundHalfEven(v + offsetOf(monochromator));
+  if (addOffset == 1) v = core::RoundHalfEven(v + offsetOf(monochromator));
   if (v >= kLowNm && v <= kHighNm) return true;
   platform::MsgBox(monochromator == 1 ? "Detection wavelength out of range [0,200...1010]"
                                       : "Illumination wavelength out of range [0,200...1010]");
@@ -330,7 +329,7 @@ void OpenZel250Link() {
     platform::MsgBox("Unable to open serial port. ZEL-250 initialization canceled");
     return;
   }
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   SendZel250Command(kZelConnect, 1);
   if (!gZel250Connected) return;
   // A slit whose read fails keeps the state last known.
@@ -348,24 +347,24 @@ void OpenZel250Link() {
 }
 
 void InitZel250() {
-  acq::gAdaptorConfigWord = 33;
-  acq::gAdaptorDacCache.fill(10000);
-  platform::DigitalIO& dio = acq::BoardInUse().digitalIO();
+  spectro::gAdaptorConfigWord = 33;
+  spectro::gAdaptorDacCache.fill(10000);
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
   for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
   OpenZel250Link();
   LoadWavePulseTable();
 }
 
 void ReadZel250Modes() {
-  using app::ReadIniInt16;
-  const std::string& p = app::gProfilePath;
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
-  gEmissionMonoPresent = app::kTrue;
+  gEmissionMonoPresent = core::kTrue;
   const auto mode1 = [](std::int16_t v) {
     return v == 0 || v == 1 || v == 2 ? v : std::int16_t{0};
   };
   const auto mode2 = [](std::int16_t v) { return v == 0 || v == 8 ? v : std::int16_t{0}; };
-  auto& scope = acq::gScopeSettings;
+  auto& scope = spectro::gScopeSettings;
   scope.Mode1 = mode1(ReadIniInt16("Scope", "Mode1", 0, p));
   scope.Mode2 = mode2(ReadIniInt16("Scope", "Mode2", 0, p));
   scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);

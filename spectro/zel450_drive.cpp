@@ -6,18 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/main_timers.h"
-#include "app/settings_access.h"
-#include "app/settings_catalogue.h"
-#include "app/status_message.h"
-#include "app/vb_text.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
+#include "platform/board.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
+#include "spectro/driver_links.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 
@@ -44,7 +42,7 @@ bool boardFailed(platform::BoardStatus status) {
 }
 
 bool setDirection(std::int16_t m, int mode, std::int16_t level) {
-  platform::PulseGenerator& pulse = acq::BoardInUse().pulseGenerator();
+  platform::PulseGenerator& pulse = platform::BoardInUse().pulseGenerator();
   pulse.reset();
   pulse.selectCounter(1 - m);
   pulse.setSetting(1, 0);
@@ -54,7 +52,7 @@ bool setDirection(std::int16_t m, int mode, std::int16_t level) {
   std::int16_t& current = gMotorDirection[static_cast<std::size_t>(m)];
   if (current != level) {
     current = level;
-    app::WaitToolTimer(app::kToolDriverWait, kDirectionSettleMs);
+    if (gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolDriverWait, kDirectionSettleMs);
   }
   return true;
 }
@@ -62,7 +60,7 @@ bool setDirection(std::int16_t m, int mode, std::int16_t level) {
 // The reference line of m; nothing on a board failure.
 std::optional<bool> referenceLine(std::int16_t m) {
   int value = 0;
-  if (boardFailed(acq::BoardInUse().digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
+  if (boardFailed(platform::BoardInUse().digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
     return std::nullopt;
   }
   return value != 0;
@@ -98,7 +96,7 @@ bool SetMotorDirectionUp(std::int16_t m) {
 }
 
 bool StepMotor(std::int16_t m, std::int32_t n) {
-  platform::DigitalIO& dio = acq::BoardInUse().digitalIO();
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
   const int line = stepLine(m);
   const int repeat = std::max<int>(gMotorSpeedFactor, 1);
   for (std::int32_t step = 0; step < n; ++step) {
@@ -117,7 +115,7 @@ bool MoveMonochromator(std::int16_t m, float nm) {
   syncSteps(static_cast<std::int16_t>(i));
   const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
   const std::int32_t n = WavelengthToSteps(from, nm);
-  if (n > kLongMoveSteps) app::ShowStatusMessage("Setting wavelength");
+  if (n > kLongMoveSteps) core::ShowStatusMessage("Setting wavelength");
   bool ok;
   if (from > nm) {
     ok = downFromBelow(m, n);
@@ -126,7 +124,7 @@ bool MoveMonochromator(std::int16_t m, float nm) {
     ok = SetMotorDirectionUp(m) && StepMotor(m, n);
     if (ok) gMotorSteps[i] += n;
   }
-  if (n > kLongMoveSteps) app::HideStatusMessage();
+  if (n > kLongMoveSteps) core::HideStatusMessage();
   if (ok) gCurrentWavelengths[i] = nm;
   return ok;
 }
@@ -180,30 +178,30 @@ bool FindMonochromatorReference(std::int16_t m) {
                        platform::MsgIcon::None, " Monochromator reference ");
     }
   }
-  SetHighVoltageSet1(acq::gHighVoltage[0]);
-  SetHighVoltageSet2(acq::gHighVoltage[1]);
+  SetHighVoltageSet1(spectro::gHighVoltage[0]);
+  SetHighVoltageSet2(spectro::gHighVoltage[1]);
   return found;
 }
 
 void InitMonochromators() {
   if (gMonochromatorsReady == kTrue) return;
   CloseZel450Shutter();
-  app::ShowStatusMessage("Excitation initialization in progress");
+  core::ShowStatusMessage("Excitation initialization in progress");
   const bool r0 = FindMonochromatorReference(0);
   bool r1 = true;
   if (gEmissionMonoPresent == kTrue) {
-    app::ShowStatusMessage("Emission initialization in progress");
+    core::ShowStatusMessage("Emission initialization in progress");
     r1 = FindMonochromatorReference(1);
   }
   if (r0 && r1) gMonochromatorsReady = kTrue;
-  app::HideStatusMessage();
+  core::HideStatusMessage();
 }
 
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
                            std::int16_t zeroAllowed) {
   if (zeroAllowed == 1 && value == 0) return true;
   double v = value;
-  if (addOffset == 1) v = app::RoundHalfEven(gCalibrationOffset[m == 1 ? 1 : 0] + v);
+  if (addOffset == 1) v = core::RoundHalfEven(gCalibrationOffset[m == 1 ? 1 : 0] + v);
   if (v >= 0 && v <= 820) return true;
   platform::MsgBox(std::string(m == 1 ? "Detection" : "Illumination") +
                    " wavelength out of mechanical range [0...820]");
@@ -211,12 +209,12 @@ bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addO
 }
 
 void ReadZel450Settings() {
-  using app::ReadIniInt16;
-  const std::string& p = app::gProfilePath;
-  const std::string& s = app::gSystemSettingsPath;
-  const float step = app::ReadIniSingle("Spectrometer", "WavelengthByStep", 1, s);
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
+  const std::string& s = core::gSystemSettingsPath;
+  const float step = core::ReadIniSingle("Spectrometer", "WavelengthByStep", 1, s);
   gWavelengthStep = step == 0 ? 1 : step;
-  auto& scope = acq::gScopeSettings;
+  auto& scope = spectro::gScopeSettings;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
   scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
   scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);
@@ -234,26 +232,26 @@ void ReadZel450Settings() {
   gZel450ShutterMode = ReadIniInt16("Spectrometer", "ShutterMode", 0, p);
   gCalibrationNegative = ReadIniInt16("Spectrometer", "CalibrationNegative", 0, s) != 0 ? kTrue : 0;
   gMonochromatorsReady = 0;
-  auto& gain = acq::gZel250Settings.PhotodiodeGain;
+  auto& gain = spectro::gZel250Settings.PhotodiodeGain;
   if (gain < 1) gain = 1;
   gDekControl.RefDiodeGain = gain;
 }
 
 void ResetBoardAndDetectDek() {
-  platform::Board& board = acq::BoardInUse();
+  platform::Board& board = platform::BoardInUse();
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.setSetting(13, 0);
   pulse.selectCounter(1);
   platform::Counter& counter = board.counter();
   const auto stop = [] {
-    if (app::ToolTimer* tool = app::CurrentToolTimer()) tool->Timertool.stop();
+    if (gDriverLinks.stopToolTimer) gDriverLinks.stopToolTimer();
   };
   if (board.analogInput().reset() != platform::kBoardOk ||
       board.analogOutputPoint().configure() != platform::kBoardOk ||
       counter.reset() != platform::kBoardOk) {
     return stop();
   }
-  app::gToolTimerStep = 0;
+  core::gToolTimerStep = 0;
   gDetectionTickCount = 0;
   counter.setSetting(3, 2);
   counter.setSetting(4, 5);
@@ -263,20 +261,19 @@ void ResetBoardAndDetectDek() {
   if (counter.configure() != platform::kBoardOk || counter.start() != platform::kBoardOk) {
     return stop();
   }
-  if (!app::CurrentToolTimer()) return;
-  app::StartToolTimer(app::kToolDetectDekSets, 100);
-  platform::ProcessEventsUntil([] { return app::gToolTimerStep >= 3; }, kDetectionDeadlineMs);
+  if (!gDriverLinks.startToolTimer || !gDriverLinks.startToolTimer(kToolDetectDekSets, 100)) return;
+  platform::ProcessEventsUntil([] { return core::gToolTimerStep >= 3; }, kDetectionDeadlineMs);
   stop();
-  gDetectionTickCount = app::gToolTimerStep;
+  gDetectionTickCount = core::gToolTimerStep;
 }
 
 void InitZel450() {
   ReadZel450Settings();
   WriteDek250Set2Control();
-  app::ReadGlobalModeSettings();
+  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
   ResetBoardAndDetectDek();
   const DekSetPresence& dek = gDekSetPresent;
-  auto& scope = acq::gScopeSettings;
+  auto& scope = spectro::gScopeSettings;
   auto& chart = chart::gChartSettings;
   const auto limit = [](std::int16_t& mode, std::initializer_list<std::int16_t> kept) {
     if (mode <= 2) return;
@@ -306,10 +303,10 @@ void InitZel450() {
 
 void InitZel200() {
   ReadZel450Settings();
-  app::ReadGlobalModeSettings();
+  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
   ResetBoardAndDetectDek();
   if (gDekSetPresent.Dek250OnSet1 == kTrue) {
-    if (acq::gScopeSettings.Mode1 > 2) acq::gScopeSettings.Mode1 = 0;
+    if (spectro::gScopeSettings.Mode1 > 2) spectro::gScopeSettings.Mode1 = 0;
     if (chart::gChartSettings.Mode1 > 2) chart::gChartSettings.Mode1 = 0;
   }
   gDekSetPresent.Dek250OnSet2 = 0;

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "acq/ui/voltmeter_panel.h"
 #include "acq/voltmeter.h"
+#include "app/ui/voltmeter_panel.h"
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
@@ -84,14 +84,14 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   setFixedHeight(TwipsToPixels(420));
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
-  acq::SetVoltmeterPanelHandler(acq::ShowVoltmeterPanelOfMainWindow);
-  SetStatusMessageView(this);
+  acq::SetVoltmeterPanelHandler(app::ShowVoltmeterPanelOfMainWindow);
+  core::SetStatusMessageView(this);
 }
 
 InstrumentStrip::~InstrumentStrip() {
   // Only the strip that shows the message gives the place up.
-  StatusMessageView* current = SetStatusMessageView(nullptr);
-  if (current != this) SetStatusMessageView(current);
+  core::StatusMessageView* current = core::SetStatusMessageView(nullptr);
+  if (current != this) core::SetStatusMessageView(current);
 }
 
 void InstrumentStrip::showMessage(const std::string& text) {
@@ -108,8 +108,9 @@ void InstrumentStrip::hideMessage() {
   Label_message->clear();
 }
 
-void InstrumentStrip::setFrameVisible(StatusFrame frame, bool visible) {
-  QWidget* w = frame == StatusFrame::Voltmeter ? Framevolt : static_cast<QWidget*>(Framespectro);
+void InstrumentStrip::setFrameVisible(core::StatusFrame frame, bool visible) {
+  QWidget* w =
+      frame == core::StatusFrame::Voltmeter ? Framevolt : static_cast<QWidget*>(Framespectro);
   w->setVisible(visible);
 }
 

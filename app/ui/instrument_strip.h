@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <array>
 
-#include "app/status_message.h"
+#include "core/status_message.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,7 +15,7 @@ namespace app {
 
 class InstrumentPanel;
 
-class InstrumentStrip : public QFrame, public StatusMessageView {
+class InstrumentStrip : public QFrame, public core::StatusMessageView {
   Q_OBJECT
  public:
   // The strip shows the main window's status message while it exists.
@@ -24,7 +24,7 @@ class InstrumentStrip : public QFrame, public StatusMessageView {
 
   void showMessage(const std::string& text) override;
   void hideMessage() override;
-  void setFrameVisible(StatusFrame frame, bool visible) override;
+  void setFrameVisible(core::StatusFrame frame, bool visible) override;
 
   // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
   QFrame* Framevolt;

@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "app/numeric.h"
-#include "app/status_message.h"
+#include "core/numeric.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph3d.h"
@@ -19,10 +18,12 @@ namespace {
 class StatusText {
  public:
   StatusText(bool show, const char* text) : shown_(show) {
-    if (shown_) app::ShowStatusMessage(text);
+    if (shown_ && gGraphWindowServices.showStatusMessage) {
+      gGraphWindowServices.showStatusMessage(text);
+    }
   }
   ~StatusText() {
-    if (shown_) app::HideStatusMessage();
+    if (shown_ && gGraphWindowServices.hideStatusMessage) gGraphWindowServices.hideStatusMessage();
   }
   StatusText(const StatusText&) = delete;
   StatusText& operator=(const StatusText&) = delete;
@@ -62,7 +63,7 @@ void ScaleAxisToVector(Graph3D& graph, int axis, const std::vector<double>& v, Q
 }  // namespace
 
 QString Axis3DLimitText(double value) {
-  return QString::fromStdString(app::FormatSignificant(value, 4, false));
+  return QString::fromStdString(core::FormatSignificant(value, 4, false));
 }
 
 void Set3DAxisTitles(Graph3D& graph, const std::string& xUnit, const std::string& yUnit) {

@@ -17,30 +17,30 @@
 
 #include "acq/acq_state.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/trace_arrays.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
-#include "data/save_dispatch.h"
+#include "data/trace_arrays.h"
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_slots.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -49,6 +49,7 @@
 #include "spectra/spectrum_comments.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace spectra {
 
@@ -78,11 +79,11 @@ std::int16_t ScannedMonochromator() {
 
 // The blank as the save roads see it: a one-trace set whose slot 1 is the blank. What the save
 // changes (name, file kind) goes back to the window's blank.
-class BlankSaveWindow : public data::TraceSaveWindow {
+class BlankSaveWindow : public graph::TraceSaveWindow {
  public:
   explicit BlankSaveWindow(GraphSP& window) : window_(window) {
     const SpectraData& d = window.Data;
-    graph::DataSet& slot = set_.Slot[1];
+    data::DataSet& slot = set_.Slot[1];
     slot.X = d.BlankX;
     slot.Y = d.BlankY;
     slot.PointCount = d.BlankCount;
@@ -95,10 +96,10 @@ class BlankSaveWindow : public data::TraceSaveWindow {
     set_.XUnit = window.state().Plots.XUnit;
     set_.YUnit = d.BlankHeader.YUnit.empty() ? window.state().Plots.YUnit : d.BlankHeader.YUnit;
   }
-  graph::PlotSet& saveTraces() override { return set_; }
+  data::PlotSet& saveTraces() override { return set_; }
   std::string saveCaption() const override { return window_.caption(); }
-  graph::AxisRange displayedRange() override {
-    graph::AxisRange range;
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
     graph::ReadAxisRange(range, *window_.CWGraph1);
     return range;
   }
@@ -107,21 +108,20 @@ class BlankSaveWindow : public data::TraceSaveWindow {
   QObject* saveCallerObject() override { return &window_; }
 
   void giveBack() {
-    const graph::DataSet& slot = set_.Slot[1];
+    const data::DataSet& slot = set_.Slot[1];
     window_.Data.BlankFileName = slot.FileName;
     window_.Data.BlankHeader.FileKind = slot.Header.FileKind;
   }
 
  private:
   GraphSP& window_;
-  graph::PlotSet set_;
+  data::PlotSet set_;
 };
 
 BlankSaveWindow* gBlankSaver = nullptr;  // alive while the blank's save dialog is open
 
 QMdiArea* MainArea() {
-  app::startMDI* main = app::startMDI::instance();
-  return main ? main->mdiArea() : nullptr;
+  return graph::MainMdiArea();
 }
 
 }  // namespace
@@ -129,11 +129,11 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterSpectraWindow() {
-  app::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphSP;
-    if (app::startMDI* main = app::startMDI::instance()) {
+    if (graph::gMainWindowHooks.addGraphWindow) {
       const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = main->addGraphWindow(window);
+      QMdiSubWindow* sub = graph::AddToMainWindow(window);
       if (maximized) sub->showMaximized();
     } else {
       window->setAttribute(Qt::WA_DeleteOnClose);
@@ -183,9 +183,9 @@ void GraphSP::buildMenus() {
   mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
   mClose = AddItem(mWindows, "mClose", "Cl&ose");
 
-  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
   connect(mExit, &QAction::triggered, this, [] {
-    if (app::startMDI* main = app::startMDI::instance()) main->close();
+    if (QWidget* main = graph::MainWindow()) main->close();
   });
   connect(mClose, &QAction::triggered, this, [this] {
     QMdiArea* area = MainArea();
@@ -258,7 +258,7 @@ void GraphSP::buildControlPanel() {
 
   Framefile = Named(new QGroupBox(QStringLiteral("Active files"), ControlPanel), "Framefile");
   auto* files = new QVBoxLayout(Framefile);
-  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, graph::kMaxSlots)) {
+  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, data::kMaxSlots)) {
     FilesName[Index(label->position())] = label;
     files->addWidget(label);
     connect(label, &graph::LegendLabel::clicked, this, [this](int position, int shift) {
@@ -318,7 +318,7 @@ void GraphSP::buildControlPanel() {
   connect(LegendButton, &QPushButton::clicked, this,
           [this] { Framefile->setVisible(!Framefile->isVisible()); });
   connect(CommentsButton, &QPushButton::clicked, this, [this] {
-    const graph::PlotSet& set = state_.Plots;
+    const data::PlotSet& set = state_.Plots;
     graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
   });
   connect(Remove, &QPushButton::clicked, this, [this] {
@@ -340,10 +340,10 @@ void GraphSP::buildControlPanel() {
 // ----- Load ------------------------------------------------------------------------------------
 
 void GraphSP::Form_Load() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
-  state_.DataSaved = app::kTrue;
-  state_.Running = app::kFalse;
+  state_.DataSaved = core::kTrue;
+  state_.Running = core::kFalse;
 
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
@@ -360,9 +360,9 @@ void GraphSP::Form_Load() {
   gSpectraClearBlank = 0;
   gSpectraClearBaseLine = 0;
   gScanStopRequest = 0;
-  if (app::gZel450Installed != 0 || app::gZel200Installed != 0) {
+  if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     Data.SignalInput = static_cast<std::int16_t>(spectro::GetZel450SignalChannel() - 1);
-    if (app::gZel200Installed != 0) spectro::gScanSettings.Reference = 0;
+    if (core::gZel200Installed != 0) spectro::gScanSettings.Reference = 0;
   } else {
     Data.SignalInput = 0;
   }
@@ -377,7 +377,7 @@ void GraphSP::Form_Load() {
 // ----- Preparation -----------------------------------------------------------------------------
 
 void GraphSP::InitAcq() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const spectro::ScanSetup& setup = spectro::gScanSettings;
 
   // 1.
@@ -432,10 +432,10 @@ void GraphSP::InitAcq() {
 }
 
 void GraphSP::ClearAllPlots() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   graph::RemoveDataPlots(*CWGraph1);
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
-    graph::DataSet& slot = set.Slot[Index(k)];
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
+    data::DataSet& slot = set.Slot[Index(k)];
     slot.FileName.clear();
     slot.X.assign(1, 0.0);
     slot.Y.assign(1, 0.0);
@@ -449,7 +449,7 @@ void GraphSP::ClearAllPlots() {
 }
 
 bool GraphSP::AddScanPlot(std::int16_t& BaseLineRun) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   ScanPlotRequest request;
   request.StartWavelength = Data.StartWavelength;
   request.TracesPerPoint = Data.TracesPerPoint;
@@ -459,7 +459,7 @@ bool GraphSP::AddScanPlot(std::int16_t& BaseLineRun) {
   request.YUnit = set.YUnit;
   ScanPlotSlots opened;
   const bool ok = AddScanSlots(set, request, opened, [this, &set](int k) {
-    const graph::DataSet& slot = set.Slot[Index(k)];
+    const data::DataSet& slot = set.Slot[Index(k)];
     graph::AppendGraphPlot(*CWGraph1, slot.X, slot.Y, slot.PointCount);
     graph::SetSlotColor(*CWGraph1, set, k, graph::gTraceColors[Index(k)]);
   });
@@ -473,9 +473,9 @@ bool GraphSP::AddScanPlot(std::int16_t& BaseLineRun) {
 }
 
 void GraphSP::RebuildActivePlot(std::int16_t& /*BaseLineRun*/) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
-  graph::DataSet& slot = set.Slot[Index(set.ActiveSlot)];
+  data::DataSet& slot = set.Slot[Index(set.ActiveSlot)];
   PrepareScanArrays(slot.X, slot.Y, slot.PointCount, slot.Header, Data.StartWavelength);
 }
 
@@ -514,20 +514,20 @@ void GraphSP::drawBlank() {
 }
 
 void GraphSP::setBlankMeterValue() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
-  gMeterBlankValue =
+  acq::gMeterBlankValue =
       StoredValueAt(Data.BlankX, Data.BlankY, Data.BlankCount, wavelength, set.XMilli, set.YMilli);
 }
 
 void GraphSP::UseAsBlank_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (set.PlotCount == 0 || !graph::IsSlotNumber(set.ActiveSlot)) return;
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
   if (!askEraseBlank()) return;
   if (Data.BlankShown == 0) ShowHideBlank_Click();
-  const graph::DataSet& slot = set.Slot[Index(set.ActiveSlot)];
-  app::CopyXYArrays(Data.BlankX, Data.BlankY, Data.BlankCount, slot.X, slot.Y, slot.PointCount);
+  const data::DataSet& slot = set.Slot[Index(set.ActiveSlot)];
+  data::CopyXYArrays(Data.BlankX, Data.BlankY, Data.BlankCount, slot.X, slot.Y, slot.PointCount);
   Data.BlankHeader = slot.Header;
   Data.BlankFileName = slot.FileName;
   graph::RemovePlot(*this, Removed);
@@ -538,18 +538,18 @@ void GraphSP::UseAsBlank_Click() {
   ShowHideBlank->setEnabled(true);
   bSaveBlankAs->setEnabled(true);
   Data.BlankFromFile = 0;
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphSP::GetBlankFile_Click() {
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
   if (!askEraseBlank()) return;
-  Data.BlankFromFile = app::kTrue;
-  app::gCallerForm = this;
+  Data.BlankFromFile = core::kTrue;
+  core::gCallerForm = this;
   if (data::gFileDialogs.showLoadDialog) {
-    data::gFileDialogs.showLoadDialog(data::kLoadBlankCommand, false);
+    data::gFileDialogs.showLoadDialog(graph::kLoadBlankCommand, false);
   }
-  app::gCallerForm = nullptr;
+  core::gCallerForm = nullptr;
 }
 
 void GraphSP::LoadBlankExt() {
@@ -590,7 +590,7 @@ void GraphSP::LoadBlankExt() {
   bSaveBlankAs->setEnabled(true);
   if (acq::gVoltmeterActive != 0) setBlankMeterValue();
 
-  graph::PlotSet blankSet;
+  data::PlotSet blankSet;
   blankSet.Slot[1].X = Data.BlankX;
   blankSet.Slot[1].Y = Data.BlankY;
   blankSet.Slot[1].PointCount = Data.BlankCount;
@@ -607,8 +607,8 @@ void GraphSP::ShowHideBlank_Click() {
   const bool show = Data.BlankShown == 0;
   CWGraph1->setPlotVisible(graph::kReferencePlot, show);
   ShowHideBlank->setText(show ? QStringLiteral("Hide") : QStringLiteral("Show"));
-  Data.BlankShown = show ? app::kTrue : app::kFalse;
-  app::SafeSetFocus(FalseText);
+  Data.BlankShown = show ? core::kTrue : core::kFalse;
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphSP::bSaveBlankAs_Click() {
@@ -622,18 +622,18 @@ void GraphSP::bSaveBlankAs_Click() {
     label->setText(platform::FromCp1252(Data.BlankFileName));
     graph::SetLabelColors(label, graph::gPlotAreaColor, graph::gBlankColor);
   }
-  Data.BlankSavePending = app::kTrue;
+  Data.BlankSavePending = core::kTrue;
   {
     BlankSaveWindow saver(*this);
     gBlankSaver = &saver;
-    data::ShowSaveAsDialog(saver);
+    graph::ShowSaveAsDialog(saver);
     gBlankSaver = nullptr;
   }
   if (label) {
     label->setText(oldText);
     graph::SetLabelColors(label, oldFore, oldBack);
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphSP::SaveExternal() {
@@ -647,29 +647,29 @@ void GraphSP::SaveExternal() {
   }
   const data::SaveOptions& options = data::gSaveOptions;
   const data::TraceWriteResult r =
-      data::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0, false, *saver, 1,
-                             saver->saveTraces().Slot[1].Markers);
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0, false, *saver, 1,
+                              saver->saveTraces().Slot[1].Markers);
   if (r.ok()) saver->giveBack();
-  data::ReportSaveFailure(r, caption());
+  graph::ReportSaveFailure(r, caption());
 }
 
 void GraphSP::SubstractBlank_Click() {
   if (acq::gVoltmeterActive != 0) {
-    gMeterSubtractBlank = SubstractBlank->isChecked() ? app::kTrue : app::kFalse;
+    acq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
   }
 }
 
 // ----- Base line -------------------------------------------------------------------------------
 
 void GraphSP::showDataPlots(bool visible) {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= set.PlotCount; ++i) {
     graph::SetSlotVisible(*CWGraph1, set, set.SlotOrder[Index(i)], visible);
   }
 }
 
 void GraphSP::ShowHideBaseLine_Click() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (Data.BaseLineShown == 0) {
     if (Data.BlankShown != 0) ShowHideBlank_Click();
     for (QWidget* w : std::initializer_list<QWidget*>{LegendButton, UseAsBlank, GetBlankFile,
@@ -681,7 +681,7 @@ void GraphSP::ShowHideBaseLine_Click() {
     ShowHideBaseLine->setText(QStringLiteral("Hide"));
     CWGraph1->setAxisCaption(2, spectro::gScanSettings.Reference != 0 ? QStringLiteral("Ratio")
                                                                       : QStringLiteral("Volt"));
-    Data.BaseLineShown = app::kTrue;
+    Data.BaseLineShown = core::kTrue;
   } else {
     if (set.PlotCount > 0) {
       LegendButton->setEnabled(true);
@@ -698,9 +698,9 @@ void GraphSP::ShowHideBaseLine_Click() {
     const spectro::ScanSetup& setup = spectro::gScanSettings;
     CWGraph1->setAxisCaption(2, platform::FromCp1252(acq::SignalUnitName(
                                     setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1)));
-    Data.BaseLineShown = app::kFalse;
+    Data.BaseLineShown = core::kFalse;
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphSP::getboundsbaseline(double& blxmin, double& blxmax) {
@@ -711,13 +711,13 @@ void GraphSP::getboundsbaseline(double& blxmin, double& blxmax) {
 }
 
 void GraphSP::bUpdateVMData() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
-  gMeterBaseLineValue =
+  acq::gMeterBaseLineValue =
       StoredValueAt(Data.BaseLineX, Data.BaseLineY, Data.BaseLineCount, wavelength, 0, 0);
   setBlankMeterValue();
   (void)set;
-  gMeterSubtractBlank = SubstractBlank->isChecked() ? app::kTrue : app::kFalse;
+  acq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
 }
 
 }  // namespace spectra

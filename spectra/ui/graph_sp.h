@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 #include "graph/ui/graph_window_base.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
@@ -30,7 +30,7 @@ class LegendLabel;
 
 namespace spectra {
 
-// Makes Device > Scanning Spectrometer (app::OpenModeWindow(4)) open this window.
+// Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window.
 void RegisterSpectraWindow();
 
 class GraphSP : public graph::GraphWindowBase {
@@ -73,7 +73,7 @@ class GraphSP : public graph::GraphWindowBase {
   QPushButton* LegendButton;
   QPushButton* CommentsButton;
   QGroupBox* Framefile;
-  std::array<graph::LegendLabel*, graph::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
+  std::array<graph::LegendLabel*, data::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
   QLabel* Curfile;
   QLabel* Curfile2;
   QPushButton* Remove;
@@ -94,7 +94,7 @@ class GraphSP : public graph::GraphWindowBase {
 
   // ===== State ===============================================================================
   SpectraData Data;
-  graph::RemovedPlot Removed;
+  data::RemovedPlot Removed;
   SweepState Sweep;  // the ZEL-250 sweep in progress
   std::int16_t BarMax = 0;
 

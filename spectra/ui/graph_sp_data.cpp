@@ -12,16 +12,16 @@
 #include <chrono>
 
 #include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/ui/start_mdi.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "graph/channel_readouts.h"
 #include "graph/display_units.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/channel_readouts.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "platform/text_codec.h"
 #include "spectra/spectra_state.h"
@@ -39,7 +39,7 @@ std::size_t At(std::int32_t i) {
 }
 
 bool SteppedInstrument() {
-  return app::gZel450Installed != 0 || app::gZel200Installed != 0;
+  return core::gZel450Installed != 0 || core::gZel200Installed != 0;
 }
 
 double StoredAt(const std::vector<double>& values, std::int32_t count, std::int32_t index) {
@@ -48,7 +48,7 @@ double StoredAt(const std::vector<double>& values, std::int32_t count, std::int3
 }
 
 QWidget* MainWindowChild(const char* name) {
-  app::startMDI* main = app::startMDI::instance();
+  QWidget* main = graph::MainWindow();
   return main ? main->findChild<QWidget*>(QLatin1String(name)) : nullptr;
 }
 
@@ -78,7 +78,7 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
     return;
   }
   // 2. A block of a ZEL-250 sweep.
-  if (app::gZel250Installed != 0) {
+  if (core::gZel250Installed != 0) {
     const SweepEvent e = CountSweepEvent(Sweep, gScanStopRequest != 0, Data.ScanDone);
     if (e == SweepEvent::Drop) {
       stopBoard();
@@ -98,10 +98,10 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
 }
 
 void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k)) return;
-  graph::DataSet& slot = set.Slot[At(k)];
+  data::DataSet& slot = set.Slot[At(k)];
   const bool reference = spectro::gScanSettings.Reference != 0;
 
   if (Check1->isChecked()) {
@@ -145,7 +145,7 @@ void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
 }
 
 void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const spectro::ScanSetup& setup = spectro::gScanSettings;
   const bool reference = setup.Reference != 0;
   const bool reverse = setup.Reverse != 0;
@@ -154,7 +154,7 @@ void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
   bool saturated = false;
   ChannelMeansOf(tabdata, Data.ExpectedSamples, Data.ChannelCount, reference, Data.ChannelMeans,
                  saturated);
-  if (saturated) Data.SaturationSeen = app::kTrue;
+  if (saturated) Data.SaturationSeen = core::kTrue;
 
   const bool pointValid = graph::IsSlotNumber(k) && Data.PointIndex >= 1 &&
                           Data.PointIndex <= set.Slot[At(k)].PointCount;
@@ -176,7 +176,7 @@ void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
         target = k + 1;
         if (!graph::IsSlotNumber(target)) break;
       }
-      graph::DataSet& slot = set.Slot[At(target)];
+      data::DataSet& slot = set.Slot[At(target)];
       if (At(Data.PointIndex) >= slot.Y.size()) continue;
       double& y = slot.Y[At(Data.PointIndex)];
       y = AverageIntoPoint(value, y, AverageOpt->isChecked(), Data.ScanCounter);
@@ -200,12 +200,12 @@ void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
       const char* name = s == 0 ? "TextWave_0" : "TextWave_1";
       if (auto* box = qobject_cast<QLineEdit*>(MainWindowChild(name))) {
         box->setText(
-            platform::FromCp1252(app::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
+            platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
       }
     }
     // Redraw.
     for (int t = 0; t < Data.TracesPerPoint && graph::IsSlotNumber(k + t); ++t) {
-      const graph::DataSet& slot = set.Slot[At(k + t)];
+      const data::DataSet& slot = set.Slot[At(k + t)];
       if (reverse) {
         graph::DrawSlotPlotRange(*CWGraph1, set, k + t, slot.X, slot.Y, Data.PointIndex,
                                  slot.PointCount);
@@ -239,7 +239,7 @@ void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
 
 void GraphSP::autoscaleTo(double value) {
   if (!CheckAutoScale->isChecked()) return;
-  graph::AxisRange& r = state_.Current;
+  data::AxisRange& r = state_.Current;
   if ((value < r.YMin) == (value > r.YMax)) return;
   if (value >= r.YMin) {
     r.YMax = value;
@@ -254,24 +254,24 @@ void GraphSP::showReadout(double value) {
   QWidget* frame = MainWindowChild("Framevolt");
   if (!frame || !frame->isVisible()) return;
   graph::ChannelReadoutTexts texts;
-  texts.Measure[1] = app::FormatSignificant(value, 4, true);
+  texts.Measure[1] = core::FormatSignificant(value, 4, true);
   texts.Unit[1] = graph::ShortYUnitLabel(state_.Plots.YUnit, state_.Plots.YMilli);
   graph::ShowChannelReadouts(texts);
 }
 
 void GraphSP::DAQError() {
-  gScanStopRequest = app::kTrue;
-  Data.ScanDone = app::kTrue;
+  gScanStopRequest = core::kTrue;
+  Data.ScanDone = core::kTrue;
 }
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
   Data.ChannelList[1] = 1;
   Data.ChannelList[2] = 2;
   Data.ScanDone = 0;
-  gTriggerWait = app::kTrue;
+  gTriggerWait = core::kTrue;
   platform::AnalogInput& ai = acq::BoardInUse().analogInput();
   const std::array<std::int16_t, 3> list{0, 1, 2};
-  acq::ConfigureAnalogInput(ai, list, 2, 0.00005, app::kTrue);
+  acq::ConfigureAnalogInput(ai, list, 2, 0.00005, core::kTrue);
   std::int64_t total = 10;
   std::int32_t perEvent = 0, events = 0;
   acq::SizeAcquisitionBuffer(ai, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);

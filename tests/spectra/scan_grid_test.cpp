@@ -60,7 +60,7 @@ TEST_F(ScanGridTest, GridsFollowStepAndIgnoreTheCalibrationOffset) {
 }
 
 TEST_F(ScanGridTest, ScanSlotsTakeFreeSlotsAndNameThem) {
-  graph::PlotSet set;
+  data::PlotSet set;
   for (int k : {1, 3}) {
     set.Slot[static_cast<std::size_t>(k)].FileName = "kept" + std::to_string(k);
     set.PlotCount = static_cast<std::int16_t>(set.PlotCount + 1);
@@ -101,7 +101,7 @@ TEST_F(ScanGridTest, ScanSlotsTakeFreeSlotsAndNameThem) {
 // With every slot taken, or one short of the HV plot, a scan opens nothing and overwrites
 // nothing.
 TEST_F(ScanGridTest, FullSlotsRefuseWithoutTouchingAnyPlot) {
-  graph::PlotSet set;
+  data::PlotSet set;
   for (int k = 1; k <= 9; ++k) {
     set.Slot[static_cast<std::size_t>(k)].FileName = "f" + std::to_string(k);
     set.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);

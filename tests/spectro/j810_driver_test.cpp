@@ -13,21 +13,21 @@
 #include <fstream>
 #include <locale>
 
-#include "app/app_state.h"
-#include "app/spectrometer_port.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "sim/j810_sim.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "test_paths.h"
 
 namespace {
 
 using namespace spectro;
-using app::kSerialAccepted;
-using app::kSerialBadReply;
-using app::kSerialTimeOut;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialTimeOut;
 using platform::MsgResult;
 using Commands = std::vector<std::string>;
 
@@ -42,7 +42,7 @@ class RecordWindow : public QObject, public graph::GraphWindow {
   graph::GraphWidget* graph() override { return nullptr; }
   void acquireddata_J810(const std::string& recep) override {
     records += recep;
-    if (records.find('Z') != std::string::npos) app::gSerialStatus = app::kSerialAccepted;
+    if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
   }
   std::string records;
 };
@@ -50,38 +50,38 @@ class RecordWindow : public QObject, public graph::GraphWindow {
 class J810Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 3;
     sim.setMoveMs(300);
-    previous = app::SetCurrentSpectrometerPort(&port);
+    previous = spectro::SetCurrentSpectrometerPort(&port);
   }
   void TearDown() override {
     port.MSComm.close();
-    app::SetCurrentSpectrometerPort(previous);
+    spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM3");
     ResetSpectroState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void connect() {
     OpenJ810Link();
-    ASSERT_EQ(gJ810Connected, app::kTrue);
+    ASSERT_EQ(gJ810Connected, core::kTrue);
     sim.clearCommands();
     answers.clear();
   }
 
   fxtest::ScopedCoreApp coreApp;
   sim::J810Sim sim;
-  app::SpectrometerPort port;
-  app::SpectrometerPort* previous = nullptr;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
   OpenJ810Link();
-  EXPECT_EQ(gJ810Connected, app::kTrue);
+  EXPECT_EQ(gJ810Connected, core::kTrue);
   Commands expected = kStartUp;
   for (const char* c : {"PG3", "PDCD,DC,HT,AUX1", "AB", "BW", "AF"}) expected.push_back(c);
   EXPECT_EQ(sim.commands(), expected);
@@ -131,7 +131,7 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
   answers.answer(MsgResult::Cancel);
   OpenJ810Link();
   EXPECT_EQ(answers.texts(), (std::vector<std::string>{"J810 initialization error ."}));
-  EXPECT_EQ(gJ810Connected, app::kFalse);
+  EXPECT_EQ(gJ810Connected, core::kFalse);
   sim.setSilent(true);
   answers.clear();
   answers.answer(MsgResult::Retry);
@@ -139,7 +139,7 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
   OpenJ810Link();
   EXPECT_EQ(answers.texts(),
             (std::vector<std::string>(2, "J810 doesn't respond. Check the serial link.")));
-  EXPECT_EQ(gJ810Connected, app::kFalse);
+  EXPECT_EQ(gJ810Connected, core::kFalse);
 }
 
 TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
@@ -188,7 +188,7 @@ TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
 TEST_F(J810Test, AMeasurementFeedsTheCallerWindowUntilItEnds) {
   connect();
   RecordWindow window;
-  app::gCallerForm = &window;
+  core::gCallerForm = &window;
   ASSERT_EQ(SetJ810AcquisitionParams(0.02, 10, 1), kSerialAccepted);
   EXPECT_EQ(StartJ810Measurement(), kSerialAccepted);
   EXPECT_EQ(window.records.rfind("Y\r", 0), 0u);  // the trigger first
@@ -201,7 +201,7 @@ TEST_F(J810Test, AMeasurementFeedsTheCallerWindowUntilItEnds) {
 TEST_F(J810Test, StopEndsAMeasurementsWait) {
   connect();
   ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
-  QTimer::singleShot(300, [] { app::AbortSerialCommand(); });
+  QTimer::singleShot(300, [] { spectro::AbortSerialCommand(); });
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(StartJ810Measurement(), kSerialTimeOut);  // no window takes the records
@@ -229,19 +229,19 @@ namespace {
 
 // The sensitivity code divides the CD: a value the instrument does not have reads as standard.
 TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
-  app::ResetAppState();
+  core::ResetAppState();
   spectro::ResetSpectroState();
   fxtest::TempDir dir;
   const std::string path = dir.file("profile.ini");
   for (const auto& [text, expected] :
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
-    app::gProfilePath = path;
+    core::gProfilePath = path;
     spectro::ReadJ810Settings();
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
   }
   spectro::ResetSpectroState();
-  app::ResetAppState();
+  core::ResetAppState();
 }
 
 }  // namespace

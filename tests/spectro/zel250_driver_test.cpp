@@ -9,8 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/app_state.h"
-#include "app/spectrometer_port.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
@@ -18,14 +17,15 @@
 #include "sim/zel250_sim.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
 
 namespace {
 
 using namespace spectro;
-using app::kSerialAccepted;
-using app::kSerialBadReply;
-using app::kSerialTimeOut;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialTimeOut;
 using platform::MsgResult;
 using Commands = std::vector<std::string>;
 
@@ -34,33 +34,33 @@ constexpr const char* kNoResponse = "ZEL-250 doesn't respond. Check the serial l
 class Zel250Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
     sim.setMoveMs(300);
-    previous = app::SetCurrentSpectrometerPort(&port);
+    previous = spectro::SetCurrentSpectrometerPort(&port);
   }
   void TearDown() override {
     port.MSComm.close();
-    app::SetCurrentSpectrometerPort(previous);
+    spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM7");
     gWavePulseTable = {};
     ResetSpectroState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   // The link open and connected, the commands so far forgotten.
   void connect() {
     OpenZel250Link();
-    ASSERT_EQ(gZel250Connected, app::kTrue);
+    ASSERT_EQ(gZel250Connected, core::kTrue);
     sim.clearCommands();
   }
 
   fxtest::ScopedCoreApp coreApp;
   sim::Zel250Sim sim;
-  app::SpectrometerPort port;
-  app::SpectrometerPort* previous = nullptr;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -126,7 +126,7 @@ TEST_F(Zel250Test, ConnectPaths) {
     ASSERT_TRUE(port.MSComm.setSettings("4800,n,8,2"));
     ASSERT_TRUE(port.MSComm.open());
     SendZel250Command(kZelConnect, 1);
-    EXPECT_EQ(gZel250Connected, c.connected ? app::kTrue : app::kFalse) << c.what;
+    EXPECT_EQ(gZel250Connected, c.connected ? core::kTrue : core::kFalse) << c.what;
     EXPECT_EQ(sim.commands(), c.commands) << c.what;
     EXPECT_EQ(answers.texts(), c.messages) << c.what;
   }
@@ -195,7 +195,7 @@ TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
   EXPECT_EQ(ReadZel250Wavelength(1), 1010);
   sim.setSilent(true);
   EXPECT_EQ(ReadZel250Wavelength(1), 200);
-  EXPECT_EQ(gZel250Connected, app::kTrue);  // a failed read does not drop the link
+  EXPECT_EQ(gZel250Connected, core::kTrue);  // a failed read does not drop the link
 }
 
 TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
@@ -241,7 +241,7 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
   EXPECT_GE(clock.elapsed(), 2000);
   EXPECT_LT(clock.elapsed(), 4000);
-  EXPECT_EQ(app::gSerialBusy, app::kFalse);
+  EXPECT_EQ(core::gSerialBusy, core::kFalse);
 }
 
 TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
@@ -268,7 +268,7 @@ TEST_F(Zel250Test, RangeCheck) {
 
 TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
   InitZel250();
-  EXPECT_EQ(gZel250Connected, app::kTrue);
+  EXPECT_EQ(gZel250Connected, core::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
 }
 
@@ -280,10 +280,10 @@ namespace {
 // that the bench routes.
 TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
   fxtest::ScopedCoreApp coreApp;
-  app::ResetAppState();
+  core::ResetAppState();
   spectro::ResetSpectroState();
-  app::SpectrometerPort port;
-  app::SpectrometerPort* previous = app::SetCurrentSpectrometerPort(&port);
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = spectro::SetCurrentSpectrometerPort(&port);
   fxtest::MsgBoxAnswerer answers;
   {
     sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
@@ -291,8 +291,8 @@ TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
     bench.routeComPort(8);
     spectro::gScanSettings.ComNumber = 8;
     spectro::InitZel250();
-    EXPECT_EQ(spectro::gZel250Connected, app::kTrue);
-    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), app::kSerialAccepted);
+    EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
+    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
     EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
     port.MSComm.close();
   }
@@ -300,14 +300,14 @@ TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
     sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
     bench.routeComPort(8);
     spectro::InitJ810();
-    EXPECT_EQ(spectro::gJ810Connected, app::kTrue);
+    EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
     port.MSComm.close();
   }
   EXPECT_TRUE(answers.texts().empty());
   unsetenv("FLUXORA_COM8");
-  app::SetCurrentSpectrometerPort(previous);
+  spectro::SetCurrentSpectrometerPort(previous);
   spectro::ResetSpectroState();
-  app::ResetAppState();
+  core::ResetAppState();
 }
 
 }  // namespace

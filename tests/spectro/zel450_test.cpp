@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
 #include "app/main_timers.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
@@ -21,22 +21,23 @@ using namespace spectro;
 class Zel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     ResetSpectroState();
     acq::ResetAcqState();
     previousBoard = platform::SetCurrentBoard(&board);
     previousTimer = app::SetCurrentToolTimer(&tool);
+    app::InstallDriverLinks();
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    gEmissionMonoPresent = app::kTrue;
+    gEmissionMonoPresent = core::kTrue;
   }
   void TearDown() override {
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
     acq::ResetAcqState();
     ResetSpectroState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
   // a word ending at its latch pulse.
@@ -135,7 +136,7 @@ TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
 
 TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   std::array<double, 9> values{0, 10, 20, 30, 40, 50, -60, 70, 80};
-  app::gActiveWindowMode = 3;  // kinetics
+  core::gActiveWindowMode = 3;  // kinetics
   MapSignalsToChannels(values, {0, 1, 2}, 2, 4, 0, 0);
   EXPECT_EQ(values[1], 20);
   EXPECT_EQ(values[2], 10);

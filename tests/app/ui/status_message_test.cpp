@@ -5,21 +5,21 @@
 
 #include <QLabel>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/status_message.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/status_message.h"
 
 namespace {
 
-using app::HideStatusMessage;
-using app::ShowStatusMessage;
+using core::HideStatusMessage;
+using core::ShowStatusMessage;
 
 class StatusMessageTest : public ::testing::Test {
  protected:
-  StatusMessageTest() { app::ResetAppState(); }
-  ~StatusMessageTest() override { app::ResetAppState(); }
+  StatusMessageTest() { core::ResetAppState(); }
+  ~StatusMessageTest() override { core::ResetAppState(); }
 
   struct State {
     bool message, shape, volt, spectro;
@@ -48,24 +48,24 @@ TEST_F(StatusMessageTest, TheFrameThatGivesWayFollowsTheFlags) {
   };
   const Case cases[] = {
       {"voltmeter on",
-       app::kTrue,
-       app::kZel250Device,
+       core::kTrue,
+       core::kZel250Device,
        {true, true, false, true, "SETTING WAVELENGTH"},
        {false, false, true, true, ""}},
       {"spectrometer only",
-       app::kFalse,
-       app::kJ810Device,
+       core::kFalse,
+       core::kJ810Device,
        {true, true, true, false, "SETTING WAVELENGTH"},
        {false, false, true, true, ""}},
       {"neither",
-       app::kFalse,
-       app::kStoppedFlowDevice,
+       core::kFalse,
+       core::kStoppedFlowDevice,
        {true, true, true, true, "SETTING WAVELENGTH"},
        {false, false, true, true, ""}},
   };
   for (const Case& c : cases) {
-    app::gVoltmeterShown = c.voltmeter;
-    app::SetInstalledDevices(c.devices);
+    core::gVoltmeterShown = c.voltmeter;
+    core::SetInstalledDevices(c.devices);
     frames(true, true);
     ShowStatusMessage("CONNECTING ZEL-250");
     ShowStatusMessage("SETTING WAVELENGTH");  // replaces the first
@@ -76,7 +76,7 @@ TEST_F(StatusMessageTest, TheFrameThatGivesWayFollowsTheFlags) {
 }
 
 TEST_F(StatusMessageTest, AnEmptyTextChangesNothing) {
-  app::gVoltmeterShown = app::kTrue;
+  core::gVoltmeterShown = core::kTrue;
   frames(true, false);
   ShowStatusMessage("");
   EXPECT_EQ(state(), (State{false, false, true, false, ""}));
@@ -86,7 +86,7 @@ TEST_F(StatusMessageTest, AnEmptyTextChangesNothing) {
 }
 
 TEST_F(StatusMessageTest, HidingWithNothingUpRestoresTheFrameAndEmptiesTheLabel) {
-  app::SetInstalledDevices(app::kZel450Device);
+  core::SetInstalledDevices(core::kZel450Device);
   frames(false, false);
   strip.Label_message->setText("stale");
   HideStatusMessage();
@@ -94,22 +94,22 @@ TEST_F(StatusMessageTest, HidingWithNothingUpRestoresTheFrameAndEmptiesTheLabel)
 }
 
 TEST_F(StatusMessageTest, HidingRestoresTheFrameTheFlagsNameThen) {
-  app::SetInstalledDevices(app::kZel250Device);
-  app::gVoltmeterShown = app::kTrue;
+  core::SetInstalledDevices(core::kZel250Device);
+  core::gVoltmeterShown = core::kTrue;
   frames(true, false);
   ShowStatusMessage("Setting scan speed");
   EXPECT_TRUE(strip.Framevolt->isHidden());
-  app::gVoltmeterShown = app::kFalse;  // switched off while the message is up
+  core::gVoltmeterShown = core::kFalse;  // switched off while the message is up
   HideStatusMessage();
   EXPECT_TRUE(strip.Framevolt->isHidden());
   EXPECT_FALSE(strip.Framespectro->isHidden());
 }
 
 TEST(StatusMessageWithoutWindow, DoesNothing) {
-  app::StatusMessageView* previous = app::SetStatusMessageView(nullptr);
+  core::StatusMessageView* previous = core::SetStatusMessageView(nullptr);
   ShowStatusMessage("CONNECTING J810");
   HideStatusMessage();
-  app::SetStatusMessageView(previous);
+  core::SetStatusMessageView(previous);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/status_message.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/graph3d.h"
@@ -125,14 +124,14 @@ class View3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
-    previousView = app::SetStatusMessageView(&statusView);
+    core::ResetAppState();
+    gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
+    gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
   }
   void TearDown() override {
-    app::SetStatusMessageView(previousView);
     gGraphWindowServices = GraphWindowServices{};
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   static void Type(QWidget* box, int qtKey, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
@@ -147,15 +146,6 @@ class View3DTest : public ::testing::Test {
   }
   FakeMainWindow main;
   std::vector<std::string> status;
-  // Records the main window's status texts.
-  struct StatusRecorder : app::StatusMessageView {
-    explicit StatusRecorder(std::vector<std::string>& log) : log(log) {}
-    void showMessage(const std::string& text) override { log.push_back(text); }
-    void hideMessage() override { log.push_back("(hidden)"); }
-    void setFrameVisible(app::StatusFrame, bool) override {}
-    std::vector<std::string>& log;
-  } statusView{status};
-  app::StatusMessageView* previousView = nullptr;
 };
 
 TEST_F(View3DTest, TypedLimitsSetTheAxesWithRoundedTicks) {

@@ -20,16 +20,16 @@
 #include <QTimer>
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
-#include "data/load_dispatch.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
@@ -67,7 +67,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
   void TearDown() override {
     data::gFileDialogs.showLoadDialog = nullptr;
     data::gFileDialogs.showSaveDialog = nullptr;
-    app::RegisterWindowFactory(graph::kSpectraWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kSpectraWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     platform::SetCurrentBoard(previousBoard);
@@ -81,7 +81,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     if (!item) return nullptr;
     item->trigger();
     QCoreApplication::processEvents();
-    return dynamic_cast<GraphSP*>(app::WindowAt(graph::kSpectraWindow, 1));
+    return dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1));
   }
 
   // A scan of 300..400 nm in a new plot, its Y filled with base + i.
@@ -92,8 +92,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     std::int16_t baseLineRun = 0;
     if (!w->AddScanPlot(baseLineRun)) return 0;
     w->EnableTraceCommands(-1);
-    graph::DataSet& d =
-        w->state().Plots.Slot[static_cast<std::size_t>(w->state().Plots.ActiveSlot)];
+    data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(w->state().Plots.ActiveSlot)];
     for (std::int32_t i = 1; i <= d.PointCount; ++i) d.Y[static_cast<std::size_t>(i)] = base + i;
     return w->state().Plots.ActiveSlot;
   }
@@ -105,7 +104,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
       data::gLoadList.Names[1] = name;
       data::gLoadList.Count = 1;
       std::int16_t newWindow = 0;
-      data::DispatchLoadCommand(caption, dir.file(name), -1, app::gCallerForm, newWindow);
+      graph::DispatchLoadCommand(caption, dir.file(name), -1, core::gCallerForm, newWindow);
     };
   }
   // The save dialog answered with a binary file of the test folder.
@@ -301,9 +300,9 @@ TEST_F(GraphSPTest, UseAsBlankTakesTheActivePlotAndAsksBeforeErasingAnUnsavedBla
   spectro::gScanSettings.ScannigMonochromator = 1;
   spectro::gCurrentWavelengths[1] = 302;
   w->bUpdateVMData();
-  EXPECT_EQ(gMeterBlankValue, 23);
+  EXPECT_EQ(acq::gMeterBlankValue, 23);
   w->SubstractBlank->click();
-  EXPECT_EQ(gMeterSubtractBlank, -1);
+  EXPECT_EQ(acq::gMeterSubtractBlank, -1);
   acq::gVoltmeterActive = 0;
 }
 
@@ -408,7 +407,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(addScan(w, 1), 1);
-  app::gZel250Installed = -1;
+  core::gZel250Installed = -1;
   w->state().Running = -1;
   std::int16_t wait = 0;
   w->WaitForScanTrigger(wait);
@@ -422,8 +421,8 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   EXPECT_FALSE(w->Timerscan->isActive());
 
   // A stepped scan's trigger hands over to the timer.
-  app::gZel250Installed = 0;
-  app::gZel450Installed = -1;
+  core::gZel250Installed = 0;
+  core::gZel450Installed = -1;
   w->WaitForScanTrigger(wait);
   w->acquireddata(Block({1}, {0}));
   EXPECT_EQ(w->Data.ScanState, 4);
@@ -436,7 +435,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   wait = -1;
   w->WaitForScanTrigger(wait);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  app::gZel450Installed = 0;
+  core::gZel450Installed = 0;
 }
 
 // An event that comes when no run of the window owns the board stops the board and changes
@@ -445,14 +444,14 @@ TEST_F(GraphSPTest, ALateEventStopsTheBoardAndIsDropped) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(addScan(w, 1), 1);
-  app::gZel250Installed = -1;
+  core::gZel250Installed = -1;
   armBoard();
   const std::vector<double> before = w->state().Plots.Slot[1].Y;
   w->acquireddata(Block({5, 5, 5, 5}, {3, 0, 3, 0}));
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
   EXPECT_EQ(w->Sweep.SamplesDone, 0);
-  app::gZel250Installed = 0;
+  core::gZel250Installed = 0;
 }
 
 class Zel250BlocksTest : public GraphSPTest {
@@ -470,7 +469,7 @@ class Zel250BlocksTest : public GraphSPTest {
     w->Data.StartWavelength = 570;
     std::int16_t baseLineRun = 0;
     if (!w->AddScanPlot(baseLineRun)) return nullptr;
-    app::gZel250Installed = -1;
+    core::gZel250Installed = -1;
     w->state().Running = -1;
     w->Data.ScanDone = 0;
     Sweep(w).BlockCount = blockCount;
@@ -487,7 +486,7 @@ class Zel250BlocksTest : public GraphSPTest {
   }
   static SweepState& Sweep(GraphSP* w) { return w->Sweep; }
   void TearDown() override {
-    app::gZel250Installed = 0;
+    core::gZel250Installed = 0;
     GraphSPTest::TearDown();
   }
   // Interval k (k = 0..) holds signal k: pulses high, high, low.
@@ -513,7 +512,7 @@ TEST_F(Zel250BlocksTest, BlocksFillThePlotAndTheBarFollowsTheBlockCount) {
   w->acquireddata(Intervals(4, 3));  // the last block, 21 - 12 = 9 samples
   EXPECT_NE(w->Data.ScanDone, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  const data::DataSet& slot = w->state().Plots.Slot[1];
   EXPECT_EQ((std::vector<double>(slot.Y.begin() + 1, slot.Y.end())),
             (std::vector<double>{2, 3, 4, 5}));
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 4);
@@ -528,7 +527,7 @@ TEST_F(Zel250BlocksTest, OneBlockLeavesTheBarEmptyAndTheLastBlockFillsTheRest) {
   ASSERT_NE(w, nullptr);
   w->acquireddata(Intervals(0, 5));  // points 570 and 571 only
   EXPECT_EQ(w->BarGraph2->width(), 0);
-  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  const data::DataSet& slot = w->state().Plots.Slot[1];
   EXPECT_EQ((std::vector<double>(slot.Y.begin() + 1, slot.Y.end())),
             (std::vector<double>{2, 3, 3, 3}));
 }
@@ -539,7 +538,7 @@ TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
   w->Check1->setChecked(true);
   w->acquireddata(Block({9, 9, 9}, {3, 3, 0}));
   w->acquireddata(Block({9, 9, 9}, {1, 2, 0}));
-  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  const data::DataSet& slot = w->state().Plots.Slot[1];
   EXPECT_EQ(slot.Y[1], 3);
   EXPECT_EQ(slot.Y[2], 3);
   EXPECT_EQ(slot.Y[3], 0);
@@ -553,7 +552,7 @@ class SteppedPointsTest : public GraphSPTest {
   GraphSP* prepare(std::int16_t reverse) {
     GraphSP* w = open();
     if (!w) return nullptr;
-    app::gZel450Installed = -1;
+    core::gZel450Installed = -1;
     spectro::gScanSettings.Reverse = reverse;
     spectro::gWavelengthStep = 0.5f;
     spectro::gScanSettings.LowerEnd[1] = 300;
@@ -574,7 +573,7 @@ class SteppedPointsTest : public GraphSPTest {
     return w;
   }
   void TearDown() override {
-    app::gZel450Installed = 0;
+    core::gZel450Installed = 0;
     GraphSPTest::TearDown();
   }
   static acq::AcquiredBlock Point(double volts, double hv = 0) {
@@ -591,7 +590,7 @@ class SteppedPointsTest : public GraphSPTest {
 TEST_F(SteppedPointsTest, OneAveragedPointPerEventThenTheTimerTakesOver) {
   GraphSP* w = prepare(0);
   ASSERT_NE(w, nullptr);
-  const graph::DataSet& slot = w->state().Plots.Slot[1];
+  const data::DataSet& slot = w->state().Plots.Slot[1];
   ASSERT_EQ(slot.PointCount, 3);
   const int steps = board.stepperPosition(1);
   w->acquireddata(Point(0.5));
@@ -615,7 +614,7 @@ TEST_F(SteppedPointsTest, OneAveragedPointPerEventThenTheTimerTakesOver) {
 TEST_F(SteppedPointsTest, ReverseScansWalkDownAndAverageRepeats) {
   GraphSP* w = prepare(-1);
   ASSERT_NE(w, nullptr);
-  graph::DataSet& slot = w->state().Plots.Slot[1];
+  data::DataSet& slot = w->state().Plots.Slot[1];
   slot.Y[3] = 2.0;
   w->Data.ScanCounter = 3;
   w->AverageOpt->setChecked(true);

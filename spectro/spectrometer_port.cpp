@@ -1,0 +1,152 @@
+#include "spectro/spectrometer_port.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/app_state.h"
+#include "platform/event_wait.h"
+#include "spectro/j810_driver.h"
+#include "spectro/zel250_driver.h"
+
+namespace spectro {
+namespace {
+
+SpectrometerPort* gCurrentPort = nullptr;
+
+// The wait also ends on its own after both time-outs and this much more, should no timer run.
+constexpr int kExchangeSlackMs = 1000;
+
+}  // namespace
+
+SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent) {
+  MSComm.setObjectName("MSComm");
+  Timer_rs1.setObjectName("Timer_rs1");
+  Timer_rs2.setObjectName("Timer_rs2");
+  Timer_rs1.setInterval(kReplySilenceMs);
+  Timer_rs1.setTimerType(Qt::PreciseTimer);
+  Timer_rs2.setTimerType(Qt::PreciseTimer);
+  connect(&MSComm, &platform::SerialPort::OnComm, this, &SpectrometerPort::MSComm_OnComm);
+  connect(&Timer_rs1, &QTimer::timeout, this, &SpectrometerPort::Timer_rs1_Timer);
+  connect(&Timer_rs2, &QTimer::timeout, this, &SpectrometerPort::Timer_rs2_Timer);
+  parsers_[core::kSerialZel250] = spectro::ParseZel250Reply;
+  parsers_[core::kSerialJ810] = spectro::ParseJ810Reply;
+}
+
+SpectrometerPort::~SpectrometerPort() {
+  if (gCurrentPort == this) gCurrentPort = nullptr;
+}
+
+SpectrometerPort::Parser SpectrometerPort::setParser(std::int16_t device, Parser parser) {
+  if (device < 1 || device >= static_cast<std::int16_t>(parsers_.size())) return {};
+  return std::exchange(parsers_[device], std::move(parser));
+}
+
+void SpectrometerPort::parseReply() {
+  // The quiet-time timer belongs to the chunk being parsed now; with nothing waiting (a backlog
+  // already taken) there is nothing to judge.
+  Timer_rs1.stop();
+  if (MSComm.InBufferCount() <= 0) return;
+  if (core::gSerialDevice >= 1 &&
+      core::gSerialDevice < static_cast<std::int16_t>(parsers_.size()) &&
+      parsers_[core::gSerialDevice]) {
+    parsers_[core::gSerialDevice]();
+  }
+}
+
+std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                                                 std::int32_t overallMs) {
+  if (exchange_) return core::kSerialBadReply;  // one command at a time: nothing is sent
+  timeout = std::max<std::int32_t>(timeout, 0);
+  timeout_ = timeout;
+  Timer_rs1.stop();  // a chunk of an earlier reply is not this command's reply
+  Timer_rs2.setInterval(timeout);
+  Timer_rs2.start();
+  MSComm.setInBufferCount(0);
+  MSComm.setRThreshold(threshold);
+  core::gSerialStatus = core::kSerialWaiting;
+  if (!MSComm.Output(core::gSerialCommand)) {
+    // Nothing can answer a command that was not sent.
+    Timer_rs2.stop();
+    core::gSerialStatus = core::kSerialTimeOut;
+    return core::gSerialStatus;
+  }
+  core::gSerialBusy = core::kTrue;
+  exchange_ = true;
+  receiving_ = false;
+  const auto done = [&] {
+    if (core::gSerialStatus != core::kSerialWaiting) return true;
+    if (overallMs > 0 || !receiving_ || firstByte_.elapsed() <= timeout) return false;
+    // The reply keeps coming: the command has waited long enough.
+    Timer_rs1.stop();
+    core::gSerialStatus = core::kSerialTimeOut;
+    return true;
+  };
+  const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
+  if (platform::ProcessEventsUntil(done, limit) == platform::WaitResult::TimedOut &&
+      core::gSerialStatus == core::kSerialWaiting) {
+    core::gSerialStatus = core::kSerialTimeOut;
+  }
+  Timer_rs2.stop();
+  exchange_ = false;
+  receiving_ = false;
+  core::gSerialBusy = core::kFalse;
+  return core::gSerialStatus;
+}
+
+void SpectrometerPort::restartReplyTimeout() {
+  if (exchange_) Timer_rs2.start(timeout_);
+}
+
+void SpectrometerPort::abortExchange() {
+  if (exchange_ && core::gSerialStatus == core::kSerialWaiting)
+    core::gSerialStatus = core::kSerialTimeOut;
+}
+
+void SpectrometerPort::MSComm_OnComm() {
+  // Line-state changes and port errors are ignored: the parser judges what arrived.
+  if (MSComm.CommEvent() != platform::kComEvReceive) return;
+  if (exchange_ && !receiving_) {
+    receiving_ = true;
+    firstByte_.start();
+  }
+  Timer_rs1.start(kReplySilenceMs);
+  Timer_rs2.stop();
+  if (MSComm.InBufferCount() > kReplyBacklogBytes) parseReply();
+}
+
+void SpectrometerPort::Timer_rs1_Timer() {
+  Timer_rs1.stop();
+  parseReply();
+}
+
+void SpectrometerPort::Timer_rs2_Timer() {
+  core::gSerialStatus = core::kSerialTimeOut;
+  Timer_rs2.stop();
+}
+
+SpectrometerPort* CurrentSpectrometerPort() {
+  return gCurrentPort;
+}
+
+SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port) {
+  return std::exchange(gCurrentPort, port);
+}
+
+std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                               std::int32_t overallMs) {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) {
+    return port->SendSerialCommand(timeout, threshold, overallMs);
+  }
+  core::gSerialStatus = core::kSerialTimeOut;
+  return core::gSerialStatus;
+}
+
+void RestartSerialReplyTimeout() {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) port->restartReplyTimeout();
+}
+
+void AbortSerialCommand() {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) port->abortExchange();
+}
+
+}  // namespace spectro

@@ -1,0 +1,16 @@
+#include "spectro/spectrometer_startup.h"
+
+#include "core/installed_devices.h"
+#include "graph/graph_window.h"
+#include "graph/window_registry.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace spectro {
+
+graph::GraphWindow* OpenSpectraWindow() {
+  if (core::gZel250Installed != 0 && gZel250Connected == 0) Spectrometers().InitZel250();
+  return graph::OpenModeWindow(graph::kSpectraWindow);
+}
+
+}  // namespace spectro
