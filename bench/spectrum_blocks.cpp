@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "core/installed_devices.h"
+#include "platform/board.h"
+#include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
@@ -196,6 +199,9 @@ void operator delete(void* p, std::size_t) noexcept {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  sim::SimBoard board;  // the board the window stops and restarts
+  board.setManualClock(true);
+  platform::SetCurrentBoard(&board);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
