@@ -178,6 +178,7 @@ void Graph3::brun_Click() {
   if (app::gConductimeterInstalled) {
     s.Trigger = app::kTrue;
     Kinetics.StopAtEnd = cSingleShot->isChecked() ? app::kTrue : app::kFalse;
+    Kinetics.RunHasData = false;
     if (Runvorlex() == 0) {
       EndKineticsAcquisition();
       return;

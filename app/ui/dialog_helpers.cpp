@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 #include <QWindow>
 #include <array>
@@ -17,7 +18,11 @@
 #include "app/dialog_helpers.h"
 #include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
 #include "app/wait_cursor.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
@@ -122,6 +127,18 @@ void InstallWindowHandlers() {
   data::InstallFileDialogs();
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the protocol runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
   analysis::RegisterAnalysisWindow();
 }
 
