@@ -142,8 +142,20 @@ void ConnectPotentiostat() {
 }
 
 std::string CurrentRangeName(std::int32_t code) {
-  static const char* const kNames[] = {"auto range", "1nA",  "10nA",  "100nA", "1\xB5" "A",
-                                       "10\xB5" "A", "100\xB5" "A", "1mA", "10mA", "100mA", "1A"};
+  static const char* const kNames[] = {"auto range",
+                                       "1nA",
+                                       "10nA",
+                                       "100nA",
+                                       "1\xB5"
+                                       "A",
+                                       "10\xB5"
+                                       "A",
+                                       "100\xB5"
+                                       "A",
+                                       "1mA",
+                                       "10mA",
+                                       "100mA",
+                                       "1A"};
   if (code >= 0 && code <= 10) return kNames[code];
   if (code == 12) return kNames[0];
   return {};

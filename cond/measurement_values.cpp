@@ -140,8 +140,8 @@ bool StoreVorlexInputs(const VorlexInputs& in) {
   s.Vorlexrepeat = RoundTo<std::int32_t>(LeadingNumber(in.Repeat));
   s.VorlexNSC = in.Nsc ? 1 : 0;
   // A typed count goes through the same rule as the arrows: a power of two from 4 to 4096.
-  s.VorlexFFT = static_cast<std::int16_t>(
-      1 << FftExponentFor(RoundTo<std::int32_t>(LeadingNumber(in.Fft))));
+  s.VorlexFFT =
+      static_cast<std::int16_t>(1 << FftExponentFor(RoundTo<std::int32_t>(LeadingNumber(in.Fft))));
   s.scm_k = RoundTo<std::int16_t>(LeadingNumber(in.K));
   s.scm_display = in.ScmDisplay ? 1 : 0;
   return s.Vorlexrepeat != oldRepeat;

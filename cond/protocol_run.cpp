@@ -63,8 +63,7 @@ PollResult ClassifyPoll(ProtocolRun& run, std::int32_t result, const PtxDataHead
                         std::int64_t nowMs) {
   if (result != 0) {
     if (run.FirstFailedPollMs < 0) run.FirstFailedPollMs = nowMs;
-    return nowMs - run.FirstFailedPollMs >= kLostAfterMs ? PollResult::Lost
-                                                          : PollResult::Skipped;
+    return nowMs - run.FirstFailedPollMs >= kLostAfterMs ? PollResult::Lost : PollResult::Skipped;
   }
   run.FirstFailedPollMs = -1;
   return header.Technique != 0 ? PollResult::Running : PollResult::Stopped;
@@ -115,11 +114,11 @@ VorlexData ReadVorlexRows(const std::vector<float>& buffer, std::int32_t nbPts,
 
 std::string ZpotHeaderText() {
   const ConductimetrySettings& s = gConductimetrySettings;
-  std::string t = "Frequency : " + Num(s.ZpotInitFreq) + " - " + Num(s.ZpotFinalFreq) + " Hz   " +
-                  kCrLf;
+  std::string t =
+      "Frequency : " + Num(s.ZpotInitFreq) + " - " + Num(s.ZpotFinalFreq) + " Hz   " + kCrLf;
   if (s.ZpotLinearSpacing != 0) t += std::string("Linear spacing") + kCrLf;
-  t += "Nb points : " + std::to_string(s.Zpotnbpoints) + "   Amplitude : " +
-       Num(s.ZpotAmplitude) + "mV" + kCrLf;
+  t += "Nb points : " + std::to_string(s.Zpotnbpoints) + "   Amplitude : " + Num(s.ZpotAmplitude) +
+       "mV" + kCrLf;
   t += "Average nb : " + std::to_string(s.ZpotAverage) +
        "   I range : " + CurrentRangeName(s.ZpotIrange) +
        "   Bandwidth : " + std::to_string(s.ZpotBandwidth + 1) + kCrLf;
@@ -130,10 +129,10 @@ std::string ZpotHeaderText() {
 
 std::string VorlexHeaderText() {
   const ConductimetrySettings& s = gConductimetrySettings;
-  std::string t = "Frequency : " + Num(s.VorlexSinFreq) + " Hz   " + "Amplitude : " +
-                  Num(s.VorlexSinAmplitude) + "mV" + kCrLf;
-  t += "Repeat : " + std::to_string(s.Vorlexrepeat) + "   FFT points : " +
-       std::to_string(s.VorlexFFT) + kCrLf;
+  std::string t = "Frequency : " + Num(s.VorlexSinFreq) + " Hz   " +
+                  "Amplitude : " + Num(s.VorlexSinAmplitude) + "mV" + kCrLf;
+  t += "Repeat : " + std::to_string(s.Vorlexrepeat) +
+       "   FFT points : " + std::to_string(s.VorlexFFT) + kCrLf;
   if (s.VorlexNSC != 0) t += std::string("Non stationnary correction") + kCrLf;
   t += "I range : " + CurrentRangeName(s.VorlexIrange) +
        "   Bandwidth : " + std::to_string(s.Vorlexbandwidth + 1) + kCrLf;

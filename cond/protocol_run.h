@@ -78,7 +78,7 @@ struct Curve {
   std::vector<double> X, Y;
 };
 struct ImpedanceView {
-  Curve ReZ;    // Nyquist: X ReZ, Y -ImZ; frequency view: X frequency, Y ReZ
+  Curve ReZ;       // Nyquist: X ReZ, Y -ImZ; frequency view: X frequency, Y ReZ
   Curve MinusImZ;  // frequency view: X frequency, Y -ImZ
   double FirstX = 0, LastX = 0;
 };

@@ -23,7 +23,8 @@ Binding& binding() {
 
 std::string defaultPath() {
   if (QCoreApplication::instance())
-    return (QCoreApplication::applicationDirPath() + QStringLiteral("/libptx2lib.so")).toStdString();
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/libptx2lib.so"))
+        .toStdString();
   return "libptx2lib.so";
 }
 
@@ -109,8 +110,8 @@ std::int32_t Ptx2_LoadFirmware(const std::uint8_t* selected, std::int32_t* resul
 }
 
 std::int32_t Ptx2_LoadProtocol(std::uint8_t channel, const char* path, std::uint8_t length,
-                               const ProtocolParam* params, std::uint16_t count,
-                               std::uint8_t reset, std::uint8_t start) {
+                               const ProtocolParam* params, std::uint16_t count, std::uint8_t reset,
+                               std::uint8_t start) {
   auto f = fn<std::int32_t (*)(std::uint8_t, const char*, std::uint8_t, const ProtocolParam*,
                                std::uint16_t, std::uint8_t, std::uint8_t)>("Ptx2_LoadProtocol");
   return f ? f(channel, path, length, params, count, reset, start) : kLinkUnavailable;
@@ -128,8 +129,8 @@ std::int32_t Ptx2_StopChannel(std::uint8_t channel) {
 
 std::int32_t Ptx2_GetData(std::uint8_t channel, float* values, std::uint32_t capacity,
                           PtxDataHeader* header) {
-  auto f = fn<std::int32_t (*)(std::uint8_t, float*, std::uint32_t, PtxDataHeader*)>(
-      "Ptx2_GetData");
+  auto f =
+      fn<std::int32_t (*)(std::uint8_t, float*, std::uint32_t, PtxDataHeader*)>("Ptx2_GetData");
   return f ? f(channel, values, capacity, header) : kLinkUnavailable;
 }
 

@@ -31,8 +31,8 @@ std::int32_t Ptx2_GetChannelInfos(std::uint8_t channel, PtxChannelInfo* info);
 std::int32_t Ptx2_LoadFirmware(const std::uint8_t* selected, std::int32_t* results,
                                std::uint8_t count, std::uint8_t showGauge, std::uint8_t force);
 std::int32_t Ptx2_LoadProtocol(std::uint8_t channel, const char* path, std::uint8_t length,
-                               const ProtocolParam* params, std::uint16_t count,
-                               std::uint8_t reset, std::uint8_t start);
+                               const ProtocolParam* params, std::uint16_t count, std::uint8_t reset,
+                               std::uint8_t start);
 std::int32_t Ptx2_StartChannel(std::uint8_t channel);
 std::int32_t Ptx2_StopChannel(std::uint8_t channel);
 std::int32_t Ptx2_GetData(std::uint8_t channel, float* values, std::uint32_t capacity,

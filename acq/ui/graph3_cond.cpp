@@ -161,7 +161,8 @@ void Graph3::Timer1_Timer() {
   }
   // 5.
   if (header.Rows != 0) {
-    if (CondRun.cond_Protocol == cond::kProtocolVorlex) AcqState->setText(QStringLiteral("Running"));
+    if (CondRun.cond_Protocol == cond::kProtocolVorlex)
+      AcqState->setText(QStringLiteral("Running"));
     ShowStatus("Running (" + std::to_string(CondRun.ReceivedRows) + "/" +
                std::to_string(CondRun.ExpectedRows) + ")");
     CondRun.takeBlock(header, block.data(), block.size());
@@ -204,7 +205,8 @@ void Graph3::Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts,
                           std::int16_t modedisplay) {
   if (NbPts <= 0) return;
   // At most the rows the buffer was made for.
-  ZpotKept = cond::ReadZpotRows(Buffer, std::min(NbPts, cond::kMaxExpectedRows), CondRun.RowColumns);
+  ZpotKept =
+      cond::ReadZpotRows(Buffer, std::min(NbPts, cond::kMaxExpectedRows), CondRun.RowColumns);
   graph::PlotSet& set = state_.Plots;
   set.Slot[1].PointCount = ZpotKept.count();
   set.Slot[1].Header.Comment = cond::ZpotHeaderText();

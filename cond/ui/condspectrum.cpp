@@ -31,8 +31,8 @@ namespace cond {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-const char* const kBandwidths[] = {"1 (high stability)", "2", "3", "4", "5 (medium speed)",
-                                   "6", "7"};
+const char* const kBandwidths[] = {"1 (high stability)", "2", "3", "4",
+                                   "5 (medium speed)",   "6", "7"};
 
 template <typename T>
 T* named(T* w, const char* name) {
@@ -100,8 +100,8 @@ condspectrum::condspectrum(QWidget* parent) : QDialog(parent) {
   fft->addWidget(Textkfft);
   fft->addWidget(ffdown);
   fft->addWidget(ffup);
-  Checkknsc = named(new QCheckBox(QStringLiteral("Non stationary correction"), Frame2),
-                    "Checkknsc");
+  Checkknsc =
+      named(new QCheckBox(QStringLiteral("Non stationary correction"), Frame2), "Checkknsc");
   Listkirange = named(new QComboBox(Frame2), "Listkirange");
   Listkbandwidth = named(new QComboBox(Frame2), "Listkbandwidth");
   Frameadki = named(new QGroupBox(QStringLiteral("Advanced"), Frame2), "Frameadki");
