@@ -65,6 +65,7 @@ Setupcond::Setupcond(QWidget* parent) : QDialog(parent) {
   bconnect = named(new QPushButton(QStringLiteral("Connect"), this), "bconnect");
   Command3 = named(new QPushButton(QStringLiteral("Disconnect"), this), "Command3");
   bloadf = named(new QPushButton(QStringLiteral("Load Firmware"), this), "bloadf");
+  bloadf->setEnabled(false);  // a firmware load needs a link
   Command1 = named(new QPushButton(QStringLiteral("OK"), this), "Command1");
   Labelconnect = named(new QLabel(this), "Labelconnect");
   Labelloaded = named(new QLabel(this), "Labelloaded");
