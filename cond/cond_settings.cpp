@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
 
 namespace cond {
 
@@ -51,7 +51,7 @@ void ResetCondState() {
 
 void LoadConductimetrySettings() {
   gConductimeterConnected = 0;
-  gConductimetrySettings.SettingsPath = app::gSettingsFolder + "/fxcond.ini";
+  gConductimetrySettings.SettingsPath = core::gSettingsFolder + "/fxcond.ini";
   ReadConductimetrySettings();
 }
 
@@ -59,12 +59,12 @@ void ReadConductimetrySettings() {
   ConductimetrySettings& s = gConductimetrySettings;
   const std::string& p = s.SettingsPath;
   auto i16 = [&](const char* key, std::int16_t def) {
-    return app::ReadIniInt16(kSection, key, def, p);
+    return core::ReadIniInt16(kSection, key, def, p);
   };
   auto single = [&](const char* key, float def) {
-    return app::ReadIniSingle(kSection, key, def, p);
+    return core::ReadIniSingle(kSection, key, def, p);
   };
-  s.IP = Trim(app::ReadIniText(kSection, "IP", kDefaultAddress, p));
+  s.IP = Trim(core::ReadIniText(kSection, "IP", kDefaultAddress, p));
   // The channel indexes the firmware selection: a stored value out of 0..7 reads as 0.
   const std::int16_t channel = i16("Channel", 0);
   s.Channel = static_cast<std::uint8_t>(channel >= 0 && channel <= 7 ? channel : 0);
@@ -85,16 +85,16 @@ void ReadConductimetrySettings() {
   s.Vorlexbandwidth = i16("Vorlexbandwidth", 4);
   s.scm_display = i16("scm_display", 0);
   s.scm_k = i16("scm_k", 1);
-  s.zpot_file = app::ReadIniText(kSection, "zpot_file", kDefaultZpotFile, p);
-  s.vorlex_file = app::ReadIniText(kSection, "vorlex_file", kDefaultVorlexFile, p);
+  s.zpot_file = core::ReadIniText(kSection, "zpot_file", kDefaultZpotFile, p);
+  s.vorlex_file = core::ReadIniText(kSection, "vorlex_file", kDefaultVorlexFile, p);
 }
 
 void SaveConductimetrySettings() {
   const ConductimetrySettings& s = gConductimetrySettings;
   const std::string& p = s.SettingsPath;
   if (p.empty()) return;  // never read: nothing of the user's to keep
-  auto put = [&](const char* key, const app::IniValue& v) {
-    app::WriteIniValue(kSection, key, v, p);
+  auto put = [&](const char* key, const core::IniValue& v) {
+    core::WriteIniValue(kSection, key, v, p);
   };
   put("IP", s.IP);
   put("Channel", static_cast<int>(s.Channel));
@@ -168,7 +168,7 @@ std::string TechniqueFilePath(const std::string& stored) {
   std::string name = stored;
   if (const auto cut = name.find_last_of("\\/:"); cut != std::string::npos)
     name = name.substr(cut + 1);
-  return app::gSettingsFolder + "/" + name;
+  return core::gSettingsFolder + "/" + name;
 }
 
 void FillZpotParams() {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/vb_text.h"
 #include "cond/cond_state.h"
+#include "core/vb_text.h"
 
 namespace cond {
 
@@ -28,7 +28,7 @@ std::optional<std::string> FirstOutOfBounds(std::initializer_list<Bound> bounds)
 // Half-to-even rounding into the range of T (out-of-range values are clamped).
 template <typename T>
 T RoundTo(double v) {
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (!(r >= double(std::numeric_limits<T>::min()))) return std::numeric_limits<T>::min();
   if (r > double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
   return static_cast<T>(r);

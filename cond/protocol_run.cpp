@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 
 namespace cond {
 
@@ -19,12 +19,12 @@ float At(const std::vector<float>& buffer, std::int64_t index) {
 }
 
 std::string Num(float v) {
-  return app::VbSingleText(v);
+  return core::VbSingleText(v);
 }
 
 double Divide(double a, double b) {
   std::int16_t error = 0;
-  return app::SafeDivide(a, b, error);
+  return core::SafeDivide(a, b, error);
 }
 
 }  // namespace

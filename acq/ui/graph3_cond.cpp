@@ -14,9 +14,9 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/dialog_helpers.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
@@ -92,7 +92,7 @@ void Graph3::RunZpot() {
   cond::FillZpotParams();
   if (!LoadAndStart(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount)) return;
   CondRun.start(cond::kProtocolZpot, s.Zpotnbpoints);
-  state_.Running = app::kTrue;
+  state_.Running = core::kTrue;
   ShowStatus("Protocol running");
   Timer1->start();
 }
@@ -113,7 +113,7 @@ void Graph3::StopProtocol() {
   CondRun.RerunPending = false;
   cond::Ptx2_StopChannel(cond::gConductimetrySettings.Channel);
   HideStatus();
-  state_.Running = app::kFalse;
+  state_.Running = core::kFalse;
 }
 
 // ----- Polling -----------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ void Graph3::Timer1_Timer() {
     Timer1->stop();
     // A run that cannot be loaded or started ends the series after its message.
     if (Runvorlex() == 0) {
-      state_.Running = app::kFalse;
+      state_.Running = core::kFalse;
       EndKineticsAcquisition();
     }
     return;
@@ -172,10 +172,10 @@ void Graph3::Timer1_Timer() {
   // 7. The channel has stopped.
   Timer1->stop();
   HideStatus();
-  if (averagesShown()) app::RunClickHandler(ShowHideAverage);
+  if (averagesShown()) core::RunClickHandler(ShowHideAverage);
   // 8.
   if (CondRun.cond_Protocol == cond::kProtocolZpot) {
-    state_.Running = app::kFalse;
+    state_.Running = core::kFalse;
     Get_ZpotData(CondRun.ProtocolBuffer, cond::gConductimetrySettings.Zpotnbpoints, 1);
     return;
   }
@@ -189,12 +189,12 @@ void Graph3::Timer1_Timer() {
     EndKineticsAcquisition();
     return;
   }
-  state_.DataSaved = app::kFalse;
+  state_.DataSaved = core::kFalse;
   if (s.Trigger) AcqState->setText(kWaitingForTrigger);
   // The plot put the window at rest: the series goes on, locked as at Run.
-  SetKineticsRunState(app::kTrue);
+  SetKineticsRunState(core::kTrue);
   EnableAverageControls(false, false);
-  state_.Running = app::kTrue;
+  state_.Running = core::kTrue;
   CondRun.RerunPending = true;
   Timer1->start();
 }
@@ -207,7 +207,7 @@ void Graph3::Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts,
   // At most the rows the buffer was made for.
   ZpotKept =
       cond::ReadZpotRows(Buffer, std::min(NbPts, cond::kMaxExpectedRows), CondRun.RowColumns);
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   set.Slot[1].PointCount = ZpotKept.count();
   set.Slot[1].Header.Comment = cond::ZpotHeaderText();
   if (Optionny->isChecked()) {
@@ -225,7 +225,7 @@ void Graph3::Get_VorlexData(const std::vector<float>& Buffer, std::int32_t NbPts
   VorlexKept =
       cond::ReadVorlexRows(Buffer, std::min(NbPts, cond::kMaxExpectedRows), CondRun.RowColumns);
   for (std::int32_t i = 0; i < VorlexKept.NegativeTimes; ++i) platform::Beep();
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   set.Slot[1].PointCount = VorlexKept.count();
   const std::string comment = cond::VorlexHeaderText();
   set.Slot[1].Header.Comment = comment;
@@ -240,7 +240,7 @@ void Graph3::Get_VorlexData(const std::vector<float>& Buffer, std::int32_t NbPts
 
 namespace {
 
-void SetCurve(graph::DataSet& d, const cond::Curve& c, std::int32_t n) {
+void SetCurve(data::DataSet& d, const cond::Curve& c, std::int32_t n) {
   d.X = c.X;
   d.Y = c.Y;
   d.PointCount = n;
@@ -249,11 +249,11 @@ void SetCurve(graph::DataSet& d, const cond::Curve& c, std::int32_t n) {
 }  // namespace
 
 void Graph3::PlotImpedanceData(std::int16_t mode) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   // The kept spectrum's own length, whatever slot 1 holds now.
   const std::int32_t n = ZpotKept.count();
-  auto header = [&](graph::DataSet& d, const char* xUnit, const char* yUnit, double first,
+  auto header = [&](data::DataSet& d, const char* xUnit, const char* yUnit, double first,
                     double last) {
     d.Header.XUnit = xUnit;
     d.Header.YUnit = yUnit;
@@ -262,8 +262,8 @@ void Graph3::PlotImpedanceData(std::int16_t mode) {
     d.Header.LastX = static_cast<float>(last);
     d.Header.PointCount = n;
   };
-  graph::DataSet& s1 = set.Slot[1];
-  graph::DataSet& s2 = set.Slot[2];
+  data::DataSet& s1 = set.Slot[1];
+  data::DataSet& s2 = set.Slot[2];
   if (mode == 1) {
     const cond::ImpedanceView v = cond::NyquistView(ZpotKept);
     SetCurve(s1, v.ReZ, n);
@@ -299,14 +299,14 @@ void Graph3::PlotImpedanceData(std::int16_t mode) {
   graph::SetYAxisUnit(set.Slot[static_cast<std::size_t>(unitSlot)].Header.YUnit, set.YUnit,
                       set.YMilli, g, *this);
   graph::UnitAxisTitle(set.XUnit, set.XMilli, g, graph::GraphWidget::kXAxis);
-  graph::AxisRange& range = state_.Current;
+  data::AxisRange& range = state_.Current;
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
   if (mode == 1) graph::DrawSlotPlot(g, set, 1, s1.X, s1.Y, n);
   mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(true);
-  SetKineticsRunState(app::kFalse);
+  SetKineticsRunState(core::kFalse);
   g.setAxisLog(graph::GraphWidget::kXAxis, mode != 1);
   set.ActiveSlot = 1;
   if (mode == 1) {
@@ -320,12 +320,12 @@ void Graph3::PlotImpedanceData(std::int16_t mode) {
 
 void Graph3::PlotVorlexData() {
   const cond::ConductimetrySettings& cs = cond::gConductimetrySettings;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   const std::int32_t n = VorlexKept.count();
   const cond::VorlexView v = cond::VorlexCurves(VorlexKept, cs.scm_display, cs.scm_k);
-  graph::DataSet& s1 = set.Slot[1];
-  graph::DataSet& s2 = set.Slot[2];
+  data::DataSet& s1 = set.Slot[1];
+  data::DataSet& s2 = set.Slot[2];
   SetCurve(s1, v.ReZ, n);
   SetCurve(s2, v.MinusImZ, n);
   graph::RemoveDataPlots(g);
@@ -334,14 +334,14 @@ void Graph3::PlotVorlexData() {
   set.SlotOrder[1] = 1;
   graph::SetSlotColor(g, set, 1, graph::gTraceColors[1]);
   set.XUnit = "s";
-  auto header = [&](graph::DataSet& d) {
+  auto header = [&](data::DataSet& d) {
     d.Header.XUnit = "s";
     d.Header.YUnit = v.YUnit;
     d.Header.FromMultiY = 0;
     d.Header.FirstX = static_cast<float>(v.FirstX);
     d.Header.LastX = static_cast<float>(v.LastX);
     d.Header.PointCount = n;
-    d.Header.XAscending = app::kTrue;
+    d.Header.XAscending = core::kTrue;
   };
   header(s1);
   s1.FileName = "ReZ";
@@ -354,13 +354,13 @@ void Graph3::PlotVorlexData() {
   graph::DrawSlotPlot(g, set, 2, s2.X, s2.Y, n);
   graph::SetYAxisUnit(s2.Header.YUnit, set.YUnit, set.YMilli, g, *this);
   graph::UnitAxisTitle(set.XUnit, set.XMilli, g, graph::GraphWidget::kXAxis);
-  graph::AxisRange& range = state_.Current;
+  data::AxisRange& range = state_.Current;
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
   mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(true);
-  SetKineticsRunState(app::kFalse);
+  SetKineticsRunState(core::kFalse);
   g.setAxisLog(graph::GraphWidget::kXAxis, false);
   ScaleXY();
   graph::RefreshPlotLegend(*this);

@@ -15,12 +15,12 @@
 #include <array>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/vb_text.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/vb_text.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -47,7 +47,7 @@ QLineEdit* Box(QWidget* parent, const char* name, int maxLength) {
 }
 
 QString Text(float v) {
-  return platform::FromCp1252(app::VbSingleText(v));
+  return platform::FromCp1252(core::VbSingleText(v));
 }
 
 std::string Bytes(const QLineEdit* e) {
@@ -55,7 +55,7 @@ std::string Bytes(const QLineEdit* e) {
 }
 
 graph::GraphWindow* Caller() {
-  return dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data());
+  return dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
 }
 
 void Select(QComboBox* list, int item) {
@@ -220,7 +220,7 @@ void condspectrum::Form_Load() {
 
   // 4. One column shown, above the other windows.
   setFixedWidth(3750 / kTwipsPerPixel + 40);
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
 
   // 5.
   if (s.KineticsMode) {

@@ -9,10 +9,10 @@
 #include <array>
 #include <cstring>
 
-#include "app/installed_devices.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/installed_devices.h"
 #include "platform/text_codec.h"
 
 namespace cond {
@@ -104,7 +104,7 @@ void Setupcond::Form_Load() {
   if (GetLibVersion(version.data(), &length)) {
     const std::string text(version.data(), strnlen(version.data(), 15));
     Labeldll->setText(QStringLiteral("Library ") + platform::FromCp1252(text));
-    if (app::gConductimeterInstalled && gConductimeterConnected == 0) {
+    if (core::gConductimeterInstalled && gConductimeterConnected == 0) {
       LoadConductimetrySettings();
       EnableConnectionButtons(false);
       Show(Labelconnect, QStringLiteral("Connecting"), kOrange);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
@@ -25,7 +25,7 @@ class CondLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cond::ResetCondState();
-    app::gSettingsFolder = dir.path().string();
+    core::gSettingsFolder = dir.path().string();
     ::setenv("PTX2LIB_LOCK_DIR", dir.path().c_str(), 1);
     ::setenv("PTX2LIB_FIRMWARE_DIR", dir.path().c_str(), 1);
     ::setenv("PTX2LIB_SETTLE_SCALE", "0", 1);

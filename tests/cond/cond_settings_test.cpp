@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
 #include "tests/app/catalogue_fixture.h"
 
 namespace cond {
@@ -111,7 +111,7 @@ TEST_F(CondSettingsTest, SaveWritesTheTwentyOneKeysInOrderAndTheyReadBackEqual) 
                                           "zpot_file",
                                           "vorlex_file"};
   EXPECT_EQ(keys, order);
-  EXPECT_EQ(app::ReadIniText("CMI", "ZpotIrange", "", ini()), "12");
+  EXPECT_EQ(core::ReadIniText("CMI", "ZpotIrange", "", ini()), "12");
 
   ResetCondState();
   LoadConductimetrySettings();
@@ -169,7 +169,7 @@ TEST(CurrentRangeName, NamesEveryCode) {
 }
 
 TEST(TechniqueFilePath, WindowsPathsAndBareNamesLieInTheSettingsFolder) {
-  app::gSettingsFolder = "/srv/FXSYS";
+  core::gSettingsFolder = "/srv/FXSYS";
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\fxqtr\\eisp.ecc", "/srv/FXSYS/eisp.ecc"},
       {"d:vorlex_eis.ecc", "/srv/FXSYS/vorlex_eis.ecc"},
@@ -178,7 +178,7 @@ TEST(TechniqueFilePath, WindowsPathsAndBareNamesLieInTheSettingsFolder) {
       {"/opt/tech/eisp.ecc", "/opt/tech/eisp.ecc"},
   };
   for (const auto& [stored, path] : cases) EXPECT_EQ(TechniqueFilePath(stored), path) << stored;
-  app::gSettingsFolder.clear();
+  core::gSettingsFolder.clear();
 }
 
 TEST(ProtocolTables, EntriesFollowTheTablesWithBlankPaddedNamesAndVariants) {

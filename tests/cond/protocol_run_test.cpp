@@ -6,11 +6,9 @@
 #include <cmath>
 #include <numeric>
 
-#include <QLocale>
-
-#include "app/settings_catalogue.h"
 #include "cond/cond_state.h"
 #include "cond/protocol_run.h"
+#include "core/app_state.h"
 
 namespace cond {
 namespace {
@@ -138,12 +136,9 @@ class HeaderTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetCondState();
-    app::SetSettingsLocale(QLocale::c());
+    core::gDecimalSeparator = ".";
   }
-  void TearDown() override {
-    app::SetSettingsLocale(std::nullopt);
-    ResetCondState();
-  }
+  void TearDown() override { ResetCondState(); }
 };
 
 TEST_F(HeaderTextTest, ImpedanceCommentLinesWithTheirOptionalParts) {

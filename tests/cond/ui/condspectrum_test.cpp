@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "cond/ui/condspectrum.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -40,11 +40,11 @@ class CondSpectrumTest : public fxtest::CondLinkTest {
   void SetUp() override {
     CondLinkTest::SetUp();
     loadSettings();
-    app::gCallerForm = &caller;
+    core::gCallerForm = &caller;
     acq::gScopeSettings = acq::ScopeSettings{};
   }
   void TearDown() override {
-    app::gCallerForm = nullptr;
+    core::gCallerForm = nullptr;
     CondLinkTest::TearDown();
   }
   Caller caller;

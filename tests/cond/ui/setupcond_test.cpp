@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/installed_devices.h"
-#include "app/ui/dialog_helpers.h"
 #include "app/ui/instrument_panel.h"
+#include "app/ui/window_handlers.h"
 #include "cond/conductimeter_panel.h"
 #include "cond/ui/setupcond.h"
+#include "core/installed_devices.h"
 #include "msgbox_answerer.h"
 #include "tests/cond/cond_fixture.h"
 
@@ -32,10 +32,10 @@ class SetupcondTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
     CondLinkTest::SetUp();
-    app::gConductimeterInstalled = app::kTrue;
+    core::gConductimeterInstalled = core::kTrue;
   }
   void TearDown() override {
-    app::gConductimeterInstalled = 0;
+    core::gConductimeterInstalled = 0;
     CondLinkTest::TearDown();
   }
   void writeSettings(const std::string& cmi) {

@@ -1,0 +1,102 @@
+#include "app/ui/window_handlers.h"
+
+#include <QStatusBar>
+#include <cstdint>
+
+#include "acq/acq_services.h"
+#include "acq/detector_adaptor.h"
+#include "acq/setup_dialogs.h"
+#include "acq/ui/graph3.h"
+#include "acq/ui/setup3.h"
+#include "analysis/ui/graph1.h"
+#include "app/main_timers.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
+#include "chart/chart_state.h"
+#include "chart/ui/graph5.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/ui/file_dialogs.h"
+#include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
+#include "graph/recent_files_menu.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/window_services.h"
+#include "io/jasco_import.h"
+#include "io/ui/io_dialogs.h"
+#include "platform/text_codec.h"
+#include "programs/program_files.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_files.h"
+#include "titrator/ui/temp_reg.h"
+
+namespace app {
+
+void InstallAcquisitionServices() {
+  acq::gAcquisitionServices.writeScopeSettings = WriteScopeSettings;
+  acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
+  acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
+    StartToolTimer(kToolJ810Measure, delayMs);
+  };
+  acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  chart::gWriteChartSettings = WriteChartSettings;
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
+  };
+}
+
+void InstallWindowHandlers() {
+  core::InstallDialogHandlers();
+  graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
+    UpdateDeviceMenus(window.widget());
+  };
+  graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  graph::gGraphWindowServices.reapplyDetectorMode = [] {
+    std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
+                 applyHV2 = 0;
+    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
+                                                   auto2, applyHV2);
+  };
+  // The file dialogs first: the windows offer the commands whose dialog is there.
+  data::InstallFileDialogs();
+  // Files of other subsystems that the Load roads and the recent-file list open.
+  graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
+  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showPeltierWindow = [] {
+    // The Peltier window is one of the tool windows kept above the others.
+    QWidget* window = titrator::ShowPeltierWindow();
+    core::SetToolWindow(core::ToolWindow::TempReg, window);
+    core::SetWindowTopmost(true, window);
+  };
+  acq::RegisterKineticsWindow();
+  acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the conductimetry runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
+  InstallAcquisitionServices();
+  graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
+  analysis::RegisterAnalysisWindow();
+  chart::RegisterChartWindow();
+  data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
+}
+
+}  // namespace app
