@@ -14,8 +14,8 @@
 #include <QToolButton>
 
 #include "acq/acq_state.h"
-#include "core/app_state.h"
 #include "cond/ui/condspectrum.h"
+#include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "tests/cond/cond_fixture.h"
