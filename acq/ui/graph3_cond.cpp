@@ -191,9 +191,9 @@ void Graph3::Timer1_Timer() {
   }
   state_.DataSaved = core::kFalse;
   if (s.Trigger) AcqState->setText(kWaitingForTrigger);
-  // The plot put the window at rest: the series goes on, locked as at Run.
+  // The plot put the window at rest: the series goes on, so the window and the acquisition are
+  // marked busy again (no other window may start an acquisition between two runs).
   SetKineticsRunState(core::kTrue);
-  EnableAverageControls(false, false);
   state_.Running = core::kTrue;
   CondRun.RerunPending = true;
   Timer1->start();
