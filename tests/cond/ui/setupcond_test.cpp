@@ -61,7 +61,17 @@ TEST_F(SetupcondTest, FirstOpeningReadsTheSettingsConnectsAndLoadsTheFirmware) {
   startSim();
   sim_->withChannel(3, [](sim::SimChannel& ch) { ch.state = 0; });
   writeSettings("IP= 127.0.0.1 \r\nChannel=2\r\n");
+  // The library shows its upload gauge while it loads the firmware (it lets events run).
+  bool gaugeSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      gaugeSeen = gaugeSeen || (top->objectName() == "GaugeForm" && top->isVisible());
+  });
+  watch.start(0);
   Setupcond panel;
+  watch.stop();
+  EXPECT_TRUE(gaugeSeen);
   EXPECT_EQ(panel.windowTitle(), "QTR-200 Control");
   EXPECT_TRUE(panel.Labeldll->text().startsWith("Library "));
   EXPECT_GT(panel.Labeldll->text().size(), 8);
