@@ -155,6 +155,48 @@ void cellBlock(SimChannel& ch, std::vector<uint32_t>& out) {
 
 }  // namespace
 
+std::string benchTechniqueFile(uint32_t technique) {
+  std::vector<std::string> lines;
+  if (technique == 104) {
+    lines = {"EIS technique version 4",
+             "\t104;",
+             "z.ns\t50;",
+             "z.fi\t0;",
+             "z.ff\t0;",
+             "1_sweep\t0;",
+             "1_OCi\t0;",
+             "1_Ei\t0;",
+             "1_Ts\t0;",
+             "1_dIr_lim\t0;",
+             "1_dTr\t0;",
+             "z.ampl\t0;",
+             "z.nr\t1;",
+             "1_ir\t0;",
+             "1_bw\t4;",
+             "1_nstcor\t0;",
+             "1_zautorg\t0;",
+             "2_bw\t4;"};
+  } else if (technique == 123) {
+    lines = {"Vorlex technique version 4",
+             "\t123;",
+             "z.ns\t100;",
+             "z.fi\t0;",
+             "1_bw\t4;",
+             "1_ir\t3;",
+             "1_OCi\t0;",
+             "1_Ei\t0;",
+             "1_Ts\t0;",
+             "1_dTr\t0;",
+             "1_dIr_lim\t0;",
+             "z.ampl\t0;",
+             "z.nstcor\t0;",
+             "z.nfft\t16;"};
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
 std::vector<uint8_t> makeKernelImage(int records, int recordWords, uint32_t start) {
   std::vector<uint32_t> w = {1, start, 0};
   std::mt19937 rng(7);

@@ -222,6 +222,12 @@ int16_t runChannelMessage(SimChannel& ch, const std::vector<uint32_t>& words,
 uint32_t toInstrumentFloat(float v);
 float fromInstrumentFloat(uint32_t word);
 
+// The technique files of the bench and of the tests ("eisp.ecc" for 104, "vorlex_eis.ecc" for
+// 123), as the library reads them: a first line naming the version, then one word a line,
+// "name<TAB>value;", laid out as the measuring cell reads them (see SimChannel). Empty for any
+// other technique.
+std::string benchTechniqueFile(uint32_t technique);
+
 // Synthetic firmware files with the layouts the loaders expect.
 // A kernel image: a header of three little-endian words (1, start address, 0), then records of
 // `recordWords` words, then a record count of 0.

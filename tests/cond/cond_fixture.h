@@ -9,17 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "core/app_state.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
 #include "sim/potentiostat_sim.h"
 #include "test_paths.h"
 
 namespace fxtest {
 
 inline const std::string kPtx2Module = std::string(FLUXORA_BIN_DIR) + "/libptx2lib.so";
-inline const std::string kTechniqueDir = std::string(FLUXORA_FIXTURES) + "/../../sim/techniques";
 
 class CondLinkTest : public ::testing::Test {
  protected:
@@ -33,8 +32,8 @@ class CondLinkTest : public ::testing::Test {
     const std::vector<uint8_t> kernel = sim::makeKernelImage(4, 20);
     WriteBytes(dir.file("kernel.bin"), std::string(kernel.begin(), kernel.end()));
     WriteBytes(dir.file("x100_01.txt"), sim::makeFirmwareText(40));
-    for (const char* f : {"eisp.ecc", "vorlex_eis.ecc"})
-      WriteBytes(dir.file(f), ReadBytes(kTechniqueDir + "/" + f));
+    WriteBytes(dir.file("eisp.ecc"), sim::benchTechniqueFile(104));
+    WriteBytes(dir.file("vorlex_eis.ecc"), sim::benchTechniqueFile(123));
   }
   void TearDown() override {
     cond::Ptx2_Disconnect();
