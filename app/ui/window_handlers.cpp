@@ -32,6 +32,7 @@
 #include "io/ui/io_dialogs.h"
 #include "platform/text_codec.h"
 #include "programs/program_files.h"
+#include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -99,6 +100,7 @@ void InstallWindowHandlers() {
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
+  spectra::gWriteScanSettings = WriteScanSettings;
   // The graph routines' status texts are the main window's status message.
   graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
     core::ShowStatusMessage(text);
