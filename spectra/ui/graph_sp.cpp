@@ -18,6 +18,7 @@
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
 #include "acq/setup_form.h"
+#include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
@@ -419,6 +420,26 @@ void GraphSP::bSetup() {
   core::gCallerForm = this;
   core::gAcquisitionForm = this;
   if (gShowScanSetup) gShowScanSetup();
+}
+
+void GraphSP::SetScanRunning(std::int16_t r) {
+  const bool running = r != 0;
+  acq::SetAcquisitionLock(r, *this, state_.Running, acq::gAcquisitionBusy);
+  if (!running) gRun->setDown(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,
+                                       AverageOpt, RedrawOpt, Remove, GetBlankFile}) {
+    w->setEnabled(!running);
+  }
+  gStop->setEnabled(running);
+  UndoRemove->setEnabled(Removed.Slot != 0 && !running);
+  const bool blank = Data.BlankCount > 0 && !running;
+  ShowHideBlank->setEnabled(blank);
+  bSaveBlankAs->setEnabled(blank);
+  SubstractBlank->setEnabled(blank);
+  UseAsBlank->setEnabled(state_.Plots.PlotCount > 0 && !running);
+  Data.BadValues = 0;
+  if (running) gScanStopRequest = 0;
 }
 
 void GraphSP::gStop_Click() {

@@ -154,6 +154,9 @@ class GraphSP : public graph::GraphWindowBase {
   // The main window's "Acquisition Setup": refused while any window acquires.
   void bSetup() override;
   void gStop_Click();
+  // Switches the window between idle and running: locks, run buttons, blank and legend commands;
+  // a run start clears the stop request.
+  void SetScanRunning(std::int16_t r);
 
   // The window's caption as message boxes take it.
   std::string caption() const;

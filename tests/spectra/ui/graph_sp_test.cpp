@@ -697,10 +697,24 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(core::gAcquisitionForm, w);
     gShowScanSetup = nullptr;
   }
-  w->gStop->setEnabled(true);
+  // Running: the run and blank commands are locked, Stop is open and a run clears the request.
+  gScanStopRequest = -1;
+  w->SetScanRunning(-1);
+  EXPECT_EQ(w->state().Running, -1);
+  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_EQ(gScanStopRequest, 0);
+  EXPECT_FALSE(w->gRun->isEnabled());
+  EXPECT_FALSE(w->GetBlankFile->isEnabled());
+  EXPECT_FALSE(w->TextXmin->isEnabled());
+  EXPECT_TRUE(w->gStop->isEnabled());
   w->gStop->click();
   EXPECT_EQ(gScanStopRequest, -1);
   EXPECT_EQ(w->Data.ScanDone, -1);
+  w->SetScanRunning(0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_TRUE(w->gRun->isEnabled());
+  EXPECT_FALSE(w->gStop->isEnabled());
+  EXPECT_TRUE(w->TextXmin->isEnabled());
   gScanStopRequest = 0;
 
   // An unsaved scan asks before the window closes; No keeps it.
