@@ -11,7 +11,7 @@
 #include "app/settings_catalogue.h"
 #include "app/vb_text.h"
 #include "chart/chart_state.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 

@@ -12,7 +12,7 @@
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
 #include "data/file_paths.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "spectro/spectrometer_startup.h"
 
