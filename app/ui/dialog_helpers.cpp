@@ -19,6 +19,7 @@
 #include "app/ui/device_menus.h"
 #include "app/wait_cursor.h"
 #include "data/ui/file_dialogs.h"
+#include "diodearray/ui/diode_array_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
@@ -120,6 +121,7 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
