@@ -207,8 +207,9 @@ void SetupDAD::UpdateSetupTimes() {
   for (int k = 1; k <= 3; ++k) {
     const bool used = k <= nbBasetime_;
     if (!used) {
-      DialogMeasure[k] = 0;
-      DialogAverage[k] = 0;
+      // Emptying a box that held a value runs its change handling: the value becomes 0.
+      if (!Textmeas[k]->text().isEmpty()) DialogMeasure[k] = 0;
+      if (!Textav[k]->text().isEmpty()) DialogAverage[k] = 0;
       Textmeas[k]->clear();
       Textav[k]->clear();
     } else if (k > 1) {
