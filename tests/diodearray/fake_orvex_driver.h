@@ -110,6 +110,7 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
   std::int16_t HandleFastScan(std::int32_t, std::int16_t, std::int16_t* flag, std::int32_t* taken,
                               OrvexStatus* status) override {
     log("HandleFastScan");
+    if (failing("HandleFastScan", status)) return 0;
     *flag = 0;
     *taken = spectraTaken;
     *status = 0;
@@ -118,15 +119,20 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
   std::int16_t GetRecInfo(std::int32_t, std::int32_t, OrvexRecInfo* info,
                           OrvexStatus* status) override {
     log("GetRecInfo");
+    if (failing("GetRecInfo", status)) return 0;
     *info = recInfo;
     *status = 0;
     return 1;
   }
-  std::int16_t GetRecSpec(std::int32_t, std::int32_t, std::int32_t, const OrvexRecSpecRequest* r,
-                          std::int16_t* valid, void* values, std::int16_t*, OrvexSpectrumInfo*,
-                          void*, OrvexStatus* status) override {
+  std::int16_t GetRecSpec(std::int32_t, std::int32_t, std::int32_t index,
+                          const OrvexRecSpecRequest* r, std::int16_t* valid, void* values,
+                          std::int16_t*, OrvexSpectrumInfo*, void*, OrvexStatus* status) override {
     log("GetRecSpec");
-    std::memset(values, 0, sizeof(std::int32_t) * std::size_t(r->PixelCount));
+    if (failing("GetRecSpec", status)) return 0;
+    auto* out = static_cast<float*>(values);
+    for (std::int32_t p = 0; p < r->PixelCount; ++p)
+      out[p] = spectrumValue ? spectrumValue(index, r->FirstPixel + p) : 0.0f;
+    ++specReads;
     *valid = 1;
     *status = 0;
     return 1;
@@ -135,8 +141,23 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
 
   std::int32_t spectraTaken = 0;
   std::int16_t shutterOpen = 0;
+  // Value of a recorded spectrum at a detector pixel (0 without).
+  std::function<float(std::int32_t index, std::int32_t pixel)> spectrumValue;
+  int specReads = 0;
+  // The link fails at the call of this name once `failAfter` more such calls have succeeded.
+  std::string failCall;
+  int failAfter = 0;
 
  private:
+  bool failing(const std::string& name, OrvexStatus* status) {
+    if (failCall != name) return false;
+    if (failAfter > 0) {
+      --failAfter;
+      return false;
+    }
+    *status = 0x4000;
+    return true;
+  }
   Call& log(const std::string& name) {
     Call c;
     c.name = name;
