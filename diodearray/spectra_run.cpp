@@ -529,6 +529,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   acq::gAcquisitionBusy = kTrue;
   recording_ = true;
   lastError_.clear();
+  StopNow = kFalse;  // a Stop now during the shutter wait below counts
   r.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
   r.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
   r.N = n;
@@ -539,7 +540,6 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   } else if (s.ShutterMode == 1) {
     SetDiodeArrayShutter(1, 50);
   }
-  StopNow = kFalse;
   StartSingleSpectrum(kTrue, kFalse, kFalse);
   WaitResult result =
       linkOk(1) ? HandleFastScan(accumulationMs(s.Average[1]) + kWaitMarginMs) : WaitResult::Failed;

@@ -20,6 +20,7 @@
 #include "app/wait_cursor.h"
 #include "data/ui/file_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
@@ -122,6 +123,7 @@ void InstallWindowHandlers() {
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
   diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   analysis::RegisterAnalysisWindow();
