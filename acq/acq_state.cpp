@@ -3,16 +3,16 @@
 namespace acq {
 
 void ResetAcqState() {
+  spectro::gChannelReferences = spectro::ChannelReferences{};
+  spectro::gHighVoltage = {};
   gScopeSettings = ScopeSettings{};
   gScopeFormParam = 0;
-  gChannelReferences = ChannelReferences{};
   gAnisotropyCalibration = AnisotropyCalibration{};
   gCdCalibration = CdCalibration{};
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
   gAcquisitionBusy = 0;
-  gHighVoltage = {};
   gSavedHighVoltage = {};
   gHighVoltageOn = 0;
   gHVProtectionActive = {};

@@ -8,6 +8,7 @@
 #include "acq/calibration.h"
 #include "acq/scope_settings.h"
 #include "acq/voltmeter_state.h"
+#include "spectro/spectro_state.h"
 
 namespace acq {
 
@@ -15,7 +16,6 @@ namespace acq {
 inline ScopeSettings gScopeSettings;
 // Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
 inline std::int16_t gScopeFormParam = 0;
-inline ChannelReferences gChannelReferences;
 inline AnisotropyCalibration gAnisotropyCalibration;
 inline CdCalibration gCdCalibration;
 inline Zel250AdaptorSettings gZel250Settings;
@@ -23,8 +23,7 @@ inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (f
 inline double gAnisotropyGFactor = 0;
 
 // --- Acquisition board -------------------------------------------------------------------------
-inline std::int16_t gAcquisitionBusy = 0;     // an acquisition window acquires (flag)
-inline std::array<double, 2> gHighVoltage{};  // PM1 and PM2 high voltages, V (0 to 1000)
+inline std::int16_t gAcquisitionBusy = 0;  // an acquisition window acquires (flag)
 
 // --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
 inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on

@@ -7,13 +7,13 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
+#include "acq/detector_signals.h"
 #include "acq/kinetics_setup.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
-#include "spectro/detector_signals.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
@@ -26,14 +26,14 @@ int rowCount(std::int16_t n) {
 }
 
 double number(std::string_view text) {
-  return app::ParseNumberPrefix(text);
+  return core::ParseNumberPrefix(text);
 }
 
 // A count made from a number: rounded, and kept within the 32-bit range (beyond it a count is
 // only ever "too many").
 std::int32_t countOf(double v) {
   if (std::isnan(v)) return 0;
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (r >= std::numeric_limits<std::int32_t>::max())
     return std::numeric_limits<std::int32_t>::max();
   if (r <= std::numeric_limits<std::int32_t>::min())
@@ -51,7 +51,7 @@ float periodOf(const TimeBaseRow& row) {
 }
 
 std::int16_t flag(bool b) {
-  return b ? app::kTrue : app::kFalse;
+  return b ? core::kTrue : core::kFalse;
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void LoadTimeBaseRows(TimeBaseRows& rows, ScopeSettings& work) {
     row.PeriodIndex = NearestSamplingPeriodIndex(work.Period[k]);
     work.Period[k] = kSamplingPeriods[static_cast<std::size_t>(row.PeriodIndex)];
     rows.RowsReady = true;
-    row.End = app::FormatWithDot(TotalAcquisitionTime(static_cast<std::int16_t>(i), work), "");
+    row.End = core::FormatWithDot(TotalAcquisitionTime(static_cast<std::int16_t>(i), work), "");
     row.Start = i > 1 ? rows.Row[k - 1].End : "0";
     row.Points = std::to_string(work.Points[k]);
   }
@@ -109,8 +109,8 @@ void LoadTimeBaseRows(TimeBaseRows& rows, ScopeSettings& work) {
 
 std::string FormatEndTime(double value) {
   const auto v = static_cast<float>(value);
-  if (v >= 1) return app::VbSingleTextDot(v);
-  return app::FormatWithDot(v, "0.0###");
+  if (v >= 1) return core::VbSingleTextDot(v);
+  return core::FormatWithDot(v, "0.0###");
 }
 
 float StoreTimeBases(TimeBaseRows& rows, ScopeSettings& work, int row, std::int32_t points) {
@@ -182,7 +182,8 @@ void CountOptionClick(TimeBaseRows& rows, ScopeSettings& work, std::int16_t n) {
 // ----- OK of SetUp3 ------------------------------------------------------------------------------
 
 std::int16_t OfferedGainIndex(std::int16_t gainIndex) {
-  const int last = app::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 4 : kCdGainCount;
+  const int last =
+      core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 4 : kCdGainCount;
   return static_cast<std::int16_t>(std::clamp<int>(gainIndex, 1, last));
 }
 
@@ -190,7 +191,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
                                  const ScopeSettings& work, bool titrationMode) {
   SetupOkResult result;
   ScopeSettings s = work;
-  ChannelReferences refs = gChannelReferences;
+  spectro::ChannelReferences refs = spectro::gChannelReferences;
   std::int16_t gainIndex = gCdCalibration.GainIndex;
   auto refuse = [&](std::string text, bool warning) {
     result.Refusal = SetupRefusal{std::move(text), warning};
@@ -215,22 +216,22 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 
   // 4, 5. Board inputs (a later device replaces the list of an earlier one), then the
   // temperature input.
-  if (app::gZel450Installed || app::gZel200Installed) {
-    spectro::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
+  if (core::gZel450Installed || core::gZel200Installed) {
+    acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
-  if (app::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
-  if (app::gExternalDeviceInstalled || app::gJ810Installed) {
+  if (core::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
+  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
     std::array<std::int16_t, 5> checked{};
     GetCheckedChannels(form, checked, s.ChCount);
     s.Ch.fill(0);
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (app::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
 
   // 6. Anisotropy format and G factor.
   if (s.Mode1 == kSignalAnisotropy) {
-    if (app::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+    if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
@@ -243,7 +244,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   }
 
   // 7. Time bases.
-  const bool j810Serial = app::gJ810Installed && !app::gBoardPresent;
+  const bool j810Serial = core::gJ810Installed && !core::gBoardPresent;
   std::int64_t total = 0;
   for (int i = 1; i <= rowCount(rows.Count); ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -264,7 +265,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   // The board must be able to count and buffer the scans of one shot.
   if (!j810Serial) {
     const KineticsSampling sampling =
-        ComputeKineticsSampling(s, app::gUseBoard && app::gJ810Installed);
+        ComputeKineticsSampling(s, core::gUseBoard && core::gJ810Installed);
     const int inputs = std::max<int>(s.ChCount, 2);  // a single input is read with a neighbour
     if (auto problem = AcquisitionSizeProblem(sampling.TotalScans, sampling.SamplePeriod, inputs)) {
       return refuse(*problem, true);
@@ -309,14 +310,14 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 
 SpecialValues SpecialValuesOf(const CdCalibration& cd) {
   SpecialValues v;
-  v.Tolerance = app::FormatSignificant(cd.Tolerance, 6, false);
-  v.MaxOK = app::FormatSignificant(cd.VOKmax, 6, false);
-  v.MinOK = app::FormatSignificant(cd.VOKmin, 6, false);
-  v.KDac0 = app::FormatSignificant(cd.kDac0, 6, false);
-  v.HVCalibration = app::FormatSignificant(cd.HVCalibration, 6, false);
-  v.Etalonnage = app::FormatWithDot(cd.Etalonnage, "");
+  v.Tolerance = core::FormatSignificant(cd.Tolerance, 6, false);
+  v.MaxOK = core::FormatSignificant(cd.VOKmax, 6, false);
+  v.MinOK = core::FormatSignificant(cd.VOKmin, 6, false);
+  v.KDac0 = core::FormatSignificant(cd.kDac0, 6, false);
+  v.HVCalibration = core::FormatSignificant(cd.HVCalibration, 6, false);
+  v.Etalonnage = core::FormatWithDot(cd.Etalonnage, "");
   for (std::size_t i = 1; i <= kCdGainCount; ++i) {
-    v.Offset[i] = app::VbSingleTextDot(cd.V1Offset[i] * 1000.0f);
+    v.Offset[i] = core::VbSingleTextDot(cd.V1Offset[i] * 1000.0f);
   }
   return v;
 }
@@ -326,7 +327,7 @@ SpecialValues SpecialDefaults() {
   v.Tolerance = "9";
   v.MaxOK = "8";
   v.MinOK = "5";
-  v.KDac0 = app::FormatSignificant(app::gZel250Installed ? 0.002f : 0.005f, 6, false);
+  v.KDac0 = core::FormatSignificant(core::gZel250Installed ? 0.002f : 0.005f, 6, false);
   v.Etalonnage = "1";
   for (std::size_t i = 1; i <= kCdGainCount; ++i) v.Offset[i] = "0";
   v.HVCalibration = "1";

@@ -16,6 +16,7 @@
 #include "acq/calibration.h"
 #include "acq/scope_settings.h"
 #include "acq/setup_form.h"
+#include "spectro/spectro_state.h"
 
 namespace acq {
 
@@ -77,7 +78,7 @@ std::int32_t RowPointsValue(std::string_view text);
 // What OK commits when every check passes.
 struct SetupCommit {
   ScopeSettings Settings;
-  ChannelReferences References;
+  spectro::ChannelReferences References;
   std::int16_t GainIndex = 1;
 };
 

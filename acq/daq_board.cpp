@@ -6,14 +6,13 @@
 
 #include "acq/acq_state.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
-#include "sim/sim_board.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_shutter.h"
@@ -46,27 +45,27 @@ BoardStatus setUpBoard(platform::Board& board) {
   BoardStatus s = board.deviceTools().resetDevice(1);
   if (s < 0) return s;
 
-  const bool zel450or200 = app::gZel450Installed || app::gZel200Installed;
+  const bool zel450or200 = core::gZel450Installed || core::gZel200Installed;
   platform::AnalogInputPoint& points = board.analogInputPoint();
   points.clearChannels();
   s = zel450or200 ? points.addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling})
                   : points.addChannels({"0:3", 10.0, -10.0, 1, 1});
   if (s < 0) return s;
 
-  if (zel450or200 || app::gPeltierInstalled) {
+  if (zel450or200 || core::gPeltierInstalled) {
     platform::AnalogOutputPoint& outputs = board.analogOutputPoint();
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
     if ((s = outputs.configure()) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet1(gHighVoltage[0])) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet2(gHighVoltage[1])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet1(spectro::gHighVoltage[0])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet2(spectro::gHighVoltage[1])) < 0) return s;
   }
 
   platform::DigitalIO& dio = board.digitalIO();
   if ((s = dio.reset()) < 0) return s;
   if ((s = dio.setPortInput(0)) < 0) return s;
   // Lines 0 to 2 carry the serial words of the detector adaptor.
-  if (app::gZel250Installed && (s = dio.setLineDirections(0, 7)) < 0) return s;
+  if (core::gZel250Installed && (s = dio.setLineDirections(0, 7)) < 0) return s;
 
   if (zel450or200) {
     if ((s = dio.reset()) < 0) return s;
@@ -82,24 +81,23 @@ void askAboutMissingBoard(BoardStatus status) {
   platform::MsgResult answer = platform::MsgBox(
       MissingBoardQuestion(status), platform::MsgButtons::YesNo, platform::MsgIcon::Question);
   const bool ignore = answer == platform::MsgResult::Yes;
-  app::gUseBoard = ignore ? app::kFalse : app::kTrue;
+  core::gUseBoard = ignore ? core::kFalse : core::kTrue;
   if (ignore) {
-    app::gZel250Installed = app::kFalse;
-    spectro::gZel250Connected = app::kFalse;
+    core::gZel250Installed = core::kFalse;
+    spectro::gZel250Connected = core::kFalse;
     // "Permanently": the next start-up must not look for the board again.
-    if (!app::gProfilePath.empty()) {
-      app::WriteIniValue("Install", "UseBoard", app::kFalse, app::gProfilePath);
+    if (!core::gProfilePath.empty()) {
+      core::WriteIniValue("Install", "UseBoard", core::kFalse, core::gProfilePath);
     }
   }
   // The program goes on without the board, whatever the answer.
-  app::gBoardPresent = app::kFalse;
+  core::gBoardPresent = core::kFalse;
 }
 
 }  // namespace
 
 platform::Board& BoardInUse() {
-  if (platform::Board* board = platform::CurrentBoard()) return *board;
-  return sim::InstallSimulatedBoard();
+  return platform::BoardInUse();
 }
 
 std::string MissingBoardQuestion(BoardStatus status) {
@@ -109,10 +107,10 @@ std::string MissingBoardQuestion(BoardStatus status) {
 }
 
 void InitDAQBoard() {
-  gHighVoltage[0] = 0;
-  gAcquisitionBusy = app::kFalse;
-  if (!app::gUseBoard) {
-    app::gBoardPresent = app::kFalse;
+  spectro::gHighVoltage[0] = 0;
+  gAcquisitionBusy = core::kFalse;
+  if (!core::gUseBoard) {
+    core::gBoardPresent = core::kFalse;
     return;
   }
   platform::Board& board = BoardInUse();
@@ -122,23 +120,8 @@ void InitDAQBoard() {
     askAboutMissingBoard(test);
     return;
   }
-  app::gBoardPresent = app::kTrue;
+  core::gBoardPresent = core::kTrue;
   if (setUpBoard(board) != kBoardOk) askAboutMissingBoard(test);
-}
-
-BoardStatus ShiftOutWord(std::int32_t word) {
-  platform::DigitalIO& dio = BoardInUse().digitalIO();
-  for (int line : {0, 1, 2}) {
-    if (BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
-  }
-  for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
-    if (BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
-    if (BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
-    if (BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
-  }
-  if (BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
-  if (BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
-  return dio.writeLine(0, 0, 0);
 }
 
 bool IsBoardFree(std::int16_t&, std::int16_t&) {
@@ -150,8 +133,8 @@ bool CheckWavelengthRange(float wavelength, float low, float high, std::int16_t 
   platform::Beep();
   if (warn) {
     // The bounds in the general number form, with "." whatever the locale.
-    platform::MsgBox("Wavelength must be within [" + app::VbSingleTextDot(low) + ", " +
-                         app::VbSingleTextDot(high) + "]",
+    platform::MsgBox("Wavelength must be within [" + core::VbSingleTextDot(low) + ", " +
+                         core::VbSingleTextDot(high) + "]",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
   }
   return false;
@@ -174,7 +157,7 @@ BoardStatus ConfigureAnalogInput(platform::AnalogInput& control, std::span<const
   for (int n = 1; n <= count; ++n) {
     if (list[n] < 1 || list[n] > kBoardInputCount) return platform::kBoardBadChannel;
   }
-  const std::int16_t inputMode = app::gZel450Installed ? 2 : 1;
+  const std::int16_t inputMode = core::gZel450Installed ? 2 : 1;
   control.clearChannels();
   for (int n = 1; n <= count; ++n) {
     control.addChannels({channelText(list[n]), 10.0, -10.0, inputMode, 1});
@@ -239,23 +222,23 @@ bool SizeAcquisitionBuffer(platform::AnalogInput& control, double period, std::i
   // Computed in 64 bits: a base below one scan would divide by zero.
   const double b = std::max<std::int32_t>(base, 1);
   const double minimum = b >= 2 ? b : 1;
-  double pe = app::RoundHalfEven(static_cast<double>(blockTime) / period);
+  double pe = core::RoundHalfEven(static_cast<double>(blockTime) / period);
   if (!std::isfinite(pe)) pe = 0;
-  pe = app::RoundHalfEven(b * std::floor(pe / b));
+  pe = core::RoundHalfEven(b * std::floor(pe / b));
   if (pe < b || pe < 2) {
     pe = minimum;
   } else if (pe > static_cast<double>(total)) {
     pe = static_cast<double>(total);
   }
   auto pe64 = static_cast<std::int64_t>(pe);
-  auto ev = static_cast<std::int64_t>(app::RoundHalfEven(static_cast<double>(total) / pe));
+  auto ev = static_cast<std::int64_t>(core::RoundHalfEven(static_cast<double>(total) / pe));
   if (ev * pe64 < total) ++ev;
   std::int64_t newTotal = total;
   if (paired) {
     if (ev == 1) {
       ev = 2;
-      pe = app::RoundHalfEven(pe / 2);
-      pe = app::RoundHalfEven(b * std::floor(pe / b));
+      pe = core::RoundHalfEven(pe / 2);
+      pe = core::RoundHalfEven(b * std::floor(pe / b));
       // Halving must not leave an event without scans.
       pe64 = std::max(static_cast<std::int64_t>(pe), static_cast<std::int64_t>(minimum));
     }
@@ -297,23 +280,23 @@ void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list) {
 }
 
 std::int16_t TemperatureInputChannel() {
-  if (app::gZel450Installed && !app::gZel250Installed && !app::gExternalDeviceInstalled &&
-      !app::gJ810Installed) {
+  if (core::gZel450Installed && !core::gZel250Installed && !core::gExternalDeviceInstalled &&
+      !core::gJ810Installed) {
     return 8;
   }
   return 4;
 }
 
 void OpenShutterIfInstalled() {
-  if (app::gZel450Installed) spectro::OpenZel450Shutter(app::kTrue);
+  if (core::gZel450Installed) spectro::OpenZel450Shutter(core::kTrue);
 }
 
 void CloseShutterIfInstalled() {
-  if (app::gZel450Installed) spectro::CloseZel450Shutter();
+  if (core::gZel450Installed) spectro::CloseZel450Shutter();
 }
 
 std::int16_t AnisotropyFormat() {
-  return app::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 1 : 2;
+  return core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 1 : 2;
 }
 
 }  // namespace acq

@@ -7,14 +7,14 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/spectrometer_panel.h"
-#include "app/vb_text.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 
 namespace acq {
 namespace {
@@ -68,7 +68,7 @@ std::int32_t AdaptorConfigValue(std::int16_t mode, std::int16_t gain, std::int16
 std::int32_t AdaptorDacWord(std::int16_t channel, std::int16_t value) {
   const int v = std::clamp<int>(value, 0, kAdaptorDacFullScale);
   const auto code =
-      static_cast<std::int32_t>(app::RoundHalfEven(v * 4095.0 / kAdaptorDacFullScale)) & 4095;
+      static_cast<std::int32_t>(core::RoundHalfEven(v * 4095.0 / kAdaptorDacFullScale)) & 4095;
   return code * 8 + channel + 1;
 }
 
@@ -122,9 +122,9 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t
                                            std::int16_t& writeHV, std::int16_t&) {
   const Zel250AdaptorSettings& z = gZel250Settings;
   if (configure == 1) {
-    switch (app::gActiveWindowMode) {
+    switch (core::gActiveWindowMode) {
       case graph::kSpectraWindow:
-        WriteAdaptorConfig(kAdaptorRouting2, z.PhotodiodeGain, 0, app::kFalse);
+        WriteAdaptorConfig(kAdaptorRouting2, z.PhotodiodeGain, 0, core::kFalse);
         break;
       case graph::kChartWindow:
         WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,
@@ -138,7 +138,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t
   }
   if (writeHV == 1) {
     // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
-    double v = app::RoundHalfEven(gHighVoltage[0] * 10);
+    double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
     if (!(v > 0)) v = 0;
     v = std::min<double>(v, kAdaptorDacFullScale);
     WriteAdaptorDac(0, static_cast<std::int16_t>(v));
@@ -148,7 +148,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t
 void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) {
   gAdaptorAutoHV = on;
   // The "Auto" button shows the regulation state of the ZEL-250's photomultiplier.
-  if (app::gZel250Installed) app::UpdateSpectrometerPanel();
+  if (core::gZel250Installed) spectro::UpdateSpectrometerPanel();
 }
 
 DetectorAdaptor& Adaptor() {
@@ -166,7 +166,7 @@ void ApplyAdaptorSettings(std::int16_t configure, std::int16_t writeHV) {
 }
 
 void SetAdaptorAutoHV(bool on) {
-  std::int16_t value = on ? app::kTrue : app::kFalse;
+  std::int16_t value = on ? core::kTrue : core::kFalse;
   Adaptor().SetAdaptorAutoHV(value);
 }
 

@@ -18,14 +18,14 @@ constexpr int kDcField = 3;
 constexpr int kDivisorField = 5;
 
 // Stores one "W" record; false when it is unreadable or its point lies outside the curve.
-bool StorePoint(std::string_view body, KineticsAcquisition& k, graph::PlotSet& set) {
+bool StorePoint(std::string_view body, KineticsAcquisition& k, data::PlotSet& set) {
   const std::optional<std::uint32_t> number = spectro::ReadJ810HexField(body, kPointField);
   const std::optional<std::uint32_t> cd = spectro::ReadJ810HexField(body, kCdField);
   const std::optional<std::uint32_t> dc = spectro::ReadJ810HexField(body, kDcField);
   if (!number || !cd || !dc) return false;
 
   const std::int16_t mode1 = k.ScopeCopy.Mode1;
-  graph::DataSet& curve = set.Slot[mode1 == kSignalCD ? 1 : 2];
+  data::DataSet& curve = set.Slot[mode1 == kSignalCD ? 1 : 2];
   const std::int64_t point = std::int64_t{*number} + 1;
   const auto held = static_cast<std::int64_t>(curve.Y.size()) - 1;
   if (point > curve.PointCount || point > held) return false;
@@ -51,7 +51,7 @@ double J810PointValue(float cd, float dc, float divisor, std::int16_t mode1) {
 }
 
 J810Reception ConsumeJ810Records(std::string& pending, std::string_view received,
-                                 KineticsAcquisition& k, graph::PlotSet& set) {
+                                 KineticsAcquisition& k, data::PlotSet& set) {
   J810Reception out;
   pending.append(received);
   std::size_t start = 0;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "acq/kinetics_setup.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace acq {
 
@@ -37,6 +37,6 @@ double J810PointValue(float cd, float dc, float divisor, std::int16_t mode1);
 // its point number + 1, which becomes k.NextPoint (the index stored last). Text after the last
 // carriage return, and after a "Z", stays in `pending`.
 J810Reception ConsumeJ810Records(std::string& pending, std::string_view received,
-                                 KineticsAcquisition& k, graph::PlotSet& set);
+                                 KineticsAcquisition& k, data::PlotSet& set);
 
 }  // namespace acq

@@ -5,7 +5,7 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
-#include "app/installed_devices.h"
+#include "core/installed_devices.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
@@ -26,14 +26,17 @@ struct InputRows {
   std::array<int, kScopeMaxInputs + 1> input{};  // board input 1..8 of each position
 };
 
+// A board input listed at several positions is read at its first: its samples are summed once.
 InputRows RowsOf(const ScopeSettings& s, const AcquiredBlock& block) {
   InputRows r;
   if (block.scanCount() <= 0) return r;
   const int positions =
       std::min(std::clamp<int>(s.ChCount, 0, kScopeMaxInputs), block.inputCount());
+  std::uint32_t seen = 0;
   for (int k = 1; k <= positions; ++k) {
     const int d = s.Ch[static_cast<std::size_t>(k)];
-    if (d < 1 || d > kScopeMaxInputs) continue;
+    if (d < 1 || d > kScopeMaxInputs || (seen & (1u << d))) continue;
+    seen |= 1u << d;
     ++r.count;
     r.row[static_cast<std::size_t>(r.count)] = block.row(k - 1);
     r.input[static_cast<std::size_t>(r.count)] = d;
@@ -61,9 +64,9 @@ struct Conversion {
   bool offset10V = false;
 };
 
-Conversion ConversionOf(const ScopeSettings& s, graph::PlotSet& set, std::int16_t logAxis) {
+Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t logAxis) {
   Conversion c;
-  const ChannelReferences& refs = gChannelReferences;
+  const spectro::ChannelReferences& refs = spectro::gChannelReferences;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const std::int16_t n = s.Channels[static_cast<std::size_t>(i)];
     if (!IsChannel(n)) continue;
@@ -78,8 +81,8 @@ Conversion ConversionOf(const ScopeSettings& s, graph::PlotSet& set, std::int16_
   }
   c.milli = set.YMilli;
   c.logAxis = logAxis;
-  c.mapSignals = app::gZel450Installed || app::gZel200Installed;
-  c.peltier = app::gPeltierInstalled != 0;
+  c.mapSignals = core::gZel450Installed || core::gZel200Installed;
+  c.peltier = core::gPeltierInstalled != 0;
   c.offset10V = gOffset10V != 0;
   return c;
 }
@@ -110,7 +113,7 @@ void StorePoint(const Conversion& c, const ScopeSettings& s, InputValues& means,
 }
 
 // Point count of the shot: that of the first shown channel's curve.
-std::int32_t ShotPointCount(const ScopeSettings& s, const graph::PlotSet& set) {
+std::int32_t ShotPointCount(const ScopeSettings& s, const data::PlotSet& set) {
   if (s.ChannelCount < 1) return 0;
   const int first = s.Channels[1];
   if (!IsChannel(first)) return 0;
@@ -131,7 +134,7 @@ inline double SumSamples(const double* p, std::int64_t n, bool& saturated) {
 }
 
 BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                graph::PlotSet& set, std::int16_t logAxis) {
+                                data::PlotSet& set, std::int16_t logAxis) {
   BlockOutcome out;
   const ScopeSettings& s = k.ScopeCopy;
   const InputRows rows = RowsOf(s, block);
@@ -177,7 +180,9 @@ BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& blo
   }
   k.NextPoint = i;
 
-  // The rest of the event starts the next point; after the shot's last point it is dropped.
+  // The rest of the event starts the next point; after the shot's last point it is dropped. Its
+  // saturated samples mark this event: the point they end up in is made by a later event, which
+  // sees only their sum, and a slow time base would otherwise never warn.
   std::int64_t consumed = A;
   if (i <= last && S > A) {
     for (int j = 1; j <= rows.count; ++j) {
@@ -216,7 +221,7 @@ BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& blo
 }
 
 BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                   graph::PlotSet& set, std::int16_t logAxis) {
+                                   data::PlotSet& set, std::int16_t logAxis) {
   BlockOutcome out;
   ScopeSettings& s = k.ScopeCopy;
   const InputRows rows = RowsOf(s, block);
@@ -233,11 +238,8 @@ BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& 
   out.ShotComplete = true;
   const Conversion conversion = ConversionOf(s, set, logAxis);
   const double scans = k.TitrationScans > 0 ? static_cast<double>(k.TitrationScans) : 1.0;
-  std::uint32_t done = 0;  // inputs already divided (an input may be listed twice)
   for (int j = 1; j <= rows.count; ++j) {
     const int d = rows.input[static_cast<std::size_t>(j)];
-    if (done & (1u << d)) continue;
-    done |= 1u << d;
     k.InputSums[static_cast<std::size_t>(d)] =
         k.InputSums[static_cast<std::size_t>(d)] / scans + (conversion.offset10V ? 10.0 : 0.0);
   }
@@ -272,7 +274,7 @@ BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& 
 
 }  // namespace
 
-void PrepareKineticsRun(KineticsAcquisition& k, graph::PlotSet& set, bool j810OnBoard) {
+void PrepareKineticsRun(KineticsAcquisition& k, data::PlotSet& set, bool j810OnBoard) {
   const ScopeSettings& s = k.ScopeCopy;
   const KineticsSampling sampling = ComputeKineticsSampling(s, j810OnBoard);
   k.SamplePeriod = sampling.SamplePeriod;
@@ -281,7 +283,7 @@ void PrepareKineticsRun(KineticsAcquisition& k, graph::PlotSet& set, bool j810On
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
     if (s.TitrationMode) {
       BuildTitrationAxis(d.X, d.Y, k.TotalPoints, titrator::gAutoTitration, d.Header);
     } else {
@@ -301,7 +303,7 @@ void PrepareKineticsRun(KineticsAcquisition& k, graph::PlotSet& set, bool j810On
 }
 
 BlockOutcome ProcessKineticsBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                  graph::PlotSet& set, std::int16_t logAxis) {
+                                  data::PlotSet& set, std::int16_t logAxis) {
   if (k.ScopeCopy.TitrationMode) return ProcessTitrationBlock(k, block, set, logAxis);
   return ProcessNormalBlock(k, block, set, logAxis);
 }

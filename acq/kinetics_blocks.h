@@ -11,7 +11,7 @@
 
 #include "acq/acquired_block.h"
 #include "acq/kinetics_setup.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace acq {
 
@@ -24,7 +24,7 @@ inline constexpr float kRedrawInterval = 0.4f;
 // yet, and the bookkeeping of a shot from its start (EventIndex and NextPoint 1, nothing carried
 // or summed, LogError and RedrawTime 0, no data in the run). The board's event sizes
 // (ScansPerEvent, EventCount) are the caller's.
-void PrepareKineticsRun(KineticsAcquisition& k, graph::PlotSet& set, bool j810OnBoard);
+void PrepareKineticsRun(KineticsAcquisition& k, data::PlotSet& set, bool j810OnBoard);
 
 // What one data event did.
 struct BlockOutcome {
@@ -56,6 +56,6 @@ struct BlockOutcome {
 // are summed; the last event of the measurement makes the point (index counted from the end in
 // titration mode 1) and the next measurement starts.
 BlockOutcome ProcessKineticsBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                  graph::PlotSet& set, std::int16_t logAxis);
+                                  data::PlotSet& set, std::int16_t logAxis);
 
 }  // namespace acq

@@ -8,8 +8,8 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
-#include "app/installed_devices.h"
-#include "app/vb_text.h"
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
 
@@ -20,10 +20,10 @@ constexpr const char* kCrLf = "\r\n";
 constexpr std::array<int, 8> kPhotodiodeGains = {1, 2, 5, 10, 20, 50, 100, 200};
 
 std::string Plain(double v) {
-  return app::VbStrText(v, 15);
+  return core::VbStrText(v, 15);
 }
 std::string PlainSingle(float v) {
-  return app::VbStrText(v, 7);
+  return core::VbStrText(v, 7);
 }
 
 bool MeasuresLevel(SignalType t) {
@@ -50,11 +50,11 @@ std::string SlitBandwidthText(std::int16_t choice) {
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
-  const bool spectrometer = app::HasSpectrometer();
-  const bool zel250 = app::gZel250Installed != 0;
+  const bool spectrometer = core::HasSpectrometer();
+  const bool zel250 = core::gZel250Installed != 0;
   const bool set2 = n == 3 || n == 4;
   std::string c;
-  if (spectrometer) c += app::SpectrometerModelName() + " Spectrometer" + kCrLf;
+  if (spectrometer) c += core::SpectrometerModelName() + " Spectrometer" + kCrLf;
   if ((set2 ? s.Mode2 : s.Mode1) == kSignalAnisotropy) {
     c += std::string("Anisotropy ") + (AnisotropyFormat() == 2 ? "(T-format)" : "(EMFA)") + kCrLf;
   }
@@ -67,9 +67,9 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
       c += std::string(kCrLf) + "Emission wavelength : " + emissionText + " nm";
       if (zel250) c += " , Bandwidth : " + SlitBandwidthText(scan.SlitState[0]);
     }
-    c += std::string(kCrLf) + "HV=" + Plain(app::RoundHalfEven(gHighVoltage[0])) + "V";
+    c += std::string(kCrLf) + "HV=" + Plain(core::RoundHalfEven(spectro::gHighVoltage[0])) + "V";
     if (ucn::gUcnTemperature.Valid) {
-      c += "  Temp=" + app::VbSingleTextDot(ucn::gUcnTemperature.Celsius) +
+      c += "  Temp=" + core::VbSingleTextDot(ucn::gUcnTemperature.Celsius) +
            " \xB0"
            "C";
     }
@@ -85,7 +85,7 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
     c += std::string(kCrLf) + "Timebase " + Plain(i) + " = " + PlainSingle(s.Period[k]) + " s  " +
          Plain(s.Points[k]) + " pts";
   }
-  const ChannelReferences& refs = gChannelReferences;
+  const spectro::ChannelReferences& refs = spectro::gChannelReferences;
   if (set2) {
     if (MeasuresLevel(s.Mode2))
       c += std::string(kCrLf) + "Channel 3/4 : V0 = " + PlainSingle(refs.V0[2]);
@@ -95,7 +95,7 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
     const int g = std::clamp<int>(gCdCalibration.GainIndex, 1, kCdGainCount);
     c += std::string(kCrLf) +
          "CD range (+/- mD ) =" + Plain(std::atof(kCdGainLabels[static_cast<std::size_t>(g - 1)])) +
-         "  CD Calibration =" + app::VbDoubleTextDot(gCdCalibration.Etalonnage);
+         "  CD Calibration =" + core::VbDoubleTextDot(gCdCalibration.Etalonnage);
   }
   return c;
 }

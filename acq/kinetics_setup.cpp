@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "platform/msgbox.h"
 
 namespace acq {
@@ -59,7 +59,7 @@ std::int32_t CommonPeriodOfTimeBases(const std::array<float, kScopeMaxTimeBases 
   std::array<std::int32_t, kScopeMaxTimeBases + 1> us{};
   for (int i = 1; i <= count; ++i) {
     us[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-        app::RoundHalfEven(static_cast<double>(periods[static_cast<std::size_t>(i)]) * 1e6));
+        core::RoundHalfEven(static_cast<double>(periods[static_cast<std::size_t>(i)]) * 1e6));
   }
   std::int32_t p = us[1];
   for (int i = 2; i <= count; ++i) p = CommonSamplePeriod(p, us[static_cast<std::size_t>(i)]);
@@ -85,7 +85,7 @@ KineticsSampling ComputeKineticsSampling(const ScopeSettings& setup, bool j810On
   s.SamplePeriod = p * 1e-6;
   for (int i = 1; i <= TimeBaseCount(setup.TimeBasesNb); ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const double r = app::RoundHalfEven(static_cast<double>(setup.Period[k]) * 1e6 / p);
+    const double r = core::RoundHalfEven(static_cast<double>(setup.Period[k]) * 1e6 / p);
     s.Oversampling[k] = static_cast<std::int32_t>(std::clamp(r, 1.0, 2147483647.0));
     s.TotalScans += std::int64_t{std::max<std::int16_t>(setup.Points[k], 0)} * s.Oversampling[k];
   }
@@ -132,11 +132,11 @@ void BuildTitrationAxis(std::vector<double>& X, std::vector<double>& Y, std::int
 }
 
 void ResetChannelFileNames(const std::array<std::int16_t, kScopeMaxChannels + 1>& channels,
-                           std::int16_t count, graph::PlotSet& set) {
+                           std::int16_t count, data::PlotSet& set) {
   for (int i = 1; i <= std::clamp<int>(count, 0, kScopeMaxChannels); ++i) {
     const int c = channels[static_cast<std::size_t>(i)];
     if (c < 1 || c > kScopeMaxChannels) continue;
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
     d.FileName = "Channel" + std::to_string(c);
     d.Header.FileKind = data::kInNoFile;
   }

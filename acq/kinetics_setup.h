@@ -13,7 +13,7 @@
 
 #include "acq/scope_settings.h"
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 #include "titrator/titration_sequence.h"
 
 namespace acq {
@@ -100,7 +100,7 @@ void BuildTitrationAxis(std::vector<double>& X, std::vector<double>& Y, std::int
 // Names the slot of each channel channels[1..count] "Channel" + its number and marks its header
 // as in no file. Channels outside 1..4 are skipped.
 void ResetChannelFileNames(const std::array<std::int16_t, kScopeMaxChannels + 1>& channels,
-                           std::int16_t count, graph::PlotSet& set);
+                           std::int16_t count, data::PlotSet& set);
 
 // When an acquisition runs, shows "Acquisition is still running," / "you must stop
 // acquisition" / "before exiting." (titled `caption`) and returns true: the window must stay

@@ -13,7 +13,7 @@ bool IsChannel(int k) {
 }
 
 // A slot place that a view does not fill: a curve of no points.
-void EmptyArrays(graph::DataSet& d) {
+void EmptyArrays(data::DataSet& d) {
   d.X.assign(1, 0.0);
   d.Y.assign(1, 0.0);
   d.PointCount = 0;
@@ -21,7 +21,7 @@ void EmptyArrays(graph::DataSet& d) {
 
 }  // namespace
 
-AverageSlotMap MapToAverageSlots(const graph::PlotSet& set) {
+AverageSlotMap MapToAverageSlots(const data::PlotSet& set) {
   AverageSlotMap m;
   m.Active = IsChannel(set.ActiveSlot) ? static_cast<std::int16_t>(set.ActiveSlot + 4) : 5;
   m.Second =
@@ -36,13 +36,13 @@ AverageSlotMap MapToAverageSlots(const graph::PlotSet& set) {
   return m;
 }
 
-graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView) {
-  graph::PlotSet view = stored;
-  for (auto& memo : view.UnitMemo.X) memo = graph::UnitMemo{};
-  for (auto& memo : view.UnitMemo.Y) memo = graph::UnitMemo{};
+data::PlotSet ViewSlotSet(const data::PlotSet& stored, bool averagesView) {
+  data::PlotSet view = stored;
+  for (auto& memo : view.UnitMemo.X) memo = data::UnitMemo{};
+  for (auto& memo : view.UnitMemo.Y) memo = data::UnitMemo{};
 
   if (!averagesView) {
-    for (int k = kChannels + 1; k <= graph::kMaxSlots; ++k) {
+    for (int k = kChannels + 1; k <= data::kMaxSlots; ++k) {
       EmptyArrays(view.Slot[static_cast<std::size_t>(k)]);
     }
     for (int k = 1; k <= kChannels; ++k) {
@@ -53,13 +53,13 @@ graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView) {
   }
 
   const AverageSlotMap m = MapToAverageSlots(stored);
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
     EmptyArrays(view.Slot[static_cast<std::size_t>(k)]);
   }
   for (int c = 1; c <= kChannels; ++c) {
     const auto shot = static_cast<std::size_t>(c);
     const auto avg = static_cast<std::size_t>(c + 4);
-    graph::DataSet& d = view.Slot[avg];
+    data::DataSet& d = view.Slot[avg];
     d.X = stored.Slot[shot].X;
     d.Y = stored.Slot[avg].Y;
     // The average is drawn on its channel's time axis: never more points than both arrays hold.
@@ -77,8 +77,8 @@ graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView) {
   return view;
 }
 
-graph::PlotSet ChannelCurvesSet(const graph::PlotSet& stored, bool averagesView) {
-  graph::PlotSet set;
+data::PlotSet ChannelCurvesSet(const data::PlotSet& stored, bool averagesView) {
+  data::PlotSet set;
   set.SlotOrder = stored.SlotOrder;
   set.PlotCount = stored.PlotCount;
   set.ActiveSlot = stored.ActiveSlot;
@@ -88,9 +88,9 @@ graph::PlotSet ChannelCurvesSet(const graph::PlotSet& stored, bool averagesView)
   set.XMilli = stored.XMilli;
   set.YMilli = stored.YMilli;
   set.YUnit = stored.YUnit;
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
-    const graph::DataSet& from = stored.Slot[static_cast<std::size_t>(k)];
-    graph::DataSet& to = set.Slot[static_cast<std::size_t>(k)];
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
+    const data::DataSet& from = stored.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& to = set.Slot[static_cast<std::size_t>(k)];
     to.Header = from.Header;
     to.FileName = from.FileName;
     if (!IsChannel(k)) continue;  // the empty arrays of a new DataSet, no points

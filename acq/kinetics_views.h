@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace acq {
 
@@ -20,20 +20,20 @@ struct AverageSlotMap {
   std::int16_t Second = 0;              // SecondSlot + 4 for a channel 1..4, else unchanged
   std::array<std::int32_t, 9> PointCount{};
 };
-AverageSlotMap MapToAverageSlots(const graph::PlotSet& set);
+AverageSlotMap MapToAverageSlots(const data::PlotSet& set);
 
 // The ten slots of the view as the routines that take a whole slot set receive them (print,
 // save, send to analysis, legend selection, graph keys). Shots view: slots 1..4 as stored and
 // empty arrays elsewhere, slot numbers as stored. Averages view: slots 5..8 hold the time axis
 // X(c) of channel c with the average Y(c + 4), the other slots empty arrays, and the slot
 // numbers go through MapToAverageSlots. Names, headers and units are those of the stored slots.
-graph::PlotSet ViewSlotSet(const graph::PlotSet& stored, bool averagesView);
+data::PlotSet ViewSlotSet(const data::PlotSet& stored, bool averagesView);
 
 // The four channel curves of the view as the routines that take the active slot and the channel
 // curves receive them (cursor placing, the Y and XY autoscales): places 1..4 hold the channels'
 // time axes X(1..4) with Y(1..4) in the shots view or the averages Y(5..8) in the averages view,
 // places 5..10 empty arrays; slot order, active and second slot, point counts, headers, names and
 // units as stored.
-graph::PlotSet ChannelCurvesSet(const graph::PlotSet& stored, bool averagesView);
+data::PlotSet ChannelCurvesSet(const data::PlotSet& stored, bool averagesView);
 
 }  // namespace acq

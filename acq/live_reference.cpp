@@ -7,9 +7,9 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
@@ -19,7 +19,7 @@ constexpr int kReadsPerCall = 20;
 constexpr std::int16_t kMaxMerged = 10;
 
 std::string level(double v) {
-  return app::FormatWithDot(v, "0.###");
+  return core::FormatWithDot(v, "0.###");
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ platform::BoardStatus ReadBoardInputs(platform::AnalogInputPoint& control, Input
 
 std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(std::int16_t set, SignalType signalType) {
   const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
-  if (!app::gZel450Installed && !app::gZel200Installed) {
+  if (!core::gZel450Installed && !core::gZel200Installed) {
     return set == 2 ? std::pair<std::int16_t, std::int16_t>{3, 4}
                     : std::pair<std::int16_t, std::int16_t>{1, 2};
   }
@@ -89,20 +89,20 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
 
   std::int16_t error = 0;
   if (gSearch) {
-    gBox.Text = level(app::SafeDivide(m[2], m[1], error));
+    gBox.Text = level(core::SafeDivide(m[2], m[1], error));
     return platform::kBoardOk;
   }
   switch (signalType) {
     case kSignalTransmittance:
     case kSignalAbsorbance: {
-      if (app::gZel450Installed) m[2] = std::abs(m[2]);
+      if (core::gZel450Installed) m[2] = std::abs(m[2]);
       InputValues values{};
       values[1] = m[1];
       values[2] = m[2];
       std::int16_t logError = 0;
       const double v = ConvertChannelSignal(values, 1, kSignalFluorescence,
-                                            refBox.Value ? app::kTrue : app::kFalse, 0, error, 0, 0,
-                                            logError, displayMode);
+                                            refBox.Value ? core::kTrue : core::kFalse, 0, error, 0,
+                                            0, logError, displayMode);
       firstBox.Text = level(v);
       break;
     }
@@ -111,15 +111,15 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
       const int g = std::clamp<int>(cd.GainIndex, 1, kCdGainCount);
       const double gain = kCdGains[static_cast<std::size_t>(g - 1)];
       const double scale = cd.Etalonnage * kCdConstant / (gain * 10);
-      firstBox.Text = app::FormatWithDot(
-          app::SafeDivide(scale * (cd.V1Offset[static_cast<std::size_t>(g)] + m[1]), m[2], error),
+      firstBox.Text = core::FormatWithDot(
+          core::SafeDivide(scale * (cd.V1Offset[static_cast<std::size_t>(g)] + m[1]), m[2], error),
           "0.#");
       secondBox.Text = level(m[2]);
       break;
     }
     case kSignalAnisotropy:
       firstBox.Text = level(m[1]);
-      secondBox.Text = level(AnisotropyFormat() == 1 ? m[2] : gChannelReferences.G * m[2]);
+      secondBox.Text = level(AnisotropyFormat() == 1 ? m[2] : spectro::gChannelReferences.G * m[2]);
       break;
     default:
       break;

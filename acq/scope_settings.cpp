@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 
 namespace acq {
 
@@ -17,7 +17,7 @@ double TotalAcquisitionTime(std::int16_t n, const ScopeSettings& setup) {
   }
   const double duration =
       sum - setup.Period[1] / 2.0 - setup.Period[static_cast<std::size_t>(m)] / 2.0;
-  return app::RoundHalfEven(duration * 10000) * 0.0001;
+  return core::RoundHalfEven(duration * 10000) * 0.0001;
 }
 
 }  // namespace acq

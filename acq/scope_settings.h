@@ -36,15 +36,6 @@ inline constexpr int kScopeMaxChannels = 4;
 inline constexpr int kScopeMaxInputs = 8;
 inline constexpr int kScopeMaxTimeBases = 3;
 
-// Reference levels of the two channel sets (index 1 and 2), in volts.
-struct ChannelReferences {
-  std::array<float, 3> V0{};     // transmittance and absorbance reference; the DC level for CD
-  std::array<float, 3> ZeroA{};  // offset of the set's first channel
-  std::array<float, 3> ZeroB{};  // offset of the set's second channel
-  std::array<float, 3> CD0{};    // CD zero
-  float G = 1.0f;                // G factor of the T-format anisotropy
-};
-
 // Duration in seconds of an acquisition over the first n time bases of the set-up (n is brought
 // into 1..TimeBasesNb): the sum of points x period, less half a period at each end, rounded to
 // 0.1 ms.

@@ -5,15 +5,20 @@
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
+#include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
 namespace {
+
+constexpr const char* kDegreesCelsius =
+    "\xB0"
+    "C";
 
 struct SignalEntry {
   const char* text;
@@ -46,11 +51,11 @@ void fillSignalList(ListControl& combo, std::initializer_list<SignalEntry> entri
 }
 
 std::string formatLevel(double v) {
-  return app::FormatWithDot(v, "0.###");
+  return core::FormatWithDot(v, "0.###");
 }
 
 bool zel450or200() {
-  return app::gZel450Installed || app::gZel200Installed;
+  return core::gZel450Installed || core::gZel200Installed;
 }
 
 void show(ControlState& c, bool visible) {
@@ -128,13 +133,13 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
                     std::int16_t reference1, std::int16_t reference2, std::int16_t displaymode,
                     std::int16_t displaymode2, std::int16_t trigger) {
   const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
-  if (app::gExternalDeviceInstalled) {
+  if (core::gExternalDeviceInstalled) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance, kCD, kAnisotropyT},
                    mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence, kTransmittance, kAbsorbance}, mode2);
     f.cRef[2].Value = reference2 != 0;
   }
-  if (app::gZel250Installed) {
+  if (core::gZel250Installed) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance}, mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence, kAnisotropyT}, mode2);
     f.cRef[2].Value = false;
@@ -182,17 +187,17 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
       f.CN[4].Caption = "Ext2";
     }
   }
-  if (app::gZel200Installed) {
+  if (core::gZel200Installed) {
     f.cRef[1].Value = false;
     f.cRef[1].Enabled = false;
   }
-  if (app::gJ810Installed) {
+  if (core::gJ810Installed) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kCD}, mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence}, mode2);
     f.cRef[2].Value = false;
     f.cRef[2].Enabled = false;
     f.cRef[1].Caption = "Reference diode";
-    if (!app::gBoardPresent) {
+    if (!core::gBoardPresent) {
       f.CN[3].Enabled = false;
       f.CN[4].Enabled = false;
     }
@@ -211,7 +216,7 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
     if (k < 4) f.Listgaincd[1].addItem(kCdGainLabels[static_cast<std::size_t>(k)]);
     f.Listgaincd[2].addItem(kCdGainLabels[static_cast<std::size_t>(k)]);
   }
-  if (app::gZel450Installed && dek.Dek450OnSet1 && cd.GainIndex > 4) cd.GainIndex = 4;
+  if (core::gZel450Installed && dek.Dek450OnSet1 && cd.GainIndex > 4) cd.GainIndex = 4;
   // Set 1 offers four ranges: the "10" range of index 5 shows as its nearest, "30".
   f.Listgaincd[1].ListIndex = std::min(cd.GainIndex - 1, f.Listgaincd[1].count() - 1);
   f.Listgaincd[2].ListIndex = cd.GainIndex - 1;
@@ -223,14 +228,14 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
   if (set != 1 && set != 2) return;
   const int s = set;
   const SignalType t = f.ComboMode[s].selectedData().value_or(-1);
-  const ChannelReferences& refs = gChannelReferences;
+  const spectro::ChannelReferences& refs = spectro::gChannelReferences;
   if (s == 2) show(f.FrameCD[2], false);
   show(f.FrameG[s], false);
 
   switch (t) {
     case kSignalAnisotropy: {
       const std::int16_t format = AnisotropyFormat();
-      if (format == 1) gChannelReferences.G = 1.0f;
+      if (format == 1) spectro::gChannelReferences.G = 1.0f;
       f.I0Frame[s].Visible = true;
       f.I0Frame[s].Enabled = true;
       f.I0Frame[s].Caption = "Background suppression";
@@ -245,7 +250,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       f.Optd2[s].Caption = "Vv/Vh";
       if (format == 2) {
         show(f.FrameG[s], true);
-        f.TextG[s].Text = formatLevel(gChannelReferences.G);
+        f.TextG[s].Text = formatLevel(spectro::gChannelReferences.G);
       }
       f.TextI0[s].Text = formatLevel(refs.ZeroA[static_cast<std::size_t>(s)]);
       f.Text2I0[s].Text = formatLevel(refs.ZeroB[static_cast<std::size_t>(s)]);
@@ -263,9 +268,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       show(f.FrameCD[s], false);
       show(f.cRef[s], true);
       if (s == 1) {
-        if (app::gZel250Installed || zel450or200()) {
+        if (core::gZel250Installed || zel450or200()) {
           f.CN[2].Enabled = false;
-        } else if (app::gJ810Installed) {
+        } else if (core::gJ810Installed) {
           f.CN[2].Value = f.CN[1].Value;
           f.CN[1].Value = false;
           f.CN[1].Enabled = false;
@@ -275,9 +280,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
         } else {
           f.CN[2].Enabled = !f.cRef[1].Value;
         }
-        if (!app::gJ810Installed) f.CN[2].Value = f.cRef[1].Value && f.CN[1].Value;
+        if (!core::gJ810Installed) f.CN[2].Value = f.cRef[1].Value && f.CN[1].Value;
       } else {
-        if (app::gBoardPresent && !f.cRef[2].Value) f.CN[4].Enabled = true;
+        if (core::gBoardPresent && !f.cRef[2].Value) f.CN[4].Enabled = true;
         if (spectro::gDekSetPresent.Dek250OnSet2) f.CN[4].Enabled = false;
       }
       break;
@@ -307,7 +312,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       f.LabelI0[1].Caption = "CD0";
       f.Label2I0[1].Caption = "V0";
       f.TextI0[1].Text = formatLevel(refs.CD0[1]);
-      if (app::gJ810Installed) {
+      if (core::gJ810Installed) {
         f.Text2I0[1].Enabled = false;
         f.Text2I0[1].Text = "0";
         show(f.Framedisp[1], false);
@@ -343,12 +348,12 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       break;
   }
 
-  if (s == 1 && app::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+  if (s == 1 && core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
     const bool twoPm = t == kSignalCD || t == kSignalLD || t == kSignalAnisotropy;
     f.CN[1].Caption = twoPm ? "PM1" : "PM";
     f.CN[2].Caption = twoPm ? "PM2" : "Ref";
   }
-  if (app::gZel250Installed) {
+  if (core::gZel250Installed) {
     f.cRef[2].Value = false;
     f.cRef[2].Visible = false;
   }
@@ -370,7 +375,7 @@ void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckCont
     if (value) {
       secondBox.Enabled = false;
       secondBox.Value = firstBox.Value;
-    } else if (!app::gZel250Installed && !app::gZel450Installed) {
+    } else if (!core::gZel250Installed && !core::gZel450Installed) {
       secondBox.Enabled = true;
     } else {
       secondBox.Value = false;
@@ -497,7 +502,7 @@ void FillComboFromList(ListControl& combo, std::string_view text, int index,
   std::string rest(text);
   std::string piece;
   while (!rest.empty()) {
-    app::SplitAtSeparator(rest, piece, ", ");
+    core::SplitAtSeparator(rest, piece, ", ");
     combo.addItem(piece);
   }
   if (index >= 0 && index < combo.count()) {
@@ -509,7 +514,7 @@ void FillComboFromList(ListControl& combo, std::string_view text, int index,
     const std::string& entry = combo.Items[static_cast<std::size_t>(i)];
     const bool equal = std::holds_alternative<std::string>(value)
                            ? entry == std::get<std::string>(value)
-                           : app::ParseNumberPrefix(entry) == std::get<double>(value);
+                           : core::ParseNumberPrefix(entry) == std::get<double>(value);
     if (equal) {
       combo.ListIndex = i;
       return;
@@ -546,9 +551,28 @@ std::int32_t DurationToSeconds(std::string_view text) {
   t.resize(11, ' ');
   auto field = [&](std::size_t start) {
     return static_cast<std::int32_t>(
-        app::RoundHalfEven(app::ParseNumberPrefix(t.substr(start, 2))));
+        core::RoundHalfEven(core::ParseNumberPrefix(t.substr(start, 2))));
   };
   return field(0) * 86400 + field(3) * 3600 + field(6) * 60 + field(9);
+}
+
+void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_t count,
+                        std::int16_t mode1, std::int16_t mode2, std::int16_t reference1,
+                        std::int16_t reference2, std::int16_t windowKind, data::PlotSet& set,
+                        std::int16_t displaymode, std::int16_t displaymode2) {
+  for (int i = 1; i <= std::clamp<int>(count, 0, 4); ++i) {
+    const std::int16_t c = channels[static_cast<std::size_t>(i)];
+    if (c < 1 || c > 4) continue;
+    std::string& unit = set.Slot[static_cast<std::size_t>(c)].Header.YUnit;
+    if (c <= 2) {
+      unit = SignalUnitName(mode1, graph::kKineticsWindow, reference1, 0, displaymode,
+                            static_cast<std::int16_t>(c));
+    } else {
+      unit = SignalUnitName(mode2, windowKind, reference2, 0, displaymode2,
+                            static_cast<std::int16_t>(c - 2));
+    }
+    if (c == TemperatureSignalSlot() && core::gPeltierInstalled) unit = kDegreesCelsius;
+  }
 }
 
 }  // namespace acq

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "acq/signal_conversion.h"
+#include "data/plot_set.h"
 
 namespace acq {
 
@@ -127,5 +128,14 @@ void FillComboWithItemData(ListControl& combo, const std::array<std::string, 11>
 // Run time as "dd-hh:mm:ss" and back.
 std::string SecondsToDuration(std::int32_t seconds);
 std::int32_t DurationToSeconds(std::string_view text);
+
+// The Y unit of each acquired channel's header: channels[1..count] are display channels, 1 and 2
+// measuring as channel set 1 (mode1, reference1, displaymode), 3 and 4 as set 2; the Peltier
+// temperature channel is in "°C" when the controller is installed. Channels outside 1..4 are
+// skipped.
+void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_t count,
+                        std::int16_t mode1, std::int16_t mode2, std::int16_t reference1,
+                        std::int16_t reference2, std::int16_t windowKind, data::PlotSet& set,
+                        std::int16_t displaymode, std::int16_t displaymode2);
 
 }  // namespace acq

@@ -96,14 +96,14 @@ void AlignShotAndAverage(std::vector<double>& shotX, std::vector<double>& shotY,
   }
 }
 
-void AddShotsToAverages(graph::PlotSet& set, std::int16_t count, std::int32_t& totalPoints) {
+void AddShotsToAverages(data::PlotSet& set, std::int16_t count, std::int32_t& totalPoints) {
   if (count < 1) return;
   const int shown = std::clamp<int>(set.PlotCount, 0, kChannels);
   for (int i = 1; i <= shown; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
-    graph::DataSet& shot = set.Slot[static_cast<std::size_t>(c)];
-    graph::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
+    data::DataSet& shot = set.Slot[static_cast<std::size_t>(c)];
+    data::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
     shot.PointCount = HeldPoints(shot.X, shot.Y, shot.PointCount);
 
     // A first shot, or an average that lost its points: the average starts from this shot.
@@ -143,17 +143,17 @@ void AddShotsToAverages(graph::PlotSet& set, std::int16_t count, std::int32_t& t
   }
 }
 
-void ClearAverages(graph::PlotSet& set) {
+void ClearAverages(data::PlotSet& set) {
   const int shown = std::clamp<int>(set.PlotCount, 0, kChannels);
   for (int i = 1; i <= shown; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
-    graph::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
+    data::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
     average.Header.Comment.clear();
     average.FileName.clear();
   }
   for (int c = 1; c <= kChannels; ++c) {
-    graph::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
+    data::DataSet& average = set.Slot[static_cast<std::size_t>(c + kAverageSlotOffset)];
     average.Y.assign(1, 0.0);
     average.PointCount = 0;
   }

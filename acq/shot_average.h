@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace acq {
 
@@ -41,9 +41,9 @@ void AlignShotAndAverage(std::vector<double>& shotX, std::vector<double>& shotY,
 // comment's count line; from the second shot on, shot and average are aligned first; then each
 // point of the average becomes the running mean, every shot weighing the same. totalPoints
 // takes the point count of channel 1 when it is shown, else that of the first channel shown.
-void AddShotsToAverages(graph::PlotSet& set, std::int16_t count, std::int32_t& totalPoints);
+void AddShotsToAverages(data::PlotSet& set, std::int16_t count, std::int32_t& totalPoints);
 
 // Empties the averages of the shown channels: comment, name and values (slots 5..8).
-void ClearAverages(graph::PlotSet& set);
+void ClearAverages(data::PlotSet& set);
 
 }  // namespace acq

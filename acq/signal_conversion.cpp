@@ -5,8 +5,8 @@
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
@@ -30,7 +30,7 @@ double guarded(double x, std::int16_t& error) {
   if (std::isfinite(x)) return x;
   error = -1;
   if (std::isnan(x)) return 0;
-  return x > 0 ? app::kPlusGuard : app::kMinusGuard;
+  return x > 0 ? core::kPlusGuard : core::kMinusGuard;
 }
 
 // The current CD gain index, kept within the gain table.
@@ -40,7 +40,7 @@ int gainIndex() {
 
 // millidegrees per volt of the CD output at a gain: etalonnage x constant / (gain x 10).
 double cdScale(double etalonnage, double constant, double gain, std::int16_t& error) {
-  return etalonnage * app::SafeDivide(constant, gain * 10, error);
+  return etalonnage * core::SafeDivide(constant, gain * 10, error);
 }
 
 }  // namespace
@@ -53,27 +53,27 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
   if (channel < 1 || channel > 4) return 0;
   const double v0 = referenceLevel;
   if (useReference)
-    values[channel] = app::SafeDivide(values[channel], values[channel + 1], conversionError);
+    values[channel] = core::SafeDivide(values[channel], values[channel + 1], conversionError);
   const double V = values[channel];
   const double P = values[channel + 1];
-  const ChannelReferences& refs = gChannelReferences;
+  const spectro::ChannelReferences& refs = spectro::gChannelReferences;
 
   double result = 0;
   switch (signalType) {
     case kSignalFluorescence:
       result = V;
-      if (channel == TemperatureSignalSlot() && app::gPeltierInstalled) {
+      if (channel == TemperatureSignalSlot() && core::gPeltierInstalled) {
         result = 18.75 * V - 77.5;  // the Peltier probe, in °C
       }
       break;
     case kSignalTransmittance:
-      result = clampTransmittance(app::SafeDivide(100 * V, v0, conversionError));
+      result = clampTransmittance(core::SafeDivide(100 * V, v0, conversionError));
       break;
     case kSignalAbsorbance:
-      result = clampAbsorbance(app::SafeLog10Ratio(v0, V, conversionError));
+      result = clampAbsorbance(core::SafeLog10Ratio(v0, V, conversionError));
       break;
     case kSignalCD: {
-      if (app::gZel450Installed || app::gExternalDeviceInstalled) {
+      if (core::gZel450Installed || core::gExternalDeviceInstalled) {
         if (channel == 1 || channel == 3) {
           // Millidegrees: the CD signal divided by the DC level on the partner channel.
           const int g = gainIndex();
@@ -81,18 +81,18 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
                                        kCdGains[static_cast<std::size_t>(g - 1)], conversionError);
           const double cd0 = channel == 1 ? refs.CD0[1] : refs.CD0[2];
           result =
-              app::SafeDivide(scale * (gCdCalibration.V1Offset[static_cast<std::size_t>(g)] + V), P,
-                              conversionError) -
+              core::SafeDivide(scale * (gCdCalibration.V1Offset[static_cast<std::size_t>(g)] + V),
+                               P, conversionError) -
               cd0;
         } else {
           // Absorbance of the DC level.
-          result = clampAbsorbance(app::SafeLog10Ratio(v0, V, conversionError));
+          result = clampAbsorbance(core::SafeLog10Ratio(v0, V, conversionError));
         }
       }
-      if (app::gJ810Installed) {
+      if (core::gJ810Installed) {
         const double perVolt =
-            app::SafeDivide(5000.0, spectro::gScanSettings.CDGain, conversionError);
-        result = app::SafeDivide(guarded(V * perVolt, conversionError), P, conversionError) -
+            core::SafeDivide(5000.0, spectro::gScanSettings.CDGain, conversionError);
+        result = core::SafeDivide(guarded(V * perVolt, conversionError), P, conversionError) -
                  refs.CD0[1];
       }
       break;
@@ -103,7 +103,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
       if (displayMode == 2) {
         result = channel == 1 ? B : channel == 2 ? A : 0;
       } else {
-        result = app::SafeLog10Ratio(B, A, conversionError);
+        result = core::SafeLog10Ratio(B, A, conversionError);
       }
       break;
     }
@@ -128,14 +128,14 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
         const double m = gAnisotropyCalibration.m;
         const double n = gAnisotropyCalibration.n;
         if (channel == 1) {
-          const double R = app::SafeDivide(A, B, conversionError);
-          result = app::SafeDivide(R - m, R + 2 * n, conversionError);
+          const double R = core::SafeDivide(A, B, conversionError);
+          result = core::SafeDivide(R - m, R + 2 * n, conversionError);
         } else if (channel == 2) {
           result = A + 0.5 * B;
         }
       } else if (channel == 1 || channel == 3) {
-        const double R = app::SafeDivide(A, B, conversionError);
-        result = app::SafeDivide(R - 1, R + 2, conversionError);
+        const double R = core::SafeDivide(A, B, conversionError);
+        result = core::SafeDivide(R - 1, R + 2, conversionError);
       } else {
         result = A + 2 * B;  // total intensity
       }
@@ -157,30 +157,30 @@ double ConvertScanSignal(double value, double reference, std::int16_t measureCod
                          std::int16_t useReference, double referenceLevel, std::int16_t blankOn,
                          double blank, double cdConstant, double etalonnage, std::int16_t cdGain,
                          const std::array<float, 6>& v1Offsets, std::int16_t& conversionError) {
-  const double x = useReference ? app::SafeDivide(value, reference, conversionError) : value;
+  const double x = useReference ? core::SafeDivide(value, reference, conversionError) : value;
   double result;
   switch (measureCode) {
     case kMeasureTransmittance:
-      result = clampTransmittance(app::SafeDivide(100 * x, referenceLevel, conversionError));
+      result = clampTransmittance(core::SafeDivide(100 * x, referenceLevel, conversionError));
       break;
     case kMeasureAbsorbance:
-      result = clampAbsorbance(app::SafeLog10Ratio(referenceLevel, x, conversionError));
+      result = clampAbsorbance(core::SafeLog10Ratio(referenceLevel, x, conversionError));
       break;
     case kMeasureCD: {
       // The raw value, even when the reference is used.
       const double scale = cdScale(etalonnage, cdConstant, cdGain, conversionError);
-      result = app::SafeDivide(scale * (v1Offsets[static_cast<std::size_t>(gainIndex())] + value),
-                               reference, conversionError);
+      result = core::SafeDivide(scale * (v1Offsets[static_cast<std::size_t>(gainIndex())] + value),
+                                reference, conversionError);
       break;
     }
     case kMeasureAnisotropy: {
       const double m = gAnisotropyCalibration.m;
       const double n = gAnisotropyCalibration.n;
-      result = app::SafeDivide(value - m * reference, value + 2 * n * reference, conversionError);
+      result = core::SafeDivide(value - m * reference, value + 2 * n * reference, conversionError);
       break;
     }
     case kMeasureLD:
-      result = app::SafeLog10Ratio(reference, value, conversionError);
+      result = core::SafeLog10Ratio(reference, value, conversionError);
       break;
     default:
       result = x;

@@ -9,15 +9,15 @@
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/vb_text.h"
-#include "app/window_registry.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -41,7 +41,7 @@ void notifyPanel() {
 }
 
 bool zel450Family() {
-  return app::gZel450Installed || app::gZel200Installed;
+  return core::gZel450Installed || core::gZel200Installed;
 }
 
 bool isChannel(int c) {
@@ -49,7 +49,7 @@ bool isChannel(int c) {
 }
 
 std::string volts(double v) {
-  return app::FormatWithDot(v, "");
+  return core::FormatWithDot(v, "");
 }
 
 // Board input read on each voltmeter line (entries 1..4), in the saturation scan (1..8) and in
@@ -93,16 +93,16 @@ void setLineLabels(const std::array<const char*, 4>& labels) {
 template <typename Send>
 void protect(int pm, std::array<bool, 2>& stepped, Send&& send) {
   const auto n = static_cast<std::size_t>(pm);
-  if (!gHVProtectionActive[n]) gSavedHighVoltage[n] = gHighVoltage[n];
-  gHVProtectionActive[n] = app::kTrue;
-  gHighVoltage[n] = std::floor(gHighVoltage[n] * 0.75);
+  if (!gHVProtectionActive[n]) gSavedHighVoltage[n] = spectro::gHighVoltage[n];
+  gHVProtectionActive[n] = core::kTrue;
+  spectro::gHighVoltage[n] = std::floor(spectro::gHighVoltage[n] * 0.75);
   send();
-  gVoltmeterPanel.HvText[n] = volts(gHighVoltage[n]);
+  gVoltmeterPanel.HvText[n] = volts(spectro::gHighVoltage[n]);
   stepped[n] = true;
 }
 
 void setHighVoltage(int pm) {
-  double hv = gHighVoltage[static_cast<std::size_t>(pm)];
+  double hv = spectro::gHighVoltage[static_cast<std::size_t>(pm)];
   if (pm == 0) {
     spectro::Spectrometers().SetHighVoltageSet1(hv);
   } else {
@@ -111,13 +111,13 @@ void setHighVoltage(int pm) {
 }
 
 void temperatureLabel() {
-  const std::string text = app::gEastAsianLocale ? "Temp (C) "
-                                                 : "Temp (\xB0"
-                                                   "C) ";
+  const std::string text = core::gEastAsianLocale ? "Temp (C) "
+                                                  : "Temp (\xB0"
+                                                    "C) ";
   const ucn::UcnTemperature& t = ucn::gUcnTemperature;
   if (t.Valid) {
-    const double rounded = app::RoundHalfEven(static_cast<double>(t.Celsius) * 10) / 10;
-    gVoltmeterPanel.TempText = text + app::VbSingleText(static_cast<float>(rounded));
+    const double rounded = core::RoundHalfEven(static_cast<double>(t.Celsius) * 10) / 10;
+    gVoltmeterPanel.TempText = text + core::VbSingleText(static_cast<float>(rounded));
     gVoltmeterPanel.TempColor = kMeterTempColor;
   } else {
     gVoltmeterPanel.TempText = text + "---";
@@ -126,7 +126,7 @@ void temperatureLabel() {
 }
 
 void j810Display() {
-  if (!spectro::gJ810Connected || app::gSerialBusy) return;
+  if (!spectro::gJ810Connected || core::gSerialBusy) return;
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   p.UntickMillivolts = true;
@@ -136,7 +136,7 @@ void j810Display() {
   const double cd = spectro::gJ810Meters[0];
   const double dc = spectro::gJ810Meters[1];
   const double ht = spectro::gJ810Meters[2];
-  auto text = [](double v) { return app::FormatSignificant(v, 4, false); };
+  auto text = [](double v) { return core::FormatSignificant(v, 4, false); };
   if (vm.Mode1 == kSignalCD) {
     p.Line[1].Value = ht / 16.384 >= 1 ? text(j810.ComputeJ810CD(cd, dc)) : "0";
     p.Line[2].Value = text(dc / 16384);
@@ -167,12 +167,12 @@ void boardDisplay() {
 
   // 6.
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
-  if (app::gZel250Installed && !adaptor) return;
+  if (core::gZel250Installed && !adaptor) return;
   InputValues x{};
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
 
   // 7. The DEK-450 reports its regulated HV as a hundredth on input 5.
-  if (app::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV450Set1) {
+  if (core::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV450Set1) {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
@@ -193,9 +193,9 @@ void boardDisplay() {
         if (!detector || stepped[s]) continue;
         const bool regulated = pm == 0 ? control.AutoHV250Set1 : control.AutoHV250Set2;
         if (regulated) {
-          if (AutoHVStep(v, gHighVoltage[s], gAutoHvLastVoltage[s])) {
+          if (AutoHVStep(v, spectro::gHighVoltage[s], gAutoHvLastVoltage[s])) {
             setHighVoltage(pm);
-            p.HvText[s] = volts(gHighVoltage[s]);
+            p.HvText[s] = volts(spectro::gHighVoltage[s]);
           }
         } else if (protectNow) {
           protect(pm, stepped, [pm] { setHighVoltage(pm); });
@@ -205,12 +205,12 @@ void boardDisplay() {
     }
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
       if (!gAdaptorAutoHV) {
-        if (protectNow && gHighVoltage[0] != 0) {
+        if (protectNow && spectro::gHighVoltage[0] != 0) {
           protect(0, stepped, [] { ApplyAdaptorSettings(0, 1); });
         }
-      } else if (AutoHVStep(v, gHighVoltage[0], gAutoHvLastVoltage[0])) {
+      } else if (AutoHVStep(v, spectro::gHighVoltage[0], gAutoHvLastVoltage[0])) {
         ApplyAdaptorSettings(0, 1);
-        p.HvText[0] = volts(gHighVoltage[0]);
+        p.HvText[0] = volts(spectro::gHighVoltage[0]);
       }
       gAutoHvLastVoltage[0] = v;
     }
@@ -223,14 +223,14 @@ void boardDisplay() {
   }
 
   // 11, 12.
-  if (app::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
-  if (app::gPeltierInstalled) {
+  if (core::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
+  if (core::gPeltierInstalled) {
     titrator::gPeltierTemperature =
         titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);
   }
 
-  const std::int16_t kind = app::gActiveWindowMode;
-  if (app::gMeterPhysicalUnits && kind >= graph::kGlobalModeWindow &&
+  const std::int16_t kind = core::gActiveWindowMode;
+  if (core::gMeterPhysicalUnits && kind >= graph::kGlobalModeWindow &&
       kind <= graph::kDiodeArrayWindow) {
     // 13. Physical units of the active window's acquisition mode.
     vm.InputVoltages = x;
@@ -251,7 +251,7 @@ void boardDisplay() {
         std::int16_t logError = 0;
         vm.ChannelValues[ch] = ConvertChannelSignal(
             vm.InputVoltages, static_cast<std::int16_t>(c), first ? vm.Mode1 : vm.Mode2,
-            first ? vm.Reference1 : vm.Reference2, gChannelReferences.V0[first ? 1 : 2],
+            first ? vm.Reference1 : vm.Reference2, spectro::gChannelReferences.V0[first ? 1 : 2],
             conversionError[ch], 0, 0, logError, first ? vm.Displaymode : vm.Displaymode2);
       } else if (kind == graph::kSpectraWindow) {
         const CdCalibration& cd = gCdCalibration;
@@ -268,10 +268,10 @@ void boardDisplay() {
       } else if (conversionError[ch]) {
         line.Value = "Bad Val.";
       } else {
-        line.Value = app::FormatWithDot(vm.ChannelValues[ch], "0.###");
-        line.Unit = c == TemperatureSignalSlot() && app::gPeltierInstalled ? "\xB0"
-                                                                             "C"
-                                                                           : vm.UnitLabels[ch];
+        line.Value = core::FormatWithDot(vm.ChannelValues[ch], "0.###");
+        line.Unit = c == TemperatureSignalSlot() && core::gPeltierInstalled ? "\xB0"
+                                                                              "C"
+                                                                            : vm.UnitLabels[ch];
       }
     }
     return;
@@ -283,7 +283,7 @@ void boardDisplay() {
     if (saturated[i]) {
       line.Value = "Satur.";
     } else {
-      const double mv = app::RoundHalfEven(1000 * x[static_cast<std::size_t>(map[i])]);
+      const double mv = core::RoundHalfEven(1000 * x[static_cast<std::size_t>(map[i])]);
       line.Value = std::to_string(static_cast<long long>(mv));
       line.Unit = " mV";
     }
@@ -293,7 +293,7 @@ void boardDisplay() {
     for (std::size_t i = 1; i <= 4; ++i) p.Line[i].Unit = names[i - 1];
   }
   if (zel450Family()) {
-    std::array<const char*, 4> labels{"Pm1", app::gZel450Installed ? "Ref" : "", "Ext1", "Ext2"};
+    std::array<const char*, 4> labels{"Pm1", core::gZel450Installed ? "Ref" : "", "Ext1", "Ext2"};
     if (dek.Dek450OnSet1) {
       labels[0] = "V1";
       labels[1] = "V2";
@@ -316,14 +316,14 @@ bool AutoHVStep(double V, double& HV, double previousV) {
   } else if (V > 9.9) {
     HV *= 0.75;
   } else if (0.9 * previousV < V && V < 1.1 * previousV) {
-    HV = app::RoundHalfEven(HV / std::pow(V / kRegulatedOutput, 1 / 6.5));
+    HV = core::RoundHalfEven(HV / std::pow(V / kRegulatedOutput, 1 / 6.5));
   }
   HV = std::clamp(HV, 0.0, 1000.0);
   return true;
 }
 
 void active_VM() {
-  if (!app::HasMeterDevice()) return;
+  if (!core::HasMeterDevice()) return;
   VoltmeterState& vm = gVoltmeter;
   auto fromList = [&vm](const auto& channels, int count) {
     vm.ChannelNb = 0;
@@ -334,7 +334,7 @@ void active_VM() {
       vm.ChannelList[static_cast<std::size_t>(++vm.ChannelNb)] = static_cast<std::int16_t>(c);
     }
   };
-  switch (app::gActiveWindowMode) {
+  switch (core::gActiveWindowMode) {
     case graph::kKineticsWindow:
     case graph::kGlobalModeWindow: {
       const ScopeSettings& s = gScopeSettings;
@@ -354,7 +354,8 @@ void active_VM() {
       vm.Reference1 = spectro::gScanSettings.Reference;
       vm.Displaymode = 1;
       vm.Displaymode2 = 1;
-      if (graph::GraphWindow* w = app::WindowAt(graph::kSpectraWindow, app::gActiveWindowIndex)) {
+      if (graph::GraphWindow* w =
+              graph::WindowAt(graph::kSpectraWindow, core::gActiveWindowIndex)) {
         w->bUpdateVMData();
       }
       break;
@@ -375,20 +376,20 @@ void active_VM() {
       vm.ChannelList = {0, 1, 2, 3, 4};
       break;
   }
-  const std::int16_t kind = app::gActiveWindowMode;
+  const std::int16_t kind = core::gActiveWindowMode;
   for (int place = 1; place <= 2; ++place) {
     const auto p = static_cast<std::int16_t>(place);
     vm.UnitLabels[static_cast<std::size_t>(place)] =
         graph::ShortYUnitLabel(
-            SignalUnitName(vm.Mode1, kind, vm.Reference1, app::kFalse, vm.Displaymode, p), 0) +
+            SignalUnitName(vm.Mode1, kind, vm.Reference1, core::kFalse, vm.Displaymode, p), 0) +
         " ";
     vm.UnitLabels[static_cast<std::size_t>(place + 2)] =
         graph::ShortYUnitLabel(
-            SignalUnitName(vm.Mode2, kind, vm.Reference2, app::kFalse, vm.Displaymode2, p), 0) +
+            SignalUnitName(vm.Mode2, kind, vm.Reference2, core::kFalse, vm.Displaymode2, p), 0) +
         " ";
   }
   update_VM_colors(false, vm.ChannelNb, vm.ChannelList);
-  gVoltmeterActive = app::kTrue;
+  gVoltmeterActive = core::kTrue;
   notifyPanel();
 }
 
@@ -397,21 +398,21 @@ void inactive_VM() {
     gVoltmeterPanel.Line[i].Value.clear();
     gVoltmeterPanel.Line[i].Unit.clear();
   }
-  gVoltmeterActive = app::kFalse;
+  gVoltmeterActive = core::kFalse;
   notifyPanel();
 }
 
 void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
                       const std::array<std::int16_t, 5>& ChannelList) {
   VoltmeterPanel& p = gVoltmeterPanel;
-  const std::int16_t kind = app::gActiveWindowMode;
-  const bool coloured = (forcecurdev || app::gMeterPhysicalUnits) &&
+  const std::int16_t kind = core::gActiveWindowMode;
+  const bool coloured = (forcecurdev || core::gMeterPhysicalUnits) &&
                         kind >= graph::kGlobalModeWindow && kind <= graph::kDiodeArrayWindow;
   if (coloured) {
     for (std::size_t i = 1; i <= 4; ++i) p.Line[i].BoxColor = graph::gPlotAreaColor;
     for (int i = 1; i <= std::clamp<int>(ChannelNb, 0, 4); ++i) {
       const int c = ChannelList[static_cast<std::size_t>(i)];
-      if (c < 1 || c > graph::kMaxSlots) continue;
+      if (c < 1 || c > data::kMaxSlots) continue;
       p.Line[static_cast<std::size_t>(i)].TextColor =
           graph::gTraceColors[static_cast<std::size_t>(c)];
     }
@@ -434,11 +435,11 @@ void VoltmeterTick() {
   p.HvText = {};
   p.UntickMillivolts = false;
   // 1, 2.
-  ucn::gUcnTemperatureRequest = app::kTrue;
+  ucn::gUcnTemperatureRequest = core::kTrue;
   temperatureLabel();
   // 3, 4.
   if (gVoltmeterActive) {
-    if (app::gBoardPresent) {
+    if (core::gBoardPresent) {
       boardDisplay();
     } else {
       j810Display();

@@ -12,7 +12,7 @@
 
 #include "data/data3d.h"
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 #include "graph/trace_markers.h"
 
 namespace analysis {
@@ -27,8 +27,8 @@ struct VertLine {
 struct AnalysisFields {
   // --- Markers ------------------------------------------------------------------------------
   // Per slot 1..10 the samples its markers sit on (MarkerIndex(k) is SlotMarkers[k].MarkerIndex);
-  // the markers themselves stay with the slot (graph::DataSet::Markers, file units).
-  std::array<graph::MarkerPoints, graph::kMaxSlots + 1> SlotMarkers;
+  // the markers themselves stay with the slot (data::DataSet::Markers, file units).
+  std::array<graph::MarkerPoints, data::kMaxSlots + 1> SlotMarkers;
   // Markers common to the traces of a multi-column file (Count = SharedMarkerCount).
   data::MarkerList SharedMarkers;
   // The markers drawn on the active trace as graph plot 3 (MarkerPlotX, MarkerPlotY and
@@ -37,7 +37,7 @@ struct AnalysisFields {
   std::int16_t SelectedMarker = 0;
 
   // --- Removed plot (Undo of Erase, undo of a smoothing) -------------------------------------
-  graph::RemovedPlot RemovedPlot;
+  data::RemovedPlot RemovedPlot;
   std::vector<std::int32_t> RemovedMarkerIndex = std::vector<std::int32_t>(1, 0);
 
   // --- Display state --------------------------------------------------------------------------
@@ -53,7 +53,7 @@ struct AnalysisFields {
   // Zoom-area state handed to the save roads; this window never sets ZoomAreaFlag.
   std::int16_t ZoomAreaFlag = 0;
   std::int16_t SaveZoomArea = 0;
-  graph::AxisRange SaveZoomRange;
+  data::AxisRange SaveZoomRange;
 
   // --- Vertical lines --------------------------------------------------------------------------
   std::array<VertLine, 5> VertLines{};
@@ -65,8 +65,8 @@ struct AnalysisFields {
   float BaselineSquareError = -1;
   std::int32_t BaselineFirstIndex = -1;
   std::int32_t BaselineLastIndex = -1;
-  std::array<std::int16_t, 3> BaselineShown{};                          // 1..2
-  std::array<std::int16_t, graph::kMaxSlots + 1> BaselineSubtracted{};  // 1..10
+  std::array<std::int16_t, 3> BaselineShown{};                         // 1..2
+  std::array<std::int16_t, data::kMaxSlots + 1> BaselineSubtracted{};  // 1..10
   std::int16_t SubtractedCount = 0;
   std::int16_t BaselineComputed = 0;
 

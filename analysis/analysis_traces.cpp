@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "analysis/analysis_state.h"
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
+#include "core/numeric.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/plot_slots.h"
 #include "platform/msgbox.h"
@@ -15,7 +15,7 @@ namespace analysis {
 
 namespace {
 
-std::int32_t heldPoints(const graph::DataSet& d, std::int32_t wanted) {
+std::int32_t heldPoints(const data::DataSet& d, std::int32_t wanted) {
   const auto held = static_cast<std::int32_t>(std::min(d.X.size(), d.Y.size())) - 1;
   return std::clamp(wanted, 0, std::max(held, 0));
 }
@@ -31,15 +31,16 @@ void emptyHeaderTexts(data::DataSetHeader& h) {
 
 }  // namespace
 
-void TakePlotExchange(graph::PlotSet& set, AnalysisFields& fields, graph::PlotExchange& exchange) {
-  const int count = std::clamp<int>(exchange.PlotCount, 0, graph::kMaxSlots);
+void TakePlotExchange(data::PlotSet& set, AnalysisFields& fields, graph::PlotExchange& exchange) {
+  const int count = std::clamp<int>(exchange.PlotCount, 0, data::kMaxSlots);
   std::int16_t shown = 0;
   for (int i = 1; i <= count; ++i) {
     const int k = exchange.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(k)) continue;
-    graph::DataSet& from = exchange.Slot[static_cast<std::size_t>(k)];
-    graph::DataSet& to = set.Slot[static_cast<std::size_t>(k)];
-    app::CopyXYArrays(to.X, to.Y, to.PointCount, from.X, from.Y, heldPoints(from, from.PointCount));
+    data::DataSet& from = exchange.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& to = set.Slot[static_cast<std::size_t>(k)];
+    data::CopyXYArrays(to.X, to.Y, to.PointCount, from.X, from.Y,
+                       heldPoints(from, from.PointCount));
     to.FileName = from.FileName;
     to.Header = from.Header;
     from.PointCount = 0;
@@ -68,8 +69,8 @@ void TakePlotExchange(graph::PlotSet& set, AnalysisFields& fields, graph::PlotEx
   graph::ClearPlotExchange();
 }
 
-void IndexAllMarkers(const graph::PlotSet& set, AnalysisFields& fields) {
-  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots); ++i) {
+void IndexAllMarkers(const data::PlotSet& set, AnalysisFields& fields) {
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, data::kMaxSlots); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(k)) continue;
     graph::PlaceMarkersOnSamples(fields.SlotMarkers[static_cast<std::size_t>(k)],
@@ -77,16 +78,16 @@ void IndexAllMarkers(const graph::PlotSet& set, AnalysisFields& fields) {
   }
 }
 
-bool MarkersFrameShown(const graph::PlotSet& set, const AnalysisFields& fields) {
+bool MarkersFrameShown(const data::PlotSet& set, const AnalysisFields& fields) {
   const bool shared = fields.SharedMarkers.Count > 0;
   const bool own = graph::IsSlotNumber(set.ActiveSlot) &&
                    set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Markers.Count > 0;
   return shared != own;
 }
 
-void ClearContents(graph::PlotSet& set, AnalysisFields& fields, std::int16_t& view3D) {
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
-    set.Slot[static_cast<std::size_t>(k)] = graph::DataSet{};
+void ClearContents(data::PlotSet& set, AnalysisFields& fields, std::int16_t& view3D) {
+  for (int k = 1; k <= data::kMaxSlots; ++k)
+    set.Slot[static_cast<std::size_t>(k)] = data::DataSet{};
   set.ActiveSlot = 0;
   set.SecondSlot = 0;
   set.ActivePosition = 0;
@@ -95,7 +96,7 @@ void ClearContents(graph::PlotSet& set, AnalysisFields& fields, std::int16_t& vi
   set.YUnit.clear();
   set.XMilli = 0;
   set.YMilli = 0;
-  set.UnitMemo = graph::DisplayUnitMemo{};
+  set.UnitMemo = data::DisplayUnitMemo{};
   fields.SharedMarkers = data::MarkerList{};
   for (graph::MarkerPoints& p : fields.SlotMarkers) p = graph::MarkerPoints{};
   fields.MarkerPlot = graph::MarkerPoints{};
@@ -125,15 +126,15 @@ bool ConfirmUnsaved3D(const AnalysisFields& fields, const std::string& action) {
          platform::MsgResult::No;
 }
 
-void ToWindowUnits(graph::PlotSet& set, int k) {
+void ToWindowUnits(data::PlotSet& set, int k) {
   if (!graph::IsSlotNumber(k) || (set.XMilli == 0 && set.YMilli == 0)) return;
-  graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   const std::int32_t n = heldPoints(d, d.PointCount);
-  app::ConvertTraceUnits(d.X, d.Y, n, set.XUnit, set.XMilli, set.YMilli, "Graph Units");
+  data::ConvertTraceUnits(d.X, d.Y, n, set.XUnit, set.XMilli, set.YMilli, "Graph Units");
 }
 
-int FirstSelectedSlot(const graph::PlotSet& set) {
-  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots); ++i) {
+int FirstSelectedSlot(const data::PlotSet& set) {
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, data::kMaxSlots); ++i) {
     if (data::gSaveOptions.Selected[static_cast<std::size_t>(i)] != 0) {
       return set.SlotOrder[static_cast<std::size_t>(i)];
     }
@@ -141,9 +142,9 @@ int FirstSelectedSlot(const graph::PlotSet& set) {
   return 0;
 }
 
-std::vector<int> LegendSlots(const graph::PlotSet& set) {
+std::vector<int> LegendSlots(const data::PlotSet& set) {
   std::vector<int> slots;
-  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots); ++i)
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, data::kMaxSlots); ++i)
     slots.push_back(set.SlotOrder[static_cast<std::size_t>(i)]);
   return slots;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/analysis_fields.h"
+#include "data/plot_set.h"
 #include "graph/graph_state.h"
-#include "graph/plot_set.h"
 
 namespace analysis {
 
@@ -16,18 +16,18 @@ namespace analysis {
 // the exchange's legend order, with their names and headers; a legend entry that names no slot
 // is skipped. The exchange's markers become the shared markers when the first trace came from a
 // multi-column file, else every trace gets a copy. The exchange is left empty.
-void TakePlotExchange(graph::PlotSet& set, AnalysisFields& fields, graph::PlotExchange& exchange);
+void TakePlotExchange(data::PlotSet& set, AnalysisFields& fields, graph::PlotExchange& exchange);
 
 // The sample each marker of every shown slot sits on (MarkerIndex).
-void IndexAllMarkers(const graph::PlotSet& set, AnalysisFields& fields);
+void IndexAllMarkers(const data::PlotSet& set, AnalysisFields& fields);
 
 // The Markers frame is shown when exactly one of the shared markers and the active trace's own
 // markers is non-empty.
-bool MarkersFrameShown(const graph::PlotSet& set, const AnalysisFields& fields);
+bool MarkersFrameShown(const data::PlotSet& set, const AnalysisFields& fields);
 
 // A load's emptying of the window: every slot, the legend, the active and second slot, the
 // units and milli flags, every marker and the 3-D data set.
-void ClearContents(graph::PlotSet& set, AnalysisFields& fields, std::int16_t& view3D);
+void ClearContents(data::PlotSet& set, AnalysisFields& fields, std::int16_t& view3D);
 
 // Module-wide fit and base-line state that every new analysis window resets.
 void ResetSharedFitState();
@@ -40,12 +40,12 @@ bool ConfirmUnsaved3D(const AnalysisFields& fields, const std::string& action);
 
 // Slot k's arrays, read in file units, brought to the window's display units (ms, wavenumbers,
 // milli Y) so that they match the traces already shown.
-void ToWindowUnits(graph::PlotSet& set, int k);
+void ToWindowUnits(data::PlotSet& set, int k);
 
 // The slot of the first legend position the save dialog selected (0 when none).
-int FirstSelectedSlot(const graph::PlotSet& set);
+int FirstSelectedSlot(const data::PlotSet& set);
 
 // The slots of the legend, in legend order.
-std::vector<int> LegendSlots(const graph::PlotSet& set);
+std::vector<int> LegendSlots(const data::PlotSet& set);
 
 }  // namespace analysis

@@ -4,12 +4,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/catalogue_helpers.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
 #include "app/settings_catalogue.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
 #include "io/io_state.h"
@@ -29,19 +29,19 @@ constexpr int kCommentLines = 4;
 // mark; 0 when the list has no more pieces.
 float nextPiece(std::string& rest) {
   std::string head;
-  SplitAtSeparator(rest, head, ", ");
-  return static_cast<float>(ParseNumberPrefix(head));
+  core::SplitAtSeparator(rest, head, ", ");
+  return static_cast<float>(core::ParseNumberPrefix(head));
 }
 
 // The last value of such a list: the whole rest of the text.
 float lastPiece(const std::string& rest) {
-  return static_cast<float>(ParseNumberPrefix(rest));
+  return static_cast<float>(core::ParseNumberPrefix(rest));
 }
 
 // A single in its general text form with "." whatever the locale, as the list values are written
 // (0.1, 1E-05).
 std::string dotText(float v) {
-  return VbSingleTextDot(v);
+  return core::VbSingleTextDot(v);
 }
 
 std::string dotList(std::initializer_list<float> values) {
@@ -71,15 +71,15 @@ std::array<std::string, kCommentLines + 1> commentLines(const std::string& comme
   std::array<std::string, kCommentLines + 1> lines;
   std::string rest = comments;
   for (int i = 1; i <= kCommentLines && !rest.empty(); ++i) {
-    SplitAtSeparator(rest, lines[static_cast<std::size_t>(i)], "\r\n");
+    core::SplitAtSeparator(rest, lines[static_cast<std::size_t>(i)], "\r\n");
   }
   return lines;
 }
 
 void readFormulas(const std::string& p) {
   using namespace fit;
-  gFormulaCount = ReadIniInt16(kFormulas, "NbFormulas", 0, p);
-  gCurrentFormula = ReadIniInt16(kFormulas, "CurFormula", 0, p);
+  gFormulaCount = core::ReadIniInt16(kFormulas, "NbFormulas", 0, p);
+  gCurrentFormula = core::ReadIniInt16(kFormulas, "CurFormula", 0, p);
   gFormulas.clear();
   if (gFormulaCount < 1) {
     UserFormula empty;
@@ -94,14 +94,14 @@ void readFormulas(const std::string& p) {
   gFormulas.resize(static_cast<std::size_t>(gFormulaCount) + 1);
   for (int i = 1; i <= gFormulaCount; ++i) {
     UserFormula& f = gFormulas[static_cast<std::size_t>(i)];
-    f.Name = ReadIniText(kFormulas, key("Name", i), "", p);
-    f.Formula = ReadIniText(kFormulas, key("Formula", i), "", p);
+    f.Name = core::ReadIniText(kFormulas, key("Name", i), "", p);
+    f.Formula = core::ReadIniText(kFormulas, key("Formula", i), "", p);
     f.Comments.clear();
     for (int line = 1; line <= kCommentLines; ++line) {
       if (line > 1) f.Comments += "\r\n";
-      f.Comments += ReadIniText(kFormulas, key("Comments", i, line), "", p);
+      f.Comments += core::ReadIniText(kFormulas, key("Comments", i, line), "", p);
     }
-    f.NbParam = ReadIniInt16(kFormulas, key("NbParam", i), 0, p);
+    f.NbParam = core::ReadIniInt16(kFormulas, key("NbParam", i), 0, p);
     if (f.NbParam <= 0) continue;
     const auto size = static_cast<std::size_t>(f.NbParam) + 1;
     f.ParamName.resize(size);
@@ -109,34 +109,36 @@ void readFormulas(const std::string& p) {
     f.ParamLocked.resize(size);
     for (int j = 1; j <= f.NbParam; ++j) {
       const auto k = static_cast<std::size_t>(j);
-      f.ParamName[k] = ReadIniText(kFormulas, key("ParamName", i, j), "", p);
-      f.ParamValue[k] = ReadIniDouble(kFormulas, key("ParamValue", i, j), 1, p);
+      f.ParamName[k] = core::ReadIniText(kFormulas, key("ParamName", i, j), "", p);
+      f.ParamValue[k] = core::ReadIniDouble(kFormulas, key("ParamValue", i, j), 1, p);
       f.ParamLocked[k] = catalogue::flagFromText(
-          ReadIniValue(kFormulas, key("ParamLocked", i, j), false, kIniFlag, p).toText());
+          core::ReadIniValue(kFormulas, key("ParamLocked", i, j), false, core::kIniFlag, p)
+              .toText());
     }
   }
 }
 
 void writeFormulas(const std::string& p) {
   using namespace fit;
-  WriteIniValue(kFormulas, "NbFormulas", gFormulaCount, p);
-  WriteIniValue(kFormulas, "CurFormula", gCurrentFormula, p);
+  core::WriteIniValue(kFormulas, "NbFormulas", gFormulaCount, p);
+  core::WriteIniValue(kFormulas, "CurFormula", gCurrentFormula, p);
   // Only formulas and parameters that exist in memory are written.
   for (int i = 1; i <= gFormulaCount && static_cast<std::size_t>(i) < gFormulas.size(); ++i) {
     const UserFormula& f = gFormulas[static_cast<std::size_t>(i)];
-    WriteIniValue(kFormulas, key("Name", i), f.Name, p);
-    WriteIniValue(kFormulas, key("Formula", i), f.Formula, p);
+    core::WriteIniValue(kFormulas, key("Name", i), f.Name, p);
+    core::WriteIniValue(kFormulas, key("Formula", i), f.Formula, p);
     const auto lines = commentLines(f.Comments);
     for (int line = 1; line <= kCommentLines; ++line) {
-      WriteIniValue(kFormulas, key("Comments", i, line), lines[static_cast<std::size_t>(line)], p);
+      core::WriteIniValue(kFormulas, key("Comments", i, line),
+                          lines[static_cast<std::size_t>(line)], p);
     }
-    WriteIniValue(kFormulas, key("NbParam", i), f.NbParam, p);
+    core::WriteIniValue(kFormulas, key("NbParam", i), f.NbParam, p);
     for (int j = 1; j <= f.NbParam; ++j) {
       const auto k = static_cast<std::size_t>(j);
       if (k >= f.ParamName.size() || k >= f.ParamValue.size() || k >= f.ParamLocked.size()) break;
-      WriteIniValue(kFormulas, key("ParamName", i, j), f.ParamName[k], p);
-      WriteIniValue(kFormulas, key("ParamValue", i, j), f.ParamValue[k], p);
-      WriteIniValue(kFormulas, key("ParamLocked", i, j), f.ParamLocked[k] != 0, p);
+      core::WriteIniValue(kFormulas, key("ParamName", i, j), f.ParamName[k], p);
+      core::WriteIniValue(kFormulas, key("ParamValue", i, j), f.ParamValue[k], p);
+      core::WriteIniValue(kFormulas, key("ParamLocked", i, j), f.ParamLocked[k] != 0, p);
     }
   }
 }
@@ -154,46 +156,46 @@ void InitExportDefaults() {
 }
 
 void ReadSimulationSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   auto& sim = fit::gSimulationParams;
 
-  std::string rest = ReadIniText(kSimulation, "Exponentials", "1, 1, 0, 0, 0, 0", p);
+  std::string rest = core::ReadIniText(kSimulation, "Exponentials", "1, 1, 0, 0, 0, 0", p);
   for (std::size_t i = 1; i <= 3; ++i) {
     sim.Ampl[i] = nextPiece(rest);
     sim.RateCte[i] = nextPiece(rest);
   }
-  rest = ReadIniText("simulation", "BaseLine", "0, 0", p);
+  rest = core::ReadIniText("simulation", "BaseLine", "0, 0", p);
   sim.Slope = nextPiece(rest);
   sim.Offset = lastPiece(rest);
-  rest = ReadIniText(kSimulation, "2Order", "0, 0, 0, 0", p);
+  rest = core::ReadIniText(kSimulation, "2Order", "0, 0, 0, 0", p);
   sim.Order2A = nextPiece(rest);
   sim.Order2B = nextPiece(rest);
   sim.Order2C = nextPiece(rest);
   sim.Order2D = lastPiece(rest);
-  const std::string type = ReadIniText(kSimulation, "Type", "MultiExponential", p);
+  const std::string type = core::ReadIniText(kSimulation, "Type", "MultiExponential", p);
   if (type == "MultiExponential")
     sim.Model = 'e';
   else if (type == "SecondOrder")
     sim.Model = 'o';
   else if (type == "UserFunction")
     sim.Model = 'u';
-  rest = ReadIniText(kSimulation, "SamplingParam", "0, 100, 0.1, 0", p);
+  rest = core::ReadIniText(kSimulation, "SamplingParam", "0, 100, 0.1, 0", p);
   sim.FirstX = nextPiece(rest);
   sim.Points = nextPiece(rest);
   sim.XStep = nextPiece(rest);
   sim.FlowTime = lastPiece(rest);
-  rest = ReadIniText(kSimulation, "Noise", "0, 0", p);
+  rest = core::ReadIniText(kSimulation, "Noise", "0, 0", p);
   {
     std::string head;
-    SplitAtSeparator(rest, head, ", ");
-    const double flag = RoundHalfEven(ParseNumberPrefix(head));
+    core::SplitAtSeparator(rest, head, ", ");
+    const double flag = core::RoundHalfEven(core::ParseNumberPrefix(head));
     sim.AddNoise = (flag >= -32768 && flag <= 32767) ? static_cast<std::int16_t>(flag) : 0;
   }
   sim.NoiseAmpl = lastPiece(rest);
-  sim.UnitY = ReadIniText(kSimulation, "UnitY", "Volt", p);
+  sim.UnitY = core::ReadIniText(kSimulation, "UnitY", "Volt", p);
   for (int i = 1; i <= kFormulaParamCount; ++i) {
     sim.FormulaParam[static_cast<std::size_t>(i)] =
-        ReadIniDouble(kSimulation, key("FormulaParam", i), 1, p);
+        core::ReadIniDouble(kSimulation, key("FormulaParam", i), 1, p);
   }
 
   readFormulas(p);
@@ -203,42 +205,42 @@ void ReadSimulationSettings() {
   fit::CompileFormula(token, errorCode, syntaxError);
 
   auto& proc = fit::gProcessingParams;
-  proc.ReductionFactor = ReadIniInt16("LinSampling", "SamplingFactor", 1, p);
-  proc.StopTime = ReadIniSingle("LogSampling", "StopTime", 0, p);
-  proc.DeadTime = ReadIniSingle("LogSampling", "DeadTime", 0, p);
-  proc.PointsPerDecade = ReadIniInt16("LogSampling", "NbPtsPerDecade", 10, p);
+  proc.ReductionFactor = core::ReadIniInt16("LinSampling", "SamplingFactor", 1, p);
+  proc.StopTime = core::ReadIniSingle("LogSampling", "StopTime", 0, p);
+  proc.DeadTime = core::ReadIniSingle("LogSampling", "DeadTime", 0, p);
+  proc.PointsPerDecade = core::ReadIniInt16("LogSampling", "NbPtsPerDecade", 10, p);
   proc.SmoothingPoints = 5;
   proc.NewOriginX = 0;
   proc.NewOriginY = 0;
 }
 
 void WriteSimulationSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   const auto& sim = fit::gSimulationParams;
 
-  WriteIniValue(kSimulation, "Exponentials",
-                dotList({sim.Ampl[1], sim.RateCte[1], sim.Ampl[2], sim.RateCte[2], sim.Ampl[3],
-                         sim.RateCte[3]}),
-                p);
-  WriteIniValue(kSimulation, "2Order",
-                dotList({sim.Order2A, sim.Order2B, sim.Order2C, sim.Order2D}), p);
-  if (const char* name = modelName(sim.Model)) WriteIniValue(kSimulation, "Type", name, p);
-  WriteIniValue(kSimulation, "BaseLine", dotList({sim.Slope, sim.Offset}), p);
-  WriteIniValue(kSimulation, "SamplingParam",
-                dotList({sim.FirstX, sim.Points, sim.XStep, sim.FlowTime}), p);
-  WriteIniValue(kSimulation, "Noise", dotList({static_cast<float>(sim.AddNoise), sim.NoiseAmpl}),
-                p);
-  WriteIniValue(kSimulation, "UnitY", sim.UnitY, p);
+  core::WriteIniValue(kSimulation, "Exponentials",
+                      dotList({sim.Ampl[1], sim.RateCte[1], sim.Ampl[2], sim.RateCte[2],
+                               sim.Ampl[3], sim.RateCte[3]}),
+                      p);
+  core::WriteIniValue(kSimulation, "2Order",
+                      dotList({sim.Order2A, sim.Order2B, sim.Order2C, sim.Order2D}), p);
+  if (const char* name = modelName(sim.Model)) core::WriteIniValue(kSimulation, "Type", name, p);
+  core::WriteIniValue(kSimulation, "BaseLine", dotList({sim.Slope, sim.Offset}), p);
+  core::WriteIniValue(kSimulation, "SamplingParam",
+                      dotList({sim.FirstX, sim.Points, sim.XStep, sim.FlowTime}), p);
+  core::WriteIniValue(kSimulation, "Noise",
+                      dotList({static_cast<float>(sim.AddNoise), sim.NoiseAmpl}), p);
+  core::WriteIniValue(kSimulation, "UnitY", sim.UnitY, p);
   for (int i = 1; i <= kFormulaParamCount; ++i) {
-    WriteIniValue(kSimulation, key("FormulaParam", i),
-                  sim.FormulaParam[static_cast<std::size_t>(i)], p);
+    core::WriteIniValue(kSimulation, key("FormulaParam", i),
+                        sim.FormulaParam[static_cast<std::size_t>(i)], p);
   }
 
   const auto& proc = fit::gProcessingParams;
-  WriteIniValue("LinSampling", "SamplingFactor", proc.ReductionFactor, p);
-  WriteIniValue("LogSampling", "StopTime", proc.StopTime, p);
-  WriteIniValue("LogSampling", "DeadTime", proc.DeadTime, p);
-  WriteIniValue("LogSampling", "NbPtsPerDecade", proc.PointsPerDecade, p);
+  core::WriteIniValue("LinSampling", "SamplingFactor", proc.ReductionFactor, p);
+  core::WriteIniValue("LogSampling", "StopTime", proc.StopTime, p);
+  core::WriteIniValue("LogSampling", "DeadTime", proc.DeadTime, p);
+  core::WriteIniValue("LogSampling", "NbPtsPerDecade", proc.PointsPerDecade, p);
 
   writeFormulas(p);
   // Init of the custom-formula fit waits for the next drawn fit.
@@ -246,23 +248,23 @@ void WriteSimulationSettings() {
 }
 
 void ReadImportTramselSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   auto& t = io::gTramselImportSettings;
-  t.TimeSlice = ReadIniInt16(kTramsel, "TimeSlice", -1, p);
-  t.WaveStart = ReadIniSingle(kTramsel, "WaveStart", -1, p);
-  t.BandWidth = ReadIniSingle(kTramsel, "BandWidth", -1, p);
-  t.TimeStart = ReadIniSingle(kTramsel, "TimeStart", -1, p);
-  t.TimeWindow = ReadIniSingle(kTramsel, "TimeWindow", -1, p);
+  t.TimeSlice = core::ReadIniInt16(kTramsel, "TimeSlice", -1, p);
+  t.WaveStart = core::ReadIniSingle(kTramsel, "WaveStart", -1, p);
+  t.BandWidth = core::ReadIniSingle(kTramsel, "BandWidth", -1, p);
+  t.TimeStart = core::ReadIniSingle(kTramsel, "TimeStart", -1, p);
+  t.TimeWindow = core::ReadIniSingle(kTramsel, "TimeWindow", -1, p);
 }
 
 void WriteImportTramselSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   const auto& t = io::gTramselImportSettings;
-  WriteIniValue(kTramsel, "TimeSlice", t.TimeSlice, p);
-  WriteIniValue(kTramsel, "WaveStart", t.WaveStart, p);
-  WriteIniValue(kTramsel, "BandWidth", t.BandWidth, p);
-  WriteIniValue(kTramsel, "TimeStart", t.TimeStart, p);
-  WriteIniValue(kTramsel, "TimeWindow", t.TimeWindow, p);
+  core::WriteIniValue(kTramsel, "TimeSlice", t.TimeSlice, p);
+  core::WriteIniValue(kTramsel, "WaveStart", t.WaveStart, p);
+  core::WriteIniValue(kTramsel, "BandWidth", t.BandWidth, p);
+  core::WriteIniValue(kTramsel, "TimeStart", t.TimeStart, p);
+  core::WriteIniValue(kTramsel, "TimeWindow", t.TimeWindow, p);
 }
 
 }  // namespace app

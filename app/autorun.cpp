@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
@@ -29,10 +29,10 @@ void warn(const std::string& text, const std::string& title) {
 bool gStepRunning = false;
 
 void fire(const AutorunHooks& hooks) {
-  if (gAutorunShotsDone < gAutorunRepeat) {
+  if (core::gAutorunShotsDone < core::gAutorunRepeat) {
     if (hooks.requestShot && hooks.requestShot()) {
-      ++gAutorunShotsDone;
-      if (hooks.showShotsDone) hooks.showShotsDone(gAutorunShotsDone);
+      ++core::gAutorunShotsDone;
+      if (hooks.showShotsDone) hooks.showShotsDone(core::gAutorunShotsDone);
     }
   } else if (hooks.stop) {
     hooks.stop();
@@ -55,29 +55,29 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
     warn("The restart period must be a whole number of seconds, at least 1", title);
     return result;
   }
-  gAutorunRepeat = static_cast<std::int16_t>(repeat);
+  core::gAutorunRepeat = static_cast<std::int16_t>(repeat);
   const std::int16_t available = ucn::gUcnShotsLeft;
-  gAutorunAcqMode = acqMode ? kTrue : kFalse;
+  core::gAutorunAcqMode = acqMode ? core::kTrue : core::kFalse;
   if (!acqMode) {
-    gAutorunPeriod = static_cast<std::int32_t>(period);
-    gAutorunCountdown = 1;
+    core::gAutorunPeriod = static_cast<std::int32_t>(period);
+    core::gAutorunCountdown = 1;
   }
   if (available <= 0) {
     warn("No more shots available, you must\r\nfill the Stopped Flow Syringes !", title);
     return result;
   }
-  if (available < gAutorunRepeat) {
+  if (available < core::gAutorunRepeat) {
     warn("Can not execute more than " + std::to_string(available) + " shots !", title);
     result.shotsBox = available;
     return result;
   }
-  gAutorunShotsDone = 0;
+  core::gAutorunShotsDone = 0;
   result.started = true;
   return result;
 }
 
 void AutorunStep(const AutorunHooks& hooks) {
-  if (!gAutorunOn || gStepRunning) return;
+  if (!core::gAutorunOn || gStepRunning) return;
   gStepRunning = true;
   if (hooks.showShotsLeft) hooks.showShotsLeft(ucn::gUcnShotsLeft);
   if (hooks.showState) {
@@ -87,22 +87,22 @@ void AutorunStep(const AutorunHooks& hooks) {
       hooks.showState("Running", kAutorunRunningColor);
     }
   }
-  if (gAutorunAcqMode) {
+  if (core::gAutorunAcqMode) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
-    if (IsShotWindowActive() && window) {
+    if (core::IsShotWindowActive() && window) {
       if (ucn::gShotReady && window->IsAcqReady()) fire(hooks);
     } else {
       platform::MsgBox("No acquisition device available");
       if (hooks.stop) hooks.stop();
     }
   } else {
-    --gAutorunCountdown;
-    if (gAutorunCountdown <= 0) {
+    --core::gAutorunCountdown;
+    if (core::gAutorunCountdown <= 0) {
       if (ucn::gShotReady) {
-        gAutorunCountdown = gAutorunPeriod;
+        core::gAutorunCountdown = core::gAutorunPeriod;
         fire(hooks);
       } else {
-        gAutorunCountdown = 1;
+        core::gAutorunCountdown = 1;
       }
     }
   }

@@ -1,7 +1,7 @@
 #include "app/board_events.h"
 
 #include "acq/daq_board.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
 
@@ -37,16 +37,16 @@ void BoardEventRouter::attach(platform::AnalogInput* input) {
 }
 
 void BoardEventRouter::CWAI_AcquiredData(const platform::VoltBlock& block) {
-  if (graph::GraphWindow* owner = gAcquisitionForm) owner->acquireddata(block);
+  if (graph::GraphWindow* owner = core::gAcquisitionForm) owner->acquireddata(block);
 }
 
 void BoardEventRouter::report(bool warning, platform::BoardStatus status,
                               const std::string& context) {
-  if (!gAcquisitionForm) return;
+  if (!core::gAcquisitionForm) return;
   const std::string driverText = acq::BoardInUse().deviceTools().errorText(status);
   platform::MsgBox(BoardEventMessage(warning, status, context, driverText));
   // The owner may have closed while the message was shown: it then released the acquisition.
-  if (graph::GraphWindow* owner = gAcquisitionForm) owner->DAQError();
+  if (graph::GraphWindow* owner = core::gAcquisitionForm) owner->DAQError();
 }
 
 void BoardEventRouter::CWAI_DAQError(platform::BoardStatus status, const std::string& context) {

@@ -12,7 +12,7 @@ std::int16_t flagFromText(std::string_view text) {
       t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   if (t == "true") return -1;
-  return ParseIniNumber(text) != 0 ? -1 : 0;
+  return core::ParseIniNumber(text) != 0 ? -1 : 0;
 }
 
 std::string key(std::string_view name, int i) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings_access.h"
+#include "core/settings_access.h"
 
 namespace app::catalogue {
 
@@ -18,7 +18,7 @@ void readIntegerList(std::string_view section, std::string_view key, std::string
                      std::array<std::int16_t, N>& values, std::int16_t& count,
                      const std::string& path) {
   std::vector<std::int16_t> list(values.begin(), values.end());
-  ReadIntegerList(section, key, def, list, count, path);
+  core::ReadIntegerList(section, key, def, list, count, path);
   for (std::size_t i = 0; i < N; ++i) values[i] = list[i];
 }
 
@@ -26,8 +26,8 @@ template <std::size_t N>
 void writeIntegerList(std::string_view section, std::string_view key,
                       const std::array<std::int16_t, N>& values, int count,
                       const std::string& path) {
-  WriteIntegerList(section, key, std::vector<std::int16_t>(values.begin(), values.end()), count,
-                   path);
+  core::WriteIntegerList(section, key, std::vector<std::int16_t>(values.begin(), values.end()),
+                         count, path);
 }
 
 // A flag stored as a word or a number: True (any letter case) or a non-zero number gives -1,

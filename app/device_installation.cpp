@@ -1,7 +1,7 @@
 #include "app/device_installation.h"
 
-#include "app/installed_devices.h"
-#include "app/vb_text.h"
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
 #include "spectro/spectro_state.h"
 
 namespace app {
@@ -27,14 +27,14 @@ bool anyTicked(const InstallDeviceForm& form, std::initializer_list<int> boxes) 
 void OpenInstallDeviceForm(InstallDeviceForm& form, const std::optional<std::string>& boardName,
                            std::int16_t stoppedFlowPort) {
   form = InstallDeviceForm{};
-  form.PreviousDevices = gInstalledDevices;
+  form.PreviousDevices = core::gInstalledDevices;
 
   if (boardName) {
     form.Label1 = *boardName + " board detected";
-    gBoardPresent = -1;
+    core::gBoardPresent = -1;
   } else {
     form.Label1 = kNoBoardText;
-    gBoardPresent = 0;
+    core::gBoardPresent = 0;
   }
 
   // A negative port can only come from a damaged settings file: it is taken as COM1 before the
@@ -50,15 +50,15 @@ void OpenInstallDeviceForm(InstallDeviceForm& form, const std::optional<std::str
   form.frameparamsfEnabled = false;
   form.CpeltEnabled = false;
 
-  if (gZel450Installed) TickDeviceBox(form, kBoxZel450);
-  if (gZel250Installed) TickDeviceBox(form, kBoxZel250);
-  if (gZel200Installed) TickDeviceBox(form, kBoxZel200);
-  if (gConductimeterInstalled) TickDeviceBox(form, kBoxConductimeter);
-  if (gJ810Installed) TickDeviceBox(form, gUseBoard ? kBoxJ810Analog : kBoxJ810Serial);
-  if (gOrvexInstalled) TickDeviceBox(form, kBoxOrvex);
-  if (gExternalDeviceInstalled) TickDeviceBox(form, kBoxExternal);
-  if (gPeltierInstalled) form.Cpelt = true;
-  if (gStoppedFlowInstalled && !form.CuseSF) {
+  if (core::gZel450Installed) TickDeviceBox(form, kBoxZel450);
+  if (core::gZel250Installed) TickDeviceBox(form, kBoxZel250);
+  if (core::gZel200Installed) TickDeviceBox(form, kBoxZel200);
+  if (core::gConductimeterInstalled) TickDeviceBox(form, kBoxConductimeter);
+  if (core::gJ810Installed) TickDeviceBox(form, core::gUseBoard ? kBoxJ810Analog : kBoxJ810Serial);
+  if (core::gOrvexInstalled) TickDeviceBox(form, kBoxOrvex);
+  if (core::gExternalDeviceInstalled) TickDeviceBox(form, kBoxExternal);
+  if (core::gPeltierInstalled) form.Cpelt = true;
+  if (core::gStoppedFlowInstalled && !form.CuseSF) {
     form.CuseSF = true;
     StoppedFlowBoxClicked(form);
   }
@@ -121,7 +121,7 @@ std::optional<InstallRefusal> CheckInstallChoice(const InstallDeviceForm& form) 
                           "Error"};
   }
   if (anyTicked(form, {kBoxZel450, kBoxZel250, kBoxJ810Analog, kBoxExternal, kBoxZel200}) &&
-      !gBoardPresent) {
+      !core::gBoardPresent) {
     return InstallRefusal{
         std::string("Impossible to install selected device without acquisition board") +
             kBoardNeededTail,
@@ -134,7 +134,7 @@ std::optional<InstallRefusal> CheckInstallChoice(const InstallDeviceForm& form) 
       return InstallRefusal{"Impossible to install peltier controller without acquisition device",
                             " Error"};
     }
-    if (!gBoardPresent) {
+    if (!core::gBoardPresent) {
       return InstallRefusal{
           std::string("Impossible to install peltier controller without acquisition board") +
               kBoardNeededTail,
@@ -148,26 +148,27 @@ InstallChoice ChoiceFromForm(const InstallDeviceForm& form) {
   InstallChoice c;
   const auto& box = form.optdev;
   // In this order: the board use of the last device decided wins (only one box can be ticked).
-  if (box[kBoxZel450]) c.devices += kZel450Device, c.useBoard = -1;
-  if (box[kBoxZel200]) c.devices += kZel200Device, c.useBoard = -1;
-  if (box[kBoxOrvex]) c.devices += kOrvexDevice;
-  if (box[kBoxZel250]) c.devices += kZel250Device, c.useBoard = -1;
-  if (box[kBoxJ810Serial]) c.devices += kJ810Device;
-  if (box[kBoxJ810Analog]) c.devices += kJ810Device, c.useBoard = -1;
-  if (box[kBoxConductimeter]) c.devices += kConductimeterDevice, c.useBoard = 0;
-  if (box[kBoxExternal]) c.devices += kExternalDevice, c.useBoard = -1;
-  if (form.Cpelt) c.devices += kPeltierDevice;
-  if (form.CuseSF) c.devices += kStoppedFlowDevice;
+  if (box[kBoxZel450]) c.devices += core::kZel450Device, c.useBoard = -1;
+  if (box[kBoxZel200]) c.devices += core::kZel200Device, c.useBoard = -1;
+  if (box[kBoxOrvex]) c.devices += core::kOrvexDevice;
+  if (box[kBoxZel250]) c.devices += core::kZel250Device, c.useBoard = -1;
+  if (box[kBoxJ810Serial]) c.devices += core::kJ810Device;
+  if (box[kBoxJ810Analog]) c.devices += core::kJ810Device, c.useBoard = -1;
+  if (box[kBoxConductimeter]) c.devices += core::kConductimeterDevice, c.useBoard = 0;
+  if (box[kBoxExternal]) c.devices += core::kExternalDevice, c.useBoard = -1;
+  if (form.Cpelt) c.devices += core::kPeltierDevice;
+  if (form.CuseSF) c.devices += core::kStoppedFlowDevice;
   return c;
 }
 
 std::optional<std::string> CalibrationResetQuestion(std::int32_t devices) {
   const float illumination = spectro::gCalibrationOffset[0];
   const float detection = spectro::gCalibrationOffset[1];
-  const bool detectionCounts = (devices & (kZel450Device | kZel250Device)) != 0;
+  const bool detectionCounts = (devices & (core::kZel450Device | core::kZel250Device)) != 0;
   if (illumination == 0 && !(detection != 0 && detectionCounts)) return std::nullopt;
   return "Do you want to reset the previous calibration ?  ( Illumination : " +
-         VbSingleText(illumination) + " nm    Detection : " + VbSingleText(detection) + " nm )";
+         core::VbSingleText(illumination) + " nm    Detection : " + core::VbSingleText(detection) +
+         " nm )";
 }
 
 }  // namespace app

@@ -1,36 +1,36 @@
 #include "app/device_menus.h"
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "graph/graph_window.h"
 
 namespace app {
 
 DeviceMenuPlan PlanDeviceMenus(bool diodeArrayWindow) {
   DeviceMenuPlan plan;
-  if (!HasAnyDevice() && !gBoardPresent) return plan;
+  if (!core::HasAnyDevice() && !core::gBoardPresent) return plan;
 
   plan.deviceVisible = true;
-  plan.zel250Visible = gZel250Installed || gZel450Installed || gZel200Installed;
-  plan.globalVisible = gZel450Installed || gZel200Installed;
-  if (gZel250Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-250)";
-  if (gZel200Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-200/M)";
-  if (gZel450Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-450)";
+  plan.zel250Visible = core::gZel250Installed || core::gZel450Installed || core::gZel200Installed;
+  plan.globalVisible = core::gZel450Installed || core::gZel200Installed;
+  if (core::gZel250Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-250)";
+  if (core::gZel200Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-200/M)";
+  if (core::gZel450Installed) plan.zel250Caption = "Scanning spectrometer (ZEL-450)";
 
-  if (gBoardPresent) {
+  if (core::gBoardPresent) {
     plan.kineticsVisible = true;
     plan.recorderVisible = true;
     plan.diodeVisible = false;
-    plan.peltierVisible = gPeltierInstalled != 0;
+    plan.peltierVisible = core::gPeltierInstalled != 0;
     return plan;
   }
-  if (gJ810Installed || gConductimeterInstalled) {
+  if (core::gJ810Installed || core::gConductimeterInstalled) {
     plan.kineticsVisible = true;
     plan.recorderVisible = false;
     plan.diodeVisible = false;
     plan.peltierVisible = false;
   }
-  if (gOrvexInstalled && !diodeArrayWindow) {
+  if (core::gOrvexInstalled && !diodeArrayWindow) {
     plan.diodeVisible = true;
     plan.kineticsVisible = false;
     plan.recorderVisible = false;
@@ -40,28 +40,29 @@ DeviceMenuPlan PlanDeviceMenus(bool diodeArrayWindow) {
 }
 
 std::optional<AdvancedSettingsPlan> PlanAdvancedSettings() {
-  if (!HasAnyDevice() && !gBoardPresent) return std::nullopt;
+  if (!core::HasAnyDevice() && !core::gBoardPresent) return std::nullopt;
   AdvancedSettingsPlan plan;
-  plan.caption = gOrvexInstalled ? "ORVEX advanced settings" : "Spectrometer advanced settings";
-  plan.enabled = gZel450Installed || gOrvexInstalled || gZel200Installed;
+  plan.caption =
+      core::gOrvexInstalled ? "ORVEX advanced settings" : "Spectrometer advanced settings";
+  plan.enabled = core::gZel450Installed || core::gOrvexInstalled || core::gZel200Installed;
   return plan;
 }
 
 std::optional<std::string> DeviceMenusButtonCaption() {
   std::optional<std::string> caption;
-  if (HasSpectrometer()) caption = SpectrometerModelName();
-  if (gOrvexInstalled) caption = "ORVEX";
+  if (core::HasSpectrometer()) caption = core::SpectrometerModelName();
+  if (core::gOrvexInstalled) caption = "ORVEX";
   return caption;
 }
 
 DeviceButtonPlan PlanDeviceButton() {
   DeviceButtonPlan plan;
   plan.caption = "Device";
-  if (HasSpectrometer()) plan.caption = SpectrometerModelName();
-  if (gOrvexInstalled) plan.caption = "ORVEX";
-  if (gConductimeterInstalled) plan.caption = "QTR-200";
-  if (!gExternalDeviceInstalled &&
-      (gUseBoard || gJ810Installed || gOrvexInstalled || gConductimeterInstalled)) {
+  if (core::HasSpectrometer()) plan.caption = core::SpectrometerModelName();
+  if (core::gOrvexInstalled) plan.caption = "ORVEX";
+  if (core::gConductimeterInstalled) plan.caption = "QTR-200";
+  if (!core::gExternalDeviceInstalled && (core::gUseBoard || core::gJ810Installed ||
+                                          core::gOrvexInstalled || core::gConductimeterInstalled)) {
     plan.backColor = kDeviceButtonOnColor;
     plan.enabled = true;
   }
@@ -70,10 +71,10 @@ DeviceButtonPlan PlanDeviceButton() {
 
 MainPanelLayout PlanMainPanel() {
   MainPanelLayout layout;
-  if (!HasMeterDevice()) gVoltmeterShown = kFalse;
-  layout.voltmeterButtonVisible = HasMeterDevice();
-  layout.voltmeterVisible = gVoltmeterShown != 0;
-  layout.spectrometerVisible = HasSpectrometer();
+  if (!core::HasMeterDevice()) core::gVoltmeterShown = core::kFalse;
+  layout.voltmeterButtonVisible = core::HasMeterDevice();
+  layout.voltmeterVisible = core::gVoltmeterShown != 0;
+  layout.spectrometerVisible = core::HasSpectrometer();
   if (layout.voltmeterVisible && layout.spectrometerVisible) {
     layout.stripHeight = 820;
     layout.voltmeterTop = 420;
@@ -84,15 +85,16 @@ MainPanelLayout PlanMainPanel() {
 }
 
 void ToggleVoltmeterShown() {
-  gVoltmeterShown = gVoltmeterShown == kTrue ? kFalse : kTrue;
+  core::gVoltmeterShown = core::gVoltmeterShown == core::kTrue ? core::kFalse : core::kTrue;
 }
 
 bool MillivoltBoxClicked(bool ticked) {
-  if (gActiveWindowMode == kNoActiveWindow || gActiveWindowMode == graph::kAnalysisWindow) {
-    gMeterPhysicalUnits = kFalse;
+  if (core::gActiveWindowMode == core::kNoActiveWindow ||
+      core::gActiveWindowMode == graph::kAnalysisWindow) {
+    core::gMeterPhysicalUnits = core::kFalse;
     return true;
   }
-  gMeterPhysicalUnits = ticked ? kFalse : kTrue;
+  core::gMeterPhysicalUnits = ticked ? core::kFalse : core::kTrue;
   return ticked;
 }
 

@@ -6,14 +6,15 @@
 #include <limits>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/catalogue_helpers.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
 #include "app/settings_catalogue.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/temp_folder.h"
+#include "graph/graph_colors.h"
 #include "graph/graph_state.h"
 
 namespace app {
@@ -42,7 +43,7 @@ std::string fixedWidth(std::string text, std::size_t width) {
 // Leading number of a colour piece, rounded to a whole number; 0 when there is none or when it
 // does not fit.
 std::int32_t colorValue(const std::string& piece) {
-  const double v = RoundHalfEven(ParseNumberPrefix(piece));
+  const double v = core::RoundHalfEven(core::ParseNumberPrefix(piece));
   if (!(v >= std::numeric_limits<std::int32_t>::min() &&
         v <= std::numeric_limits<std::int32_t>::max()))
     return 0;
@@ -60,39 +61,39 @@ const char* DecimalSeparatorOf(const QLocale& locale) {
 }
 
 void ReadFileSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   using namespace data;
 
   // Section Files.
-  gFilePath = ReadIniText(kFiles, "FilePath", homeFolder(), p);
-  gSavePlus.Prefix = ReadIniText(kFiles, "SavePlusFirst4Char", "fx", p);
-  gSavePlus.Folder = ReadIniText(kFiles, "SavePlusFilesPath", gFilePath, p);
-  gSavePlus.Counter = ReadIniInt16(kFiles, "SavePlusNumber", 0, p);
+  gFilePath = core::ReadIniText(kFiles, "FilePath", homeFolder(), p);
+  gSavePlus.Prefix = core::ReadIniText(kFiles, "SavePlusFirst4Char", "fx", p);
+  gSavePlus.Folder = core::ReadIniText(kFiles, "SavePlusFilesPath", gFilePath, p);
+  gSavePlus.Counter = core::ReadIniInt16(kFiles, "SavePlusNumber", 0, p);
   for (int i = 1; i <= kRecentFileCount; ++i) {
     gLastFiles[static_cast<std::size_t>(i)] =
-        ReadIniText(kFiles, catalogue::key("LastFile", i), "", p);
+        core::ReadIniText(kFiles, catalogue::key("LastFile", i), "", p);
   }
-  gTempFiles.Letters =
-      fixedWidth(ReadIniText(kFiles, "TemporaryFiles2FirstLetters", "fx", p), kTempLettersWidth);
-  gTempFiles.ClearAtExit = ReadIniInt16(kFiles, "ClearTemporaryFiles", -1, p);
-  gTempFiles.Number = ReadIniInt16(kFiles, "TemporaryFileNumber", 0, p);
+  gTempFiles.Letters = fixedWidth(core::ReadIniText(kFiles, "TemporaryFiles2FirstLetters", "fx", p),
+                                  kTempLettersWidth);
+  gTempFiles.ClearAtExit = core::ReadIniInt16(kFiles, "ClearTemporaryFiles", -1, p);
+  gTempFiles.Number = core::ReadIniInt16(kFiles, "TemporaryFileNumber", 0, p);
   gTempFiles.StartNumber = gTempFiles.Number;
-  gSaveOptions.SaveAsAscii = ReadIniInt16(kFiles, "SaveAsAscii", -1, p);
-  gSaveOptions.SaveAsAscii3D = ReadIniInt16(kFiles, "SaveAsAscii3D", -1, p);
-  gSaveOptions.ForceXYAscii = ReadIniInt16(kFiles, "ForceXYAscii", -1, p);
-  gSaveOptions.SaveGraphArea = ReadIniInt16(kFiles, "SaveGraphArea", 0, p);
-  gLoadPatternIndex = ReadIniInt16(kFiles, "FilePatternIndexLoad", 1, p);
-  gSavePatternIndex = ReadIniInt16(kFiles, "FilePatternIndexSave", 0, p);
+  gSaveOptions.SaveAsAscii = core::ReadIniInt16(kFiles, "SaveAsAscii", -1, p);
+  gSaveOptions.SaveAsAscii3D = core::ReadIniInt16(kFiles, "SaveAsAscii3D", -1, p);
+  gSaveOptions.ForceXYAscii = core::ReadIniInt16(kFiles, "ForceXYAscii", -1, p);
+  gSaveOptions.SaveGraphArea = core::ReadIniInt16(kFiles, "SaveGraphArea", 0, p);
+  gLoadPatternIndex = core::ReadIniInt16(kFiles, "FilePatternIndexLoad", 1, p);
+  gSavePatternIndex = core::ReadIniInt16(kFiles, "FilePatternIndexSave", 0, p);
   // A clear bit leaves its flag as it is.
-  const std::int16_t autoSave = ReadIniInt16(kFiles, "SavePlusAuto", 0, p);
+  const std::int16_t autoSave = core::ReadIniInt16(kFiles, "SavePlusAuto", 0, p);
   if (autoSave & 1) gSavePlus.AutoSaveTraces = -1;
   if (autoSave & 2) gSavePlus.AutoSaveAverages = -1;
 
   // Section Colors: plot area, the ten plot colours, the graph colour.
-  std::string rest = ReadIniText(kColors, "Colors", kDefaultColors, p);
+  std::string rest = core::ReadIniText(kColors, "Colors", kDefaultColors, p);
   std::string piece;
   for (int i = 1; i <= kColorCount; ++i) {
-    SplitAtSeparator(rest, piece, ", ");
+    core::SplitAtSeparator(rest, piece, ", ");
     const std::int32_t color = colorValue(piece);
     if (i == 1) {
       graph::gPlotAreaColor = color;
@@ -102,57 +103,58 @@ void ReadFileSettings() {
       graph::gTraceColors[static_cast<std::size_t>(i - 1)] = color;
     }
   }
-  graph::gBaseLineColor = ReadIniInt32(kColors, "BaseLineColor", 16777215, p);
-  graph::gBlankColor = ReadIniInt32(kColors, "BlankColor", 12, p);
-  graph::gGridColor = ReadIniInt32(kColors, "gridColor", 16744576, p);
-  UpdateCursorColor();
+  graph::gBaseLineColor = core::ReadIniInt32(kColors, "BaseLineColor", 16777215, p);
+  graph::gBlankColor = core::ReadIniInt32(kColors, "BlankColor", 12, p);
+  graph::gGridColor = core::ReadIniInt32(kColors, "gridColor", 16744576, p);
+  graph::UpdateCursorColor();
 
   // Run-time state. The dialog-open flags, the window registry and the print options start at
   // their initial values by definition and are not touched here.
   gLoadList = LoadList{};
   gTempFolder = PrivateTempFolder();
-  gDecimalSeparator = DecimalSeparatorOf(gLocaleOverride ? *gLocaleOverride : QLocale::system());
+  core::gDecimalSeparator =
+      DecimalSeparatorOf(gLocaleOverride ? *gLocaleOverride : QLocale::system());
   gSavePlus.ConfirmOverwrite = -1;
 }
 
 void WriteFileSettings() {
-  const std::string& p = gProfilePath;
+  const std::string& p = core::gProfilePath;
   using namespace data;
 
-  WriteIniValue("Version", "Platform", "Windows32", p);
-  WriteIniValue("Version", "Software", kVersionText, p);
+  core::WriteIniValue("Version", "Platform", "Windows32", p);
+  core::WriteIniValue("Version", "Software", core::kVersionText, p);
 
-  WriteIniValue(kFiles, "FilePath", gFilePath, p);
-  WriteIniValue(kFiles, "SavePlusFirst4Char", gSavePlus.Prefix, p);
-  WriteIniValue(kFiles, "SavePlusFilesPath", gSavePlus.Folder, p);
-  WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
+  core::WriteIniValue(kFiles, "FilePath", gFilePath, p);
+  core::WriteIniValue(kFiles, "SavePlusFirst4Char", gSavePlus.Prefix, p);
+  core::WriteIniValue(kFiles, "SavePlusFilesPath", gSavePlus.Folder, p);
+  core::WriteIniValue(kFiles, "SavePlusNumber", gSavePlus.Counter, p);
   for (int i = 1; i <= kRecentFileCount; ++i) {
-    WriteIniValue(kFiles, catalogue::key("LastFile", i), gLastFiles[static_cast<std::size_t>(i)],
-                  p);
+    core::WriteIniValue(kFiles, catalogue::key("LastFile", i),
+                        gLastFiles[static_cast<std::size_t>(i)], p);
   }
-  WriteIniValue(kFiles, "TemporaryFiles2FirstLetters",
-                fixedWidth(gTempFiles.Letters, kTempLettersWidth), p);
-  WriteIniValue(kFiles, "ClearTemporaryFiles", gTempFiles.ClearAtExit, p);
-  WriteIniValue(kFiles, "TemporaryFileNumber", gTempFiles.Number, p);
-  WriteIniValue(kFiles, "SaveAsAscii", gSaveOptions.SaveAsAscii, p);
-  WriteIniValue(kFiles, "SaveAsAscii3D", gSaveOptions.SaveAsAscii3D, p);
-  WriteIniValue(kFiles, "ForceXYAscii", gSaveOptions.ForceXYAscii, p);
-  WriteIniValue(kFiles, "SaveGraphArea", gSaveOptions.SaveGraphArea, p);
-  WriteIniValue(kFiles, "FilePatternIndexLoad", gLoadPatternIndex, p);
-  WriteIniValue(kFiles, "FilePatternIndexSave", gSavePatternIndex, p);
+  core::WriteIniValue(kFiles, "TemporaryFiles2FirstLetters",
+                      fixedWidth(gTempFiles.Letters, kTempLettersWidth), p);
+  core::WriteIniValue(kFiles, "ClearTemporaryFiles", gTempFiles.ClearAtExit, p);
+  core::WriteIniValue(kFiles, "TemporaryFileNumber", gTempFiles.Number, p);
+  core::WriteIniValue(kFiles, "SaveAsAscii", gSaveOptions.SaveAsAscii, p);
+  core::WriteIniValue(kFiles, "SaveAsAscii3D", gSaveOptions.SaveAsAscii3D, p);
+  core::WriteIniValue(kFiles, "ForceXYAscii", gSaveOptions.ForceXYAscii, p);
+  core::WriteIniValue(kFiles, "SaveGraphArea", gSaveOptions.SaveGraphArea, p);
+  core::WriteIniValue(kFiles, "FilePatternIndexLoad", gLoadPatternIndex, p);
+  core::WriteIniValue(kFiles, "FilePatternIndexSave", gSavePatternIndex, p);
   const std::int16_t autoSave = static_cast<std::int16_t>((gSavePlus.AutoSaveTraces ? 1 : 0) +
                                                           (gSavePlus.AutoSaveAverages ? 2 : 0));
-  WriteIniValue(kFiles, "SavePlusAuto", autoSave, p);
+  core::WriteIniValue(kFiles, "SavePlusAuto", autoSave, p);
 
   std::string colors = std::to_string(graph::gPlotAreaColor);
   for (int i = 1; i <= 10; ++i) {
     colors += ", " + std::to_string(graph::gTraceColors[static_cast<std::size_t>(i)]);
   }
   colors += ", " + std::to_string(graph::gGraphColor);
-  WriteIniValue(kColors, "Colors", colors, p);
-  WriteIniValue("colors", "BaseLineColor", graph::gBaseLineColor, p);
-  WriteIniValue("colors", "BlankColor", graph::gBlankColor, p);
-  WriteIniValue(kColors, "gridColor", graph::gGridColor, p);
+  core::WriteIniValue(kColors, "Colors", colors, p);
+  core::WriteIniValue("colors", "BaseLineColor", graph::gBaseLineColor, p);
+  core::WriteIniValue("colors", "BlankColor", graph::gBlankColor, p);
+  core::WriteIniValue(kColors, "gridColor", graph::gGridColor, p);
 }
 
 }  // namespace app

@@ -2,9 +2,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/ui/dialog_helpers.h"
+#include "app/board_back_end.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
+#include "app/ui/window_handlers.h"
+#include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
+  app::InstallBoardBackEnd();
   app::InstallWindowHandlers();
   installTestAutoClose();
   if (!app::Main()) {

@@ -1,13 +1,13 @@
 #include "app/main_commands.h"
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/window_registry.h"
 #include "cond/cond_state.h"
 #include "cond/conductimeter_panel.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "diodearray/diode_array_services.h"
 #include "fit/fit_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -19,51 +19,51 @@ void call(const std::function<void()>& service) {
 }
 
 void startZel250IfNeeded() {
-  if (gZel250Installed && !spectro::gZel250Connected) spectro::Spectrometers().InitZel250();
+  if (core::gZel250Installed && !spectro::gZel250Connected) spectro::Spectrometers().InitZel250();
 }
 
 void startJ810IfNeeded() {
-  if (gJ810Installed && !spectro::gJ810Connected) spectro::Spectrometers().InitJ810();
+  if (core::gJ810Installed && !spectro::gJ810Connected) spectro::Spectrometers().InitJ810();
 }
 
 }  // namespace
 
 void mKinetics_Click() {
   startZel250IfNeeded();
-  if (gJ810Installed && !spectro::gJ810Connected) {
+  if (core::gJ810Installed && !spectro::gJ810Connected) {
     startJ810IfNeeded();
     if (!spectro::gJ810Connected) return;
   }
-  if (gConductimeterInstalled == kTrue && cond::gConductimeterConnected == 0) {
+  if (core::gConductimeterInstalled == core::kTrue && cond::gConductimeterConnected == 0) {
     cond::ShowSetupcond();
   }
-  OpenModeWindow(graph::kKineticsWindow);
+  graph::OpenModeWindow(graph::kKineticsWindow);
 }
 
 void mRecorder_Click() {
   startZel250IfNeeded();
   startJ810IfNeeded();
-  OpenModeWindow(graph::kChartWindow);
+  graph::OpenModeWindow(graph::kChartWindow);
 }
 
 void mDiode_Click() {
-  if (WindowSlotInUse(graph::kDiodeArrayWindow, 1)) return;
-  OpenModeWindow(graph::kDiodeArrayWindow);
+  if (graph::WindowSlotInUse(graph::kDiodeArrayWindow, 1)) return;
+  graph::OpenModeWindow(graph::kDiodeArrayWindow);
 }
 
 void mglobal_Click() {
-  OpenModeWindow(graph::kGlobalModeWindow);
+  graph::OpenModeWindow(graph::kGlobalModeWindow);
 }
 
 void mSimul_Click() {
   fit::gSimulationOpener.YUnit.clear();
   fit::gSimulationOpener.WindowMode = 0;
-  call(gMainWindowServices.showSimulation);
+  call(graph::gMainWindowServices.showSimulation);
 }
 
 void ShowSpectrometerAdvancedSettings() {
-  if (gZel450Installed || gZel200Installed) spectro::Spectrometers().ShowConfigZEL450();
-  if (gOrvexInstalled) diodearray::DiodeArray().ShowConfigDAD();
+  if (core::gZel450Installed || core::gZel200Installed) spectro::Spectrometers().ShowConfigZEL450();
+  if (core::gOrvexInstalled) diodearray::DiodeArray().ShowConfigDAD();
 }
 
 }  // namespace app

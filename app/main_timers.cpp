@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "acq/daq_board.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "spectro/serial_spectrometers.h"
 #include "spectro/spectro_state.h"
@@ -23,9 +23,9 @@ void countDown(std::int16_t& ticks) {
 }  // namespace
 
 void CountDownTicks() {
-  countDown(gTickCountdown1);
-  countDown(gTickCountdown2);
-  countDown(gTickCountdown3);
+  countDown(core::gTickCountdown1);
+  countDown(core::gTickCountdown2);
+  countDown(core::gTickCountdown3);
 }
 
 ToolTimer::ToolTimer(QObject* parent)
@@ -48,9 +48,9 @@ void ToolTimer::detectionReading() {
   // A reading the board could not make finds no detector set.
   const bool read = counter.readCount(count) == platform::kBoardOk;
   counter.stop();
-  const std::int16_t present = read && count <= kDekPresentMaxCount ? kTrue : kFalse;
+  const std::int16_t present = read && count <= kDekPresentMaxCount ? core::kTrue : core::kFalse;
   spectro::DekSetPresence& sets = spectro::gDekSetPresent;
-  switch (gToolTimerStep) {
+  switch (core::gToolTimerStep) {
     case 0:
       sets.Dek450OnSet1 = present;
       counter.setSetting(kCounterSourceSetting, kDek250Set1Source);
@@ -65,8 +65,8 @@ void ToolTimer::detectionReading() {
     default:
       break;
   }
-  ++gToolTimerStep;
-  if (gToolTimerStep >= 3) {
+  ++core::gToolTimerStep;
+  if (core::gToolTimerStep >= 3) {
     Timertool.stop();
     counter.reset();
   } else {
@@ -76,13 +76,13 @@ void ToolTimer::detectionReading() {
 }
 
 void ToolTimer::Timertool_Timer() {
-  switch (gToolTimerMode) {
+  switch (core::gToolTimerMode) {
     case kToolDetectDekSets:
       detectionReading();
       break;
     case kToolDriverWait:
     case kToolSettleWait:
-      gToolTimerElapsed = kTrue;
+      core::gToolTimerElapsed = core::kTrue;
       Timertool.stop();
       break;
     case kToolJ810Measure:
@@ -106,15 +106,16 @@ void StartToolTimer(std::int16_t mode, int intervalMs) {
   ToolTimer* tool = CurrentToolTimer();
   if (!tool) return;
   tool->Timertool.setInterval(std::max(intervalMs, 0));
-  gToolTimerMode = mode;
+  core::gToolTimerMode = mode;
   tool->Timertool.start();
 }
 
 bool WaitToolTimer(std::int16_t mode, int intervalMs) {
-  gToolTimerElapsed = kFalse;
+  core::gToolTimerElapsed = core::kFalse;
   StartToolTimer(mode, intervalMs);
-  const auto result = platform::ProcessEventsUntil([] { return gToolTimerElapsed != kFalse; },
-                                                   std::max(intervalMs, 0) + kToolWaitSlackMs);
+  const auto result =
+      platform::ProcessEventsUntil([] { return core::gToolTimerElapsed != core::kFalse; },
+                                   std::max(intervalMs, 0) + kToolWaitSlackMs);
   if (result == platform::WaitResult::Done) return true;
   if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
   return false;

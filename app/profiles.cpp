@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/numeric.h"
-#include "app/settings_access.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
 #include "data/file_paths.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
@@ -39,16 +39,16 @@ bool keyExists(const std::string& key) {
   // A missing key gives the default back; no stored value can be this text.
   static const std::string kAbsent("\x01\x02");
   std::string out;
-  platform::GetPrivateProfileString(kSection, key, kAbsent, out, gSystemSettingsPath);
+  platform::GetPrivateProfileString(kSection, key, kAbsent, out, core::gSystemSettingsPath);
   return out != kAbsent;
 }
 
 // Index of the entry, or the last index when it is not in the list.
 std::int16_t indexInList(const std::string& fileName) {
-  for (std::int16_t i = 1; i <= gProfileCount; ++i) {
-    if (gProfileList[i] == fileName) return i;
+  for (std::int16_t i = 1; i <= core::gProfileCount; ++i) {
+    if (core::gProfileList[i] == fileName) return i;
   }
-  return gProfileCount;
+  return core::gProfileCount;
 }
 
 }  // namespace
@@ -69,73 +69,81 @@ std::string ProfileItemOf(std::string_view fileName) {
 }
 
 std::string ProfilePathOf(std::string_view fileName) {
-  return data::JoinPath(gSettingsFolder, fileName);
+  return data::JoinPath(core::gSettingsFolder, fileName);
 }
 
 std::string ReadCurrentProfileName() {
-  std::string name = ReadIniText(kSection, "IniFile", kDefaultProfileName, gSystemSettingsPath);
+  std::string name =
+      core::ReadIniText(kSection, "IniFile", kDefaultProfileName, core::gSystemSettingsPath);
   return IsValidProfileFileName(name) ? name : std::string(kDefaultProfileName);
 }
 
 void ReadProfileList() {
-  gProfileList.assign(1, std::string());
-  gProfileCount = 0;
+  core::gProfileList.assign(1, std::string());
+  core::gProfileCount = 0;
   std::string joined;
   for (int k = 0;; ++k) {
-    std::string piece = ReadIniText(kSection, listKey(k), "", gSystemSettingsPath);
-    joined += piece;
+    std::string piece = core::ReadIniText(kSection, listKey(k), "", core::gSystemSettingsPath);
     if (piece.empty()) break;
+    // A cut next to the blank of ", " lost that blank to the trimming of values: put it back.
+    if (!joined.empty() && joined.back() == ',' && piece.front() != ' ') joined += ' ';
+    joined += piece;
   }
   while (!joined.empty()) {
     std::string item;
-    SplitAtSeparator(joined, item, ", ");
-    if (item == gProfileName || item.size() < 5 || !IsValidProfileFileName(item)) continue;
-    if (std::find(gProfileList.begin() + 1, gProfileList.end(), item) != gProfileList.end()) {
+    core::SplitAtSeparator(joined, item, ", ");
+    if (item == core::gProfileName || item.size() < 5 || !IsValidProfileFileName(item)) continue;
+    if (std::find(core::gProfileList.begin() + 1, core::gProfileList.end(), item) !=
+        core::gProfileList.end()) {
       continue;
     }
-    gProfileList.push_back(item);
+    core::gProfileList.push_back(item);
   }
-  gProfileCount = static_cast<std::int16_t>(gProfileList.size() - 1);
+  core::gProfileCount = static_cast<std::int16_t>(core::gProfileList.size() - 1);
 }
 
 void WriteProfileList() {
-  WriteIniValue(kSection, "IniFile", gProfileName, gSystemSettingsPath);
+  core::WriteIniValue(kSection, "IniFile", core::gProfileName, core::gSystemSettingsPath);
   std::string rest;
-  for (std::int16_t i = 1; i <= gProfileCount; ++i) {
+  for (std::int16_t i = 1; i <= core::gProfileCount; ++i) {
     if (i > 1) rest += ", ";
-    rest += gProfileList[i];
+    rest += core::gProfileList[i];
   }
   int k = 0;
   while (rest.size() > kPieceLength) {
-    WriteIniValue(kSection, listKey(k++), rest.substr(0, kPieceLength), gSystemSettingsPath);
-    rest.erase(0, kPieceLength);
+    // A blank at either end of a piece would be trimmed away when read: cut before the ", ".
+    std::size_t cut = kPieceLength;
+    while (cut > 1 && (rest[cut - 1] == ' ' || rest[cut] == ' ')) --cut;
+    core::WriteIniValue(kSection, listKey(k++), rest.substr(0, cut), core::gSystemSettingsPath);
+    rest.erase(0, cut);
   }
-  WriteIniValue(kSection, listKey(k), rest, gSystemSettingsPath);
+  core::WriteIniValue(kSection, listKey(k), rest, core::gSystemSettingsPath);
   // Pieces of an earlier, longer list would be read back as part of this one.
   for (int stale = k + 1; keyExists(listKey(stale)); ++stale) {
-    platform::DeletePrivateProfileKey(kSection, listKey(stale), gSystemSettingsPath);
+    platform::DeletePrivateProfileKey(kSection, listKey(stale), core::gSystemSettingsPath);
   }
 }
 
 std::vector<std::string> ProfileChooserItems() {
   std::vector<std::string> items;
-  items.push_back(ProfileItemOf(gProfileName));
-  for (std::int16_t i = 1; i <= gProfileCount; ++i) items.push_back(ProfileItemOf(gProfileList[i]));
+  items.push_back(ProfileItemOf(core::gProfileName));
+  for (std::int16_t i = 1; i <= core::gProfileCount; ++i)
+    items.push_back(ProfileItemOf(core::gProfileList[i]));
   return items;
 }
 
 void AcceptChosenProfile(const std::string& item) {
   const std::string chosen = item + std::string(kExtension);
-  if (chosen != gProfileName && gProfileCount > 0) {
-    gProfileList[indexInList(chosen)] = gProfileName;
-    gProfileName = chosen;
+  if (chosen != core::gProfileName && core::gProfileCount > 0) {
+    core::gProfileList[indexInList(chosen)] = core::gProfileName;
+    core::gProfileName = chosen;
     WriteProfileList();
   }
-  gProfilePath = ProfilePathOf(gProfileName);
+  core::gProfilePath = ProfilePathOf(core::gProfileName);
 }
 
 void CancelProfileChoice() {
-  gProfileName.clear();
+  core::gProfileName.clear();
 }
 
 bool DeleteProfile(const std::string& item) {
@@ -145,16 +153,16 @@ bool DeleteProfile(const std::string& item) {
   }
   auto answer = platform::MsgBox("Do you really want to delete  " + item + "  profile ?",
                                  platform::MsgButtons::YesNo);
-  if (answer != platform::MsgResult::Yes || gProfileCount <= 0) return false;
+  if (answer != platform::MsgResult::Yes || core::gProfileCount <= 0) return false;
   const std::string file = item + std::string(kExtension);
   std::int16_t index = 1;
-  if (file != gProfileName) {
+  if (file != core::gProfileName) {
     index = indexInList(file);
   } else {
-    gProfileName = gProfileList[1];
+    core::gProfileName = core::gProfileList[1];
   }
-  gProfileList.erase(gProfileList.begin() + index);
-  --gProfileCount;
+  core::gProfileList.erase(core::gProfileList.begin() + index);
+  --core::gProfileCount;
   // Failures from here on are ignored: the list changes all the same.
   if (IsValidProfileFileName(file)) {
     std::error_code ec;
@@ -166,7 +174,7 @@ bool DeleteProfile(const std::string& item) {
 
 bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
   if (name.empty()) {
-    BeepMessage("Empty file name", kMsgExclamation, dialogCaption);
+    core::BeepMessage("Empty file name", core::kMsgExclamation, dialogCaption);
     return false;
   }
   if (!IsValidProfileBaseName(name)) {
@@ -174,9 +182,9 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
     return false;
   }
   const std::string file = name + std::string(kExtension);
-  const bool listed =
-      std::find(gProfileList.begin() + 1, gProfileList.end(), file) != gProfileList.end();
-  if (listed || file == gProfileName) {
+  const bool listed = std::find(core::gProfileList.begin() + 1, core::gProfileList.end(), file) !=
+                      core::gProfileList.end();
+  if (listed || file == core::gProfileName) {
     platform::MsgBox("Profile already exists.", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      " Error");
     return false;
@@ -189,14 +197,14 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
     if (answer != platform::MsgResult::Yes) return false;
   }
   // Failures from here on are ignored. The copy replaces the target only once it is complete.
-  if (std::ifstream in{gProfilePath, std::ios::binary}) {
+  if (std::ifstream in{core::gProfilePath, std::ios::binary}) {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.bad()) platform::WriteFileReplacing(target, bytes);
   }
-  gProfileList.push_back(gProfileName);
-  ++gProfileCount;
-  gProfileName = file;
-  gProfilePath = target;
+  core::gProfileList.push_back(core::gProfileName);
+  ++core::gProfileCount;
+  core::gProfileName = file;
+  core::gProfilePath = target;
   WriteProfileList();
   return true;
 }

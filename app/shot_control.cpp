@@ -1,6 +1,6 @@
 #include "app/shot_control.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "programs/wait_tenths.h"
@@ -18,30 +18,30 @@ void showStatus(const ShotControlView& view, const char* text, std::int32_t colo
 
 // Waits for the program download; false when the wait was given up (Stop or time-out).
 bool awaitDownload(const ShotControlView& view, int timeoutMs) {
-  gRunLoadPending = kTrue;
+  core::gRunLoadPending = core::kTrue;
   showStatus(view, "Loading", kStatusLoadingColor);
-  ucn::gUcnDownloadRequest = kTrue;
+  ucn::gUcnDownloadRequest = core::kTrue;
   if (timeoutMs < 0) {
     timeoutMs =
         ucn::gUcnReceiveTimeout > 0 ? ucn::gUcnReceiveTimeout * 1000 : kDefaultDownloadTimeoutMs;
   }
-  platform::ProcessEventsUntil([] { return !ucn::gUcnDownloadRequest || !gRunLoadPending; },
+  platform::ProcessEventsUntil([] { return !ucn::gUcnDownloadRequest || !core::gRunLoadPending; },
                                timeoutMs);
-  if (!gRunLoadPending) {
+  if (!core::gRunLoadPending) {
     // Stop was pressed: the download that was asked for is not wanted any more.
-    ucn::gUcnDownloadRequest = kFalse;
+    ucn::gUcnDownloadRequest = core::kFalse;
     return false;
   }
   if (ucn::gUcnDownloadRequest) {
-    ucn::gUcnDownloadRequest = kFalse;
-    gRunLoadPending = kFalse;
+    ucn::gUcnDownloadRequest = core::kFalse;
+    core::gRunLoadPending = core::kFalse;
     showStatus(view, "Ready", kStatusReadyColor);
     platform::MsgBox("The syringe controller did not take the mixing program (no answer)",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     return false;
   }
   programs::WaitTenths(6);
-  return gRunLoadPending != kFalse;
+  return core::gRunLoadPending != core::kFalse;
 }
 
 }  // namespace
@@ -49,10 +49,10 @@ bool awaitDownload(const ShotControlView& view, int timeoutMs) {
 bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
   bool go = true;
   if (!ucn::gUcnAutoMode) go = awaitDownload(view, downloadTimeoutMs);
-  gRunLoadPending = kFalse;
+  core::gRunLoadPending = core::kFalse;
   bool requested = false;
   if (go && ucn::gUcnShotsLeft > 0 && !ucn::gUcnRunning) {
-    ucn::gUcnStartRequest = kTrue;
+    ucn::gUcnStartRequest = core::kTrue;
     ucn::BuildShotDescription();
     requested = true;
   }
@@ -61,12 +61,12 @@ bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
 }
 
 void StopShot(const ShotControlView& view) {
-  if (ucn::gUcnShotsLeft > 0 && ucn::gUcnRunning) ucn::gUcnStopRequest = kTrue;
-  if (gRunLoadPending) {
+  if (ucn::gUcnShotsLeft > 0 && ucn::gUcnRunning) ucn::gUcnStopRequest = core::kTrue;
+  if (core::gRunLoadPending) {
     showStatus(view, "Ready", kStatusReadyColor);
-    gRunLoadPending = kFalse;
+    core::gRunLoadPending = core::kFalse;
   }
-  ucn::gUcnLeaveAutoRequest = kTrue;
+  ucn::gUcnLeaveAutoRequest = core::kTrue;
 }
 
 }  // namespace app

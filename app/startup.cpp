@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <cctype>
 #include <chrono>
@@ -7,21 +8,27 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/profiles.h"
+#include "core/settings_access.h"
 #include "app/settings_catalogue.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/file_paths.h"
 #include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
+#include "platform/ini_file.h"
 #include "spectro/spectrometer_startup.h"
 
 namespace app {
 
 InstanceLock AcquireInstanceLock(const std::string& folder) {
   InstanceLock result;
-  if (folder.empty()) return result;
-  auto lock = std::make_unique<QLockFile>(QString::fromStdString(folder + "/" + kInstanceLockName));
+  if (folder.empty()) {
+    result.problem = "the private temporary folder cannot be made";
+    return result;
+  }
+  const std::string path = folder + "/" + kInstanceLockName;
+  auto lock = std::make_unique<QLockFile>(QString::fromStdString(path));
   // A lock left by a program that died is taken over (its process no longer exists); the lock
   // of a running instance never goes stale, however long it has run.
   lock->setStaleLockTime(0);
@@ -30,30 +37,83 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
     result.lock = std::move(lock);
   } else if (lock->error() == QLockFile::LockFailedError) {
     result.state = InstanceLock::State::HeldByAnother;
+  } else {
+    result.problem = "the lock file " + path + " cannot be made";
   }
   return result;
 }
 
+std::string InstanceCheckFailedText(const InstanceLock& lock) {
+  return "FLUX-ORA cannot check that no other instance is running: " + lock.problem + ".";
+}
+
 void SetSettingsPaths(const std::string& currentDir) {
-  gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
-  gUcnSettingsPath = data::JoinPath(gSettingsFolder, kUcnSettingsName);
-  gSystemSettingsPath = data::JoinPath(gSettingsFolder, kSystemSettingsName);
+  core::gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
+  core::gUcnSettingsPath = data::JoinPath(core::gSettingsFolder, kUcnSettingsName);
+  core::gSystemSettingsPath = data::JoinPath(core::gSettingsFolder, kSystemSettingsName);
 }
 
 bool IsFirstStart() {
   std::error_code ec;
-  return !std::filesystem::exists(gSettingsFolder, ec) && !ec;
+  return !std::filesystem::exists(core::gSettingsFolder, ec) && !ec;
 }
 
-bool RunFirstStart() {
+SettingsFolderOutcome PrepareSettingsFolder() {
+  namespace fs = std::filesystem;
+  SettingsFolderOutcome out;
   std::error_code ec;
-  if (!std::filesystem::create_directory(gSettingsFolder, ec)) return false;
-  gProfilePath = ProfilePathOf(kDefaultProfileName);
-  LoadAllSettings();
-  WriteAnisotropyCalibration();
-  WriteSpectrometerOffsets();
-  SaveAllSettings();
-  return true;
+  const fs::file_status status = fs::status(core::gSettingsFolder, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
+      out.folder = SettingsFolderOutcome::Folder::NotAFolder;
+      return out;
+    }
+  } else if (!fs::create_directory(core::gSettingsFolder, ec)) {
+    out.folder = SettingsFolderOutcome::Folder::CannotCreate;
+    return out;
+  }
+
+  const bool systemMissing = !fs::exists(core::gSystemSettingsPath, ec);
+  const std::string defaultProfile = ProfilePathOf(kDefaultProfileName);
+  // The default profile is the first start's only while no profile has been chosen or listed;
+  // afterwards a missing profile file is written at exit, as any other.
+  const bool profileChosen =
+      !systemMissing && (!core::ReadIniText("Fluxora", "IniFile", "", core::gSystemSettingsPath).empty() ||
+                         !core::ReadIniText("Fluxora", "LastIniFiles0", "", core::gSystemSettingsPath).empty());
+  const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
+  if (!systemMissing && !profileMissing) return out;
+  platform::IniWriteBatch batch;
+  if (profileMissing) {
+    core::gProfilePath = defaultProfile;
+    LoadAllSettings();
+  }
+  if (systemMissing) {
+    WriteAnisotropyCalibration();
+    WriteSpectrometerOffsets();
+  }
+  if (profileMissing) SaveAllSettings();
+  batch.commit();
+  out.unwritten = batch.failedPaths();
+  return out;
+}
+
+std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
+  switch (outcome.folder) {
+    case SettingsFolderOutcome::Folder::NotAFolder:
+      return "The settings folder " + core::gSettingsFolder +
+             " is a file, not a folder: move it away and start again.";
+    case SettingsFolderOutcome::Folder::CannotCreate:
+      return "Impossible to create the settings folder " + core::gSettingsFolder;
+    case SettingsFolderOutcome::Folder::Ready:
+      break;
+  }
+  if (outcome.unwritten.empty()) return {};
+  std::string text = "Impossible to write the settings file";
+  if (outcome.unwritten.size() > 1) text += "s";
+  for (std::size_t i = 0; i < outcome.unwritten.size(); ++i) {
+    text += (i == 0 ? " " : ", ") + outcome.unwritten[i];
+  }
+  return text;
 }
 
 void LoadAllSettings() {
@@ -61,22 +121,24 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (gZel250Installed) spectro::ReadZel250Modes();
-  if (gZel450Installed) spectro::ReadZel450Settings();
-  if (gJ810Installed) spectro::ReadJ810Settings();
-  if (gExternalDeviceInstalled) ReadChannelModes();
+  if (core::gZel250Installed) spectro::ReadZel250Modes();
+  if (core::gZel450Installed) spectro::ReadZel450Settings();
+  if (core::gJ810Installed) spectro::ReadJ810Settings();
+  if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();
 }
 
 void SaveAllSettings() {
+  // Each settings file is written once, when every key is in place.
+  platform::IniWriteBatch batch;
   WriteInstalledDevices();
   WriteFileSettings();
   WriteDeviceSettings();
   WriteScanSettings();
   WriteScopeSettings();
   WriteChartSettings();
-  if (gOrvexInstalled) diodearray::SaveDiodeArraySettings();
+  if (core::gOrvexInstalled) diodearray::SaveDiodeArraySettings();
   WriteImportTramselSettings();
   WriteSimulationSettings();
 }
@@ -145,7 +207,10 @@ bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int tim
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   while (busy != 0) {
     if (std::chrono::steady_clock::now() > deadline) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The poll finishes through events (its timer, the controller's reply); the user's input
+    // waits until the exit is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (busy != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }

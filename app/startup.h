@@ -26,18 +26,34 @@ struct InstanceLock {
   enum class State { Held, HeldByAnother, Unavailable };
   State state = State::Unavailable;
   std::unique_ptr<QLockFile> lock;  // held while the program runs
+  std::string problem;              // why the lock is Unavailable
 };
+// An empty folder stands for a private temporary folder that could not be made. Unavailable
+// means that no one can tell whether another instance runs: start-up ends then too.
 InstanceLock AcquireInstanceLock(const std::string& folder);
+// The message of an Unavailable lock.
+std::string InstanceCheckFailedText(const InstanceLock& lock);
 
 // gSettingsFolder = currentDir/FXSYS, gSystemSettingsPath and gUcnSettingsPath in it.
 void SetSettingsPaths(const std::string& currentDir);
 // True when the settings folder does not exist yet: the first start.
 bool IsFirstStart();
 
-// The first start: creates the settings folder, then writes fxsys.ini's calibration keys and the
-// profile fluxora.ini with every default. False when the folder cannot be created (nothing is
-// written then).
-bool RunFirstStart();
+// What start-up made of the settings folder.
+struct SettingsFolderOutcome {
+  enum class Folder { Ready, NotAFolder, CannotCreate };
+  Folder folder = Folder::Ready;
+  std::vector<std::string> unwritten;  // settings files that could not be written
+};
+// The settings folder at start-up: refused when FXSYS is there but is not a folder, made when it
+// is missing (nothing is written when it cannot be). Then each file of the first start that is
+// missing is written, each file once: fxsys.ini's calibration keys, and, while fxsys.ini names
+// no profile (no IniFile, no list), the profile fluxora.ini with every default (read by
+// LoadAllSettings from it first). A first start that was cut short after the folder was made is
+// so completed by the next start.
+SettingsFolderOutcome PrepareSettingsFolder();
+// The message of an outcome; empty when all went well.
+std::string SettingsFolderReport(const SettingsFolderOutcome& outcome);
 // Every setting with its default where it is missing (the first start's reading).
 void LoadAllSettings();
 // Every profile setting (the first start's writing).
@@ -61,9 +77,10 @@ std::string TemporaryFileName(std::string_view letters, int n);
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
 
 // The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.
-// When the poll tick is itself below this call on the stack (the exit was asked for from inside
-// it) the flag cannot clear before the wait returns, so there is no wait. Returns true when the
-// wait ended on its time-out.
+// Pending events other than user input run meanwhile, so that the poll can finish on the
+// program's one thread; the wait ends as soon as it has. When the poll tick is itself below this
+// call on the stack (the exit was asked for from inside it) the flag cannot clear before the
+// wait returns, so there is no wait. Returns true when the wait ended on its time-out.
 bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds);
 
 }  // namespace app

@@ -27,7 +27,7 @@ std::atomic<long long> gAllocations{0};
 
 struct Shot {
   acq::KineticsAcquisition k;
-  graph::PlotSet set;
+  data::PlotSet set;
   std::vector<acq::AcquiredBlock> blocks;
   double signalSeconds = 0;
 };
@@ -50,7 +50,7 @@ Shot MakeShot(std::initializer_list<std::pair<float, std::int16_t>> bases) {
     s.Period[static_cast<std::size_t>(s.TimeBasesNb)] = period;
     s.Points[static_cast<std::size_t>(s.TimeBasesNb)] = points;
   }
-  acq::gChannelReferences.V0 = {0, 5.0f, 5.0f};
+  spectro::gChannelReferences.V0 = {0, 5.0f, 5.0f};
   shot.k.TotalPoints = acq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
   acq::PrepareKineticsRun(shot.k, shot.set, false);
 

@@ -91,10 +91,10 @@ std::int64_t plainRead(const std::string& path, std::int64_t offset, std::int64_
 }
 
 // The slot a load gives.
-graph::DataSet load(const std::string& path) {
+data::DataSet load(const std::string& path) {
   data::TraceReadResult r = data::ReadTraceFile(path);
   if (!r.ok()) std::abort();
-  graph::DataSet s;
+  data::DataSet s;
   s.X = std::move(r.trace.X);
   s.Y = std::move(r.trace.Y);
   s.PointCount = r.trace.Count;
@@ -103,7 +103,7 @@ graph::DataSet load(const std::string& path) {
   return s;
 }
 
-void viewCounters(benchmark::State& state, const graph::DataSet& s) {
+void viewCounters(benchmark::State& state, const data::DataSet& s) {
   state.counters["held_points"] = s.PointCount;
   state.counters["view_bytes"] = static_cast<double>((s.X.capacity() + s.Y.capacity()) * 8);
 }
@@ -112,7 +112,7 @@ void viewCounters(benchmark::State& state, const graph::DataSet& s) {
 
 void BM_Open(benchmark::State& state, const std::string& (*path)()) {
   files();
-  graph::DataSet s;
+  data::DataSet s;
   for (auto _ : state) {
     s = load(path());
     benchmark::DoNotOptimize(s.Y.data());
@@ -145,11 +145,11 @@ const std::string& asciiXY() {
 
 // The X range of points 45 % .. 55 % of the file, and the bytes those points take.
 struct Zoom {
-  graph::AxisRange range;
+  data::AxisRange range;
   std::int64_t offset = 0, length = 0;
 };
 
-Zoom tenPercent(const graph::DataSet& s, const std::string& path) {
+Zoom tenPercent(const data::DataSet& s, const std::string& path) {
   // X of the decimated view, which covers the file evenly.
   Zoom z;
   z.range.XMin = s.X[451];
@@ -162,12 +162,12 @@ Zoom tenPercent(const graph::DataSet& s, const std::string& path) {
 
 void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool coldIndex) {
   files();
-  graph::DataSet whole = load(path());
+  data::DataSet whole = load(path());
   const Zoom z = tenPercent(whole, path());
-  graph::AxisRange all;
+  data::AxisRange all;
   all.XMin = -1;
   all.XMax = 1e9;
-  graph::DataSet s = whole;
+  data::DataSet s = whole;
   for (auto _ : state) {
     if (coldIndex) {
       // A new modification time: the re-read must find its lines from the start again.

@@ -2,8 +2,14 @@
 #
 # A subsystem folder holds its logic in <folder>/*.cpp (Qt Core at most) and its windows in
 # <folder>/ui/*.cpp. fluxora_subsystem() turns them into two static libraries, <name> and
-# <name>_ui. Subsystems call each other freely, so the program and the tests link all of them
-# as one rescanned group rather than keeping a strict order between folders.
+# <name>_ui, each linking the libraries it declares:
+#
+#   fluxora_subsystem(acq LIBS spectro ucn UI_LIBS graph_ui)
+#
+# LIBS are what the logic uses; UI_LIBS what the windows use besides the folder's own logic and
+# its LIBS. Dependencies run one way, from platform at the bottom to app at the top; a declared
+# cycle stops the configuration (fluxora_check_layers), and scripts/check_layers holds every
+# include to the declared graph.
 
 # Qt modules that logic may use, and those that windows add.
 set(FLUXORA_LOGIC_QT Qt6::Core Qt6::SerialPort Qt6::Network)
@@ -15,19 +21,26 @@ if(TARGET Qt6::DataVisualization)
   list(APPEND FLUXORA_UI_QT Qt6::DataVisualization)
 endif()
 
-set_property(GLOBAL PROPERTY FLUXORA_LOGIC_LIBS "")
-set_property(GLOBAL PROPERTY FLUXORA_UI_LIBS "")
+set_property(GLOBAL PROPERTY FLUXORA_LIBRARIES "")
+
+# Records a library and the libraries it declares, for the cycle check.
+function(_fluxora_declare lib)
+  set_property(GLOBAL APPEND PROPERTY FLUXORA_LIBRARIES ${lib})
+  set_property(GLOBAL PROPERTY FLUXORA_USES_${lib} ${ARGN})
+endfunction()
 
 function(fluxora_subsystem name)
   cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS" ${ARGN})
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB logic_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER logic_src EXCLUDE REGEX "/main\\.cpp$")
+  set(ui_uses ${ARG_LIBS} ${ARG_UI_LIBS})
   if(logic_src)
     add_library(${name} STATIC ${logic_src} ${logic_hdr})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${FLUXORA_LOGIC_QT} ${ARG_LIBS})
-    set_property(GLOBAL APPEND PROPERTY FLUXORA_LOGIC_LIBS ${name})
+    _fluxora_declare(${name} ${ARG_LIBS})
+    set(ui_uses ${name} ${ARG_UI_LIBS})
   endif()
   file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
   file(GLOB ui_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
@@ -36,31 +49,45 @@ function(fluxora_subsystem name)
   if(ui_src)
     add_library(${name}_ui STATIC ${ui_src} ${ui_hdr} ${ui_forms} ${ui_res})
     target_include_directories(${name}_ui PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name}_ui PUBLIC ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT} ${ARG_UI_LIBS})
-    set_property(GLOBAL APPEND PROPERTY FLUXORA_UI_LIBS ${name}_ui)
+    target_link_libraries(${name}_ui PUBLIC ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT} ${ui_uses})
+    _fluxora_declare(${name}_ui ${ui_uses})
   endif()
 endfunction()
 
-# All logic libraries as one link group (they may call each other in any direction).
-function(fluxora_link_logic target)
-  get_property(libs GLOBAL PROPERTY FLUXORA_LOGIC_LIBS)
-  string(REPLACE ";" "," group "${libs}")
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" ${FLUXORA_LOGIC_QT})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+# Depth-first walk of the declared uses; a library met again on the current path is a cycle.
+function(_fluxora_visit lib path)
+  get_property(done GLOBAL PROPERTY FLUXORA_VISITED)
+  if(lib IN_LIST done)
+    return()
+  endif()
+  if(lib IN_LIST path)
+    list(APPEND path ${lib})
+    string(REPLACE ";" " -> " chain "${path}")
+    message(FATAL_ERROR "Library dependency cycle: ${chain}")
+  endif()
+  list(APPEND path ${lib})
+  get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
+  foreach(dep IN LISTS uses)
+    if(dep MATCHES "::" OR NOT TARGET ${dep})
+      continue()
+    endif()
+    _fluxora_visit(${dep} "${path}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY FLUXORA_VISITED ${lib})
 endfunction()
 
-# Logic and windows together.
-function(fluxora_link_all target)
-  get_property(logic GLOBAL PROPERTY FLUXORA_LOGIC_LIBS)
-  get_property(ui GLOBAL PROPERTY FLUXORA_UI_LIBS)
-  set(libs ${ui} ${logic})
-  string(REPLACE ";" "," group "${libs}")
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+# Refuses a cycle among the declared libraries.
+function(fluxora_check_layers)
+  set_property(GLOBAL PROPERTY FLUXORA_VISITED "")
+  get_property(libs GLOBAL PROPERTY FLUXORA_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    _fluxora_visit(${lib} "")
+  endforeach()
 endfunction()
 
+# The program: the main window and start-up, which pull in every subsystem they wire.
 function(fluxora_program)
   add_executable(fxqtr200 ${CMAKE_SOURCE_DIR}/app/main.cpp)
-  fluxora_link_all(fxqtr200)
+  target_link_libraries(fxqtr200 PRIVATE app_ui app)
   set_target_properties(fxqtr200 PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
 endfunction()

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/ascii_text.h"
 #include "data/data_line_index.h"
 #include "data/data_line_sampler.h"
@@ -98,7 +98,7 @@ std::string AsciiNumberText(double value) {
   // The formatter has no text for these; a reader takes each as 0.
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  return app::FormatSignificant(value, 6, false);
+  return core::FormatSignificant(value, 6, false);
 }
 
 // --- Reading --------------------------------------------------------------------------------
@@ -406,7 +406,7 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   if (!std::isfinite(step)) step = 0;
   TracePointWriter writer;
   TraceWriteResult r = writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 
@@ -105,7 +105,7 @@ TraceFileError BinaryTraceFile::open(const std::string& path) {
   // The count is stored as a 64-bit float: check it before it sizes or indexes anything.
   const double stored = LoadF64(head_.data() + fxw::kPointCountAt);
   const float step = LoadF32(head_.data() + fxw::kStepAt);
-  const double n = std::isfinite(stored) ? app::RoundHalfEven(stored) : 0;
+  const double n = std::isfinite(stored) ? core::RoundHalfEven(stored) : 0;
   if (!(n >= 1 && n <= std::numeric_limits<std::int32_t>::max()) || !std::isfinite(step)) {
     close();
     return TraceFileError::BadHeader;
@@ -403,7 +403,7 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
-  float step = app::FindConstantStep(X, first, last);
+  float step = core::FindConstantStep(X, first, last);
   // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
   // a trace keeps every X.
   if (!std::isfinite(step) ||

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/data_state.h"
@@ -59,12 +59,12 @@ double roundDecimals(double x, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const double scaled = x * scale;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9e15) return x;
-  return app::RoundHalfEven(scaled) / scale;
+  return core::RoundHalfEven(scaled) / scale;
 }
 
 // Number text of a data line: the default form in the user's decimal mark.
 std::string localeNumber(double x) {
-  return app::VbDoubleText(x);
+  return core::VbDoubleText(x);
 }
 
 // --- Buffered output through a temporary file -----------------------------------------------
@@ -158,7 +158,7 @@ bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
   const double limit = static_cast<double>(body / 4) + 1;
   auto count = [&](float v, std::size_t& out, bool allowZero) {
     if (!std::isfinite(v)) return false;
-    double r = app::RoundHalfEven(v);
+    double r = core::RoundHalfEven(v);
     if (r < (allowZero ? 0 : 1) || r > limit) return false;
     out = static_cast<std::size_t>(r);
     return true;
@@ -330,7 +330,7 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
     });
   }
   // The unit lines open their quote before the key and close it after the value.
-  head += "\"_FORMAT  WaveLength  time  Value\" \"\"\r\n";
+  head += "\"_FORMAT  WaveLength  time  Value \"\"\r\n";
   head += "\"_UNITX\t" + oneLine(timeUnit) + "\"\r\n";
   head += "\"_UNITY\t" + oneLine(valueUnit) + "\"\r\n";
   out.put(head);

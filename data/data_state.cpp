@@ -1,5 +1,7 @@
 #include "data/data_state.h"
 
+#include <utility>
+
 namespace data {
 
 void ResetDataState() {
@@ -19,6 +21,21 @@ void ResetDataState() {
   gImportCallerIndex = 0;
   gImportFromClipboard = 0;
   gLoadDialog3D = 0;
+}
+
+bool AddRecentFileEntry(const std::string& path, RecentFileList& list) {
+  if (list[1] == path) return false;
+  const std::string entry = path;  // path may be one of the entries that the shift moves
+  int from = kRecentFileCount;     // the entry that is overwritten by the shift
+  for (int i = 2; i <= kRecentFileCount; ++i) {
+    if (list[i] == entry) {
+      from = i;
+      break;
+    }
+  }
+  for (int i = from; i > 1; --i) list[i] = std::move(list[i - 1]);
+  list[1] = entry;
+  return true;
 }
 
 }  // namespace data

@@ -4,8 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace graph {
+class RecentFilesMenuHost;
+}
 
 namespace data {
 
@@ -67,8 +72,9 @@ inline std::int16_t gLoadPatternIndex = 0;  // file-type entry of the Load dialo
 inline std::int16_t gSavePatternIndex = 0;  // file-type entry of the Save dialog
 inline std::string gTempFolder;             // folder of the temporary files
 
-// --- Load road: window choice, import opener (the target window: data/load_dispatch.h) ----------------------------------
-// -1 when the last load went to a new analysis window, 0 when it went to an open window.
+// --- Load road: window choice, import opener (the target window: data/load_dispatch.h)
+// ---------------------------------- -1 when the last load went to a new analysis window, 0 when it
+// went to an open window.
 inline std::int16_t gLoadInNewWindow = -1;
 // Answer of the window-choice dialog: -1 "New Analysis Window", else the 1-based entry chosen.
 inline std::int16_t gChosenAnalysisWindow = -1;
@@ -87,5 +93,14 @@ inline std::int16_t gLoadDialog3D = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetDataState();
+
+// Puts the path at the head of the recent-file list, the others moving down; false when it
+// was already there (the list is left as it is).
+bool AddRecentFileEntry(const std::string& path, RecentFileList& list);
+
+// Refreshes a window's recent-file menu after AddRecentFileEntry changed the list; the program
+// installs the graph windows' menu update. Empty: no menu follows.
+inline std::function<void(const RecentFileList& list, graph::RecentFilesMenuHost* window)>
+    gRecentFilesMenuUpdate;
 
 }  // namespace data

@@ -4,11 +4,10 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/trace_data.h"
-#include "io/jasco_import.h"
 
 namespace data {
 
@@ -24,12 +23,6 @@ std::string lowerCase(std::string text) {
 bool endsWithNoCase(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          lowerCase(text.substr(text.size() - tail.size())) == lowerCase(tail);
-}
-
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string tempTypeEntry(const std::string& letters) {
@@ -97,13 +90,13 @@ std::vector<std::string> TakeOutJascoFiles(std::vector<std::string>& names) {
   return jasco;
 }
 
-std::string CheckMultiYSelection(const graph::PlotSet& set,
-                                 const std::array<std::int16_t, graph::kMaxSlots + 1>& selected) {
+std::string CheckMultiYSelection(const data::PlotSet& set,
+                                 const std::array<std::int16_t, data::kMaxSlots + 1>& selected) {
   std::vector<const DataSetHeader*> chosen;
-  const int count = std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots);
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
   for (int i = 1; i <= count; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= graph::kMaxSlots)
+    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= data::kMaxSlots)
       chosen.push_back(&set.Slot[static_cast<std::size_t>(k)].Header);
   }
   // A huge trace is refused whatever the others are.
@@ -117,61 +110,6 @@ std::string CheckMultiYSelection(const graph::PlotSet& set,
       return kMultiYSameXText;
   }
   return std::string();
-}
-
-std::string JascoPreviewText(const io::JascoRecord& r) {
-  std::string text;
-  const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
-  const io::JascoUnitCodes units = io::GetJascoUnitCodes(r);
-  const std::string xUnit = io::JascoUnitText(units.X);
-
-  line("[Comment information]");
-  line("Sample name : " + trimmed(r.SampleName));
-  line("Operator : " + trimmed(r.Operator));
-  line("Comment : " + trimmed(r.SampleComment));
-  line("");
-  line("[Spectra information]");
-  line("Measurement date : " + io::JascoDateText(r.MeasurementDate));
-  std::string kind;
-  switch (r.DataArrayType) {
-    case 0:
-      kind = "Linear data array";
-      break;
-    case 1:
-      kind = "Variable pitch data";
-      break;
-    case 2:
-      kind = "Linear data array * 2";
-      break;
-    default:
-      kind = std::to_string(r.DataArrayType);
-  }
-  line("Data array type : " + kind);
-  line("Start : " + app::VbDoubleText(r.StartX) + " " + xUnit);
-  line("End : " + app::VbDoubleText(r.EndX) + " " + xUnit);
-  if (r.DataArrayType != 1)
-    line("Data pitch : " + app::VbDoubleText(std::fabs(r.Pitch)) + " " + xUnit);
-  line("Data points : " + std::to_string(r.DataPoints));
-  line("");
-  line("[Measurement information]");
-  line("Model : " + trimmed(r.Model));
-  line("Serial No. : " + trimmed(r.SerialNo));
-  const std::string accumulation = std::to_string(r.Accumulation);
-  if (r.InstrumentKind == 8193 || r.InstrumentKind == 16385) {
-    line("Band width : " + trimmed(r.Bandwidth));
-    line("Response : " + trimmed(r.Response));
-    line("Sensitivity : " + trimmed(r.Sensitivity));
-    line("Accumulation : " + accumulation);
-  } else if (r.InstrumentKind == 12289) {
-    line("Band width : Illumination : " + trimmed(r.Bandwidth) +
-         " Detection : " + trimmed(r.Detection));
-    line("Response : " + trimmed(r.Response));
-    line("Sensitivity : " + trimmed(r.Sensitivity));
-    line("Accumulation : " + accumulation);
-    line("HT volt :" + trimmed(r.HTVolt));
-  }
-  if (io::IsJascoWavelengthUnit(units.X)) text += "Scanning speed : " + trimmed(r.ScanningSpeed);
-  return text;
 }
 
 }  // namespace data

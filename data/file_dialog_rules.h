@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_set.h"
-
-namespace io {
-struct JascoRecord;
-}
+#include "data/plot_set.h"
 
 namespace data {
 
@@ -48,10 +44,7 @@ std::vector<std::string> TakeOutJascoFiles(std::vector<std::string>& names);
 // Whether the traces chosen for one multi-column file (legend positions whose flag is set) can
 // share an X column: empty when they can, else the message. The first chosen trace is the
 // reference; a trace of more than 8000 points cannot be written to such a file.
-std::string CheckMultiYSelection(const graph::PlotSet& set,
-                                 const std::array<std::int16_t, graph::kMaxSlots + 1>& selected);
-
-// The Load dialog's preview of a Jasco file header, lines ended by CR LF.
-std::string JascoPreviewText(const io::JascoRecord& record);
+std::string CheckMultiYSelection(const data::PlotSet& set,
+                                 const std::array<std::int16_t, data::kMaxSlots + 1>& selected);
 
 }  // namespace data

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
@@ -45,7 +45,7 @@ std::int16_t readError(const TextLineReader& in) {
 
 // Column count of a multi-column file, as its reader takes it: 1 to 10.
 bool columnCount(std::string_view value, std::int32_t& n) {
-  const double v = app::RoundHalfEven(ReadLeadingNumber(value));
+  const double v = core::RoundHalfEven(ReadLeadingNumber(value));
   if (!(v >= 1 && v <= 10)) return false;
   n = static_cast<std::int32_t>(v);
   return true;

@@ -10,14 +10,15 @@
 #include <limits>
 #include <mutex>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
 #include "data/text_lines.h"
+#include "data/trace_arrays.h"
 #include "data/trace_file.h"
 #include "platform/safe_write.h"
 
@@ -48,7 +49,7 @@ namespace {
 double stepIndex(double x, float firstX, float step, double offset) {
   const double v = (x - static_cast<double>(firstX)) / static_cast<double>(step) + offset;
   if (!std::isfinite(v)) return v > 0 ? 1e18 : -1e18;
-  return app::RoundHalfEven(std::clamp(v, -1e18, 1e18));
+  return core::RoundHalfEven(std::clamp(v, -1e18, 1e18));
 }
 
 std::int32_t clampIndex(double v, std::int32_t lo, std::int32_t hi) {
@@ -57,7 +58,7 @@ std::int32_t clampIndex(double v, std::int32_t lo, std::int32_t hi) {
   return static_cast<std::int32_t>(v);
 }
 
-bool outsideTrace(const graph::AxisRange& range, const DataSetHeader& header) {
+bool outsideTrace(const data::AxisRange& range, const DataSetHeader& header) {
   return static_cast<float>(range.XMax) < header.FirstX ||
          static_cast<float>(range.XMin) > header.LastX;
 }
@@ -168,7 +169,7 @@ bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& 
   const float wanted = static_cast<float>(x);
   do {
     const auto mid = static_cast<std::int32_t>(
-        app::RoundHalfEven((static_cast<double>(lower) + static_cast<double>(upper)) / 2));
+        core::RoundHalfEven((static_cast<double>(lower) + static_cast<double>(upper)) / 2));
     float px = 0, py = 0;
     if (!file.readPoint(mid, 0, px, py)) return false;
     if (wanted == px) {
@@ -184,7 +185,7 @@ bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& 
 
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
-                               const graph::AxisRange& range, DataSetHeader& header) {
+                               const data::AxisRange& range, DataSetHeader& header) {
   BinaryTraceFile file;
   if (file.open(path) != TraceFileError::None) return RereadResult::NotThisKind;
   const float step = file.step();
@@ -218,7 +219,7 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
 
 RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               std::vector<double>& Y, std::int32_t& count, bool whole,
-                              const graph::AxisRange& range, DataSetHeader& header) {
+                              const data::AxisRange& range, DataSetHeader& header) {
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
   const std::int32_t n = header.PointCount;
@@ -356,8 +357,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   return RereadResult::Read;
 }
 
-bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRange& newRange,
-                          const graph::AxisRange& previousRange, std::string_view unitX,
+bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
+                          const data::AxisRange& previousRange, std::string_view unitX,
                           std::int16_t milliX, std::int16_t milliY, bool logX) {
   DataSetHeader& h = slot.Header;
   if (h.Decimation == 0) return false;
@@ -366,9 +367,9 @@ bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRan
       slot.X[1] <= newRange.XMin && newRange.XMax <= slot.X[static_cast<std::size_t>(held)])
     return false;  // every point of the new range is already held
 
-  graph::AxisRange previous = previousRange, wanted = newRange;
-  app::RangeToStandardUnits(previous, unitX, milliX, milliY);
-  app::RangeToStandardUnits(wanted, unitX, milliX, milliY);
+  data::AxisRange previous = previousRange, wanted = newRange;
+  data::RangeToStandardUnits(previous, unitX, milliX, milliY);
+  data::RangeToStandardUnits(wanted, unitX, milliX, milliY);
   const bool narrower =
       static_cast<float>(previous.XMin) > h.FirstX || static_cast<float>(previous.XMax) < h.LastX ||
       static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
@@ -399,25 +400,25 @@ bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRan
       count -= p - 1;
     }
   }
-  app::ConvertTraceUnits(slot.X, slot.Y, count, unitX, milliX, milliY, "Graph Units");
+  data::ConvertTraceUnits(slot.X, slot.Y, count, unitX, milliX, milliY, "Graph Units");
   slot.PointCount = count;
   return true;
 }
 
-bool RereadSlotRange(int slot, graph::PlotSet& set, bool whole, const graph::AxisRange& newRange,
-                     const graph::AxisRange& previousRange, bool logX) {
-  if (slot < 1 || slot > graph::kMaxSlots) return false;
+bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisRange& newRange,
+                     const data::AxisRange& previousRange, bool logX) {
+  if (slot < 1 || slot > data::kMaxSlots) return false;
   return ReloadHugeTraceRange(set.Slot[static_cast<std::size_t>(slot)], whole, newRange,
                               previousRange, set.XUnit, set.XMilli, set.YMilli, logX);
 }
 
-void RereadHugeSlots(graph::PlotSet& set, bool logX, bool all, bool activeOnly,
-                     const graph::AxisRange& newRange, const graph::AxisRange& previousRange,
+void RereadHugeSlots(data::PlotSet& set, bool logX, bool all, bool activeOnly,
+                     const data::AxisRange& newRange, const data::AxisRange& previousRange,
                      const RedrawSlot& redraw) {
-  const int plots = std::min<int>(set.PlotCount, graph::kMaxSlots);
+  const int plots = std::min<int>(set.PlotCount, data::kMaxSlots);
   for (int i = 1; i <= plots; ++i) {
     const int slot = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (slot < 1 || slot > graph::kMaxSlots) continue;
+    if (slot < 1 || slot > data::kMaxSlots) continue;
     if (set.Slot[static_cast<std::size_t>(slot)].Header.Decimation == 0) continue;
     const bool whole = all || (activeOnly && slot == set.ActiveSlot);
     RereadSlotRange(slot, set, whole, newRange, previousRange, logX);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/data_set_header.h"
+#include "data/plot_set.h"
 #include "data/trace_data.h"
-#include "graph/plot_set.h"
 
 namespace data {
 
@@ -45,10 +45,10 @@ enum class RereadResult {
 // file; Decimation becomes the spacing of the points read.
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
-                               const graph::AxisRange& range, DataSetHeader& header);
+                               const data::AxisRange& range, DataSetHeader& header);
 RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               std::vector<double>& Y, std::int32_t& count, bool whole,
-                              const graph::AxisRange& range, DataSetHeader& header);
+                              const data::AxisRange& range, DataSetHeader& header);
 
 // Bisection over the X values of pairs 1..n of an open X-per-point binary file: the bracket
 // lower..upper (upper - lower <= 1, or both equal on an exact hit) around x. False on a read
@@ -60,21 +60,21 @@ bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& 
 // nothing for a trace held whole, when the held points already cover the new range, or when
 // neither range is narrower than the trace. With a logarithmic X axis the points before the
 // first positive X are dropped. True when points were read (they are then in display units).
-bool ReloadHugeTraceRange(graph::DataSet& slot, bool whole, const graph::AxisRange& newRange,
-                          const graph::AxisRange& previousRange, std::string_view unitX,
+bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
+                          const data::AxisRange& previousRange, std::string_view unitX,
                           std::int16_t milliX, std::int16_t milliY, bool logX);
 
 // ReloadHugeTraceRange on slot 1..10 of the set, with the set's units; any other slot does
 // nothing.
-bool RereadSlotRange(int slot, graph::PlotSet& set, bool whole, const graph::AxisRange& newRange,
-                     const graph::AxisRange& previousRange, bool logX);
+bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisRange& newRange,
+                     const data::AxisRange& previousRange, bool logX);
 
 // After a change of the displayed range: every huge slot of the set, in legend order, is read
 // again and redrawn through `redraw` (legend position, slot). `all` re-reads every such slot
 // whole, `activeOnly` only the active one.
-using RedrawSlot = std::function<void(int position, const graph::DataSet& slot)>;
-void RereadHugeSlots(graph::PlotSet& set, bool logX, bool all, bool activeOnly,
-                     const graph::AxisRange& newRange, const graph::AxisRange& previousRange,
+using RedrawSlot = std::function<void(int position, const data::DataSet& slot)>;
+void RereadHugeSlots(data::PlotSet& set, bool logX, bool all, bool activeOnly,
+                     const data::AxisRange& newRange, const data::AxisRange& previousRange,
                      const RedrawSlot& redraw);
 
 // Point n of a trace: from its file (opened by the caller at the right place) when the trace is

@@ -6,14 +6,13 @@
 #include <limits>
 #include <vector>
 
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/data_state.h"
-#include "data/recent_files.h"
 #include "data/text_lines.h"
+#include "data/trace_arrays.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 
@@ -30,24 +29,24 @@ std::string trimSpaces(std::string_view s) {
 }
 
 // Slots of the selected legend positions, in legend order.
-std::vector<int> selectedSlots(const graph::PlotSet& set, const LegendSelection& selected) {
+std::vector<int> selectedSlots(const data::PlotSet& set, const LegendSelection& selected) {
   std::vector<int> slots;
-  const int plots = std::min<int>(set.PlotCount, graph::kMaxSlots);
+  const int plots = std::min<int>(set.PlotCount, data::kMaxSlots);
   for (int i = 1; i <= plots; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= graph::kMaxSlots)
+    if (selected[static_cast<std::size_t>(i)] != 0 && k >= 1 && k <= data::kMaxSlots)
       slots.push_back(k);
   }
   return slots;
 }
 
 bool validSlot(int k) {
-  return k >= 1 && k <= graph::kMaxSlots;
+  return k >= 1 && k <= data::kMaxSlots;
 }
 
 }  // namespace
 
-std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& selected,
+std::string MultiYHeaderText(const data::PlotSet& set, const LegendSelection& selected,
                              int referenceSlot, const MarkerList& markers, float deltaX,
                              double firstX) {
   const std::vector<int> slots = selectedSlots(set, selected);
@@ -78,7 +77,7 @@ std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& s
 }
 
 TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
-                                 const SlotArrays& Y, const graph::PlotSet& set,
+                                 const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
                                  double firstX, bool forceXY) {
@@ -89,7 +88,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
     if (static_cast<std::size_t>(last) >= Y[static_cast<std::size_t>(k)].size())
       return WriteFailure(TraceFileError::BadRange);
   }
-  const float step = forceXY ? 0.0f : app::FindConstantStep(X, first, last);
+  const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   platform::SafeFileWriter file(path);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed);
   std::string out = MultiYHeaderText(set, selected, referenceSlot, markers, step, firstX);
@@ -115,12 +114,12 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   return {};
 }
 
-TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& set,
+TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
                                 int referenceSlot, const MarkerList& markers) {
   const LegendSelection& selected = gSaveOptions.Selected;
   const bool forceXY = gSaveOptions.ForceXYAscii != 0;
   if (!validSlot(referenceSlot)) return WriteFailure(TraceFileError::BadRange);
-  const graph::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
+  const data::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
   if (reference.Header.Decimation != 0) {
     platform::MsgBox(kHugeMultiYMessage);
     return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage};
@@ -129,13 +128,13 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& s
   std::vector<double> commonX(1, 0.0);
   SlotArrays Y;
   for (int k : selectedSlots(set, selected)) {
-    const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     std::vector<double> x, y;
     // Never more points than the arrays hold.
     const auto held = static_cast<std::int32_t>(std::min(s.X.size(), s.Y.size())) - 1;
     std::int32_t n = 0;
-    app::CopyXYArrays(x, y, n, s.X, s.Y, std::min(s.PointCount, held));
-    app::ConvertTraceUnits(x, y, n, set.XUnit, set.XMilli, set.YMilli, "Standart Units");
+    data::CopyXYArrays(x, y, n, s.X, s.Y, std::min(s.PointCount, held));
+    data::ConvertTraceUnits(x, y, n, set.XUnit, set.XMilli, set.YMilli, "Standart Units");
     commonX = std::move(x);
     Y[static_cast<std::size_t>(k)] = std::move(y);
   }
@@ -173,7 +172,7 @@ bool nextField(std::string_view& rest, std::string_view& field) {
 
 }  // namespace
 
-std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set,
                             graph::RecentFilesMenuHost* window, MarkerList& markers) {
   constexpr std::int16_t kNotMulti = 0, kMalformed = -1;
   if (!nonEmptyFile(path)) return kNotMulti;
@@ -188,16 +187,16 @@ std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
   const std::string xUnit = value;
   ReadKeyValueLine(in, key, value);
   if (key != "_NBY") return kMalformed;
-  const double columns = app::RoundHalfEven(ReadLeadingNumber(value));
+  const double columns = core::RoundHalfEven(ReadLeadingNumber(value));
   if (!(columns >= 1)) return kMalformed;  // a file of no trace
 
   // Room: free slots in slot order, as many as there are columns.
   std::vector<int> free;
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
     if (set.Slot[static_cast<std::size_t>(k)].isFree()) free.push_back(k);
   }
-  if (columns + set.PlotCount > graph::kMaxSlots || columns > static_cast<double>(free.size())) {
-    platform::MsgBox("Impossible to load more than " + std::to_string(graph::kMaxSlots) +
+  if (columns + set.PlotCount > data::kMaxSlots || columns > static_cast<double>(free.size())) {
+    platform::MsgBox("Impossible to load more than " + std::to_string(data::kMaxSlots) +
                      " plots in the same window.");
     return kMalformed;
   }
@@ -282,7 +281,7 @@ std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
   // Everything read: give the columns their slots.
   for (std::size_t k = 0; k < n; ++k) {
     const int slot = free[k];
-    graph::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+    data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
     s.X = X;
     s.Y = std::move(cols[k].Y);
     s.PointCount = loaded;
@@ -305,7 +304,8 @@ std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
   }
   set.PlotCount = static_cast<std::int16_t>(set.PlotCount + static_cast<std::int16_t>(n));
   markers = readMarkers;
-  AddRecentFile(path, gLastFiles, window);
+  if (AddRecentFileEntry(path, gLastFiles) && gRecentFilesMenuUpdate)
+    gRecentFilesMenuUpdate(gLastFiles, window);
   return static_cast<std::int16_t>(n);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/data_set_header.h"
+#include "data/plot_set.h"
 #include "data/trace_data.h"
-#include "graph/plot_set.h"
 
 namespace graph {
 class RecentFilesMenuHost;
@@ -17,12 +17,12 @@ class RecentFilesMenuHost;
 
 namespace data {
 
-inline constexpr std::int16_t kMaxMultiYColumns = graph::kMaxSlots;
+inline constexpr std::int16_t kMaxMultiYColumns = data::kMaxSlots;
 inline constexpr const char* kHugeMultiYMessage = "Impossible to save huge files in multi-Y mode";
 
 // The traces chosen for saving: selected[i] is not 0 for a chosen legend position i (1..10),
 // as the save options hold them; index 0 unused.
-using LegendSelection = std::array<std::int16_t, graph::kMaxSlots + 1>;
+using LegendSelection = std::array<std::int16_t, data::kMaxSlots + 1>;
 
 // The whole first line of a multi-column file.
 inline constexpr const char* kMultiYMagicLine = "\"FLUX-ORA MULTI-Y ASCII FILE\"";
@@ -30,7 +30,7 @@ inline constexpr const char* kMultiYMagicLine = "\"FLUX-ORA MULTI-Y ASCII FILE\"
 // Lines 1 to 9: magic, X unit of the reference slot, column count, the Y units, the markers,
 // the comments, the step (written as 0 with forceXY), the first X (only with a step above 0
 // and a first X that is not 0) and "_DATA"; CR LF line ends.
-std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& selected,
+std::string MultiYHeaderText(const data::PlotSet& set, const LegendSelection& selected,
                              int referenceSlot, const MarkerList& markers, float deltaX,
                              double firstX);
 
@@ -39,9 +39,9 @@ std::string MultiYHeaderText(const graph::PlotSet& set, const LegendSelection& s
 // step is FindConstantStep of X unless forceXY. The file replaces any file of that name only
 // once it is complete. Fails (writing nothing) when nothing is selected or an array is shorter
 // than `last`.
-using SlotArrays = std::array<std::vector<double>, graph::kMaxSlots + 1>;
+using SlotArrays = std::array<std::vector<double>, data::kMaxSlots + 1>;
 TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
-                                 const SlotArrays& Y, const graph::PlotSet& set,
+                                 const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
                                  double firstX, bool forceXY);
@@ -50,7 +50,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
 // window (display units, converted to file units here) as one file; the reference slot gives
 // the row count, the X unit and the first X. A huge reference trace is refused with the message
 // kHugeMultiYMessage (shown) and no file.
-TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& set,
+TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
                                 int referenceSlot, const MarkerList& markers);
 
 // Reads a multi-column file into free slots of the window's set, at legend positions
@@ -60,7 +60,7 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const graph::PlotSet& s
 // the message "Impossible to load more than 10 plots in the same window."). Anything but a
 // success leaves the set, the markers and the recent files as they were. On success the file
 // goes to the top of the recent files (gLastFiles) and window's menu is refreshed.
-std::int16_t ReadMultiYFile(const std::string& path, graph::PlotSet& set,
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set,
                             graph::RecentFilesMenuHost* window, MarkerList& markers);
 
 }  // namespace data

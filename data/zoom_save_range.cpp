@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "platform/msgbox.h"
@@ -110,7 +110,7 @@ bool searchRange(PointSource& points, std::int32_t n, double xMin, double xMax, 
 
 ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<double>& Y,
                                 std::int32_t count, const std::string& fileName,
-                                DataSetHeader& header, const graph::AxisRange& range) {
+                                DataSetHeader& header, const data::AxisRange& range) {
   const bool huge = header.Decimation != 0;
   if (!huge) header.PointCount = count;
   const std::int32_t n = header.PointCount;
@@ -141,7 +141,7 @@ ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<
 
   if (!covers) {
     platform::MsgBox(kZoomTooFewPointsText, platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, std::string(" FXQTR V") + app::kVersionText);
+                     platform::MsgIcon::Exclamation, std::string(" FXQTR V") + core::kVersionText);
   }
   return ZoomSaveRange{1, n, firstX};
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace data {
 
@@ -30,6 +30,6 @@ struct ZoomSaveRange {
 // range cut or missed it, a warning says so (titled with the main window's caption).
 ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<double>& Y,
                                 std::int32_t count, const std::string& fileName,
-                                DataSetHeader& header, const graph::AxisRange& range);
+                                DataSetHeader& header, const data::AxisRange& range);
 
 }  // namespace data

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_state.h"
-#include "app/main_timers.h"
-#include "app/wait_cursor.h"
+#include "core/app_state.h"
+#include "core/wait_cursor.h"
+#include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "graph/window_services.h"
+#include "platform/event_wait.h"
 #include "platform/msgbox.h"
 
 namespace diodearray {
@@ -135,7 +136,7 @@ void InitDiodeArray() {
   showStatus("Initializing diode array.");
   std::int16_t booted = 0;
   {
-    app::WaitCursorGuard hourglass;
+    core::WaitCursorGuard hourglass;
     const std::string block = BootFileBlock(s.File1, s.File2, s.File3);
     booted = driver.InitSpecPipe(s.OrvexHandle, 1, 0, 2, 3, 20, block.c_str());
   }
@@ -235,7 +236,10 @@ void SetDiodeArrayShutter(std::int16_t open, std::int16_t waitMs) {
   static bool waiting = false;
   if (waitMs <= 0 || waiting) return;
   waiting = true;
-  app::WaitToolTimer(app::kToolSettleWait, waitMs);
+  if (gShutterWait)
+    gShutterWait(waitMs);
+  else
+    platform::ProcessEventsUntil([] { return false; }, waitMs);
   waiting = false;
 }
 

@@ -6,6 +6,8 @@
 // The default object initialises the spectrometer through the driver; its dialogs are installed
 // by the windows (the default shows none).
 
+#include <functional>
+
 namespace diodearray {
 
 class DiodeArrayServices {
@@ -22,6 +24,10 @@ class DiodeArrayServices {
 };
 
 DiodeArrayServices& DiodeArray();
+
+// The settling wait after a shutter move, in ms: the program installs its tool-timer wait; the
+// default lets events run for that long.
+inline std::function<void(int ms)> gShutterWait;
 // Installs services (null: the default) and returns the previous ones (null for the default).
 DiodeArrayServices* SetDiodeArray(DiodeArrayServices* services);
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "platform/msgbox.h"
@@ -33,27 +33,27 @@ void check(T& value, T def, Ok ok, const std::string& key, std::vector<std::stri
 
 void ReadDiodeArraySettings() {
   DiodeArrayState& s = gDad;
-  const std::string& prof = app::gProfilePath;
-  const std::string& sys = app::gSystemSettingsPath;
-  s.SpecPara.IntegrationMs = app::ReadIniSingle(kSection, "IntTime", 1.0f, prof);
-  s.SpecPara.FirstPixel = app::ReadIniInt32(kSection, "IndexStart", 0, prof);
-  s.SpecPara.PixelCount = app::ReadIniInt32(kSection, "pixelsRead", 255, prof);
+  const std::string& prof = core::gProfilePath;
+  const std::string& sys = core::gSystemSettingsPath;
+  s.SpecPara.IntegrationMs = core::ReadIniSingle(kSection, "IntTime", 1.0f, prof);
+  s.SpecPara.FirstPixel = core::ReadIniInt32(kSection, "IndexStart", 0, prof);
+  s.SpecPara.PixelCount = core::ReadIniInt32(kSection, "pixelsRead", 255, prof);
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string digit = std::to_string(k);
-    s.Measure[k] = app::ReadIniSingle(kSection, "Measure" + digit, 1.0f, prof);
-    s.Average[k] = app::ReadIniInt16(kSection, "Average" + digit, 1, prof);
+    s.Measure[k] = core::ReadIniSingle(kSection, "Measure" + digit, 1.0f, prof);
+    s.Average[k] = core::ReadIniInt16(kSection, "Average" + digit, 1, prof);
   }
-  s.NbBasetime = app::ReadIniInt16(kSection, "NbBasetime", 1, prof);
-  s.TriggerPara.TriggerMode = app::ReadIniInt16(kSection, "Triggermode", 0, prof);
-  s.Mode = app::ReadIniInt16(kSection, "Mode", 0, prof);
-  s.ShutterMode = app::ReadIniInt16(kSection, "ShutterMode", 1, prof);
-  s.Delaytime = app::ReadIniInt16(kSection, "Delaytime", 0, prof);
-  s.Form = app::ReadIniInt16(kSection, "Form", 0, prof);
-  s.File1 = trimmed(app::ReadIniText(kSection, "File1", "subreset.btl", sys));
-  s.File2 = trimmed(app::ReadIniText(kSection, "File2", "pxb4.btl", sys));
-  s.File3 = trimmed(app::ReadIniText(kSection, "File3", "luv4-500.btl", sys));
-  s.Type = app::ReadIniInt16(kSection, "Type", 0, sys);
-  s.Board = app::ReadIniInt16(kSection, "Board", 0, sys);
+  s.NbBasetime = core::ReadIniInt16(kSection, "NbBasetime", 1, prof);
+  s.TriggerPara.TriggerMode = core::ReadIniInt16(kSection, "Triggermode", 0, prof);
+  s.Mode = core::ReadIniInt16(kSection, "Mode", 0, prof);
+  s.ShutterMode = core::ReadIniInt16(kSection, "ShutterMode", 1, prof);
+  s.Delaytime = core::ReadIniInt16(kSection, "Delaytime", 0, prof);
+  s.Form = core::ReadIniInt16(kSection, "Form", 0, prof);
+  s.File1 = trimmed(core::ReadIniText(kSection, "File1", "subreset.btl", sys));
+  s.File2 = trimmed(core::ReadIniText(kSection, "File2", "pxb4.btl", sys));
+  s.File3 = trimmed(core::ReadIniText(kSection, "File3", "luv4-500.btl", sys));
+  s.Type = core::ReadIniInt16(kSection, "Type", 0, sys);
+  s.Board = core::ReadIniInt16(kSection, "Board", 0, sys);
   if (s.Type == 0) s.Type = 5;
   if (s.Board == 0) s.Board = s.File2 == "pxb4.btl" ? 1 : 2;
 
@@ -85,31 +85,31 @@ void ReadDiodeArraySettings() {
 
 void SaveDiodeArraySettings() {
   const DiodeArrayState& s = gDad;
-  const std::string& prof = app::gProfilePath;
-  app::WriteIniValue(kSection, "IntTime", s.SpecPara.IntegrationMs, prof);
-  app::WriteIniValue(kSection, "IndexStart", s.SpecPara.FirstPixel, prof);
-  app::WriteIniValue(kSection, "pixelsRead", s.SpecPara.PixelCount, prof);
+  const std::string& prof = core::gProfilePath;
+  core::WriteIniValue(kSection, "IntTime", s.SpecPara.IntegrationMs, prof);
+  core::WriteIniValue(kSection, "IndexStart", s.SpecPara.FirstPixel, prof);
+  core::WriteIniValue(kSection, "pixelsRead", s.SpecPara.PixelCount, prof);
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string digit = std::to_string(k);
-    app::WriteIniValue(kSection, "Measure" + digit, s.Measure[k], prof);
-    app::WriteIniValue(kSection, "Average" + digit, s.Average[k], prof);
+    core::WriteIniValue(kSection, "Measure" + digit, s.Measure[k], prof);
+    core::WriteIniValue(kSection, "Average" + digit, s.Average[k], prof);
   }
-  app::WriteIniValue(kSection, "NbBasetime", s.NbBasetime, prof);
-  app::WriteIniValue(kSection, "Triggermode", s.TriggerPara.TriggerMode, prof);
-  app::WriteIniValue(kSection, "Mode", s.Mode, prof);
-  app::WriteIniValue(kSection, "ShutterMode", s.ShutterMode, prof);
-  app::WriteIniValue(kSection, "Delaytime", s.Delaytime, prof);
-  app::WriteIniValue(kSection, "Form", s.Form, prof);
+  core::WriteIniValue(kSection, "NbBasetime", s.NbBasetime, prof);
+  core::WriteIniValue(kSection, "Triggermode", s.TriggerPara.TriggerMode, prof);
+  core::WriteIniValue(kSection, "Mode", s.Mode, prof);
+  core::WriteIniValue(kSection, "ShutterMode", s.ShutterMode, prof);
+  core::WriteIniValue(kSection, "Delaytime", s.Delaytime, prof);
+  core::WriteIniValue(kSection, "Form", s.Form, prof);
 }
 
 void SaveDiodeArrayConfig() {
   const DiodeArrayState& s = gDad;
-  const std::string& sys = app::gSystemSettingsPath;
-  app::WriteIniValue(kSection, "Type", s.Type, sys);
-  app::WriteIniValue(kSection, "Board", s.Board, sys);
-  app::WriteIniValue(kSection, "File1", s.File1, sys);
-  app::WriteIniValue(kSection, "File2", s.File2, sys);
-  app::WriteIniValue(kSection, "File3", s.File3, sys);
+  const std::string& sys = core::gSystemSettingsPath;
+  core::WriteIniValue(kSection, "Type", s.Type, sys);
+  core::WriteIniValue(kSection, "Board", s.Board, sys);
+  core::WriteIniValue(kSection, "File1", s.File1, sys);
+  core::WriteIniValue(kSection, "File2", s.File2, sys);
+  core::WriteIniValue(kSection, "File3", s.File3, sys);
 }
 
 }  // namespace diodearray

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
 
 namespace diodearray {
 namespace {
 
 std::string fs(double v) {
-  return app::FormatSignificant(v, 4, false);
+  return core::FormatSignificant(v, 4, false);
 }
 
 bool isDigit(char c) {
@@ -23,14 +23,14 @@ bool isDigit(char c) {
 // Whole number (halves to even), saturated to 32 bits.
 std::int64_t roundWhole(double v) {
   if (!std::isfinite(v)) return v > 0 ? std::numeric_limits<std::int32_t>::max() : 0;
-  const double r = app::RoundHalfEven(v);
+  const double r = core::RoundHalfEven(v);
   if (r > 9.0e15) return std::int64_t(9.0e15);
   if (r < -9.0e15) return std::int64_t(-9.0e15);
   return static_cast<std::int64_t>(r);
 }
 
 std::string plain(double v) {
-  return app::VbDoubleText(v);
+  return core::VbDoubleText(v);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ double ReadTypedNumber(std::string_view text) {
 
 std::optional<std::int16_t> RoundToInt16(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  const double r = app::RoundHalfEven(value);
+  const double r = core::RoundHalfEven(value);
   if (r < -32768.0 || r > 32767.0) return std::nullopt;
   return static_cast<std::int16_t>(r);
 }
@@ -119,8 +119,8 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
   const float from = static_cast<float>(ReadTypedNumber(f.from));
   const float to = static_cast<float>(ReadTypedNumber(f.to));
   if (from < first || from > last || to < first || to > last)
-    return refuse("Wavelength out of bounds : " + app::VbSingleText(first) + " - " +
-                  app::VbSingleText(last) + " nm");
+    return refuse("Wavelength out of bounds : " + core::VbSingleText(first) + " - " +
+                  core::VbSingleText(last) + " nm");
   if (!(static_cast<float>(from + 10.0) < to))
     return refuse("Spectrum must be at least " + plain(10) + " nm");
   v.firstPixel = FindPixelIndex(from, 0);
@@ -205,10 +205,10 @@ std::array<std::string, 6> DeviceInfoLines(const DiodeArrayState& s) {
   }
   lines[0] = SpectrometerTypeLine(h);
   lines[1] = std::to_string(h.PixelCount) + " pixels";
-  lines[2] = "Integration time : [ " + app::FormatWithDot(h.MinIntegrationUs / 1000.0, "0.0") +
+  lines[2] = "Integration time : [ " + core::FormatWithDot(h.MinIntegrationUs / 1000.0, "0.0") +
              " - 32 ms ]";
-  lines[3] = "Wavelength range : [ " + app::FormatWithDot(PixelWavelength(0), "0.00") + " - " +
-             app::FormatWithDot(PixelWavelength(std::int32_t(h.PixelCount) - 1), "0.00") + " nm ]";
+  lines[3] = "Wavelength range : [ " + core::FormatWithDot(PixelWavelength(0), "0.00") + " - " +
+             core::FormatWithDot(PixelWavelength(std::int32_t(h.PixelCount) - 1), "0.00") + " nm ]";
   lines[4] = "Spectrometer serial number : " + std::to_string(h.Number1);
   lines[5] = "Module serial number : " + std::to_string(h.Number2);
   return lines;

@@ -4,16 +4,16 @@
 
 namespace diodearray {
 
-void ListSavableSlots(const graph::PlotSet& set, std::vector<std::int16_t>& list,
+void ListSavableSlots(const data::PlotSet& set, std::vector<std::int16_t>& list,
                       std::int16_t& count,
-                      std::array<std::int32_t, graph::kMaxSlots + 1>& pointCounts) {
+                      std::array<std::int32_t, data::kMaxSlots + 1>& pointCounts) {
   list.assign(1, 0);
   pointCounts.fill(0);
-  const int shown = std::clamp<int>(set.PlotCount, 0, graph::kMaxSlots);
+  const int shown = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
   for (int i = 1; i <= shown; ++i) {
     const std::int16_t k = set.SlotOrder[static_cast<std::size_t>(i)];
     list.push_back(k);
-    if (k >= 1 && k <= graph::kMaxSlots) {
+    if (k >= 1 && k <= data::kMaxSlots) {
       pointCounts[static_cast<std::size_t>(k)] = set.Slot[static_cast<std::size_t>(k)].PointCount;
     }
   }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace diodearray {
 
 // list[1..count] (index 0 unused): SlotOrder(1..PlotCount), then each average slot 5..8 whose
 // file name is not empty. pointCounts is indexed by slot; an average slot j takes the point
 // count of slot j - 4.
-void ListSavableSlots(const graph::PlotSet& set, std::vector<std::int16_t>& list,
+void ListSavableSlots(const data::PlotSet& set, std::vector<std::int16_t>& list,
                       std::int16_t& count,
-                      std::array<std::int32_t, graph::kMaxSlots + 1>& pointCounts);
+                      std::array<std::int32_t, data::kMaxSlots + 1>& pointCounts);
 
 }  // namespace diodearray

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "acq/acq_state.h"
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
@@ -79,10 +79,10 @@ double ConvertPixelValue(double raw, const DiodeArraySpectra& s, std::int32_t pi
   std::int16_t err = 0;
   switch (mode) {
     case 1:
-      return std::clamp(app::SafeDivide(100.0 * v, s.ReferenceSpectrum.countsAt(pixel), err),
+      return std::clamp(core::SafeDivide(100.0 * v, s.ReferenceSpectrum.countsAt(pixel), err),
                         -500.0, 500.0);
     case 2:
-      return std::clamp(app::SafeLog10Ratio(s.ReferenceSpectrum.countsAt(pixel), v, err), -5.0,
+      return std::clamp(core::SafeLog10Ratio(s.ReferenceSpectrum.countsAt(pixel), v, err), -5.0,
                         5.0);
     default:
       return v;
@@ -108,7 +108,7 @@ std::vector<double> RunTimes(std::int32_t total, const std::array<float, 4>& mea
 
 std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float intTimeMs) {
   const double ticks =
-      app::RoundHalfEven(double(delayTenths) - (double(average1) * intTimeMs + 50.0) / 100.0);
+      core::RoundHalfEven(double(delayTenths) - (double(average1) * intTimeMs + 50.0) / 100.0);
   return ticks < 1 ? 1 : static_cast<std::int32_t>(std::min(ticks, 1e9));
 }
 
@@ -156,7 +156,7 @@ bool SpectraRun::run() {
     h.SfSequence = ucn::gShotProgramText;
     h.SfConfig = ucn::gShotOptionsText;
   }
-  h.Comment = "Integration time=" + app::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
+  h.Comment = "Integration time=" + core::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
 
   SetDiodeArrayParams();
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
@@ -414,7 +414,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   s.RecInfo = info;
   ++s.DelayedSpectraCount;
   data::Data3D& d = data.Spectra;
-  const auto m = static_cast<std::int32_t>(app::RoundHalfEven(s.Measure[1]));
+  const auto m = static_cast<std::int32_t>(core::RoundHalfEven(s.Measure[1]));
   if (s.DelayedSpectraCount == 1) {
     d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(std::max(m, 0)));
     values_.assign(static_cast<std::size_t>(std::max(p, 1)), 0.0f);
@@ -445,7 +445,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     WaitingForDelay = kTrue;
     host_.setTimer(100, true);
     showStatus(std::string(kMeasurementInProgress) + "  -  " +
-               std::to_string(s.DelayedSpectraCount) + " / " + app::VbSingleText(s.Measure[1]));
+               std::to_string(s.DelayedSpectraCount) + " / " + core::VbSingleText(s.Measure[1]));
     if (host_.liveTraceShown()) host_.showLiveColumn(column, s.DelayedSpectraCount == 1);
     return;
   }

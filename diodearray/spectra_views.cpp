@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/data3d.h"
 #include "diodearray/diode_array_setup.h"
 #include "diodearray/diodearray_state.h"
@@ -24,7 +24,7 @@ double bandMean(const data::Data3D& d, std::int32_t first, std::int32_t last, st
   return sum / double(last - first + 1);
 }
 
-void fillSlot(graph::DataSet& slot, const data::Data3D& d, std::int32_t first, std::int32_t last,
+void fillSlot(data::DataSet& slot, const data::Data3D& d, std::int32_t first, std::int32_t last,
               bool spectrumMode) {
   const std::vector<double>& axis = spectrumMode ? d.Wavelengths : d.Times;
   const auto n = static_cast<std::int32_t>(axis.size());
@@ -37,7 +37,7 @@ void fillSlot(graph::DataSet& slot, const data::Data3D& d, std::int32_t first, s
   }
 }
 
-void fillHeader(graph::DataSet& slot, const std::string& xUnit, const std::string& yUnit,
+void fillHeader(data::DataSet& slot, const std::string& xUnit, const std::string& yUnit,
                 const std::string& comment) {
   data::DataSetHeader& h = slot.Header;
   h.XUnit = xUnit;
@@ -78,25 +78,26 @@ std::int32_t StepSliceIndex(std::int32_t k, std::int32_t last, int step) {
 }
 
 bool ExtractSliceData(const DiodeArraySpectra& s, std::int32_t first, std::int32_t last,
-                      bool spectrumMode, graph::PlotSet& set) {
+                      bool spectrumMode, data::PlotSet& set) {
   const data::Data3D& d = s.Spectra;
   const auto bandSize =
       static_cast<std::int32_t>(spectrumMode ? d.timeCount() : d.wavelengthCount());
   if (!d.isConsistent() || first < 0 || last < first || last >= bandSize) return false;
   const std::string xUnit = spectrumMode ? "nm" : "s";
   set.XUnit = xUnit;
-  graph::DataSet& slot1 = set.Slot[1];
+  data::DataSet& slot1 = set.Slot[1];
   fillSlot(slot1, d, first, last, spectrumMode);
   const double at = spectrumMode ? d.Times[idx(first)] : d.Wavelengths[idx(first)];
   const std::string comment =
       spectrumMode
-          ? "Diode array time slice : time = " + app::FormatSignificant(at, 4, false) + " s"
-          : "Diode array wave slice : wavelength = " + app::FormatSignificant(at, 4, false) + " nm";
+          ? "Diode array time slice : time = " + core::FormatSignificant(at, 4, false) + " s"
+          : "Diode array wave slice : wavelength = " + core::FormatSignificant(at, 4, false) +
+                " nm";
   slot1.FileName = spectrumMode ? "TimeSlice" : "Spectrum";
   fillHeader(slot1, xUnit, set.YUnit, comment);
 
   if (s.AverageShown == -1) {
-    graph::DataSet& slot5 = set.Slot[5];
+    data::DataSet& slot5 = set.Slot[5];
     const data::Data3D& a = s.Average;
     const auto avgBand =
         static_cast<std::int32_t>(spectrumMode ? a.timeCount() : a.wavelengthCount());

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/plot_set.h"
 #include "diodearray/spectra_run.h"
-#include "graph/plot_set.h"
 
 namespace diodearray {
 
@@ -32,7 +32,7 @@ std::int32_t StepSliceIndex(std::int32_t k, std::int32_t last, int step);
 // comments and headers as the window shows them; XUnit of the set becomes "nm" or "s".
 // False (nothing changed) when the band is outside the spectra.
 bool ExtractSliceData(const DiodeArraySpectra& s, std::int32_t first, std::int32_t last,
-                      bool spectrumMode, graph::PlotSet& set);
+                      bool spectrumMode, data::PlotSet& set);
 
 // 3-D axes: the wavelength range of a fresh window (400..600 without the spectrometer), and the
 // fitted ranges of a new matrix.

@@ -9,6 +9,12 @@ void ResetFitState() {
   gPadeLaplaceReady = 0;
   gPadeLaplaceExpCount = -1;
   gFitExtensionPoints = 0;
+  gFitScale = 1;
+  gFitOrigin = 0;
+  gExpFit = gExpFitStart = gExpFitPrevious = gOrder2Fit = ExpFitRecord{};
+  gCustomFit = FitData{};
+  gFitDeviations.assign(15, 0.0f);
+  gFitDeviationCount = 0;
   gSimulationParams = SimulationParams{};
   gProcessingParams = ProcessingParams{};
   gFormulas.clear();

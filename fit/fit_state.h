@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_records.h"
 #include "fit/formula_compiler.h"
 #include "fit/processing_params.h"
 #include "fit/simulation_params.h"
@@ -27,6 +28,21 @@ inline std::string gFitModel;
 inline std::int16_t gPadeLaplaceReady = 0;
 inline std::int16_t gPadeLaplaceExpCount = -1;
 inline std::int32_t gFitExtensionPoints = 0;
+
+// --- Fit records (see fit_records.h) ----------------------------------------------------------
+// Scale S of the fit being prepared (largest |Y| of the range, 1 when 0; 1 for the custom fit)
+// and the X origin subtracted from the fitted X (0 while the vertical lines are off).
+inline double gFitScale = 1;
+inline double gFitOrigin = 0;
+inline ExpFitRecord gExpFit;          // the current multi-exponential fit
+inline ExpFitRecord gExpFitStart;     // start values chosen in the start-values dialog
+inline ExpFitRecord gExpFitPrevious;  // the last drawn multi-exponential fit
+inline ExpFitRecord gOrder2Fit;       // the current second-order fit
+inline FitData gCustomFit;            // data of the custom-formula fit
+// Standard deviations of the last fit in display units, by model parameter (1-based), and the
+// number of valid entries (0 none).
+inline std::vector<float> gFitDeviations = std::vector<float>(15, 0.0f);
+inline std::int16_t gFitDeviationCount = 0;
 
 // --- Simulation, processing parameters and user formulas (filled by the settings readers) --
 inline SimulationParams gSimulationParams;

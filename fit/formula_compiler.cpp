@@ -1,24 +1,599 @@
 #include "fit/formula_compiler.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 #include "fit/fit_state.h"
 
 namespace fit {
 
-// Until the formula compiler is built, nothing is compiled: the code stays empty, so an
-// evaluation gives 0. The checks for a missing current formula are already those of the
-// compiler.
-void CompileFormula(std::string& token, std::int16_t& errorCode, std::int16_t& syntaxError) {
+namespace {
+
+enum class TokenKind { Open, Close, Operator, X, Function, Parameter, Number };
+
+struct Token {
+  TokenKind kind;
+  char op = 0;            // Operator: + - * / ^
+  std::int16_t code = 0;  // Function: opcode; Parameter: number
+  double value = 0;       // Number
+};
+
+bool isOperatorChar(char c) {
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == ')';
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::int16_t functionOpcode(std::string_view word) {
+  static constexpr std::pair<std::string_view, std::int16_t> kFunctions[] = {
+      {"exp", kOpExp}, {"log", kOpLog},   {"log10", kOpLog10},
+      {"sqr", kOpSqr}, {"sqrt", kOpSqrt}, {"sqrt3", kOpSqrt3},
+  };
+  for (const auto& [name, op] : kFunctions) {
+    if (equalNoCase(word, name)) return op;
+  }
+  return 0;
+}
+
+// A decimal number with "." as the mark and an optional exponent without sign (a sign is an
+// operator token): 2, 2.5, .5, 5., 2.5E3. The comma is never a decimal mark.
+bool parseNumber(std::string_view word, double& value) {
+  std::size_t i = 0;
+  bool digits = false;
+  while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i, digits = true;
+  if (i < word.size() && word[i] == '.') {
+    ++i;
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    ++i;
+    const std::size_t expStart = i;
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+    if (i == expStart) return false;
+  }
+  if (i != word.size()) return false;
+  // from_chars does not take a leading "." with every library; read "0" in front of it.
+  std::string text = word.front() == '.' ? "0" + std::string(word) : std::string(word);
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+// Splits the text into tokens and classifies them. Returns the error code (0, 1, 2).
+std::int16_t tokenize(const std::string& text, const std::vector<std::string>& paramNames,
+                      std::int16_t paramCount, std::vector<Token>& tokens, std::string& last) {
+  tokens.clear();
+  std::int32_t opens = 0;
+  std::int32_t closes = 0;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (true) {
+    while (i < n && isBlank(text[i])) ++i;
+    if (i >= n) break;
+    std::size_t start = i;
+    if (isOperatorChar(text[i])) {
+      ++i;
+    } else {
+      while (i < n && !isBlank(text[i]) && !isOperatorChar(text[i])) ++i;
+    }
+    const std::string_view word(text.data() + start, i - start);
+    last.assign(word);
+    Token t{TokenKind::Number};
+    if (word == "(") {
+      t.kind = TokenKind::Open;
+      ++opens;
+    } else if (word == ")") {
+      t.kind = TokenKind::Close;
+      ++closes;
+    } else if (word.size() == 1 && isOperatorChar(word[0])) {
+      t.kind = TokenKind::Operator;
+      t.op = word[0];
+    } else if (word == "x") {
+      t.kind = TokenKind::X;
+    } else if (std::int16_t op = functionOpcode(word); op != 0) {
+      t.kind = TokenKind::Function;
+      t.code = op;
+    } else {
+      std::int16_t k = 0;
+      for (std::int16_t p = 1; p <= paramCount && p <= 10; ++p) {
+        if (static_cast<std::size_t>(p) >= paramNames.size()) break;
+        if (equalNoCase(word, paramNames[static_cast<std::size_t>(p)])) {
+          k = p;
+          break;
+        }
+      }
+      if (k != 0) {
+        // The variable x in any letter case wins over a parameter of that name.
+        t.kind = equalNoCase(word, "x") ? TokenKind::X : TokenKind::Parameter;
+        t.code = k;
+      } else if (parseNumber(word, t.value)) {
+        t.kind = TokenKind::Number;
+      } else {
+        return 2;
+      }
+    }
+    tokens.push_back(t);
+  }
+  return opens == closes ? 0 : 1;
+}
+
+// Expression tree built by the parser; rows are numbered from it afterwards.
+struct Node {
+  std::int16_t op;  // opcode; constants: kOpConstant with value
+  std::int32_t left = -1;
+  std::int32_t right = -1;
+  double value = 0;
+};
+
+class Parser {
+ public:
+  Parser(const std::vector<Token>& tokens, std::vector<Node>& nodes)
+      : tokens_(tokens), nodes_(nodes), match_(tokens.size(), -1) {
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i].kind == TokenKind::Open) {
+        stack.push_back(i);
+      } else if (tokens[i].kind == TokenKind::Close && !stack.empty()) {
+        match_[stack.back()] = static_cast<std::ptrdiff_t>(i);
+        stack.pop_back();
+      }
+    }
+  }
+
+  // Root node, or -1 on a syntax error (tooDeep tells a nesting beyond the limit).
+  std::int32_t parse() {
+    const std::int32_t root = expression();
+    if (root < 0 || pos_ != tokens_.size()) return -1;
+    return root;
+  }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool atOperator(char op) const {
+    return pos_ < tokens_.size() && tokens_[pos_].kind == TokenKind::Operator &&
+           tokens_[pos_].op == op;
+  }
+  std::int32_t add(std::int16_t op, std::int32_t left, std::int32_t right, double value = 0) {
+    nodes_.push_back(Node{op, left, right, value});
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+
+  // term (("+" | "-") term)*
+  std::int32_t expression() {
+    std::int32_t left = term();
+    while (left >= 0 && (atOperator('+') || atOperator('-'))) {
+      const std::int16_t op = atOperator('+') ? kOpAdd : kOpSub;
+      ++pos_;
+      const std::int32_t right = term();
+      if (right < 0) return -1;
+      left = add(op, left, right);
+    }
+    return left;
+  }
+
+  // A sign opening a term covers the product that follows.
+  std::int32_t term() {
+    if (atOperator('+') || atOperator('-')) {
+      const std::int16_t op = atOperator('+') ? kOpAdd : kOpSub;
+      ++pos_;
+      const std::int32_t operand = product();
+      if (operand < 0) return -1;
+      return add(op, operand, -1);
+    }
+    return product();
+  }
+
+  // factor (("*" | "/") factor)*
+  std::int32_t product() {
+    std::int32_t left = factor();
+    while (left >= 0 && (atOperator('*') || atOperator('/'))) {
+      const std::int16_t op = atOperator('*') ? kOpMul : kOpDiv;
+      ++pos_;
+      const std::int32_t right = factor();
+      if (right < 0) return -1;
+      left = add(op, left, right);
+    }
+    return left;
+  }
+
+  // ("+" | "-") factor | primary ["^" factor]
+  std::int32_t factor() {
+    if (++depth_ > kMaxFormulaDepth) {
+      tooDeep_ = true;
+      return -1;
+    }
+    std::int32_t result;
+    if (atOperator('+') || atOperator('-')) {
+      const std::int16_t op = atOperator('+') ? kOpAdd : kOpSub;
+      ++pos_;
+      const std::int32_t operand = factor();
+      result = operand < 0 ? -1 : add(op, operand, -1);
+    } else {
+      result = primary();
+      if (result >= 0 && atOperator('^')) {
+        ++pos_;
+        const std::int32_t exponent = factor();
+        result = exponent < 0 ? -1 : add(kOpPow, result, exponent);
+      }
+    }
+    --depth_;
+    return result;
+  }
+
+  // Contents of the parentheses opening at pos_, which must close at their match.
+  std::int32_t enclosed() {
+    const std::size_t open = pos_;
+    const std::ptrdiff_t close = match_[open];
+    if (close < 0) return -1;
+    ++pos_;
+    const std::int32_t inner = expression();
+    if (inner < 0 || pos_ != static_cast<std::size_t>(close)) return -1;
+    ++pos_;
+    return inner;
+  }
+
+  std::int32_t primary() {
+    if (pos_ >= tokens_.size()) return -1;
+    const Token& t = tokens_[pos_];
+    switch (t.kind) {
+      case TokenKind::X:
+        ++pos_;
+        return add(kOpX, -1, -1);
+      case TokenKind::Parameter:
+        ++pos_;
+        return add(t.code, -1, -1);
+      case TokenKind::Number:
+        ++pos_;
+        return add(kOpConstant, -1, -1, t.value);
+      case TokenKind::Function: {
+        ++pos_;
+        if (pos_ >= tokens_.size() || tokens_[pos_].kind != TokenKind::Open) return -1;
+        const std::int32_t argument = enclosed();
+        return argument < 0 ? -1 : add(t.code, argument, -1);
+      }
+      case TokenKind::Open: {
+        // One pair of parentheses around a group: ((a)) is refused, (a) and exp((a)) are not.
+        const std::size_t open = pos_;
+        const std::ptrdiff_t close = match_[open];
+        if (close > 0 && open + 1 < tokens_.size() && tokens_[open + 1].kind == TokenKind::Open &&
+            match_[open + 1] == close - 1) {
+          return -1;
+        }
+        return enclosed();
+      }
+      default:
+        return -1;
+    }
+  }
+
+  const std::vector<Token>& tokens_;
+  std::vector<Node>& nodes_;
+  std::vector<std::ptrdiff_t> match_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// Numbers the rows as the compiler always has: a node's operands take the next two free rows
+// (left, then right), the right operand is filled first, and row 1 is the root.
+bool emitRows(const std::vector<Node>& nodes, std::int32_t root, FormulaCode& code) {
+  struct Work {
+    std::int32_t node;
+    std::int32_t row;
+  };
+  std::vector<Work> stack{{root, 1}};
+  std::int32_t nextRow = 2;
+  std::int32_t constants = 0;
+  code.CodeRows.assign(nodes.size() + 2, {0, 0, 0});
+  code.Constants.assign(1, 0.0);
+  while (!stack.empty()) {
+    const Work w = stack.back();
+    stack.pop_back();
+    const Node& n = nodes[static_cast<std::size_t>(w.node)];
+    auto& row = code.CodeRows[static_cast<std::size_t>(w.row)];
+    if (n.op == kOpConstant) {
+      ++constants;
+      if (kOpConstant + constants > INT16_MAX) return false;
+      code.Constants.push_back(n.value);
+      row = {static_cast<std::int16_t>(kOpConstant + constants), 0, 0};
+      continue;
+    }
+    if (n.left < 0) {
+      row = {n.op, 0, 0};
+      continue;
+    }
+    const std::int32_t l = nextRow;
+    const std::int32_t r = n.right >= 0 ? nextRow + 1 : 0;
+    nextRow += n.right >= 0 ? 2 : 1;
+    if (nextRow - 1 > INT16_MAX) return false;
+    row = {n.op, static_cast<std::int16_t>(l), static_cast<std::int16_t>(r)};
+    stack.push_back({n.left, l});
+    if (n.right >= 0) stack.push_back({n.right, r});
+  }
+  code.RowCount = static_cast<std::int16_t>(nextRow - 1);
+  code.NextRow = static_cast<std::int16_t>(nextRow);
+  code.ConstantCount = static_cast<std::int16_t>(constants);
+  code.CodeRows.resize(static_cast<std::size_t>(code.RowCount) + 1);
+  code.NodeValues.assign(static_cast<std::size_t>(code.RowCount) + 1, 0.0);
+  code.BlockValues.assign((static_cast<std::size_t>(code.RowCount) + 1) * kFormulaBlock, 0.0);
+  return true;
+}
+
+void clearCode(FormulaCode& code) {
+  code.RowCount = 0;
+  code.NextRow = 2;
+  code.ConstantCount = 0;
+}
+
+inline bool finite(double v) {
+  return std::fabs(v) <= DBL_MAX;
+}
+
+// Checks that the rows reference only later rows, known opcodes and existing constants, and
+// that every parameter has an entry in both maps. Done once per evaluation call.
+bool codeUsable(const FormulaCode& code, std::span<const double> values,
+                std::span<const std::int16_t> index) {
+  const std::int32_t rows = code.RowCount;
+  if (code.CodeRows.size() <= static_cast<std::size_t>(rows) ||
+      code.NodeValues.size() <= static_cast<std::size_t>(rows)) {
+    return false;
+  }
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    const auto& r = code.CodeRows[static_cast<std::size_t>(i)];
+    const std::int16_t op = r[0];
+    if (op >= 1 && op <= 10) {
+      if (static_cast<std::size_t>(op) >= index.size()) return false;
+      const std::int16_t p = index[static_cast<std::size_t>(op)];
+      if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+    } else if (op > kOpConstant) {
+      if (op - kOpConstant > code.ConstantCount ||
+          static_cast<std::size_t>(op - kOpConstant) >= code.Constants.size()) {
+        return false;
+      }
+    } else if (op >= kOpAdd && op <= kOpSqrt3) {
+      const bool binary = op == kOpMul || op == kOpDiv || op == kOpPow ||
+                          ((op == kOpAdd || op == kOpSub) && r[2] != 0);
+      if (r[1] <= i || r[1] > rows) return false;
+      if (binary && (r[2] <= i || r[2] > rows)) return false;
+    } else if (op != kOpX) {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline double unary(std::int16_t op, double a) {
+  switch (op) {
+    case kOpExp:
+      return std::exp(a);
+    case kOpLog:
+      return std::log(a);
+    case kOpLog10:
+      return std::log(a) / std::log(10.0);
+    case kOpSqr:
+      return std::sqrt(a);
+    case kOpSqrt:
+      return std::pow(a, 0.5);
+    default:  // kOpSqrt3
+      return std::pow(a, 1.0 / 3.0);
+  }
+}
+
+}  // namespace
+
+void CompileFormulaText(const std::string& formula, const std::vector<std::string>& paramNames,
+                        std::int16_t paramCount, FormulaCode& code, std::string& token,
+                        std::int16_t& errorCode, std::int16_t& syntaxError) {
   token.clear();
   syntaxError = 0;
-  gFormulaCode.RowCount = 0;
-  const bool current = gFormulaCount >= 1 && gCurrentFormula >= 1 &&
-                       gCurrentFormula <= gFormulaCount &&
-                       static_cast<std::size_t>(gCurrentFormula) < gFormulas.size();
-  if (!current || gFormulas[static_cast<std::size_t>(gCurrentFormula)].Formula.empty()) {
+  clearCode(code);
+  if (formula.find_first_not_of(" \t") == std::string::npos) {
     errorCode = 3;
     return;
   }
-  errorCode = 0;
+  if (formula.size() > kMaxFormulaLength) {
+    errorCode = 4;
+    return;
+  }
+  std::vector<Token> tokens;
+  errorCode = tokenize(formula, paramNames, paramCount, tokens, token);
+  if (errorCode != 0) return;
+
+  std::vector<Node> nodes;
+  nodes.reserve(tokens.size());
+  Parser parser(tokens, nodes);
+  const std::int32_t root = parser.parse();
+  if (parser.tooDeep()) {
+    errorCode = 4;
+    return;
+  }
+  if (root < 0) {
+    syntaxError = -1;
+    return;
+  }
+  if (!emitRows(nodes, root, code)) {
+    clearCode(code);
+    errorCode = 4;
+  }
+}
+
+void CompileFormula(std::string& token, std::int16_t& errorCode, std::int16_t& syntaxError) {
+  const bool current = gFormulaCount >= 1 && gCurrentFormula >= 1 &&
+                       gCurrentFormula <= gFormulaCount &&
+                       static_cast<std::size_t>(gCurrentFormula) < gFormulas.size();
+  if (!current) {
+    token.clear();
+    syntaxError = 0;
+    clearCode(gFormulaCode);
+    errorCode = 3;
+    return;
+  }
+  const UserFormula& f = gFormulas[static_cast<std::size_t>(gCurrentFormula)];
+  CompileFormulaText(f.Formula, f.ParamName, f.NbParam, gFormulaCode, token, errorCode,
+                     syntaxError);
+}
+
+double EvaluateFormula(FormulaCode& code, double x, std::span<const double> ParamValues,
+                       std::span<const std::int16_t> ParamIndex, std::int16_t& Failed) {
+  if (code.RowCount <= 0) return 0;
+  if (!codeUsable(code, ParamValues, ParamIndex)) {
+    Failed = -1;
+    return 0;
+  }
+  double* v = code.NodeValues.data();
+  for (std::int32_t i = code.RowCount; i >= 1; --i) {
+    const auto& r = code.CodeRows[static_cast<std::size_t>(i)];
+    const std::int16_t op = r[0];
+    double value;
+    if (op == kOpX) {
+      value = x;
+    } else if (op <= 10) {
+      value = ParamValues[static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(op)])];
+    } else if (op > kOpConstant) {
+      value = code.Constants[static_cast<std::size_t>(op - kOpConstant)];
+    } else {
+      const double a = v[r[1]];
+      const double b = r[2] != 0 ? v[r[2]] : 0.0;
+      switch (op) {
+        case kOpAdd:
+          value = r[2] != 0 ? a + b : a;
+          break;
+        case kOpSub:
+          value = r[2] != 0 ? a - b : -a;
+          break;
+        case kOpMul:
+          value = a * b;
+          break;
+        case kOpDiv:
+          if (b == 0) {
+            Failed = -1;
+            return 0;
+          }
+          value = a / b;
+          break;
+        case kOpPow:
+          value = std::pow(a, b);
+          break;
+        default:
+          value = unary(op, a);
+          break;
+      }
+    }
+    if (!finite(value)) {
+      Failed = -1;
+      return 0;
+    }
+    v[i] = value;
+  }
+  Failed = 0;
+  return v[1];
+}
+
+double EvaluateFormula(double x, const std::vector<double>& ParamValues,
+                       const std::vector<std::int16_t>& ParamIndex, std::int16_t& Failed) {
+  return EvaluateFormula(gFormulaCode, x, ParamValues, ParamIndex, Failed);
+}
+
+bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count,
+                           std::span<const double> ParamValues,
+                           std::span<const std::int16_t> ParamIndex, double* out) {
+  if (code.RowCount <= 0) return false;
+  const std::size_t rows = static_cast<std::size_t>(code.RowCount);
+  if (!codeUsable(code, ParamValues, ParamIndex) ||
+      code.BlockValues.size() < (rows + 1) * kFormulaBlock) {
+    for (std::size_t p = 0; p < count; ++p) out[p] = 0;
+    return true;
+  }
+  double* const base = code.BlockValues.data();
+  for (std::size_t first = 0; first < count; first += kFormulaBlock) {
+    const std::size_t n = std::min<std::size_t>(kFormulaBlock, count - first);
+    const double* xs = x + first;
+    bool bad = false;
+    // Rows from the last to the first, each over the whole block of points.
+    for (std::size_t i = rows; i >= 1; --i) {
+      const auto& r = code.CodeRows[i];
+      const std::int16_t op = r[0];
+      double* v = base + i * kFormulaBlock;
+      const double* a = base + static_cast<std::size_t>(r[1]) * kFormulaBlock;
+      const double* b = base + static_cast<std::size_t>(r[2]) * kFormulaBlock;
+      if (op == kOpX) {
+        for (std::size_t p = 0; p < n; ++p) v[p] = xs[p];
+      } else if (op <= 10 || op > kOpConstant) {
+        const double c =
+            op <= 10
+                ? ParamValues[static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(op)])]
+                : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
+        for (std::size_t p = 0; p < n; ++p) v[p] = c;
+      } else {
+        switch (op) {
+          case kOpAdd:
+            if (r[2] != 0) {
+              for (std::size_t p = 0; p < n; ++p) v[p] = a[p] + b[p];
+            } else {
+              for (std::size_t p = 0; p < n; ++p) v[p] = a[p];
+            }
+            break;
+          case kOpSub:
+            if (r[2] != 0) {
+              for (std::size_t p = 0; p < n; ++p) v[p] = a[p] - b[p];
+            } else {
+              for (std::size_t p = 0; p < n; ++p) v[p] = -a[p];
+            }
+            break;
+          case kOpMul:
+            for (std::size_t p = 0; p < n; ++p) v[p] = a[p] * b[p];
+            break;
+          case kOpDiv: {
+            // A zero divisor is a failure; divide by 1 there and redo the block point by point.
+            bool zero = false;
+            for (std::size_t p = 0; p < n; ++p) {
+              zero |= b[p] == 0;
+              v[p] = a[p] / (b[p] == 0 ? 1.0 : b[p]);
+            }
+            bad |= zero;
+            break;
+          }
+          case kOpPow:
+            for (std::size_t p = 0; p < n; ++p) v[p] = std::pow(a[p], b[p]);
+            break;
+          case kOpExp:
+            for (std::size_t p = 0; p < n; ++p) v[p] = std::exp(a[p]);
+            break;
+          default:
+            for (std::size_t p = 0; p < n; ++p) v[p] = unary(op, a[p]);
+            break;
+        }
+      }
+      bool ok = true;
+      for (std::size_t p = 0; p < n; ++p) ok &= finite(v[p]);
+      bad |= !ok;
+    }
+    if (!bad) {
+      for (std::size_t p = 0; p < n; ++p) out[first + p] = base[kFormulaBlock + p];
+    } else {
+      std::int16_t failed = 0;
+      for (std::size_t p = 0; p < n; ++p) {
+        out[first + p] = EvaluateFormula(code, xs[p], ParamValues, ParamIndex, failed);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace fit

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/data3d.h"
 #include "fuzz_input.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const std::string text = fuzz::WorkFile("out.fx3a");
   static const std::string binary = fuzz::WorkFile("out.dat");
   fuzz::WriteInput(in, bytes, size);
-  app::gDecimalSeparator = size % 2 == 0 ? "." : ",";
+  core::gDecimalSeparator = size % 2 == 0 ? "." : ",";
 
   data::Data3D d;
   std::string timeUnit = "keep", valueUnit = "keep";

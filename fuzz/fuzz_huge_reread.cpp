@@ -34,24 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   data::TraceReadResult r = data::ReadTraceFile(in);
   if (!r.ok() || r.trace.Header.Decimation == 0) return 0;
 
-  graph::DataSet slot;
+  data::DataSet slot;
   slot.X = r.trace.X;
   slot.Y = r.trace.Y;
   slot.PointCount = r.trace.Count;
   slot.Header = r.trace.Header;
   slot.FileName = in;
   const double lo = slot.Header.FirstX, hi = slot.Header.LastX, span = hi - lo;
-  graph::AxisRange previous{lo - 1, hi + 1, 0, 0};
+  data::AxisRange previous{lo - 1, hi + 1, 0, 0};
   for (std::size_t i = 0; i + 8 <= size || i == 0; i += 8) {
     double a = lo + span * (at(bytes, size, i) * 1.2 - 0.1);
     double b = lo + span * (at(bytes, size, i + 4) * 1.2 - 0.1);
     if (a > b) std::swap(a, b);
-    graph::AxisRange z{a, b, 0, 0};
+    data::AxisRange z{a, b, 0, 0};
     if (data::ReloadHugeTraceRange(slot, false, z, previous, "s", 0, 0, false)) {
       fuzz::Check(slot.PointCount >= 1 && slot.PointCount <= 2 * data::kWholeRangeBelow &&
                   slot.X.size() > static_cast<std::size_t>(slot.PointCount) &&
                   slot.Header.Decimation >= 1);
-      graph::DataSet again = slot;
+      data::DataSet again = slot;
       again.Header.Decimation = 2;  // not a whole range: read it again
       fuzz::Check(data::ReloadHugeTraceRange(again, false, z, previous, "s", 0, 0, false));
       fuzz::Check(again.PointCount == slot.PointCount &&

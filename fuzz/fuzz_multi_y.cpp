@@ -13,8 +13,8 @@
 
 namespace {
 
-graph::PlotSet window(int occupied) {
-  graph::PlotSet set;
+data::PlotSet window(int occupied) {
+  data::PlotSet set;
   for (int k = 1; k <= occupied; ++k) {
     set.Slot[static_cast<std::size_t>(k)].FileName = "taken";
     set.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
@@ -30,24 +30,24 @@ void checkRead(const std::string& in, int occupied, bool forceXY) {
   data::ReadFileComment(in, text, error);
   const bool units = data::ReadFileUnits(in, x, y);
 
-  graph::PlotSet set = window(occupied);
+  data::PlotSet set = window(occupied);
   data::MarkerList markers;
   markers.Count = 3;
   const std::int16_t n = data::ReadMultiYFile(in, set, nullptr, markers);
-  fuzz::Check(n >= -1 && n <= graph::kMaxSlots);
+  fuzz::Check(n >= -1 && n <= data::kMaxSlots);
   if (n <= 0) {
     fuzz::Check(set.PlotCount == occupied && markers.Count == 3);
-    for (int k = occupied + 1; k <= graph::kMaxSlots; ++k)
+    for (int k = occupied + 1; k <= data::kMaxSlots; ++k)
       fuzz::Check(set.Slot[static_cast<std::size_t>(k)].isFree());
     return;
   }
-  fuzz::Check(set.PlotCount == occupied + n && n + occupied <= graph::kMaxSlots);
+  fuzz::Check(set.PlotCount == occupied + n && n + occupied <= data::kMaxSlots);
   fuzz::Check(markers.Count >= 0 && markers.Count <= data::kMaxMarkers);
   fuzz::Check(units && data::ReadMultiYComment(in, text, error));
   data::LegendSelection selected{};
   for (int i = occupied + 1; i <= set.PlotCount; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     fuzz::Check(s.FileName == in && s.PointCount >= 1 &&
                 s.X.size() > static_cast<std::size_t>(s.PointCount) &&
                 s.Y.size() > static_cast<std::size_t>(s.PointCount));
@@ -57,14 +57,14 @@ void checkRead(const std::string& in, int occupied, bool forceXY) {
 
   // Written back, the loaded rows read back as as many columns.
   const int reference = set.SlotOrder[static_cast<std::size_t>(occupied) + 1];
-  const graph::DataSet& r = set.Slot[static_cast<std::size_t>(reference)];
+  const data::DataSet& r = set.Slot[static_cast<std::size_t>(reference)];
   data::SlotArrays Y;
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
+  for (int k = 1; k <= data::kMaxSlots; ++k)
     Y[static_cast<std::size_t>(k)] = set.Slot[static_cast<std::size_t>(k)].Y;
   fuzz::Check(data::WriteMultiYData(out, r.X, Y, set, selected, reference, markers, 1, r.PointCount,
                                     r.Header.FirstX, forceXY)
                   .ok());
-  graph::PlotSet again;
+  data::PlotSet again;
   data::MarkerList m2;
   fuzz::Check(data::ReadMultiYFile(out, again, nullptr, m2) == n);
   fuzz::Check(again.Slot[1].PointCount == r.PointCount && m2.Count == markers.Count);

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
+#include "core/numeric.h"
+#include "data/trace_arrays.h"
 #include "graph/plot_slots.h"
 
 namespace graph {
 
 namespace {
 
-int ShownCount(const PlotSet& set) {
-  return std::clamp<int>(set.PlotCount, 0, kMaxSlots);
+int ShownCount(const data::PlotSet& set) {
+  return std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
 }
 
 }  // namespace
 
-std::int32_t HeldPointCount(const DataSet& d) {
+std::int32_t HeldPointCount(const data::DataSet& d) {
   const auto held = static_cast<std::int32_t>(std::min(d.X.size(), d.Y.size())) - 1;
   return std::clamp(d.PointCount, 0, std::max(held, 0));
 }
@@ -28,7 +28,7 @@ void AddAutoscaleMargin(double& min, double& max) {
   min -= m;
 }
 
-bool AllPlotsXRange(const PlotSet& set, double& xMin, double& xMax) {
+bool AllPlotsXRange(const data::PlotSet& set, double& xMin, double& xMax) {
   bool found = false;
   double lo = 0, hi = 0;
   for (int i = 1; i <= ShownCount(set); ++i) {
@@ -40,28 +40,29 @@ bool AllPlotsXRange(const PlotSet& set, double& xMin, double& xMax) {
     found = true;
   }
   if (!found) return false;
-  app::RangeToDisplayUnits(lo, hi, xMin, xMax, set.XUnit, set.XMilli);
+  data::RangeToDisplayUnits(lo, hi, xMin, xMax, set.XUnit, set.XMilli);
   return true;
 }
 
-bool ActivePlotXRange(const PlotSet& set, double& xMin, double& xMax) {
+bool ActivePlotXRange(const data::PlotSet& set, double& xMin, double& xMax) {
   if (!IsSlotNumber(set.ActiveSlot)) return false;
   const data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header;
-  app::RangeToDisplayUnits(h.FirstX, h.LastX, xMin, xMax, set.XUnit, set.XMilli);
+  data::RangeToDisplayUnits(h.FirstX, h.LastX, xMin, xMax, set.XUnit, set.XMilli);
   return true;
 }
 
-bool AllPlotsYRange(const PlotSet& set, double xMin, double xMax, double& yMin, double& yMax) {
+bool AllPlotsYRange(const data::PlotSet& set, double xMin, double xMax, double& yMin,
+                    double& yMax) {
   bool found = false;
   double lo = 0, hi = 0;
   for (int i = 1; i <= ShownCount(set); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsSlotNumber(k)) continue;
-    const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     const std::int32_t n = HeldPointCount(d);
     if (n < 1) continue;
     double min = 0, max = 0;
-    app::YExtremesInXRange(d.X, d.Y, n, xMin, xMax, min, max);
+    data::YExtremesInXRange(d.X, d.Y, n, xMin, xMax, min, max);
     if (!found || min < lo) lo = min;
     if (!found || max > hi) hi = max;
     found = true;
@@ -73,21 +74,22 @@ bool AllPlotsYRange(const PlotSet& set, double xMin, double xMax, double& yMin, 
   return true;
 }
 
-bool SlotYRange(const PlotSet& set, int k, double xMin, double xMax, double& yMin, double& yMax) {
+bool SlotYRange(const data::PlotSet& set, int k, double xMin, double xMax, double& yMin,
+                double& yMax) {
   if (!IsSlotNumber(k)) return false;
-  const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   const std::int32_t n = HeldPointCount(d);
   if (n < 1) return false;
-  app::YRangeWithMargin(d.X, d.Y, n, xMin, xMax, yMin, yMax);
+  data::YRangeWithMargin(d.X, d.Y, n, xMin, xMax, yMin, yMax);
   return true;
 }
 
-bool WholeSlotYRange(const PlotSet& set, int k, double& yMin, double& yMax) {
+bool WholeSlotYRange(const data::PlotSet& set, int k, double& yMin, double& yMax) {
   if (!IsSlotNumber(k)) return false;
-  const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   const std::int32_t n = HeldPointCount(d);
   if (n < 1) return false;
-  app::WholeYRangeWithMargin(d.Y, n, yMin, yMax);
+  data::WholeYRangeWithMargin(d.Y, n, yMin, yMax);
   return true;
 }
 

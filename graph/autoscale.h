@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -17,22 +17,23 @@ void AddAutoscaleMargin(double& min, double& max);
 // Smallest FirstX and largest LastX over the traces at legend positions 1..PlotCount, in the
 // display units of the set (milli display of "s": x 1000; of any other unit: wavenumbers, the
 // two ends exchanged). False, leaving the outputs alone, when no trace is shown.
-bool AllPlotsXRange(const PlotSet& set, double& xMin, double& xMax);
+bool AllPlotsXRange(const data::PlotSet& set, double& xMin, double& xMax);
 
 // FirstX and LastX of the active slot in display units (a reversed pair stays reversed). False
 // when the active slot is not a slot number.
-bool ActivePlotXRange(const PlotSet& set, double& xMin, double& xMax);
+bool ActivePlotXRange(const data::PlotSet& set, double& xMin, double& xMax);
 
 // Extremes of Y over the samples of every trace shown whose X lies in xMin..xMax (the sample
-// rule of app::YExtremesInXRange), with the margin. Traces without points count for nothing;
+// rule of data::YExtremesInXRange), with the margin. Traces without points count for nothing;
 // false, leaving the outputs alone, when no trace has a point.
-bool AllPlotsYRange(const PlotSet& set, double xMin, double xMax, double& yMin, double& yMax);
+bool AllPlotsYRange(const data::PlotSet& set, double xMin, double xMax, double& yMin, double& yMax);
 
 // The same for slot k alone: inside xMin..xMax, or over all its samples.
-bool SlotYRange(const PlotSet& set, int k, double xMin, double xMax, double& yMin, double& yMax);
-bool WholeSlotYRange(const PlotSet& set, int k, double& yMin, double& yMax);
+bool SlotYRange(const data::PlotSet& set, int k, double xMin, double xMax, double& yMin,
+                double& yMax);
+bool WholeSlotYRange(const data::PlotSet& set, int k, double& yMin, double& yMax);
 
 // Points of the slot that its arrays really hold (PointCount, at most the arrays' length).
-std::int32_t HeldPointCount(const DataSet& d);
+std::int32_t HeldPointCount(const data::DataSet& d);
 
 }  // namespace graph

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/numeric.h"
-#include "app/settings_access.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
 
 namespace graph {
 
@@ -71,11 +71,11 @@ double RoundToStepDecimals(double value, double step) {
 }
 
 std::string AxisLimitText(double value) {
-  return app::FormatSignificant(value, 4, true);
+  return core::FormatSignificant(value, 4, true);
 }
 
 double AxisLimitValue(std::string_view text) {
-  return app::ParseNumberPrefix(text);
+  return core::ParseNumberPrefix(text);
 }
 
 std::string StepLimitText(int direction, double value, double increment) {

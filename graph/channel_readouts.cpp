@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "acq/daq_board.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "data/plot_set.h"
 #include "graph/display_units.h"
 
 namespace graph {
@@ -13,9 +13,9 @@ namespace {
 constexpr int kMaxReadouts = 4;
 
 // The trace of a slot when it holds point n.
-const DataSet* traceWithPoint(const PlotSet& set, int slot, std::int32_t n) {
-  if (slot < 1 || slot > kMaxSlots) return nullptr;
-  const DataSet& d = set.Slot[static_cast<std::size_t>(slot)];
+const data::DataSet* traceWithPoint(const data::PlotSet& set, int slot, std::int32_t n) {
+  if (slot < 1 || slot > data::kMaxSlots) return nullptr;
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(slot)];
   if (n >= static_cast<std::int32_t>(d.Y.size())) return nullptr;
   return &d;
 }
@@ -23,7 +23,7 @@ const DataSet* traceWithPoint(const PlotSet& set, int slot, std::int32_t n) {
 }  // namespace
 
 bool UpdateChannelReadouts(std::span<const std::int16_t> channelSlot, std::int16_t channelCount,
-                           const PlotSet& set, std::int32_t n, std::int16_t milliY,
+                           const data::PlotSet& set, std::int32_t n, std::int16_t milliY,
                            std::span<double> means, ReadoutMode mode, std::int32_t c,
                            std::int16_t d, ChannelReadoutTexts& texts) {
   if (n <= 0) return false;
@@ -31,7 +31,7 @@ bool UpdateChannelReadouts(std::span<const std::int16_t> channelSlot, std::int16
   const int room = static_cast<int>(std::min(channelSlot.size(), means.size())) - 1;
   const int count = std::clamp<int>(channelCount, 0, std::max(0, std::min(kMaxReadouts, room)));
   for (int i = 1; i <= count; ++i) {
-    const DataSet* trace = traceWithPoint(set, channelSlot[static_cast<std::size_t>(i)], n);
+    const data::DataSet* trace = traceWithPoint(set, channelSlot[static_cast<std::size_t>(i)], n);
     if (!trace) continue;
     const std::vector<double>& y = trace->Y;
     double& mean = means[static_cast<std::size_t>(i)];
@@ -52,11 +52,11 @@ bool UpdateChannelReadouts(std::span<const std::int16_t> channelSlot, std::int16
   }
   for (int i = 1; i <= count; ++i) {
     const int slot = channelSlot[static_cast<std::size_t>(i)];
-    const DataSet* trace = traceWithPoint(set, slot, n);
+    const data::DataSet* trace = traceWithPoint(set, slot, n);
     if (!trace) continue;
     const auto k = static_cast<std::size_t>(i);
-    texts.Measure[k] = app::FormatSignificant(trace->Y[static_cast<std::size_t>(n)], 3, true);
-    if (slot == acq::TemperatureSignalSlot() && app::gPeltierInstalled) {
+    texts.Measure[k] = core::FormatSignificant(trace->Y[static_cast<std::size_t>(n)], 3, true);
+    if (slot == data::kTemperatureSignalSlot && core::gPeltierInstalled) {
       texts.Unit[k] =
           "\xB0"
           "C";

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -30,7 +30,7 @@ struct ChannelReadoutTexts {
 // nothing, when n <= 0 or a Scroll with c = 0. A channel whose slot is outside 1..10 or holds no
 // point n is left blank. Texts are Windows-1252.
 bool UpdateChannelReadouts(std::span<const std::int16_t> channelSlot, std::int16_t channelCount,
-                           const PlotSet& set, std::int32_t n, std::int16_t milliY,
+                           const data::PlotSet& set, std::int32_t n, std::int16_t milliY,
                            std::span<double> means, ReadoutMode mode, std::int32_t c,
                            std::int16_t d, ChannelReadoutTexts& texts);
 

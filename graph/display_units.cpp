@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
+#include "core/numeric.h"
+#include "data/trace_arrays.h"
 #include "graph/plot_slots.h"
 
 namespace graph {
@@ -18,7 +18,7 @@ constexpr double kUnMilli = 0.001;
 constexpr double kWavenumberScale = 1e7;
 
 // Points of slot k that both arrays really hold.
-std::int32_t HeldPoints(const DataSet& d) {
+std::int32_t HeldPoints(const data::DataSet& d) {
   const auto upper = static_cast<std::int32_t>(std::min(d.X.size(), d.Y.size())) - 1;
   return std::max<std::int32_t>(0, std::min(d.PointCount, upper));
 }
@@ -28,13 +28,13 @@ Array Head(const Array& a, std::int32_t n) {
 }
 
 // The array still holds, bit for bit, what the conversion left in it.
-bool Unchanged(const Array& a, const UnitMemo& memo, std::int32_t n) {
+bool Unchanged(const Array& a, const data::UnitMemo& memo, std::int32_t n) {
   return memo.ShownValues.size() == static_cast<std::size_t>(n) + 1 &&
          memo.FileValues.size() == memo.ShownValues.size() &&
          std::equal(memo.ShownValues.begin() + 1, memo.ShownValues.end(), a.begin() + 1);
 }
 
-void Restore(Array& a, const UnitMemo& memo) {
+void Restore(Array& a, const data::UnitMemo& memo) {
   std::copy(memo.FileValues.begin() + 1, memo.FileValues.end(), a.begin() + 1);
 }
 
@@ -44,10 +44,10 @@ void Reverse(Array& a, std::int32_t n) {
 }
 
 // The Y array of a slot was reversed end for end: its kept copies follow.
-void ReverseMemo(UnitMemo& memo, std::int32_t n) {
+void ReverseMemo(data::UnitMemo& memo, std::int32_t n) {
   if (memo.ShownValues.size() != static_cast<std::size_t>(n) + 1 ||
       memo.FileValues.size() != memo.ShownValues.size()) {
-    memo = UnitMemo{};
+    memo = data::UnitMemo{};
     return;
   }
   Reverse(memo.FileValues, n);
@@ -55,10 +55,10 @@ void ReverseMemo(UnitMemo& memo, std::int32_t n) {
 }
 
 // Slots shown at legend positions 1..PlotCount, each once.
-std::vector<int> ShownSlots(const PlotSet& set) {
+std::vector<int> ShownSlots(const data::PlotSet& set) {
   std::vector<int> slots;
-  std::array<bool, kMaxSlots + 1> seen{};
-  const int count = std::clamp<int>(set.PlotCount, 0, kMaxSlots);
+  std::array<bool, data::kMaxSlots + 1> seen{};
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
   for (int i = 1; i <= count; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (IsSlotNumber(k) && !seen[static_cast<std::size_t>(k)]) {
@@ -76,8 +76,8 @@ bool IsWavelength(std::string_view unit) {
 void ConvertLimits(double& min, double& max, bool wavenumbers, double factor) {
   if (wavenumbers) {
     std::int16_t flag = 0;
-    const double newMin = app::SafeDivide(kWavenumberScale, max, flag);
-    const double newMax = app::SafeDivide(kWavenumberScale, min, flag);
+    const double newMin = core::SafeDivide(kWavenumberScale, max, flag);
+    const double newMax = core::SafeDivide(kWavenumberScale, min, flag);
     min = newMin;
     max = newMax;
   } else {
@@ -86,7 +86,7 @@ void ConvertLimits(double& min, double& max, bool wavenumbers, double factor) {
   }
 }
 
-void ConvertRange(RangeMemo& memo, double& min, double& max, bool toMilli, bool wavenumbers) {
+void ConvertRange(data::RangeMemo& memo, double& min, double& max, bool toMilli, bool wavenumbers) {
   if (toMilli) {
     memo.FileMin = min;
     memo.FileMax = max;
@@ -102,7 +102,7 @@ void ConvertRange(RangeMemo& memo, double& min, double& max, bool toMilli, bool 
   } else {
     ConvertLimits(min, max, wavenumbers, kUnMilli);
   }
-  memo = RangeMemo{};
+  memo = data::RangeMemo{};
 }
 
 }  // namespace
@@ -170,31 +170,31 @@ bool HasNoMilliDisplay(std::string_view unit) {
   return false;
 }
 
-bool FirstXPositiveInAllPlots(const PlotSet& set) {
-  const int count = std::clamp<int>(set.PlotCount, 0, kMaxSlots);
+bool FirstXPositiveInAllPlots(const data::PlotSet& set) {
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
   for (int i = 1; i <= count; ++i) {
     if (!(SlotPointX(set.SlotOrder[static_cast<std::size_t>(i)], 1, set) > 0)) return false;
   }
   return true;
 }
 
-void ConvertPlotsX(PlotSet& set, bool toMilli) {
+void ConvertPlotsX(data::PlotSet& set, bool toMilli) {
   const bool wavenumbers = IsWavelength(set.XUnit);
   for (int k : ShownSlots(set)) {
-    DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     const std::int32_t n = HeldPoints(d);
-    UnitMemo& memo = set.UnitMemo.X[static_cast<std::size_t>(k)];
+    data::UnitMemo& memo = set.UnitMemo.X[static_cast<std::size_t>(k)];
     if (n < 1) {
-      memo = UnitMemo{};
+      memo = data::UnitMemo{};
       continue;
     }
     if (toMilli) {
       memo.FileValues = Head(d.X, n);
       if (wavenumbers) {
-        app::NmToWavenumber(d.X, d.Y, n);
+        data::NmToWavenumber(d.X, d.Y, n);
         ReverseMemo(set.UnitMemo.Y[static_cast<std::size_t>(k)], n);
       } else {
-        app::ScaleArray(d.X, kMilli, n);
+        data::ScaleArray(d.X, kMilli, n);
       }
       memo.ShownValues = Head(d.X, n);
       continue;
@@ -205,47 +205,47 @@ void ConvertPlotsX(PlotSet& set, bool toMilli) {
         Restore(d.X, memo);
         Reverse(d.Y, n);
       } else {
-        app::NmToWavenumber(d.X, d.Y, n);
+        data::NmToWavenumber(d.X, d.Y, n);
       }
       ReverseMemo(set.UnitMemo.Y[static_cast<std::size_t>(k)], n);
     } else if (exact) {
       Restore(d.X, memo);
     } else {
-      app::ScaleArray(d.X, kUnMilli, n);
+      data::ScaleArray(d.X, kUnMilli, n);
     }
-    memo = UnitMemo{};
+    memo = data::UnitMemo{};
   }
 }
 
-void ConvertPlotsY(PlotSet& set, bool toMilli) {
+void ConvertPlotsY(data::PlotSet& set, bool toMilli) {
   for (int k : ShownSlots(set)) {
-    DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     const std::int32_t n = HeldPoints(d);
-    UnitMemo& memo = set.UnitMemo.Y[static_cast<std::size_t>(k)];
+    data::UnitMemo& memo = set.UnitMemo.Y[static_cast<std::size_t>(k)];
     if (n < 1) {
-      memo = UnitMemo{};
+      memo = data::UnitMemo{};
       continue;
     }
     if (toMilli) {
       memo.FileValues = Head(d.Y, n);
-      app::ScaleArray(d.Y, kMilli, n);
+      data::ScaleArray(d.Y, kMilli, n);
       memo.ShownValues = Head(d.Y, n);
       continue;
     }
     if (Unchanged(d.Y, memo, n)) {
       Restore(d.Y, memo);
     } else {
-      app::ScaleArray(d.Y, kUnMilli, n);
+      data::ScaleArray(d.Y, kUnMilli, n);
     }
-    memo = UnitMemo{};
+    memo = data::UnitMemo{};
   }
 }
 
-void ConvertRangeX(PlotSet& set, AxisRange& range, bool toMilli) {
+void ConvertRangeX(data::PlotSet& set, data::AxisRange& range, bool toMilli) {
   ConvertRange(set.UnitMemo.XRange, range.XMin, range.XMax, toMilli, IsWavelength(set.XUnit));
 }
 
-void ConvertRangeY(PlotSet& set, AxisRange& range, bool toMilli) {
+void ConvertRangeY(data::PlotSet& set, data::AxisRange& range, bool toMilli) {
   ConvertRange(set.UnitMemo.YRange, range.YMin, range.YMax, toMilli, false);
 }
 
@@ -253,19 +253,19 @@ void ToStandardUnits(std::vector<double>& targetX, std::vector<double>& targetY,
                      std::int32_t& targetCount, const std::vector<double>& sourceX,
                      const std::vector<double>& sourceY, std::int32_t sourceCount,
                      std::string_view XUnit, std::int16_t XMilli, std::int16_t YMilli) {
-  app::CopyXYArrays(targetX, targetY, targetCount, sourceX, sourceY, sourceCount);
+  data::CopyXYArrays(targetX, targetY, targetCount, sourceX, sourceY, sourceCount);
   // Back by the same rule that converted: only wavelengths were shown as wavenumbers.
   if (XMilli) {
     if (IsWavelength(XUnit)) {
-      app::NmToWavenumber(targetX, targetY, targetCount);
+      data::NmToWavenumber(targetX, targetY, targetCount);
     } else {
-      app::ScaleArray(targetX, kUnMilli, targetCount);
+      data::ScaleArray(targetX, kUnMilli, targetCount);
     }
   }
-  if (YMilli) app::ScaleArray(targetY, kUnMilli, targetCount);
+  if (YMilli) data::ScaleArray(targetY, kUnMilli, targetCount);
 }
 
-void SlotToStandardUnits(const PlotSet& set, int k, std::vector<double>& targetX,
+void SlotToStandardUnits(const data::PlotSet& set, int k, std::vector<double>& targetX,
                          std::vector<double>& targetY, std::int32_t& targetCount) {
   if (!IsSlotNumber(k)) {
     targetX.assign(1, 0.0);
@@ -273,28 +273,28 @@ void SlotToStandardUnits(const PlotSet& set, int k, std::vector<double>& targetX
     targetCount = 0;
     return;
   }
-  const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   const std::int32_t n = HeldPoints(d);
-  app::CopyXYArrays(targetX, targetY, targetCount, d.X, d.Y, n);
+  data::CopyXYArrays(targetX, targetY, targetCount, d.X, d.Y, n);
   if (n < 1) return;
   if (set.YMilli) {
-    const UnitMemo& memo = set.UnitMemo.Y[static_cast<std::size_t>(k)];
+    const data::UnitMemo& memo = set.UnitMemo.Y[static_cast<std::size_t>(k)];
     if (Unchanged(d.Y, memo, n)) {
       Restore(targetY, memo);
     } else {
-      app::ScaleArray(targetY, kUnMilli, n);
+      data::ScaleArray(targetY, kUnMilli, n);
     }
   }
   if (set.XMilli) {
-    const UnitMemo& memo = set.UnitMemo.X[static_cast<std::size_t>(k)];
+    const data::UnitMemo& memo = set.UnitMemo.X[static_cast<std::size_t>(k)];
     const bool wavenumbers = IsWavelength(set.XUnit);
     if (Unchanged(d.X, memo, n)) {
       Restore(targetX, memo);
       if (wavenumbers) Reverse(targetY, n);
     } else if (wavenumbers) {
-      app::NmToWavenumber(targetX, targetY, n);
+      data::NmToWavenumber(targetX, targetY, n);
     } else {
-      app::ScaleArray(targetX, kUnMilli, n);
+      data::ScaleArray(targetX, kUnMilli, n);
     }
   }
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -30,18 +30,18 @@ bool HasNoMilliDisplay(std::string_view unit);
 
 // Whether the first X of every trace shown (legend positions 1..PlotCount) is above 0, which the
 // wavenumber conversion needs.
-bool FirstXPositiveInAllPlots(const PlotSet& set);
+bool FirstXPositiveInAllPlots(const data::PlotSet& set);
 
 // X of every trace shown, to the milli display (toMilli) or back, in place, by the set's XUnit.
 // For "nm" the caller has checked FirstXPositiveInAllPlots; a trace without points is skipped.
-void ConvertPlotsX(PlotSet& set, bool toMilli);
+void ConvertPlotsX(data::PlotSet& set, bool toMilli);
 // Y of every trace shown, x 1000 or back.
-void ConvertPlotsY(PlotSet& set, bool toMilli);
+void ConvertPlotsY(data::PlotSet& set, bool toMilli);
 
 // The displayed X (Y) limits to the milli display or back: x 1000 and x 0.001, or for "nm"
 // 1e7 / XMax .. 1e7 / XMin (a limit of 0 gives the guard value of SafeDivide).
-void ConvertRangeX(PlotSet& set, AxisRange& range, bool toMilli);
-void ConvertRangeY(PlotSet& set, AxisRange& range, bool toMilli);
+void ConvertRangeX(data::PlotSet& set, data::AxisRange& range, bool toMilli);
+void ConvertRangeY(data::PlotSet& set, data::AxisRange& range, bool toMilli);
 
 // A copy of one trace in file units: target = source (1..sourceCount), then X back from the
 // milli display when XMilli is set ("nm": wavenumbers to nm with both arrays reversed, else
@@ -52,7 +52,7 @@ void ToStandardUnits(std::vector<double>& targetX, std::vector<double>& targetY,
                      std::string_view XUnit, std::int16_t XMilli, std::int16_t YMilli);
 // The same for slot k of the set, with the exact file-unit values where the set still keeps
 // them. k outside 1..10: empty arrays and a count of 0.
-void SlotToStandardUnits(const PlotSet& set, int k, std::vector<double>& targetX,
+void SlotToStandardUnits(const data::PlotSet& set, int k, std::vector<double>& targetX,
                          std::vector<double>& targetY, std::int32_t& targetCount);
 
 }  // namespace graph

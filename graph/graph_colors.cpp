@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
-#include "app/settings_access.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
 #include "graph/graph_state.h"
 
 namespace graph {
@@ -28,7 +28,7 @@ std::int32_t Compose(int r, int g, int b) {
 }
 
 std::int32_t ListValue(const std::string& piece) {
-  const double v = app::RoundHalfEven(app::ParseNumberPrefix(piece));
+  const double v = core::RoundHalfEven(core::ParseNumberPrefix(piece));
   if (!std::isfinite(v) || v < std::numeric_limits<std::int32_t>::min() ||
       v > std::numeric_limits<std::int32_t>::max()) {
     return 0;
@@ -41,7 +41,7 @@ std::array<std::int32_t, 12> SplitColorList(std::string list, int count) {
   std::array<std::int32_t, 12> values{};
   for (int i = 0; i < count && !list.empty(); ++i) {
     std::string head;
-    app::SplitAtSeparator(list, head, ", ");
+    core::SplitAtSeparator(list, head, ", ");
     values[static_cast<std::size_t>(i)] = ListValue(head);
   }
   return values;
@@ -51,7 +51,7 @@ std::array<std::int32_t, 12> SplitColorList(std::string list, int count) {
 
 std::string ColorListText() {
   std::string text = std::to_string(gPlotAreaColor);
-  for (int k = 1; k <= kMaxSlots; ++k) text += ", " + std::to_string(gTraceColors[k]);
+  for (int k = 1; k <= data::kMaxSlots; ++k) text += ", " + std::to_string(gTraceColors[k]);
   text += ", " + std::to_string(gGraphColor);
   return text;
 }
@@ -59,19 +59,19 @@ std::string ColorListText() {
 void ApplyColorList(std::string list) {
   const auto v = SplitColorList(std::move(list), 12);
   gPlotAreaColor = v[0];
-  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = v[static_cast<std::size_t>(k)];
+  for (int k = 1; k <= data::kMaxSlots; ++k) gTraceColors[k] = v[static_cast<std::size_t>(k)];
   gGraphColor = v[11];
-  app::UpdateCursorColor();
+  graph::UpdateCursorColor();
 }
 
 void RestoreDefaultColors() {
   const auto v = SplitColorList(kDefaultColorList, 11);
   gPlotAreaColor = v[0];
-  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = v[static_cast<std::size_t>(k)];
+  for (int k = 1; k <= data::kMaxSlots; ++k) gTraceColors[k] = v[static_cast<std::size_t>(k)];
   gGridColor = kDefaultGridColor;
   gBaseLineColor = kDefaultBaseLineColor;
   gGraphColor = kDefaultGraphColor;
-  app::UpdateCursorColor();
+  graph::UpdateCursorColor();
 }
 
 std::int32_t PaletteColor(int n) {
@@ -83,7 +83,8 @@ std::int32_t PaletteColor(int n) {
 void ColorDialogModel::load() {
   selected_ = kPlotArea;
   preview_[kPlotArea] = gPlotAreaColor;
-  for (int k = 1; k <= kMaxSlots; ++k) preview_[static_cast<std::size_t>(k)] = gTraceColors[k];
+  for (int k = 1; k <= data::kMaxSlots; ++k)
+    preview_[static_cast<std::size_t>(k)] = gTraceColors[k];
   preview_[kBaseLine] = gBaseLineColor;
   preview_[kGrid] = gGridColor;
   preview_[kBorder] = gGraphColor;
@@ -114,12 +115,13 @@ std::array<int, 3> ColorDialogModel::selectedRgb() const {
 }
 
 void ColorDialogModel::apply() const {
-  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = preview_[static_cast<std::size_t>(k)];
+  for (int k = 1; k <= data::kMaxSlots; ++k)
+    gTraceColors[k] = preview_[static_cast<std::size_t>(k)];
   gPlotAreaColor = preview_[kPlotArea];
   gGridColor = preview_[kGrid];
   gBaseLineColor = preview_[kBaseLine];
   gGraphColor = preview_[kBorder];
-  app::UpdateCursorColor();
+  graph::UpdateCursorColor();
 }
 
 void ColorDialogModel::restoreDefaults() {
@@ -127,6 +129,10 @@ void ColorDialogModel::restoreDefaults() {
   const int keep = selected_;
   load();
   selected_ = keep;
+}
+
+void UpdateCursorColor() {
+  gCursorColor = gPlotAreaColor > 9437184 ? 8421504 : 15790320;
 }
 
 }  // namespace graph

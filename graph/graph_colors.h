@@ -67,4 +67,7 @@ class ColorDialogModel {
   std::array<std::int32_t, kElementCount> preview_{};
 };
 
+// gCursorColor contrasting with the plot area: grey on a light area, near white on a dark one.
+void UpdateCursorColor();
+
 }  // namespace graph

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
 // --- Graph colours (24-bit values R + 256 G + 65536 B) -------------------------------------
 inline constexpr std::int32_t kDefaultPlotAreaColor = 7231054;
 inline constexpr std::int32_t kDefaultGraphColor = 16769242;
-inline constexpr std::array<std::int32_t, kMaxSlots + 1> kDefaultTraceColors = {
+inline constexpr std::array<std::int32_t, data::kMaxSlots + 1> kDefaultTraceColors = {
     0, 12189695, 8781696, 16760973, 255, 65535, 16776960, 16777215, 16711935, 52224, 12632319};
 inline constexpr std::int32_t kDefaultBaseLineColor = 16777215;
 inline constexpr std::int32_t kDefaultBlankColor = 12;
@@ -21,7 +21,7 @@ inline constexpr std::int32_t kVertLineColor = 255;
 
 inline std::int32_t gPlotAreaColor = kDefaultPlotAreaColor;
 inline std::int32_t gGraphColor = kDefaultGraphColor;
-inline std::array<std::int32_t, kMaxSlots + 1> gTraceColors = kDefaultTraceColors;  // 1..10
+inline std::array<std::int32_t, data::kMaxSlots + 1> gTraceColors = kDefaultTraceColors;  // 1..10
 inline std::int32_t gBaseLineColor = kDefaultBaseLineColor;
 inline std::int32_t gBlankColor = kDefaultBlankColor;
 inline std::int32_t gGridColor = kDefaultGridColor;
@@ -43,10 +43,10 @@ inline std::int16_t gPrintOptions = 3;
 // not wavenumbers), with the markers the chart recorder hands over and the save dialog's choice.
 // Empty (PlotCount 0) at start-up and between uses: a writer fills it and at once opens the
 // window or dialog that reads it, which empties it again (ClearPlotExchange).
-struct PlotExchange : PlotSet {
+struct PlotExchange : data::PlotSet {
   std::vector<float> Markers = std::vector<float>(1, 0.0f);  // 1-based, file units
   std::int16_t MarkerCount = 0;
-  std::array<std::int16_t, kMaxSlots + 1> Selected{};  // by legend position, -1 chosen
+  std::array<std::int16_t, data::kMaxSlots + 1> Selected{};  // by legend position, -1 chosen
   std::int16_t SelectedCount = 0;
 };
 inline PlotExchange gPlotExchange;

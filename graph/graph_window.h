@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "acq/acquired_block.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
+#include "platform/board.h"
 
 class QWidget;
 
@@ -36,9 +37,9 @@ enum WindowKind : std::int16_t {
 struct GraphWindowState {
   std::int16_t WindowIndex = 0;  // instance slot in the registry of its kind
   std::int16_t PanelWidth = 0;   // left edge of the graph area
-  AxisRange Current;             // displayed limits
-  AxisRange Previous;            // copy taken just before each scale change
-  PlotSet Plots;
+  data::AxisRange Current;       // displayed limits
+  data::AxisRange Previous;      // copy taken just before each scale change
+  data::PlotSet Plots;
   std::int32_t CursorIndex = 1;  // sample of the active plot under the measuring cursor
   double ReferenceX = 0;         // reference point of the DX and DY read-outs
   double ReferenceY = 0;
@@ -89,7 +90,7 @@ class GraphWindow {
   virtual void bSetup() {}                     // kinds 2 to 6
   virtual void InitDMA(std::int16_t Shift) {}  // kinetics, chart, global mode
   virtual void InitAcq() {}                    // spectra, diode array
-  virtual void acquireddata(const acq::AcquiredBlock& tabdata) {}
+  virtual void acquireddata(const platform::VoltBlock& tabdata) {}
   virtual void DAQError() {}
   virtual void acquireddata_J810(const std::string& recep) {}  // kinetics
   virtual bool IsAcqReady() { return false; }                  // waiting for a trigger
@@ -111,6 +112,12 @@ class GraphWindow {
   // --- 3-D windows (analysis, diode array, global mode) --------------------------------------
   // Copies the window's 3-D data set; false when it holds none.
   virtual bool Get_3D_Data(data::Data3D& out) { return false; }
+  // Analysis: the active trace for an export: its X and Y (1-based) and its header's point
+  // count. False when the window has no trace to give.
+  virtual bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                              std::int32_t& numpts) {
+    return false;
+  }
 
   // --- Analysis and spectra windows ----------------------------------------------------------
   virtual void UpdateVertLines(std::int16_t Showvertlines, GraphWidget* graphid) {}
@@ -121,6 +128,8 @@ class GraphWindow {
   virtual void AddExternal() {}
   virtual void mextract() {}
   virtual void bVertLines() {}
+  // Analysis window: enables or greys one fit command ("mSimplex", "mOrder2", "mSplx").
+  virtual void SetFitCommandEnabled(const std::string& item, bool enabled) {}
 
  protected:
   GraphWindowState state_;

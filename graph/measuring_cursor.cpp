@@ -4,21 +4,21 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
 
 namespace graph {
 
 std::string PointerReadoutText(char axis, double value) {
-  return std::string(1, axis) + "= " + app::FormatSignificant(value, 3, true);
+  return std::string(1, axis) + "= " + core::FormatSignificant(value, 3, true);
 }
 
 std::string CursorReadoutText(char axis, double value) {
-  return std::string(1, axis) + " = " + app::FormatSignificant(value, 4, true) + " ";
+  return std::string(1, axis) + " = " + core::FormatSignificant(value, 4, true) + " ";
 }
 
 std::string DeltaReadoutText(char axis, double value) {
-  return "D" + std::string(1, axis) + "= " + app::FormatSignificant(value, 3, true);
+  return "D" + std::string(1, axis) + "= " + core::FormatSignificant(value, 3, true);
 }
 
 std::int32_t NearestCursorSample(const std::vector<double>& X, std::int32_t n, double x) {
@@ -54,15 +54,15 @@ std::int16_t PlotKeyPosition(bool up, bool shift, std::int16_t active, std::int1
 }
 
 bool MarkerRangeTexts(int n, int count, std::int16_t milli, const std::vector<float>& markers,
-                      const AxisRange& range, std::string& minText, std::string& maxText) {
+                      const data::AxisRange& range, std::string& minText, std::string& maxText) {
   if (n <= 0 || n > count || static_cast<std::size_t>(n) >= markers.size()) return false;
   const float f = milli ? 1000.0f : 1.0f;
   // A marker is a single: its value as the single shows it, not its binary expansion.
-  const std::string single = app::VbSingleTextDot(markers[static_cast<std::size_t>(n)] * f);
+  const std::string single = core::VbSingleTextDot(markers[static_cast<std::size_t>(n)] * f);
   double start = markers[static_cast<std::size_t>(n)] * f;
   std::from_chars(single.data(), single.data() + single.size(), start);
-  maxText = app::FormatWithDot(start + (range.XMax - range.XMin), "");
-  minText = app::FormatWithDot(start, "");
+  maxText = core::FormatWithDot(start + (range.XMax - range.XMin), "");
+  minText = core::FormatWithDot(start, "");
   return true;
 }
 

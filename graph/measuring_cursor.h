@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -56,6 +56,6 @@ std::int16_t PlotKeyPosition(bool up, bool shift, std::int16_t active, std::int1
 // milli multiplies them by 1000. False, leaving both texts alone, for a marker that does not
 // exist.
 bool MarkerRangeTexts(int n, int count, std::int16_t milli, const std::vector<float>& markers,
-                      const AxisRange& range, std::string& minText, std::string& maxText);
+                      const data::AxisRange& range, std::string& minText, std::string& maxText);
 
 }  // namespace graph

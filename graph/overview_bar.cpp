@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/numeric.h"
-#include "app/vb_text.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "data/trace_arrays.h"
 #include "graph/plot_slots.h"
 
 namespace graph {
@@ -14,18 +15,18 @@ namespace {
 
 constexpr double kMinimumRectWidth = 10;
 
-const DataSet* ActiveSlotOf(const PlotSet& set) {
+const data::DataSet* ActiveSlotOf(const data::PlotSet& set) {
   return IsSlotNumber(set.ActiveSlot) ? &set.Slot[set.ActiveSlot] : nullptr;
 }
 
 }  // namespace
 
-void ActiveTraceSpan(const PlotSet& set, double& first, double& last) {
+void ActiveTraceSpan(const data::PlotSet& set, double& first, double& last) {
   first = last = 0;
-  const DataSet* slot = ActiveSlotOf(set);
+  const data::DataSet* slot = ActiveSlotOf(set);
   if (!slot) return;
-  app::RangeToDisplayUnits(slot->Header.FirstX, slot->Header.LastX, first, last, set.XUnit,
-                           set.XMilli);
+  data::RangeToDisplayUnits(slot->Header.FirstX, slot->Header.LastX, first, last, set.XUnit,
+                            set.XMilli);
 }
 
 double DisplayedShare(double first, double last, double xMin, double xMax) {
@@ -36,8 +37,8 @@ double DisplayedShare(double first, double last, double xMin, double xMax) {
 std::string DisplayedShareCaption(double share) {
   // A view wholly beside the trace reads "0", not "0.00".
   const std::string number = share >= 1 || share == 0
-                                 ? app::FormatWithDot(app::RoundHalfEven(share), "0")
-                                 : app::FormatWithDot(share, "0.00");
+                                 ? core::FormatWithDot(core::RoundHalfEven(share), "0")
+                                 : core::FormatWithDot(share, "0.00");
   return "Display " + number + " % of Active File";
 }
 
@@ -62,8 +63,8 @@ bool BeginOverviewDrag(double rectLeft, double rectWidth, float x, float& offset
   return false;
 }
 
-std::string FileBytesText(const PlotSet& set) {
-  const DataSet* slot = ActiveSlotOf(set);
+std::string FileBytesText(const data::PlotSet& set) {
+  const data::DataSet* slot = ActiveSlotOf(set);
   if (!slot || slot->Header.FileKind == data::kInNoFile) return {};
   std::error_code error;
   const auto bytes = std::filesystem::file_size(slot->FileName, error);
@@ -71,8 +72,8 @@ std::string FileBytesText(const PlotSet& set) {
   return " " + std::to_string(bytes) + " Bytes";
 }
 
-std::string FilePointsText(const PlotSet& set) {
-  const DataSet* slot = ActiveSlotOf(set);
+std::string FilePointsText(const data::PlotSet& set) {
+  const data::DataSet* slot = ActiveSlotOf(set);
   if (!slot) return " Points";
   if (slot->Header.FileKind != data::kInNoFile && slot->Header.Decimation != 0) {
     return std::to_string(slot->Header.PointCount) + " Points";

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
 // The active trace's first and last X (header FirstX, LastX) in display units: x 1000 in milli
 // display of "s", wavenumbers with the ends exchanged in milli display of any other unit.
-void ActiveTraceSpan(const PlotSet& set, double& first, double& last);
+void ActiveTraceSpan(const data::PlotSet& set, double& first, double& last);
 
 // Share of first..last inside the view xMin..xMax, in percent: 0 for a view wholly beside the
 // span, 100 for a view covering it. The span must not be empty.
@@ -42,7 +42,7 @@ bool BeginOverviewDrag(double rectLeft, double rectWidth, float x, float& offset
 // Texts of the FileBytes and FilePts labels for the active slot: the file's length (empty for a
 // trace never written to or read from a file, or a file that can no longer be read) and the
 // point count (of the whole file for a decimated huge trace, else of the points in memory).
-std::string FileBytesText(const PlotSet& set);
-std::string FilePointsText(const PlotSet& set);
+std::string FileBytesText(const data::PlotSet& set);
+std::string FilePointsText(const data::PlotSet& set);
 
 }  // namespace graph

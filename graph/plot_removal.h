@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -13,15 +13,15 @@ namespace graph {
 // stopped-flow texts emptied (its other fields stay). SlotOrder closes the gap from q on and
 // PlotCount goes down by one; SlotOrder(10) keeps its stale value. Returns q, 0 (nothing done)
 // when slot k is not displayed.
-std::int16_t TakeSlotForUndo(PlotSet& set, int k, RemovedPlot& removed);
+std::int16_t TakeSlotForUndo(data::PlotSet& set, int k, data::RemovedPlot& removed);
 
 // The slot Undo fills: the one the trace came from while it is still free, else the first free
 // slot; 0 when every slot is taken or nothing was erased.
-std::int16_t UndoTargetSlot(const PlotSet& set, const RemovedPlot& removed);
+std::int16_t UndoTargetSlot(const data::PlotSet& set, const data::RemovedPlot& removed);
 
 // The erased trace back into slot s (arrays, count, name, header, markers), and `removed`
 // emptied: no points, header texts emptied, no slot (a second Undo restores nothing). The slot
 // is not yet shown.
-void RestoreSlotFromUndo(PlotSet& set, int s, RemovedPlot& removed);
+void RestoreSlotFromUndo(data::PlotSet& set, int s, data::RemovedPlot& removed);
 
 }  // namespace graph

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -17,19 +17,11 @@ class GraphWindow;
 // names, headers and legend order; the rest of target's traces are emptied (its markers stay).
 // Then opens a window of `windowMode` (the analysis window, 1), which takes the traces from the
 // buffer, and returns it (null when none could be opened). The source is not changed.
-GraphWindow* SendPlotsToAnalysis(std::int16_t windowMode, const PlotSet& source, PlotSet& target);
+GraphWindow* SendPlotsToAnalysis(std::int16_t windowMode, const data::PlotSet& source,
+                                 data::PlotSet& target);
 
 // The counter of temporary file names after one name was used: one more, and 0 after 9999 (a
 // value outside 0..9999 also becomes 0).
 void NextTempFileNumber(std::int16_t& counter);
-
-// The Y unit of each acquired channel's header: channels[1..count] are display channels, 1 and 2
-// measuring as channel set 1 (mode1, reference1, displaymode), 3 and 4 as set 2; the Peltier
-// temperature channel is in "°C" when the controller is installed. Channels outside 1..4 are
-// skipped.
-void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_t count,
-                        std::int16_t mode1, std::int16_t mode2, std::int16_t reference1,
-                        std::int16_t reference2, std::int16_t windowKind, PlotSet& set,
-                        std::int16_t displaymode, std::int16_t displaymode2);
 
 }  // namespace graph

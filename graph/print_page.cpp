@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/numeric.h"
-#include "app/trace_arrays.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "data/trace_arrays.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
@@ -22,18 +22,18 @@ constexpr std::size_t kMaxTicks = 1000;
 
 double ScaleFor(double span, double min, double max, bool log) {
   std::int16_t error = 0;
-  if (!log) return app::SafeDivide(span, max - min, error);
-  const double hi = app::SafeLog10(max, error);
-  const double lo = app::SafeLog10(min, error);
-  return app::SafeDivide(span, hi - lo, error);
+  if (!log) return core::SafeDivide(span, max - min, error);
+  const double hi = core::SafeLog10(max, error);
+  const double lo = core::SafeLog10(min, error);
+  return core::SafeDivide(span, hi - lo, error);
 }
 
 double MapValue(double value, const AxisMapping& axis, double origin, std::int16_t& error) {
   if (!axis.Log) return (value - axis.Min) * axis.Scale + origin;
   std::int16_t minError = 0;
-  const double v = app::SafeLog10(value, error);
-  const double m = app::SafeLog10(axis.Min, minError);
-  if (minError) error = app::kTrue;
+  const double v = core::SafeLog10(value, error);
+  const double m = core::SafeLog10(axis.Min, minError);
+  if (minError) error = core::kTrue;
   return (v - m) * axis.Scale + origin;
 }
 
@@ -46,7 +46,7 @@ std::int32_t ArrayCount(const std::vector<double>& X, const std::vector<double>&
 // Values far below the interval are rounding noise of a linear axis and print as "0"; on a
 // logarithmic axis every decade is a real value, however small.
 QString TickLabel(float t, double interval, bool log) {
-  return QString::fromStdString(app::FormatSignificantOrZero(t, 4, log ? 0 : interval / 1000));
+  return QString::fromStdString(core::FormatSignificantOrZero(t, 4, log ? 0 : interval / 1000));
 }
 
 // The Y axis title down the left of the labels, one character per line.
@@ -115,7 +115,7 @@ QString NextParagraph(QString& text) {
   return head;
 }
 
-void PrintCommentsBlock(PrintCanvas& canvas, const PlotSet& set, const PrintedGraph& graph,
+void PrintCommentsBlock(PrintCanvas& canvas, const data::PlotSet& set, const PrintedGraph& graph,
                         bool colour) {
   const double w = canvas.pageWidth();
   canvas.CurrentX = 0.05 * w;
@@ -125,10 +125,10 @@ void PrintCommentsBlock(PrintCanvas& canvas, const PlotSet& set, const PrintedGr
   canvas.setBold(false);
   canvas.printLine(QStringLiteral(" "));
 
-  for (int i = 1; i <= std::min<int>(set.PlotCount, kMaxSlots); ++i) {
+  for (int i = 1; i <= std::min<int>(set.PlotCount, data::kMaxSlots); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsSlotNumber(k)) continue;
-    const DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
     canvas.setTextColor(colour ? gTraceColors[static_cast<std::size_t>(k)] : kBlack);
     canvas.CurrentX = 0.05 * w;
     canvas.setBold(true);
@@ -175,7 +175,7 @@ void PrintCanvas::printLine(const QString& text) {
 }
 
 QString PrintHeaderLine(const QString& date, const QString& time) {
-  return QStringLiteral("Flux-Ora Software V") + QLatin1String(app::kVersionText) +
+  return QStringLiteral("Flux-Ora Software V") + QLatin1String(core::kVersionText) +
          QStringLiteral("   Date : ") + date + QStringLiteral("   Time :  ") + time;
 }
 
@@ -321,7 +321,7 @@ void PrintWrappedText(PrintCanvas& canvas, const std::string& text, double margi
   while (!rest.isEmpty()) PrintParagraph(canvas, NextParagraph(rest), margin);
 }
 
-bool PrintGraphPage(PrintCanvas& canvas, const PlotSet& set, const PrintedGraph& graph,
+bool PrintGraphPage(PrintCanvas& canvas, const data::PlotSet& set, const PrintedGraph& graph,
                     bool comments, bool colour) {
   if (!PageLimitsPrintable(graph)) return false;
   const double w = canvas.pageWidth();
@@ -338,10 +338,10 @@ bool PrintGraphPage(PrintCanvas& canvas, const PlotSet& set, const PrintedGraph&
                       graph.Y.Log};
 
   // Traces, in legend order.
-  for (int i = 1; i <= std::min<int>(set.PlotCount, kMaxSlots); ++i) {
+  for (int i = 1; i <= std::min<int>(set.PlotCount, data::kMaxSlots); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsSlotNumber(k)) continue;
-    const DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
     canvas.setLineWidth(colour ? 1 : i + 1);
     PrintTrace(canvas, slot.X, slot.Y, slot.PointCount,
                colour ? gTraceColors[static_cast<std::size_t>(k)] : kBlack, x, y, frame);
@@ -380,8 +380,8 @@ bool PrintGraphPage(PrintCanvas& canvas, const PlotSet& set, const PrintedGraph&
     if (n >= 1) {
       std::int16_t error = 0;
       const double zero = MapYToPage(0, bandY, band, true, error);
-      const double from = MapXToPage(rx[static_cast<std::size_t>(app::PositiveTailStart(rx, n))], x,
-                                     band, true, error);
+      const double from = MapXToPage(rx[static_cast<std::size_t>(data::PositiveTailStart(rx, n))],
+                                     x, band, true, error);
       const double to = MapXToPage(rx[static_cast<std::size_t>(n)], x, band, true, error);
       canvas.drawLine(from, zero, to, zero, color);
     }

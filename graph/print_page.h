@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -137,7 +137,7 @@ void PrintWrappedText(PrintCanvas& canvas, const std::string& text, double margi
 // black, widths 2 to 11), axes with their titles, the residual band of the analysis window, and
 // with `comments` the header line and one block per plot. False, with nothing drawn, when a
 // logarithmic axis has a limit at or below 0.
-bool PrintGraphPage(PrintCanvas& canvas, const PlotSet& set, const PrintedGraph& graph,
+bool PrintGraphPage(PrintCanvas& canvas, const data::PlotSet& set, const PrintedGraph& graph,
                     bool comments, bool colour);
 
 // "Flux-Ora Software V1.08   Date : <date>   Time :  <time>"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/trace_arrays.h"
+#include "data/trace_arrays.h"
 #include "graph/plot_slots.h"
 
 namespace graph {
@@ -28,7 +28,7 @@ std::int32_t UsableMarkerCount(const data::MarkerList& markers) {
 }
 
 void PlaceMarkersOnSamples(MarkerPoints& points, const data::MarkerList& markers, int k,
-                           const PlotSet& set, std::int16_t xMilli) {
+                           const data::PlotSet& set, std::int16_t xMilli) {
   const std::int32_t count = UsableMarkerCount(markers);
   const std::int32_t samples = IsSlotNumber(k) ? set.Slot[k].PointCount : 0;
   const double f = MarkerScale(xMilli);
@@ -49,14 +49,14 @@ void PlaceMarkersOnSamples(MarkerPoints& points, const data::MarkerList& markers
 }
 
 MarkerPlotChange UpdateMarkersInView(MarkerPoints& points, bool recompute, int k,
-                                     const PlotSet& set, const data::MarkerList& markers,
-                                     const AxisRange& view, std::int16_t xMilli) {
+                                     const data::PlotSet& set, const data::MarkerList& markers,
+                                     const data::AxisRange& view, std::int16_t xMilli) {
   const std::int32_t count = UsableMarkerCount(markers);
   if (count <= 0 || !IsSlotNumber(k)) return MarkerPlotChange::None;
   std::int32_t first = 0, last = 0;
   // A view between two markers finds a first marker above it and a last one below it: none of
   // them is in view.
-  if (!app::FindIndexRangeInView(first, last, markers.X, count, view, xMilli) || first > last) {
+  if (!data::FindIndexRangeInView(first, last, markers.X, count, view, xMilli) || first > last) {
     return MarkerPlotChange::Hide;
   }
   if (points.count() < count) points.resize(count);

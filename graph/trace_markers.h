@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -31,7 +31,7 @@ std::int32_t UsableMarkerCount(const data::MarkerList& markers);
 // predecessor's sample or the one before it. Equal distances keep the later sample. xMilli set:
 // markers (in seconds) are shown in ms.
 void PlaceMarkersOnSamples(MarkerPoints& points, const data::MarkerList& markers, int k,
-                           const PlotSet& set, std::int16_t xMilli);
+                           const data::PlotSet& set, std::int16_t xMilli);
 
 // What the markers plot needs after the displayed range or the trace's values changed.
 enum class MarkerPlotChange {
@@ -45,7 +45,7 @@ enum class MarkerPlotChange {
 // decimated trace the markers in view are placed on the trace interpolated between the samples
 // held (a marker beyond the last sample sits on it); those outside the view keep their points.
 MarkerPlotChange UpdateMarkersInView(MarkerPoints& points, bool recompute, int k,
-                                     const PlotSet& set, const data::MarkerList& markers,
-                                     const AxisRange& view, std::int16_t xMilli);
+                                     const data::PlotSet& set, const data::MarkerList& markers,
+                                     const data::AxisRange& view, std::int16_t xMilli);
 
 }  // namespace graph

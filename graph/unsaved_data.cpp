@@ -4,7 +4,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/dialog_helpers.h"
+#include "core/dialog_helpers.h"
 #include "data/file_paths.h"
 #include "graph/plot_slots.h"
 #include "platform/text_codec.h"
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kNameWidth = 55;
 
-bool IsSaved(const DataSet& d) {
+bool IsSaved(const data::DataSet& d) {
   return d.Header.FileKind != data::kInNoFile;
 }
 
@@ -53,7 +53,7 @@ std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotN
   }
 }
 
-void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet& set,
+void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const data::PlotSet& set,
                         std::span<const std::int16_t> slotList, std::int16_t count,
                         const std::string& title, std::int16_t skip, std::int16_t slot) {
   if (skip || count <= 0) return;
@@ -61,7 +61,7 @@ void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet
   bool unsaved = false, temporary = false;
   std::string name;
   auto check = [&](int k) {
-    const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     if (!IsSaved(d)) {
       name = UnsavedPlotName(d.FileName);
       unsaved = true;
@@ -88,7 +88,8 @@ void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet
                              : "WARNING : file " + name + " saved as temporary file.";
   text += "\r\nDo you still want to " + UnsavedDataActionWords(action, name) + " ?";
   // Asked so that no tool window covers it.
-  if (app::AskUser(text, app::kMsgYesNo + app::kMsgQuestion, title) == app::kAnswerNo) cancel = -1;
+  if (core::AskUser(text, core::kMsgYesNo + core::kMsgQuestion, title) == core::kAnswerNo)
+    cancel = -1;
 }
 
 }  // namespace graph

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -40,7 +40,7 @@ std::string UnsavedPlotName(const std::string& fileName);
 // skipped. Action 6 checks `slot` alone. Nothing is asked when skip is set or count <= 0.
 // The question is titled `title` (the window's caption). Texts are Windows-1252; file names are
 // the file system's bytes.
-void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const PlotSet& set,
+void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const data::PlotSet& set,
                         std::span<const std::int16_t> slotList, std::int16_t count,
                         const std::string& title, std::int16_t skip, std::int16_t slot = 0);
 

@@ -1,5 +1,9 @@
 #include "platform/board.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 #include <charconv>
 
 namespace platform {
@@ -98,5 +102,43 @@ Board* SetCurrentBoard(Board* board) {
   current() = board;
   return previous;
 }
+
+namespace {
+BoardBackEnd& backEnd() {
+  static BoardBackEnd b;
+  return b;
+}
+}  // namespace
+
+BoardBackEnd SetBoardBackEnd(BoardBackEnd next) {
+  BoardBackEnd previous = std::move(backEnd());
+  backEnd() = std::move(next);
+  return previous;
+}
+
+Board& BoardInUse() {
+  if (Board* board = CurrentBoard()) return *board;
+  if (!backEnd()) {
+    std::fprintf(stderr, "No acquisition board back end installed\n");
+    std::abort();
+  }
+  return backEnd()();
+}
+
+BoardStatus ShiftOutWord(std::int32_t word) {
+  platform::DigitalIO& dio = BoardInUse().digitalIO();
+  for (int line : {0, 1, 2}) {
+    if (BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
+  }
+  for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
+    if (BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
+    if (BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
+    if (BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
+  }
+  if (BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
+  if (BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
+  return dio.writeLine(0, 0, 0);
+}
+
 
 }  // namespace platform

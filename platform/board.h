@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -284,5 +285,19 @@ class Board {
 Board* CurrentBoard();
 // Installs a board and returns the previous one.
 Board* SetCurrentBoard(Board* board);
+
+// Where the board comes from when none is installed yet: the program chooses the back end at
+// start-up (the vendor's board or the simulated one); it installs its board and returns it.
+using BoardBackEnd = std::function<Board&()>;
+// Sets the back end and returns the previous one.
+BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
+// The current board; without one, the back end's. Without either the program cannot run: it
+// stops with a message.
+Board& BoardInUse();
+
+// Sends bits 14..0 of the word, most significant first, on digital lines 0 (latch), 1 (clock)
+// and 2 (data) of port 0 of the board in use: 51 line writes. Stops at the first failing write
+// and returns its status. The detector adaptor and the detector electronics take their words so.
+BoardStatus ShiftOutWord(std::int32_t word);
 
 }  // namespace platform

@@ -2,10 +2,13 @@
 
 #include "platform/safe_write.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -85,10 +88,90 @@ std::optional<KeyValue> keyValue(std::string_view line) {
   return kv;
 }
 
-std::optional<std::string> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}  // namespace
+
+// The bytes of a settings file as the reader and writer see them: a UTF-8 byte-order mark at the
+// start is set apart, so that it hides no section and a rewrite keeps it.
+struct IniBytes {
+  enum class State { Read, Missing, Unreadable };
+  State state = State::Missing;
+  std::string bom;
+  std::string text;
+};
+
+// Writes held by the active IniWriteBatch, by path: the file's bytes with every held write made.
+struct HeldFile {
+  IniBytes bytes;
+  bool changed = false;
+};
+struct BatchState {
+  std::map<std::string, HeldFile> files;
+};
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+IniBytes splitBom(std::string bytes) {
+  IniBytes b;
+  b.state = IniBytes::State::Read;
+  if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
+    b.bom = std::string(kUtf8Bom);
+    bytes.erase(0, kUtf8Bom.size());
+  }
+  b.text = std::move(bytes);
+  return b;
+}
+
+// A file that does not exist reads as empty; one that exists but cannot be read (no permission,
+// a folder, an I/O error) is told apart, so that a write never replaces it.
+IniBytes readFile(const std::string& path) {
+  IniBytes b;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    b.state = errno == ENOENT || errno == ENOTDIR ? IniBytes::State::Missing
+                                                  : IniBytes::State::Unreadable;
+    return b;
+  }
+  std::string bytes;
+  char chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      b.state = IniBytes::State::Unreadable;
+      return b;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return splitBom(std::move(bytes));
+}
+
+thread_local BatchState* gBatch = nullptr;
+
+// The current bytes of the file: those held by the batch, else those on disk.
+IniBytes currentBytes(const std::string& path) {
+  if (gBatch) {
+    auto it = gBatch->files.find(path);
+    if (it != gBatch->files.end()) return it->second.bytes;
+  }
+  return readFile(path);
+}
+
+// Stores the new bytes: held by the batch, or written at once through a temporary file.
+bool storeBytes(const std::string& path, const IniBytes& before, std::string text) {
+  if (gBatch) {
+    HeldFile& held = gBatch->files[path];
+    held.bytes.state = IniBytes::State::Read;
+    held.bytes.bom = before.bom;
+    held.bytes.text = std::move(text);
+    held.changed = true;
+    return true;
+  }
+  return WriteFileReplacing(path, before.bom + text);
 }
 
 // Index range [first, last) of the section's body (the lines after its header), or nullopt.
@@ -132,10 +215,9 @@ std::size_t GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view def, std::string& out, const std::string& path,
                                     std::size_t bufferSize) {
   std::string_view value = def;
-  std::string bytes;
-  if (auto content = readAll(path)) {
-    bytes = std::move(*content);
-    std::vector<Line> lines = splitLines(bytes);
+  const IniBytes bytes = currentBytes(path);
+  if (bytes.state == IniBytes::State::Read) {
+    std::vector<Line> lines = splitLines(bytes.text);
     if (auto span = findSection(lines, section)) {
       if (auto idx = findKey(lines, *span, key)) {
         // Copy out before `lines` goes away.
@@ -152,8 +234,10 @@ std::size_t GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
-  std::string bytes = readAll(path).value_or(std::string());
-  std::vector<Line> lines = splitLines(bytes);
+  const IniBytes bytes = currentBytes(path);
+  // A file that is there but cannot be read is left as it is: writing would lose all of it.
+  if (bytes.state == IniBytes::State::Unreadable) return false;
+  std::vector<Line> lines = splitLines(bytes.text);
   // A line break inside a value would end it there and turn the rest into a key of its own.
   std::string safeValue(value);
   std::replace(safeValue.begin(), safeValue.end(), '\r', ' ');
@@ -180,20 +264,45 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     lines.push_back({"[" + std::string(section) + "]", "\r\n"});
     lines.push_back({newLine, "\r\n"});
   }
-  return WriteFileReplacing(path, joinLines(lines));
+  return storeBytes(path, bytes, joinLines(lines));
 }
 
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key,
                              const std::string& path) {
-  auto bytes = readAll(path);
-  if (!bytes) return true;
-  std::vector<Line> lines = splitLines(*bytes);
+  const IniBytes bytes = currentBytes(path);
+  if (bytes.state == IniBytes::State::Missing) return true;
+  if (bytes.state == IniBytes::State::Unreadable) return false;
+  std::vector<Line> lines = splitLines(bytes.text);
   auto span = findSection(lines, section);
   if (!span) return true;
   auto idx = findKey(lines, *span, key);
   if (!idx) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*idx));
-  return WriteFileReplacing(path, joinLines(lines));
+  return storeBytes(path, bytes, joinLines(lines));
+}
+
+IniWriteBatch::IniWriteBatch() {
+  if (!gBatch) {
+    own_ = std::make_unique<BatchState>();
+    gBatch = own_.get();
+  }
+}
+
+IniWriteBatch::~IniWriteBatch() {
+  commit();
+}
+
+bool IniWriteBatch::commit() {
+  if (done_) return failed_.empty();
+  done_ = true;
+  if (!own_) return true;  // the outer batch writes
+  gBatch = nullptr;
+  for (auto& [path, held] : own_->files) {
+    if (!held.changed) continue;
+    if (!WriteFileReplacing(path, held.bytes.bom + held.bytes.text)) failed_.push_back(path);
+  }
+  own_.reset();
+  return failed_.empty();
 }
 
 }  // namespace platform

@@ -5,11 +5,14 @@
 // and one pair of enclosing double quotes is dropped. A write replaces the key's line in place,
 // appends a missing key at the end of its section and a missing section at the end of the file,
 // and leaves every other byte of the file as it was. The file is created, its folder is not.
-// Text is handled as bytes (Windows-1252), lines end in CR LF, LF alone is read too.
+// Text is handled as bytes (Windows-1252), lines end in CR LF, LF alone is read too. A UTF-8
+// byte-order mark at the start of a file is skipped when reading and kept when writing.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,13 +26,39 @@ std::size_t GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view def, std::string& out, const std::string& path,
                                     std::size_t bufferSize = kIniBufferSize);
 
-// Writes key=value into the section. Returns false when the file could not be written; the
-// old file is then left as it was.
+// Writes key=value into the section. Returns false when the file could not be written, or when
+// it exists but cannot be read; the old file is then left as it was. Inside an IniWriteBatch
+// the write is held and its file written by the batch.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 
 // Removes the key's line from the section (nothing when it is missing).
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key,
                              const std::string& path);
+
+struct BatchState;
+
+// Holds every settings write made while it lives (on this thread) and writes each file that
+// changed once, at commit() or at the end of its scope, through a temporary file and a rename:
+// the bytes are those the writes one by one would have left. Reads in the scope see the held
+// writes. A batch made while another is active joins it: the outermost one writes.
+class IniWriteBatch {
+ public:
+  IniWriteBatch();
+  ~IniWriteBatch();
+  IniWriteBatch(const IniWriteBatch&) = delete;
+  IniWriteBatch& operator=(const IniWriteBatch&) = delete;
+
+  // Writes the changed files; false when any of them could not be written (those are left as
+  // they were). A second call returns the first one's result.
+  bool commit();
+  // The files that could not be written.
+  const std::vector<std::string>& failedPaths() const { return failed_; }
+
+ private:
+  std::unique_ptr<BatchState> own_;  // set for the outermost batch only
+  std::vector<std::string> failed_;
+  bool done_ = false;
+};
 
 }  // namespace platform

@@ -116,28 +116,71 @@ bool SerialPort::open() {
 void SerialPort::close() {
   if (port_.isOpen()) port_.close();
   buffer_.clear();
+  receivePending_ = false;
 }
 
 bool SerialPort::isOpen() const {
   return port_.isOpen();
 }
 
-void SerialPort::takeArrivals() {
-  if (!port_.isOpen()) return;
+bool SerialPort::takeArrivals() {
+  if (!port_.isOpen()) return false;
   const QByteArray bytes = port_.readAll();
   buffer_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return !bytes.isEmpty();
 }
 
 void SerialPort::arrivals() {
   takeArrivals();
+  if (quiet_ > 0) {
+    receivePending_ = true;
+    return;
+  }
+  raiseReceiveIfDue();
+}
+
+void SerialPort::raiseReceiveIfDue() {
   if (rThreshold_ > 0 && buffer_.size() >= static_cast<std::size_t>(rThreshold_)) {
     commEvent_ = kComEvReceive;
     emit OnComm();
   }
 }
 
+bool SerialPort::waitForDevice(int timeoutMs) {
+  const bool ready = port_.waitForReadyRead(timeoutMs);
+  // A wait that found nothing leaves a time-out error behind; it is no fault of the port.
+  if (port_.error() == QSerialPort::TimeoutError) port_.clearError();
+  return ready;
+}
+
+void SerialPort::pollDevice() {
+  if (!port_.isOpen()) return;
+  // What the device holds goes into the buffer now, not when the event loop next runs. Its
+  // receive event is raised afterwards, from the event loop.
+  ++quiet_;
+  for (int chunk = 0; chunk < kPollChunks && waitForDevice(0); ++chunk) {
+  }
+  --quiet_;
+  if (takeArrivals()) receivePending_ = true;
+}
+
+void SerialPort::raisePendingReceiveLater() {
+  if (!receivePending_ || quiet_ > 0) return;
+  receivePending_ = false;
+  if (receivePosted_) return;
+  receivePosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        receivePosted_ = false;
+        raiseReceiveIfDue();
+      },
+      Qt::QueuedConnection);
+}
+
 int SerialPort::InBufferCount() {
-  takeArrivals();
+  pollDevice();
+  raisePendingReceiveLater();
   return static_cast<int>(buffer_.size());
 }
 
@@ -148,26 +191,30 @@ void SerialPort::setInBufferCount(int count) {
 }
 
 std::string SerialPort::Input() {
-  takeArrivals();
+  pollDevice();
+  raisePendingReceiveLater();
   return std::exchange(buffer_, std::string());
 }
 
 std::string SerialPort::read(std::size_t count, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs);
-  takeArrivals();
+  // No receive event inside the read: its handler would take the bytes the read waits for.
+  ++quiet_;
+  pollDevice();
   while (buffer_.size() < count && port_.isOpen()) {
     const qint64 left = deadline.remainingTime();
     if (left <= 0) break;
-    if (!port_.waitForReadyRead(static_cast<int>(left))) {
-      takeArrivals();
-      break;
-    }
-    takeArrivals();
+    const bool ready = waitForDevice(static_cast<int>(left));
+    if (takeArrivals()) receivePending_ = true;
+    if (!ready) break;
   }
+  --quiet_;
   const std::size_t n = std::min(count, buffer_.size());
   std::string out = buffer_.substr(0, n);
   buffer_.erase(0, n);
   if (n < count) error_ = "Time-out";
+  // Bytes left over raise their event once the read is over.
+  raisePendingReceiveLater();
   return out;
 }
 

@@ -79,7 +79,9 @@ class SerialPort : public QObject {
   const std::string& errorText() const { return error_; }
 
   // --- Input ------------------------------------------------------------------------------
-  // Bytes waiting in the input buffer.
+  // Bytes waiting in the input buffer: every byte that has arrived at the port, whether or not
+  // the event loop has run since. Bytes it finds raise their receive event afterwards, from the
+  // event loop.
   int InBufferCount();
   // 0 empties the input buffer (received bytes not yet read are dropped); other values are
   // ignored.
@@ -92,7 +94,8 @@ class SerialPort : public QObject {
   void setRThreshold(std::int16_t bytes) { rThreshold_ = bytes < 0 ? 0 : bytes; }
   // Blocks, without letting other events run, until `count` bytes wait or `timeoutMs` has
   // passed; then takes up to `count` bytes out of the buffer. Fewer bytes than asked for mean
-  // a time-out.
+  // a time-out; a time-out of 0 takes what has arrived. No receive event is raised inside the
+  // read; bytes left over raise it afterwards, from the event loop.
   std::string read(std::size_t count, int timeoutMs);
 
   // --- Output -----------------------------------------------------------------------------
@@ -110,8 +113,16 @@ class SerialPort : public QObject {
   void OnComm();
 
  private:
-  void takeArrivals();
+  // Reads at most this many chunks of the device in one poll, so that a peer that never stops
+  // sending cannot hold the caller.
+  static constexpr int kPollChunks = 64;
+
+  bool takeArrivals();  // Qt's buffer into ours; true when bytes came
   void arrivals();
+  void raiseReceiveIfDue();
+  bool waitForDevice(int timeoutMs);
+  void pollDevice();
+  void raisePendingReceiveLater();
 
   QSerialPort port_;
   std::string buffer_;  // received bytes not yet read
@@ -124,6 +135,9 @@ class SerialPort : public QObject {
   int stopBits_ = 1;
   std::int16_t rThreshold_ = 0;
   std::int16_t commEvent_ = 0;
+  int quiet_ = 0;                // inside a read or a poll: receive events wait
+  bool receivePending_ = false;  // bytes came while events waited
+  bool receivePosted_ = false;   // a receive event is queued
 };
 
 }  // namespace platform

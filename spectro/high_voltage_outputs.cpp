@@ -1,12 +1,12 @@
 #include "spectro/high_voltage_outputs.h"
 
-#include "acq/daq_board.h"
+#include "platform/board.h"
 
 namespace spectro {
 namespace {
 
 platform::BoardStatus writeOutput(const char* channel, double hv) {
-  platform::AnalogOutputPoint& output = acq::BoardInUse().analogOutputPoint();
+  platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
   output.setChannels(channel);
   return output.write(hv * 10 / 1000);
 }

@@ -1,6 +1,5 @@
 #include "spectro/j810_fields.h"
 
-#include "acq/acq_state.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
@@ -52,7 +51,7 @@ float RemoveJ810Offset(float v) {
 double ComputeJ810CD(float cd, float dc) {
   const std::int16_t gain = gScanSettings.CDGain;
   if (dc == 0 || gain == 0) return 0;
-  return double{cd} / double{dc} * 1000.0 / gain - double{acq::gChannelReferences.CD0[1]};
+  return double{cd} / double{dc} * 1000.0 / gain - double{gChannelReferences.CD0[1]};
 }
 
 }  // namespace spectro

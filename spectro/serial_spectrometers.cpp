@@ -3,17 +3,17 @@
 
 #include "spectro/serial_spectrometers.h"
 
-#include "app/app_state.h"
-#include "app/spectrometer_port.h"
+#include "core/app_state.h"
+#include "spectro/spectrometer_port.h"
 
 namespace spectro {
 namespace {
 
 void takeReply() {
-  app::SpectrometerPort* port = app::CurrentSpectrometerPort();
+  spectro::SpectrometerPort* port = spectro::CurrentSpectrometerPort();
   std::string reply = port ? port->MSComm.Input() : std::string();
-  app::gSerialStatus = reply.empty() ? app::kSerialBadReply : app::kSerialAccepted;
-  app::gSerialReply = std::move(reply);
+  core::gSerialStatus = reply.empty() ? core::kSerialBadReply : core::kSerialAccepted;
+  core::gSerialReply = std::move(reply);
 }
 
 }  // namespace

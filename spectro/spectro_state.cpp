@@ -3,6 +3,8 @@
 namespace spectro {
 
 void ResetSpectroState() {
+  gChannelReferences = ChannelReferences{};
+  gHighVoltage = {};
   gScanSettings = ScanSetup{};
   gCalibrationOffset = {};
   gCurrentWavelengths = {};

@@ -49,6 +49,19 @@ inline std::int16_t gFactoryTestOpen = 0;
 inline std::array<double, 3> gJ810Meters{};
 
 // Puts every value above back to its start-of-process value (tests).
+// Reference levels of the two channel sets (index 1 and 2), in volts.
+struct ChannelReferences {
+  std::array<float, 3> V0{};     // transmittance and absorbance reference; the DC level for CD
+  std::array<float, 3> ZeroA{};  // offset of the set's first channel
+  std::array<float, 3> ZeroB{};  // offset of the set's second channel
+  std::array<float, 3> CD0{};    // CD zero
+  float G = 1.0f;                // G factor of the T-format anisotropy
+};
+// Channel references of the acquisition set-ups, and the photomultiplier high voltages (V, 0 to
+// 1000) that the acquisition board applies: the acquisition and the drivers both use them.
+inline ChannelReferences gChannelReferences;
+inline std::array<double, 2> gHighVoltage{};
+
 void ResetSpectroState();
 
 }  // namespace spectro

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "acq/acq_state.h"
 #include "platform/msgbox.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
@@ -72,7 +71,7 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return static_cast<float>(acq::gHighVoltage[0]);
+  return static_cast<float>(gHighVoltage[0]);
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
@@ -87,10 +86,10 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std
     }
   }
   if (applyHV1 && !(gDekSetPresent.Dek450OnSet1 && gDekControl.AutoHV450Set1)) {
-    SetHighVoltageSet1(acq::gHighVoltage[0]);
+    SetHighVoltageSet1(gHighVoltage[0]);
   }
   if (setAuto2 && gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = auto2;
-  if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(acq::gHighVoltage[1]);
+  if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(gHighVoltage[1]);
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {

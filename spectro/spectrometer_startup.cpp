@@ -1,5 +1,8 @@
 #include "spectro/spectrometer_startup.h"
 
+#include "core/installed_devices.h"
+#include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
@@ -21,6 +24,11 @@ void InitZel450() {
 }
 void InitZel200() {
   Spectrometers().InitZel200();
+}
+
+graph::GraphWindow* OpenSpectraWindow() {
+  if (core::gZel250Installed != 0 && gZel250Connected == 0) InitZel250();
+  return graph::OpenModeWindow(graph::kSpectraWindow);
 }
 
 }  // namespace spectro

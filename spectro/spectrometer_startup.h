@@ -5,6 +5,10 @@
 
 #include "spectro/spectro_state.h"
 
+namespace graph {
+class GraphWindow;
+}
+
 namespace spectro {
 
 // Start-up settings of the installed instrument.
@@ -13,6 +17,9 @@ void ReadZel450Settings();
 void ReadJ810Settings();
 // Start the instrument; each reports its own failures.
 void InitZel250();
+// Starts the ZEL-250 when it is installed and not connected (whatever the outcome), then opens
+// the spectra window.
+graph::GraphWindow* OpenSpectraWindow();
 void InitZel450();
 void InitZel200();
 

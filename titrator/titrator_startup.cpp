@@ -1,10 +1,9 @@
-// No titrator or Peltier controller is driven here: nothing to prepare.
+// No titrator is driven here: nothing to prepare.
 
 #include "titrator/titrator_startup.h"
 
 namespace titrator {
 
 void ReadTitratorSettings() {}
-void ResetPeltier() {}
 
 }  // namespace titrator

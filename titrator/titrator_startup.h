@@ -1,11 +1,11 @@
 #pragma once
 // What the main window's load calls of the titrator and the temperature controller.
 
+#include "titrator/peltier.h"
+
 namespace titrator {
 
 // Section Titrator of fxucn.ini.
 void ReadTitratorSettings();
-// Peltier conversion coefficients and a set-point of 20 °C.
-void ResetPeltier();
 
 }  // namespace titrator

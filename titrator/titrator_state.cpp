@@ -1,11 +1,16 @@
 #include "titrator/titrator_state.h"
 
+#include "titrator/peltier.h"
+
 namespace titrator {
 
 void ResetTitratorState() {
   gAutoTitration = AutoTitration{};
   gTitratorRunOpen = 0;
   gPeltierTemperature = 0;
+  gPeltierSlope = 0;
+  gPeltierOffset = 0;
+  gPeltierSetPoint = 20;
   gTitratorMode = 0;
 }
 

@@ -3,8 +3,8 @@
 
 #include "ucn/ucn_link.h"
 
-#include "app/app_state.h"
-#include "app/settings_access.h"
+#include "core/app_state.h"
+#include "core/settings_access.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
@@ -19,13 +19,13 @@ void InitRatioProgram() {}
 void ApplySyringeTypes() {}
 
 void ReadUcnSettings() {
-  gUcnReceiveTimeout = app::ReadIniInt16("UcnPort", "TimeOutR", 30, app::gUcnSettingsPath);
-  gUcnPortNumber = app::ReadIniInt16("UcnPort", "Number", 1, app::gUcnSettingsPath);
+  gUcnReceiveTimeout = core::ReadIniInt16("UcnPort", "TimeOutR", 30, core::gUcnSettingsPath);
+  gUcnPortNumber = core::ReadIniInt16("UcnPort", "Number", 1, core::gUcnSettingsPath);
 }
 
 // The program folders are not kept yet: only the port is written.
 void SaveUcnPaths() {
-  app::WriteIniValue("UcnPort", "Number", gUcnPortNumber, app::gUcnSettingsPath);
+  core::WriteIniValue("UcnPort", "Number", gUcnPortNumber, core::gUcnSettingsPath);
 }
 void SaveUcnSettings() {}
 

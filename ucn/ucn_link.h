@@ -13,7 +13,7 @@ void InitMixerVolumes();
 void InitRatioProgram();
 void ApplySyringeTypes();
 
-// Reads fxucn.ini (app::gUcnSettingsPath).
+// Reads fxucn.ini (core::gUcnSettingsPath).
 void ReadUcnSettings();
 void SaveUcnPaths();
 void SaveUcnSettings();

@@ -4,8 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/installed_devices.h"
-#include "app/ui/device_menus.h"
+#include "core/installed_devices.h"
 #include "graph/ui/main_window_link.h"
 
 namespace acq {
@@ -31,11 +30,11 @@ void SetMainWidgetEnabled(const char* name, bool enabled) {
 // applies winning; nothing when none does.
 std::string DeviceButtonCaption() {
   std::string caption;
-  if (app::gZel250Installed) caption = "ZEL-250";
-  if (app::gJ810Installed) caption = "J-810";
-  if (app::gZel450Installed) caption = "ZEL-450";
-  if (app::gOrvexInstalled) caption = "ORVEX";
-  if (app::gExternalDeviceInstalled) caption = "Device";
+  if (core::gZel250Installed) caption = "ZEL-250";
+  if (core::gJ810Installed) caption = "J-810";
+  if (core::gZel450Installed) caption = "ZEL-450";
+  if (core::gOrvexInstalled) caption = "ORVEX";
+  if (core::gExternalDeviceInstalled) caption = "Device";
   return caption;
 }
 
@@ -51,11 +50,11 @@ void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& win
   graph::SetMainButtonEnabled("mUser", rest);
   graph::SetMainButtonEnabled("bMouseCursor", rest);
   graph::SetMainButtonEnabled("scanbutton", rest);
-  const bool boxes = rest && app::HasSpectrometer();
+  const bool boxes = rest && core::HasSpectrometer();
   for (const char* name : {"TextWave_0", "TextWave_1", "TextHT"}) SetMainWidgetEnabled(name, boxes);
   if (rest) {
     // At rest the Device button is what the installed devices make of it.
-    app::UpdateDeviceButton();
+    graph::CallMainWindow(graph::gMainWindowHooks.updateDeviceButton);
   } else {
     const std::string caption = DeviceButtonCaption();
     if (!caption.empty()) graph::SetMainPanelText("control", QString::fromLatin1(caption.c_str()));

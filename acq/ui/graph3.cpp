@@ -16,18 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_views.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/settings_catalogue.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/device_menus.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "diodearray/savable_slots.h"
 #include "graph/ui/axis_controls.h"
@@ -37,8 +33,10 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/window_activation.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_startup.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -130,8 +128,7 @@ using graph::AddSubMenu;
 using graph::Named;
 
 QMdiArea* MainArea() {
-  app::startMDI* main = app::startMDI::instance();
-  return main ? main->mdiArea() : nullptr;
+  return graph::MainMdiArea();
 }
 
 }  // namespace
@@ -139,12 +136,12 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterKineticsWindow() {
-  app::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph3;
-    if (app::startMDI* main = app::startMDI::instance()) {
+    if (graph::gMainWindowHooks.addGraphWindow) {
       // The load maximised the window; its frame in the main window takes that state.
       const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = main->addGraphWindow(window);
+      QMdiSubWindow* sub = graph::AddToMainWindow(window);
       if (maximized) sub->showMaximized();
     } else {
       window->setAttribute(Qt::WA_DeleteOnClose);
@@ -238,12 +235,12 @@ void Graph3::buildMenus() {
   connect(mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
   connect(ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
   connect(ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
-  connect(mRecorder, &QAction::triggered, this, [] { app::OpenModeWindow(graph::kChartWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mglobal, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
   connect(mExit, &QAction::triggered, this, [] {
-    if (app::startMDI* main = app::startMDI::instance()) main->close();
+    if (QWidget* main = graph::MainWindow()) main->close();
   });
   connect(mCascade, &QAction::triggered, this, [] {
     if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
@@ -259,7 +256,9 @@ void Graph3::buildMenus() {
       close();
     }
   });
-  connect(mAbout, &QAction::triggered, this, [this] { app::ShowAboutBox(this); });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
 }
 
 void Graph3::buildControlPanel() {
@@ -308,9 +307,9 @@ void Graph3::buildControlPanel() {
   panel->addWidget(fAutoRun);
   // The boxes and the Save + flags they stand for stay in step, whoever changes the box.
   connect(Checktrace, &QCheckBox::toggled, this,
-          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? app::kTrue : app::kFalse; });
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
   connect(Checkaverage, &QCheckBox::toggled, this,
-          [](bool on) { data::gSavePlus.AutoSaveAverages = on ? app::kTrue : app::kFalse; });
+          [](bool on) { data::gSavePlus.AutoSaveAverages = on ? core::kTrue : core::kFalse; });
 
   CommentsButton =
       Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
@@ -337,7 +336,7 @@ void Graph3::buildControlPanel() {
   OptionReIm->setChecked(true);
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
-  Framedcond->setVisible(app::gConductimeterInstalled != 0);
+  Framedcond->setVisible(core::gConductimeterInstalled != 0);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
 
@@ -383,7 +382,7 @@ void Graph3::graphPress(int shift, double x, double y) {
   state_.MouseX = x;
   state_.MouseY = y;
   const std::int16_t position = FindCursorSample();
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (position >= 1 && position <= set.PlotCount &&
       set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
     return;
@@ -394,10 +393,10 @@ void Graph3::graphPress(int shift, double x, double y) {
 // ----- Load --------------------------------------------------------------------------------------
 
 void Graph3::Form_Load() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
-  state_.DataSaved = app::kTrue;
-  state_.Running = app::kFalse;
+  state_.DataSaved = core::kTrue;
+  state_.Running = core::kFalse;
 
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
@@ -409,7 +408,7 @@ void Graph3::Form_Load() {
 
   InitDMA(0);
 
-  ctrlKeyDown_ = app::kFalse;
+  ctrlKeyDown_ = core::kFalse;
   CheckAddShow->setChecked((gScopeFormParam & kAddAndShowBit) != 0);
   cSingleShot->setChecked((gScopeFormParam & kSingleShotBit) != 0);
   Checkautoavg->setChecked((gScopeFormParam & kAutoAddBit) != 0);
@@ -420,7 +419,7 @@ void Graph3::Form_Load() {
   Checkaverage->setChecked(averages);
   data::gSavePlus.AverageNumber = -1;
 
-  firstActivation_ = app::kTrue;
+  firstActivation_ = core::kTrue;
 }
 
 void Graph3::layoutWindow() {
@@ -463,11 +462,12 @@ void Graph3::Form_Activate() {
   gScopeSettings = Kinetics.ScopeCopy;
   graph::ActivateGraphWindow(*this);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
-  if (app::gZel450Installed) ApplyDetectorSetsForKinetics();
-  app::gCallerForm = this;
+  if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
+  core::gCallerForm = this;
   if (firstActivation_) {
-    app::SetMillivoltCheck(app::kTrue);
-    firstActivation_ = app::kFalse;
+    if (graph::gMainWindowHooks.setMillivoltCheck)
+      graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+    firstActivation_ = core::kFalse;
   }
   active_ = true;
 }
@@ -520,7 +520,7 @@ bool Graph3::previewKey(QObject* watched, QKeyEvent* event) {
   const int code = KeyCodeOf(event->key());
   const bool character = !event->text().isEmpty() || (code >= 'A' && code <= 'Z');
   if (ctrlKeyDown_ && character) {
-    ctrlKeyDown_ = app::kFalse;
+    ctrlKeyDown_ = core::kFalse;
     return true;
   }
   return false;
@@ -533,7 +533,7 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
     return true;
   }
   // 2.
-  ctrlKeyDown_ = (Shift & kCtrlBit) ? app::kTrue : app::kFalse;
+  ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
   // 3. Ctrl alone: the buttons of the control panel.
   if (Shift == kCtrlBit) {
     if (IsLetter(KeyCode, 'R')) {
@@ -569,7 +569,7 @@ bool Graph3::averagesShown() const {
   return text == QLatin1String("Hide");
 }
 
-graph::PlotSet Graph3::viewSlotSet() const {
+data::PlotSet Graph3::viewSlotSet() const {
   return ViewSlotSet(state_.Plots, averagesShown());
 }
 
@@ -578,7 +578,7 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
     graph::SelectActivePlot(*this, Index, Shift);
     return;
   }
-  graph::PlotSet view = viewSlotSet();
+  data::PlotSet view = viewSlotSet();
   graph::SelectActivePlot(Index, view.ActiveSlot, view.SecondSlot, *this, view, *CWGraph1, Shift,
                           view.YUnit, view.YMilli);
   takeBackView(view);
@@ -588,13 +588,13 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 
 void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   if (RefuseCloseWhileAcquiring(state_.Running, caption())) {
-    Cancel = app::kTrue;
+    Cancel = core::kTrue;
     return;
   }
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   std::vector<std::int16_t> savable;
   std::int16_t count = 0;
-  std::array<std::int32_t, graph::kMaxSlots + 1> pointCounts{};
+  std::array<std::int32_t, data::kMaxSlots + 1> pointCounts{};
   diodearray::ListSavableSlots(set, savable, count, pointCounts);
   graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
                             set.ActiveSlot);
@@ -608,17 +608,18 @@ void Graph3::Form_Unload() {
   gScopeFormParam = static_cast<std::int16_t>((CheckAddShow->isChecked() ? kAddAndShowBit : 0) +
                                               (cSingleShot->isChecked() ? kSingleShotBit : 0) +
                                               (Checkautoavg->isChecked() ? kAutoAddBit : 0));
-  if (app::NoWindowOfModeOpen(graph::kKineticsWindow)) app::WriteScopeSettings();
+  if (graph::NoWindowOfModeOpen(graph::kKineticsWindow) && gAcquisitionServices.writeScopeSettings)
+    gAcquisitionServices.writeScopeSettings();
 
-  if (app::gConductimeterInstalled) {
+  if (core::gConductimeterInstalled) {
     if (cond::gConductimeterConnected) {
       cond::Ptx2_Disconnect();
       cond::gConductimeterConnected = 0;
     }
     cond::SaveConductimetrySettings();
   }
-  if (!app::gBoardPresent) {
-    if (app::startMDI* main = app::startMDI::instance()) main->inactive_VM();
+  if (!core::gBoardPresent) {
+    graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
   }
 }
 
@@ -643,8 +644,8 @@ void Graph3::EnableKineticsSaveMenus(bool enabled) {
 }
 
 void Graph3::CopyShotTextsToHeaders() {
-  if (!app::gStoppedFlowInstalled) return;
-  graph::PlotSet& set = state_.Plots;
+  if (!core::gStoppedFlowInstalled) return;
+  data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (k < 1 || k > kScopeMaxChannels) continue;  // the averages keep their headers
@@ -658,7 +659,7 @@ void Graph3::CopyShotTextsToHeaders() {
 void Graph3::ResetChannelFileNames() {
   const ScopeSettings& s = Kinetics.ScopeCopy;
   acq::ResetChannelFileNames(s.Channels, s.ChannelCount, state_.Plots);
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];
     QLabel* label = Filesname[static_cast<std::size_t>(i)];

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acq/acquired_block.h"
 #include "acq/kinetics_setup.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
@@ -37,7 +38,7 @@ class LegendLabel;
 
 namespace acq {
 
-// Makes Device > Transient Recorder (app::OpenModeWindow(3)) open this window: a new Graph3 is
+// Makes Device > Transient Recorder (graph::OpenModeWindow(3)) open this window: a new Graph3 is
 // shown as a child of the main window, or on its own when there is none.
 void RegisterKineticsWindow();
 
@@ -144,7 +145,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // The averages are shown (ShowHideAverage reads "Hide").
   bool averagesShown() const;
   // The ten-slot set of the current view, as whole-set routines receive it.
-  graph::PlotSet viewSlotSet() const;
+  data::PlotSet viewSlotSet() const;
 
   // Average frame, File menu and Exit for a window at rest (enabled) or acquiring; Add only
   // when addEnabled. Clear and Show need a shot in the average.
@@ -209,7 +210,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // The Comments window's text becomes the comment of the active curve of the view.
   void CommentsOK() override;
   // The four channel curves of the view, with the window's slot numbers.
-  graph::PlotSet channelCurves() const;
+  data::PlotSet channelCurves() const;
   // The milli display of X or Y (graph::kSetMilliUnit or graph::kSetUnits): the shots and their
   // averages converted together, the curves of the view drawn again.
   void SetXDisplayUnit(const std::string& request);
@@ -322,7 +323,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void connectSaveCommands();     // graph3_save.cpp
   // After a shared routine worked on a view of the curves: the active and second curve back as
   // channel numbers, the Y unit and the comments it changed kept.
-  void takeBackView(const graph::PlotSet& view);
+  void takeBackView(const data::PlotSet& view);
   // The curves of the view drawn again from their slots.
   void redrawView();
   void graphPress(int shift, double x, double y);

@@ -10,8 +10,8 @@
 
 #include "acq/shot_average.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "graph/ui/comments_window.h"
@@ -42,7 +42,7 @@ void Graph3::connectAverageCommands() {
 }
 
 void Graph3::AddToAverage_Click() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
 
   // 1.
   Kinetics.AverageCount = static_cast<std::int16_t>(Kinetics.AverageCount + 1);
@@ -50,7 +50,7 @@ void Graph3::AddToAverage_Click() {
   ClearAverage->setEnabled(true);
   ShowHideAverage->setEnabled(true);
   AddToAverage->setEnabled(false);
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 
   // 2 to 5.
   AddShotsToAverages(set, Kinetics.AverageCount, Kinetics.TotalPoints);
@@ -74,16 +74,16 @@ void Graph3::AddToAverage_Click() {
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages && Kinetics.AveragesAutosaved < Kinetics.AverageCount &&
       Kinetics.AverageCount > 0) {
-    plus.ConfirmOverwrite = app::kFalse;
+    plus.ConfirmOverwrite = core::kFalse;
     SavePlusKinetics(true, false);
-    plus.ConfirmOverwrite = app::kTrue;
+    plus.ConfirmOverwrite = core::kTrue;
     Kinetics.AveragesAutosaved = Kinetics.AverageCount;
   }
 }
 
 void Graph3::ShowHideAverage_Click() {
   if (Kinetics.AverageCount < 1) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const bool toAverages = !averagesShown();
   const int offset = toAverages ? kAverageSlotOffset : 0;
 
@@ -95,7 +95,7 @@ void Graph3::ShowHideAverage_Click() {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     QLabel* label = Filesname[static_cast<std::size_t>(i)];
     if (!IsChannel(c) || !label) continue;
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(c + offset)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(c + offset)];
     if (d.Header.FileKind != data::kInNoFile) {
       label->setText(QFile::decodeName(
           QByteArray::fromStdString(data::ShortenPath(d.FileName, kLegendNameWidth))));
@@ -113,12 +113,12 @@ void Graph3::ShowHideAverage_Click() {
 
   // 4.
   if (graph::MeasuringCursorMode()) {
-    const graph::PlotSet curves = channelCurves();
+    const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }
 
   // 5.
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void Graph3::ClearAverage_Click() {
@@ -126,7 +126,7 @@ void Graph3::ClearAverage_Click() {
       platform::MsgBox("Do you really want to clear average ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::Question, platform::ToCp1252(windowTitle()));
   if (answer != platform::MsgResult::No) clearavg();
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void Graph3::clearavg() {

@@ -10,8 +10,8 @@
 #include "acq/kinetics_blocks.h"
 #include "acq/kinetics_run.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "graph/channel_readouts.h"
 #include "graph/ui/channel_readouts.h"
@@ -56,7 +56,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   if (s.Trigger) {
     EnableAverageControls(false, false);
     EnableKineticsSaveMenus(false);
-    if (averagesShown()) app::RunClickHandler(ShowHideAverage);
+    if (averagesShown()) core::RunClickHandler(ShowHideAverage);
   }
 
   const std::int16_t logAxis = CWGraph1->axisLog(graph::GraphWidget::kYAxis) ? -1 : 0;
@@ -106,9 +106,9 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
     if (Kinetics.StopAtEnd) {
       EndKineticsAcquisition();
     } else {
-      state_.DataSaved = app::kFalse;
+      state_.DataSaved = core::kFalse;
       if (s.Trigger) AcqState->setText(QStringLiteral("Waiting for Trigger"));
-      ucn::StopUcnAfterAcquisition(app::gAutorunOn);
+      ucn::StopUcnAfterAcquisition(core::gAutorunOn);
       if (!RestartInput(*this)) return;
     }
   }
@@ -121,12 +121,12 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
 }
 
 void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const ScopeSettings& s = Kinetics.ScopeCopy;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];
     if (c < 1 || c > kScopeMaxChannels) continue;
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
     const std::int32_t end = std::min<std::int32_t>(last - 1, d.PointCount);
     if (first < 1 || end < first) continue;
     graph::DrawSlotPlotRange(*CWGraph1, set, c, d.X, d.Y, first, end);

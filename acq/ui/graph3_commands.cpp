@@ -11,8 +11,7 @@
 
 #include "acq/kinetics_views.h"
 #include "acq/ui/graph3.h"
-#include "app/main_commands.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
@@ -36,7 +35,7 @@ namespace {
 
 constexpr int kAverageOffset = 4;
 
-bool SameRange(const graph::AxisRange& a, const graph::AxisRange& b) {
+bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {
   return a.XMin == b.XMin && a.XMax == b.XMax && a.YMin == b.YMin && a.YMax == b.YMax;
 }
 
@@ -51,8 +50,8 @@ void CallService(const F& service, Args&&... args) {
 // conversion borrows X and Y, which the wavenumber display reverses together. The unit memos go
 // with the arrays, and everything is given back.
 template <typename F>
-void ConvertAverages(graph::PlotSet& set, bool yOnly, F convert) {
-  graph::PlotSet averages;
+void ConvertAverages(data::PlotSet& set, bool yOnly, F convert) {
+  data::PlotSet averages;
   averages.XUnit = set.XUnit;
   averages.XMilli = set.XMilli;
   averages.YMilli = set.YMilli;
@@ -66,13 +65,13 @@ void ConvertAverages(graph::PlotSet& set, bool yOnly, F convert) {
   };
   for (int c = 1; c <= kScopeMaxChannels; ++c) {
     const int k = c + kAverageOffset;
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     // An average holds the points of its channel.
     auto held = static_cast<std::int32_t>(d.Y.size()) - 1;
     if (!yOnly) held = std::min(held, static_cast<std::int32_t>(d.X.size()) - 1);
     const std::int32_t n = std::min(held, set.Slot[static_cast<std::size_t>(c)].PointCount);
     if (n < 1) continue;
-    graph::DataSet& lent = averages.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& lent = averages.Slot[static_cast<std::size_t>(k)];
     lent.PointCount = n;
     if (yOnly) lent.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
     averages.SlotOrder[static_cast<std::size_t>(++averages.PlotCount)] =
@@ -87,12 +86,12 @@ void ConvertAverages(graph::PlotSet& set, bool yOnly, F convert) {
 
 }  // namespace
 
-graph::PlotSet Graph3::channelCurves() const {
+data::PlotSet Graph3::channelCurves() const {
   return ChannelCurvesSet(state_.Plots, averagesShown());
 }
 
-void Graph3::takeBackView(const graph::PlotSet& view) {
-  graph::PlotSet& set = state_.Plots;
+void Graph3::takeBackView(const data::PlotSet& view) {
+  data::PlotSet& set = state_.Plots;
   if (averagesShown()) {
     scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, set.ActiveSlot, set.SecondSlot);
   } else {
@@ -103,37 +102,37 @@ void Graph3::takeBackView(const graph::PlotSet& view) {
   set.YUnit = view.YUnit;
   set.YMilli = view.YMilli;
   // The Comments window keeps an edit in the header of the curve it leaves: the view's copy.
-  for (int k = 1; k <= graph::kMaxSlots; ++k) {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
     set.Slot[static_cast<std::size_t>(k)].Header.Comment =
         view.Slot[static_cast<std::size_t>(k)].Header.Comment;
   }
 }
 
 void Graph3::redrawView() {
-  const graph::PlotSet curves = channelCurves();
+  const data::PlotSet curves = channelCurves();
   for (int i = 1; i <= std::clamp<int>(curves.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int c = curves.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(c)) continue;
-    const graph::DataSet& d = curves.Slot[static_cast<std::size_t>(c)];
+    const data::DataSet& d = curves.Slot[static_cast<std::size_t>(c)];
     graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
   }
 }
 
 void Graph3::SetXDisplayUnit(const std::string& request) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const std::int16_t before = set.XMilli;
   graph::SetXDisplayUnit(request, *this);
   if (set.XMilli == before) return;  // nothing to do, or refused
-  ConvertAverages(set, false, [&](graph::PlotSet& a) { graph::ConvertPlotsX(a, set.XMilli != 0); });
+  ConvertAverages(set, false, [&](data::PlotSet& a) { graph::ConvertPlotsX(a, set.XMilli != 0); });
   if (averagesShown()) redrawView();
 }
 
 void Graph3::SetYDisplayUnit(const std::string& request) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const std::int16_t before = set.YMilli;
   graph::SetYDisplayUnit(request, *this);
   if (set.YMilli == before) return;
-  ConvertAverages(set, true, [&](graph::PlotSet& a) { graph::ConvertPlotsY(a, set.YMilli != 0); });
+  ConvertAverages(set, true, [&](data::PlotSet& a) { graph::ConvertPlotsY(a, set.YMilli != 0); });
   if (averagesShown()) redrawView();
 }
 
@@ -142,14 +141,14 @@ void Graph3::SetYDisplayUnit(const std::string& request) {
 void Graph3::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
   if (graph::MeasuringCursorMode()) {
-    const graph::PlotSet curves = channelCurves();
+    const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void Graph3::bCursor() {
-  const graph::PlotSet curves = channelCurves();
+  const data::PlotSet curves = channelCurves();
   graph::EnterCursorMode(*CWGraph1, *this, curves, state_.CursorIndex, FalseText, state_.ReferenceX,
                          state_.ReferenceY);
 }
@@ -196,7 +195,7 @@ void Graph3::ScaleAllXY() {
 
 void Graph3::CommentsOK() {
   if (!graph::CommentsWindowOpen()) return;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot + (averagesShown() ? kAverageOffset : 0);
   if (!graph::IsSlotNumber(set.ActiveSlot) || !graph::IsSlotNumber(k)) return;
   set.Slot[static_cast<std::size_t>(k)].Header.Comment = graph::CommentsText();
@@ -215,14 +214,14 @@ void Graph3::connectDisplayCommands() {
     CallService(services.showImportDialog, false, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(app::gMainWindowServices.showTramselImport); });
+          [] { CallService(graph::gMainWindowServices.showTramselImport); });
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
-    CallService(app::gMainWindowServices.showSimulation);
+    CallService(graph::gMainWindowServices.showSimulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
-    const graph::PlotSet view = viewSlotSet();
+    const data::PlotSet view = viewSlotSet();
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;
     sources.Plots = &view;
@@ -234,7 +233,7 @@ void Graph3::connectDisplayCommands() {
             [this, i, &services] { CallService(services.openRecentFile, i, *this); });
   }
   connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(app::gMainWindowServices.showPeltierWindow); });
+          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
 
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });

@@ -37,7 +37,7 @@ void Graph3::HandleGraphKeys(int KeyCode, int Shift) {
     graph::HandleGraphKeyDown(KeyCode, Shift, *this, state_.Plots);
     return;
   }
-  graph::PlotSet view = viewSlotSet();
+  data::PlotSet view = viewSlotSet();
   graph::HandleGraphKeyDown(KeyCode, Shift, *this, view);
   takeBackView(view);
 }
@@ -63,7 +63,7 @@ void Graph3::ShowCursorReadout(double X, double Y) {
 }
 
 void Graph3::ToggleComments() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot + (set.ActiveSlot >= 1 && averagesShown() ? kAverageOffset : 0);
   graph::ToggleCommentsWindow(k, set.PlotCount, set, FalseText);
 }

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/j810_records.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/main_timers.h"
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/msgbox.h"
 
@@ -29,7 +29,7 @@ void Graph3::acquireddata_J810(const std::string& recep) {
   // 1, 2.
   const std::int32_t before = Kinetics.NextPoint;
   const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, Kinetics, state_.Plots);
-  if (r.TriggerSeen) app::gSerialStatus = app::kSerialAccepted;
+  if (r.TriggerSeen) core::gSerialStatus = core::kSerialAccepted;
   if (r.PointStored) {
     Kinetics.RunHasData = true;
     AcqState->setText(QStringLiteral("Running"));
@@ -47,13 +47,14 @@ void Graph3::acquireddata_J810(const std::string& recep) {
     if (Kinetics.StopAtEnd) {
       EndKineticsAcquisition();
     } else {
-      state_.DataSaved = app::kFalse;
+      state_.DataSaved = core::kFalse;
       if (s.Trigger) AcqState->setText(QStringLiteral("Waiting for Trigger"));
-      app::StartToolTimer(app::kToolJ810Measure, kRestartDelayMs);
+      if (gAcquisitionServices.restartJ810Measurement)
+        gAcquisitionServices.restartJ810Measurement(kRestartDelayMs);
     }
   }
   const bool shotEnded = r.End != J810ShotEnd::None;
-  if (shotEnded) app::gSerialStatus = app::kSerialAccepted;
+  if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
 
   // 3, 4.
   if (!newPoints) return;

@@ -6,10 +6,11 @@
 #include <QPushButton>
 
 #include "acq/acq_state.h"
+#include "acq/setup_form.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
@@ -38,7 +39,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   // 1. A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
   // user wants to keep.
   if (Shift != 1) {
-    std::int16_t cancel = app::kFalse;
+    std::int16_t cancel = core::kFalse;
     Form_QueryUnload(cancel, graph::kNewSetupAction);
     if (cancel) return;
   }
@@ -46,18 +47,18 @@ void Graph3::InitDMA(std::int16_t Shift) {
   // 2.
   Kinetics.ScopeCopy = gScopeSettings;
   ScopeSettings& s = Kinetics.ScopeCopy;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   const int channelCount = std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels);
 
   // 3.
-  graph::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channelCount), s.Mode1, s.Mode2,
-                            s.Reference1, s.Reference2, graph::kKineticsWindow, set, s.Displaymode,
-                            s.Displaymode2);
+  AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channelCount), s.Mode1, s.Mode2,
+                     s.Reference1, s.Reference2, graph::kKineticsWindow, set, s.Displaymode,
+                     s.Displaymode2);
 
   // 4. Shots emptied, averages' values dropped, only the fixed plots left.
   for (int k = 1; k <= kScopeMaxChannels; ++k) {
-    graph::DataSet& shot = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& shot = set.Slot[static_cast<std::size_t>(k)];
     shot.X.assign(1, 0.0);
     shot.Y.assign(1, 0.0);
     shot.PointCount = 0;
@@ -110,19 +111,19 @@ void Graph3::InitDMA(std::int16_t Shift) {
     s.TimeBasesNb = 1;
     s.Period[1] = kTitrationPeriod;
     s.Points[1] =
-        static_cast<std::int16_t>(app::RoundHalfEven(s.TitrationTime / double{kTitrationPeriod}));
+        static_cast<std::int16_t>(core::RoundHalfEven(s.TitrationTime / double{kTitrationPeriod}));
   }
 
   // 8. The channel curves, on the time axis the board's sampling gives them (the same Run
   // builds again), so that the window holds a consistent axis before the first shot.
   const KineticsSampling sampling =
-      ComputeKineticsSampling(s, app::gUseBoard && app::gJ810Installed);
+      ComputeKineticsSampling(s, core::gUseBoard && core::gJ810Installed);
   Kinetics.SamplePeriod = sampling.SamplePeriod;
   Kinetics.Oversampling = sampling.Oversampling;
   Kinetics.TotalScans = sampling.TotalScans;
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
-    graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
     if (s.TitrationMode) {
       BuildTitrationAxis(d.X, d.Y, Kinetics.TotalPoints, sequence, d.Header);
     } else {
@@ -134,8 +135,8 @@ void Graph3::InitDMA(std::int16_t Shift) {
     d.Header.FromMultiY = 0;
     d.FileName = "Channel" + std::to_string(c);
     // A scale conversion kept for the previous curves no longer applies.
-    set.UnitMemo.X[static_cast<std::size_t>(c)] = graph::UnitMemo{};
-    set.UnitMemo.Y[static_cast<std::size_t>(c)] = graph::UnitMemo{};
+    set.UnitMemo.X[static_cast<std::size_t>(c)] = data::UnitMemo{};
+    set.UnitMemo.Y[static_cast<std::size_t>(c)] = data::UnitMemo{};
   }
   set.ActiveSlot = firstChannel;
   set.SecondSlot = 0;  // a second curve of the old set-up may be gone
@@ -143,7 +144,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   graph::RefreshPlotLegend(*this);
 
   // 9. X range.
-  graph::AxisRange& range = state_.Current;
+  data::AxisRange& range = state_.Current;
   if (s.TitrationMode) {
     range.XMin = sequence.Mode == 1 ? sequence.C1 : sequence.C0;
     range.XMax = sequence.Mode == 1 ? sequence.C0 : sequence.C1;
@@ -164,7 +165,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   EnableAverageControls(true, false);
   mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(false);
-  state_.DataSaved = app::kTrue;
+  state_.DataSaved = core::kTrue;
 }
 
 }  // namespace acq

@@ -16,10 +16,9 @@
 #include "acq/setup_dialogs.h"
 #include "acq/ui/acquisition_lock.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/unsaved_data.h"
 #include "platform/beep.h"
@@ -53,7 +52,7 @@ std::string MainBoxText(const char* name) {
 // The voltmeter shows the acquisition channels again.
 void ShowVoltmeterChannels(std::int16_t running) {
   if (running) return;
-  if (app::startMDI* main = app::startMDI::instance()) main->active_VM();
+  graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
 }
 
 }  // namespace
@@ -65,8 +64,8 @@ void Graph3::brun_Click() {
   if (gAcquisitionBusy) return;
 
   // 2. The run replaces the curves.
-  graph::PlotSet& set = state_.Plots;
-  std::int16_t cancel = app::kFalse;
+  data::PlotSet& set = state_.Plots;
+  std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
@@ -89,24 +88,23 @@ void Graph3::brun_Click() {
   const bool titration = s.TitrationMode != 0;
 
   // 4.
-  app::startMDI* main = app::startMDI::instance();
-  if (main) main->inactive_VM();
+  graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
 
   // A start that fails leaves the window at rest, with nothing of the run to save.
   auto abandon = [&] {
-    gAcquisitionBusy = app::kFalse;
-    state_.DataSaved = app::kTrue;
-    ShowVoltmeterChannels(app::kFalse);
+    gAcquisitionBusy = core::kFalse;
+    state_.DataSaved = core::kTrue;
+    ShowVoltmeterChannels(core::kFalse);
   };
 
   // 5. The sampling and the source of the data.
-  const bool board = app::gBoardPresent != 0;
-  if (!app::gConductimeterInstalled) {
-    PrepareKineticsRun(Kinetics, set, app::gUseBoard && app::gJ810Installed);
-    Kinetics.StopAtEnd = cSingleShot->isChecked() ? app::kTrue : app::kFalse;
+  const bool board = core::gBoardPresent != 0;
+  if (!core::gConductimeterInstalled) {
+    PrepareKineticsRun(Kinetics, set, core::gUseBoard && core::gJ810Installed);
+    Kinetics.StopAtEnd = cSingleShot->isChecked() ? core::kTrue : core::kFalse;
     if (board) {
       // The first titration point is measured at once.
-      if (titration) s.Trigger = app::kFalse;
+      if (titration) s.Trigger = core::kFalse;
       platform::AnalogInput& ai = BoardInUse().analogInput();
       ai.stop();  // an acquisition left running by a board warning
       const platform::BoardStatus status =
@@ -119,17 +117,17 @@ void Graph3::brun_Click() {
       std::int64_t total = Kinetics.TotalScans;
       if (!SizeAcquisitionBuffer(ai, Kinetics.SamplePeriod, 1, total, Kinetics.ScansPerEvent,
                                  Kinetics.EventCount, titration ? kTitrationBlockTime : kBlockTime,
-                                 0, app::kFalse)) {
+                                 0, core::kFalse)) {
         abandon();
         return;
       }
       Kinetics.TotalScans = total;
-      Kinetics.LogError = app::kFalse;
+      Kinetics.LogError = core::kFalse;
       Kinetics.RedrawTime = 0;
-      gAcquisitionBusy = app::kTrue;
+      gAcquisitionBusy = core::kTrue;
     } else {
       gJ810Pending.clear();
-      if (!(app::gJ810Installed && spectro::gJ810Connected)) {
+      if (!(core::gJ810Installed && spectro::gJ810Connected)) {
         platform::MsgBox(kNoAcquisitionSourceMessage, platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation, " Error");
         abandon();
@@ -138,17 +136,17 @@ void Graph3::brun_Click() {
       spectro::Spectrometers().SetJ810AcquisitionParams(
           Kinetics.SamplePeriod, static_cast<std::int32_t>(Kinetics.TotalScans), s.Trigger);
     }
-    if (app::gZel250Installed) {
+    if (core::gZel250Installed) {
       // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
-      std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = app::kFalse;
+      std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
       Adaptor().ApplyAdaptorSettings(configure, unused, writeHV, unused2);
       Adaptor().SetAdaptorAutoHV(off);
     }
-    if (app::gZel450Installed) {
+    if (core::gZel450Installed) {
       // No automatic regulation of the detector sets' high voltage during the run, and the
       // detectors' time constant for the sampling period.
-      std::int16_t derive = app::kFalse, set1 = app::kTrue, auto1 = app::kFalse, hv1 = app::kFalse,
-                   set2 = app::kTrue, auto2 = app::kFalse, hv2 = app::kFalse;
+      std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
+                   hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
       spectro::Spectrometers().ApplyDetectorSettings(derive, set1, auto1, hv1, set2, auto2, hv2);
       spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Kinetics.SamplePeriod));
     }
@@ -163,21 +161,21 @@ void Graph3::brun_Click() {
   }
 
   // 6. The window owns the acquisition.
-  state_.Running = app::kTrue;
-  app::gAcquisitionForm = this;
-  gAcquisitionBusy = app::kTrue;
+  state_.Running = core::kTrue;
+  core::gAcquisitionForm = this;
+  gAcquisitionBusy = core::kTrue;
   CopyShotTextsToHeaders();
-  SetKineticsRunState(app::kTrue);
+  SetKineticsRunState(core::kTrue);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
   bstopend->setEnabled(!cSingleShot->isChecked());
   EnableAverageControls(false, false);
-  if (averagesShown()) app::RunClickHandler(ShowHideAverage);
+  if (averagesShown()) core::RunClickHandler(ShowHideAverage);
 
   // 7. Start, once everything of the shot is ready for its first data event.
-  if (app::gConductimeterInstalled) {
-    s.Trigger = app::kTrue;
-    Kinetics.StopAtEnd = cSingleShot->isChecked() ? app::kTrue : app::kFalse;
+  if (core::gConductimeterInstalled) {
+    s.Trigger = core::kTrue;
+    Kinetics.StopAtEnd = cSingleShot->isChecked() ? core::kTrue : core::kFalse;
     if (Runvorlex() == 0) {
       EndKineticsAcquisition();
       return;
@@ -205,18 +203,18 @@ void Graph3::brun_Click() {
 // ----- Stop --------------------------------------------------------------------------------------
 
 void Graph3::bstopnow_Click() {
-  if (app::gBoardPresent) {
+  if (core::gBoardPresent) {
     BoardInUse().analogInput().stop();
-  } else if (app::gJ810Installed) {
+  } else if (core::gJ810Installed) {
     spectro::Spectrometers().StopJ810Measurement();
   }
-  if (app::gConductimeterInstalled) StopProtocol();
+  if (core::gConductimeterInstalled) StopProtocol();
   EndKineticsAcquisition();
   EnableAverageControls(true, false);
 }
 
 void Graph3::bstopend_Click() {
-  Kinetics.StopAtEnd = app::kTrue;
+  Kinetics.StopAtEnd = core::kTrue;
 }
 
 void Graph3::DAQError() {
@@ -231,7 +229,7 @@ void Graph3::EndKineticsAcquisition() {
   // 1.
   if (!bstopnow->isEnabled()) return;
   // An input left armed or running would refuse the next run.
-  if (app::gBoardPresent) BoardInUse().analogInput().stop();
+  if (core::gBoardPresent) BoardInUse().analogInput().stop();
 
   // 2.
   platform::Beep();
@@ -242,7 +240,7 @@ void Graph3::EndKineticsAcquisition() {
   FalseText->setFocus();
 
   // 3.
-  SetKineticsRunState(app::kFalse);
+  SetKineticsRunState(core::kFalse);
   AcqState->clear();
   EnableKineticsSaveMenus(true);
   mExit->setEnabled(true);
@@ -256,13 +254,13 @@ void Graph3::EndKineticsAcquisition() {
 
   // 5.
   CopyShotTextsToHeaders();
-  ucn::StopUcnAfterAcquisition(app::gAutorunOn);
+  ucn::StopUcnAfterAcquisition(core::gAutorunOn);
 
   // 6. A run stopped before its first point leaves only empty curves: nothing to save.
-  state_.DataSaved = Kinetics.RunHasData ? app::kFalse : app::kTrue;
-  gAcquisitionBusy = app::kFalse;
-  state_.Running = app::kFalse;
-  if (app::gAcquisitionForm == this) app::gAcquisitionForm = nullptr;
+  state_.DataSaved = Kinetics.RunHasData ? core::kFalse : core::kTrue;
+  gAcquisitionBusy = core::kFalse;
+  state_.Running = core::kFalse;
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
 }
 
 void Graph3::SetKineticsRunState(std::int16_t running) {
@@ -277,8 +275,8 @@ void Graph3::SetKineticsRunState(std::int16_t running) {
 // ----- Set-up ------------------------------------------------------------------------------------
 
 void Graph3::bSetup() {
-  if (app::gConductimeterInstalled) {
-    app::gCallerForm = this;
+  if (core::gConductimeterInstalled) {
+    core::gCallerForm = this;
     gScopeSettings = Kinetics.ScopeCopy;
     if (gSetupDialogs.showCondSpectrum) gSetupDialogs.showCondSpectrum();
     Kinetics.ScopeCopy = gScopeSettings;
@@ -288,7 +286,7 @@ void Graph3::bSetup() {
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
   gScopeSettings = Kinetics.ScopeCopy;
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   if (gSetupDialogs.showSetUp3) gSetupDialogs.showSetUp3();
 }
 

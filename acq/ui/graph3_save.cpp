@@ -13,13 +13,13 @@
 
 #include "acq/kinetics_views.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/save_dispatch.h"
 #include "graph/graph_state.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/plot_legend.h"
 #include "platform/beep.h"
@@ -37,7 +37,7 @@ constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was sav
 // The kinetics window as the save roads see it: the ten-slot set of one view. What a save
 // changes in it (the names and file kinds of the curves written) goes back to the window's own
 // slots, and only that, so that a road that opens a dialog which saves on its own loses nothing.
-class ViewSaveWindow : public data::TraceSaveWindow {
+class ViewSaveWindow : public graph::TraceSaveWindow {
  public:
   ViewSaveWindow(Graph3& window, bool averages)
       : window_(window), view_(ViewSlotSet(window.state().Plots, averages)) {
@@ -45,10 +45,10 @@ class ViewSaveWindow : public data::TraceSaveWindow {
   }
   ~ViewSaveWindow() override { giveBack(); }
 
-  graph::PlotSet& saveTraces() override { return view_; }
+  data::PlotSet& saveTraces() override { return view_; }
   std::string saveCaption() const override { return platform::ToCp1252(window_.windowTitle()); }
-  graph::AxisRange displayedRange() override {
-    graph::AxisRange range;
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
     graph::ReadAxisRange(range, *window_.CWGraph1);
     return range;
   }
@@ -61,12 +61,12 @@ class ViewSaveWindow : public data::TraceSaveWindow {
 
   // The changes made since the last call copied into the window's slots.
   void giveBack() {
-    graph::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
       const auto i = static_cast<std::size_t>(k);
-      const graph::DataSet& now = view_.Slot[i];
+      const data::DataSet& now = view_.Slot[i];
       const Saved& before = saved_[i];
-      graph::DataSet& to = stored.Slot[i];
+      data::DataSet& to = stored.Slot[i];
       if (now.FileName != before.FileName) to.FileName = now.FileName;
       if (now.Header.FileKind != before.FileKind) to.Header.FileKind = now.Header.FileKind;
       if (now.Header.FromMultiY != before.FromMultiY) to.Header.FromMultiY = now.Header.FromMultiY;
@@ -81,7 +81,7 @@ class ViewSaveWindow : public data::TraceSaveWindow {
     std::int16_t FromMultiY = 0;
   };
   void remember() {
-    for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
       const auto i = static_cast<std::size_t>(k);
       saved_[i] = {view_.Slot[i].FileName, view_.Slot[i].Header.FileKind,
                    view_.Slot[i].Header.FromMultiY};
@@ -89,8 +89,8 @@ class ViewSaveWindow : public data::TraceSaveWindow {
   }
 
   Graph3& window_;
-  graph::PlotSet view_;
-  std::array<Saved, graph::kMaxSlots + 1> saved_;
+  data::PlotSet view_;
+  std::array<Saved, data::kMaxSlots + 1> saved_;
 };
 
 }  // namespace
@@ -104,7 +104,7 @@ void Graph3::connectSaveCommands() {
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
   });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
-    app::SafeSetFocus(FalseText);
+    core::SafeSetFocus(FalseText);
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
   });
   connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
@@ -118,17 +118,17 @@ void Graph3::connectSaveCommands() {
 
 void Graph3::mSave_Click() {
   ViewSaveWindow view(*this, averagesShown());
-  data::SaveActiveTrace(view);
+  graph::SaveActiveTrace(view);
 }
 
 void Graph3::mSaveAs_Click() {
   ViewSaveWindow view(*this, averagesShown());
-  data::ShowSaveAsDialog(view);
+  graph::ShowSaveAsDialog(view);
 }
 
 void Graph3::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
 
   // 1. The curve of the first selected legend position of those the dialog was shown.
   const int positions =
@@ -154,9 +154,9 @@ void Graph3::SaveExternal() {
   ViewSaveWindow view(*this, averages);
   const data::MarkerList markers = view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers;
   const data::TraceWriteResult r =
-      data::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                             options.SaveGraphArea != 0, view, slot, markers);
-  data::ReportSaveFailure(r, platform::ToCp1252(windowTitle()));
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, view, slot, markers);
+  graph::ReportSaveFailure(r, platform::ToCp1252(windowTitle()));
 }
 
 void Graph3::SavePlusKinetics(bool average, bool traces) {
@@ -167,7 +167,7 @@ void Graph3::SavePlusKinetics(bool average, bool traces) {
   }
 
   // 2 to 4.
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const bool shots = traces || (!averagesShown() && !average);
   std::vector<int> slotList;
   if (shots) {
@@ -185,7 +185,7 @@ void Graph3::SavePlusKinetics(bool average, bool traces) {
   // 5.
   {
     ViewSaveWindow view(*this, !shots);
-    data::SavePlusTraces(slotList, view, !shots);
+    graph::SavePlusTraces(slotList, view, !shots);
   }
 
   // 6.
@@ -194,20 +194,20 @@ void Graph3::SavePlusKinetics(bool average, bool traces) {
 
 void Graph3::AutoSaveShot() {
   data::SavePlusSettings& plus = data::gSavePlus;
-  plus.ConfirmOverwrite = app::kFalse;
+  plus.ConfirmOverwrite = core::kFalse;
   SavePlusKinetics(false, true);
-  plus.ConfirmOverwrite = app::kTrue;
+  plus.ConfirmOverwrite = core::kTrue;
 }
 
 void Graph3::KeepEndedShot() {
   EnableAverageControls(true, true);
-  state_.DataSaved = app::kFalse;
+  state_.DataSaved = core::kFalse;
   if (Checkautoavg->isChecked()) AddToAverage_Click();
   if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
 }
 
 void Graph3::ShowViewFileNames() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   const int offset = averagesShown() ? kAverageSlotOffset : 0;
   for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];

@@ -23,20 +23,20 @@
 #include "acq/live_reference.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/voltmeter.h"
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/installed_devices.h"
-#include "app/settings_access.h"
-#include "app/spectrometer_panel.h"
-#include "app/ui/control_colors.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "core/ui/control_colors.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/graph_window.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_state.h"
 
@@ -260,12 +260,12 @@ void SetUp3::Form_Load() {
   // 1.
   loading_ = true;
   work_ = gScopeSettings;
-  savedReferences_ = gChannelReferences;
+  savedReferences_ = spectro::gChannelReferences;
   savedGainIndex_ = gCdCalibration.GainIndex;
 
   // 2, 3. The period lists, the rows and the count option.
   ListControl periods;
-  FillComboFromList(periods, SamplingPeriodListText(app::gEastAsianLocale != 0), -1,
+  FillComboFromList(periods, SamplingPeriodListText(core::gEastAsianLocale != 0), -1,
                     std::monostate{});
   for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
     QComboBox* combo = ComboPeriod[static_cast<std::size_t>(i)];
@@ -283,7 +283,7 @@ void SetUp3::Form_Load() {
   push();
 
   // 5. The J-810 on its serial link samples at one period.
-  if (app::gJ810Installed && !app::gBoardPresent) {
+  if (core::gJ810Installed && !core::gBoardPresent) {
     for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
       SamplingPeriodOpt[static_cast<std::size_t>(n)]->setEnabled(false);
     }
@@ -307,7 +307,7 @@ void SetUp3::Form_Load() {
   push();
 
   // 9.
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
   fitHeight();
 }
 
@@ -367,7 +367,7 @@ std::string SetUp3::caption() const {
 }
 
 void SetUp3::restoreGlobals() {
-  gChannelReferences = savedReferences_;
+  spectro::gChannelReferences = savedReferences_;
   gCdCalibration.GainIndex = savedGainIndex_;
 }
 
@@ -405,7 +405,7 @@ void SetUp3::cRef_Click(int Index) {
 }
 
 void SetUp3::cTrigger_Click() {
-  work_.Trigger = cTrigger->isChecked() ? app::kTrue : app::kFalse;
+  work_.Trigger = cTrigger->isChecked() ? core::kTrue : core::kFalse;
 }
 
 void SetUp3::Checktitmode_Click() {
@@ -468,7 +468,7 @@ bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
       const int c = typedChar(key);
       if (c == 0) return false;
       auto keyAscii = static_cast<std::int16_t>(c);
-      app::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
+      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
       return keyAscii == 0;
     }
   } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
@@ -493,7 +493,7 @@ void SetUp3::setSearchButtons(int s, bool searching, bool g) {
   push();
   bOK->setEnabled(!searching);
   bCancel->setEnabled(!searching);
-  app::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
+  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
 }
 
 void SetUp3::RunI0_Click(int Index) {
@@ -532,7 +532,8 @@ void SetUp3::RunG_Click(int Index) {
     Timer1->stop();
     liveKind_ = SearchKind::None;
     setSearchButtons(Index, false, true);
-    gChannelReferences.G = static_cast<float>(app::ParseNumberPrefix(form_.TextG[k].Text));
+    spectro::gChannelReferences.G =
+        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
   }
   ResetLiveMean();
 }
@@ -545,7 +546,7 @@ void SetUp3::Timer1_Timer() {
   ShowLiveReference(BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
                     form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
                     modeOf(liveSet_), displayMode,
-                    liveKind_ == SearchKind::G ? app::kTrue : app::kFalse);
+                    liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
   TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
   Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
   TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
@@ -586,25 +587,25 @@ void SetUp3::bOK_Click() {
   const SetupCommit& c = *result.Commit;
   work_ = c.Settings;
   gScopeSettings = work_;
-  gChannelReferences = c.References;
+  spectro::gChannelReferences = c.References;
   gCdCalibration.GainIndex = c.GainIndex;
   gOffset10V = 0;
   settled_ = true;
 
   // 14. The calling window prepares its acquisition again.
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) {
+  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
   // 15.
   if (spectro::gZel250Connected) {
-    app::UpdateWaveLengths();
+    spectro::UpdateWaveLengths();
     ApplyAdaptorSettings(1, 0);
   }
   // 16.
-  if (app::gZel450Installed) {
-    spectro::gPMGainX10 = Checkpmx10->isChecked() ? app::kTrue : app::kFalse;
+  if (core::gZel450Installed) {
+    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
-    std::int16_t derive = app::kTrue;
+    std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
     detectors.ApplyDetectorGain(spectro::GetFilterCode(work_.Period[1]));
@@ -640,7 +641,7 @@ void SetUp3::reject() {
 }
 
 void ShowSetUp3() {
-  QWidget* parent = app::startMDI::instance();
+  QWidget* parent = graph::MainWindow();
   SetUp3 dialog(parent);
   dialog.exec();
 }

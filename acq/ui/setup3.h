@@ -127,7 +127,7 @@ class SetUp3 : public QDialog {
   int liveSet_ = 1;
   SearchKind liveKind_ = SearchKind::None;
   // What the dialog may change before OK, as it was at load.
-  ChannelReferences savedReferences_;
+  spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;  // OK committed, or Cancel restored
 };

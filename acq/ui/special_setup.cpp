@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
-#include "app/settings_catalogue.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -105,9 +105,9 @@ Special::Special(QWidget* parent) : QDialog(parent) {
 
   // Load.
   showValues(SpecialValuesOf(gCdCalibration));
-  app::CentreFormX(this);
-  app::CentreFormY(this);
-  app::SetWindowTopmost(true, this);
+  core::CentreFormX(this);
+  core::CentreFormY(this);
+  core::SetWindowTopmost(true, this);
 }
 
 void Special::showValues(const SpecialValues& v) {
@@ -158,13 +158,14 @@ void Special::bOK_Click() {
   CdCalibration edited = gCdCalibration;
   const SpecialCheck check = ApplySpecialValues(values(), edited);
   if (!check.Text.empty()) {
-    app::SafeSetFocus(boxOf(check.Box));
+    core::SafeSetFocus(boxOf(check.Box));
     platform::MsgBox(check.Text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
     return;
   }
   gCdCalibration = edited;
-  app::WriteGainOffsetCalibration();
+  if (gAcquisitionServices.writeGainOffsetCalibration)
+    gAcquisitionServices.writeGainOffsetCalibration();
   accept();
 }
 

@@ -17,11 +17,9 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
-#include "app/app_state.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "graph/window_registry.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -29,6 +27,7 @@
 #include "data/ui/load_road.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/window_services.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -46,6 +45,7 @@
 #include "graph/ui/window_activation.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace analysis {
 
@@ -101,8 +101,7 @@ using graph::Detached;
 using graph::Named;
 
 QMdiArea* MainArea() {
-  app::startMDI* main = app::startMDI::instance();
-  return main ? main->mdiArea() : nullptr;
+  return graph::MainMdiArea();
 }
 
 }  // namespace
@@ -111,12 +110,12 @@ QMdiArea* MainArea() {
 
 void RegisterAnalysisWindow() {
   data::InstallFileDialogStandIns();
-  app::RegisterWindowFactory(graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph1;
-    if (app::startMDI* main = app::startMDI::instance()) {
+    if (graph::gMainWindowHooks.addGraphWindow) {
       // The load maximised the window; its frame in the main window takes that state.
       const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = main->addGraphWindow(window);
+      QMdiSubWindow* sub = graph::AddToMainWindow(window);
       if (maximized) sub->showMaximized();
     } else {
       window->setAttribute(Qt::WA_DeleteOnClose);
@@ -149,6 +148,8 @@ void Graph1::buildMenus() {
   mImport = AddSubMenu(mFile, "mImport", "&Import data from");
   mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
   mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
+  mTramsel = AddItem(mImport, "mTramsel", "&Tramsel...");
+  mdicro = AddItem(mFile, "mdicro", "&Dicroprot file");
   mFileAdd = AddItem(mFile, "mFileAdd", "&Add...");
   AddSeparator(mFile, "m1");
   mSave = AddItem(mFile, "mSave", "&Save");
@@ -239,7 +240,7 @@ void Graph1::buildControlPanel() {
   // The legend: labels placed by the legend routines inside the frame.
   Framefile = Named(new QFrame(ControlPanel), "Framefile");
   Framefile->setMinimumSize(kLegendPanelWidth, 160);
-  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, graph::kMaxSlots)) {
+  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, data::kMaxSlots)) {
     FilesName[static_cast<std::size_t>(label->position())] = label;
     connect(label, &graph::LegendLabel::clicked, this, &Graph1::FilesName_MouseDown);
   }
@@ -296,6 +297,12 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, -1); });
   connect(mTextFile, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
+  mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
+  connect(mTramsel, &QAction::triggered, this, [] {
+    if (graph::gMainWindowServices.showTramselImport) graph::gMainWindowServices.showTramselImport();
+  });
+  mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
+  connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
   connect(mFileAdd, &QAction::triggered, this, &Graph1::mFileAdd_Click);
   connect(mSave, &QAction::triggered, this, &Graph1::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
@@ -313,7 +320,7 @@ void Graph1::connectCommands() {
             [this, i] { mLastFile_Click(i); });
   }
   connect(mExit, &QAction::triggered, this, [] {
-    if (app::startMDI* main = app::startMDI::instance()) main->close();
+    if (QWidget* main = graph::MainWindow()) main->close();
   });
   connect(CommentsButton, &QPushButton::clicked, this, &Graph1::CommentsButton_Click);
   connect(ImageCopy, &QAction::triggered, this, &Graph1::ImageCopy_Click);
@@ -321,11 +328,11 @@ void Graph1::connectCommands() {
 
   // Device menu: other windows.
   connect(mKinetics, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kKineticsWindow); });
+          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(mglobal, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { app::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
 
   // Axes and display.
   connect(mUnitX, &QAction::triggered, this,
@@ -378,13 +385,15 @@ void Graph1::connectCommands() {
       close();
     }
   });
-  connect(mAbout, &QAction::triggered, this, [this] { app::ShowAboutBox(this); });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
 }
 
 // ----- Load ------------------------------------------------------------------------------------
 
 void Graph1::Form_Load() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
 
   // Vertical lines, base line, fit display and the module-wide fit state start anew.
   state_.VertLinesShown = 0;
@@ -417,7 +426,7 @@ void Graph1::Form_Load() {
   Overview.FileBytes->clear();
   Overview.FilePts->clear();
   Fields.SharedMarkers.Count = 0;
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
+  for (int k = 1; k <= data::kMaxSlots; ++k)
     set.Slot[static_cast<std::size_t>(k)].Markers.Count = 0;
 
   takeSource();
@@ -469,7 +478,7 @@ void Graph1::Form_Load() {
 }
 
 void Graph1::takeSource() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   data::SaveOptions& options = data::gSaveOptions;
 
   if (data::gLoadList.Count >= 1) {
@@ -501,7 +510,7 @@ void Graph1::takeSource() {
   }
 
   if (options.Save3D != 0) {
-    auto* opener = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data());
+    auto* opener = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
     data::Data3D taken;
     if (opener && opener->Get_3D_Data(taken)) {
       Fields.Data = std::move(taken);
@@ -520,11 +529,11 @@ void Graph1::takeSource() {
 }
 
 void Graph1::takeExchangeTraces() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   TakePlotExchange(set, Fields, graph::gPlotExchange);
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     graph::AppendGraphPlot(*CWGraph1, d.X, d.Y, d.PointCount);
     graph::SetSlotColor(*CWGraph1, set, k, graph::gTraceColors[static_cast<std::size_t>(k)]);
   }
@@ -537,9 +546,9 @@ void Graph1::takeExchangeTraces() {
 }
 
 void Graph1::buildThermalWindow() {
-  graph::PlotSet& set = state_.Plots;
-  graph::DataSet& from = graph::gPlotExchange.Slot[1];
-  graph::DataSet& d = set.Slot[1];
+  data::PlotSet& set = state_.Plots;
+  data::DataSet& from = graph::gPlotExchange.Slot[1];
+  data::DataSet& d = set.Slot[1];
   const auto held = static_cast<std::int32_t>(std::min(from.X.size(), from.Y.size())) - 1;
   const std::int32_t n = std::clamp(gThermalTransfer.PointCount, 0, std::max(held, 0));
   d.X.assign(from.X.begin(), from.X.begin() + n + 1);
@@ -585,7 +594,7 @@ void Graph1::bSimul() {}
 void Graph1::ShowSpecialSetup() {}
 
 void Graph1::setAxisTitles() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   graph::UnitAxisTitle(set.XUnit, 0, *CWGraph1, graph::GraphWidget::kXAxis);
   graph::UnitAxisTitle(set.YUnit, 0, *CWGraph1, graph::GraphWidget::kYAxis);
 }
@@ -626,7 +635,7 @@ void Graph1::UpdateMarkersFrame() {
 }
 
 void Graph1::ShowActiveMarkers(std::int16_t Rebuild) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k)) return;
   const data::MarkerList& markers = set.Slot[static_cast<std::size_t>(k)].Header.FromMultiY != 0
@@ -641,6 +650,12 @@ void Graph1::ShowActiveMarkers(std::int16_t Rebuild) {
   }
   graph::PlotTraceMarkers(false, k, set, markers, Fields.MarkerPlot, *CWGraph1, state_.Current,
                           set.XMilli);
+}
+
+void Graph1::SetFitCommandEnabled(const std::string& item, bool enabled) {
+  // The multi-exponential fit command is this window's mmulti.
+  QAction* action = item == "mSimplex" ? mmulti : findChild<QAction*>(QString::fromStdString(item));
+  if (action != nullptr) action->setEnabled(enabled);
 }
 
 void Graph1::CloseFitDisplay() {
@@ -775,7 +790,7 @@ bool Graph1::Form_KeyDown(int KeyCode, int Shift) {
     ShowSpecialSetup();
     return true;
   }
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (set.PlotCount <= 0) return false;
   Fields.SwallowKeyPress = (Shift & kCtrlBit) ? -1 : 0;
   graph::HandleGraphKeyDown(KeyCode, Shift, *this, set);
@@ -796,7 +811,7 @@ bool Graph1::Form_KeyDown(int KeyCode, int Shift) {
 
 void Graph1::FilesName_MouseDown(int Index, int Shift) {
   graph::SelectActivePlot(*this, Index, Shift);
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (Overview.DisplayInfo->isChecked()) {
     graph::UpdateOverviewBar(Overview, set, *CWGraph1);
     graph::ShowFileSizeLabels(Overview, set);
@@ -823,14 +838,38 @@ void Graph1::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 
 void Graph1::Form_Unload() {
   if (gBaselineWindowIndex == state_.WindowIndex && gBaselineOpen != 0) {
-    if (QWidget* baseline = app::ToolWindowOf(app::ToolWindow::Baseline)) baseline->close();
+    if (QWidget* baseline = core::ToolWindowOf(core::ToolWindow::Baseline)) baseline->close();
   }
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   GraphWindowBase::Form_Unload();
-  if (app::gCallerForm == this) app::gCallerForm = nullptr;
+  if (core::gCallerForm == this) core::gCallerForm = nullptr;
   if (fit::gOrder2Window == state_.WindowIndex) fit::gOrder2Window = 0;
   if (fit::gSimplexWindow == state_.WindowIndex) fit::gSimplexWindow = 0;
   if (fit::gSplxOpen != 0 && fit::gSplxWindow == state_.WindowIndex) fit::gSplxWindow = 0;
+}
+
+bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                            std::int32_t& numpts) {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  if (slot < 1 || slot > data::kMaxSlots) return false;
+  const data::DataSet& s = state_.Plots.Slot[static_cast<std::size_t>(slot)];
+  x = s.X;
+  y = s.Y;
+  numpts = s.Header.PointCount;
+  return true;
+}
+
+void Graph1::mdicro_Click() {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  const bool cd = slot >= 1 && slot <= data::kMaxSlots &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.XUnit == "nm" &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.YUnit == "MilliDegree";
+  if (!cd) {
+    platform::MsgBox("Impossible to export. This is not a CD spectrum.");
+    return;
+  }
+  if (graph::gGraphWindowServices.showDicroprotExport)
+    graph::gGraphWindowServices.showDicroprotExport(*this);
 }
 
 }  // namespace analysis

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "analysis/analysis_fields.h"
-#include "data/save_dispatch.h"
 #include "graph/recent_files_menu.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/overview_bar.h"
 #include "graph/ui/view3d.h"
@@ -42,7 +42,7 @@ void RegisterAnalysisWindow();
 
 class Graph1 : public graph::GraphWindowBase,
                public graph::RecentFilesMenuHost,
-               public data::TraceSaveWindow {
+               public graph::TraceSaveWindow {
   Q_OBJECT
  public:
   // Builds the controls and loads the window (Form_Load) in the slot the registry reserved,
@@ -59,6 +59,7 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* mClipboard;
   QAction* mTextFile;
   QAction* mTramsel;
+  QAction* mdicro;
   QAction* mFileAdd;
   QAction* mSave;
   QAction* mSaveAs;
@@ -134,7 +135,7 @@ class Graph1 : public graph::GraphWindowBase,
 
   // ===== Fields (analysis_fields.h); the traces and ranges are in state() ==================
   AnalysisFields Fields;
-  graph::PlotSet& Plots() { return state_.Plots; }
+  data::PlotSet& Plots() { return state_.Plots; }
 
   // ===== Life cycle, keys and menus that open windows (graph1.cpp) ========================
   void Form_Activate() override;
@@ -173,6 +174,11 @@ class Graph1 : public graph::GraphWindowBase,
   void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) override;
   std::string GetUnitX() override;
   bool Get_3D_Data(data::Data3D& out) override;
+  bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                      std::int32_t& numpts) override;
+  // File > "&Dicroprot file": only a CD spectrum (nm, MilliDegree) is exported.
+  void mdicro_Click();
+  void SetFitCommandEnabled(const std::string& item, bool enabled) override;
 
   // recent-file entries of the File menu
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
@@ -204,9 +210,9 @@ class Graph1 : public graph::GraphWindowBase,
   void bExtCmde(std::int16_t& KeyAscii) override;
 
   // The save roads' view of the window.
-  graph::PlotSet& saveTraces() override { return state_.Plots; }
+  data::PlotSet& saveTraces() override { return state_.Plots; }
   std::string saveCaption() const override;
-  graph::AxisRange displayedRange() override;
+  data::AxisRange displayedRange() override;
   void refreshSavedLegend() override;
   graph::RecentFilesMenuHost* saveRecentMenu() override { return this; }
   QObject* saveCallerObject() override { return this; }

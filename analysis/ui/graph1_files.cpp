@@ -10,14 +10,14 @@
 
 #include "analysis/analysis_traces.h"
 #include "analysis/ui/graph1.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
 #include "data/ui/load_road.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -40,12 +40,12 @@ namespace analysis {
 // ----- Reading the listed files ----------------------------------------------------------------
 
 void Graph1::drawNewTrace(int slot) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   // A trace is read in file units; the window may show milli units.
-  set.UnitMemo.X[static_cast<std::size_t>(slot)] = graph::UnitMemo{};
-  set.UnitMemo.Y[static_cast<std::size_t>(slot)] = graph::UnitMemo{};
+  set.UnitMemo.X[static_cast<std::size_t>(slot)] = data::UnitMemo{};
+  set.UnitMemo.Y[static_cast<std::size_t>(slot)] = data::UnitMemo{};
   ToWindowUnits(set, slot);
-  const graph::DataSet& d = set.Slot[static_cast<std::size_t>(slot)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(slot)];
   graph::AppendGraphPlot(*CWGraph1, d.X, d.Y, d.PointCount);
   graph::SetSlotColor(*CWGraph1, set, slot, graph::gTraceColors[static_cast<std::size_t>(slot)]);
   if (d.Header.XAscending != 0) {
@@ -58,12 +58,12 @@ void Graph1::drawNewTrace(int slot) {
 }
 
 void Graph1::loadSelectedFiles() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int previousActive = set.ActiveSlot;
-  data::ListedFilesTarget target{set, Fields.SharedMarkers, this,
-                                 [this](int slot) { drawNewTrace(slot); },
-                                 [this] { refreshLegend(); }};
-  data::ReadListedFiles(target);
+  graph::ListedFilesTarget target{set, Fields.SharedMarkers, this,
+                                  [this](int slot) { drawNewTrace(slot); },
+                                  [this] { refreshLegend(); }};
+  graph::ReadListedFiles(target);
   // The Comments window follows the new active trace (the road does it through the service
   // when one is installed).
   if (set.PlotCount != 0 && !graph::gGraphWindowServices.switchCommentsToPlot)
@@ -72,7 +72,7 @@ void Graph1::loadSelectedFiles() {
 
 // Markers, the markers frame, the overview bar and the vertical lines after traces came in.
 void Graph1::afterTraceLoad() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (Fields.SharedMarkers.Count < 1) {
     IndexAllMarkers(set, Fields);
     if (ShowMarkerOpt->isChecked()) ShowActiveMarkers(-1);
@@ -93,7 +93,7 @@ void Graph1::afterTraceLoad() {
 // ----- Members the load road calls ---------------------------------------------------------------
 
 void Graph1::LoadExternal() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   if (state_.VertLinesShown != 0) bVertLines();
 
@@ -172,7 +172,7 @@ void Graph1::LoadExternal() {
 }
 
 void Graph1::AddExternal() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   loadSelectedFiles();
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
   const std::string& unit = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.YUnit;
@@ -189,21 +189,21 @@ void Graph1::mLoad_Click() {
 
 void Graph1::mFileAdd_Click() {
   graph::ZoomModeOff(*this, *CWGraph1);
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   if (data::gFileDialogs.showLoadDialog)
-    data::gFileDialogs.showLoadDialog(data::kAddFileCommand, false);
-  if (app::gCallerForm) app::gCallerForm = nullptr;
+    data::gFileDialogs.showLoadDialog(graph::kAddFileCommand, false);
+  if (core::gCallerForm) core::gCallerForm = nullptr;
 }
 
 void Graph1::mSave_Click() {
-  data::SaveActiveTrace(*this);
+  graph::SaveActiveTrace(*this);
 }
 
 void Graph1::mSaveAs_Click() {
   if (state_.View3D != 0) {
     SaveAs3D();
   } else {
-    data::ShowSaveAsDialog(*this);
+    graph::ShowSaveAsDialog(*this);
   }
 }
 
@@ -215,13 +215,13 @@ void Graph1::SaveAs3D() {
   graph::gPlotExchange.PlotCount = 1;
   data::gSaveOptions.Save3D = -1;
   data::gSaveOptions.NameToSave = Fields.FileName3D;
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog();
   graph::ClearPlotExchange();
 }
 
 void Graph1::mSavePlus_Click() {
-  data::SavePlusTraces(LegendSlots(state_.Plots), *this, false);
+  graph::SavePlusTraces(LegendSlots(state_.Plots), *this, false);
 }
 
 void Graph1::bExtCmde(std::int16_t& KeyAscii) {
@@ -229,13 +229,13 @@ void Graph1::bExtCmde(std::int16_t& KeyAscii) {
 }
 
 void Graph1::mLastFile_Click(int Index) {
-  data::OpenRecentFile(static_cast<std::int16_t>(Index), this);
+  graph::OpenRecentFile(static_cast<std::int16_t>(Index), this);
 }
 
 void Graph1::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   if (options.Save3D != 0) {
-    const graph::PlotSet& set = state_.Plots;
+    const data::PlotSet& set = state_.Plots;
     if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
@@ -249,18 +249,18 @@ void Graph1::SaveExternal() {
   const int k = FirstSelectedSlot(state_.Plots);
   if (!graph::IsSlotNumber(k)) return;
   const data::MarkerList markers = state_.Plots.Slot[static_cast<std::size_t>(k)].Markers;
-  const data::TraceWriteResult r = data::SaveWindowTraces(
+  const data::TraceWriteResult r = graph::SaveWindowTraces(
       options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, *this, k, markers);
-  data::ReportSaveFailure(r, caption());
+  graph::ReportSaveFailure(r, caption());
 }
 
 // ----- Comments --------------------------------------------------------------------------------
 
 void Graph1::CommentsButton_Click() {
-  const graph::PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   if (state_.View3D != 0) {
     // The data set's comment, as one trace.
-    graph::PlotSet dataSet;
+    data::PlotSet dataSet;
     dataSet.Slot[1].Header = Fields.Data.Header;
     dataSet.SlotOrder[1] = 1;
     dataSet.PlotCount = 1;
@@ -280,7 +280,7 @@ void Graph1::CommentsOK() {
     if (c == '\n' && (comment.empty() || comment.back() != '\r')) comment += '\r';
     comment += c;
   }
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (state_.View3D != 0) {
     Fields.Data.Header.Comment = comment;
   } else if (graph::IsSlotNumber(set.ActiveSlot)) {
@@ -315,8 +315,8 @@ std::string Graph1::saveCaption() const {
   return caption();
 }
 
-graph::AxisRange Graph1::displayedRange() {
-  graph::AxisRange range;
+data::AxisRange Graph1::displayedRange() {
+  data::AxisRange range;
   graph::ReadAxisRange(range, *CWGraph1);
   return range;
 }

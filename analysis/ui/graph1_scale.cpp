@@ -17,8 +17,8 @@
 namespace analysis {
 
 void Graph1::bChgeScale() {
-  const graph::AxisRange& now = state_.Current;
-  const graph::AxisRange& before = state_.Previous;
+  const data::AxisRange& now = state_.Current;
+  const data::AxisRange& before = state_.Previous;
   const bool xChanged = now.XMin != before.XMin || now.XMax != before.XMax;
   const bool yChanged = now.YMin != before.YMin || now.YMax != before.YMax;
   if (!xChanged && !yChanged) return;
@@ -27,7 +27,7 @@ void Graph1::bChgeScale() {
     // Huge traces read the new X range again from their files.
     graph::GraphWidget& g = *CWGraph1;
     data::RereadHugeSlots(state_.Plots, g.axisLog(graph::GraphWidget::kXAxis), false, false, now,
-                          before, [&g](int position, const graph::DataSet& slot) {
+                          before, [&g](int position, const data::DataSet& slot) {
                             graph::DrawPlotAt(g, position, slot.X, slot.Y, slot.PointCount, true);
                           });
     if (state_.VertLinesShown != 0) UpdateVertLines(state_.VertLinesShown, CWGraph1);

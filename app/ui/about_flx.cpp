@@ -11,9 +11,9 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
 #include "app/ui/about_artwork.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
 #include "platform/ui/colors.h"
 #include "platform/units.h"
 
@@ -116,7 +116,7 @@ AboutFlx::AboutFlx(QWidget* owner)
   }
 
   // Load.
-  label_version->setText(QString("V ") + kVersionText);
+  label_version->setText(QString("V ") + core::kVersionText);
   Label_release->setText(QString("Released on ") + kReleaseDateText + ".");
   Labelweb->setToolTip(kSupportPageAddress);
   setLinkColor(false);
@@ -125,11 +125,11 @@ AboutFlx::AboutFlx(QWidget* owner)
   } else if (QScreen* screen = this->screen()) {
     move(screen->geometry().center() - rect().center());
   }
-  SetToolWindowsTopmost(kHwndNotTopmost);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
 }
 
 AboutFlx::~AboutFlx() {
-  SetToolWindowsTopmost(kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 std::function<void(const QString&)> AboutFlx::setPageOpener(
@@ -142,7 +142,7 @@ void AboutFlx::startCloseTimer() {
 }
 
 void AboutFlx::closeWhenStarted() {
-  if (gStartupDone == kTrue) close();
+  if (core::gStartupDone == core::kTrue) close();
 }
 
 void AboutFlx::followLink() {

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/app_state.h"
 #include "app/autorun.h"
+#include "core/app_state.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/ui/colors.h"
@@ -108,7 +108,7 @@ void AutorunFrame::showState(const QString& text, std::int32_t bgr) {
 }
 
 void AutorunFrame::setAutorunState(bool on) {
-  gAutorunOn = on ? kTrue : kFalse;
+  core::gAutorunOn = on ? core::kTrue : core::kFalse;
   if (on) {
     TimerAutorun->start();
   } else {
@@ -129,7 +129,7 @@ void AutorunFrame::Autorun_Click() {
   setAutorunState(false);
   show();
   AutoRunShotNb->setText(shotsText(ucn::gUcnShotsLeft));
-  tShotsNb->setText(QString::number(gAutorunRepeat));
+  tShotsNb->setText(QString::number(core::gAutorunRepeat));
   if (host_.showShotControl) host_.showShotControl(false);
 }
 
@@ -144,7 +144,7 @@ void AutorunFrame::bAutorungo_Click() {
 }
 
 void AutorunFrame::bAutorunstop_Click() {
-  if (!gAutorunOn) {
+  if (!core::gAutorunOn) {
     platform::Beep();
     return;
   }

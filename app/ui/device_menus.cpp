@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <utility>
 
-#include "app/app_state.h"
 #include "app/device_menus.h"
-#include "app/installed_devices.h"
-#include "app/ui/control_colors.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/control_colors.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/units.h"
@@ -81,11 +81,11 @@ void setControlEnabled(const char* name, bool enabled) {
 void setControlBackColor(const char* name, std::int32_t bgr) {
   MainControl c = mainControl(name);
   if (c.button) {
-    SetBackColor(c.button, bgr);
+    core::SetBackColor(c.button, bgr);
   } else if (c.action) {
     // A toolbar action: colour the buttons that show it.
     for (QObject* o : c.action->associatedObjects()) {
-      if (auto* w = qobject_cast<QAbstractButton*>(o)) SetBackColor(w, bgr);
+      if (auto* w = qobject_cast<QAbstractButton*>(o)) core::SetBackColor(w, bgr);
     }
   }
 }
@@ -152,8 +152,8 @@ void UpdateDeviceMenus(DeviceMenuWindow& window) {
 
   if (const auto caption = DeviceMenusButtonCaption()) setControlCaption("control", *caption);
   LayoutMainPanel();
-  setControlVisible("ToolbarSF", gStoppedFlowInstalled != 0);
-  setControlVisible("mnudevice", gStoppedFlowInstalled != 0);
+  setControlVisible("ToolbarSF", core::gStoppedFlowInstalled != 0);
+  setControlVisible("mnudevice", core::gStoppedFlowInstalled != 0);
 }
 
 void UpdateDeviceMenus(QWidget* window) {
@@ -199,7 +199,7 @@ void UpdateMixingMenuLock() {
 
 void SetMillivoltCheck(std::int16_t PhysicalUnits) {
   if (auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"))) {
-    box->setChecked(PhysicalUnits != kTrue);
+    box->setChecked(PhysicalUnits != core::kTrue);
   }
 }
 

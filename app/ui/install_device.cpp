@@ -12,19 +12,19 @@
 #include "acq/acq_state.h"
 #include "acq/board_detection.h"
 #include "acq/daq_board.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
-#include "app/spectrometer_panel.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/start_mdi.h"
-#include "app/wait_cursor.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/wait_cursor.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_startup.h"
 #include "ucn/ucn_link.h"
@@ -197,8 +197,8 @@ void InstallDevice::OK_Click() {
 
   // The new mask; every instrument link counts as down until it is opened again.
   const InstallChoice choice = ChoiceFromForm(form_);
-  SetInstalledDevices(choice.devices);
-  gUseBoard = choice.useBoard;
+  core::SetInstalledDevices(choice.devices);
+  core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
   spectro::gJ810Connected = 0;
@@ -208,14 +208,14 @@ void InstallDevice::OK_Click() {
   ucn::SaveUcnPaths();
   WriteInstalledDevices();
 
-  SetWaitCursor(true);
+  core::SetWaitCursor(true);
   acq::InitDAQBoard();
   if (QWidget* main = graph::MainWindow()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
 
   WriteSpectrometerOffsets();
-  SetWaitCursor(false);
+  core::SetWaitCursor(false);
   accept();
 }
 
@@ -227,35 +227,35 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
   }
 
   auto& drivers = spectro::Spectrometers();
-  if (gZel250Installed) {
+  if (core::gZel250Installed) {
     drivers.ReadZel250Modes();
     drivers.InitZel250();
   }
-  if (gJ810Installed) {
+  if (core::gJ810Installed) {
     drivers.ReadJ810Settings();
     drivers.InitJ810();
   }
-  if (gZel450Installed || gZel200Installed) {
-    if (gZel450Installed) {
+  if (core::gZel450Installed || core::gZel200Installed) {
+    if (core::gZel450Installed) {
       drivers.InitZel450();
     } else {
       drivers.InitZel200();
     }
-    SetWaitCursor(false);
+    core::SetWaitCursor(false);
     spectro::gZel450AutoInit = -1;
     drivers.ShowConfigZEL450();
   }
-  if (gOrvexInstalled) {
+  if (core::gOrvexInstalled) {
     diodearray::DiodeArray().StartDiodeArray();
-    SetWaitCursor(false);
+    core::SetWaitCursor(false);
     diodearray::DiodeArray().ShowConfigDAD();
   }
-  if (gPeltierInstalled) titrator::ResetPeltier();
-  if (gExternalDeviceInstalled) ReadChannelModes();
+  if (core::gPeltierInstalled) titrator::ResetPeltier();
+  if (core::gExternalDeviceInstalled) ReadChannelModes();
 
   acq::ScopeSettings& scope = acq::gScopeSettings;
   chart::ChartSettings& chart = chart::gChartSettings;
-  if (!gJ810Installed) {
+  if (!core::gJ810Installed) {
     scope.Mode1 = scope.Mode2 = 0;
     chart.Mode1 = chart.Mode2 = 0;
   }
@@ -268,14 +268,14 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
   chart.ChCount = 1;
 
   if (startMDI* main = startMDI::instance()) {
-    if (gBoardPresent) {
+    if (core::gBoardPresent) {
       main->active_VM();
     } else {
       main->inactive_VM();
     }
   }
   UpdateDeviceButton();
-  UpdateWaveLengths();
+  spectro::UpdateWaveLengths();
 }
 
 }  // namespace app

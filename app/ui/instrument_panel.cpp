@@ -11,32 +11,32 @@
 
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
-#include "app/dialog_helpers.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
-#include "app/spectrometer_panel.h"
-#include "app/ui/control_colors.h"
-#include "app/vb_text.h"
-#include "app/wait_cursor.h"
 #include "cond/conductimeter_panel.h"
+#include "core/dialog_helpers.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/ui/control_colors.h"
+#include "core/vb_text.h"
+#include "core/wait_cursor.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 
 namespace app {
 namespace {
 
-using acq::gHighVoltage;
 using acq::gHighVoltageOn;
 using acq::gHVProtectionActive;
 using acq::gSavedHighVoltage;
 using spectro::gCurrentWavelengths;
 using spectro::gDekControl;
 using spectro::gDekSetPresent;
+using spectro::gHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
@@ -49,7 +49,7 @@ QPointer<InstrumentPanel>& currentPanel() {
 }
 
 bool zel450Family() {
-  return gZel450Installed || gZel200Installed;
+  return core::gZel450Installed || core::gZel200Installed;
 }
 
 // The ZEL-250's emission slit as last set; 0 is closed.
@@ -58,14 +58,17 @@ bool emissionSlitClosed() {
 }
 
 void warnSlitClosed() {
-  ShowMessage(kSlitClosedText, kMsgOkOnly, " Warning ");
+  core::ShowMessage(kSlitClosedText, core::kMsgOkOnly, " Warning ");
 }
 
 QString dotText(double value) {
-  return QString::fromLatin1(FormatWithDot(value, "").c_str());
+  return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
+}
+QString dotText(float value) {
+  return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
 }
 QString generalText(double value) {
-  return QString::fromLatin1(FormatNumber(value, "").c_str());
+  return QString::fromLatin1(core::FormatNumber(value, "").c_str());
 }
 
 std::string boxText(const QLineEdit* box) {
@@ -75,7 +78,7 @@ std::string boxText(const QLineEdit* box) {
 // A typed wavelength as whole nanometres; values beyond the 16-bit range are kept at its ends,
 // where every range check refuses them.
 std::int16_t wholeNm(float value) {
-  const double n = RoundHalfEven(value);
+  const double n = core::RoundHalfEven(value);
   if (!(n > -32768)) return -32768;
   if (n > 32767) return 32767;
   return static_cast<std::int16_t>(n);
@@ -83,11 +86,11 @@ std::int16_t wholeNm(float value) {
 
 void setBox(QLineEdit* box, bool enabled, std::int32_t color) {
   box->setEnabled(enabled);
-  SetBackColor(box, color);
+  core::SetBackColor(box, color);
 }
 
 void setFunctionColor(QPushButton* button, bool on) {
-  SetBackColor(button, on ? kFunctionOnColor : kFunctionOffColor);
+  core::SetBackColor(button, on ? core::kFunctionOnColor : core::kFunctionOffColor);
 }
 
 void applyAdaptor(std::int16_t configure, std::int16_t writeHV) {
@@ -181,7 +184,7 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   connect(Commandshutter, &QPushButton::clicked, this, &InstrumentPanel::Commandshutter_Click);
 
   currentPanel() = this;
-  SetSpectrometerPanelHandler([] {
+  spectro::SetSpectrometerPanelHandler([] {
     if (InstrumentPanel* panel = InstrumentPanel::current()) panel->UpdateSpectrometerPanel();
   });
   UpdateSpectrometerPanel();
@@ -219,7 +222,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
       // Characters beyond the single-byte set are refused like any other non-digit.
       const char16_t c = text.at(0).unicode();
       std::int16_t keyAscii = static_cast<std::int16_t>(text.size() == 1 && c <= 255 ? c : 255);
-      FilterKeyAscii(keyAscii, true, true, false, false, false, false, false, false);
+      core::FilterKeyAscii(keyAscii, true, true, false, false, false, false, false, false);
       return keyAscii == 0;
     }
     case QEvent::FocusOut: {
@@ -254,22 +257,22 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
   if (!zel450Family() && !spectro::gZel250Connected && !spectro::gJ810Connected) {
     for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT}) {
-      setBox(box, false, ButtonFaceColor());
+      setBox(box, false, core::ButtonFaceColor());
       box->clear();
     }
     CommandRegHT->hide();
     return;
   }
 
-  setBox(TextWave[0], true, WindowBackgroundColor());
-  setBox(TextHT, true, WindowBackgroundColor());
+  setBox(TextWave[0], true, core::WindowBackgroundColor());
+  setBox(TextHT, true, core::WindowBackgroundColor());
   showWavelength(0);
   if (spectro::gEmissionMonoPresent) {
-    setBox(TextWave[1], true, WindowBackgroundColor());
+    setBox(TextWave[1], true, core::WindowBackgroundColor());
     showWavelength(1);
   } else {
     TextWave[1]->clear();
-    setBox(TextWave[1], false, ButtonFaceColor());
+    setBox(TextWave[1], false, core::ButtonFaceColor());
   }
 
   if (zel450Family()) {
@@ -296,7 +299,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     }
   }
 
-  if (gZel450Installed) {
+  if (core::gZel450Installed) {
     Commandshutter->show();
     setFunctionColor(Commandshutter, !gDekControl.ShutterClosed);
   }
@@ -304,12 +307,12 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   setFunctionColor(CommandHV, gHighVoltageOn != 0);
   CommandHV->setText(gHighVoltageOn ? QStringLiteral("HV on") : QStringLiteral("HV off"));
 
-  if (gJ810Installed) {
+  if (core::gJ810Installed) {
     gHighVoltage[0] = spectro::Spectrometers().ReadJ810HighVoltage();
     TextHT->setText(dotText(gHighVoltage[0]));
   }
 
-  if (gZel250Installed) {
+  if (core::gZel250Installed) {
     TextHT->setText(dotText(gHighVoltage[0]));
     CommandRegHT->show();
     setFunctionColor(CommandRegHT, acq::gAdaptorAutoHV != 0);
@@ -330,7 +333,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
   const std::int16_t i = static_cast<std::int16_t>(index);
 
   if (spectro::gZel250Connected) {
-    std::int16_t n = wholeNm(TextToSingle(text));
+    std::int16_t n = wholeNm(core::TextToSingle(text));
     if (drivers.CheckZel250Wavelength(n, i, 0, 1)) {
       gCurrentWavelengths[static_cast<std::size_t>(index)] = n;
       if (index == 0) {
@@ -345,8 +348,8 @@ void InstrumentPanel::TextWave_Enter(int index) {
     }
   }
 
-  if (gJ810Installed) {
-    float n = wholeNm(TextToSingle(text));
+  if (core::gJ810Installed) {
+    float n = wholeNm(core::TextToSingle(text));
     if (drivers.CheckJ810Wavelength(n)) {
       gCurrentWavelengths[0] = n;
       drivers.SetJ810Wavelength(n);
@@ -354,13 +357,13 @@ void InstrumentPanel::TextWave_Enter(int index) {
   }
 
   if (zel450Family()) {
-    const float v = spectro::SnapToQuarterNm(TextToSingle(text));
+    const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
-      SetWaitCursor(true);
+      core::SetWaitCursor(true);
       drivers.MoveMonochromator(i, v);
       gCurrentWavelengths[static_cast<std::size_t>(index)] = v;
       showWavelength(index);
-      SetWaitCursor(false);
+      core::SetWaitCursor(false);
       applyDetector(1, 0, 0, 0, 0, 0, 0);
     }
   }
@@ -368,24 +371,25 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
 void InstrumentPanel::TextWave_LostFocus(int index) {
   if (index != 0 && index != 1) return;
-  if (gZel250Installed || gJ810Installed || gZel450Installed) showWavelength(index);
+  if (core::gZel250Installed || core::gJ810Installed || core::gZel450Installed)
+    showWavelength(index);
 }
 
 void InstrumentPanel::TextHT_Enter() {
-  const float v = TextToSingle(boxText(TextHT));
+  const float v = core::TextToSingle(boxText(TextHT));
   if (v < 0 || v > 1000) {
-    BeepMessage(kHighVoltageRangeText, kMsgExclamation,
-                platform::ToCp1252(graph::MainWindowCaption()));
+    core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
+                      platform::ToCp1252(graph::MainWindowCaption()));
   } else {
     bool sent = false;
-    if (gZel250Installed && spectro::gZel250Connected) {
+    if (core::gZel250Installed && spectro::gZel250Connected) {
       if (emissionSlitClosed()) warnSlitClosed();
       gHighVoltage[0] = v;
       applyAdaptor(1, 1);
       platform::Beep();
       sent = true;
     }
-    if (gJ810Installed && spectro::gJ810Connected) {
+    if (core::gJ810Installed && spectro::gJ810Connected) {
       gHighVoltage[0] = v;
       spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
       sent = true;
@@ -402,7 +406,8 @@ void InstrumentPanel::TextHT_Enter() {
 }
 
 void InstrumentPanel::TextHT_LostFocus() {
-  if (gZel450Installed || gJ810Installed || gZel200Installed || gZel250Installed) {
+  if (core::gZel450Installed || core::gJ810Installed || core::gZel200Installed ||
+      core::gZel250Installed) {
     TextHT->setText(dotText(gHighVoltage[0]));
   }
 }
@@ -412,11 +417,11 @@ void InstrumentPanel::TextHT_MouseDown() {
 }
 
 void InstrumentPanel::TextHT2_Enter() {
-  const float v = TextToSingle(boxText(TextHT2));
+  const float v = core::TextToSingle(boxText(TextHT2));
   if (v < 0 || v > 1000) {
-    BeepMessage(kHighVoltageRangeText, kMsgExclamation,
-                platform::ToCp1252(graph::MainWindowCaption()));
-  } else if (gZel450Installed) {
+    core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
+                      platform::ToCp1252(graph::MainWindowCaption()));
+  } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
     if (gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = 0;
     spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
@@ -426,7 +431,7 @@ void InstrumentPanel::TextHT2_Enter() {
 }
 
 void InstrumentPanel::TextHT2_LostFocus() {
-  if (gZel450Installed) TextHT2->setText(dotText(gHighVoltage[1]));
+  if (core::gZel450Installed) TextHT2->setText(dotText(gHighVoltage[1]));
 }
 
 void InstrumentPanel::TextHT2_MouseDown() {
@@ -437,7 +442,7 @@ void InstrumentPanel::restoreProtectedHV(int set) {
   const auto s = static_cast<std::size_t>(set);
   if (!gHVProtectionActive[s]) return;
   QLineEdit* box = set == 0 ? TextHT : TextHT2;
-  if (AskUser(kRestoreHVText, kMsgYesNo, "") == kAnswerYes) {
+  if (core::AskUser(kRestoreHVText, core::kMsgYesNo, "") == core::kAnswerYes) {
     if (zel450Family()) {
       gHighVoltage[s] = gSavedHighVoltage[s];
       if (set == 0) {
@@ -455,11 +460,12 @@ void InstrumentPanel::restoreProtectedHV(int set) {
   }
   gHVProtectionActive[s] = 0;
   // The voltmeter stops blinking the box; it must not stay red.
-  SetBackColor(box, box->isEnabled() ? WindowBackgroundColor() : ButtonFaceColor());
+  core::SetBackColor(box,
+                     box->isEnabled() ? core::WindowBackgroundColor() : core::ButtonFaceColor());
 }
 
 void InstrumentPanel::CommandHV_Click() {
-  if (gZel250Installed) {
+  if (core::gZel250Installed) {
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -485,7 +491,7 @@ void InstrumentPanel::CommandHV_Click() {
     }
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
-  if (gJ810Installed && spectro::gJ810Connected) {
+  if (core::gJ810Installed && spectro::gJ810Connected) {
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -541,7 +547,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 }
 
 void InstrumentPanel::CommandRegHT2_Click() {
-  if (!gZel450Installed) return;
+  if (!core::gZel450Installed) return;
   if (gDekSetPresent.Dek250OnSet2) {
     const bool switchOn = !gDekControl.AutoHV250Set2;
     const bool restored = switchOn && ResumeForRegulation(1);
@@ -562,24 +568,24 @@ void InstrumentPanel::Commandshutter_Click() {
 
 void DeviceButtonClick() {
   auto& drivers = spectro::Spectrometers();
-  if (gZel250Installed) {
+  if (core::gZel250Installed) {
     if (!spectro::gZel250Connected) drivers.InitZel250();
     if (spectro::gZel250Connected) {
       applyAdaptor(1, 1);
       drivers.ShowCtrlZEL250();
     }
   }
-  if (gJ810Installed) {
+  if (core::gJ810Installed) {
     if (!spectro::gJ810Connected) drivers.InitJ810();
     if (spectro::gJ810Connected) drivers.ShowCtrlJ810();
   }
   if (zel450Family()) drivers.ShowCtrlZEL450();
-  if (gOrvexInstalled) {
+  if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
     if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
     if (diodearray::gOrvexConnected) diodeArray.ShowCtrlDAD();
   }
-  if (gConductimeterInstalled) cond::ShowSetupcond();
+  if (core::gConductimeterInstalled) cond::ShowSetupcond();
 }
 
 void DeviceButtonMouseDown(Qt::KeyboardModifiers modifiers) {

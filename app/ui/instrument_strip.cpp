@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "acq/ui/voltmeter_panel.h"
 #include "acq/voltmeter.h"
+#include "app/ui/voltmeter_panel.h"
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
@@ -83,7 +83,7 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   setFixedHeight(TwipsToPixels(420));
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
-  acq::SetVoltmeterPanelHandler(acq::ShowVoltmeterPanelOfMainWindow);
+  acq::SetVoltmeterPanelHandler(ShowVoltmeterPanelOfMainWindow);
 }
 
 }  // namespace app

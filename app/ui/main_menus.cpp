@@ -6,15 +6,16 @@
 #include <functional>
 
 #include "app/main_commands.h"
-#include "app/spectrometer_panel.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/install_device.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
-#include "data/recent_files.h"
+#include "graph/recent_files.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"
+#include "graph/window_registry.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace app {
 namespace {
@@ -58,7 +59,7 @@ QAction* addSeparator(QMenu* menu, const char* name) {
 MainMenus BuildMainMenus(startMDI& window) {
   MainMenus out;
   QMenuBar* bar = window.menuBar();
-  const MainWindowServices& services = gMainWindowServices;
+  const graph::MainWindowServices& services = graph::gMainWindowServices;
 
   QMenu* file = addMenu(bar, "mFile", "&File");
   addItem(file, "mload", "&Load data file", [&window] { window.mLoad_Click(); });
@@ -102,7 +103,8 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mDiode", "&Diode Array Spectrometer", [] { mDiode_Click(); });
   addItem(device, "mRecorder", "&Chart Recorder", [] { mRecorder_Click(); });
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
-  addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { OpenSpectraWindow(); });
+  addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)",
+          [] { spectro::OpenSpectraWindow(); });
   addItem(device, "mPeltier", "&Peltier temperature controller",
           [&services] { call(services.showPeltierWindow); });
 
@@ -130,7 +132,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(install, "mInstallDevice", "&Device...", [&window] {
     InstallDevice dialog(&window);
     dialog.exec();
-    UpdateSpectrometerPanel();
+    spectro::UpdateSpectrometerPanel();
   });
   addItem(
       install, "AdSettings", "&Spectrometer advanced settings",

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -145,7 +145,7 @@ QToolButton* MainToolbar::addRibbon(const char* name, const QString& caption, co
 
 void MainToolbar::momentary(QToolButton* ribbon, void (graph::GraphWindow::*member)()) {
   connect(ribbon, &QToolButton::toggled, this, [this, ribbon, member](bool value) {
-    if (!value || gOpenWindowCount <= 0) return;
+    if (!value || core::gOpenWindowCount <= 0) return;
     QCoreApplication::processEvents();
     ribbon->setChecked(false);
     if (graph::GraphWindow* window = activeWindow_()) (window->*member)();
@@ -153,7 +153,7 @@ void MainToolbar::momentary(QToolButton* ribbon, void (graph::GraphWindow::*memb
 }
 
 void MainToolbar::Zoom_Click(bool value) {
-  if (gOpenWindowCount <= 0 || !graph::gZoomClickEnabled) return;
+  if (core::gOpenWindowCount <= 0 || !graph::gZoomClickEnabled) return;
   graph::GraphWindow* window = activeWindow_();
   if (!window) return;
   if (value) {
@@ -164,8 +164,8 @@ void MainToolbar::Zoom_Click(bool value) {
 }
 
 void MainToolbar::bMouseCursor_Click(bool value) {
-  if (gOpenWindowCount <= 0 || !gCursorClickEnabled) return;
-  gCursorClickEnabled = kFalse;
+  if (core::gOpenWindowCount <= 0 || !core::gCursorClickEnabled) return;
+  core::gCursorClickEnabled = core::kFalse;
   if (graph::GraphWindow* window = activeWindow_()) {
     if (value) {
       window->bCursor();
@@ -173,12 +173,12 @@ void MainToolbar::bMouseCursor_Click(bool value) {
       window->bPointer();
     }
   }
-  gCursorClickEnabled = kTrue;
+  core::gCursorClickEnabled = core::kTrue;
 }
 
 void MainToolbar::bSavePlus_Click(bool value) {
   if (!value) return;
-  if (gOpenWindowCount <= 0) {
+  if (core::gOpenWindowCount <= 0) {
     platform::Beep();
     bSavePlus->setChecked(false);
     return;
@@ -218,9 +218,9 @@ void MainToolbar::resetForNoWindow() {
   for (QToolButton* ribbon : {Zoom, ScaleX, ScaleY, ScaleXY, ScaleAllX, ScaleAllY, ScaleAllXY}) {
     ribbon->setEnabled(false);
   }
-  gCursorClickEnabled = kFalse;
+  core::gCursorClickEnabled = core::kFalse;
   bMouseCursor->setChecked(false);
-  gCursorClickEnabled = kTrue;
+  core::gCursorClickEnabled = core::kTrue;
   bMouseCursor->setEnabled(false);
   bSavePlus->setEnabled(false);
   bVertLines->setEnabled(false);

@@ -9,9 +9,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
 #include "app/profiles.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
 
@@ -30,8 +30,8 @@ QPushButton* makeButton(const char* name, const QString& text, QWidget* parent) 
 
 void centre(QWidget* w) {
   w->adjustSize();
-  CentreFormX(w);
-  CentreFormY(w);
+  core::CentreFormX(w);
+  core::CentreFormY(w);
 }
 
 bool isProfileNameChar(QChar c) {
@@ -43,7 +43,7 @@ bool isProfileNameChar(QChar c) {
 
 GetINIT::GetINIT(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   setObjectName("GetINIT");
-  setWindowTitle(QString("Flux-Ora v") + kVersionText);
+  setWindowTitle(QString("Flux-Ora v") + core::kVersionText);
   setModal(true);
   auto* label = new QLabel("Select user's profile :", this);
   label->setObjectName("Label1");
@@ -73,7 +73,7 @@ GetINIT::GetINIT(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   // The current profile is selected: the first item that names it, or the last item.
   int current = Combo1->count() - 1;
   for (int i = 0; i < Combo1->count(); ++i) {
-    if (platform::ToCp1252(Combo1->itemText(i)) + ".ini" == gProfileName) {
+    if (platform::ToCp1252(Combo1->itemText(i)) + ".ini" == core::gProfileName) {
       current = i;
       break;
     }
@@ -139,7 +139,7 @@ User::User(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   connect(ok, &QPushButton::clicked, this, &User::onOk);
   connect(cancel, &QPushButton::clicked, this, &User::reject);
 
-  tFile->setText(platform::FromCp1252(ProfileItemOf(gProfileName)));
+  tFile->setText(platform::FromCp1252(ProfileItemOf(core::gProfileName)));
   centre(this);
 }
 

@@ -12,11 +12,8 @@
 
 #include "acq/daq_board.h"
 #include "acq/voltmeter.h"
-#include "app/app_state.h"
 #include "app/board_events.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
-#include "app/spectrometer_panel.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
@@ -24,13 +21,18 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
-#include "app/wait_cursor.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/wait_cursor.h"
 #include "data/data_state.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
 #include "ucn/ucn_link.h"
@@ -53,7 +55,7 @@ constexpr int kMetersIntervalMs = 1000;
 
 startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   setObjectName("startMDI");
-  setWindowTitle(QString(" FXQTR V") + kVersionText);
+  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
   mdiArea_->setObjectName("mdiArea");
   // The instrument strip (Panel3D1) above the graph windows.
   auto* central = new QWidget(this);
@@ -82,10 +84,24 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   metersPass_ = acq::VoltmeterTick;
 
   gInstance = this;
+  graph::MainWindowHooks& hooks = graph::gMainWindowHooks;
+  hooks.mdiArea = [this] { return mdiArea_; };
+  hooks.addGraphWindow = [this](QWidget* window) { return addGraphWindow(window); };
+  hooks.activateVoltmeter = [this] { active_VM(); };
+  hooks.deactivateVoltmeter = [this] { inactive_VM(); };
+  hooks.updateWaveLengths = [this] { UpdateWaveLengths(); };
+  hooks.focusMainWindow = [this] { startmdi_focus(); };
+  hooks.stopShot = [this] { bUcnstop_Click(); };
+  hooks.setMillivoltCheck = SetMillivoltCheck;
+  hooks.updateDeviceButton = UpdateDeviceButton;
+  hooks.showAboutBox = ShowAboutBox;
 }
 
 startMDI::~startMDI() {
-  if (gInstance == this) gInstance = nullptr;
+  if (gInstance == this) {
+    gInstance = nullptr;
+    graph::gMainWindowHooks = {};
+  }
   if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
 }
 
@@ -123,30 +139,30 @@ void startMDI::MDIForm_Load() {
   InitExportDefaults();
   ReadDeviceSettings();
 
-  setWindowTitle(QString(" FXQTR V") + kVersionText);
+  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
 
   const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;
   const double dpiY = screen() ? screen()->logicalDotsPerInchY() : 96.0;
-  gTwipsPerPixelX = static_cast<std::int16_t>(1440.0 / dpiX + 0.5);
-  gTwipsPerPixelY = static_cast<std::int16_t>(1440.0 / dpiY + 0.5);
+  core::gTwipsPerPixelX = static_cast<std::int16_t>(1440.0 / dpiX + 0.5);
+  core::gTwipsPerPixelY = static_cast<std::int16_t>(1440.0 / dpiY + 0.5);
 
   for (const char* readout : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
     setChildVisible(readout, false);
   }
-  SetMillivoltCheck(kFalse);
+  SetMillivoltCheck(core::kFalse);
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
   acq::InitDAQBoard();
   boardEvents_->attach(&acq::BoardInUse().analogInput());
-  if (gZel250Installed) spectro::ReadZel250Modes();
-  if (gJ810Installed) spectro::ReadJ810Settings();
-  if (gZel450Installed) spectro::InitZel450();
-  if (gZel200Installed) spectro::InitZel200();
-  if (gPeltierInstalled) titrator::ResetPeltier();
-  if (gExternalDeviceInstalled) ReadChannelModes();
-  if (gBoardPresent) active_VM();
+  if (core::gZel250Installed) spectro::ReadZel250Modes();
+  if (core::gJ810Installed) spectro::ReadJ810Settings();
+  if (core::gZel450Installed) spectro::InitZel450();
+  if (core::gZel200Installed) spectro::InitZel200();
+  if (core::gPeltierInstalled) titrator::ResetPeltier();
+  if (core::gExternalDeviceInstalled) ReadChannelModes();
+  if (core::gBoardPresent) active_VM();
 
   UpdateDeviceMenus(this);
   UpdateDeviceButton();
@@ -163,10 +179,10 @@ void startMDI::MDIForm_Load() {
   ucn::InitRatioProgram();
   ucn::ReadUcnSettings();
   ucn::ApplySyringeTypes();
-  ucn::gUcnPortOpen = kFalse;
-  ucn::gJogWindowOpen = kFalse;
-  ucn::gShotModeOn = kFalse;
-  ucn::gUcnPollBusy = kFalse;
+  ucn::gUcnPortOpen = core::kFalse;
+  ucn::gJogWindowOpen = core::kFalse;
+  ucn::gShotModeOn = core::kFalse;
+  ucn::gUcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
   setChildVisible("Devicestate", false);
@@ -174,7 +190,7 @@ void startMDI::MDIForm_Load() {
 
   watchShotKeys(findChild<QWidget*>("Panel3D1"));
   TimerMeters->start();
-  gMainWindowLoaded = kTrue;
+  core::gMainWindowLoaded = core::kTrue;
 }
 
 void startMDI::offerToClearTemporaryFiles() {
@@ -190,23 +206,30 @@ void startMDI::MDIForm_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
 
-  WriteFileSettings();
-  WriteSimulationSettings();
-  WriteImportTramselSettings();
-  WriteDeviceSettings();
+  {
+    // The profile is written once, with every key in place.
+    platform::IniWriteBatch batch;
+    WriteFileSettings();
+    WriteSimulationSettings();
+    WriteImportTramselSettings();
+    WriteDeviceSettings();
+  }
 
   offerToClearTemporaryFiles();
 
   Timer2->stop();
-  SetWaitCursor(true);
+  core::SetWaitCursor(true);
   WaitForControllerPoll(ucn::gUcnPollBusy, pollTickDepth_ > 0, ucn::gUcnReceiveTimeout);
-  SetWaitCursor(false);
+  core::SetWaitCursor(false);
 
   ucn::CloseUcnPort();
-  ucn::SaveUcnPaths();
-  ucn::SaveUcnSettings();
+  {
+    platform::IniWriteBatch batch;
+    ucn::SaveUcnPaths();
+    ucn::SaveUcnSettings();
+  }
 
-  if (gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
+  if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
     cond::Ptx2_Disconnect();
     cond::gConductimeterConnected = 0;
   }
@@ -219,15 +242,15 @@ void startMDI::closeEvent(QCloseEvent* event) {
     return;
   }
   // The child windows close first; any of them may refuse, which cancels the exit.
-  gMainWindowClosing = kTrue;
+  core::gMainWindowClosing = core::kTrue;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     if (!sub->close()) {
-      gMainWindowClosing = kFalse;
+      core::gMainWindowClosing = core::kFalse;
       event->ignore();
       return;
     }
   }
-  gMainWindowClosing = kFalse;
+  core::gMainWindowClosing = core::kFalse;
   MDIForm_Unload();
   event->accept();
 }
@@ -236,11 +259,11 @@ void startMDI::Timer2_Timer() {
   // A tick that arrives while the previous one still runs (inside a message box or a wait) is
   // dropped.
   if (ucn::gUcnPollBusy) return;
-  ucn::gUcnPollBusy = kTrue;
+  ucn::gUcnPollBusy = core::kTrue;
   ++pollTickDepth_;
   if (pollPass_) pollPass_();
   --pollTickDepth_;
-  ucn::gUcnPollBusy = kFalse;
+  ucn::gUcnPollBusy = core::kFalse;
 }
 
 void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {
@@ -255,7 +278,7 @@ void startMDI::setLastFileSeparatorVisible(bool visible) {
 
 void startMDI::startmdi_focus() {
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
-  if (gOpenWindowCount > 0) return;
+  if (core::gOpenWindowCount > 0) return;
   Toolbar->resetForNoWindow();
 }
 
@@ -268,7 +291,7 @@ void startMDI::inactive_VM() {
 }
 
 void startMDI::UpdateWaveLengths() {
-  app::UpdateWaveLengths();
+  spectro::UpdateWaveLengths();
 }
 
 }  // namespace app

@@ -21,6 +21,9 @@ class GraphWindow;
 namespace platform {
 class SerialPort;
 }
+namespace spectro {
+class SpectrometerPort;
+}
 
 namespace app {
 
@@ -28,7 +31,6 @@ class AutorunFrame;
 class BoardEventRouter;
 class MainToolbar;
 class ShotToolbar;
-class SpectrometerPort;
 class ToolTimer;
 
 class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
@@ -84,7 +86,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   QTimer* Timerucn = nullptr;      // the tick countdowns (200 ms, from creation)
   // MSComm with Timer_rs1 and Timer_rs2, the tool timer Timertool, and the routing of the
   // board's events (CWAI).
-  SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
+  spectro::SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
   // The syringe controller's serial port, handed to its link at load.
   platform::SerialPort* MSCommUCN = nullptr;
   ToolTimer& toolTimer() { return *toolTimer_; }
@@ -121,7 +123,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void showShotStatus(const std::string& text, std::int32_t color);
   void focusMainPanel();
 
-  SpectrometerPort* spectrometerPort_ = nullptr;
+  spectro::SpectrometerPort* spectrometerPort_ = nullptr;
   ToolTimer* toolTimer_ = nullptr;
   BoardEventRouter* boardEvents_ = nullptr;
   std::function<void()> metersPass_;

@@ -9,24 +9,24 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/app_state.h"
 #include "app/board_events.h"
 #include "app/main_commands.h"
 #include "app/main_timers.h"
 #include "app/shot_control.h"
-#include "app/spectrometer_port.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "platform/board.h"
 #include "platform/serial_port.h"
 #include "platform/text_codec.h"
 #include "programs/mixing_windows.h"
+#include "spectro/spectrometer_port.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/shot_mode.h"
@@ -40,8 +40,8 @@ constexpr std::int16_t kRatioSequence = 2;
 }  // namespace
 
 void startMDI::buildCommandBars() {
-  spectrometerPort_ = new SpectrometerPort(this);
-  SetCurrentSpectrometerPort(spectrometerPort_);
+  spectrometerPort_ = new spectro::SpectrometerPort(this);
+  spectro::SetCurrentSpectrometerPort(spectrometerPort_);
   MSCommUCN = new platform::SerialPort(this);
   MSCommUCN->setObjectName("MSCommUCN");
   toolTimer_ = new ToolTimer(this);
@@ -80,7 +80,7 @@ void startMDI::buildCommandBars() {
     if (ucn::gSequenceMode == kRatioSequence) {
       ucn::OpenRatioMixingForm();
     } else {
-      programs::ShowProgramEditor(kFalse);
+      programs::ShowProgramEditor(core::kFalse);
     }
     focusMainPanel();
   });
@@ -99,13 +99,14 @@ graph::GraphWindow* startMDI::activeGraphWindow() const {
   if (QMdiSubWindow* sub = mdiArea_->currentSubWindow()) {
     if (auto* window = dynamic_cast<graph::GraphWindow*>(sub->widget())) return window;
   }
-  return WindowAt(gActiveWindowMode, gActiveWindowIndex);
+  return graph::WindowAt(core::gActiveWindowMode, core::gActiveWindowIndex);
 }
 
 void startMDI::mLoad_Click() {
-  gCallerForm = this;
-  if (gMainWindowServices.showLoadFileDialog) gMainWindowServices.showLoadFileDialog();
-  gCallerForm = nullptr;
+  core::gCallerForm = this;
+  if (graph::gMainWindowServices.showLoadFileDialog)
+    graph::gMainWindowServices.showLoadFileDialog();
+  core::gCallerForm = nullptr;
 }
 
 void startMDI::showShotStatus(const std::string& text, std::int32_t color) {

@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_state.h"
 #include "app/profiles.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
-#include "app/ui/dialog_helpers.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
-#include "app/wait_cursor.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
 #include "data/temp_folder.h"
+#include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
@@ -50,10 +50,10 @@ std::string defaultLockFolder() {
 // The data file named on the command line goes to the load road. True when a file of that name
 // exists (the splash then closes, whether or not anything could be loaded).
 bool handleCommandLine(const std::string& commandLine, startMDI* window) {
-  gCommandLinePath = CommandLinePath(commandLine);
-  if (gCommandLinePath.empty()) return false;
-  const std::string path = gCommandLinePath;
-  gCommandLinePath.clear();
+  core::gCommandLinePath = CommandLinePath(commandLine);
+  if (core::gCommandLinePath.empty()) return false;
+  const std::string path = core::gCommandLinePath;
+  core::gCommandLinePath.clear();
   if (!data::FileExists(path)) return false;
   std::string folder, name;
   if (!data::SplitPath(path, folder, name)) {
@@ -64,8 +64,8 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   data::gFilePath = folder;
   data::gLoadList.Names[1] = name;
   data::gLoadList.Count = 1;
-  gCallerForm = window;
-  data::DispatchLoadCommand("Load File", path, kTrue, window, data::gLoadInNewWindow);
+  core::gCallerForm = window;
+  graph::DispatchLoadCommand("Load File", path, core::kTrue, window, data::gLoadInNewWindow);
   return true;
 }
 
@@ -87,40 +87,49 @@ bool Main(const StartupOptions& options) {
 
   // One instance at a time.
   s.lock = AcquireInstanceLock(options.lockFolder ? *options.lockFolder : defaultLockFolder());
-  if (s.lock.state == InstanceLock::State::HeldByAnother) {
-    platform::MsgBox(kOneInstanceText, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+  if (s.lock.state != InstanceLock::State::Held) {
+    // Without the lock a second instance could run on the same settings: end all the same.
+    platform::MsgBox(s.lock.state == InstanceLock::State::HeldByAnother
+                         ? std::string(kOneInstanceText)
+                         : InstanceCheckFailedText(s.lock),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Critical);
     s.lock = InstanceLock{};
     return false;
   }
 
   // Settings folder, first start, profile.
   SetSettingsPaths(options.currentDir ? *options.currentDir : QDir::currentPath().toStdString());
-  if (IsFirstStart() && !RunFirstStart()) {
-    platform::MsgBox("Impossible to create the settings folder " + gSettingsFolder,
-                     platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+  const SettingsFolderOutcome folder = PrepareSettingsFolder();
+  if (folder.folder != SettingsFolderOutcome::Folder::Ready) {
+    platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Critical);
     s.lock = InstanceLock{};
     return false;
   }
-  gProfileName = ReadCurrentProfileName();
-  gProfilePath = ProfilePathOf(gProfileName);
+  if (!folder.unwritten.empty()) {
+    platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+  }
+  core::gProfileName = ReadCurrentProfileName();
+  core::gProfilePath = ProfilePathOf(core::gProfileName);
   ReadProfileList();
-  if (gProfileCount > 0) {
+  if (core::gProfileCount > 0) {
     GetINIT chooser;
     chooser.exec();
     QCoreApplication::processEvents();
-    if (gProfileName.empty()) {
+    if (core::gProfileName.empty()) {
       s.lock = InstanceLock{};
       return false;
     }
   }
 
-  SetWaitCursor(true);
-  gStartupDone = kFalse;
+  core::SetWaitCursor(true);
+  core::gStartupDone = core::kFalse;
 
   // Splash, then the main window.
   s.splash = new AboutFlx(nullptr);
   s.splash->setAttribute(Qt::WA_DeleteOnClose);
-  SetWindowTopmost(true, s.splash);
+  core::SetWindowTopmost(true, s.splash);
   s.splash->show();
   s.splash->repaint();
 
@@ -128,9 +137,9 @@ bool Main(const StartupOptions& options) {
   s.window->MDIForm_Load();
   s.window->show();
   QCoreApplication::processEvents();
-  SetWindowTopmost(false, s.splash);
+  core::SetWindowTopmost(false, s.splash);
 
-  gEastAsianLocale = IsEastAsianLocale() ? kTrue : kFalse;
+  core::gEastAsianLocale = IsEastAsianLocale() ? core::kTrue : core::kFalse;
 
   const bool fileNamed = handleCommandLine(
       options.commandLine ? *options.commandLine : processCommandLine(), s.window.get());
@@ -140,12 +149,12 @@ bool Main(const StartupOptions& options) {
     s.splash->show();
     s.splash->raise();
     s.splash->startCloseTimer();
-    SetWaitCursor(false);
+    core::SetWaitCursor(false);
     QCoreApplication::processEvents();
   }
 
-  gStartupDone = kTrue;
-  SetWaitCursor(false);
+  core::gStartupDone = core::kTrue;
+  core::SetWaitCursor(false);
   return true;
 }
 

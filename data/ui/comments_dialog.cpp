@@ -13,11 +13,11 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/ui/comments_window.h"
+#include "graph/window_registry.h"
 
 namespace data {
 
@@ -111,18 +111,18 @@ Comments::Comments(QWidget* parent)
   connect(escape, &QShortcut::activated, bClose, &QPushButton::click);
 
   // Loading.
-  app::SetToolWindow(app::ToolWindow::Comments, this);
+  core::SetToolWindow(core::ToolWindow::Comments, this);
   Paste->setEnabled(!clipboardText().isEmpty());
 }
 
 Comments::~Comments() {
-  if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
-    app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  if (core::ToolWindowOf(core::ToolWindow::Comments) == this)
+    core::SetToolWindow(core::ToolWindow::Comments, nullptr);
 }
 
 void Comments::closeEvent(QCloseEvent* event) {
-  if (app::ToolWindowOf(app::ToolWindow::Comments) == this)
-    app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  if (core::ToolWindowOf(core::ToolWindow::Comments) == this)
+    core::SetToolWindow(core::ToolWindow::Comments, nullptr);
   QWidget::closeEvent(event);
 }
 
@@ -138,7 +138,7 @@ void Comments::Copy_Click() {
   // The selection as plain text, its line breaks as "\n".
   clipboard->setText(Text1->textCursor().selection().toPlainText());
   Paste->setEnabled(true);
-  app::SafeSetFocus(Text1);
+  core::SafeSetFocus(Text1);
 }
 
 void Comments::Cut_Click() {
@@ -146,7 +146,7 @@ void Comments::Cut_Click() {
   QTextCursor cursor = Text1->textCursor();
   cursor.removeSelectedText();
   Text1->setTextCursor(cursor);
-  app::SafeSetFocus(Text1);
+  core::SafeSetFocus(Text1);
 }
 
 void Comments::Paste_Click() {
@@ -155,7 +155,7 @@ void Comments::Paste_Click() {
   QTextCursor cursor = Text1->textCursor();
   cursor.insertText(text);  // replaces the selection
   Text1->setTextCursor(cursor);
-  app::SafeSetFocus(Text1);
+  core::SafeSetFocus(Text1);
 }
 
 void Comments::HVX_Click() {
@@ -163,7 +163,7 @@ void Comments::HVX_Click() {
 }
 
 void Comments::Valid_Click() {
-  if (graph::GraphWindow* w = app::WindowAt(app::gActiveWindowMode, app::gActiveWindowIndex))
+  if (graph::GraphWindow* w = graph::WindowAt(core::gActiveWindowMode, core::gActiveWindowIndex))
     w->CommentsOK();
 }
 

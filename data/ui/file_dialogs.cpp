@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/ui/comments_dialog.h"
 #include "data/ui/load_dialog.h"
@@ -18,7 +18,7 @@ namespace {
 
 // The window that opened the dialog, else the active one.
 QWidget* dialogParent() {
-  if (auto* w = qobject_cast<QWidget*>(app::gCallerForm.data())) return w;
+  if (auto* w = qobject_cast<QWidget*>(core::gCallerForm.data())) return w;
   return QApplication::activeWindow();
 }
 

@@ -13,17 +13,17 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/wait_cursor.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
 #include "data/file_dialog_rules.h"
 #include "data/file_paths.h"
 #include "data/file_probes.h"
-#include "data/load_dispatch.h"
 #include "data/ui/file_dialog_controls.h"
+#include "graph/load_dispatch.h"
 #include "io/jasco_import.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -192,7 +192,7 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QWidget* paren
   connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
 
   // Opening.
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   move(TwipsToPixels(1605), TwipsToPixels(1305));
   setPreviewHeight(Panelcomments);
   gLoadDialogOpen = -1;
@@ -206,7 +206,7 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QWidget* paren
   Dir1->setPath(HomeFolder());
   FolderPanelText panel(*Path);
   InitDialogFolder(*File1, *Dir1, *Drive1, panel, gFilePath, LastDrive);
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
 }
 
 LoadFile::~LoadFile() {
@@ -307,7 +307,7 @@ bool LoadFile::ShowJascoPreview(const std::string& path) {
   setPreviewHeight(JascoPanel);
   for (QLabel* l : jascoLabels_) l->hide();
   lCommentInfo0->show();
-  lCommentInfo0->setText(shownText(JascoPreviewText(record)));
+  lCommentInfo0->setText(shownText(io::JascoPreviewText(record)));
   return true;
 }
 
@@ -362,9 +362,9 @@ void LoadFile::OK_Click() {
     case 1:
       SelectedFilePath = JoinPath(gFilePath, first);
       gLoadList.Count = static_cast<std::int16_t>(names.size());
-      DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, app::gCallerForm,
-                          gLoadInNewWindow);
-      app::gDialogResult = 0;
+      graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, core::gCallerForm,
+                                 gLoadInNewWindow);
+      core::gDialogResult = 0;
       break;
     case 2: {
       SelectedFilePath = first;
@@ -373,9 +373,9 @@ void LoadFile::OK_Click() {
         gFilePath = folder;
         gLoadList.Names[1] = name;
         gLoadList.Count = 1;
-        DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, app::gCallerForm,
-                            gLoadInNewWindow);
-        app::gDialogResult = 0;
+        graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, core::gCallerForm,
+                                   gLoadInNewWindow);
+        core::gDialogResult = 0;
       } else {
         gLoadList.Count = 0;
         platform::MsgBox("Can not load " + platform::ToCp1252(typed) + " file",
@@ -394,7 +394,7 @@ void LoadFile::Cancel_Click() {
 }
 
 void LoadFile::reject() {
-  app::gDialogResult = -1;
+  core::gDialogResult = -1;
   gLoadList.Count = 0;
   QDialog::reject();
 }
@@ -427,15 +427,15 @@ LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* pare
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   move(TwipsToPixels(2670), TwipsToPixels(2655));
-  app::SetToolWindowsTopmost(app::kHwndNotTopmost);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
 }
 
 LoadFileErr::~LoadFileErr() {
-  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 void LoadFileErr::OK_Click() {
-  app::gDialogResult = 0;
+  core::gDialogResult = 0;
   int row = -1;
   if (QListWidgetItem* item = List1->currentItem(); item && item->isSelected())
     row = List1->row(item);

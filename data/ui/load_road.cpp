@@ -8,18 +8,17 @@
 #include <QMdiSubWindow>
 #include <QStringList>
 
-#include "app/app_state.h"
-#include "app/main_commands.h"
-#include "app/ui/start_mdi.h"
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
 
 namespace data {
@@ -35,7 +34,7 @@ QString fsText(const std::string& path) {
 }
 
 QWidget* dialogParent() {
-  if (auto* w = qobject_cast<QWidget*>(app::gCallerForm.data())) return w;
+  if (auto* w = qobject_cast<QWidget*>(core::gCallerForm.data())) return w;
   return QApplication::activeWindow();
 }
 
@@ -49,11 +48,11 @@ void loadDialogStandIn(const std::string& caption, bool) {
                                QStringLiteral("3D text files (*.fx3a)")};
   QFileDialog dialog(dialogParent(), QString::fromStdString(caption), fsText(gFilePath));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(caption == kLoadBlankCommand ? QFileDialog::ExistingFile
-                                                  : QFileDialog::ExistingFiles);
-  dialog.setNameFilters(caption == kLoadFileCommand ? types2D + types3D : types2D);
+  dialog.setFileMode(caption == graph::kLoadBlankCommand ? QFileDialog::ExistingFile
+                                                         : QFileDialog::ExistingFiles);
+  dialog.setNameFilters(caption == graph::kLoadFileCommand ? types2D + types3D : types2D);
   if (dialog.exec() != QDialog::Accepted) {
-    app::gDialogResult = -1;
+    core::gDialogResult = -1;
     gLoadList.Count = 0;
     return;
   }
@@ -68,9 +67,9 @@ void loadDialogStandIn(const std::string& caption, bool) {
   }
   gLoadList.Count = static_cast<std::int16_t>(files.size());
   // The files go to the current window where the command allows it ("Current").
-  DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1, app::gCallerForm,
-                      gLoadInNewWindow);
-  app::gDialogResult = 0;
+  graph::DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1,
+                             core::gCallerForm, gLoadInNewWindow);
+  core::gDialogResult = 0;
   gLoadList.Count = 0;
 }
 
@@ -107,7 +106,7 @@ void saveDialogStandIn() {
       gSaveOptions.Selected[static_cast<std::size_t>(position)] = -1;
       gSaveOptions.SelectedCount = 1;
     }
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data()))
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
       window->SaveExternal();
   }
   gSaveOptions.Save3D = 0;
@@ -129,15 +128,15 @@ void focusWindow(QObject* object) {
 void ShowLoadFileDialog(graph::GraphWindowBase& window) {
   graph::ZoomModeOff(window, *window.CWGraph1);
   fit::gFitExtensionPoints = 0;
-  app::gCallerForm = &window;
-  app::gDialogResult = -1;
-  if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(kLoadFileCommand, true);
-  if (gLoadInNewWindow == 0 && app::gDialogResult == 0 && gLoadTargetForm &&
+  core::gCallerForm = &window;
+  core::gDialogResult = -1;
+  if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true);
+  if (gLoadInNewWindow == 0 && core::gDialogResult == 0 && graph::gLoadTargetForm &&
       gFileDialogs.focusWindow) {
-    gFileDialogs.focusWindow(gLoadTargetForm);
+    gFileDialogs.focusWindow(graph::gLoadTargetForm);
   }
-  gLoadTargetForm = nullptr;
-  app::gCallerForm = nullptr;
+  graph::gLoadTargetForm = nullptr;
+  core::gCallerForm = nullptr;
 }
 
 void ShowImportDialog(std::int16_t kind, std::int16_t index, std::int16_t clipboard) {
@@ -166,22 +165,22 @@ void InstallFileDialogStandIns() {
   }
   if (!windows.openRecentFile) {
     windows.openRecentFile = [](int index, graph::GraphWindow& window) {
-      OpenRecentFile(static_cast<std::int16_t>(index), dynamic_cast<QObject*>(&window));
+      graph::OpenRecentFile(static_cast<std::int16_t>(index), dynamic_cast<QObject*>(&window));
     };
   }
 
   // The main window's File menu reaches the load road and the file dialogs through here; the
   // dialogs are looked up when the command runs, so that dialogs installed later serve it.
-  app::MainWindowServices& main = app::gMainWindowServices;
+  graph::MainWindowServices& main = graph::gMainWindowServices;
   if (!main.openRecentFile) {
     main.openRecentFile = [](std::int16_t index) {
-      OpenRecentFile(index, app::startMDI::instance());
+      graph::OpenRecentFile(index, graph::MainWindow());
     };
   }
   if (!main.showLoadFileDialog) {
     main.showLoadFileDialog = [] {
-      app::gDialogResult = -1;
-      if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(kLoadFileCommand, true);
+      core::gDialogResult = -1;
+      if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true);
     };
   }
   if (!main.showImportDialog) {

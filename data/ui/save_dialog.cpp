@@ -10,20 +10,20 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/trace_arrays.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/wait_cursor.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
 #include "data/file_dialog_rules.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
-#include "data/load_dispatch.h"
+#include "data/trace_arrays.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/plot_legend.h"
 #include "platform/msgbox.h"
@@ -73,7 +73,7 @@ QLabel* callerLegendLabel(QWidget* caller, int i) {
 }
 
 int plotCount() {
-  return std::clamp<int>(graph::gPlotExchange.PlotCount, 0, graph::kMaxSlots);
+  return std::clamp<int>(graph::gPlotExchange.PlotCount, 0, data::kMaxSlots);
 }
 
 int slotAt(int position) {
@@ -163,7 +163,7 @@ SaveFile::SaveFile(QWidget* parent)
   connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
 
   // ----- Opening -----
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
   SaveOptions& options = gSaveOptions;
   graph::PlotExchange& ex = graph::gPlotExchange;
   std::string folderOfName, proposed;
@@ -180,7 +180,7 @@ SaveFile::SaveFile(QWidget* parent)
     for (std::size_t i = 0; i + 1 < types.size(); ++i)
       Combo1->addItem(platform::FromCp1252(types[i]));
   }
-  QWidget* caller = qobject_cast<QWidget*>(app::gCallerForm.data());
+  QWidget* caller = qobject_cast<QWidget*>(core::gCallerForm.data());
   if (!threeD_) {
     for (int i = 1; i <= plotCount(); ++i) {
       const int s = slotAt(i);
@@ -233,7 +233,7 @@ SaveFile::SaveFile(QWidget* parent)
   // Default selection: the active trace of an analysis window, every trace of another window.
   options.Selected.fill(0);
   const int count = threeD_ ? 1 : plotCount();
-  if (caller && caller->objectName() == QLatin1String(kAnalysisFormName)) {
+  if (caller && caller->objectName() == QLatin1String(graph::kAnalysisFormName)) {
     int p = threeD_ ? 1 : ex.ActivePosition;
     if (p < 1 || p > count) p = 1;
     ex.ActivePosition = static_cast<std::int16_t>(p);
@@ -251,7 +251,7 @@ SaveFile::SaveFile(QWidget* parent)
 }
 
 SaveFile::~SaveFile() {
-  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
   gSaveOptions.Save3D = 0;
 }
 
@@ -316,7 +316,7 @@ void SaveFile::FilesName_MouseDown(int p, int shift) {
     return options.Selected[static_cast<std::size_t>(i)];
   };
   if ((shift & 7) == 0) {
-    for (int i = 1; i <= graph::kMaxSlots; ++i) selected(i) = i == p ? -1 : 0;
+    for (int i = 1; i <= data::kMaxSlots; ++i) selected(i) = i == p ? -1 : 0;
     options.SelectedCount = 1;
     ex.ActivePosition = static_cast<std::int16_t>(p);
     ex.ActiveSlot = static_cast<std::int16_t>(slotAt(p));
@@ -360,7 +360,7 @@ void SaveFile::applySelectionRules() {
     lockMultiColumnOptions();
   }
   Filesnames->setText(FsText(namePartOf(proposed)));
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void SaveFile::lockMultiColumnOptions() {
@@ -373,7 +373,7 @@ void SaveFile::lockMultiColumnOptions() {
 }
 
 void SaveFile::showSelection() {
-  for (int i = 1; i <= graph::kMaxSlots; ++i) {
+  for (int i = 1; i <= data::kMaxSlots; ++i) {
     const auto [fore, back] = colors_[static_cast<std::size_t>(i)];
     if (gSaveOptions.Selected[static_cast<std::size_t>(i)] != 0) {
       graph::SetLabelColors(FilesName[static_cast<std::size_t>(i)], back, fore);
@@ -438,8 +438,8 @@ void SaveFile::OK_Click() {
   if (exists || error == kErrFileNotFound) {
     options.NameToSave = target;
     {
-      app::WaitCursorGuard hourglass;
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data()))
+      core::WaitCursorGuard hourglass;
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
         window->SaveExternal();
     }
     const QString shortName = FsText(ShortenPath(target, kLabelWidth));

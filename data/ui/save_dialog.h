@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QCheckBox;
 class QComboBox;
@@ -43,7 +43,7 @@ class SaveFile : public QDialog {
   QLabel* path;
   QComboBox* Combo1;
   QFrame* PanelFiles;
-  std::array<graph::LegendLabel*, graph::kMaxSlots + 1> FilesName{};  // 1..10
+  std::array<graph::LegendLabel*, data::kMaxSlots + 1> FilesName{};  // 1..10
   QCheckBox* SaveAsTextCheck3D;
   QCheckBox* cForceXY;
   QCheckBox* SaveAreaCheck3D;
@@ -78,7 +78,7 @@ class SaveFile : public QDialog {
   std::string lastDrive_;
   std::string dataSetName_;
   // Each label's own colours (text, background); a selected trace is shown inverted.
-  std::array<std::pair<std::int32_t, std::int32_t>, graph::kMaxSlots + 1> colors_{};
+  std::array<std::pair<std::int32_t, std::int32_t>, data::kMaxSlots + 1> colors_{};
 };
 
 }  // namespace data

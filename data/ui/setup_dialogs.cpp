@@ -9,8 +9,8 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
-#include "app/dialog_helpers.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
 #include "data/file_paths.h"
@@ -49,7 +49,7 @@ bool refusedKey(QEvent* event, bool letters) {
   if (text.isEmpty() || text.at(0).unicode() < 32) return false;  // editing keys
   const char16_t c = text.at(0).unicode();
   std::int16_t keyAscii = static_cast<std::int16_t>(text.size() == 1 && c < 128 ? c : 255);
-  app::FilterKeyAscii(keyAscii, true, false, false, letters, false, false, letters, letters);
+  core::FilterKeyAscii(keyAscii, true, false, false, letters, false, false, letters, letters);
   return keyAscii == 0;
 }
 
@@ -111,7 +111,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   });
 
   // Opening; a folder that is gone leaves the folder box where it was.
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
   TxtFirst4Char->setText(platform::FromCp1252(gSavePlus.Prefix));
   TxtNb->setText(QString::number(gSavePlus.Counter));
   Dir1->setPath(HomeFolder());
@@ -182,7 +182,7 @@ SetupTmp::SetupTmp(QWidget* parent)
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   move(TwipsToPixels(3330), TwipsToPixels(2475));
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
   pTmpPath->setText(QLatin1Char(' ') + FsText(gTempFolder));
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);
   tTmp2Letters->setText(platform::FromCp1252(gTempFiles.Letters));

@@ -12,10 +12,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
-#include "app/numeric.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/vb_text.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diode_array_setup.h"
@@ -53,7 +53,7 @@ void message(const std::string& text) {
 
 // The count boxes show the value's plain text in the locale.
 QString countText(double value) {
-  return q(app::VbDoubleText(value));
+  return q(core::VbDoubleText(value));
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ SetupDAD::SetupDAD(QWidget* parent) : QDialog(parent) {
   Textinttime->installEventFilter(this);
   connect(bOK, &QPushButton::clicked, this, &SetupDAD::bOK_Click);
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
 }
 
 void SetupDAD::load() {
@@ -165,21 +165,21 @@ void SetupDAD::load() {
   updating_ = true;
   const auto lastPixel = static_cast<std::int32_t>(s.PixelWavelengths.size()) - 1;
   if (!s.PixelWavelengths.empty()) {
-    Lrangewave->setText(q("[ " + app::VbSingleText(PixelWavelength(0)) + " - " +
-                          app::VbSingleText(PixelWavelength(lastPixel)) + " nm ]"));
+    Lrangewave->setText(q("[ " + core::VbSingleText(PixelWavelength(0)) + " - " +
+                          core::VbSingleText(PixelWavelength(lastPixel)) + " nm ]"));
   }
-  Lrangeint->setText(
-      q("[ " + app::FormatWithDot(s.HardwareInfo.MinIntegrationUs / 1000.0, "0.0") + " - 32 ms ]"));
-  Textinttime->setText(q(app::FormatWithDot(integrationMs_, "")));
+  Lrangeint->setText(q("[ " + core::FormatWithDot(s.HardwareInfo.MinIntegrationUs / 1000.0, "0.0") +
+                       " - 32 ms ]"));
+  Textinttime->setText(q(core::FormatWithDot(integrationMs_, "")));
   if (!s.PixelWavelengths.empty()) {
-    Textwavefrom->setText(q(app::FormatWithDot(PixelWavelength(s.SpecPara.FirstPixel), "0.00")));
+    Textwavefrom->setText(q(core::FormatWithDot(PixelWavelength(s.SpecPara.FirstPixel), "0.00")));
     double from = ReadTypedNumber(text(Textwavefrom));
     if (from < PixelWavelength(0))
-      Textwavefrom->setText(q(app::FormatWithDot(from + 0.01, "0.00")));
+      Textwavefrom->setText(q(core::FormatWithDot(from + 0.01, "0.00")));
     const float end = PixelWavelength(s.SpecPara.FirstPixel + s.SpecPara.PixelCount);
-    Textwaveto->setText(q(app::FormatWithDot(end, "0.00")));
+    Textwaveto->setText(q(core::FormatWithDot(end, "0.00")));
     double to = ReadTypedNumber(text(Textwaveto));
-    if (to > end) Textwaveto->setText(q(app::FormatWithDot(to - 0.01, "0.00")));
+    if (to > end) Textwaveto->setText(q(core::FormatWithDot(to - 0.01, "0.00")));
   }
   Optionbt[nbBasetime_ == 3 ? 3 : nbBasetime_ == 2 ? 2 : 1]->setChecked(true);
   if (nbBasetime_ < 1 || nbBasetime_ > 3) nbBasetime_ = 1;
@@ -188,7 +188,7 @@ void SetupDAD::load() {
   Comboshutter->addItems({"Always open", "Open for scan"});
   Comboshutter->setCurrentIndex(s.ShutterMode);
   ctrigger->setChecked(s.TriggerPara.TriggerMode == 1);
-  Text_delay->setText(q(app::FormatWithDot(s.Delaytime / 10.0, "0.0")));
+  Text_delay->setText(q(core::FormatWithDot(s.Delaytime / 10.0, "0.0")));
   DialogDelay = static_cast<float>(ReadTypedNumber(text(Text_delay)));
   updating_ = false;
   UpdateSetupTimes();
@@ -283,7 +283,7 @@ void SetupDAD::bOK_Click() {
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
   SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data())) window->InitAcq();
+  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) window->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }
@@ -328,7 +328,7 @@ void ctrlDAD::load() {
   const auto lines = DeviceInfoLines(gDad);
   for (int i = 1; i <= 6; ++i) Label[i]->setText(q(lines[static_cast<std::size_t>(i - 1)]));
   ShowDiodeArrayConnection();
-  app::SetWindowTopmost(true, this);
+  core::SetWindowTopmost(true, this);
 }
 
 void ctrlDAD::ShowDiodeArrayConnection() {

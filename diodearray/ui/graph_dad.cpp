@@ -20,19 +20,13 @@
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
-#include "acq/kinetics_views.h"
 #include "acq/ui/acquisition_lock.h"
 #include "acq/ui/special_setup.h"
-#include "app/app_state.h"
-#include "app/main_commands.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/save_dispatch.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_saving.h"
@@ -40,6 +34,7 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
@@ -55,10 +50,12 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/average_slots.h"
+#include "spectro/spectrometer_startup.h"
 #include "ucn/ucn_state.h"
 
 namespace diodearray {
@@ -93,19 +90,18 @@ QString q(const std::string& text) {
 }
 
 QMdiArea* mainArea() {
-  app::startMDI* main = app::startMDI::instance();
-  return main ? main->mdiArea() : nullptr;
+  return graph::MainMdiArea();
 }
 
 // The diode-array window as the trace save roads see it: the slot set of its 2-D view.
-class SliceSaveWindow : public data::TraceSaveWindow {
+class SliceSaveWindow : public graph::TraceSaveWindow {
  public:
   SliceSaveWindow(GraphDAD& w) : window_(w), view_(w.viewSlotSet()) {}
   ~SliceSaveWindow() override { giveBack(); }
-  graph::PlotSet& saveTraces() override { return view_; }
+  data::PlotSet& saveTraces() override { return view_; }
   std::string saveCaption() const override { return kCaption; }
-  graph::AxisRange displayedRange() override {
-    graph::AxisRange range;
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
     graph::ReadAxisRange(range, *window_.CWGraph1);
     return range;
   }
@@ -114,8 +110,8 @@ class SliceSaveWindow : public data::TraceSaveWindow {
   QObject* saveCallerObject() override { return &window_; }
   // Names and kinds a save gave the slots go back to the window's slots.
   void giveBack() {
-    graph::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= graph::kMaxSlots; ++k) {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
       const auto i = static_cast<std::size_t>(k);
       stored.Slot[i].FileName = view_.Slot[i].FileName;
       stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
@@ -124,7 +120,7 @@ class SliceSaveWindow : public data::TraceSaveWindow {
 
  private:
   GraphDAD& window_;
-  graph::PlotSet view_;
+  data::PlotSet view_;
 };
 
 int keyCodeOf(int qtKey) {
@@ -160,11 +156,11 @@ void press(QAbstractButton* button) {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterDiodeArrayWindow() {
-  app::RegisterWindowFactory(graph::kDiodeArrayWindow, [](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kDiodeArrayWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphDAD;
-    if (app::startMDI* main = app::startMDI::instance()) {
+    if (graph::gMainWindowHooks.addGraphWindow) {
       const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = main->addGraphWindow(window);
+      QMdiSubWindow* sub = graph::AddToMainWindow(window);
       if (maximized) sub->showMaximized();
     } else {
       window->setAttribute(Qt::WA_DeleteOnClose);
@@ -389,6 +385,24 @@ void GraphDAD::connectControls() {
     connect(View3D.yrot[static_cast<std::size_t>(i)], &QToolButton::clicked, this,
             [this, i] { yrot_Click(i); });
   }
+  graph::GraphWidget* g = CWGraph1;
+  connect(g, &graph::GraphWidget::cursorMouseDown, this,
+          [this](int button, int shift, double x, double y, int cursor) {
+            graphPress(button, shift, x, y, cursor + 1);
+          });
+  connect(
+      g, &graph::GraphWidget::plotAreaMouseDown, this,
+      [this](int button, int shift, double x, double y) { graphPress(button, shift, x, y, 0); });
+  connect(g, &graph::GraphWidget::plotMouseDown, this,
+          [this](int button, int shift, double x, double y, int, int) {
+            graphPress(button, shift, x, y, 0);
+          });
+  connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
+          [this](int, int, double x, double y) { graphMove(x, y); });
+  connect(g, &graph::GraphWidget::plotMouseMove, this,
+          [this](int, int, double x, double y, int, int) { graphMove(x, y); });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this,
+          [this](int, int, double x, double y, int) { graphMove(x, y); });
   connect(View3D.CWGraph3D1, &graph::Graph3D::mouseDown, this, &GraphDAD::CWGraph3D1_MouseDown);
   connect(View3D.CWGraph3D1, &graph::Graph3D::mouseMove, this, &GraphDAD::CWGraph3D1_MouseMove);
 
@@ -401,19 +415,19 @@ void GraphDAD::connectControls() {
           [this](bool on) { data::gSavePlus.AutoSaveAverages = on ? kTrue : kFalse; });
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
-    app::SafeSetFocus(FalseText);
+    core::SafeSetFocus(FalseText);
     callService(dialogs.showSavePlusSetup);
   });
   connect(CommentsButton, &QPushButton::clicked, this, [this] {
     if (Display3D == kTrue) {
-      graph::PlotSet one;
+      data::PlotSet one;
       one.Slot[1].Header = Data().Spectra.Header;
       one.Slot[1].FileName = Data().DataName;
       one.PlotCount = 1;
       one.SlotOrder[1] = 1;
       graph::ToggleCommentsWindow(1, Data().SpectraPresent, one, FalseText);
     } else {
-      const graph::PlotSet& set = state_.Plots;
+      const data::PlotSet& set = state_.Plots;
       graph::ToggleCommentsWindow(set.ActiveSlot + (averageShown() ? 4 : 0), set.PlotCount, set,
                                   FalseText);
     }
@@ -430,7 +444,7 @@ void GraphDAD::connectControls() {
     callService(services.showImportDialog, false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { callService(app::gMainWindowServices.showTramselImport); });
+          [] { callService(graph::gMainWindowServices.showTramselImport); });
   connect(mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
@@ -441,22 +455,22 @@ void GraphDAD::connectControls() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
-    callService(app::gMainWindowServices.showSimulation);
+    callService(graph::gMainWindowServices.showSimulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
-    const graph::PlotSet view = viewSlotSet();
+    const data::PlotSet view = viewSlotSet();
     graph::PrintSources sources;
     sources.Plots = &view;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
   connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
   connect(mExit, &QAction::triggered, this, [] {
-    if (app::startMDI* main = app::startMDI::instance()) main->close();
+    if (QWidget* main = graph::MainWindow()) main->close();
   });
   connect(mkinetics, &QAction::triggered, this,
-          [] { app::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { app::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { app::OpenSpectraWindow(); });
+          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
   connect(mAnalysis, &QAction::triggered, this, &GraphDAD::mAnalysis_Click);
   connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
   connect(ImageCopy, &QAction::triggered, this,
@@ -500,7 +514,9 @@ void GraphDAD::connectControls() {
     else
       close();
   });
-  connect(mAbout, &QAction::triggered, this, [this] { app::ShowAboutBox(this); });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
   // mAdd, mPrintGraphOption, mDiode, mglobal, mPeltier and EditGraphArea do nothing here.
 }
 
@@ -563,11 +579,43 @@ void GraphDAD::Form_Load() {
 
 void GraphDAD::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   if (Display3D == kTrue) {
     Show3DDisplay();
     View3D.Commanddefault->setVisible(View3D.textY3dmax->isVisible());
   }
+}
+
+bool GraphDAD::event(QEvent* e) {
+  if (e->type() == QEvent::WindowDeactivate && isWindow()) Form_Deactivate();
+  return GraphWindowBase::event(e);
+}
+
+void GraphDAD::Form_Deactivate() {
+  graph::ZoomModeOff(*this, *CWGraph1);
+}
+
+void GraphDAD::graphPress(int button, int shift, double x, double y, int cursorNumber) {
+  // This window has no vertical marker lines.
+  std::int16_t selected = -1;
+  graph::VertLinePositions lines{};
+  if (cursorNumber > 0) {
+    graph::PlaceCursorOrVertLine(*this, *CWGraph1, button, x, y, cursorNumber, 0, selected, lines,
+                                 state_.ReferenceX, state_.ReferenceY);
+  } else {
+    graph::MoveCursorOrVertLine(*this, *CWGraph1, button, x, y, 0, selected, lines,
+                                state_.ReferenceX, state_.ReferenceY);
+  }
+  const data::PlotSet view = viewSlotSet();
+  const std::int16_t p = graph::FindCursorSample(*CWGraph1, state_.CursorIndex, view);
+  if (p > 0 && view.SlotOrder[static_cast<std::size_t>(p)] != view.ActiveSlot)
+    graph::SelectActivePlot(*this, p, shift);
+}
+
+void GraphDAD::graphMove(double x, double y) {
+  state_.MouseX = x;
+  state_.MouseY = y;
+  graph::ShowCursorReadout(x, y, state_.ReferenceX, state_.ReferenceY);
 }
 
 bool GraphDAD::closeCheck() {
@@ -680,12 +728,12 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
         break;
     }
   } else if (Shift == 0 && KeyCode == 'R' && ucn::gShotModeOn == kTrue) {
-    if (app::startMDI* main = app::startMDI::instance())
+    if (QWidget* main = graph::MainWindow())
       press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {
-      graph::PlotSet view = viewSlotSet();
+      data::PlotSet view = viewSlotSet();
       graph::HandleGraphKeyDown(KeyCode, Shift, *this, view);
       std::int16_t active = 1, second = 0;
       scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, active, second);
@@ -709,7 +757,7 @@ void GraphDAD::AddToAverage_Click() {
   if (!AddToAverageMatrix(d)) {
     platform::MsgBox(kAverageShapeMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
-    app::SafeSetFocus(FalseText);
+    core::SafeSetFocus(FalseText);
     return;
   }
   refreshAverageLabel();
@@ -726,7 +774,7 @@ void GraphDAD::AddToAverage_Click() {
     plus.ConfirmOverwrite = kTrue;
     AverageSavedCount = d.AverageCount;
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphDAD::ShowHideAverage_Click() {
@@ -749,7 +797,7 @@ void GraphDAD::ShowHideAverage_Click() {
   RefreshAxisBoxes();
   if (Display3D != kTrue) ExtractSliceAtBox();
   callService(graph::gGraphWindowServices.hideStatusMessage);
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphDAD::ClearAverage_Click() {
@@ -761,7 +809,7 @@ void GraphDAD::ClearAverage_Click() {
     refreshAverageLabel();
     AverageSavedCount = 0;
     data::gSavePlus.AverageNumber = -1;
-    graph::PlotSet& set = state_.Plots;
+    data::PlotSet& set = state_.Plots;
     for (int i = 1; i <= std::min<int>(set.PlotCount, 4); ++i) {
       const int k = set.SlotOrder[static_cast<std::size_t>(i)] + 4;
       if (k < 5 || k > 8) continue;
@@ -775,7 +823,7 @@ void GraphDAD::ClearAverage_Click() {
     ClearAverage->setEnabled(false);
     ShowHideAverage->setEnabled(false);
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
@@ -817,19 +865,19 @@ bool GraphDAD::Get_3D_Data(data::Data3D& out) {
 }
 
 void GraphDAD::bChgeScale() {
-  const graph::AxisRange& c = state_.Current;
-  const graph::AxisRange& p = state_.Previous;
+  const data::AxisRange& c = state_.Current;
+  const data::AxisRange& p = state_.Previous;
   if (c.XMin == p.XMin && c.XMax == p.XMax && c.YMin == p.YMin && c.YMax == p.YMax) return;
   if (graph::MeasuringCursorMode()) {
-    const graph::PlotSet view = viewSlotSet();
+    const data::PlotSet view = viewSlotSet();
     graph::PutCursorOnSample(state_.CursorIndex, view.ActiveSlot, *CWGraph1, view);
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void GraphDAD::bCursor() {
   if (Display3D == kTrue) return;
-  const graph::PlotSet view = viewSlotSet();
+  const data::PlotSet view = viewSlotSet();
   graph::EnterCursorMode(*CWGraph1, *this, view, state_.CursorIndex, FalseText, state_.ReferenceX,
                          state_.ReferenceY);
 }
@@ -848,21 +896,23 @@ void GraphDAD::CommentsOK() {
     Data().Spectra.Header.Comment = graph::CommentsText();
     return;
   }
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot + (averageShown() ? 4 : 0);
-  if (k >= 1 && k <= graph::kMaxSlots)
+  if (k >= 1 && k <= data::kMaxSlots)
     set.Slot[static_cast<std::size_t>(k)].Header.Comment = graph::CommentsText();
 }
 
-graph::PlotSet GraphDAD::viewSlotSet() const {
-  graph::PlotSet view = state_.Plots;
+data::PlotSet GraphDAD::viewSlotSet() const {
+  data::PlotSet view = state_.Plots;
   if (!averageShown()) return view;
   // Slot 5 holds the average's slice on its own axes; only the slot numbers are mapped.
-  const acq::AverageSlotMap m = acq::MapToAverageSlots(view);
   for (int i = 1; i <= std::min<int>(view.PlotCount, 4); ++i)
-    view.SlotOrder[static_cast<std::size_t>(i)] = m.Order[static_cast<std::size_t>(i)];
-  view.ActiveSlot = m.Active;
-  view.SecondSlot = m.Second;
+    view.SlotOrder[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(view.SlotOrder[static_cast<std::size_t>(i)] + 4);
+  view.ActiveSlot = static_cast<std::int16_t>(
+      view.ActiveSlot >= 1 && view.ActiveSlot <= 4 ? view.ActiveSlot + 4 : 5);
+  if (view.SecondSlot >= 1 && view.SecondSlot <= 4)
+    view.SecondSlot = static_cast<std::int16_t>(view.SecondSlot + 4);
   return view;
 }
 
@@ -882,7 +932,7 @@ void GraphDAD::savePlus(bool averageWanted, bool spectraForced) {
 void GraphDAD::mSave_Click() {
   if (Display3D != kTrue) {
     SliceSaveWindow view(*this);
-    data::SaveActiveTrace(view);
+    graph::SaveActiveTrace(view);
     return;
   }
   DiodeArraySpectra& d = Data();
@@ -899,7 +949,7 @@ void GraphDAD::mSave_Click() {
 void GraphDAD::mSaveAs_Click() {
   if (Display3D != kTrue) {
     SliceSaveWindow view(*this);
-    data::ShowSaveAsDialog(view);
+    graph::ShowSaveAsDialog(view);
     return;
   }
   const DiodeArraySpectra& d = Data();
@@ -909,7 +959,7 @@ void GraphDAD::mSaveAs_Click() {
   graph::gPlotExchange.ActivePosition = 1;
   data::gSaveOptions.Save3D = kTrue;
   data::gSaveOptions.NameToSave = averageShown() ? d.AverageName : d.DataName;
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   callService(data::gFileDialogs.showSaveDialog);
 }
 
@@ -918,10 +968,10 @@ void GraphDAD::SaveExternal() {
     const data::SaveOptions& options = data::gSaveOptions;
     SliceSaveWindow view(*this);
     const int slot = averageShown() ? 5 : 1;
-    const data::TraceWriteResult r = data::SaveWindowTraces(
+    const data::TraceWriteResult r = graph::SaveWindowTraces(
         options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, view, slot,
         view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers);
-    data::ReportSaveFailure(r, kCaption);
+    graph::ReportSaveFailure(r, kCaption);
     return;
   }
   DiodeArraySpectra& d = Data();
@@ -938,8 +988,8 @@ void GraphDAD::mAnalysis_Click() {
     header.XUnit = xUnit();
     header.YUnit = yUnit();
     graph::gPlotExchange.Slot[1].Header = header;
-    app::gCallerForm = this;
-    app::OpenModeWindow(graph::kAnalysisWindow);
+    core::gCallerForm = this;
+    graph::OpenModeWindow(graph::kAnalysisWindow);
     return;
   }
   if (state_.Plots.PlotCount <= 0) return;

@@ -29,7 +29,7 @@ class QToolButton;
 
 namespace diodearray {
 
-// Device > Diode Array (app::OpenModeWindow(6)) opens this window.
+// Device > Diode Array (graph::OpenModeWindow(6)) opens this window.
 void RegisterDiodeArrayWindow();
 
 class GraphDAD : public graph::GraphWindowBase, public RunHost {
@@ -110,10 +110,14 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void CommentsOK() override;
   void SaveExternal() override;
   void Form_Activate() override;
+  // Another window became active: any rubber-band zoom ends.
+  void Form_Deactivate();
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
 
   // ===== Run (graph_dad_run.cpp) ============================================================
+  // End-of-run processing: surface, axes, average and automatic save.
+  void trt_pix();
   void brun_Click();
   void bstopnow_Click();
   void Timersp_Timer();
@@ -145,6 +149,9 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   // The 3-D graph's events: left button picks the slice position; moves give the read-outs.
   void CWGraph3D1_MouseDown(int button, double time, double wavelength, double value);
   void CWGraph3D1_MouseMove(double time, double wavelength, double value);
+  // Presses and moves on the 2-D graph: the measuring cursor, the active plot, the read-outs.
+  void graphPress(int button, int shift, double x, double y, int cursorNumber);
+  void graphMove(double x, double y);
   // The surface drawn from the shown set.
   void plotSurface();
 
@@ -162,9 +169,10 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void mSavePlus_Click() { savePlus(false, false); }
   void mAnalysis_Click();
   // The slot set of the view: the average slots 5..8 as 1..4 while the average is shown.
-  graph::PlotSet viewSlotSet() const;
+  data::PlotSet viewSlotSet() const;
   // Refuses while a run is active; asks about unsaved spectra ("exit").
   bool closeCheck();
+  bool event(QEvent* event) override;
   bool averageShown() const { return Run.data.AverageShown == -1; }
   std::string xUnit() const { return state_.Plots.XUnit; }
   std::string yUnit() const { return state_.Plots.YUnit; }
@@ -187,7 +195,7 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void setAverageControlsEnabled(bool enabled, bool addEnabled) override {
     SetAverageControlsEnabled(enabled, addEnabled);
   }
-  void spectraProcessed() override;
+  void spectraProcessed() override { trt_pix(); }
   bool liveTraceShown() const override { return Display3D != -1; }
   void showLiveColumn(std::int32_t column, bool first) override;
   void stopUcnAfterAcquisition() override;

@@ -13,9 +13,9 @@
 #include <QTimer>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/wait_cursor.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/ui/diode_array_dialogs.h"
@@ -66,7 +66,7 @@ void GraphDAD::processEvents() {
 }
 
 void GraphDAD::setWaitCursor(bool on) {
-  app::SetWaitCursor(on);
+  core::SetWaitCursor(on);
 }
 
 void GraphDAD::leaveAverageView() {
@@ -75,7 +75,7 @@ void GraphDAD::leaveAverageView() {
 
 void GraphDAD::runStarting() {
   View3D.CWGraph3D1->clearData();
-  app::gAcquisitionForm = this;
+  core::gAcquisitionForm = this;
   SetRunningState(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -107,11 +107,11 @@ void GraphDAD::acquisitionEnded() {
     Framedark->setEnabled(false);
     Frame2D->setEnabled(false);
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
   SetRunningState(false);
   if (Display3D == kTrue) graph::SetMainButtonEnabled("bMouseCursor", false);
   mExit->setEnabled(true);
-  if (app::gAcquisitionForm == this) app::gAcquisitionForm = nullptr;
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
 }
 
 void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
@@ -122,10 +122,10 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
 }
 
 void GraphDAD::stopUcnAfterAcquisition() {
-  ucn::StopUcnAfterAcquisition(app::gAutorunOn);
+  ucn::StopUcnAfterAcquisition(core::gAutorunOn);
 }
 
-void GraphDAD::spectraProcessed() {
+void GraphDAD::trt_pix() {
   DiodeArraySpectra& d = Data();
   Fit3DAxesToSpectra();
   plotSurface();
@@ -150,7 +150,7 @@ void GraphDAD::spectraProcessed() {
 void GraphDAD::showLiveColumn(std::int32_t column, bool first) {
   const data::Data3D& d = Data().Spectra;
   if (first) prepareLiveTrace(false);
-  graph::DataSet& slot = state_.Plots.Slot[1];
+  data::DataSet& slot = state_.Plots.Slot[1];
   const auto p = static_cast<std::int32_t>(d.wavelengthCount());
   slot.X.assign(static_cast<std::size_t>(p) + 1, 0.0);
   slot.Y.assign(static_cast<std::size_t>(p) + 1, 0.0);
@@ -167,8 +167,8 @@ void GraphDAD::showLiveColumn(std::int32_t column, bool first) {
 // The live trace in slot 1: spectra of the run's pixel window, in counts (monitoring) or in the
 // unit of the run (a delayed series).
 void GraphDAD::prepareLiveTrace(bool counts) {
-  graph::PlotSet& set = state_.Plots;
-  graph::DataSet& slot = set.Slot[1];
+  data::PlotSet& set = state_.Plots;
+  data::DataSet& slot = set.Slot[1];
   slot.X.assign(1, 0.0);
   slot.Y.assign(1, 0.0);
   graph::RemoveDataPlots(*CWGraph1);
@@ -230,7 +230,7 @@ void GraphDAD::Timersp_Timer() {
 void GraphDAD::bSetup() {
   if (gOrvexConnected != kTrue) return;
   const float before = gDad.SpecPara.IntegrationMs;
-  app::gCallerForm = this;
+  core::gCallerForm = this;
   {
     SetupDAD dialog(this);
     dialog.exec();
@@ -245,7 +245,7 @@ void GraphDAD::bSetup() {
 }
 
 void GraphDAD::InitAcq() {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   for (int k = 1; k <= 4; ++k) {
     set.Slot[static_cast<std::size_t>(k)].X.assign(1, 0.0);
     set.Slot[static_cast<std::size_t>(k)].Y.assign(1, 0.0);
@@ -308,7 +308,7 @@ void GraphDAD::showHideReference(bool dark) {
   QPushButton* other = dark ? Commandshref : Commandshdark;
   const ReferenceTrace& r = dark ? d.DarkSpectrum : d.ReferenceSpectrum;
   const int plot = dark ? kDarkPlot : kReferencePlot;
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (button->text() == QLatin1String("Show") && r.Present == kTrue) {
     CWGraph1->setPlotVisible(plot, true);
     button->setText(QStringLiteral("Hide"));
@@ -371,7 +371,7 @@ void GraphDAD::Commandmoni_Click() {
 }
 
 void GraphDAD::monitoringTick() {
-  graph::DataSet& slot = state_.Plots.Slot[1];
+  data::DataSet& slot = state_.Plots.Slot[1];
   const SpectraRun::MonitorTick t = Run.monitoringTick(slot.X, slot.Y);
   if (t == SpectraRun::MonitorTick::Shown) {
     graph::DrawPlotAt(*CWGraph1, 1, slot.X, slot.Y, LivePointCount, true);

@@ -8,8 +8,7 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "acq/kinetics_views.h"
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/data3d.h"
 #include "data/file_paths.h"
 #include "diodearray/diodearray_state.h"
@@ -36,7 +35,7 @@ constexpr int kNameWidth = 25;
 constexpr int kSlicePlot = 1;  // legend position of the slice (graph plot 4)
 
 QString sig(double v, int digits) {
-  return QString::fromLatin1(app::FormatSignificant(v, digits, false).c_str());
+  return QString::fromLatin1(core::FormatSignificant(v, digits, false).c_str());
 }
 
 void status(const char* text) {
@@ -64,10 +63,10 @@ QString colourSheet(std::int32_t fore, std::int32_t back) {
 // ----- Slices ----------------------------------------------------------------------------------
 
 void GraphDAD::ExtractSlice(std::int32_t first, std::int32_t last, bool spectrumMode) {
-  graph::PlotSet& set = state_.Plots;
+  data::PlotSet& set = state_.Plots;
   if (!ExtractSliceData(Data(), first, last, spectrumMode, set)) return;
   const bool avg = averageShown();
-  const graph::DataSet& shown = set.Slot[avg ? 5 : 1];
+  const data::DataSet& shown = set.Slot[avg ? 5 : 1];
   const std::int32_t n = set.Slot[1].PointCount;
   state_.Current.XMin = set.Slot[1].X[1];
   state_.Current.XMax = set.Slot[1].X[static_cast<std::size_t>(n)];
@@ -211,8 +210,8 @@ void GraphDAD::Show2DDisplay() {
   if (Run.RunActive != kTrue) Frame2D->setEnabled(true);
   for (const char* b : {"Zoom", "bMouseCursor", "ScaleAllX", "ScaleAllXY", "ScaleAllY"})
     graph::SetMainButtonEnabled(b, true);
-  const graph::PlotSet& set = state_.Plots;
-  const int k = std::clamp<int>(set.ActiveSlot, 1, graph::kMaxSlots);
+  const data::PlotSet& set = state_.Plots;
+  const int k = std::clamp<int>(set.ActiveSlot, 1, data::kMaxSlots);
   Filesname->setStyleSheet(
       colourSheet(graph::gTraceColors[static_cast<std::size_t>(k)], graph::gPlotAreaColor));
   Filesname->setText(platform::FromCp1252(
@@ -315,13 +314,13 @@ void GraphDAD::ScaleAllXY() {
     return;
   }
   // The dark in slot 1 and the reference in slot 2, those shown listed.
-  graph::PlotSet shown;
+  data::PlotSet shown;
   shown.XUnit = "nm";
   const DiodeArraySpectra& d = Data();
   int n = 0;
   for (int k : {1, 2}) {
     const ReferenceTrace& r = k == 1 ? d.DarkSpectrum : d.ReferenceSpectrum;
-    graph::DataSet& slot = shown.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& slot = shown.Slot[static_cast<std::size_t>(k)];
     slot.X = r.X;
     slot.Y = r.Y;
     slot.PointCount = std::min<std::int32_t>(r.N, static_cast<std::int32_t>(r.X.size()) - 1);

@@ -1,6 +1,6 @@
 #include "graph/ui/autoscale.h"
 
-#include "app/wait_cursor.h"
+#include "core/wait_cursor.h"
 #include "graph/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -11,41 +11,41 @@ namespace graph {
 
 namespace {
 
-void ShowX(GraphWidget& graph, GraphWindowBase& window, AxisRange& current) {
+void ShowX(GraphWidget& graph, GraphWindowBase& window, data::AxisRange& current) {
   ShowAxisLimits(graph, GraphWidget::kXAxis, current.XMin, current.XMax, *window.TextXmin,
                  *window.TextXmax);
 }
 
-void ShowY(GraphWidget& graph, GraphWindowBase& window, AxisRange& current) {
+void ShowY(GraphWidget& graph, GraphWindowBase& window, data::AxisRange& current) {
   ShowAxisLimits(graph, GraphWidget::kYAxis, current.YMin, current.YMax, *window.TextYmin,
                  *window.TextYmax);
 }
 
-void FitXToAllPlots(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+void FitXToAllPlots(GraphWidget& graph, const data::PlotSet& set, data::AxisRange& current) {
   if (!AllPlotsXRange(set, current.XMin, current.XMax)) return;
   SetXAxisRange(graph, current.XMax, current.XMin);
 }
 
 // Y over every plot inside the X range the graph shows; a set whose traces hold no point leaves
 // the Y axis as it is.
-void FitYToAllPlots(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+void FitYToAllPlots(GraphWidget& graph, const data::PlotSet& set, data::AxisRange& current) {
   current.XMin = graph.axisMinimum(GraphWidget::kXAxis);
   current.XMax = graph.axisMaximum(GraphWidget::kXAxis);
   if (!AllPlotsYRange(set, current.XMin, current.XMax, current.YMin, current.YMax)) return;
   SetYAxisRange(graph, current.YMax, current.YMin);
 }
 
-void FitXToActivePlot(GraphWidget& graph, const PlotSet& set, AxisRange& current) {
+void FitXToActivePlot(GraphWidget& graph, const data::PlotSet& set, data::AxisRange& current) {
   if (!ActivePlotXRange(set, current.XMin, current.XMax)) return;
   SetXAxisRange(graph, current.XMax, current.XMin);
 }
 
 }  // namespace
 
-void AutoscaleAllX(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                   AxisRange& current, AxisRange& previous) {
+void AutoscaleAllX(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                   data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   previous = current;
   ZoomModeOff(window, graph);
   FitXToAllPlots(graph, set, current);
@@ -53,10 +53,10 @@ void AutoscaleAllX(GraphWidget& graph, GraphWindowBase& window, const PlotSet& s
   window.bChgeScale();
 }
 
-void AutoscaleAllY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                   AxisRange& current, AxisRange& previous) {
+void AutoscaleAllY(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                   data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   previous = current;
   ZoomModeOff(window, graph);
   FitYToAllPlots(graph, set, current);
@@ -64,8 +64,8 @@ void AutoscaleAllY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& s
   window.bChgeScale();
 }
 
-void AutoscaleAllXY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                    AxisRange& current, AxisRange& previous) {
+void AutoscaleAllXY(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                    data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
   previous = current;
   ZoomModeOff(window, graph);
@@ -76,22 +76,22 @@ void AutoscaleAllXY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& 
   window.bChgeScale();
 }
 
-void AutoscaleActiveX(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                      AxisRange& current, AxisRange& previous) {
+void AutoscaleActiveX(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                      data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
   previous = current;
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   ZoomModeOff(window, graph);
   FitXToActivePlot(graph, set, current);
   ShowX(graph, window, current);
   window.bChgeScale();
 }
 
-void AutoscaleActiveY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                      AxisRange& current, AxisRange& previous) {
+void AutoscaleActiveY(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                      data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
   previous = current;
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   const double xMin = graph.axisMinimum(GraphWidget::kXAxis);
   const double xMax = graph.axisMaximum(GraphWidget::kXAxis);
   if (SlotYRange(set, set.ActiveSlot, xMin, xMax, current.YMin, current.YMax)) {
@@ -102,11 +102,11 @@ void AutoscaleActiveY(GraphWidget& graph, GraphWindowBase& window, const PlotSet
   window.bChgeScale();
 }
 
-void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const PlotSet& set,
-                       AxisRange& current, AxisRange& previous) {
+void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const data::PlotSet& set,
+                       data::AxisRange& current, data::AxisRange& previous) {
   if (set.PlotCount <= 0) return;
   previous = current;
-  app::WaitCursorGuard hourglass;
+  core::WaitCursorGuard hourglass;
   ZoomModeOff(window, graph);
   FitXToActivePlot(graph, set, current);
   if (WholeSlotYRange(set, set.ActiveSlot, current.YMin, current.YMax)) {
@@ -117,9 +117,9 @@ void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const PlotSe
   window.bChgeScale();
 }
 
-void ApplyZoomedRange(GraphWidget& graph, AxisRange& current, GraphWindowBase& window,
-                      AxisRange& previous) {
-  app::SetWaitCursor(false);
+void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
+                      data::AxisRange& previous) {
+  core::SetWaitCursor(false);
   graph.setTrackMode(GraphWidget::kTrackNormal);
   previous = current;
   current.XMin = graph.axisMinimum(GraphWidget::kXAxis);

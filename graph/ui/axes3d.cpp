@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph3d.h"
@@ -63,7 +63,7 @@ void ScaleAxisToVector(Graph3D& graph, int axis, const std::vector<double>& v, Q
 }  // namespace
 
 QString Axis3DLimitText(double value) {
-  return QString::fromStdString(app::FormatSignificant(value, 4, false));
+  return QString::fromStdString(core::FormatSignificant(value, 4, false));
 }
 
 void Set3DAxisTitles(Graph3D& graph, const std::string& xUnit, const std::string& yUnit) {

@@ -51,8 +51,8 @@ QLineEdit* WindowBox(GraphWindow& window, const char* name) {
   return w ? w->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
 }
 
-void ApplyBoxes(GraphWindow& window, GraphWidget& graph, AxisRange& current, AxisRange& previous,
-                bool xAxis) {
+void ApplyBoxes(GraphWindow& window, GraphWidget& graph, data::AxisRange& current,
+                data::AxisRange& previous, bool xAxis) {
   QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
   QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
   if (!minBox || !maxBox) return;
@@ -62,7 +62,7 @@ void ApplyBoxes(GraphWindow& window, GraphWidget& graph, AxisRange& current, Axi
 }
 
 void StepLimit(QLineEdit& box, int direction, int axis, GraphWidget& graph, GraphWindow& window,
-               AxisRange& current, AxisRange& previous) {
+               data::AxisRange& current, data::AxisRange& previous) {
   const double interval = graph.axisMajorTickInterval(axis);
   const double v = RoundToStepDecimals(BoxValue(box), interval);
   box.setText(QString::fromStdString(StepLimitText(direction, v, interval)));
@@ -70,7 +70,7 @@ void StepLimit(QLineEdit& box, int direction, int axis, GraphWidget& graph, Grap
 }
 
 void ShiftRange(GraphWidget& graph, GraphWindow& window, int axis, int direction, int mode,
-                AxisRange& current, AxisRange& previous) {
+                data::AxisRange& current, data::AxisRange& previous) {
   const bool xAxis = axis == GraphWidget::kXAxis;
   QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
   QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
@@ -128,7 +128,7 @@ void ShowAxisLimits(GraphWidget& graph, int axis, double& min, double& max, QLin
   maxBox.setText(QString::fromStdString(AxisLimitText(max)));
 }
 
-void ReadAxisRange(AxisRange& range, const GraphWidget& graph) {
+void ReadAxisRange(data::AxisRange& range, const GraphWidget& graph) {
   range.XMin = graph.axisMinimum(GraphWidget::kXAxis);
   range.XMax = graph.axisMaximum(GraphWidget::kXAxis);
   range.YMin = graph.axisMinimum(GraphWidget::kYAxis);
@@ -136,8 +136,8 @@ void ReadAxisRange(AxisRange& range, const GraphWidget& graph) {
 }
 
 void AxisLimitKeyPress(int& key, const QString& boxName, QLineEdit& minBox, QLineEdit& maxBox,
-                       GraphWidget& graph, AxisRange& current, GraphWindow& window,
-                       AxisRange& previous) {
+                       GraphWidget& graph, data::AxisRange& current, GraphWindow& window,
+                       data::AxisRange& previous) {
   if (key != 13) {
     if (!IsAxisLimitKey(key)) {
       QApplication::beep();
@@ -177,22 +177,22 @@ void AxisLimitKeyPress(int& key, const QString& boxName, QLineEdit& minBox, QLin
 }
 
 void StepXLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
-                AxisRange& current, AxisRange& previous) {
+                data::AxisRange& current, data::AxisRange& previous) {
   StepLimit(box, direction, GraphWidget::kXAxis, graph, window, current, previous);
 }
 
 void StepYLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
-                AxisRange& current, AxisRange& previous) {
+                data::AxisRange& current, data::AxisRange& previous) {
   StepLimit(box, direction, GraphWidget::kYAxis, graph, window, current, previous);
 }
 
-void ShiftXRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
-                 AxisRange& previous) {
+void ShiftXRange(GraphWidget& graph, GraphWindow& window, int index, int mode,
+                 data::AxisRange& current, data::AxisRange& previous) {
   ShiftRange(graph, window, GraphWidget::kXAxis, index - 1, mode, current, previous);
 }
 
-void ShiftYRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
-                 AxisRange& previous) {
+void ShiftYRange(GraphWidget& graph, GraphWindow& window, int index, int mode,
+                 data::AxisRange& current, data::AxisRange& previous) {
   ShiftRange(graph, window, GraphWidget::kYAxis, 2 - index, mode, current, previous);
 }
 

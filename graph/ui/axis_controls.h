@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QLineEdit;
 class QWidget;
@@ -35,28 +35,28 @@ void ShowAxisLimits(GraphWidget& graph, int axis, double& min, double& max, QLin
                     QLineEdit& maxBox);
 
 // XMin, XMax, YMin, YMax from the graph's axes.
-void ReadAxisRange(AxisRange& range, const GraphWidget& graph);
+void ReadAxisRange(data::AxisRange& range, const GraphWidget& graph);
 
 // Key handler of the four limit boxes. boxName is "Xmin", "Xmax", "Ymin" or "Ymax". Enter (13)
 // applies the two boxes of that axis; digits, ".", "-", "e" and Backspace pass; every other key
 // beeps and is cancelled (key := 0).
 void AxisLimitKeyPress(int& key, const QString& boxName, QLineEdit& minBox, QLineEdit& maxBox,
-                       GraphWidget& graph, AxisRange& current, GraphWindow& window,
-                       AxisRange& previous);
+                       GraphWidget& graph, data::AxisRange& current, GraphWindow& window,
+                       data::AxisRange& previous);
 
 // Step buttons: direction 1 (plus) or 0 (minus) moves the box next to the button by one major
 // tick, then applies both boxes of the axis.
 void StepXLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
-                AxisRange& current, AxisRange& previous);
+                data::AxisRange& current, data::AxisRange& previous);
 void StepYLimit(QLineEdit& box, int direction, GraphWidget& graph, GraphWindow& window,
-                AxisRange& current, AxisRange& previous);
+                data::AxisRange& current, data::AxisRange& previous);
 
 // Shift buttons: index 1 or 2 of Xshift1 / yshift1; mode 1 shifts by one major tick, any other
 // mode by half the displayed span. Xshift1(1) moves X down, yshift1(1) moves Y up.
-void ShiftXRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
-                 AxisRange& previous);
-void ShiftYRange(GraphWidget& graph, GraphWindow& window, int index, int mode, AxisRange& current,
-                 AxisRange& previous);
+void ShiftXRange(GraphWidget& graph, GraphWindow& window, int index, int mode,
+                 data::AxisRange& current, data::AxisRange& previous);
+void ShiftYRange(GraphWidget& graph, GraphWindow& window, int index, int mode,
+                 data::AxisRange& current, data::AxisRange& previous);
 
 // Normal tracking: the graph's track mode 1, default pointer, the main window's Zoom button
 // released without a zoom action.

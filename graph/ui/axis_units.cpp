@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/trace_arrays.h"
+#include "data/trace_arrays.h"
 #include "data/value_checks.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
@@ -38,15 +38,15 @@ bool Checked(QAction* item, bool fallback) {
   return item ? item->isChecked() : fallback;
 }
 
-std::int32_t HeldPoints(const DataSet& d) {
+std::int32_t HeldPoints(const data::DataSet& d) {
   const auto upper = static_cast<std::int32_t>(std::min(d.X.size(), d.Y.size())) - 1;
   return std::max<std::int32_t>(0, std::min(d.PointCount, upper));
 }
 
 // Slots at legend positions 1..PlotCount with their positions.
 template <typename F>
-void ForEachPlot(const PlotSet& set, F f) {
-  const int count = std::clamp<int>(set.PlotCount, 0, kMaxSlots);
+void ForEachPlot(const data::PlotSet& set, F f) {
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
   for (int i = 1; i <= count; ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (IsSlotNumber(k)) {
@@ -56,16 +56,16 @@ void ForEachPlot(const PlotSet& set, F f) {
 }
 
 // Every trace drawn again from its slot's arrays.
-void RedrawPlots(GraphWidget& graph, const PlotSet& set) {
-  ForEachPlot(set, [&](int i, int, const DataSet& d) {
+void RedrawPlots(GraphWidget& graph, const data::PlotSet& set) {
+  ForEachPlot(set, [&](int i, int, const data::DataSet& d) {
     DrawPlotAt(graph, i, d.X, d.Y, HeldPoints(d), true);
     return true;
   });
 }
 
-bool AnyNonPositive(const PlotSet& set, bool yArray) {
+bool AnyNonPositive(const data::PlotSet& set, bool yArray) {
   bool found = false;
-  ForEachPlot(set, [&](int, int, const DataSet& d) {
+  ForEachPlot(set, [&](int, int, const data::DataSet& d) {
     found = data::HasNonPositiveValue(yArray ? d.Y : d.X, HeldPoints(d));
     return !found;
   });
@@ -98,8 +98,8 @@ void SetYAxisUnit(const std::string& unit, std::string& windowYUnit, std::int16_
   HideYUnitMenus(unit, window);
 }
 
-void SetXDisplayUnit(const std::string& request, PlotSet& set, AxisRange& range, GraphWidget& graph,
-                     GraphWindowBase& window) {
+void SetXDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisRange& range,
+                     GraphWidget& graph, GraphWindowBase& window) {
   const bool milli = request == kSetMilliUnit;
   if (!milli && request != kSetUnits) return;
   // The flag, not only the check marks, says what the arrays hold: a second conversion the same
@@ -125,8 +125,8 @@ void SetXDisplayUnit(const std::string& request, PlotSet& set, AxisRange& range,
   Check(MenuItem(window, "mMilliUnitX"), milli);
 }
 
-void SetYDisplayUnit(const std::string& request, PlotSet& set, AxisRange& range, GraphWidget& graph,
-                     GraphWindowBase& window) {
+void SetYDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisRange& range,
+                     GraphWidget& graph, GraphWindowBase& window) {
   const bool milli = request == kSetMilliUnit;
   if (!milli && request != kSetUnits) return;
   if ((set.YMilli != 0) == milli) return;
@@ -162,7 +162,8 @@ void ToggleGrid(std::int16_t& grid, GraphWidget& graph, GraphWindowBase& window,
   Check(menuItem, grid != 0);
 }
 
-void SetXLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set) {
+void SetXLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+                const data::PlotSet& set) {
   if (Checked(MenuItem(window, "mXLinear"), !graph.axisLog(GraphWidget::kXAxis))) return;
   RedrawPlots(graph, set);
   graph.setAxisLog(GraphWidget::kXAxis, false);
@@ -172,7 +173,8 @@ void SetXLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, c
   Check(MenuItem(window, "mXLog"), false);
 }
 
-void SetXLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set) {
+void SetXLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+             const data::PlotSet& set) {
   if (Checked(MenuItem(window, "mXLog"), graph.axisLog(GraphWidget::kXAxis))) return;
   if (AnyNonPositive(set, false)) {
     const auto answer = platform::MsgBox(
@@ -181,13 +183,13 @@ void SetXLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, cons
         platform::MsgButtons::YesNo, platform::MsgIcon::Question, Caption());
     if (answer == platform::MsgResult::No) return;
     // Only the graph shows the positive tail; the slots keep all their points.
-    ForEachPlot(set, [&](int, int k, const DataSet& d) {
+    ForEachPlot(set, [&](int, int k, const data::DataSet& d) {
       const std::int32_t n = HeldPoints(d);
-      const std::int32_t first = app::PositiveTailStart(d.X, n);
+      const std::int32_t first = data::PositiveTailStart(d.X, n);
       if (first > 1) {
         std::vector<double> x, y;
-        app::CopyArrayRange(x, d.X, first, n);
-        app::CopyArrayRange(y, d.Y, first, n);
+        data::CopyArrayRange(x, d.X, first, n);
+        data::CopyArrayRange(y, d.Y, first, n);
         DrawSlotPlot(graph, set, k, x, y, n - first + 1);
       }
       return true;
@@ -200,7 +202,7 @@ void SetXLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, cons
   Check(MenuItem(window, "mXLog"), true);
 }
 
-void SetYLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window) {
+void SetYLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window) {
   if (Checked(MenuItem(window, "mYLinear"), !graph.axisLog(GraphWidget::kYAxis))) return;
   graph.setAxisLog(GraphWidget::kYAxis, false);
   ShowAxisLimits(graph, GraphWidget::kYAxis, range.YMin, range.YMax, *window.TextYmin,
@@ -209,7 +211,8 @@ void SetYLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window) {
   Check(MenuItem(window, "mYLog"), false);
 }
 
-void SetYLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set) {
+void SetYLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+             const data::PlotSet& set) {
   if (Checked(MenuItem(window, "mYLog"), graph.axisLog(GraphWidget::kYAxis))) return;
   if (AnyNonPositive(set, true)) {
     platform::MsgBox("There are negatives or null Y values, can not change Y scale to logarithm.",

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QAction;
 class QWidget;
@@ -41,11 +41,11 @@ void SetYAxisUnit(const std::string& unit, std::string& windowYUnit, std::int16_
 // range converted in place, the plots redrawn, the X title and the limit boxes updated, the zoom
 // mode ended. Nothing when the display already is in the requested units; wavenumbers are
 // refused with a warning when a trace's first wavelength is not above 0.
-void SetXDisplayUnit(const std::string& request, PlotSet& set, AxisRange& range, GraphWidget& graph,
-                     GraphWindowBase& window);
+void SetXDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisRange& range,
+                     GraphWidget& graph, GraphWindowBase& window);
 // mUnitY and mMilliUnitY: the same for Y, x 1000 and back.
-void SetYDisplayUnit(const std::string& request, PlotSet& set, AxisRange& range, GraphWidget& graph,
-                     GraphWindowBase& window);
+void SetYDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisRange& range,
+                     GraphWidget& graph, GraphWindowBase& window);
 // With the window's own plots and range.
 void SetXDisplayUnit(const std::string& request, GraphWindowBase& window);
 void SetYDisplayUnit(const std::string& request, GraphWindowBase& window);
@@ -56,9 +56,12 @@ void ToggleGrid(std::int16_t& grid, GraphWidget& graph, GraphWindowBase& window,
 // The analysis window's scale items. SetXLog may ask to show only the positive tail of each
 // trace (the slots keep all their points); SetXLinear draws the whole traces again. SetYLog is
 // refused with a warning while a trace has a Y at or below 0. The limits and steps stay.
-void SetXLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set);
-void SetXLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set);
-void SetYLinear(GraphWidget& graph, AxisRange& range, GraphWindowBase& window);
-void SetYLog(GraphWidget& graph, AxisRange& range, GraphWindowBase& window, const PlotSet& set);
+void SetXLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+                const data::PlotSet& set);
+void SetXLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+             const data::PlotSet& set);
+void SetYLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window);
+void SetYLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
+             const data::PlotSet& set);
 
 }  // namespace graph

@@ -11,12 +11,12 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/app_state.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/window_registry.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 
@@ -69,15 +69,15 @@ class CommentsStandIn : public QWidget {
 
     connect(hvx, &QPushButton::clicked, this, [panel] { SizeCommentsWindow(panel->isHidden()); });
     connect(valid, &QPushButton::clicked, this, [] {
-      if (GraphWindow* w = app::WindowAt(app::gActiveWindowMode, app::gActiveWindowIndex)) {
+      if (GraphWindow* w = graph::WindowAt(core::gActiveWindowMode, core::gActiveWindowIndex)) {
         w->CommentsOK();
       }
     });
-    app::SetToolWindow(app::ToolWindow::Comments, this);
+    core::SetToolWindow(core::ToolWindow::Comments, this);
   }
   ~CommentsStandIn() override {
-    if (app::ToolWindowOf(app::ToolWindow::Comments) == this) {
-      app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+    if (core::ToolWindowOf(core::ToolWindow::Comments) == this) {
+      core::SetToolWindow(core::ToolWindow::Comments, nullptr);
     }
   }
 };
@@ -116,7 +116,7 @@ int Bottom(const QWidget* w) {
   return w ? w->y() + w->height() : 0;
 }
 
-const data::DataSetHeader* HeaderOf(const PlotSet& set, int k) {
+const data::DataSetHeader* HeaderOf(const data::PlotSet& set, int k) {
   return IsSlotNumber(k) ? &set.Slot[static_cast<std::size_t>(k)].Header : nullptr;
 }
 
@@ -129,7 +129,7 @@ CommentsWindowFactory SetCommentsWindowFactory(CommentsWindowFactory factory) {
 }
 
 QWidget* CommentsWindow() {
-  return app::ToolWindowOf(app::ToolWindow::Comments);
+  return core::ToolWindowOf(core::ToolWindow::Comments);
 }
 
 bool CommentsWindowOpen() {
@@ -139,14 +139,14 @@ bool CommentsWindowOpen() {
 QWidget* LoadCommentsWindow() {
   if (QWidget* w = CommentsWindow()) return w;
   QWidget* w = Factory() ? Factory()() : new CommentsStandIn(MainWindow());
-  if (w && CommentsWindow() != w) app::SetToolWindow(app::ToolWindow::Comments, w);
+  if (w && CommentsWindow() != w) core::SetToolWindow(core::ToolWindow::Comments, w);
   return w;
 }
 
 void UnloadCommentsWindow() {
   QWidget* w = CommentsWindow();
   if (!w) return;
-  app::SetToolWindow(app::ToolWindow::Comments, nullptr);
+  core::SetToolWindow(core::ToolWindow::Comments, nullptr);
   delete w;
 }
 
@@ -158,10 +158,10 @@ void SetCommentsText(const std::string& text) {
   SetControlText(Control("Text1"), text);
 }
 
-void ToggleCommentsWindow(int k, int plotCount, const PlotSet& set, QWidget* FalseText) {
+void ToggleCommentsWindow(int k, int plotCount, const data::PlotSet& set, QWidget* FalseText) {
   if (CommentsWindowOpen()) {
     UnloadCommentsWindow();
-  } else if (plotCount >= 1 && plotCount <= kMaxSlots) {
+  } else if (plotCount >= 1 && plotCount <= data::kMaxSlots) {
     QWidget* w = LoadCommentsWindow();
     if (w) {
       w->hide();
@@ -172,14 +172,14 @@ void ToggleCommentsWindow(int k, int plotCount, const PlotSet& set, QWidget* Fal
         const int width = w->frameGeometry().width();
         w->move(static_cast<int>((outer.width() - width) / 1.2), (outer.y() + outer.height()) / 4);
       }
-      app::SetWindowTopmost(true, w);
+      core::SetWindowTopmost(true, w);
       w->show();
     }
   }
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
-void FillCommentsWindow(int k, const PlotSet& set) {
+void FillCommentsWindow(int k, const data::PlotSet& set) {
   const data::DataSetHeader* h = HeaderOf(set, k);
   SetControlText(Control("Text1"), h ? h->Comment : std::string());
   auto* hvx = Control("HVX");
@@ -213,7 +213,7 @@ void SizeCommentsWindow(bool show) {
   if (panel) panel->setVisible(show);
 }
 
-void SwitchCommentsToPlot(int oldSlot, int newSlot, PlotSet& set) {
+void SwitchCommentsToPlot(int oldSlot, int newSlot, data::PlotSet& set) {
   if (!CommentsWindowOpen()) return;
   if (oldSlot != newSlot && IsSlotNumber(oldSlot)) {
     set.Slot[static_cast<std::size_t>(oldSlot)].Header.Comment = CommentsText();

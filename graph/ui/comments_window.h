@@ -13,14 +13,14 @@
 //   HVX       button "HVX info", which shows or hides HVXPanel (SizeCommentsWindow)
 //   Valid     button that hands the text to the active graph window (CommentsOK)
 // The form is a top-level window named "Comments" placed freely by these routines (no layout
-// moves its controls), and it registers itself as the tool window app::ToolWindow::Comments
+// moves its controls), and it registers itself as the tool window core::ToolWindow::Comments
 // while it is loaded: a registered window is an open one.
 
 #include <QString>
 #include <functional>
 #include <string>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QWidget;
 
@@ -47,11 +47,11 @@ void SetCommentsText(const std::string& text);
 // window opened it); otherwise, when plotCount is 1..10, opens it for the header of slot k
 // beside the main window, top-most, with the stopped-flow panel hidden. The focus goes back to
 // FalseText in both cases.
-void ToggleCommentsWindow(int k, int plotCount, const PlotSet& set, QWidget* FalseText);
+void ToggleCommentsWindow(int k, int plotCount, const data::PlotSet& set, QWidget* FalseText);
 
 // Writes the header of slot k into the window; the HVX button is enabled only for a trace with
 // a stopped-flow title (the panel's texts are kept otherwise).
-void FillCommentsWindow(int k, const PlotSet& set);
+void FillCommentsWindow(int k, const data::PlotSet& set);
 
 // The window just tall enough for the comment and the buttons, or (show) for the stopped-flow
 // panel too; the panel is shown with it.
@@ -59,6 +59,6 @@ void SizeCommentsWindow(bool show);
 
 // The active trace changed from slot oldSlot to newSlot: an edit not yet confirmed stays with
 // the old trace's header, and the window shows the new one. Nothing while the window is closed.
-void SwitchCommentsToPlot(int oldSlot, int newSlot, PlotSet& set);
+void SwitchCommentsToPlot(int oldSlot, int newSlot, data::PlotSet& set);
 
 }  // namespace graph

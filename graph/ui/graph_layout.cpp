@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "graph/axis_ticks.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
@@ -28,7 +28,7 @@ constexpr int kPanelHandle = 40;
 constexpr const char* kLayoutRunning = "fluxoraLayoutRunning";
 
 int Round(double v) {
-  return static_cast<int>(app::RoundHalfEven(v));
+  return static_cast<int>(core::RoundHalfEven(v));
 }
 
 int Right(const QWidget* w) {

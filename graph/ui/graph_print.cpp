@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/dialog_helpers.h"
+#include "core/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -143,7 +143,7 @@ PrintG::PrintG(std::int16_t& options, QWidget* parent) : QDialog(parent), option
   layout->addWidget(how);
   layout->addLayout(buttons);
 
-  app::SetToolWindowsTopmost(app::kHwndNotTopmost);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
   (options_ & kPrintComments ? OptGraphComments : OptGraphOnly)->setChecked(true);
   (options_ & kPrintColor ? color : bw)->setChecked(true);
 
@@ -158,7 +158,7 @@ PrintG::PrintG(std::int16_t& options, QWidget* parent) : QDialog(parent), option
 }
 
 PrintG::~PrintG() {
-  app::SetToolWindowsTopmost(app::kHwndTopmost);
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 // --- The page on a device ----------------------------------------------------------------------

@@ -64,7 +64,7 @@ struct PrintSources {
   const std::vector<double>* ResidualY = nullptr;
   // The slots to print when the window shows others than those it stores (the kinetics
   // window's averages); null: the window's own.
-  const PlotSet* Plots = nullptr;
+  const data::PlotSet* Plots = nullptr;
 };
 
 // The Print Graph command: PrintG, then (unless cancelled) the page with the hourglass pointer.

@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
@@ -159,7 +159,7 @@ void GraphWindowBase::Form_Activate() {
 }
 
 void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  const PlotSet& set = state_.Plots;
+  const data::PlotSet& set = state_.Plots;
   ConfirmUnsavedData(Cancel, UnloadMode, set, set.SlotOrder, set.PlotCount,
                      platform::ToCp1252(windowTitle()), 0, set.ActiveSlot);
 }
@@ -174,9 +174,9 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
     return;
   }
   std::int16_t cancel = 0;
-  const std::int16_t reason = app::gMainWindowClosing ? kMainWindowClosingAction
-                              : event->spontaneous()  ? kCloseBoxAction
-                                                      : kUnloadFromCodeAction;
+  const std::int16_t reason = core::gMainWindowClosing ? kMainWindowClosingAction
+                              : event->spontaneous()   ? kCloseBoxAction
+                                                       : kUnloadFromCodeAction;
   Form_QueryUnload(cancel, reason);
   if (cancel) {
     event->ignore();

@@ -68,7 +68,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   // The default brings the main window in line (ActivateGraphWindow).
   virtual void Form_Activate();
   // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
-  // box, 1 closed from code, 4 the main window closes, app::gMainWindowClosing). The default asks
+  // box, 1 closed from code, 4 the main window closes, core::gMainWindowClosing). The default asks
   // about unsaved traces of the legend (ConfirmUnsavedData) with the window's caption.
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).

@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -89,7 +89,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   const int mode = window.windowMode();
 
   // 1. The instance slot reserved by the registry.
-  if (mode >= 1 && mode <= 6) s.WindowIndex = app::gNewWindowIndex[static_cast<size_t>(mode)];
+  if (mode >= 1 && mode <= 6) s.WindowIndex = core::gNewWindowIndex[static_cast<size_t>(mode)];
 
   // 2. Caption.
   const QString caption = GraphWindowCaption(mode, s.WindowIndex);
@@ -132,7 +132,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   }
   SetMainButtonChecked("bMouseCursor", false);
   SetMainButtonEnabled("bSavePlus", true);
-  app::gOpenWindowCount += 1;
+  core::gOpenWindowCount += 1;
   for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
     SetMainPanelVisible(name, true);
   }
@@ -169,7 +169,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   graph.setAxisColor(GraphWidget::kYAxis, 0);
 
   // 14. Every slot free.
-  for (int k = 1; k <= kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
+  for (int k = 1; k <= data::kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
 
   // 15. and 16. Device menu, Zoom ribbon, spectrometer panel and monochromators.
   if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);

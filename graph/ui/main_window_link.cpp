@@ -87,4 +87,16 @@ void EnableScaleButtons(bool x, bool y, bool xy) {
   SetMainButtonEnabled("ScaleAllXY", xy);
 }
 
+QMdiArea* MainMdiArea() {
+  return gMainWindowHooks.mdiArea ? gMainWindowHooks.mdiArea() : nullptr;
+}
+
+QMdiSubWindow* AddToMainWindow(QWidget* window) {
+  return gMainWindowHooks.addGraphWindow ? gMainWindowHooks.addGraphWindow(window) : nullptr;
+}
+
+void CallMainWindow(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
 }  // namespace graph

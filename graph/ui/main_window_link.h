@@ -7,7 +7,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace graph {
@@ -34,5 +37,28 @@ void SetMainPanelBackColor(const char* name, std::int32_t color);
 // The scale ribbons in three groups: ScaleX and ScaleAllX, ScaleY and ScaleAllY, ScaleXY and
 // ScaleAllXY.
 void EnableScaleButtons(bool x, bool y, bool xy);
+
+// --- What the windows ask of the main window itself ------------------------------------------
+// The main window installs these when it is created and clears them when it goes; while there is
+// none, an entry does nothing and gives null.
+struct MainWindowHooks {
+  std::function<QMdiArea*()> mdiArea;
+  // Shows a graph window as a child window of the frame.
+  std::function<QMdiSubWindow*(QWidget*)> addGraphWindow;
+  std::function<void()> activateVoltmeter;    // the voltmeter timer runs
+  std::function<void()> deactivateVoltmeter;  // the voltmeter timer stops
+  std::function<void()> updateWaveLengths;
+  std::function<void()> focusMainWindow;
+  std::function<void()> stopShot;  // the Stop button
+  std::function<void(std::int16_t physicalUnits)> setMillivoltCheck;
+  std::function<void()> updateDeviceButton;
+  std::function<void(QWidget* owner)> showAboutBox;
+};
+inline MainWindowHooks gMainWindowHooks;
+
+// The entries of gMainWindowHooks, doing nothing where none is installed.
+QMdiArea* MainMdiArea();
+QMdiSubWindow* AddToMainWindow(QWidget* window);
+void CallMainWindow(const std::function<void()>& hook);
 
 }  // namespace graph

@@ -19,7 +19,7 @@ void DrawMarkers(GraphWidget& graph, const MarkerPoints& points, std::int32_t co
 }  // namespace
 
 void InitPlotMarkers(MarkerPoints& points, const data::MarkerList& markers, int k,
-                     GraphWidget& graph, QWidget* markersFrame, const PlotSet& set,
+                     GraphWidget& graph, QWidget* markersFrame, const data::PlotSet& set,
                      std::int16_t xMilli) {
   if (markersFrame) markersFrame->setVisible(true);
   PlaceMarkersOnSamples(points, markers, k, set, xMilli);
@@ -27,9 +27,9 @@ void InitPlotMarkers(MarkerPoints& points, const data::MarkerList& markers, int 
   if (graph.hasPlot(kMarkerPlot)) ShowMarkerPlot(graph);
 }
 
-void PlotTraceMarkers(bool recompute, int k, const PlotSet& set, const data::MarkerList& markers,
-                      MarkerPoints& points, GraphWidget& graph, AxisRange& range,
-                      std::int16_t xMilli) {
+void PlotTraceMarkers(bool recompute, int k, const data::PlotSet& set,
+                      const data::MarkerList& markers, MarkerPoints& points, GraphWidget& graph,
+                      data::AxisRange& range, std::int16_t xMilli) {
   if (UsableMarkerCount(markers) <= 0) return;
   ReadAxisRange(range, graph);
   switch (UpdateMarkersInView(points, recompute, k, set, markers, range, xMilli)) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/data_set_header.h"
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 #include "graph/trace_markers.h"
 
 class QWidget;
@@ -17,14 +17,14 @@ class GraphWidget;
 // Shows the markers frame (FrameMarkers; may be null), places every marker of slot k on its
 // sample and draws them in plot 3, which is made visible.
 void InitPlotMarkers(MarkerPoints& points, const data::MarkerList& markers, int k,
-                     GraphWidget& graph, QWidget* markersFrame, const PlotSet& set,
+                     GraphWidget& graph, QWidget* markersFrame, const data::PlotSet& set,
                      std::int16_t xMilli);
 
 // After the displayed range or the trace's values changed: reads the graph's limits into
 // `range`, then hides plot 3 when no marker is in view, or redraws it as UpdateMarkersInView
 // says. Never shows plot 3: the window does when its marker option is on.
-void PlotTraceMarkers(bool recompute, int k, const PlotSet& set, const data::MarkerList& markers,
-                      MarkerPoints& points, GraphWidget& graph, AxisRange& range,
-                      std::int16_t xMilli);
+void PlotTraceMarkers(bool recompute, int k, const data::PlotSet& set,
+                      const data::MarkerList& markers, MarkerPoints& points, GraphWidget& graph,
+                      data::AxisRange& range, std::int16_t xMilli);
 
 }  // namespace graph

@@ -6,8 +6,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "app/trace_arrays.h"
-#include "app/ui/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/trace_arrays.h"
 #include "graph/graph_state.h"
 #include "graph/measuring_cursor.h"
 #include "graph/plot_slots.h"
@@ -43,7 +43,7 @@ void PlaceMeasuringCursor(GraphWindowBase& window, GraphWidget& graph, double x,
   ReferenceX = x;
   ReferenceY = y;
   ShowDeltaReadout(0, 0);
-  app::SafeSetFocus(window.FalseText);
+  core::SafeSetFocus(window.FalseText);
 }
 
 void MoveSelectedLine(GraphWidget& graph, std::int16_t SelectedVertLine,
@@ -144,22 +144,23 @@ void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butt
   window.UpdateVertLines(VertLinesShown, &graph);
 }
 
-std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex, const PlotSet& set) {
+std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex,
+                              const data::PlotSet& set) {
   if (!MeasuringCursorMode()) return 0;
   const int plot = graph.cursorSnappedPlot(kMeasuringCursor);
   if (plot < kFirstTracePlot) return 0;
   const int position = plot - kMarkerPlot;
-  if (position > kMaxSlots) return 0;
+  if (position > data::kMaxSlots) return 0;
   const int k = set.SlotOrder[static_cast<std::size_t>(position)];
   if (!IsSlotNumber(k)) return 0;
-  const DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+  const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
   const std::int32_t l = NearestCursorSample(d.X, d.PointCount, graph.cursorX(kMeasuringCursor));
   if (l < 1) return 0;
   CursorIndex = l;
   return static_cast<std::int16_t>(position);
 }
 
-void EnterCursorMode(GraphWidget& graph, QWidget& window, const PlotSet& set,
+void EnterCursorMode(GraphWidget& graph, QWidget& window, const data::PlotSet& set,
                      std::int32_t& CursorIndex, QWidget* FalseText, double& ReferenceX,
                      double& ReferenceY) {
   graph.setCursorVisible(kMeasuringCursor, true);
@@ -174,7 +175,7 @@ void EnterCursorMode(GraphWidget& graph, QWidget& window, const PlotSet& set,
   ReferenceX = graph.cursorX(kMeasuringCursor);
   ReferenceY = graph.cursorY(kMeasuringCursor);
   SetWindowPointer(&window, kPointerCross);
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
 void EnterPointerMode(GraphWidget& graph, QWidget& window, QWidget* FalseText) {
@@ -185,12 +186,12 @@ void EnterPointerMode(GraphWidget& graph, QWidget& window, QWidget* FalseText) {
   SetMainPanelText("ZoomCoordX", QString());
   SetMainPanelText("ZoomCoordY", QString());
   SetWindowPointer(&window, kPointerDefault);
-  app::SafeSetFocus(FalseText);
+  core::SafeSetFocus(FalseText);
 }
 
-void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const PlotSet& set) {
+void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const data::PlotSet& set) {
   double x = 0, y = 0;
-  app::GetSlotPointXY(index, k, x, y, set);
+  data::GetSlotPointXY(index, k, x, y, set);
   MoveCursorTo(x, y, graph);
 }
 
@@ -200,7 +201,7 @@ void MoveCursorTo(double x, double y, GraphWidget& graph) {
   SetMainPanelText("CoordY", Text(CursorReadoutText('Y', y)));
 }
 
-void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, PlotSet& set) {
+void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::PlotSet& set) {
   GraphWindowState& s = window.state();
   GraphWidget& graph = *window.CWGraph1;
   const std::int16_t kind = window.windowMode();
@@ -218,7 +219,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, PlotSet
   // 5. The active plot, or with Shift the second one.
   if (KeyCode == kKeyUp || KeyCode == kKeyDown) {
     const auto active =
-        static_cast<std::int16_t>(app::FindSlotPosition(set.ActiveSlot, set.SlotOrder));
+        static_cast<std::int16_t>(data::FindSlotPosition(set.ActiveSlot, set.SlotOrder));
     const std::int16_t second =
         set.SecondSlot != 0 ? DisplayedPosition(set, set.SecondSlot) : std::int16_t{0};
     const bool shift = (Shift & kShiftBit) != 0;
@@ -267,7 +268,7 @@ void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QWidget& wi
 }
 
 bool MoveXRangeToMarker(int n, int count, std::int16_t milli, const std::vector<float>& markers,
-                        const AxisRange& range, QWidget& TextXmin, QWidget& TextXmax) {
+                        const data::AxisRange& range, QWidget& TextXmin, QWidget& TextXmax) {
   std::string minText, maxText;
   if (!MarkerRangeTexts(n, count, milli, markers, range, minText, maxText)) return false;
   SetBoxText(TextXmax, maxText);

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QWidget;
 
@@ -56,12 +56,13 @@ void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butt
 // The legend position of the plot the measuring cursor is snapped to, and the sample of that
 // plot's slot (in set) nearest the cursor's X in CursorIndex. Nothing (0, CursorIndex kept) in
 // pointer mode or when the cursor floats or sits on one of the fixed plots 1 to 3.
-std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex, const PlotSet& set);
+std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex,
+                              const data::PlotSet& set);
 
 // The measuring cursor shown on the middle sample of the active plot, which becomes the
 // reference point; the read-outs turn yellow, the zoom mode ends, the window's pointer is the
 // cross-hair.
-void EnterCursorMode(GraphWidget& graph, QWidget& window, const PlotSet& set,
+void EnterCursorMode(GraphWidget& graph, QWidget& window, const data::PlotSet& set,
                      std::int32_t& CursorIndex, QWidget* FalseText, double& ReferenceX,
                      double& ReferenceY);
 // The measuring cursor hidden, the DX and DY read-outs emptied on the button face.
@@ -69,7 +70,7 @@ void EnterPointerMode(GraphWidget& graph, QWidget& window, QWidget* FalseText);
 
 // The measuring cursor on sample `index` of slot k (clamped to 1..PointCount); an empty slot
 // puts it at (0, 0).
-void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const PlotSet& set);
+void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const data::PlotSet& set);
 // The measuring cursor at (x, y), with "X = " / "Y = " read-outs (4 significant digits).
 void MoveCursorTo(double x, double y, GraphWidget& graph);
 
@@ -79,7 +80,7 @@ void MoveCursorTo(double x, double y, GraphWidget& graph);
 // markers frame shown, chart recorder), Delete erases the active plot (analysis window with more
 // than one plot, spectra window) unless an axis box has the focus. set is the plots the window
 // shows; the cursor state is the window's own.
-void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, PlotSet& set);
+void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::PlotSet& set);
 void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window);
 
 // Options > Zero Axis: the vertical and horizontal lines through (0, 0) (cursors 6 and 7).
@@ -89,6 +90,6 @@ void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QWidget& wi
 // new limits (the caller applies them as if Enter was pressed). False, changing nothing, when n
 // is no stored marker.
 bool MoveXRangeToMarker(int n, int count, std::int16_t milli, const std::vector<float>& markers,
-                        const AxisRange& range, QWidget& TextXmin, QWidget& TextXmax);
+                        const data::AxisRange& range, QWidget& TextXmin, QWidget& TextXmax);
 
 }  // namespace graph

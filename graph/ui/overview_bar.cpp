@@ -116,7 +116,8 @@ void LayoutOverviewBar(QWidget* window, const OverviewBarControls& bar) {
   }
 }
 
-void UpdateOverviewBar(const OverviewBarControls& bar, const PlotSet& set, GraphWidget& graph) {
+void UpdateOverviewBar(const OverviewBarControls& bar, const data::PlotSet& set,
+                       GraphWidget& graph) {
   if (!bar.ScrollRect || !bar.ScrollLabel) return;
   if (IsSlotNumber(set.ActiveSlot)) FillRect(bar.ScrollRect, gTraceColors[set.ActiveSlot]);
   const double xMin = graph.axisMinimum(GraphWidget::kXAxis);
@@ -165,7 +166,7 @@ void DragOverviewBar(const OverviewBarControls& bar, float x, bool dragging, flo
   }
 }
 
-void ShowFileSizeLabels(const OverviewBarControls& bar, const PlotSet& set) {
+void ShowFileSizeLabels(const OverviewBarControls& bar, const data::PlotSet& set) {
   if (bar.FileBytes) bar.FileBytes->setText(platform::FromCp1252(FileBytesText(set)));
   if (bar.FilePts) bar.FilePts->setText(platform::FromCp1252(FilePointsText(set)));
 }

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QCheckBox;
 class QFrame;
@@ -44,7 +44,8 @@ void LayoutOverviewBar(QWidget* window, const OverviewBarControls& bar);
 
 // Redraws the rectangle and the caption for the graph's X axis: rectangle in the active slot's
 // trace colour; hidden with the caption when the active trace's span is empty.
-void UpdateOverviewBar(const OverviewBarControls& bar, const PlotSet& set, GraphWidget& graph);
+void UpdateOverviewBar(const OverviewBarControls& bar, const data::PlotSet& set,
+                       GraphWidget& graph);
 
 // Mouse-move on the track while dragging: moves the rectangle to x - offset (when that is more
 // than a pixel away) and the X axis with it, keeping the span, and refreshes the X limit boxes
@@ -52,7 +53,7 @@ void UpdateOverviewBar(const OverviewBarControls& bar, const PlotSet& set, Graph
 void DragOverviewBar(const OverviewBarControls& bar, float x, bool dragging, float offset,
                      GraphWindow& window);
 
-void ShowFileSizeLabels(const OverviewBarControls& bar, const PlotSet& set);
+void ShowFileSizeLabels(const OverviewBarControls& bar, const data::PlotSet& set);
 
 // Caption of the track for the view xMin..xMax of the span first..last.
 void ShowDisplayedPercent(double first, double last, double xMin, double xMax, QLabel* label);

@@ -8,8 +8,8 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "app/trace_arrays.h"
 #include "data/file_paths.h"
+#include "data/trace_arrays.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
@@ -36,7 +36,7 @@ bool HasLegendPanel(std::int16_t kind) {
 }
 
 int LegendLabelCount(std::int16_t kind) {
-  return (kind == kKineticsWindow || kind == kChartWindow) ? 4 : kMaxSlots;
+  return (kind == kKineticsWindow || kind == kChartWindow) ? 4 : data::kMaxSlots;
 }
 
 QColor ButtonFace() {
@@ -64,7 +64,7 @@ bool ItemChecked(QWidget& window, const char* name) {
 // Legend position of slot k within 1..PlotCount, 0 when it is not shown.
 int PositionOf(const SlotOrderArray& order, std::int16_t plotCount, int k) {
   if (!IsSlotNumber(k)) return 0;
-  const int p = app::FindSlotPosition(k, order);
+  const int p = data::FindSlotPosition(k, order);
   return (p >= 1 && p <= plotCount) ? p : 0;
 }
 
@@ -84,7 +84,7 @@ void ClearMarker(QWidget& window, int marker) {
 }
 
 // The trace of slot k drawn as every trace: solid line, width 1, no points.
-void PlainSlot(GraphWidget& graph, const PlotSet& set, int k, PlotStyle style) {
+void PlainSlot(GraphWidget& graph, const data::PlotSet& set, int k, PlotStyle style) {
   if (style == PlotStyle::Bold) {
     SetSlotLineWidth(graph, set, k, 1);
   } else if (style == PlotStyle::Point) {
@@ -93,7 +93,7 @@ void PlainSlot(GraphWidget& graph, const PlotSet& set, int k, PlotStyle style) {
   }
 }
 
-void MarkedSlot(GraphWidget& graph, const PlotSet& set, int k, PlotStyle style) {
+void MarkedSlot(GraphWidget& graph, const data::PlotSet& set, int k, PlotStyle style) {
   if (style == PlotStyle::Bold) {
     SetSlotLineWidth(graph, set, k, 2);
   } else if (style == PlotStyle::Point) {
@@ -103,7 +103,7 @@ void MarkedSlot(GraphWidget& graph, const PlotSet& set, int k, PlotStyle style) 
 }
 
 void ResetPositions(GraphWidget& graph, int plotCount) {
-  for (int i = 1; i <= std::min(plotCount, kMaxSlots); ++i) {
+  for (int i = 1; i <= std::min(plotCount, data::kMaxSlots); ++i) {
     SetLineWidthAt(graph, i, 1);
     SetLineStyleAt(graph, i, 1);
     SetPointStyleAt(graph, i, 0);
@@ -119,7 +119,7 @@ bool TickStyle(QWidget& window, const char* item, std::int16_t plotCount) {
   return true;
 }
 
-void SwitchComments(int oldSlot, int newSlot, PlotSet& set) {
+void SwitchComments(int oldSlot, int newSlot, data::PlotSet& set) {
   if (gGraphWindowServices.switchCommentsToPlot) {
     gGraphWindowServices.switchCommentsToPlot(oldSlot, newSlot, set);
   } else {
@@ -185,10 +185,10 @@ PlotStyle CheckedPlotStyle(QWidget& window) {
 }
 
 void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t ActiveSlot,
-                       const SlotOrderArray& SlotOrder, const PlotSet& names, GraphWidget& graph,
-                       std::int16_t PlotCount) {
+                       const SlotOrderArray& SlotOrder, const data::PlotSet& names,
+                       GraphWidget& graph, std::int16_t PlotCount) {
   QWidget& w = *window.widget();
-  const int count = std::clamp<int>(PlotCount, 0, kMaxSlots);
+  const int count = std::clamp<int>(PlotCount, 0, data::kMaxSlots);
   const int width = HasLegendPanel(kind) ? window.GetFilenamewidth() : kDefaultLegendNameWidth;
 
   for (int i = 1; i <= count; ++i) {
@@ -239,13 +239,13 @@ void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t Acti
     }
   }
 
-  const bool anyPlot = PlotCount >= 1 && PlotCount <= kMaxSlots;
+  const bool anyPlot = PlotCount >= 1 && PlotCount <= data::kMaxSlots;
   SetEnabled(w, "CommentsButton", anyPlot);
   if (kind == kSpectraWindow) SetEnabled(w, "LegendButton", anyPlot);
 }
 
 void RefreshPlotLegend(GraphWindowBase& window) {
-  const PlotSet& set = window.state().Plots;
+  const data::PlotSet& set = window.state().Plots;
   RefreshPlotLegend(window.windowMode(), window, set.ActiveSlot, set.SlotOrder, set,
                     *window.CWGraph1, set.PlotCount);
 }
@@ -255,7 +255,7 @@ void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t Plot
   QWidget& w = *window.widget();
   SetEnabled(w, "Remove", !(kind == kAnalysisWindow && PlotCount <= 1));
 
-  const int n = std::clamp<int>(PlotCount, 0, kMaxSlots);
+  const int n = std::clamp<int>(PlotCount, 0, data::kMaxSlots);
   int widest = 0;
   for (int i = 1; i <= n; ++i) {
     QLabel* label = LegendLabelAt(w, i);
@@ -284,9 +284,9 @@ void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t Plot
   panel->resize(width, std::max(panel->height(), kMinPanelHeight));
 }
 
-void HighlightActivePlot(int p, std::int16_t& slotVariable, const PlotSet& set, GraphWindow& window,
-                         int marker, GraphWidget& graph) {
-  if (p < 1 || p > kMaxSlots) return;
+void HighlightActivePlot(int p, std::int16_t& slotVariable, const data::PlotSet& set,
+                         GraphWindow& window, int marker, GraphWidget& graph) {
+  if (p < 1 || p > data::kMaxSlots) return;
   QWidget& w = *window.widget();
   const std::int16_t old = slotVariable;
   slotVariable = set.SlotOrder[static_cast<std::size_t>(p)];
@@ -310,7 +310,7 @@ void HighlightActivePlot(int p, std::int16_t& slotVariable, const PlotSet& set, 
 }
 
 void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
-                      GraphWindow& window, PlotSet& set, GraphWidget& graph, int shift,
+                      GraphWindow& window, data::PlotSet& set, GraphWidget& graph, int shift,
                       std::string& YUnit, std::int16_t& YMilli) {
   QWidget& w = *window.widget();
   const bool legendPanel = HasLegendPanel(window.windowMode());
@@ -341,9 +341,10 @@ void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
   }
 
   const std::string& newUnit =
-      set.Slot[static_cast<std::size_t>(std::clamp<int>(ActiveSlot, 0, kMaxSlots))].Header.YUnit;
+      set.Slot[static_cast<std::size_t>(std::clamp<int>(ActiveSlot, 0, data::kMaxSlots))]
+          .Header.YUnit;
   const std::string& oldUnit =
-      set.Slot[static_cast<std::size_t>(std::clamp<int>(old, 0, kMaxSlots))].Header.YUnit;
+      set.Slot[static_cast<std::size_t>(std::clamp<int>(old, 0, data::kMaxSlots))].Header.YUnit;
   if (newUnit != oldUnit || newUnit != YUnit) {
     YUnit = newUnit;
     UnitAxisTitle(YUnit, YMilli, graph, GraphWidget::kYAxis);
@@ -354,19 +355,19 @@ void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
 }
 
 void SelectActivePlot(GraphWindowBase& window, int p, int shift) {
-  PlotSet& set = window.state().Plots;
+  data::PlotSet& set = window.state().Plots;
   SelectActivePlot(p, set.ActiveSlot, set.SecondSlot, window, set, *window.CWGraph1, shift,
                    set.YUnit, set.YMilli);
 }
 
-void SetPlotStyleBold(GraphWindow& window, GraphWidget& graph, const PlotSet& set) {
+void SetPlotStyleBold(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set) {
   if (!TickStyle(*window.widget(), "mBold", set.PlotCount)) return;
   ResetPositions(graph, set.PlotCount);
   SetSlotLineWidth(graph, set, set.ActiveSlot, 2);
   if (set.SecondSlot > 0) SetSlotLineWidth(graph, set, set.SecondSlot, 2);
 }
 
-void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const PlotSet& set) {
+void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set) {
   if (!TickStyle(*window.widget(), "mplotpoint", set.PlotCount)) return;
   ResetPositions(graph, set.PlotCount);
   SetSlotLineStyle(graph, set, set.ActiveSlot, 0);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -30,7 +30,7 @@ inline constexpr int kDefaultLegendNameWidth = 25;
 // A colour argument that stands for the system button-face colour.
 inline constexpr std::int32_t kButtonFaceColor = -1;
 
-using SlotOrderArray = std::array<std::int16_t, kMaxSlots + 1>;
+using SlotOrderArray = std::array<std::int16_t, data::kMaxSlots + 1>;
 
 enum class PlotStyle { Normal, Bold, Point };
 
@@ -68,8 +68,8 @@ PlotStyle CheckedPlotStyle(QWidget& window);
 // of graph plot i + 3, the active label inverted, the labels beyond PlotCount hidden; the
 // display style is applied again and the Comments (and Selector) button follow PlotCount.
 void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t ActiveSlot,
-                       const SlotOrderArray& SlotOrder, const PlotSet& names, GraphWidget& graph,
-                       std::int16_t PlotCount);
+                       const SlotOrderArray& SlotOrder, const data::PlotSet& names,
+                       GraphWidget& graph, std::int16_t PlotCount);
 void RefreshPlotLegend(GraphWindowBase& window);
 
 // Sizes the labels and the legend panel of the analysis and spectra windows.
@@ -78,22 +78,22 @@ void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t Plot
 // Makes the trace at legend position p the value of slotVariable (the active slot with marker
 // 1, the second slot with marker 2) and marks it. set gives SlotOrder and PlotCount;
 // slotVariable may be one of its fields.
-void HighlightActivePlot(int p, std::int16_t& slotVariable, const PlotSet& set, GraphWindow& window,
-                         int marker, GraphWidget& graph);
+void HighlightActivePlot(int p, std::int16_t& slotVariable, const data::PlotSet& set,
+                         GraphWindow& window, int marker, GraphWidget& graph);
 
 // A click on legend label p (or on the trace at position p, or a plot key): without Shift the
 // trace becomes the active plot and the second plot is dropped; with Shift (bit 0 of shift) it
 // becomes the second plot unless it is the active one. A new active plot with another Y unit
 // gives the window that unit (YUnit, title, menus).
 void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
-                      GraphWindow& window, PlotSet& set, GraphWidget& graph, int shift,
+                      GraphWindow& window, data::PlotSet& set, GraphWidget& graph, int shift,
                       std::string& YUnit, std::int16_t& YMilli);
 void SelectActivePlot(GraphWindowBase& window, int p, int shift);
 
 // The three items of Options > Selected File(s). Nothing with no plot or when the item is
 // already ticked.
-void SetPlotStyleBold(GraphWindow& window, GraphWidget& graph, const PlotSet& set);
-void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const PlotSet& set);
+void SetPlotStyleBold(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set);
+void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set);
 void SetPlotStyleNormal(GraphWindow& window, GraphWidget& graph, std::int16_t PlotCount);
 
 }  // namespace graph

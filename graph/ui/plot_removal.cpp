@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/ui/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
 #include "graph/graph_state.h"
 #include "graph/plot_removal.h"
 #include "graph/plot_slots.h"
@@ -34,7 +34,7 @@ void ClearMarker(QWidget& window, int marker) {
 // Labels q..9 take the caption and text colour of the next one; the label of the old last
 // position is hidden.
 void CloseLegendGap(QWidget& window, int q, int oldCount) {
-  for (int i = q; i < kMaxSlots; ++i) {
+  for (int i = q; i < data::kMaxSlots; ++i) {
     QLabel* label = LegendLabelAt(window, i);
     QLabel* next = LegendLabelAt(window, i + 1);
     if (!label || !next) continue;
@@ -46,7 +46,7 @@ void CloseLegendGap(QWidget& window, int q, int oldCount) {
 
 }  // namespace
 
-void RemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed) {
+void RemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& removed) {
   const int k = set.ActiveSlot;
   GraphWidget& graph = *window.CWGraph1;
   if (DisplayedPosition(set, k) == 0) return;
@@ -71,17 +71,17 @@ void RemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed) {
                      set.YUnit, set.YMilli);
   }
   SetEnabled(window, "UndoRemove", true);
-  app::SafeSetFocus(window.FalseText);
+  core::SafeSetFocus(window.FalseText);
 }
 
-void RemovePlot(GraphWindowBase& window, RemovedPlot& removed) {
+void RemovePlot(GraphWindowBase& window, data::RemovedPlot& removed) {
   RemovePlot(window, window.state().Plots, removed);
 }
 
-void UndoRemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed) {
+void UndoRemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& removed) {
   if (!IsSlotNumber(removed.Slot)) return;  // nothing erased since the last Undo
   const std::int16_t s = UndoTargetSlot(set, removed);
-  if (s == 0 || set.PlotCount >= kMaxSlots) {
+  if (s == 0 || set.PlotCount >= data::kMaxSlots) {
     platform::MsgBox("Too many plots on graph, can not do Undo Remove", platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, platform::ToCp1252(window.windowTitle()));
     return;
@@ -99,10 +99,10 @@ void UndoRemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed)
   SetEnabled(window, "Remove", true);
   SetEnabled(window, "UndoRemove", false);
   if (CommentsWindowOpen()) SetCommentsText(set.Slot[static_cast<std::size_t>(s)].Header.Comment);
-  app::SafeSetFocus(window.FalseText);
+  core::SafeSetFocus(window.FalseText);
 }
 
-void UndoRemovePlot(GraphWindowBase& window, RemovedPlot& removed) {
+void UndoRemovePlot(GraphWindowBase& window, data::RemovedPlot& removed) {
   UndoRemovePlot(window, window.state().Plots, removed);
 }
 

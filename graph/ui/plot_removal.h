@@ -7,7 +7,7 @@
 // buttons "Remove", "UndoRemove", "CommentsButton" and "LegendButton". Before RemovePlot the
 // window asks about unsaved data (ConfirmUnsavedData).
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
@@ -17,13 +17,13 @@ class GraphWindowBase;
 // are freed, the legend closes up, the trace at the last legend position becomes active (the
 // second plot is dropped) and Undo is enabled. With no trace left the legend panel is hidden,
 // the Comments and Selector buttons are disabled and the Comments window closes.
-void RemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed);
-void RemovePlot(GraphWindowBase& window, RemovedPlot& removed);
+void RemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& removed);
+void RemovePlot(GraphWindowBase& window, data::RemovedPlot& removed);
 
 // Brings the last erased trace back into its old slot, or the first free one when that was
 // taken meanwhile ("Too many plots on graph, can not do Undo Remove" and no change when none is
 // free), at the end of the legend, active, in the colour of its new slot. Undo is disabled.
-void UndoRemovePlot(GraphWindowBase& window, PlotSet& set, RemovedPlot& removed);
-void UndoRemovePlot(GraphWindowBase& window, RemovedPlot& removed);
+void UndoRemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& removed);
+void UndoRemovePlot(GraphWindowBase& window, data::RemovedPlot& removed);
 
 }  // namespace graph

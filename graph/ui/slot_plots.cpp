@@ -9,7 +9,7 @@ namespace graph {
 namespace {
 
 // The plot showing slot k when it exists in the graph, else 0.
-int ShownPlot(const GraphWidget& graph, const PlotSet& set, int k) {
+int ShownPlot(const GraphWidget& graph, const data::PlotSet& set, int k) {
   const int n = SlotPlotNumber(set, k);
   return n > 0 && graph.hasPlot(n) ? n : 0;
 }
@@ -20,45 +20,46 @@ std::int32_t TraceColor(int k) {
 
 }  // namespace
 
-std::int32_t GetSlotColor(const GraphWidget& graph, const PlotSet& set, int k) {
+std::int32_t GetSlotColor(const GraphWidget& graph, const data::PlotSet& set, int k) {
   const int n = ShownPlot(graph, set, k);
   return n ? graph.plotLineColor(n) : 0;
 }
 
-void SetSlotColor(GraphWidget& graph, const PlotSet& set, int k, std::int32_t color) {
+void SetSlotColor(GraphWidget& graph, const data::PlotSet& set, int k, std::int32_t color) {
   if (const int n = ShownPlot(graph, set, k)) graph.setPlotLineColor(n, color);
 }
 
-void SetSlotLineStyle(GraphWidget& graph, const PlotSet& set, int k, int style) {
+void SetSlotLineStyle(GraphWidget& graph, const data::PlotSet& set, int k, int style) {
   if (const int n = ShownPlot(graph, set, k)) graph.setPlotLineStyle(n, style);
 }
 
-void SetSlotLineWidth(GraphWidget& graph, const PlotSet& set, int k, int width) {
+void SetSlotLineWidth(GraphWidget& graph, const data::PlotSet& set, int k, int width) {
   if (const int n = ShownPlot(graph, set, k)) graph.setPlotLineWidth(n, width);
 }
 
-void SetSlotVisible(GraphWidget& graph, const PlotSet& set, int k, bool visible) {
+void SetSlotVisible(GraphWidget& graph, const data::PlotSet& set, int k, bool visible) {
   if (const int n = ShownPlot(graph, set, k)) graph.setPlotVisible(n, visible);
 }
 
-void SetSlotPointStyle(GraphWidget& graph, const PlotSet& set, int k, int style) {
+void SetSlotPointStyle(GraphWidget& graph, const data::PlotSet& set, int k, int style) {
   if (const int n = ShownPlot(graph, set, k)) {
     graph.setPlotPointColor(n, TraceColor(k));
     graph.setPlotPointStyle(n, style);
   }
 }
 
-void RemoveSlotPlot(GraphWidget& graph, const PlotSet& set, int k) {
+void RemoveSlotPlot(GraphWidget& graph, const data::PlotSet& set, int k) {
   if (const int n = ShownPlot(graph, set, k)) graph.removePlot(n);
 }
 
-void DrawSlotPlot(GraphWidget& graph, const PlotSet& set, int k, const std::vector<double>& X,
+void DrawSlotPlot(GraphWidget& graph, const data::PlotSet& set, int k, const std::vector<double>& X,
                   const std::vector<double>& Y, std::int32_t n) {
   DrawSlotPlotRange(graph, set, k, X, Y, 1, n);
 }
 
-void DrawSlotPlotRange(GraphWidget& graph, const PlotSet& set, int k, const std::vector<double>& X,
-                       const std::vector<double>& Y, std::int32_t first, std::int32_t last) {
+void DrawSlotPlotRange(GraphWidget& graph, const data::PlotSet& set, int k,
+                       const std::vector<double>& X, const std::vector<double>& Y,
+                       std::int32_t first, std::int32_t last) {
   if (const int n = ShownPlot(graph, set, k)) {
     graph.plotXY(n, X, Y, first, last);
     graph.setPlotVisible(n, true);
@@ -112,8 +113,9 @@ void RemoveDataPlots(GraphWidget& graph) {
   while (graph.plotCount() > kMarkerPlot) graph.removePlot(graph.plotCount());
 }
 
-void AddSlotPlot(PlotSet& set, GraphWidget& graph, int k, std::int32_t color, std::int32_t n) {
-  if (!IsSlotNumber(k) || set.PlotCount >= kMaxSlots) return;
+void AddSlotPlot(data::PlotSet& set, GraphWidget& graph, int k, std::int32_t color,
+                 std::int32_t n) {
+  if (!IsSlotNumber(k) || set.PlotCount >= data::kMaxSlots) return;
   set.PlotCount += 1;
   AppendGraphPlot(graph, set.Slot[k].X, set.Slot[k].Y, n);
   set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = static_cast<std::int16_t>(k);

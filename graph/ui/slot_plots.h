@@ -7,26 +7,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 namespace graph {
 
 class GraphWidget;
 
 // --- Keyed by slot ------------------------------------------------------------------------------
-std::int32_t GetSlotColor(const GraphWidget& graph, const PlotSet& set, int k);  // 0: not shown
-void SetSlotColor(GraphWidget& graph, const PlotSet& set, int k, std::int32_t color);
-void SetSlotLineStyle(GraphWidget& graph, const PlotSet& set, int k, int style);
-void SetSlotLineWidth(GraphWidget& graph, const PlotSet& set, int k, int width);
-void SetSlotVisible(GraphWidget& graph, const PlotSet& set, int k, bool visible);
+std::int32_t GetSlotColor(const GraphWidget& graph, const data::PlotSet& set,
+                          int k);  // 0: not shown
+void SetSlotColor(GraphWidget& graph, const data::PlotSet& set, int k, std::int32_t color);
+void SetSlotLineStyle(GraphWidget& graph, const data::PlotSet& set, int k, int style);
+void SetSlotLineWidth(GraphWidget& graph, const data::PlotSet& set, int k, int width);
+void SetSlotVisible(GraphWidget& graph, const data::PlotSet& set, int k, bool visible);
 // Point colour gTraceColors(k), then the point style.
-void SetSlotPointStyle(GraphWidget& graph, const PlotSet& set, int k, int style);
-void RemoveSlotPlot(GraphWidget& graph, const PlotSet& set, int k);
+void SetSlotPointStyle(GraphWidget& graph, const data::PlotSet& set, int k, int style);
+void RemoveSlotPlot(GraphWidget& graph, const data::PlotSet& set, int k);
 // Replaces the plot's data by (X(j), Y(j)), j = 1..n (first..last), and shows the plot.
-void DrawSlotPlot(GraphWidget& graph, const PlotSet& set, int k, const std::vector<double>& X,
+void DrawSlotPlot(GraphWidget& graph, const data::PlotSet& set, int k, const std::vector<double>& X,
                   const std::vector<double>& Y, std::int32_t n);
-void DrawSlotPlotRange(GraphWidget& graph, const PlotSet& set, int k, const std::vector<double>& X,
-                       const std::vector<double>& Y, std::int32_t first, std::int32_t last);
+void DrawSlotPlotRange(GraphWidget& graph, const data::PlotSet& set, int k,
+                       const std::vector<double>& X, const std::vector<double>& Y,
+                       std::int32_t first, std::int32_t last);
 
 // --- Keyed by legend position i (plot i + 3) or plot number ------------------------------------
 std::int32_t GetPlotColorAt(const GraphWidget& graph, int i);
@@ -50,6 +52,6 @@ void RemoveDataPlots(GraphWidget& graph);
 
 // Shows slot k as a new trace at legend position PlotCount + 1, with n points in the given
 // colour. Nothing for a slot outside 1..10 or when ten traces are already shown.
-void AddSlotPlot(PlotSet& set, GraphWidget& graph, int k, std::int32_t color, std::int32_t n);
+void AddSlotPlot(data::PlotSet& set, GraphWidget& graph, int k, std::int32_t color, std::int32_t n);
 
 }  // namespace graph

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
@@ -28,7 +28,7 @@ int Bottom(const QWidget* w) {
   return w->y() + w->height();
 }
 int Rounded(double v) {
-  return static_cast<int>(app::RoundHalfEven(v));
+  return static_cast<int>(core::RoundHalfEven(v));
 }
 
 template <typename T = QWidget>

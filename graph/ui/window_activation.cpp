@@ -6,12 +6,9 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/ui/device_menus.h"
-#include "app/ui/dialog_helpers.h"
-#include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -22,6 +19,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/text_codec.h"
 
@@ -74,12 +72,12 @@ bool IsBoardAcquisitionKind(std::int16_t kind) {
 }  // namespace
 
 void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t index,
-                         GraphWidget& graph, const PlotSet& set, std::int16_t ActiveSlot,
+                         GraphWidget& graph, const data::PlotSet& set, std::int16_t ActiveSlot,
                          std::int16_t SecondSlot, std::int16_t PlotCount, QWidget* FalseText,
                          std::int16_t Running, std::int16_t DataSaved, std::int16_t View3D) {
-  if (app::gActiveWindowMode == kind && (app::gActiveWindowIndex == index || !window)) return;
-  app::gActiveWindowMode = kind;
-  app::gActiveWindowIndex = index;
+  if (core::gActiveWindowMode == kind && (core::gActiveWindowIndex == index || !window)) return;
+  core::gActiveWindowMode = kind;
+  core::gActiveWindowIndex = index;
 
   QWidget* w = window ? window->widget() : nullptr;
   if (window) UpdateRecentFilesMenu(data::gLastFiles, dynamic_cast<RecentFilesMenuHost*>(window));
@@ -117,12 +115,10 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
   SetMainButtonEnabled("scanbutton", kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
   SetMainButtonEnabled("bVertLines", kind == kAnalysisWindow && !View3D);
 
-  if (app::startMDI* main = app::startMDI::instance()) {
-    main->active_VM();
-    main->UpdateWaveLengths();
-  }
+  CallMainWindow(gMainWindowHooks.activateVoltmeter);
+  CallMainWindow(gMainWindowHooks.updateWaveLengths);
 
-  if (FalseText) app::SafeSetFocus(FalseText);
+  if (FalseText) core::SafeSetFocus(FalseText);
 }
 
 void ActivateGraphWindow(GraphWindowBase& window) {
@@ -135,15 +131,13 @@ void ActivateGraphWindow(GraphWindowBase& window) {
 void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index) {
   // The registry keeps its slots consistent whatever order analysis windows close in, and
   // forgets the active window with the last one.
-  if (app::ReleaseWindowSlot(kind, index)) {
-    app::SetMillivoltCheck(app::kFalse);
-    if (app::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
+  if (graph::ReleaseWindowSlot(kind, index)) {
+    if (gMainWindowHooks.setMillivoltCheck) gMainWindowHooks.setMillivoltCheck(core::kFalse);
+    if (core::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
     Call(gGraphWindowServices.updateSpectrometerPanel);
   }
-  if (app::startMDI* main = app::startMDI::instance()) {
-    main->active_VM();
-    main->startmdi_focus();
-  }
+  CallMainWindow(gMainWindowHooks.activateVoltmeter);
+  CallMainWindow(gMainWindowHooks.focusMainWindow);
 }
 
 }  // namespace graph

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "graph/plot_set.h"
+#include "data/plot_set.h"
 
 class QWidget;
 
@@ -27,13 +27,13 @@ inline constexpr std::int32_t kCursorReadoutColor = 12648447;
 // exists); set gives the legend order, the headers and PlotCount; a window without one of the
 // three flags passes 0. Activating the window that is already active does nothing.
 void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t index,
-                         GraphWidget& graph, const PlotSet& set, std::int16_t ActiveSlot,
+                         GraphWidget& graph, const data::PlotSet& set, std::int16_t ActiveSlot,
                          std::int16_t SecondSlot, std::int16_t PlotCount, QWidget* FalseText,
                          std::int16_t Running, std::int16_t DataSaved, std::int16_t View3D);
 // The same with the window's own state.
 void ActivateGraphWindow(GraphWindowBase& window);
 
-// Runs from every graph window's unload: frees the registry slot (app::ReleaseWindowSlot) and,
+// Runs from every graph window's unload: frees the registry slot (graph::ReleaseWindowSlot) and,
 // when that was the last graph window, resets the main window's millivolt box and spectrometer
 // panel.
 void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index);

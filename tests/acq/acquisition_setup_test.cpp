@@ -144,9 +144,9 @@ class SetupOkTest : public fxtest::BoardFixture {
   SetupOkTest() { init(); }
   void init() {
     resetAll();
-    app::gExternalDeviceInstalled = app::kTrue;
-    app::gBoardPresent = app::kTrue;
-    app::gUseBoard = app::kTrue;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+    core::gUseBoard = core::kTrue;
     form = NewAcquisitionSetupForm();
     FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0);
     form.CN[1].Value = true;
@@ -178,7 +178,7 @@ TEST_F(SetupOkTest, BuildsTheRecordWithoutChangingAnyGlobal) {
   form.TextI0[1].Text = "3.5";
   form.CN[3].Value = true;
   form.cRef[2].Value = true;
-  app::gPeltierInstalled = app::kTrue;
+  core::gPeltierInstalled = core::kTrue;
   setRows({{9, "100"}, {12, "50"}});
   const ScopeSettings before = gScopeSettings;
   const SetupOkResult r = ok();
@@ -195,10 +195,10 @@ TEST_F(SetupOkTest, BuildsTheRecordWithoutChangingAnyGlobal) {
   EXPECT_EQ(s.TimeBasesNb, 2);
   EXPECT_FLOAT_EQ(s.Period[2], 0.1f);
   EXPECT_EQ(s.Points[2], 50);
-  EXPECT_EQ(s.Reference2, app::kTrue);
+  EXPECT_EQ(s.Reference2, core::kTrue);
   EXPECT_FLOAT_EQ(r.Commit->References.V0[1], 3.5f);
   EXPECT_EQ(gScopeSettings.TimeBasesNb, before.TimeBasesNb);
-  EXPECT_FLOAT_EQ(gChannelReferences.V0[1], 0);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.V0[1], 0);
 }
 
 TEST_F(SetupOkTest, RefusalsOfTheTimeBases) {
@@ -244,15 +244,15 @@ TEST_F(SetupOkTest, RefusalsOfTheTimeBases) {
        "", false},
       {"J-810 serial at 200 us",
        [](SetupOkTest& t) {
-         app::gJ810Installed = app::kTrue;
-         app::gBoardPresent = app::kFalse;
+         core::gJ810Installed = core::kTrue;
+         core::gBoardPresent = core::kFalse;
          t.setRows({{4, "100"}});
        },
        "J-810 acquisition period must be at least 500us.", false},
       {"J-810 serial at 500 us",
        [](SetupOkTest& t) {
-         app::gJ810Installed = app::kTrue;
-         app::gBoardPresent = app::kFalse;
+         core::gJ810Installed = core::kTrue;
+         core::gBoardPresent = core::kFalse;
          t.setRows({{5, "100"}});
        },
        "", false},
@@ -310,7 +310,7 @@ TEST_F(SetupOkTest, ReferencesAndGainIndexByMode) {
   form.Listgaincd[1].ListIndex = 2;
   const SetupOkResult r = ok();
   ASSERT_TRUE(r.Commit);
-  const ChannelReferences& refs = r.Commit->References;
+  const spectro::ChannelReferences& refs = r.Commit->References;
   EXPECT_FLOAT_EQ(refs.CD0[1], 0.25f);
   EXPECT_FLOAT_EQ(refs.V0[1], 4);
   EXPECT_FLOAT_EQ(refs.ZeroA[2], 0.1f);
@@ -324,8 +324,8 @@ TEST_F(DeviceFlagsTest, GainIndexIsKeptToTheRangesOfTheDetector) {
   EXPECT_EQ(OfferedGainIndex(0), 1);
   EXPECT_EQ(OfferedGainIndex(5), 5);
   EXPECT_EQ(OfferedGainIndex(9), 5);
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   EXPECT_EQ(OfferedGainIndex(5), 4);
 }
 

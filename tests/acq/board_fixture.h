@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
@@ -57,8 +57,8 @@ class BoardFixture : public ::testing::Test {
     resetAll();
   }
   static void resetAll() {
-    app::ResetAppState();
-    app::ResetInstalledDevices();
+    core::ResetAppState();
+    core::ResetInstalledDevices();
     acq::ResetAcqState();
     spectro::ResetSpectroState();
   }

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/settings_access.h"
 #include "board_fixture.h"
+#include "core/settings_access.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -19,8 +19,8 @@ class DaqBoardTest : public fxtest::BoardFixture {};
 using fxtest::ReceivedWords;
 
 TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
-  app::gUseBoard = app::kTrue;
-  app::gZel250Installed = app::kTrue;
+  core::gUseBoard = core::kTrue;
+  core::gZel250Installed = core::kTrue;
   acq::InitDAQBoard();
   const std::int32_t words[] = {0, 0x7FFF, 0x5555, 0x2AAA, 33, 0x4001};
   for (std::int32_t word : words) {
@@ -38,15 +38,15 @@ TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
 }
 
 TEST_F(DaqBoardTest, ShiftOutWordDropsBitsAbove14AndStopsAtAFailingLine) {
-  app::gUseBoard = app::kTrue;
-  app::gZel250Installed = app::kTrue;
+  core::gUseBoard = core::kTrue;
+  core::gZel250Installed = core::kTrue;
   acq::InitDAQBoard();
   board.clearLog();
   ASSERT_EQ(acq::ShiftOutWord(0x18001), 0);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{1});
 
   // Without the adaptor the lines are inputs: the first write fails and nothing follows.
-  app::gZel250Installed = app::kFalse;
+  core::gZel250Installed = core::kFalse;
   acq::InitDAQBoard();
   board.clearLog();
   EXPECT_EQ(acq::ShiftOutWord(5), platform::kBoardLineIsInput);
@@ -74,26 +74,28 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
   };
   const Case cases[] = {
       {"none", 0, join({test, {fourInputs}, portIn})},
-      {"external device", app::kExternalDevice, join({test, {fourInputs}, portIn})},
-      {"J-810", app::kJ810Device, join({test, {fourInputs}, portIn})},
-      {"ZEL-250", app::kZel250Device, join({test, {fourInputs}, portIn, {"dio.lines 0 mask=7"}})},
-      {"Peltier", app::kExternalDevice | app::kPeltierDevice,
+      {"external device", core::kExternalDevice, join({test, {fourInputs}, portIn})},
+      {"J-810", core::kJ810Device, join({test, {fourInputs}, portIn})},
+      {"ZEL-250", core::kZel250Device, join({test, {fourInputs}, portIn, {"dio.lines 0 mask=7"}})},
+      {"Peltier", core::kExternalDevice | core::kPeltierDevice,
        join({test, {fourInputs}, outputs, portIn})},
-      {"ZEL-450", app::kZel450Device, join({test, {eightInputs}, outputs, portIn, monochromators})},
-      {"ZEL-200", app::kZel200Device, join({test, {eightInputs}, outputs, portIn, monochromators})},
+      {"ZEL-450", core::kZel450Device,
+       join({test, {eightInputs}, outputs, portIn, monochromators})},
+      {"ZEL-200", core::kZel200Device,
+       join({test, {eightInputs}, outputs, portIn, monochromators})},
   };
   for (const Case& c : cases) {
     resetAll();
     board.clearLog();
-    app::SetInstalledDevices(c.mask);
-    app::gUseBoard = app::kTrue;
-    acq::gAcquisitionBusy = app::kTrue;
-    acq::gHighVoltage = {800, 750};  // PM1 goes to 0 at every start-up, PM2 is kept
+    core::SetInstalledDevices(c.mask);
+    core::gUseBoard = core::kTrue;
+    acq::gAcquisitionBusy = core::kTrue;
+    spectro::gHighVoltage = {800, 750};  // PM1 goes to 0 at every start-up, PM2 is kept
     acq::InitDAQBoard();
     EXPECT_EQ(board.log(), c.expected) << c.device;
-    EXPECT_EQ(app::gBoardPresent, app::kTrue) << c.device;
-    EXPECT_EQ(acq::gAcquisitionBusy, app::kFalse) << c.device;
-    EXPECT_EQ(acq::gHighVoltage[0], 0) << c.device;
+    EXPECT_EQ(core::gBoardPresent, core::kTrue) << c.device;
+    EXPECT_EQ(acq::gAcquisitionBusy, core::kFalse) << c.device;
+    EXPECT_EQ(spectro::gHighVoltage[0], 0) << c.device;
   }
   // The monochromator lines end low and stay outputs for the step pulses.
   EXPECT_EQ(board.lineDirections(0), 87);
@@ -101,27 +103,27 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
 }
 
 TEST_F(DaqBoardTest, InitDAQBoardWithoutTheBoardTouchesNothing) {
-  app::gUseBoard = app::kFalse;
-  app::gBoardPresent = app::kTrue;
-  acq::gHighVoltage[0] = 600;
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kTrue;
+  spectro::gHighVoltage[0] = 600;
   acq::InitDAQBoard();
   EXPECT_TRUE(board.log().empty());
-  EXPECT_EQ(app::gBoardPresent, app::kFalse);
-  EXPECT_EQ(acq::gHighVoltage[0], 0);
+  EXPECT_EQ(core::gBoardPresent, core::kFalse);
+  EXPECT_EQ(spectro::gHighVoltage[0], 0);
 }
 
 class MissingBoardTest : public DaqBoardTest {
  protected:
   MissingBoardTest() {
-    app::gProfilePath = dir.file("fluxora.ini");
-    fxtest::WriteBytes(app::gProfilePath, "[Install]\r\nUseBoard=-1\r\nDevices=64\r\n");
-    app::SetInstalledDevices(app::kZel250Device);
-    app::gUseBoard = app::kTrue;
-    spectro::gZel250Connected = app::kTrue;
+    core::gProfilePath = dir.file("fluxora.ini");
+    fxtest::WriteBytes(core::gProfilePath, "[Install]\r\nUseBoard=-1\r\nDevices=64\r\n");
+    core::SetInstalledDevices(core::kZel250Device);
+    core::gUseBoard = core::kTrue;
+    spectro::gZel250Connected = core::kTrue;
     board.setPresent(false);
   }
   std::int16_t storedUseBoard() {
-    return app::ReadIniInt16("Install", "UseBoard", 99, app::gProfilePath);
+    return core::ReadIniInt16("Install", "UseBoard", 99, core::gProfilePath);
   }
   fxtest::TempDir dir;
 };
@@ -137,12 +139,12 @@ TEST_F(MissingBoardTest, YesGivesTheBoardUpAndStoresTheChoice) {
                 platform::BoardStatusText(platform::kBoardNotFound));
   EXPECT_EQ(q.buttons, platform::MsgButtons::YesNo);
   EXPECT_EQ(q.icon, platform::MsgIcon::Question);
-  EXPECT_EQ(app::gUseBoard, app::kFalse);
-  EXPECT_EQ(app::gZel250Installed, app::kFalse);
-  EXPECT_EQ(spectro::gZel250Connected, app::kFalse);
-  EXPECT_EQ(app::gBoardPresent, app::kFalse);
+  EXPECT_EQ(core::gUseBoard, core::kFalse);
+  EXPECT_EQ(core::gZel250Installed, core::kFalse);
+  EXPECT_EQ(spectro::gZel250Connected, core::kFalse);
+  EXPECT_EQ(core::gBoardPresent, core::kFalse);
   EXPECT_EQ(storedUseBoard(), 0) << "the next start-up must find the board given up";
-  EXPECT_EQ(app::ReadIniInt32("Install", "Devices", 0, app::gProfilePath), 64);
+  EXPECT_EQ(core::ReadIniInt32("Install", "Devices", 0, core::gProfilePath), 64);
 
   // With the board given up, a later start-up asks nothing and touches no control.
   board.clearLog();
@@ -155,24 +157,24 @@ TEST_F(MissingBoardTest, NoKeepsTheBoardForTheNextStartUp) {
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
   acq::InitDAQBoard();
   ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(app::gUseBoard, app::kTrue);
-  EXPECT_EQ(app::gZel250Installed, app::kTrue);
-  EXPECT_EQ(spectro::gZel250Connected, app::kTrue);
-  EXPECT_EQ(app::gBoardPresent, app::kFalse);
+  EXPECT_EQ(core::gUseBoard, core::kTrue);
+  EXPECT_EQ(core::gZel250Installed, core::kTrue);
+  EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
+  EXPECT_EQ(core::gBoardPresent, core::kFalse);
   EXPECT_EQ(storedUseBoard(), -1);
 }
 
 TEST_F(MissingBoardTest, AControlFailingAfterTheTestAsksTheSameQuestion) {
   board.setPresent(true);
-  app::SetInstalledDevices(app::kZel450Device);
+  core::SetInstalledDevices(core::kZel450Device);
   board.failOn("ao.configure", platform::kBoardBadLimits);
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
   acq::InitDAQBoard();
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_NE(answers.shown()[0].text.find("Number : 0\r\n"), std::string::npos)
       << "the number shown is the status of the test";
-  EXPECT_EQ(app::gBoardPresent, app::kFalse) << "a half-configured board is not used";
-  EXPECT_EQ(app::gUseBoard, app::kTrue);
+  EXPECT_EQ(core::gBoardPresent, core::kFalse) << "a half-configured board is not used";
+  EXPECT_EQ(core::gUseBoard, core::kTrue);
 }
 
 struct SizingCase {
@@ -299,7 +301,7 @@ TEST_F(DaqBoardTest, ConfigureAnalogInputReadsASingleInputWithItsNeighbour) {
 
 // The whole road of a triggered shot: configure, size, arm, trigger, data in input order.
 TEST_F(DaqBoardTest, ConfiguredShotDeliversTheRequestedInputFirst) {
-  app::gZel450Installed = app::kTrue;
+  core::gZel450Installed = core::kTrue;
   board.setSignal(7, sim::SimSignal::FirstOrder(0.0, 4.0, 30.0));
   board.setSignal(6, sim::SimSignal::Constant(-2.0));
   platform::AnalogInput& ai = board.analogInput();
@@ -334,17 +336,17 @@ TEST_F(DaqBoardTest, TemperatureInputDependsOnTheInstalledDevices) {
   };
   const Case cases[] = {
       {0, 4},
-      {app::kZel450Device, 8},
-      {app::kZel450Device | app::kZel250Device, 4},
-      {app::kZel450Device | app::kExternalDevice, 4},
-      {app::kZel450Device | app::kJ810Device, 4},
-      {app::kZel200Device, 4},
+      {core::kZel450Device, 8},
+      {core::kZel450Device | core::kZel250Device, 4},
+      {core::kZel450Device | core::kExternalDevice, 4},
+      {core::kZel450Device | core::kJ810Device, 4},
+      {core::kZel200Device, 4},
   };
   for (const Case& c : cases) {
-    app::SetInstalledDevices(c.mask);
+    core::SetInstalledDevices(c.mask);
     EXPECT_EQ(acq::TemperatureInputChannel(), c.input) << c.mask;
   }
-  app::SetInstalledDevices(app::kZel450Device);
+  core::SetInstalledDevices(core::kZel450Device);
   std::array<std::int16_t, 9> list = {0, 1, 3};
   std::int16_t count = 2;
   acq::AddTemperatureChannel(count, list);
@@ -374,7 +376,7 @@ TEST_F(DaqBoardTest, CheckWavelengthRangeAcceptsItsBoundsAndWarnsOutside) {
 }
 
 TEST_F(DaqBoardTest, ReadInputVoltageReadsOnePositionOfTheSinglePointList) {
-  app::gUseBoard = app::kTrue;
+  core::gUseBoard = core::kTrue;
   board.setSignal(2, sim::SimSignal::Constant(-3.25));
   board.setSignal(3, sim::SimSignal::Constant(11.0));
   acq::InitDAQBoard();
@@ -389,12 +391,12 @@ TEST_F(DaqBoardTest, ReadInputVoltageReadsOnePositionOfTheSinglePointList) {
 
 TEST_F(DaqBoardTest, AnisotropyFormatFollowsTheDek450) {
   EXPECT_EQ(acq::AnisotropyFormat(), 2);
-  app::gZel450Installed = app::kTrue;
+  core::gZel450Installed = core::kTrue;
   EXPECT_EQ(acq::AnisotropyFormat(), 2);
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   EXPECT_EQ(acq::AnisotropyFormat(), 1);
-  app::gZel450Installed = app::kFalse;
-  app::gZel200Installed = app::kTrue;
+  core::gZel450Installed = core::kFalse;
+  core::gZel200Installed = core::kTrue;
   EXPECT_EQ(acq::AnisotropyFormat(), 2);
 }
 

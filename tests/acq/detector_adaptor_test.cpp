@@ -22,11 +22,11 @@ class AdaptorTest : public fxtest::BoardFixture {
  protected:
   AdaptorTest() {
     chart::ResetChartState();
-    app::gUseBoard = app::kTrue;
-    app::gZel250Installed = app::kTrue;
+    core::gUseBoard = core::kTrue;
+    core::gZel250Installed = core::kTrue;
     InitDAQBoard();
     // As the ZEL-250's start-up leaves the adaptor.
-    spectro::gZel250Connected = app::kTrue;
+    spectro::gZel250Connected = core::kTrue;
     ResetAdaptorCaches();
     board.clearLog();
   }
@@ -113,14 +113,14 @@ TEST_F(AdaptorTest, DacChannelsGoOutOnlyWhenTheirValueChanges) {
 }
 
 TEST_F(AdaptorTest, NothingGoesOutWithoutAConnectedAdaptorUnlessTheTestBenchIsOpen) {
-  spectro::gZel250Connected = app::kFalse;
+  spectro::gZel250Connected = core::kFalse;
   WriteAdaptorConfig(0, 1, 0, -1);
   WriteAdaptorDac(0, 5000);
   EXPECT_TRUE(board.lineWrites().empty());
   EXPECT_EQ(gAdaptorConfigWord, 33);
   EXPECT_EQ(gAdaptorDacCache[0], 10000);
 
-  spectro::gFactoryTestOpen = app::kTrue;
+  spectro::gFactoryTestOpen = core::kTrue;
   WriteAdaptorDac(1, 5000);
   EXPECT_EQ(sent(), Words{AdaptorDacWord(1, 5000)});
 }
@@ -142,8 +142,8 @@ TEST_F(AdaptorTest, AFailedTransferIsTriedAgain) {
 // The configuration each window kind asks for, and the HV on DAC channel 0.
 TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheActiveWindow) {
   gZel250Settings.PhotodiodeGain = 1;
-  gZel250Settings.Offset10VKinetics = app::kTrue;
-  gZel250Settings.Offset10VChart = app::kFalse;
+  gZel250Settings.Offset10VKinetics = core::kTrue;
+  gZel250Settings.Offset10VChart = core::kFalse;
   gScopeSettings.Period[1] = 0.01f;
   chart::gChartSettings.Period = 0.0001f;
   struct Case {
@@ -154,17 +154,17 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheActiveWindow) {
       {graph::kSpectraWindow, 993},         // routing 2, no filter, offset off
       {graph::kChartWindow, 897 + 4 + 32},  // filter 1, the chart's offset (off)
       {graph::kKineticsWindow, 897 + 28},   // filter 4, the kinetics offset (on)
-      {app::kNoActiveWindow, 897 + 28},     // no window: as the kinetics window
+      {core::kNoActiveWindow, 897 + 28},    // no window: as the kinetics window
   };
   for (const Case& c : cases) {
-    app::gActiveWindowMode = c.kind;
+    core::gActiveWindowMode = c.kind;
     ResetAdaptorCaches();
     ApplyAdaptorSettings(1, 0);
     EXPECT_EQ(sent(), Words{c.value * 8}) << c.kind;
   }
 
   // The HV only: PM1 x 10 on channel 0; an unchanged HV sends nothing.
-  gHighVoltage[0] = 500;
+  spectro::gHighVoltage[0] = 500;
   ApplyAdaptorSettings(0, 1);
   EXPECT_EQ(sent(), Words{16385});
   ApplyAdaptorSettings(1, 1);

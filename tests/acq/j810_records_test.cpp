@@ -34,7 +34,7 @@ class J810RecordsTest : public ::testing::Test {
   std::vector<double> dc() const { return set.Slot[2].Y; }
 
   KineticsAcquisition k;
-  graph::PlotSet set;
+  data::PlotSet set;
   std::string pending;
 };
 
@@ -122,7 +122,7 @@ TEST_F(J810RecordsTest, ACurveNotAcquiredTakesNoPoint) {
 TEST_F(J810RecordsTest, CdModeStoresTheCdOfChannelOne) {
   k.ScopeCopy.Mode1 = kSignalCD;
   spectro::gScanSettings.CDGain = 10;
-  gChannelReferences.CD0[1] = 0.5f;
+  spectro::gChannelReferences.CD0[1] = 0.5f;
   // CD 0x9000 - 32768 = 4096, DC 0xC000 - 32768 = 16384: 4096 / 16384 x 1000 / 10 - 0.5.
   feed("W0001,9000,C000,0,0\r");
   EXPECT_DOUBLE_EQ(set.Slot[1].Y[2], 24.5);

@@ -12,7 +12,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
-#include "app/installed_devices.h"
+#include "core/installed_devices.h"
 #include "titrator/titrator_state.h"
 
 namespace acq {
@@ -25,12 +25,12 @@ class KineticsBlocksTest : public ::testing::Test {
  protected:
   KineticsBlocksTest() {
     ResetAcqState();
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     titrator::ResetTitratorState();
   }
   ~KineticsBlocksTest() override {
     ResetAcqState();
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     titrator::ResetTitratorState();
   }
 
@@ -72,7 +72,7 @@ class KineticsBlocksTest : public ::testing::Test {
   }
 
   KineticsAcquisition k;
-  graph::PlotSet set;
+  data::PlotSet set;
   std::int64_t scan_ = 0;
 };
 
@@ -167,7 +167,7 @@ TEST_F(KineticsBlocksTest, ASampleAtEitherLimitMarksTheEventAsOverrange) {
 
 TEST_F(KineticsBlocksTest, EachChannelConvertsWithItsSet) {
   // Set 1 absorbance against V0 = 2 V, set 2 transmittance against 4 V, the 10 V offset on.
-  gChannelReferences.V0 = {0, 2.0f, 4.0f};
+  spectro::gChannelReferences.V0 = {0, 2.0f, 4.0f};
   gOffset10V = -1;
   start({1, 3}, {{1e-3f, 2}}, 2);
   k.ScopeCopy.Mode1 = kSignalAbsorbance;
@@ -205,7 +205,7 @@ TEST_F(KineticsBlocksTest, TitrationMakesOnePointPerMeasurement) {
   };
   for (const Case& c : cases) {
     k = KineticsAcquisition{};
-    set = graph::PlotSet{};
+    set = data::PlotSet{};
     scan_ = 0;
     titrator::gAutoTitration = {c.mode, 10, 8, 1, 2, -1};
     k.ScopeCopy.TitrationMode = -1;
@@ -228,6 +228,43 @@ TEST_F(KineticsBlocksTest, TitrationMakesOnePointPerMeasurement) {
       EXPECT_EQ(o.LastTitrationPoint, point == 3);
     }
     EXPECT_TRUE(k.ScopeCopy.Trigger);  // every point after the first waits for its shot
+  }
+}
+
+TEST_F(KineticsBlocksTest, AnInputListedTwiceCountsOnce) {
+  // Board input 1 at positions 1 and 2, reading 2 V; one shown channel.
+  struct Case {
+    const char* mode;
+    bool titration;
+  };
+  for (const Case& c : {Case{"normal", false}, Case{"titration", true}}) {
+    SCOPED_TRACE(c.mode);
+    k = KineticsAcquisition{};
+    set = data::PlotSet{};
+    scan_ = 0;
+    titrator::gAutoTitration = {2, 10, 8, 1, 2, -1};
+    k.ScopeCopy.TitrationMode = c.titration ? -1 : 0;
+    // Points of 6 scans in events of 4: each normal point is partly carried to the next event.
+    start({1}, {{0.06f, 2}}, 4);
+    k.ScopeCopy.Ch[2] = 1;
+    k.ScopeCopy.ChCount = 2;
+    if (c.titration) {
+      k.TotalPoints = 2;
+      k.EventCount = 2;
+      PrepareKineticsRun(k, set, false);
+    }
+    if (!c.titration) {
+      ASSERT_EQ(k.Oversampling[1], 6);  // a point ends inside an event
+    }
+    bool done = false;
+    for (int event = 0; event < 100 && !done; ++event) {
+      done = feed(4, [](int, std::int64_t) { return 2.0; }).ShotComplete;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_DOUBLE_EQ(Y(1)[1], 2.0);
+    if (!c.titration) {
+      EXPECT_DOUBLE_EQ(Y(1)[2], 2.0);
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
-#include "app/installed_devices.h"
+#include "core/installed_devices.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ucn_state.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 void ResetAll() {
   ResetAcqState();
-  app::ResetInstalledDevices();
+  core::ResetInstalledDevices();
   spectro::ResetSpectroState();
   ucn::ResetUcnState();
 }
@@ -36,12 +36,12 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
        "Timebase  2 =  .5 s   20 pts"},
       {"ZEL-250, absorbance against the photodiode", 2,
        [](ScopeSettings& s) {
-         app::gZel250Installed = -1;
+         core::gZel250Installed = -1;
          s.Mode1 = kSignalAbsorbance;
          s.Reference1 = -1;
-         gChannelReferences.V0[1] = 2.5f;
+         spectro::gChannelReferences.V0[1] = 2.5f;
          gZel250Settings.PhotodiodeGain = 2;
-         gHighVoltage[0] = 499.6;
+         spectro::gHighVoltage[0] = 499.6;
          spectro::gScanSettings.SlitState = {1, 2};  // emission 5 nm, excitation 10 nm
          ucn::gUcnTemperature = {21.5f, -1};
        },
@@ -57,7 +57,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
       {"set 2: anisotropy on channel 3, transmittance reference of set 2", 3,
        [](ScopeSettings& s) {
          s.Mode2 = kSignalAnisotropy;
-         gChannelReferences.V0[2] = 4;
+         spectro::gChannelReferences.V0[2] = 4;
        },
        "Anisotropy (T-format)\r\n"
        "Y Unit : Volts,  X Unit : s\r\n"
@@ -66,7 +66,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
       {"set 2 transmittance", 4,
        [](ScopeSettings& s) {
          s.Mode2 = kSignalTransmittance;
-         gChannelReferences.V0[2] = 4;
+         spectro::gChannelReferences.V0[2] = 4;
        },
        "Y Unit : Volts,  X Unit : s\r\n"
        "Timebase  1 =  .01 s   101 pts\r\n"

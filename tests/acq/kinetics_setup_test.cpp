@@ -170,7 +170,7 @@ TEST(TitrationAxisTest, ModeOneEndsAtTheInitialConcentrationModeTwoStartsThere) 
 }
 
 TEST(ChannelNamesTest, ChannelSlotsAreNamedAndMarkedUnsaved) {
-  graph::PlotSet set;
+  data::PlotSet set;
   set.Slot[3].FileName = "/data/shot.fxw";
   set.Slot[3].Header.FileKind = data::kBinaryTraceFile;
   set.Slot[5].FileName = "Average1";

@@ -31,11 +31,11 @@ class KineticsViewsTest : public ::testing::Test {
     set.Slot[k].PointCount = 3;
     set.Slot[k].FileName = std::move(name);
   }
-  graph::PlotSet set;
+  data::PlotSet set;
 };
 
 TEST_F(KineticsViewsTest, ShotsViewKeepsSlotsOneToFourAndEmptiesTheRest) {
-  const graph::PlotSet v = ViewSlotSet(set, false);
+  const data::PlotSet v = ViewSlotSet(set, false);
   EXPECT_EQ(v.Slot[3].Y, set.Slot[3].Y);
   EXPECT_EQ(v.Slot[1].X, set.Slot[1].X);
   for (int k = 5; k <= 10; ++k) {
@@ -48,7 +48,7 @@ TEST_F(KineticsViewsTest, ShotsViewKeepsSlotsOneToFourAndEmptiesTheRest) {
 
 TEST_F(KineticsViewsTest, AveragesViewShowsEachAverageOnItsChannelsTimeAxis) {
   set.SecondSlot = 1;
-  const graph::PlotSet v = ViewSlotSet(set, true);
+  const data::PlotSet v = ViewSlotSet(set, true);
   EXPECT_EQ(v.SlotOrder[1], 7);
   EXPECT_EQ(v.SlotOrder[2], 5);
   EXPECT_EQ(v.PlotCount, 2);
@@ -69,7 +69,7 @@ TEST_F(KineticsViewsTest, AveragesViewShowsEachAverageOnItsChannelsTimeAxis) {
 
 TEST_F(KineticsViewsTest, AveragesViewNeverCountsMorePointsThanTheAverageHolds) {
   set.Slot[7].Y = {0, 70};  // emptied since the last set-up
-  const graph::PlotSet v = ViewSlotSet(set, true);
+  const data::PlotSet v = ViewSlotSet(set, true);
   EXPECT_EQ(v.Slot[7].PointCount, 1);
 }
 
@@ -95,7 +95,7 @@ TEST_F(KineticsViewsTest, SavableSlotsAreTheShownChannelsThenTheNamedAverages) {
   set.Slot[5].FileName.clear();
   std::vector<std::int16_t> list;
   std::int16_t count = 0;
-  std::array<std::int32_t, graph::kMaxSlots + 1> points{};
+  std::array<std::int32_t, data::kMaxSlots + 1> points{};
   set.Slot[3].PointCount = 200;
   diodearray::ListSavableSlots(set, list, count, points);
   EXPECT_EQ(count, 3);

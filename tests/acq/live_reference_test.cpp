@@ -7,8 +7,8 @@
 
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
-#include "app/numeric.h"
 #include "board_fixture.h"
+#include "core/numeric.h"
 
 namespace acq {
 namespace {
@@ -18,16 +18,16 @@ using sim::SimSignal;
 class LiveReferenceTest : public fxtest::BoardFixture {
  protected:
   LiveReferenceTest() {
-    app::gUseBoard = app::kTrue;
-    app::gZel450Installed = app::kTrue;  // all eight inputs
+    core::gUseBoard = core::kTrue;
+    core::gZel450Installed = core::kTrue;  // all eight inputs
     InitDAQBoard();
-    app::gZel450Installed = app::kFalse;
+    core::gZel450Installed = core::kFalse;
   }
   void input(int n, double volts) { board.setSignal(n - 1, SimSignal::Constant(volts)); }
   // One call of the search timer for set 1.
   void show(SignalType type, bool gSearch = false) {
     ASSERT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, type, 1,
-                                gSearch ? app::kTrue : app::kFalse),
+                                gSearch ? core::kTrue : core::kFalse),
               platform::kBoardOk);
   }
   CheckControl ref;
@@ -52,10 +52,10 @@ TEST_F(LiveReferenceTest, InputsOfEachDetectorSet) {
       {true, false, false, false, 2, kSignalAbsorbance, {7, 8}},
   };
   for (const Case& c : cases) {
-    app::gZel450Installed = c.zel450 ? app::kTrue : app::kFalse;
-    spectro::gDekSetPresent = {c.dek450 ? app::kTrue : app::kFalse,
-                               c.dek250a ? app::kTrue : app::kFalse,
-                               c.dek250b ? app::kTrue : app::kFalse};
+    core::gZel450Installed = c.zel450 ? core::kTrue : core::kFalse;
+    spectro::gDekSetPresent = {c.dek450 ? core::kTrue : core::kFalse,
+                               c.dek250a ? core::kTrue : core::kFalse,
+                               c.dek250b ? core::kTrue : core::kFalse};
     EXPECT_EQ(LiveReferenceInputs(c.set, c.type), c.inputs)
         << c.zel450 << c.dek450 << c.dek250a << c.dek250b << " set " << c.set;
   }
@@ -74,7 +74,7 @@ TEST_F(LiveReferenceTest, RunningMeanOfTheLevel) {
   show(kSignalAbsorbance);
   EXPECT_EQ(first.Text, "2.1");
   show(kSignalAbsorbance);
-  EXPECT_EQ(first.Text, app::FormatWithDot(2.1 + (3.1 - 2.1) / 11, "0.###"));
+  EXPECT_EQ(first.Text, core::FormatWithDot(2.1 + (3.1 - 2.1) / 11, "0.###"));
 
   // A new search starts afresh.
   ResetLiveMean();
@@ -98,7 +98,7 @@ TEST_F(LiveReferenceTest, WhatEachSignalTypeShows) {
   EXPECT_EQ(first.Text, "");
 
   ResetLiveMean();
-  gChannelReferences.G = 1.5f;
+  spectro::gChannelReferences.G = 1.5f;
   show(kSignalAnisotropy);  // T-format: Vv and G x Vh
   EXPECT_EQ(first.Text, "0.5");
   EXPECT_EQ(second.Text, "3");
@@ -108,7 +108,7 @@ TEST_F(LiveReferenceTest, WhatEachSignalTypeShows) {
   gCdCalibration.Etalonnage = 1;
   gCdCalibration.V1Offset[3] = 0.1f;
   show(kSignalCD);  // 14330 / 100 x (0.1 + 0.5) / 2
-  EXPECT_EQ(first.Text, app::FormatWithDot(143.3 * (0.1f + 0.5) / 2, "0.#"));
+  EXPECT_EQ(first.Text, core::FormatWithDot(143.3 * (0.1f + 0.5) / 2, "0.#"));
   EXPECT_EQ(second.Text, "2");
 
   // A zero DC level gives the substitute value, not a failure.
@@ -129,7 +129,7 @@ TEST_F(LiveReferenceTest, AFailingReadShowsAndMergesNothing) {
   input(1, 2.0);
   board.failOn("aipoint.read", platform::kBoardBusy);
   EXPECT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, kSignalAbsorbance,
-                              1, app::kFalse),
+                              1, core::kFalse),
             platform::kBoardBusy);
   EXPECT_EQ(first.Text, "");
   EXPECT_EQ(gLiveMeanCount, 0);

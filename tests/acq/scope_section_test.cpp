@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "acq/acq_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
+#include "core/installed_devices.h"
 #include "tests/app/catalogue_fixture.h"
 
 namespace {
@@ -13,7 +13,7 @@ class ScopeSettingsTest : public fxtest::CatalogueTest {
  protected:
   // What a start-up with the external device reads of section Scope.
   void readScope() {
-    app::gExternalDeviceInstalled = app::kTrue;
+    core::gExternalDeviceInstalled = core::kTrue;
     app::ReadDeviceSettings();
     app::ReadChannelModes();
   }
@@ -98,7 +98,7 @@ TEST_F(ScopeSettingsTest, FullSetUpRoundTripsInAnyLocale) {
     s.TitrationTime = 30;
     acq::gScopeSettings = s;
     acq::gScopeFormParam = 112;
-    app::gDecimalSeparator = mark;
+    core::gDecimalSeparator = mark;
     app::WriteScopeSettings();
     restart();
     readScope();

@@ -4,6 +4,8 @@
 
 #include "acq/daq_board.h"
 #include "board_fixture.h"
+#include "core/installed_devices.h"
+#include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -57,28 +59,28 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
   const Strings three = {"Fluorescence/Volts", "Transmittance", "Absorbance"};
   const Case cases[] = {
       {"external",
-       app::kExternalDevice,
+       core::kExternalDevice,
        false,
        {"Fluorescence/Volts", "Transmittance", "Absorbance", "CD",
         "Anisotropy-Fluorescence (T-format)"},
        {0, 1, 2, 4, 8},
        three},
       {"ZEL-250",
-       app::kZel250Device,
+       core::kZel250Device,
        false,
        three,
        {0, 1, 2},
        {"Fluorescence/Volts", "Anisotropy-Fluorescence (T-format)"}},
       {"ZEL-450 with a DEK-450",
-       app::kZel450Device,
+       core::kZel450Device,
        true,
        {"Fluorescence/Volts", "Transmittance", "Absorbance", "CD", "Anisotropy-Fluorescence (EMFA)",
         "Linear Dichroism"},
        {0, 1, 2, 4, 8, 5},
        three},
-      {"ZEL-200 without it", app::kZel200Device, false, three, {0, 1, 2}, three},
+      {"ZEL-200 without it", core::kZel200Device, false, three, {0, 1, 2}, three},
       {"J-810",
-       app::kJ810Device,
+       core::kJ810Device,
        false,
        {"Fluorescence/Volts", "CD"},
        {0, 4},
@@ -87,18 +89,18 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
   for (const Case& c : cases) {
     resetAll();
     form = acq::NewAcquisitionSetupForm();
-    app::SetInstalledDevices(c.mask);
+    core::SetInstalledDevices(c.mask);
     spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
     acq::FillModeCombos(form, 2, 0, 0, 0, 1, 1, 0);
     EXPECT_EQ(form.ComboMode[1].Items, c.set1) << c.device;
     EXPECT_EQ(form.ComboMode[1].ItemData, c.codes1) << c.device;
     EXPECT_EQ(form.ComboMode[2].Items, c.set2) << c.device;
-    EXPECT_EQ(form.ComboMode[1].selectedData(), c.mask == app::kJ810Device ? 0 : 2) << c.device;
+    EXPECT_EQ(form.ComboMode[1].selectedData(), c.mask == core::kJ810Device ? 0 : 2) << c.device;
     EXPECT_EQ(form.Checkpmx10.Visible, c.dek450) << c.device;
   }
   // Filling again replaces the entries; a stored CD set-up shown with a device that offers no
   // CD falls back to fluorescence.
-  app::SetInstalledDevices(app::kZel250Device);
+  core::SetInstalledDevices(core::kZel250Device);
   acq::FillModeCombos(form, acq::kSignalCD, acq::kSignalAnisotropy, 0, 0, 1, 1, -1);
   EXPECT_EQ(form.ComboMode[1].count(), 3);
   EXPECT_EQ(form.ComboMode[1].ListIndex, 0);
@@ -116,13 +118,13 @@ TEST_F(SetupFormTest, CdRangeListsKeepTheGainIndexWithinTheirEntries) {
     int list2;
   };
   const Case cases[] = {
-      {app::kExternalDevice, false, 0, 1, 0, 0},  {app::kExternalDevice, false, 3, 3, 2, 2},
-      {app::kExternalDevice, false, 5, 5, 3, 4},  // set 1 offers four ranges
-      {app::kExternalDevice, false, 12, 5, 3, 4}, {app::kZel450Device, true, 5, 4, 3, 3},
-      {app::kZel450Device, false, 5, 5, 3, 4},
+      {core::kExternalDevice, false, 0, 1, 0, 0},  {core::kExternalDevice, false, 3, 3, 2, 2},
+      {core::kExternalDevice, false, 5, 5, 3, 4},  // set 1 offers four ranges
+      {core::kExternalDevice, false, 12, 5, 3, 4}, {core::kZel450Device, true, 5, 4, 3, 3},
+      {core::kZel450Device, false, 5, 5, 3, 4},
   };
   for (const Case& c : cases) {
-    app::SetInstalledDevices(c.mask);
+    core::SetInstalledDevices(c.mask);
     spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
     acq::gCdCalibration.GainIndex = c.gainIn;
     acq::FillModeCombos(form, 4, 0, 0, 0, 1, 1, 0);
@@ -135,7 +137,7 @@ TEST_F(SetupFormTest, CdRangeListsKeepTheGainIndexWithinTheirEntries) {
 }
 
 TEST_F(SetupFormTest, ExternalDeviceAnisotropyAcquiresBothDetectorsOfTheSet) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   form.CN[1].Value = true;
   load(acq::kSignalAnisotropy, acq::kSignalFluorescence);
   EXPECT_FALSE(form.CN[2].Enabled);
@@ -148,8 +150,8 @@ TEST_F(SetupFormTest, ExternalDeviceAnisotropyAcquiresBothDetectorsOfTheSet) {
 }
 
 TEST_F(SetupFormTest, Dek450CdTakesTheSecondPhotomultiplierOnlyInTheSecondDisplay) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   form.CN[1].Value = true;
   load(acq::kSignalCD, acq::kSignalFluorescence, 0, 0, 2);
   EXPECT_EQ(form.CN[1].Caption, "PM1");
@@ -166,7 +168,7 @@ TEST_F(SetupFormTest, Dek450CdTakesTheSecondPhotomultiplierOnlyInTheSecondDispla
 }
 
 TEST_F(SetupFormTest, Zel450SetTwoReferenceBoxFollowsButIsNotAcquired) {
-  app::gZel450Installed = app::kTrue;
+  core::gZel450Installed = core::kTrue;
   form.CN[3].Value = true;
   load(acq::kSignalFluorescence, acq::kSignalTransmittance, 0, -1);
   EXPECT_EQ(form.SetFrame[2].Caption,
@@ -178,7 +180,7 @@ TEST_F(SetupFormTest, Zel450SetTwoReferenceBoxFollowsButIsNotAcquired) {
 }
 
 TEST_F(SetupFormTest, NoChannelGivesTheWarningAndNoList) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   load(acq::kSignalFluorescence, acq::kSignalFluorescence);
   fxtest::MsgBoxAnswerer answers;
   std::array<std::int16_t, 5> list{};
@@ -192,7 +194,7 @@ TEST_F(SetupFormTest, NoChannelGivesTheWarningAndNoList) {
 
 TEST_F(SetupFormTest, ChannelListNamesEachChannelOnce) {
   // A CD set-up on set 2 read from a profile, with every box ticked: four channels, each once.
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   for (int i = 1; i <= 4; ++i) form.CN[i].Value = true;
   mode1_ = acq::kSignalAnisotropy;
   mode2_ = acq::kSignalCD;
@@ -201,7 +203,7 @@ TEST_F(SetupFormTest, ChannelListNamesEachChannelOnce) {
 }
 
 TEST_F(SetupFormTest, FluorescenceReferenceBoxDrivesTheSecondChannel) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   form.CN[1].Value = true;
   load(acq::kSignalFluorescence, acq::kSignalFluorescence);
   EXPECT_TRUE(form.CN[2].Enabled);
@@ -214,19 +216,19 @@ TEST_F(SetupFormTest, FluorescenceReferenceBoxDrivesTheSecondChannel) {
   EXPECT_TRUE(form.CN[2].Enabled);
 
   // With the ZEL-250 the reference is its diode: the box is unticked, not freed.
-  app::gZel250Installed = app::kTrue;
+  core::gZel250Installed = core::kTrue;
   form.CN[2].Value = true;
   acq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
   EXPECT_FALSE(form.CN[2].Value);
 }
 
 TEST_F(SetupFormTest, ReferenceLevelsAreShownForTheSignalType) {
-  app::gExternalDeviceInstalled = app::kTrue;
-  acq::gChannelReferences.V0 = {0, 2.34567f, 1.0f};
-  acq::gChannelReferences.CD0 = {0, -0.5f, 0};
-  acq::gChannelReferences.ZeroA = {0, 0, 0.125f};
-  acq::gChannelReferences.ZeroB = {0, 0, 0.0004f};
-  acq::gChannelReferences.G = 1.5f;
+  core::gExternalDeviceInstalled = core::kTrue;
+  spectro::gChannelReferences.V0 = {0, 2.34567f, 1.0f};
+  spectro::gChannelReferences.CD0 = {0, -0.5f, 0};
+  spectro::gChannelReferences.ZeroA = {0, 0, 0.125f};
+  spectro::gChannelReferences.ZeroB = {0, 0, 0.0004f};
+  spectro::gChannelReferences.G = 1.5f;
   load(acq::kSignalTransmittance, acq::kSignalAbsorbance, -1, 0);
   EXPECT_EQ(form.TextI0[1].Text, "2.346");
   EXPECT_EQ(form.LabelI0[1].Caption, "V0 (V)");
@@ -248,16 +250,16 @@ TEST_F(SetupFormTest, ReferenceLevelsAreShownForTheSignalType) {
   EXPECT_EQ(form.I0Frame[1].Caption, "Background suppression");
 
   // With a DEK-450 the anisotropy is in EMFA form: no G factor, G back to 1.
-  app::SetInstalledDevices(app::kZel450Device);
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
+  core::SetInstalledDevices(core::kZel450Device);
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   acq::FillModeCombos(form, acq::kSignalAnisotropy, 0, 0, 0, 1, 1, 0);
   acq::ShowSignalTypeControls(1, form);
   EXPECT_FALSE(form.FrameG[1].Visible);
-  EXPECT_EQ(acq::gChannelReferences.G, 1.0f);
+  EXPECT_EQ(spectro::gChannelReferences.G, 1.0f);
 }
 
 TEST_F(SetupFormTest, StoredInputListTicksItsBoxes) {
-  app::gZel450Installed = app::kTrue;
+  core::gZel450Installed = core::kTrue;
   const std::array<std::int16_t, 9> codes = {0, 4, 8, 6, 2};
   acq::ShowSelectedChannels(form, codes, 4);
   EXPECT_TRUE(form.CN[1].Value);
@@ -266,7 +268,7 @@ TEST_F(SetupFormTest, StoredInputListTicksItsBoxes) {
   EXPECT_TRUE(form.CN[4].Value);
 
   // Without the ZEL-450 the entries are the channels themselves; one without a box is skipped.
-  app::gZel450Installed = app::kFalse;
+  core::gZel450Installed = core::kFalse;
   const std::array<std::int16_t, 9> inputs = {0, 2, 8, 3};
   acq::ShowSelectedChannels(form, inputs, 3);
   EXPECT_FALSE(form.CN[1].Value);
@@ -375,6 +377,45 @@ TEST(ComboFilling, ListTextIsSplitAndAnEntrySelected) {
   acq::FillComboFromList(combo, "", 0, std::monostate{});
   acq::FillComboFromList(combo, "a, b", -1, std::monostate{});
   EXPECT_EQ(combo.Items, (Strings{"kept", "a", "b"}));
+}
+
+TEST(ChannelUnitsTest, EachChannelTakesTheUnitOfItsSet) {
+  struct Case {
+    const char* name;
+    std::array<std::int16_t, 5> channels;
+    std::int16_t count, mode1, mode2, reference1, peltier;
+    std::array<const char*, 5> units;  // by slot 1..4
+  };
+  const Case cases[] = {
+      {"CD set 2 with the Peltier",
+       {0, 1, 2, 4, 0},
+       3,
+       2,
+       4,
+       0,
+       -1,
+       {"", "UA", "UA", "",
+        "\xB0"
+        "C"}},
+      {"CD set 2 without it", {0, 1, 2, 4, 0}, 3, 2, 4, 0, 0, {"", "UA", "UA", "", "UA"}},
+      {"fluorescence with reference",
+       {0, 3, 1, 0, 0},
+       2,
+       0,
+       4,
+       -1,
+       0,
+       {"", "Ratio", "", "MilliDegree", ""}},
+      {"channel out of range", {0, 7, 2, 0, 0}, 2, 1, 0, 0, 0, {"", "", "T(%)", "", ""}},
+  };
+  for (const Case& c : cases) {
+    core::gPeltierInstalled = c.peltier;
+    data::PlotSet set;
+    acq::AssignChannelUnits(c.channels, c.count, c.mode1, c.mode2, c.reference1, 0,
+                            graph::kKineticsWindow, set, 1, 1);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(set.Slot[k].Header.YUnit, c.units[k]) << c.name << k;
+  }
+  core::gPeltierInstalled = 0;
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ class AddShotsTest : public ::testing::Test {
     set.ActiveSlot = 3;
   }
   void shot(int c, std::vector<double> x, std::vector<double> y, const char* comment) {
-    graph::DataSet& d = set.Slot[c];
+    data::DataSet& d = set.Slot[c];
     d.X = {1e-300};
     d.X.insert(d.X.end(), x.begin(), x.end());
     d.Y = {0};
@@ -136,7 +136,7 @@ class AddShotsTest : public ::testing::Test {
     d.Header.FileKind = data::kBinaryTraceFile;
     d.FileName = "Channel" + std::to_string(c);
   }
-  graph::PlotSet set;
+  data::PlotSet set;
   std::int32_t total = 99;
 };
 

@@ -16,7 +16,7 @@ class SignalConversionTest : public fxtest::BoardFixture {
     acq::gAnisotropyCalibration = {0.25, 1.0};
     acq::gCdCalibration.GainIndex = 1;
     acq::gCdCalibration.Etalonnage = 1;
-    acq::gChannelReferences.G = 1.0f;
+    spectro::gChannelReferences.G = 1.0f;
   }
 
   // One conversion of the given voltages (inputs 1..8), the flags kept for inspection.
@@ -73,14 +73,14 @@ TEST_F(SignalConversionTest, NoVoltageGivesAnInfinity) {
   const double volts[] = {-10.0, -1e-300, 0.0, 1e-300, 2.5, 10.0};
   const float references[] = {-2.0f, 0.0f, 2.0f};
   const acq::SignalType types[] = {0, 1, 2, 4, 5, 8, 3};
-  const std::int32_t devices[] = {app::kExternalDevice | app::kPeltierDevice, app::kZel450Device,
-                                  app::kJ810Device, app::kZel250Device};
+  const std::int32_t devices[] = {core::kExternalDevice | core::kPeltierDevice, core::kZel450Device,
+                                  core::kJ810Device, core::kZel250Device};
   spectro::gScanSettings.CDGain = 0;  // a J-810 whose gain was never read
-  acq::gChannelReferences.G = 0;
+  spectro::gChannelReferences.G = 0;
   acq::gAnisotropyCalibration = {0.5, -0.25};
   for (std::int32_t mask : devices) {
-    app::SetInstalledDevices(mask);
-    spectro::gDekSetPresent.Dek450OnSet1 = mask == app::kZel450Device ? -1 : 0;
+    core::SetInstalledDevices(mask);
+    spectro::gDekSetPresent.Dek450OnSet1 = mask == core::kZel450Device ? -1 : 0;
     for (acq::SignalType type : types) {
       for (double v : volts) {
         for (double p : volts) {
@@ -120,7 +120,7 @@ TEST_F(SignalConversionTest, ReferenceDivisionIsStoredBackInTheArray) {
 
 TEST_F(SignalConversionTest, FluorescenceOnTheTemperatureSlotIsCelsiusWithThePeltier) {
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 0, 5.0), 4, acq::kSignalFluorescence, 0), 5.0);
-  app::gPeltierInstalled = app::kTrue;
+  core::gPeltierInstalled = core::kTrue;
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 0, 5.0), 4, acq::kSignalFluorescence, 0), 16.25);
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 5.0, 0), 3, acq::kSignalFluorescence, 0), 5.0);
 }
@@ -128,12 +128,12 @@ TEST_F(SignalConversionTest, FluorescenceOnTheTemperatureSlotIsCelsiusWithThePel
 TEST_F(SignalConversionTest, CircularDichroismByDevice) {
   acq::gCdCalibration.GainIndex = 2;  // gain 3
   acq::gCdCalibration.V1Offset[2] = 0.1f;
-  acq::gChannelReferences.CD0 = {0, 1.0f, 2.0f};
+  spectro::gChannelReferences.CD0 = {0, 1.0f, 2.0f};
   const InputValues v = Inputs(0.5, 2.0, 0.5, 2.0);
   // No device that measures CD on the board.
   EXPECT_EQ(convert(v, 1, acq::kSignalCD, 4.0f), 0);
 
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   const double mdeg = 14330.0 / 30 * (0.5 + 0.1f) / 2.0;
   EXPECT_NEAR(convert(v, 1, acq::kSignalCD, 4.0f), mdeg - 1.0, 1e-9);
   EXPECT_NEAR(convert(v, 3, acq::kSignalCD, 4.0f), mdeg - 2.0, 1e-9);
@@ -145,7 +145,7 @@ TEST_F(SignalConversionTest, CircularDichroismByDevice) {
   EXPECT_NEAR(convert(v, 1, acq::kSignalCD, 4.0f), 14330.0 / 1000 * 0.5 / 2.0 - 1.0, 1e-9);
 
   // The J-810 formula replaces it on every channel.
-  app::gJ810Installed = app::kTrue;
+  core::gJ810Installed = core::kTrue;
   spectro::gScanSettings.CDGain = 10;
   EXPECT_NEAR(convert(v, 1, acq::kSignalCD, 4.0f), 0.5 * 500 / 2.0 - 1.0, 1e-9);
   EXPECT_NEAR(convert(v, 2, acq::kSignalCD, 4.0f), 2.0 * 500 / 0.5 - 1.0, 1e-9);
@@ -169,9 +169,9 @@ TEST_F(SignalConversionTest, AnisotropyInTFormat) {
   EXPECT_NEAR(convert(Inputs(1, 1), 1, acq::kSignalAnisotropy, 0), 0, 1e-12);
   EXPECT_NEAR(convert(Inputs(1, 1), 2, acq::kSignalAnisotropy, 0), 3, 1e-12);
   // G multiplies the raw Vh before its offset is taken off; set 2 has offsets of its own.
-  acq::gChannelReferences.G = 2.0f;
-  acq::gChannelReferences.ZeroA = {0, 0.5f, 0.25f};
-  acq::gChannelReferences.ZeroB = {0, 0.0f, 1.0f};
+  spectro::gChannelReferences.G = 2.0f;
+  spectro::gChannelReferences.ZeroA = {0, 0.5f, 0.25f};
+  spectro::gChannelReferences.ZeroB = {0, 0.0f, 1.0f};
   const InputValues v = Inputs(1.5, 1.0, 1.25, 1.5);
   // Set 1: A = 1, B = 2; set 2: A = 1, B = 2.
   EXPECT_NEAR(convert(v, 1, acq::kSignalAnisotropy, 0), (0.5 - 1) / (0.5 + 2), 1e-12);
@@ -183,9 +183,9 @@ TEST_F(SignalConversionTest, AnisotropyInTFormat) {
 }
 
 TEST_F(SignalConversionTest, AnisotropyWithTheDek450) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
-  acq::gChannelReferences.G = 5.0f;  // not used by this format
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  spectro::gChannelReferences.G = 5.0f;  // not used by this format
   const InputValues v = Inputs(2.0, 1.0, 9.0, 9.0);
   EXPECT_NEAR(convert(v, 1, acq::kSignalAnisotropy, 0), (2 - 0.25) / (2 + 2 * 1.0), 1e-12);
   EXPECT_NEAR(convert(v, 2, acq::kSignalAnisotropy, 0), 2.5, 1e-12);

@@ -13,6 +13,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
@@ -35,10 +36,10 @@ class VoltmeterTest : public fxtest::BoardFixture {
 
   // The board started for the installed devices, the panel active on the kinetics set-up.
   void start() {
-    app::gUseBoard = app::kTrue;
+    core::gUseBoard = core::kTrue;
     InitDAQBoard();
-    ASSERT_TRUE(app::gBoardPresent);
-    app::gActiveWindowMode = graph::kKineticsWindow;
+    ASSERT_TRUE(core::gBoardPresent);
+    core::gActiveWindowMode = graph::kKineticsWindow;
     active_VM();
     board.clearLog();
   }
@@ -75,7 +76,7 @@ TEST(AutoHVStep, StepsTowardsFiveVolts) {
 }
 
 TEST_F(VoltmeterTest, MillivoltsAndSaturationOfEachLine) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   start();
   input(1, 1.23456);
   input(2, 9.99);   // the bound itself is a value
@@ -94,20 +95,20 @@ TEST_F(VoltmeterTest, MillivoltsAndSaturationOfEachLine) {
 }
 
 TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   start();
   inactive_VM();
   board.clearLog();
-  ucn::gUcnTemperature = {21.43f, app::kTrue};
+  ucn::gUcnTemperature = {21.43f, core::kTrue};
   VoltmeterTick();
   EXPECT_TRUE(board.log().empty());
-  EXPECT_EQ(ucn::gUcnTemperatureRequest, app::kTrue);
+  EXPECT_EQ(ucn::gUcnTemperatureRequest, core::kTrue);
   EXPECT_EQ(gVoltmeterPanel.TempText,
             "Temp (\xB0"
             "C) 21.4");
   EXPECT_EQ(gVoltmeterPanel.TempColor, kMeterTempColor);
-  ucn::gUcnTemperature.Valid = app::kFalse;
-  app::gEastAsianLocale = app::kTrue;
+  ucn::gUcnTemperature.Valid = core::kFalse;
+  core::gEastAsianLocale = core::kTrue;
   VoltmeterTick();
   EXPECT_EQ(gVoltmeterPanel.TempText, "Temp (C) ---");
   EXPECT_EQ(gVoltmeterPanel.TempColor, kMeterNoTempColor);
@@ -116,22 +117,22 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
 // A DEK-250 on set 1 of the ZEL-450 (its PM on input 4): each saturated tick cuts PM1 to three
 // quarters on analog output 0, the value before the first cut is kept, the box blinks.
 TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet1 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
   start();
-  gHighVoltage[0] = 600;
+  spectro::gHighVoltage[0] = 600;
   input(4, 9.991);
 
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 450);
-  EXPECT_EQ(gHVProtectionActive[0], app::kTrue);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 450);
+  EXPECT_EQ(gHVProtectionActive[0], core::kTrue);
   EXPECT_DOUBLE_EQ(gSavedHighVoltage[0], 600);
   EXPECT_EQ(gVoltmeterPanel.HvText[0], "450");
   EXPECT_TRUE(gVoltmeterPanel.HvRed[0]);
   EXPECT_EQ(line(1).Value, "Satur.");
 
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 337);  // Int(337.5)
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);  // Int(337.5)
   EXPECT_DOUBLE_EQ(gSavedHighVoltage[0], 600);
   EXPECT_FALSE(gVoltmeterPanel.HvRed[0]);  // blinking
   EXPECT_EQ(pm1Outputs(), (std::vector<double>{4.5, 3.37}));
@@ -139,60 +140,60 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   // Back in range: the HV stays where the protection left it.
   input(4, 2.0);
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 337);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);
   EXPECT_EQ(pm1Outputs().size(), 2u);
   EXPECT_EQ(line(1).Value, "2000");
 }
 
 TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet1 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
   start();
-  gHighVoltage[0] = 600;
-  ucn::gShotModeOn = app::kTrue;
+  spectro::gHighVoltage[0] = 600;
+  ucn::gShotModeOn = core::kTrue;
   input(4, 10);
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "Satur.");
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_FALSE(gHVProtectionActive[0]);
   EXPECT_TRUE(board.analogWrites().empty());
 }
 
 TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   start();
-  gHighVoltage[0] = 800;
+  spectro::gHighVoltage[0] = 800;
   input(1, 10);
   input(2, -10);
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_EQ(pm1Outputs(), std::vector<double>{6.0});
   EXPECT_EQ(line(1).Label, "V1");
   EXPECT_EQ(line(2).Label, "V2");
 
   // While the DEK-450 regulates its own HV the program leaves it alone and shows it (input 5
   // carries a hundredth of it).
-  spectro::gDekControl.AutoHV450Set1 = app::kTrue;
+  spectro::gDekControl.AutoHV450Set1 = core::kTrue;
   input(5, 7.254);
   board.clearLog();
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_TRUE(board.analogWrites().empty());
   EXPECT_EQ(gVoltmeterPanel.HvText[0], "725");
 }
 
 TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet2 = app::kTrue;
-  spectro::gDekControl.AutoHV250Set2 = app::kTrue;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek250OnSet2 = core::kTrue;
+  spectro::gDekControl.AutoHV250Set2 = core::kTrue;
   start();
-  gHighVoltage[1] = 500;
+  spectro::gHighVoltage[1] = 500;
   input(3, 2.5);
   VoltmeterTick();  // first reading: nothing steady yet
-  EXPECT_DOUBLE_EQ(gHighVoltage[1], 500);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[1], 500);
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[1], 556);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[1], 556);
   EXPECT_EQ(gVoltmeterPanel.HvText[1], "556");
   EXPECT_FALSE(gHVProtectionActive[1]);  // regulation is not protection
   ASSERT_FALSE(board.analogWrites().empty());
@@ -200,29 +201,29 @@ TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
 }
 
 TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
-  app::gZel250Installed = app::kTrue;
+  core::gZel250Installed = core::kTrue;
   start();
-  spectro::gZel250Connected = app::kTrue;
+  spectro::gZel250Connected = core::kTrue;
   ResetAdaptorCaches();
   gAdaptorConfigWord = 33 + 64;  // routing 2
   input(1, 10);
 
   // An HV of 0 is not protected.
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 0);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 0);
   EXPECT_FALSE(gHVProtectionActive[0]);
   EXPECT_TRUE(ReceivedWords(board.lineWrites()).empty());
   EXPECT_EQ(line(1).Value, "Satur.");
   EXPECT_EQ(line(2).Unit, "Diode");
   EXPECT_EQ(line(3).Unit, "Top");
 
-  gHighVoltage[0] = 600;
+  spectro::gHighVoltage[0] = 600;
   VoltmeterTick();
-  EXPECT_DOUBLE_EQ(gHighVoltage[0], 450);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 450);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)});
 
   // Not connected: the lines stay empty and nothing is read.
-  spectro::gZel250Connected = app::kFalse;
+  spectro::gZel250Connected = core::kFalse;
   board.clearLog();
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "");
@@ -230,19 +231,20 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
 }
 
 TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
-  app::gExternalDeviceInstalled = app::kTrue;
-  app::gPeltierInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
+  core::gPeltierInstalled = core::kTrue;
   gScopeSettings.Channels = {0, 1, 3, 4, 0};
   gScopeSettings.ChannelCount = 3;
   gScopeSettings.Mode1 = kSignalTransmittance;
   gScopeSettings.Mode2 = kSignalAbsorbance;
-  gChannelReferences.V0[1] = 4;
-  gChannelReferences.V0[2] = 0;  // no reference level: the absorbance cannot be computed
-  app::gMeterPhysicalUnits = app::kTrue;
+  spectro::gChannelReferences.V0[1] = 4;
+  spectro::gChannelReferences.V0[2] = 0;  // no reference level: the absorbance cannot be computed
+  core::gMeterPhysicalUnits = core::kTrue;
   start();
   input(1, 2.0);
   input(3, 1.0);
   input(4, (25 + 77.5) / 18.75);  // the Peltier probe at 25 °C
+  titrator::SetPeltierLaw();
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "50");
   EXPECT_EQ(line(1).Unit, "T(%) ");
@@ -279,9 +281,9 @@ class J810Meters : public spectro::SpectrometerServices {
 
 TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
-  app::gJ810Installed = app::kTrue;
-  spectro::gJ810Connected = app::kTrue;
-  app::gActiveWindowMode = graph::kKineticsWindow;
+  core::gJ810Installed = core::kTrue;
+  spectro::gJ810Connected = core::kTrue;
+  core::gActiveWindowMode = graph::kKineticsWindow;
   gScopeSettings.Mode1 = kSignalCD;
   active_VM();
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units
@@ -298,7 +300,7 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   EXPECT_EQ(line(3).Value, "1000");
 
   // Not while a serial command waits for its reply.
-  app::gSerialBusy = app::kTrue;
+  core::gSerialBusy = core::kTrue;
   j810.meters = {0, 0, 0};
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "12.35");

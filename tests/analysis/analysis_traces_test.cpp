@@ -14,7 +14,7 @@ namespace {
 graph::PlotExchange exchangeOf(std::int16_t fromMultiY) {
   graph::PlotExchange ex;
   for (int k : {2, 7}) {
-    graph::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
     d.X = {0, 1, 2};
     d.Y = {0, 5, 6};
     d.PointCount = 2;
@@ -32,7 +32,7 @@ graph::PlotExchange exchangeOf(std::int16_t fromMultiY) {
 TEST(TakePlotExchange, MarkersOfAMultiColumnFileAreSharedOthersCopied) {
   for (std::int16_t multi : {std::int16_t(-1), std::int16_t(0)}) {
     graph::PlotExchange ex = exchangeOf(multi);
-    graph::PlotSet set;
+    data::PlotSet set;
     AnalysisFields fields;
     TakePlotExchange(set, fields, ex);
     EXPECT_EQ(set.PlotCount, 2);
@@ -50,7 +50,7 @@ TEST(TakePlotExchange, MarkersOfAMultiColumnFileAreSharedOthersCopied) {
 
 TEST(TakePlotExchange, EmptiesTheExchangeItReads) {
   graph::gPlotExchange = exchangeOf(0);
-  graph::PlotSet set;
+  data::PlotSet set;
   AnalysisFields fields;
   TakePlotExchange(set, fields, graph::gPlotExchange);
   EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
@@ -65,7 +65,7 @@ TEST(MarkersFrame, ShownWhenExactlyOneListHasMarkers) {
     bool shown;
   };
   for (const Case c : {Case{0, 0, false}, Case{2, 0, true}, Case{0, 3, true}, Case{2, 3, false}}) {
-    graph::PlotSet set;
+    data::PlotSet set;
     set.ActiveSlot = 4;
     set.Slot[4].Markers.Count = c.own;
     AnalysisFields fields;

@@ -78,7 +78,7 @@ TEST_F(AnalysisSettingsTest, ListsUseTheDotOnly) {
   EXPECT_FLOAT_EQ(sim.NoiseAmpl, 0.25f);
   EXPECT_DOUBLE_EQ(sim.FormulaParam[3], 0.5);
 
-  app::gDecimalSeparator = ",";
+  core::gDecimalSeparator = ",";
   fit::gSimulationParams.XStep = 0.001f;
   fit::gSimulationParams.FormulaParam[1] = 2.5;
   app::WriteSimulationSettings();

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "ucn/ucn_state.h"
@@ -34,10 +34,10 @@ class ReadyWindow : public graph::GraphWindow {
 class AutorunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
-    ucn::gShotModeOn = kTrue;
-    ucn::gShotReady = kTrue;
+    ucn::gShotModeOn = core::kTrue;
+    ucn::gShotReady = core::kTrue;
     ucn::gUcnShotsLeft = 20;
     hooks.requestShot = [this] {
       shotTicks.push_back(tick);
@@ -45,20 +45,20 @@ class AutorunTest : public ::testing::Test {
     };
     hooks.stop = [this] {
       stopTicks.push_back(tick);
-      gAutorunOn = kFalse;
+      core::gAutorunOn = core::kFalse;
     };
     hooks.activeWindow = [this] { return active; };
     hooks.showShotsDone = [this](std::int32_t n) { shown = n; };
   }
   void TearDown() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
   }
 
   // Go, then the series on, as the frame does.
   void go(const char* repeat, const char* period, bool acqMode) {
     ASSERT_TRUE(AutorunGo(repeat, period, acqMode, " FXQTR V1.08").started);
-    gAutorunOn = kTrue;
+    core::gAutorunOn = core::kTrue;
   }
   void runTicks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -80,16 +80,16 @@ TEST_F(AutorunTest, TimeModeFiresAtItsPeriodAndStopsAfterItsCount) {
   runTicks(40);
   EXPECT_THAT(shotTicks, ElementsAre(1, 11, 21));
   EXPECT_THAT(stopTicks, ElementsAre(31));
-  EXPECT_EQ(gAutorunShotsDone, 3);
+  EXPECT_EQ(core::gAutorunShotsDone, 3);
   EXPECT_EQ(shown, 3);
-  EXPECT_EQ(gAutorunOn, kFalse);
+  EXPECT_EQ(core::gAutorunOn, core::kFalse);
 }
 
 TEST_F(AutorunTest, AControllerNotReadyDelaysTheShotAndThePeriodCountsFromIt) {
   go("2", "5", false);
-  ucn::gShotReady = kFalse;
+  ucn::gShotReady = core::kFalse;
   runTicks(3);  // due at tick 1, not ready
-  ucn::gShotReady = kTrue;
+  ucn::gShotReady = core::kTrue;
   runTicks(10);
   EXPECT_THAT(shotTicks, ElementsAre(4, 9));
 }
@@ -98,18 +98,18 @@ TEST_F(AutorunTest, OnlyShotsThatWereRequestedCount) {
   go("2", "1", false);
   requestGranted = false;  // Run asked for nothing (no shot left, a shot still running)
   runTicks(2);
-  EXPECT_EQ(gAutorunShotsDone, 0);
+  EXPECT_EQ(core::gAutorunShotsDone, 0);
   requestGranted = true;
   runTicks(3);
   EXPECT_THAT(shotTicks, ElementsAre(1, 2, 3, 4));
   EXPECT_THAT(stopTicks, ElementsAre(5));
-  EXPECT_EQ(gAutorunShotsDone, 2);
+  EXPECT_EQ(core::gAutorunShotsDone, 2);
 }
 
 TEST_F(AutorunTest, AcquisitionModeFiresWhenTheShotWindowIsReady) {
   ReadyWindow kinetics(graph::kKineticsWindow);
   active = &kinetics;
-  gActiveWindowMode = graph::kKineticsWindow;
+  core::gActiveWindowMode = graph::kKineticsWindow;
   go("2", "", true);
   kinetics.ready = false;
   runTicks(2);
@@ -124,7 +124,7 @@ TEST_F(AutorunTest, AcquisitionModeWithoutAShotWindowStopsWithAMessage) {
   for (graph::GraphWindow* window :
        {static_cast<graph::GraphWindow*>(&analysis), static_cast<graph::GraphWindow*>(nullptr)}) {
     active = window;
-    gActiveWindowMode = window ? graph::kAnalysisWindow : graph::kKineticsWindow;
+    core::gActiveWindowMode = window ? graph::kAnalysisWindow : graph::kKineticsWindow;
     stopTicks.clear();
     fxtest::MsgBoxAnswerer answers;
     go("5", "", true);
@@ -158,7 +158,7 @@ TEST_F(AutorunTest, GoRefusesWhatItCannotRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.repeat) + "/" + c.period);
     ucn::gUcnShotsLeft = c.shotsLeft;
-    gAutorunShotsDone = 7;
+    core::gAutorunShotsDone = 7;
     fxtest::MsgBoxAnswerer answers;
     const AutorunStart start = AutorunGo(c.repeat, c.period, c.acqMode, " FXQTR V1.08");
     EXPECT_EQ(start.started, c.warning == nullptr);
@@ -170,8 +170,8 @@ TEST_F(AutorunTest, GoRefusesWhatItCannotRun) {
       EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
     } else {
       EXPECT_TRUE(answers.shown().empty());
-      EXPECT_EQ(gAutorunShotsDone, 0);
-      EXPECT_EQ(gAutorunRepeat, 3);
+      EXPECT_EQ(core::gAutorunShotsDone, 0);
+      EXPECT_EQ(core::gAutorunRepeat, 3);
     }
   }
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "../acq/board_fixture.h"
-#include "app/app_state.h"
+#include "acq/acquired_block.h"
+#include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 
@@ -50,7 +51,7 @@ class BoardEventsTest : public fxtest::BoardFixture {
     EXPECT_EQ(ai.configure(), platform::kBoardOk);
     EXPECT_EQ(ai.start(), platform::kBoardOk);
   }
-  ~BoardEventsTest() override { gAcquisitionForm = nullptr; }
+  ~BoardEventsTest() override { core::gAcquisitionForm = nullptr; }
 
   BoardEventRouter router;
   RecordingWindow window;
@@ -78,7 +79,7 @@ TEST(BoardEventMessageTest, FirstLineByKindAndCodeThenContextAndDriverText) {
 }
 
 TEST_F(BoardEventsTest, DataBlocksReachTheOwnerAsTheyCome) {
-  gAcquisitionForm = &window;
+  core::gAcquisitionForm = &window;
   ASSERT_TRUE(board.deliverBlock());
   ASSERT_TRUE(board.deliverBlock());
   EXPECT_THAT(window.blocks,
@@ -87,7 +88,7 @@ TEST_F(BoardEventsTest, DataBlocksReachTheOwnerAsTheyCome) {
 }
 
 TEST_F(BoardEventsTest, ErrorsAndWarningsAreShownThenEndTheOwnersAcquisition) {
-  gAcquisitionForm = &window;
+  core::gAcquisitionForm = &window;
   fxtest::MsgBoxAnswerer answers;
   board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
   EXPECT_EQ(window.errors, 1);
@@ -118,9 +119,9 @@ TEST_F(BoardEventsTest, EventsWithoutAnOwnerAreDropped) {
 }
 
 TEST_F(BoardEventsTest, AnOwnerThatLetsGoWhileTheMessageIsShownIsNotCalled) {
-  gAcquisitionForm = &window;
+  core::gAcquisitionForm = &window;
   auto previous = platform::SetMsgHandler([](const platform::MsgRequest&) {
-    gAcquisitionForm = nullptr;  // the window closed meanwhile
+    core::gAcquisitionForm = nullptr;  // the window closed meanwhile
     return platform::MsgResult::Ok;
   });
   board.injectError(platform::kBoardOverrun, "Analog input acquisition");
@@ -129,7 +130,7 @@ TEST_F(BoardEventsTest, AnOwnerThatLetsGoWhileTheMessageIsShownIsNotCalled) {
 }
 
 TEST_F(BoardEventsTest, OnlyTheAttachedInputIsHeard) {
-  gAcquisitionForm = &window;
+  core::gAcquisitionForm = &window;
   router.attach(nullptr);
   ASSERT_TRUE(board.deliverBlock());
   EXPECT_TRUE(window.blocks.empty());

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -25,7 +25,7 @@
 namespace fxtest {
 
 inline void ResetAllSettingsState() {
-  app::ResetAppState();
+  core::ResetAppState();
   data::ResetDataState();
   graph::ResetGraphState();
   acq::ResetAcqState();
@@ -44,7 +44,7 @@ inline void LoadAllSettingsInOrder() {
   app::ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = 16769242;
   app::ReadDeviceSettings();
-  if (app::gExternalDeviceInstalled) app::ReadChannelModes();
+  if (core::gExternalDeviceInstalled) app::ReadChannelModes();
   app::ReadSimulationSettings();
   app::ReadImportTramselSettings();
 }
@@ -88,9 +88,9 @@ class CatalogueTest : public ::testing::Test {
   void restart() {
     ResetAllSettingsState();
     app::SetSettingsLocale(QLocale::c());
-    app::gSettingsFolder = dir.path().string();
-    app::gSystemSettingsPath = sys;
-    app::gProfilePath = prof;
+    core::gSettingsFolder = dir.path().string();
+    core::gSystemSettingsPath = sys;
+    core::gProfilePath = prof;
   }
   void TearDown() override {
     app::SetSettingsLocale(std::nullopt);

@@ -21,14 +21,14 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
   const auto& scope = acq::gScopeSettings;
   const auto& cd = acq::gCdCalibration;
   const auto& chart = chart::gChartSettings;
-  EXPECT_EQ(app::gUseBoard, 0);
-  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(core::gUseBoard, 0);
+  EXPECT_EQ(core::gInstalledDevices, 0);
   EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.m, 0.25);
   EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.n, 1);
   EXPECT_FLOAT_EQ(scan.AnisotropyCalibration, 1);
   EXPECT_DOUBLE_EQ(acq::gAnisotropyGFactor, 1);
-  EXPECT_EQ(app::gAutorunRepeat, 10);
-  EXPECT_EQ(app::gAutorunMode, 0);
+  EXPECT_EQ(core::gAutorunRepeat, 10);
+  EXPECT_EQ(core::gAutorunMode, 0);
   EXPECT_EQ(acq::gOffset10V, 0);
   EXPECT_EQ(cd.GainIndex, 1);
   EXPECT_DOUBLE_EQ(cd.Etalonnage, 1);
@@ -99,24 +99,24 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
 TEST_F(DeviceSettingsTest, InstalledDevicesMask) {
   writeProfile("[Install]\r\nUseBoard=-1\r\nDevices=36\r\n");
   app::ReadInstalledDevices();
-  EXPECT_EQ(app::gUseBoard, -1);
-  EXPECT_EQ(app::gZel200Installed, -1);
-  EXPECT_EQ(app::gExternalDeviceInstalled, -1);
-  EXPECT_EQ(app::gZel450Installed, 0);
-  EXPECT_EQ(app::gZel250Installed, 0);
-  EXPECT_EQ(app::gConductimeterInstalled, 0);
-  EXPECT_EQ(app::InstalledDevicesFromFlags(), 36);
+  EXPECT_EQ(core::gUseBoard, -1);
+  EXPECT_EQ(core::gZel200Installed, -1);
+  EXPECT_EQ(core::gExternalDeviceInstalled, -1);
+  EXPECT_EQ(core::gZel450Installed, 0);
+  EXPECT_EQ(core::gZel250Installed, 0);
+  EXPECT_EQ(core::gConductimeterInstalled, 0);
+  EXPECT_EQ(core::InstalledDevicesFromFlags(), 36);
 
   // Every bit decodes to its own flag and composes back.
   for (std::int32_t bit = 1; bit <= 256; bit <<= 1) {
-    app::SetInstalledDevices(bit);
-    EXPECT_EQ(app::InstalledDevicesFromFlags(), bit);
+    core::SetInstalledDevices(bit);
+    EXPECT_EQ(core::InstalledDevicesFromFlags(), bit);
   }
-  app::SetInstalledDevices(64 | 128 | 256);
-  EXPECT_EQ(app::gZel250Installed, -1);
-  EXPECT_EQ(app::gJ810Installed, -1);
-  EXPECT_EQ(app::gConductimeterInstalled, -1);
-  EXPECT_EQ(app::gPeltierInstalled, 0);
+  core::SetInstalledDevices(64 | 128 | 256);
+  EXPECT_EQ(core::gZel250Installed, -1);
+  EXPECT_EQ(core::gJ810Installed, -1);
+  EXPECT_EQ(core::gConductimeterInstalled, -1);
+  EXPECT_EQ(core::gPeltierInstalled, 0);
 
   app::WriteInstalledDevices();
   EXPECT_EQ(profile(), "[Install]\r\nUseBoard=-1\r\nDevices=448\r\n");
@@ -228,8 +228,8 @@ TEST_F(DeviceSettingsTest, WriterFollowsTheInstalledInstruments) {
             "[ZEL-250]\r\nExcitation slit=3\r\nExcitation wavelength=1\r\n"
             "Emission wavelength=1\r\n[AutoRun]\r\nRepeat=10\r\nMode=0\r\n");
 
-  app::gBoardPresent = -1;
-  app::SetInstalledDevices(app::kJ810Device);
+  core::gBoardPresent = -1;
+  core::SetInstalledDevices(core::kJ810Device);
   spectro::gScanSettings.CDGain = 200;
   acq::gZel250Settings.Offset10VChart = -1;
   app::WriteDeviceSettings();
@@ -332,7 +332,7 @@ TEST_F(DeviceSettingsTest, MotorSettings) {
   EXPECT_EQ(fxtest::ReadBytes(sys),
             "[Spectrometer]\r\nUseEmissionMonochromator=-1\r\nSpeedmotor=12\r\n"
             "WavelengthByStep=1.0\r\n");
-  app::gDecimalSeparator = ",";
+  core::gDecimalSeparator = ",";
   spectro::gWavelengthStep = 0.5f;
   app::WriteMotorSettings();
   EXPECT_NE(fxtest::ReadBytes(sys).find("WavelengthByStep=0,5\r\n"), std::string::npos);

@@ -141,7 +141,7 @@ TEST_F(FileSettingsTest, LineBreakInAPathCannotAddAKey) {
   app::WriteFileSettings();
   EXPECT_EQ(fxtest::ReadBytes(prof).find("\nDevices=255"), std::string::npos);
   app::ReadInstalledDevices();
-  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(core::gInstalledDevices, 0);
 }
 
 TEST_F(FileSettingsTest, DecimalSeparatorOfTheLocale) {
@@ -150,7 +150,7 @@ TEST_F(FileSettingsTest, DecimalSeparatorOfTheLocale) {
   EXPECT_STREQ(app::DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), ".");
   app::SetSettingsLocale(QLocale(QLocale::French, QLocale::France));
   app::ReadFileSettings();
-  EXPECT_EQ(app::gDecimalSeparator, ",");
+  EXPECT_EQ(core::gDecimalSeparator, ",");
 }
 
 TEST_F(FileSettingsTest, TemporaryFolderIsPrivateUnderTheSystemOne) {

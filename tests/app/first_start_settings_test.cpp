@@ -53,19 +53,19 @@ TEST_F(FirstStartTest, ReadingBackGivesTheSameValues) {
   EXPECT_EQ(data::gTempFiles.ClearAtExit, -1);
 
   fxtest::TempDir other;
-  app::gSystemSettingsPath = other.file("fxsys.ini");
-  app::gProfilePath = other.file("fluxora.ini");
+  core::gSystemSettingsPath = other.file("fxsys.ini");
+  core::gProfilePath = other.file("fluxora.ini");
   fxtest::SaveFirstStartSettingsInOrder();
-  EXPECT_EQ(fxtest::ReadBytes(app::gSystemSettingsPath), firstSys);
-  EXPECT_EQ(fxtest::ReadBytes(app::gProfilePath), firstProf);
+  EXPECT_EQ(fxtest::ReadBytes(core::gSystemSettingsPath), firstSys);
+  EXPECT_EQ(fxtest::ReadBytes(core::gProfilePath), firstProf);
 }
 
 // Values other than the defaults, in every section, survive a save and a new start.
 TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
   fxtest::LoadAllSettingsInOrder();
-  app::SetInstalledDevices(app::kZel250Device | app::kStoppedFlowDevice);
-  app::gUseBoard = -1;
-  app::gBoardPresent = -1;
+  core::SetInstalledDevices(core::kZel250Device | core::kStoppedFlowDevice);
+  core::gUseBoard = -1;
+  core::gBoardPresent = -1;
   data::gFilePath = "/data/run 1";
   data::gSavePlus.Counter = 12;
   data::gLastFiles[1] = "/data/run 1/a.fxa";
@@ -87,14 +87,14 @@ TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
   io::gTramselImportSettings.WaveStart = 280;
   fit::gSimulationParams.Model = 'o';
   fit::gSimulationParams.Order2C = 2.5f;
-  app::gAutorunRepeat = 3;
+  core::gAutorunRepeat = 3;
   fxtest::SaveFirstStartSettingsInOrder();
   const std::string firstSys = fxtest::ReadBytes(sys);
   const std::string firstProf = fxtest::ReadBytes(prof);
 
   restart();
   fxtest::LoadAllSettingsInOrder();
-  EXPECT_EQ(app::gZel250Installed, -1);
+  EXPECT_EQ(core::gZel250Installed, -1);
   EXPECT_EQ(data::gFilePath, "/data/run 1");
   EXPECT_EQ(data::gSavePlus.Counter, 12);
   EXPECT_EQ(graph::gTraceColors[3], 42);
@@ -108,16 +108,16 @@ TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
   EXPECT_EQ(chart::gChartSettings.RunTime, 3600);
   EXPECT_EQ(fit::gSimulationParams.Model, 'o');
   EXPECT_FLOAT_EQ(fit::gSimulationParams.Order2C, 2.5f);
-  EXPECT_EQ(app::gAutorunRepeat, 3);
+  EXPECT_EQ(core::gAutorunRepeat, 3);
 
   spectro::gScanSettings.Mode = 2;
-  app::gBoardPresent = -1;
+  core::gBoardPresent = -1;
   fxtest::TempDir other;
-  app::gSystemSettingsPath = other.file("fxsys.ini");
-  app::gProfilePath = other.file("fluxora.ini");
+  core::gSystemSettingsPath = other.file("fxsys.ini");
+  core::gProfilePath = other.file("fluxora.ini");
   fxtest::SaveFirstStartSettingsInOrder();
-  EXPECT_EQ(fxtest::ReadBytes(app::gSystemSettingsPath), firstSys);
-  EXPECT_EQ(fxtest::ReadBytes(app::gProfilePath), firstProf);
+  EXPECT_EQ(fxtest::ReadBytes(core::gSystemSettingsPath), firstSys);
+  EXPECT_EQ(fxtest::ReadBytes(core::gProfilePath), firstProf);
 }
 
 // Numbers follow the locale's decimal mark, except the Simulation lists, and read back under
@@ -125,7 +125,7 @@ TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
 TEST_F(FirstStartTest, DecimalCommaLocale) {
   app::SetSettingsLocale(QLocale(QLocale::French, QLocale::France));
   fxtest::LoadAllSettingsInOrder();
-  EXPECT_EQ(app::gDecimalSeparator, ",");
+  EXPECT_EQ(core::gDecimalSeparator, ",");
   fxtest::SaveFirstStartSettingsInOrder();
 
   const std::string s = fxtest::ReadBytes(sys);

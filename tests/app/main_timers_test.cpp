@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "../acq/board_fixture.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "spectro/spectro_state.h"
 
@@ -17,17 +17,17 @@ namespace {
 using namespace app;
 
 TEST(TickCountdownTest, EachCountdownReachesZeroAfterItsTicksAndStaysThere) {
-  ResetAppState();
-  gTickCountdown1 = 5;
-  gTickCountdown2 = 1;
-  gTickCountdown3 = -2;
+  core::ResetAppState();
+  core::gTickCountdown1 = 5;
+  core::gTickCountdown2 = 1;
+  core::gTickCountdown3 = -2;
   for (int tick = 1; tick <= 5; ++tick) CountDownTicks();
-  EXPECT_EQ(gTickCountdown1, 0);
-  EXPECT_EQ(gTickCountdown2, 0);
-  EXPECT_EQ(gTickCountdown3, -2);
+  EXPECT_EQ(core::gTickCountdown1, 0);
+  EXPECT_EQ(core::gTickCountdown2, 0);
+  EXPECT_EQ(core::gTickCountdown3, -2);
   CountDownTicks();
-  EXPECT_EQ(gTickCountdown1, 0);
-  ResetAppState();
+  EXPECT_EQ(core::gTickCountdown1, 0);
+  core::ResetAppState();
 }
 
 class ToolTimerTest : public fxtest::BoardFixture {
@@ -65,12 +65,12 @@ TEST_F(ToolTimerTest, DetectionReadsTheThreeSetsAndStopsAfterTheThird) {
     counter.setSetting(kCounterSourceSetting, kDek450Set1Source);
     counter.configure();
     counter.start();
-    gToolTimerStep = 0;
+    core::gToolTimerStep = 0;
     StartToolTimer(kToolDetectDekSets, 100);
     ASSERT_TRUE(tool.Timertool.isActive());
 
     for (int tick = 0; tick < 3; ++tick) tool.Timertool_Timer();
-    EXPECT_EQ(gToolTimerStep, 3);
+    EXPECT_EQ(core::gToolTimerStep, 3);
     EXPECT_FALSE(tool.Timertool.isActive());
     EXPECT_EQ(spectro::gDekSetPresent.Dek450OnSet1, c.expect450Set1);
     EXPECT_EQ(spectro::gDekSetPresent.Dek250OnSet1, c.expect250Set1);
@@ -85,42 +85,42 @@ TEST_F(ToolTimerTest, DetectionReadsTheThreeSetsAndStopsAfterTheThird) {
 TEST_F(ToolTimerTest, AReadingTheBoardCannotMakeFindsNoDetectorSet) {
   board.setCounterSourceCount(kDek450Set1Source, 0);
   board.failOn("counter.read", platform::kBoardBadCounter);
-  gToolTimerStep = 0;
-  gToolTimerMode = kToolDetectDekSets;
+  core::gToolTimerStep = 0;
+  core::gToolTimerMode = kToolDetectDekSets;
   tool.Timertool_Timer();
   EXPECT_EQ(spectro::gDekSetPresent.Dek450OnSet1, 0);
-  EXPECT_EQ(gToolTimerStep, 1);
+  EXPECT_EQ(core::gToolTimerStep, 1);
 }
 
 TEST_F(ToolTimerTest, WaitModesSetTheirFlagOnceAndTheMeasureModeSendsItsCommandOnce) {
   int measurements = 0;
   tool.setJ810Measurement([&] { ++measurements; });
   for (std::int16_t mode : {kToolDriverWait, kToolSettleWait}) {
-    gToolTimerElapsed = kFalse;
+    core::gToolTimerElapsed = core::kFalse;
     StartToolTimer(mode, 50);
     tool.Timertool_Timer();
-    EXPECT_EQ(gToolTimerElapsed, kTrue) << mode;
+    EXPECT_EQ(core::gToolTimerElapsed, core::kTrue) << mode;
     EXPECT_FALSE(tool.Timertool.isActive()) << mode;
   }
-  gToolTimerElapsed = kFalse;
+  core::gToolTimerElapsed = core::kFalse;
   StartToolTimer(kToolJ810Measure, 100);
   tool.Timertool_Timer();
   EXPECT_EQ(measurements, 1);
-  EXPECT_EQ(gToolTimerElapsed, kFalse);
+  EXPECT_EQ(core::gToolTimerElapsed, core::kFalse);
   EXPECT_FALSE(tool.Timertool.isActive());
 
   StartToolTimer(9, 100);  // no such mode: nothing happens
   tool.Timertool_Timer();
   EXPECT_EQ(measurements, 1);
-  EXPECT_EQ(gToolTimerElapsed, kFalse);
+  EXPECT_EQ(core::gToolTimerElapsed, core::kFalse);
 }
 
 TEST_F(ToolTimerTest, AWaitEndsWithTheTickOrAtItsDeadline) {
   EXPECT_TRUE(WaitToolTimer(kToolSettleWait, 30));
-  EXPECT_EQ(gToolTimerElapsed, kTrue);
+  EXPECT_EQ(core::gToolTimerElapsed, core::kTrue);
 
   // A tick that never comes (the mode is changed under the wait): the wait gives up.
-  QTimer::singleShot(5, [] { gToolTimerMode = 0; });
+  QTimer::singleShot(5, [] { core::gToolTimerMode = 0; });
   EXPECT_FALSE(WaitToolTimer(kToolDriverWait, 20));
   EXPECT_FALSE(tool.Timertool.isActive());
 }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
@@ -24,30 +24,30 @@ class ProfilesTest : public ::testing::Test {
   std::function<void()> previousBeep;
 
   void SetUp() override {
-    gSettingsFolder = dir.path().string();
-    gSystemSettingsPath = gSettingsFolder + "/fxsys.ini";
-    gProfileName = "fluxora.ini";
-    gProfilePath = gSettingsFolder + "/fluxora.ini";
+    core::gSettingsFolder = dir.path().string();
+    core::gSystemSettingsPath = core::gSettingsFolder + "/fxsys.ini";
+    core::gProfileName = "fluxora.ini";
+    core::gProfilePath = core::gSettingsFolder + "/fluxora.ini";
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
   }
   void TearDown() override {
     platform::SetBeepHandler(previousBeep);
-    ResetAppState();
+    core::ResetAppState();
   }
 
-  void writeSystem(const std::string& body) { fxtest::WriteBytes(gSystemSettingsPath, body); }
+  void writeSystem(const std::string& body) { fxtest::WriteBytes(core::gSystemSettingsPath, body); }
   std::string key(const std::string& k) {
     std::string out;
-    platform::GetPrivateProfileString("Fluxora", k, "<missing>", out, gSystemSettingsPath);
+    platform::GetPrivateProfileString("Fluxora", k, "<missing>", out, core::gSystemSettingsPath);
     return out;
   }
   std::vector<std::string> list() {
-    return std::vector<std::string>(gProfileList.begin() + 1, gProfileList.end());
+    return std::vector<std::string>(core::gProfileList.begin() + 1, core::gProfileList.end());
   }
   void setList(std::vector<std::string> names) {
-    gProfileList.assign(1, "");
-    gProfileList.insert(gProfileList.end(), names.begin(), names.end());
-    gProfileCount = static_cast<std::int16_t>(names.size());
+    core::gProfileList.assign(1, "");
+    core::gProfileList.insert(core::gProfileList.end(), names.begin(), names.end());
+    core::gProfileCount = static_cast<std::int16_t>(names.size());
   }
 };
 
@@ -75,7 +75,7 @@ TEST_F(ProfilesTest, ReadKeepsOnlyUsableEntries) {
       "../../evil.ini, sub/p.ini, lab-2.ini\r\n");
   ReadProfileList();
   EXPECT_THAT(list(), ElementsAre("abc.ini", "lab-2.ini"));
-  EXPECT_EQ(gProfileCount, 2);
+  EXPECT_EQ(core::gProfileCount, 2);
 }
 
 TEST_F(ProfilesTest, PiecesJoinWithoutSeparatorAndStopAtTheFirstEmptyKey) {
@@ -123,6 +123,28 @@ TEST_F(ProfilesTest, WriteCutsAt254AndRoundTrips) {
   EXPECT_EQ(list(), names);
 }
 
+TEST_F(ProfilesTest, EveryNameComesBackWhereverTheListIsCut) {
+  // 23 names of 13 characters: the first cut falls just after a comma.
+  const auto names = namesOfLength(23, 13);
+  setList(names);
+  WriteProfileList();
+  for (const char* k : {"LastIniFiles0", "LastIniFiles1"}) {
+    const std::string piece = key(k);
+    EXPECT_NE(piece.front(), ' ') << k;
+    EXPECT_NE(piece.back(), ' ') << k;
+  }
+  ReadProfileList();
+  EXPECT_EQ(list(), names);
+
+  // Lists written by a cut next to the blank, which the reader's trimming took away.
+  for (const char* stored : {"LastIniFiles0=aa.ini, bb.ini,\r\nLastIniFiles1=cc.ini\r\n",
+                             "LastIniFiles0=aa.ini, bb.ini, \r\nLastIniFiles1=cc.ini\r\n"}) {
+    writeSystem(std::string("[Fluxora]\r\n") + stored);
+    ReadProfileList();
+    EXPECT_THAT(list(), ElementsAre("aa.ini", "bb.ini", "cc.ini")) << stored;
+  }
+}
+
 TEST_F(ProfilesTest, AShorterListLeavesNoStaleKeys) {
   setList(namesOfLength(80, 9));  // three pieces
   WriteProfileList();
@@ -139,8 +161,8 @@ TEST_F(ProfilesTest, ChoosingAnotherProfileSwapsItWithTheCurrentOne) {
   setList({"anna.ini", "bob.ini"});
   EXPECT_THAT(ProfileChooserItems(), ElementsAre("fluxora", "anna", "bob"));
   AcceptChosenProfile("bob");
-  EXPECT_EQ(gProfileName, "bob.ini");
-  EXPECT_EQ(gProfilePath, gSettingsFolder + "/bob.ini");
+  EXPECT_EQ(core::gProfileName, "bob.ini");
+  EXPECT_EQ(core::gProfilePath, core::gSettingsFolder + "/bob.ini");
   EXPECT_THAT(list(), ElementsAre("anna.ini", "fluxora.ini"));
   EXPECT_EQ(key("IniFile"), "bob.ini");
   EXPECT_EQ(key("LastIniFiles0"), "anna.ini, fluxora.ini");
@@ -149,13 +171,13 @@ TEST_F(ProfilesTest, ChoosingAnotherProfileSwapsItWithTheCurrentOne) {
 TEST_F(ProfilesTest, KeepingTheCurrentProfileWritesNothing) {
   setList({"anna.ini"});
   AcceptChosenProfile("fluxora");
-  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
-  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+  EXPECT_EQ(core::gProfilePath, core::gSettingsFolder + "/fluxora.ini");
+  EXPECT_FALSE(std::filesystem::exists(core::gSystemSettingsPath));
 }
 
 TEST_F(ProfilesTest, DeleteRules) {
-  fxtest::WriteBytes(gSettingsFolder + "/anna.ini", "[Files]\r\n");
-  fxtest::WriteBytes(gSettingsFolder + "/bob.ini", "[Files]\r\n");
+  fxtest::WriteBytes(core::gSettingsFolder + "/anna.ini", "[Files]\r\n");
+  fxtest::WriteBytes(core::gSettingsFolder + "/bob.ini", "[Files]\r\n");
   setList({"anna.ini", "bob.ini"});
   {
     fxtest::MsgBoxAnswerer answers;
@@ -166,26 +188,26 @@ TEST_F(ProfilesTest, DeleteRules) {
     fxtest::MsgBoxAnswerer answers({MsgResult::No});
     EXPECT_FALSE(DeleteProfile("anna"));
     EXPECT_THAT(answers.texts(), ElementsAre("Do you really want to delete  anna  profile ?"));
-    EXPECT_TRUE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+    EXPECT_TRUE(std::filesystem::exists(core::gSettingsFolder + "/anna.ini"));
   }
   {
     fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
     EXPECT_TRUE(DeleteProfile("anna"));
-    EXPECT_FALSE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+    EXPECT_FALSE(std::filesystem::exists(core::gSettingsFolder + "/anna.ini"));
     EXPECT_THAT(list(), ElementsAre("bob.ini"));
     EXPECT_EQ(key("LastIniFiles0"), "bob.ini");
   }
 }
 
 TEST_F(ProfilesTest, DeletingTheCurrentProfileMakesTheFirstEntryCurrent) {
-  gProfileName = "anna.ini";
-  fxtest::WriteBytes(gSettingsFolder + "/anna.ini", "[Files]\r\n");
+  core::gProfileName = "anna.ini";
+  fxtest::WriteBytes(core::gSettingsFolder + "/anna.ini", "[Files]\r\n");
   setList({"fluxora.ini", "bob.ini"});
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
   EXPECT_TRUE(DeleteProfile("anna"));
-  EXPECT_EQ(gProfileName, "fluxora.ini");
+  EXPECT_EQ(core::gProfileName, "fluxora.ini");
   EXPECT_THAT(list(), ElementsAre("bob.ini"));
-  EXPECT_FALSE(std::filesystem::exists(gSettingsFolder + "/anna.ini"));
+  EXPECT_FALSE(std::filesystem::exists(core::gSettingsFolder + "/anna.ini"));
   EXPECT_EQ(key("IniFile"), "fluxora.ini");
 }
 
@@ -193,16 +215,16 @@ TEST_F(ProfilesTest, DeleteWithNoOtherProfileAsksThenDoesNothing) {
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
   EXPECT_FALSE(DeleteProfile("anna"));
   EXPECT_EQ(answers.shown().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+  EXPECT_FALSE(std::filesystem::exists(core::gSystemSettingsPath));
 }
 
 TEST_F(ProfilesTest, NewProfileCopiesTheCurrentOneAndBecomesCurrent) {
-  fxtest::WriteBytes(gProfilePath, "[Files]\r\nFilePath=/data\r\n");
+  fxtest::WriteBytes(core::gProfilePath, "[Files]\r\nFilePath=/data\r\n");
   setList({"anna.ini"});
   EXPECT_TRUE(CreateProfile("lab2", " Create new user's profile"));
-  EXPECT_EQ(gProfileName, "lab2.ini");
-  EXPECT_EQ(gProfilePath, gSettingsFolder + "/lab2.ini");
-  EXPECT_EQ(fxtest::ReadBytes(gProfilePath), "[Files]\r\nFilePath=/data\r\n");
+  EXPECT_EQ(core::gProfileName, "lab2.ini");
+  EXPECT_EQ(core::gProfilePath, core::gSettingsFolder + "/lab2.ini");
+  EXPECT_EQ(fxtest::ReadBytes(core::gProfilePath), "[Files]\r\nFilePath=/data\r\n");
   EXPECT_THAT(list(), ElementsAre("anna.ini", "fluxora.ini"));
   EXPECT_EQ(key("IniFile"), "lab2.ini");
 }
@@ -230,12 +252,12 @@ TEST_F(ProfilesTest, NewProfileRefusals) {
     EXPECT_FALSE(CreateProfile("../x", "t"));
     EXPECT_TRUE(answers.shown().empty());
   }
-  EXPECT_FALSE(std::filesystem::exists(gSystemSettingsPath));
+  EXPECT_FALSE(std::filesystem::exists(core::gSystemSettingsPath));
 }
 
 TEST_F(ProfilesTest, OverwriteQuestionForAFileThatIsNotListed) {
-  fxtest::WriteBytes(gProfilePath, "new");
-  fxtest::WriteBytes(gSettingsFolder + "/Anna.ini", "old");
+  fxtest::WriteBytes(core::gProfilePath, "new");
+  fxtest::WriteBytes(core::gSettingsFolder + "/Anna.ini", "old");
   setList({"anna.ini"});
   {
     fxtest::MsgBoxAnswerer answers({MsgResult::No});
@@ -244,11 +266,11 @@ TEST_F(ProfilesTest, OverwriteQuestionForAFileThatIsNotListed) {
         answers.texts(),
         ElementsAre("Anna.ini file already exists.\r\nDo you really want to overwrite it ?"));
     EXPECT_EQ(answers.shown()[0].title, " Warning");
-    EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/Anna.ini"), "old");
+    EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder + "/Anna.ini"), "old");
   }
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
   EXPECT_TRUE(CreateProfile("Anna", "t"));
-  EXPECT_EQ(fxtest::ReadBytes(gSettingsFolder + "/Anna.ini"), "new");
+  EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder + "/Anna.ini"), "new");
 }
 
 }  // namespace

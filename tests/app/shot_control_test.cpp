@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/main_timers.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "ucn/ucn_state.h"
@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
@@ -36,7 +36,7 @@ class ShotControlTest : public ::testing::Test {
     countdowns.start();
   }
   void TearDown() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
   }
 
@@ -53,7 +53,7 @@ TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
     bool requested;
   };
   for (const Case& c : {Case{5, 0, true}, Case{0, 0, false}, Case{5, -1, false}}) {
-    ucn::gUcnAutoMode = kTrue;  // the sequence is armed: no download
+    ucn::gUcnAutoMode = core::kTrue;  // the sequence is armed: no download
     ucn::gUcnStartRequest = 0;
     ucn::gUcnShotsLeft = c.shotsLeft;
     ucn::gUcnRunning = c.running;
@@ -69,12 +69,12 @@ TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
 TEST_F(ShotControlTest, RunWaitsForTheDownloadThenAsksForTheShot) {
   ucn::gUcnShotsLeft = 5;
   QTimer::singleShot(30, [] {
-    EXPECT_EQ(gRunLoadPending, kTrue);
-    ucn::gUcnDownloadRequest = kFalse;  // the poll has downloaded the program
+    EXPECT_EQ(core::gRunLoadPending, core::kTrue);
+    ucn::gUcnDownloadRequest = core::kFalse;  // the poll has downloaded the program
   });
   EXPECT_TRUE(RunShot(view));
-  EXPECT_EQ(ucn::gUcnStartRequest, kTrue);
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015"));
 }
 
@@ -87,8 +87,8 @@ TEST_F(ShotControlTest, StopEndsTheDownloadWaitAndNoShotFollows) {
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(ucn::gUcnStartRequest, 0);
   EXPECT_EQ(ucn::gUcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
 }
 
@@ -98,7 +98,7 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   EXPECT_FALSE(RunShot(view, 100));
   EXPECT_EQ(ucn::gUcnStartRequest, 0);
   EXPECT_EQ(ucn::gUcnDownloadRequest, 0);  // the poll will not download it later
-  EXPECT_EQ(gRunLoadPending, kFalse);
+  EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(focuses, 1);
@@ -106,10 +106,10 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
 
 TEST_F(ShotControlTest, StopAsksTheRunningShotToStop) {
   ucn::gUcnShotsLeft = 3;
-  ucn::gUcnRunning = kTrue;
+  ucn::gUcnRunning = core::kTrue;
   StopShot(view);
-  EXPECT_EQ(ucn::gUcnStopRequest, kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
+  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
   EXPECT_TRUE(statuses.empty());  // nothing was loading
 }
 

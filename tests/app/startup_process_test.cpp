@@ -61,11 +61,12 @@ TEST_F(ProgramRun, FirstStartCreatesTheSettingsAndEnds) {
   EXPECT_FALSE(lockHeld());
 }
 
-TEST_F(ProgramRun, ProfileWrittenAtExitWhenTheFolderIsEmpty) {
+TEST_F(ProgramRun, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
+  // A first start cut short after the folder was made.
   fs::create_directory(dir.file("FXSYS"));
   auto p = start(1500);
   finish(*p);
-  EXPECT_FALSE(fs::exists(settings("fxsys.ini")));
+  EXPECT_THAT(fxtest::ReadBytes(settings("fxsys.ini")), HasSubstr("[AnisotropySP]"));
   EXPECT_THAT(fxtest::ReadBytes(settings("fluxora.ini")), HasSubstr("Software=1.08"));
 }
 

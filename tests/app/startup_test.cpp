@@ -6,11 +6,15 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSysInfo>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/app_state.h"
+#include "core_app.h"
 #include "graph/graph_state.h"
+#include "plain_user.h"
 #include "test_paths.h"
 
 namespace {
@@ -47,13 +51,13 @@ TEST(StartupTest, EastAsianLocales) {
 TEST(StartupTest, SettingsPathsAndFirstStart) {
   fxtest::TempDir dir;
   SetSettingsPaths(dir.path().string());
-  EXPECT_EQ(gSettingsFolder, dir.path().string() + "/FXSYS");
-  EXPECT_EQ(gSystemSettingsPath, gSettingsFolder + "/fxsys.ini");
-  EXPECT_EQ(gUcnSettingsPath, gSettingsFolder + "/fxucn.ini");
+  EXPECT_EQ(core::gSettingsFolder, dir.path().string() + "/FXSYS");
+  EXPECT_EQ(core::gSystemSettingsPath, core::gSettingsFolder + "/fxsys.ini");
+  EXPECT_EQ(core::gUcnSettingsPath, core::gSettingsFolder + "/fxucn.ini");
   EXPECT_TRUE(IsFirstStart());
-  std::filesystem::create_directory(gSettingsFolder);
+  std::filesystem::create_directory(core::gSettingsFolder);
   EXPECT_FALSE(IsFirstStart());  // the folder alone decides, even when it is empty
-  ResetAppState();
+  core::ResetAppState();
 }
 
 TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
@@ -79,6 +83,7 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
 
 TEST(StartupTest, ControllerPollWait) {
   using Clock = std::chrono::steady_clock;
+  fxtest::ScopedCoreApp app;
   std::int16_t busy = 0;
   EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
   busy = -1;
@@ -86,7 +91,13 @@ TEST(StartupTest, ControllerPollWait) {
   auto start = Clock::now();
   EXPECT_FALSE(WaitForControllerPoll(busy, true, 30));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  // Otherwise the wait ends on its time-out.
+  // A poll that finishes on this thread ends the wait as soon as it has.
+  QTimer::singleShot(50, [&] { busy = 0; });
+  start = Clock::now();
+  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // A poll that never finishes: the wait ends on its time-out.
+  busy = -1;
   start = Clock::now();
   EXPECT_TRUE(WaitForControllerPoll(busy, false, 1));
   const auto waited = Clock::now() - start;
@@ -101,7 +112,13 @@ TEST(StartupTest, InstanceLock) {
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
   first.lock.reset();
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
-  EXPECT_EQ(AcquireInstanceLock(dir.file("missing")).state, InstanceLock::State::Unavailable);
+  // No lock can be made: nobody can tell whether another instance runs, and the text says why.
+  for (const std::string& folder : {dir.file("missing"), std::string()}) {
+    const InstanceLock none = AcquireInstanceLock(folder);
+    EXPECT_EQ(none.state, InstanceLock::State::Unavailable) << folder;
+    EXPECT_THAT(InstanceCheckFailedText(none),
+                ::testing::HasSubstr(folder.empty() ? "temporary folder" : folder));
+  }
 }
 
 TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
@@ -133,34 +150,111 @@ class StartupFirstRunTest : public ::testing::Test {
  protected:
   fxtest::TempDir dir;
   void SetUp() override { SetSettingsPaths(dir.path().string()); }
-  void TearDown() override { ResetAppState(); }
+  void TearDown() override { core::ResetAppState(); }
 };
 
 TEST_F(StartupFirstRunTest, WritesTheCalibrationsAndTheDefaultProfileOnly) {
-  ASSERT_TRUE(RunFirstStart());
-  EXPECT_EQ(gProfilePath, gSettingsFolder + "/fluxora.ini");
-  const std::string system = fxtest::ReadBytes(gSystemSettingsPath);
+  const SettingsFolderOutcome out = PrepareSettingsFolder();
+  ASSERT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+  EXPECT_TRUE(out.unwritten.empty());
+  EXPECT_EQ(SettingsFolderReport(out), "");
+  EXPECT_EQ(core::gProfilePath, core::gSettingsFolder + "/fluxora.ini");
+  const std::string system = fxtest::ReadBytes(core::gSystemSettingsPath);
   EXPECT_THAT(system, ::testing::HasSubstr("[AnisotropySP]"));
   EXPECT_THAT(system, ::testing::HasSubstr("DeltaSteps0="));
   // Neither the current profile nor the list: they are written when the profile changes.
   EXPECT_THAT(system, ::testing::Not(::testing::HasSubstr("IniFile")));
-  const std::string profile = fxtest::ReadBytes(gProfilePath);
+  const std::string profile = fxtest::ReadBytes(core::gProfilePath);
   for (const char* section : {"[Install]", "[Files]", "[Colors]", "[Version]", "[Scope]"}) {
     EXPECT_THAT(profile, ::testing::HasSubstr(section));
   }
-  EXPECT_FALSE(std::filesystem::exists(gUcnSettingsPath));
+  EXPECT_FALSE(std::filesystem::exists(core::gUcnSettingsPath));
 }
 
-TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMade) {
+TEST_F(StartupFirstRunTest, AStartCutShortIsCompletedAndWhatIsThereIsKept) {
+  // The files as a complete first start leaves them.
+  ASSERT_EQ(PrepareSettingsFolder().folder, SettingsFolderOutcome::Folder::Ready);
+  const std::string system = fxtest::ReadBytes(core::gSystemSettingsPath);
+  const std::string profile = fxtest::ReadBytes(core::gSettingsFolder + "/fluxora.ini");
+  const std::string mine = "[Fluxora]\r\nIniFile=anna.ini\r\n";
+  struct Case {
+    const char* name;
+    bool systemThere, profileThere;
+    bool chosen = false;  // fxsys.ini names a profile
+  };
+  const Case cases[] = {
+      {"cut after the folder was made", false, false},
+      {"cut before the profile", true, false},
+      {"profile there, fxsys.ini not", false, true},
+      {"nothing missing", true, true},
+      {"a profile chosen: its file is written at exit", true, false, true},
+  };
+  const std::string calibrationsOnly = "[AnisotropySP]\r\nDeltaSteps0=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = c.chosen ? mine : calibrationsOnly;
+    std::filesystem::remove_all(core::gSettingsFolder);
+    std::filesystem::create_directory(core::gSettingsFolder);
+    if (c.systemThere) fxtest::WriteBytes(core::gSystemSettingsPath, stored);
+    if (c.profileThere) fxtest::WriteBytes(core::gSettingsFolder + "/fluxora.ini", "[Files]\r\n");
+    const SettingsFolderOutcome out = PrepareSettingsFolder();
+    EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+    EXPECT_TRUE(out.unwritten.empty());
+    EXPECT_EQ(fxtest::ReadBytes(core::gSystemSettingsPath), c.systemThere ? stored : system);
+    if (c.chosen) {
+      EXPECT_FALSE(std::filesystem::exists(core::gSettingsFolder + "/fluxora.ini"));
+    } else {
+      EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder + "/fluxora.ini"),
+                c.profileThere ? "[Files]\r\n" : profile);
+    }
+  }
+}
+
+TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) {
   SetSettingsPaths(dir.file("missing/deeper"));
-  EXPECT_FALSE(RunFirstStart());
+  SettingsFolderOutcome out = PrepareSettingsFolder();
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::CannotCreate);
+  EXPECT_THAT(SettingsFolderReport(out),
+              ::testing::HasSubstr("Impossible to create the settings folder"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+  SetSettingsPaths(dir.path().string());
+  fxtest::WriteBytes(core::gSettingsFolder, "not a folder");
+  out = PrepareSettingsFolder();
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::NotAFolder);
+  EXPECT_THAT(SettingsFolderReport(out), ::testing::HasSubstr(core::gSettingsFolder + " is a file"));
+  EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder), "not a folder");
+}
+
+TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
+  // The folders are open to read only, to their owner too (and root is left).
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  fs::create_directory(core::gSettingsFolder);
+  fs::permissions(dir.path(), readOnly);
+  fs::permissions(core::gSettingsFolder, readOnly);
+  SettingsFolderOutcome out;
+  {
+    fxtest::AsPlainUser user;
+    out = PrepareSettingsFolder();
+  }
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(core::gSettingsFolder, fs::perms::owner_all);
+  EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
+  EXPECT_EQ(out.unwritten,
+            (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini", core::gSystemSettingsPath}));
+  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " + core::gSettingsFolder +
+                                           "/fluxora.ini, " + core::gSystemSettingsPath);
+  EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 }
 
 TEST_F(StartupFirstRunTest, AGraphColourOfZeroBecomesLightBlue) {
-  std::filesystem::create_directory(gSettingsFolder);
-  gProfilePath = gSettingsFolder + "/fluxora.ini";
-  fxtest::WriteBytes(gProfilePath, "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
+  std::filesystem::create_directory(core::gSettingsFolder);
+  core::gProfilePath = core::gSettingsFolder + "/fluxora.ini";
+  fxtest::WriteBytes(core::gProfilePath,
+                     "[Colors]\r\nColors=1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0\r\n");
   LoadAllSettings();
   EXPECT_EQ(graph::gGraphColor, 16769242);
   EXPECT_EQ(graph::gPlotAreaColor, 1);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "test_paths.h"
 
@@ -41,7 +41,7 @@ std::string floats(std::initializer_list<float> values) {
 class Data3DFiles : public ::testing::Test {
  protected:
   void TearDown() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
   }
   fxtest::TempDir dir;
@@ -52,7 +52,7 @@ class Data3DTextForm : public Data3DFiles, public ::testing::WithParamInterface<
 
 TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   const std::string mark = GetParam();
-  app::gDecimalSeparator = mark;
+  core::gDecimalSeparator = mark;
   const std::string path = dir.file("set.fx3a");
   data::gSaveOptions.SaveAsAscii3D = -1;
   ASSERT_TRUE(data::Save3DFile(path, smallSet(), "s", "UA"));
@@ -60,9 +60,12 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   EXPECT_EQ(
       fxtest::ReadBytes(path),
       fxtest::ReadBytes(fxtest::FixturePath(mark == "," ? "set_3x4_comma.fx3a" : "set_3x4.fx3a")));
+  // The format line: a quote, the words two blanks apart, one blank, two quotes.
+  EXPECT_NE(fxtest::ReadBytes(path).find("\r\n\"_FORMAT  WaveLength  time  Value \"\"\r\n"),
+            std::string::npos);
 
   // Read back in the other locale: the file carries its own mark.
-  app::gDecimalSeparator = mark == "," ? "." : ",";
+  core::gDecimalSeparator = mark == "," ? "." : ",";
   Data3D back;
   std::string timeUnit, valueUnit;
   ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
@@ -82,6 +85,15 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   ASSERT_TRUE(data::Get3DFileUnits(path, probeTime, probeValue));
   EXPECT_EQ(probeTime, "s");
   EXPECT_EQ(probeValue, "UA");
+
+  // Files written with a closing quote after "Value" read the same.
+  std::string older = fxtest::ReadBytes(path);
+  older.replace(older.find("Value \"\""), 8, "Value\" \"\"");
+  fxtest::WriteBytes(path, older);
+  Data3D again;
+  ASSERT_TRUE(data::Read3DFile(path, again, timeUnit, valueUnit));
+  EXPECT_EQ(again.Values, back.Values);
+  EXPECT_EQ(timeUnit, "s");
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, Data3DTextForm, ::testing::Values(".", ","));

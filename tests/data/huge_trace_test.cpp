@@ -16,11 +16,11 @@
 
 namespace {
 
+using data::AxisRange;
+using data::DataSet;
 using data::DataSetHeader;
 using data::MarkerList;
 using data::RereadResult;
-using graph::AxisRange;
-using graph::DataSet;
 
 enum class Kind { Binary, Ascii };
 
@@ -339,7 +339,7 @@ TEST_F(HugeFile, RereadHugeSlotsRedrawsEachHugeSlotInLegendOrder) {
   const std::string bin = dir.file("h.fxw"), text = dir.file("h.fxa");
   writeTrace(bin, Kind::Binary, 100000, 0.0001f, 0);
   writeTrace(text, Kind::Ascii, 100000, 0.0001f, 0);
-  graph::PlotSet set;
+  data::PlotSet set;
   set.XUnit = "s";
   set.Slot[3] = loadSlot(bin);
   set.Slot[5] = loadSlot(text);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using graph::PlotSet;
+using data::PlotSet;
 
 const std::string kMagic = "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n";
 
@@ -25,7 +25,7 @@ PlotSet threeTraces() {
   const std::vector<double> ys[] = {
       {0, 500, -1250, 0}, {0, 123456700, -0.123456789, 2000}, {0, 0.01, 7000, 8000}};
   for (int i = 0; i < 3; ++i) {
-    graph::DataSet& s = set.Slot[static_cast<std::size_t>(slots[i])];
+    data::DataSet& s = set.Slot[static_cast<std::size_t>(slots[i])];
     s.X = {0, 0, 1, 2};
     s.Y = ys[i];
     s.PointCount = 3;
@@ -73,7 +73,7 @@ TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
   const char* comments[] = {"first\r\nsecond", "", "third"};
   for (int k = 1; k <= 3; ++k) {
     ASSERT_EQ(window.SlotOrder[static_cast<std::size_t>(k)], k);
-    const graph::DataSet& s = window.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& s = window.Slot[static_cast<std::size_t>(k)];
     EXPECT_EQ(s.FileName, path);
     EXPECT_EQ(s.PointCount, 3);
     EXPECT_EQ(s.X, (std::vector<double>{0, 0, 0.001, 0.002})) << k;
@@ -154,7 +154,7 @@ TEST_F(MultiY, LongFileLoadsDecimated) {
   data::MarkerList markers;
   ASSERT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), 2);
   for (int k = 1; k <= 2; ++k) {
-    const graph::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     ASSERT_EQ(s.PointCount, 1000);
     EXPECT_EQ(s.Header.Decimation, 8);
     EXPECT_EQ(s.Header.PointCount, 8001);
@@ -190,7 +190,7 @@ TEST_P(MultiYRefused, LeavesTheWindowAlone) {
   data::MarkerList markers = oneMarker();
   EXPECT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), c.result);
   EXPECT_EQ(set.PlotCount, 1);
-  for (int k = 1; k <= graph::kMaxSlots; ++k)
+  for (int k = 1; k <= data::kMaxSlots; ++k)
     EXPECT_EQ(set.Slot[static_cast<std::size_t>(k)].FileName, k == 2 ? "kept" : "") << k;
   EXPECT_EQ(markers.Count, 1);
   EXPECT_EQ(data::gLastFiles[1], "");

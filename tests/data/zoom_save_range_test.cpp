@@ -43,7 +43,7 @@ TEST_P(ZoomSaveRangeTest, InMemory) {
   Trace t;
   fxtest::MsgBoxAnswerer boxes;
   const ZoomSaveRange r =
-      FindZoomSaveRange(t.X, t.Y, kPoints, "", t.header, graph::AxisRange{c.xMin, c.xMax, 0, 0});
+      FindZoomSaveRange(t.X, t.Y, kPoints, "", t.header, data::AxisRange{c.xMin, c.xMax, 0, 0});
   EXPECT_EQ(t.header.PointCount, kPoints);
   EXPECT_EQ(r.First, c.first + 1);
   EXPECT_EQ(r.Last, c.last + 1);
@@ -94,7 +94,7 @@ TEST(ZoomSaveRangeHuge, SearchesTheFile) {
     huge.FileKind = path == binary ? kBinaryTraceFile : kAsciiTraceFile;
     const std::vector<double> held(1001, 0.0);
     const ZoomSaveRange r =
-        FindZoomSaveRange(held, held, 1000, path, huge, graph::AxisRange{1000.2, 1999.9998, 0, 0});
+        FindZoomSaveRange(held, held, 1000, path, huge, data::AxisRange{1000.2, 1999.9998, 0, 0});
     EXPECT_EQ(r.First, 2002) << path;  // X 1000.5
     EXPECT_EQ(r.Last, 4001) << path;   // X 2000, taken in by the tolerance
     EXPECT_DOUBLE_EQ(r.FirstX, 1000.5) << path;

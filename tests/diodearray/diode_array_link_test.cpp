@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/main_timers.h"
+#include "core/app_state.h"
 #include "core_app.h"
 #include "diodearray/diode_array_link.h"
+#include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "fake_orvex_driver.h"
 #include "msgbox_answerer.h"
@@ -219,30 +219,29 @@ TEST_F(DiodeArrayLink, SingleSpectrumUsesLocalRecords) {
   EXPECT_EQ(gDad.TriggerPara.TriggerLine, 8);
 }
 
-TEST_F(DiodeArrayLink, ShutterLineAndToolTimerWait) {
-  fxtest::ScopedCoreApp app;
-  app::ToolTimer tool;
-  app::SetCurrentToolTimer(&tool);
+TEST_F(DiodeArrayLink, ShutterLineAndSettlingWait) {
+  std::vector<int> waits;
+  diodearray::gShutterWait = [&waits](int ms) { waits.push_back(ms); };
   gDad.HardwareInfo.DioBoards = 2;
-  QElapsedTimer clock;
-  clock.start();
   diodearray::SetDiodeArrayShutter(1, 50);
-  const auto waited = clock.elapsed();
   EXPECT_EQ(driver.last("Shutter")->state, 1);
   EXPECT_EQ(driver.last("Shutter")->line, 8);
-  EXPECT_EQ(app::gToolTimerMode, app::kToolSettleWait);
-  EXPECT_EQ(app::gToolTimerElapsed, -1);
-  EXPECT_GE(waited, 45);
-  EXPECT_LT(waited, 1000);
+  EXPECT_EQ(waits, std::vector<int>{50});
 
-  app::gToolTimerElapsed = 0;
   gDad.HardwareInfo.DioBoards = 1;
   diodearray::SetDiodeArrayShutter(0, 0);
   EXPECT_EQ(driver.last("Shutter")->state, 0);
   EXPECT_EQ(driver.last("Shutter")->line, 0);
-  EXPECT_EQ(app::gToolTimerElapsed, 0);  // no wait asked, none started
-  EXPECT_FALSE(tool.Timertool.isActive());
-  app::SetCurrentToolTimer(nullptr);
+  EXPECT_EQ(waits.size(), 1u);  // no wait asked, none made
+  diodearray::gShutterWait = nullptr;
+
+  // Without the program's tool timer the wait lets events run for its length.
+  fxtest::ScopedCoreApp app;
+  QElapsedTimer clock;
+  clock.start();
+  diodearray::SetDiodeArrayShutter(1, 50);
+  EXPECT_GE(clock.elapsed(), 45);
+  EXPECT_LT(clock.elapsed(), 1000);
 }
 
 }  // namespace

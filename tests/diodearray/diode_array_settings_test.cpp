@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
@@ -16,15 +16,15 @@ class DiodeArraySettings : public ::testing::Test {
  protected:
   void SetUp() override {
     diodearray::ResetDiodeArrayState();
-    app::gProfilePath = dir.file("user.ini");
-    app::gSystemSettingsPath = dir.file("fxsys.ini");
+    core::gProfilePath = dir.file("user.ini");
+    core::gSystemSettingsPath = dir.file("fxsys.ini");
   }
   void TearDown() override { diodearray::ResetDiodeArrayState(); }
   void profile(const std::string& body) {
-    fxtest::WriteBytes(app::gProfilePath, "[DiodeArray]\r\n" + body);
+    fxtest::WriteBytes(core::gProfilePath, "[DiodeArray]\r\n" + body);
   }
   void system(const std::string& body) {
-    fxtest::WriteBytes(app::gSystemSettingsPath, "[DiodeArray]\r\n" + body);
+    fxtest::WriteBytes(core::gSystemSettingsPath, "[DiodeArray]\r\n" + body);
   }
 
   fxtest::TempDir dir;
@@ -92,7 +92,7 @@ TEST_F(DiodeArraySettings, ProfileKeysWrittenInOrderAndReadBack) {
   gDad.Delaytime = 15;
   gDad.Form = 84;
   diodearray::SaveDiodeArraySettings();
-  const std::string text = fxtest::ReadBytes(app::gProfilePath);
+  const std::string text = fxtest::ReadBytes(core::gProfilePath);
   const char* order[] = {"IntTime=",     "IndexStart=", "pixelsRead=",  "Measure1=",  "Average1=",
                          "Measure2=",    "Average2=",   "Measure3=",    "Average3=",  "NbBasetime=",
                          "Triggermode=", "Mode=",       "ShutterMode=", "Delaytime=", "Form="};
@@ -128,10 +128,10 @@ TEST_F(DiodeArraySettings, ConfigurationWritesItsFiveKeysInOrder) {
   gDad.File2 = "pxb4-425.btl";
   gDad.File3 = "luven-2.btl";
   diodearray::SaveDiodeArrayConfig();
-  EXPECT_EQ(fxtest::ReadBytes(app::gSystemSettingsPath),
+  EXPECT_EQ(fxtest::ReadBytes(core::gSystemSettingsPath),
             "[DiodeArray]\r\nType=2\r\nBoard=2\r\nFile1=subreset.btl\r\nFile2=pxb4-425.btl\r\n"
             "File3=luven-2.btl\r\n");
-  EXPECT_TRUE(fxtest::ReadBytes(app::gProfilePath).empty());
+  EXPECT_TRUE(fxtest::ReadBytes(core::gProfilePath).empty());
 }
 
 TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {

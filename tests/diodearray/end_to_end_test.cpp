@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "acq/acq_state.h"
-#include "app/main_timers.h"
 #include "core_app.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
@@ -223,10 +222,8 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     sim().manualClock(1);
     acq::gAcquisitionBusy = 0;
-    app::SetCurrentToolTimer(&tool);
   }
   void TearDown() override {
-    app::SetCurrentToolTimer(nullptr);
     sim().manualClock(0);
     acq::gAcquisitionBusy = 0;
     DiodeArrayEndToEnd::TearDown();
@@ -242,7 +239,6 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     return n;
   }
 
-  app::ToolTimer tool;
   SimHost host;
   diodearray::SpectraRun run{host};
 };

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "acq/acq_state.h"
-#include "app/main_timers.h"
 #include "core_app.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
@@ -48,7 +47,6 @@ class SpectraRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     diodearray::ResetDiodeArrayState();
-    app::SetCurrentToolTimer(&tool);
     acq::gAcquisitionBusy = 0;
     diodearray::gOrvexConnected = -1;
     gDad.HardwareInfo.PixelCount = 16;
@@ -68,7 +66,6 @@ class SpectraRunTest : public ::testing::Test {
     for (int p = 0; p < 16; ++p) run.data.DarkSpectrum.Y[p + 1] = p;  // dark = pixel number
   }
   void TearDown() override {
-    app::SetCurrentToolTimer(nullptr);
     acq::gAcquisitionBusy = 0;
     diodearray::ResetDiodeArrayState();
   }
@@ -78,7 +75,6 @@ class SpectraRunTest : public ::testing::Test {
   }
 
   fxtest::ScopedCoreApp app;
-  app::ToolTimer tool;
   fxtest::FakeOrvexDriver driver;
   fxtest::MsgBoxAnswerer boxes;
   TestHost host;

@@ -64,10 +64,10 @@ TEST(DiodeArraySlices, StepButtonsStopAtBothEnds) {
 
 TEST(DiodeArraySlices, SpectrumAndTimeSlicesWithTheirHeaders) {
   DiodeArraySpectra s = SmallSet();
-  graph::PlotSet set;
+  data::PlotSet set;
   set.YUnit = "UA";
   ASSERT_TRUE(diodearray::ExtractSliceData(s, 2, 2, true, set));
-  const graph::DataSet& spectrum = set.Slot[1];
+  const data::DataSet& spectrum = set.Slot[1];
   ASSERT_EQ(spectrum.PointCount, 4);
   EXPECT_EQ(spectrum.X[4], 401.5);
   EXPECT_EQ(spectrum.Y[4], 32);
@@ -99,7 +99,7 @@ TEST(DiodeArraySlices, AverageSliceUsesTheAveragesOwnShape) {
   for (int t = 0; t < 3; ++t) s.Spectra.Times[t] = 0.01 * (t + 1);
   s.AverageShown = -1;
   s.AverageCount = 3;
-  graph::PlotSet set;
+  data::PlotSet set;
   ASSERT_TRUE(diodearray::ExtractSliceData(s, 2, 2, false, set));
   EXPECT_EQ(set.Slot[1].PointCount, 3);
   EXPECT_EQ(set.Slot[5].PointCount, 5);  // the average keeps its 5 spectra

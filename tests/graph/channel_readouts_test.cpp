@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/installed_devices.h"
+#include "core/installed_devices.h"
 #include "graph/display_units.h"
 
 namespace graph {
@@ -13,23 +13,23 @@ namespace {
 class ChannelReadoutsTest : public ::testing::Test {
  protected:
   ChannelReadoutsTest() {
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     // Slots 1, 2 and 4 hold five points each.
     for (int k : {1, 2, 4}) {
-      DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
       d.PointCount = 5;
       d.Y = {0, 1, 2, 3, 4, 5};
       d.Header.YUnit = "Absorbance";
     }
   }
-  ~ChannelReadoutsTest() override { app::ResetInstalledDevices(); }
+  ~ChannelReadoutsTest() override { core::ResetInstalledDevices(); }
 
   bool update(std::int16_t channels, std::int32_t n, ReadoutMode mode = ReadoutMode::Redraw,
               std::int32_t c = 0, std::int16_t d = 0) {
     return UpdateChannelReadouts(slots, channels, set, n, 0, means, mode, c, d, texts);
   }
 
-  PlotSet set;
+  data::PlotSet set;
   std::array<std::int16_t, 5> slots = {0, 1, 2, 4, 0};
   std::array<double, 5> means{};
   ChannelReadoutTexts texts;
@@ -53,7 +53,7 @@ TEST_F(ChannelReadoutsTest, NewestValueAndUnitOfEachChannelOnly) {
 TEST_F(ChannelReadoutsTest, TemperatureSlotShowsCelsiusWithThePeltierController) {
   ASSERT_TRUE(update(3, 5));
   EXPECT_EQ(texts.Unit[3], ShortYUnitLabel("Absorbance", 0));
-  app::gPeltierInstalled = -1;
+  core::gPeltierInstalled = -1;
   ASSERT_TRUE(update(3, 5));
   EXPECT_EQ(texts.Unit[3],
             "\xB0"

@@ -65,7 +65,7 @@ class MilliDisplayTest : public ::testing::Test {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> value(lo, hi);
     for (int k : {4, 2}) {
-      DataSet& d = set.Slot[k];
+      data::DataSet& d = set.Slot[k];
       d.X.assign(n + 1, 0.0);
       d.Y.assign(n + 1, 0.0);
       for (int i = 1; i <= n; ++i) {
@@ -88,7 +88,7 @@ class MilliDisplayTest : public ::testing::Test {
     }
   }
 
-  PlotSet set, original;
+  data::PlotSet set, original;
 };
 
 TEST_F(MilliDisplayTest, SecondsToMillisecondsAndBackAreExact) {
@@ -108,7 +108,7 @@ TEST_F(MilliDisplayTest, SecondsToMillisecondsAndBackAreExact) {
 TEST_F(MilliDisplayTest, WavelengthsToWavenumbersAndBackAreExact) {
   fill("nm", 400, 800, 401);
   ConvertPlotsX(set, true);
-  const DataSet& d = set.Slot[4];
+  const data::DataSet& d = set.Slot[4];
   // Ascending wavenumbers, the Y values travelling with their X.
   EXPECT_DOUBLE_EQ(d.X[1], 1e7 / original.Slot[4].X[401]);
   EXPECT_DOUBLE_EQ(d.X[401], 1e7 / original.Slot[4].X[1]);
@@ -141,8 +141,8 @@ TEST_F(MilliDisplayTest, ATraceChangedMeanwhileIsConvertedBackByArithmetic) {
 
 TEST_F(MilliDisplayTest, RangesComeBackExactUnlessChanged) {
   fill("nm", 400, 800);
-  AxisRange range{400.3, 799.7, -0.3, 0.7};
-  const AxisRange start = range;
+  data::AxisRange range{400.3, 799.7, -0.3, 0.7};
+  const data::AxisRange start = range;
   ConvertRangeX(set, range, true);
   ConvertRangeY(set, range, true);
   EXPECT_DOUBLE_EQ(range.XMin, 1e7 / 799.7);

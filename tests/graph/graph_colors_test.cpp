@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/settings_catalogue.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "test_paths.h"
 
@@ -22,7 +22,7 @@ TEST_F(ColorSettings, DefaultListIsWhatTheDefaultsWrite) {
 
 TEST_F(ColorSettings, ListRoundTripsEveryColour) {
   gPlotAreaColor = 9437185;
-  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = 1000 * k + 7;
+  for (int k = 1; k <= data::kMaxSlots; ++k) gTraceColors[k] = 1000 * k + 7;
   gGraphColor = 0;
   const std::string text = ColorListText();
   EXPECT_EQ(text.find(",,"), std::string::npos);
@@ -30,7 +30,7 @@ TEST_F(ColorSettings, ListRoundTripsEveryColour) {
 
   ApplyColorList(text);
   EXPECT_EQ(gPlotAreaColor, 9437185);
-  for (int k = 1; k <= kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 1000 * k + 7) << k;
+  for (int k = 1; k <= data::kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 1000 * k + 7) << k;
   EXPECT_EQ(gGraphColor, 0);
   EXPECT_EQ(gCursorColor, 8421504);  // follows the light plot area
   EXPECT_EQ(ColorListText(), text);
@@ -39,7 +39,7 @@ TEST_F(ColorSettings, ListRoundTripsEveryColour) {
 TEST_F(ColorSettings, ShortOrOddListsLeaveMissingColoursZero) {
   ApplyColorList("255");
   EXPECT_EQ(gPlotAreaColor, 255);
-  for (int k = 1; k <= kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 0);
+  for (int k = 1; k <= data::kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 0);
   EXPECT_EQ(gGraphColor, 0);
 
   ApplyColorList(" 255.6, abc, 1e99, -3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13");
@@ -71,27 +71,27 @@ TEST_F(ColorSettings, RestoreDefaultsKeepsTheBlankColour) {
 
 TEST_F(ColorSettings, ColorsSectionRoundTripsThroughTheProfile) {
   fxtest::TempDir dir;
-  app::gProfilePath = dir.file("fluxora.ini");
+  core::gProfilePath = dir.file("fluxora.ini");
   gPlotAreaColor = 9437185;
-  for (int k = 1; k <= kMaxSlots; ++k) gTraceColors[k] = 65536 * k + 3;
+  for (int k = 1; k <= data::kMaxSlots; ++k) gTraceColors[k] = 65536 * k + 3;
   gGraphColor = 1;
   gBaseLineColor = 2;
   gBlankColor = 3;
   gGridColor = 4;
   app::WriteFileSettings();
-  EXPECT_NE(fxtest::ReadBytes(app::gProfilePath).find("Colors=" + ColorListText()),
+  EXPECT_NE(fxtest::ReadBytes(core::gProfilePath).find("Colors=" + ColorListText()),
             std::string::npos);
 
   ResetGraphState();
   app::ReadFileSettings();
   EXPECT_EQ(gPlotAreaColor, 9437185);
-  for (int k = 1; k <= kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 65536 * k + 3) << k;
+  for (int k = 1; k <= data::kMaxSlots; ++k) EXPECT_EQ(gTraceColors[k], 65536 * k + 3) << k;
   EXPECT_EQ(gGraphColor, 1);
   EXPECT_EQ(gBaseLineColor, 2);
   EXPECT_EQ(gBlankColor, 3);
   EXPECT_EQ(gGridColor, 4);
   EXPECT_EQ(gCursorColor, 8421504);
-  app::ResetAppState();
+  core::ResetAppState();
 }
 
 TEST(ColorPalette, RowsOfEightSwatches) {
@@ -100,6 +100,16 @@ TEST(ColorPalette, RowsOfEightSwatches) {
   EXPECT_EQ(PaletteColor(26), 192 + 256 * 64);     // row 3, column 2
   EXPECT_EQ(PaletteColor(39), 128 + 65536 * 128);  // last: purple
   EXPECT_EQ(PaletteColor(40), 0);
+}
+
+TEST(CursorColor, FollowsThePlotArea) {
+  gPlotAreaColor = 9437185;
+  UpdateCursorColor();
+  EXPECT_EQ(gCursorColor, 8421504);
+  gPlotAreaColor = 9437184;
+  UpdateCursorColor();
+  EXPECT_EQ(gCursorColor, 15790320);
+  ResetGraphState();
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(PlotKeyPosition, MovesTheActiveOrTheSecondPlotRoundTheLegend) {
 
 TEST(MarkerRangeTexts, StartTheRangeAtTheMarkerAndKeepItsWidth) {
   const std::vector<float> markers = {0, 0.5f, 0.1f, 2};
-  const AxisRange range{100, 350, -1, 1};
+  const data::AxisRange range{100, 350, -1, 1};
   std::string minText = "kept", maxText = "kept";
   for (int n : {0, -1, 4}) {
     EXPECT_FALSE(MarkerRangeTexts(n, 3, 0, markers, range, minText, maxText)) << n;
@@ -84,7 +84,7 @@ TEST(MarkerRangeTexts, StartTheRangeAtTheMarkerAndKeepItsWidth) {
   ASSERT_TRUE(MarkerRangeTexts(1, 3, -1, markers, range, minText, maxText));  // ms display
   EXPECT_EQ(minText, "500");
   EXPECT_EQ(maxText, "750");
-  ASSERT_TRUE(MarkerRangeTexts(2, 3, 0, markers, AxisRange{0, 0.25, 0, 1}, minText, maxText));
+  ASSERT_TRUE(MarkerRangeTexts(2, 3, 0, markers, data::AxisRange{0, 0.25, 0, 1}, minText, maxText));
   EXPECT_EQ(minText, "0.1");  // the single as it shows, not its binary expansion
   EXPECT_EQ(maxText, "0.35");
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/overview_bar.h"
 #include "test_paths.h"
 
@@ -34,9 +34,9 @@ TEST(OverviewBar, ShareOfTheTraceInViewAndItsCaption) {
         << c.xMin << ".." << c.xMax;
   }
   // The decimal mark stays "." whatever the locale.
-  app::gDecimalSeparator = ",";
+  core::gDecimalSeparator = ",";
   EXPECT_EQ(DisplayedShareCaption(0.5), "Display 0.50 % of Active File");
-  app::gDecimalSeparator = ".";
+  core::gDecimalSeparator = ".";
 }
 
 TEST(OverviewBar, RectangleOnTheTrackAndDragging) {
@@ -67,7 +67,7 @@ TEST(OverviewBar, RectangleOnTheTrackAndDragging) {
 }
 
 TEST(OverviewBar, TraceSpanInDisplayUnits) {
-  PlotSet set;
+  data::PlotSet set;
   set.ActiveSlot = 2;
   set.Slot[2].Header.FirstX = 0.5f;
   set.Slot[2].Header.LastX = 2;
@@ -109,9 +109,9 @@ TEST(OverviewBar, FileSizeAndPointLabels) {
       {"file gone since loading", data::kAsciiTraceFile, 0, dir.file("gone.fxa"), "", "101 Points"},
   };
   for (const Case& c : cases) {
-    PlotSet set;
+    data::PlotSet set;
     set.ActiveSlot = 3;
-    DataSet& s = set.Slot[3];
+    data::DataSet& s = set.Slot[3];
     s.PointCount = 101;
     s.FileName = c.file.empty() ? "Tmp0001" : c.file;
     s.Header.FileKind = c.fileKind;

@@ -5,8 +5,8 @@
 namespace graph {
 namespace {
 
-PlotSet ThreeTraces() {
-  PlotSet set;
+data::PlotSet ThreeTraces() {
+  data::PlotSet set;
   for (int k : {3, 1, 7}) {
     set.Slot[k].X = {0, 1, 2, 3};
     set.Slot[k].Y = {0, 10.0 * k, 20.0 * k, 30.0 * k};
@@ -19,7 +19,7 @@ PlotSet ThreeTraces() {
 }
 
 TEST(SlotMapping, OnlyPositionsWithinPlotCountCount) {
-  const PlotSet set = ThreeTraces();
+  const data::PlotSet set = ThreeTraces();
   EXPECT_EQ(SlotPlotNumber(set, 3), 4);
   EXPECT_EQ(SlotPlotNumber(set, 1), 5);
   EXPECT_EQ(SlotPlotNumber(set, 7), 6);
@@ -29,7 +29,7 @@ TEST(SlotMapping, OnlyPositionsWithinPlotCountCount) {
 }
 
 TEST(SlotArrays, CopiesInAndOutAndIgnoresBadSlots) {
-  PlotSet set = ThreeTraces();
+  data::PlotSet set = ThreeTraces();
   std::vector<double> x, y;
   GetSlotXY(7, set, x, y);
   EXPECT_EQ(y, (std::vector<double>{0, 70, 140, 210}));
@@ -54,7 +54,7 @@ TEST(SlotArrays, CopiesInAndOutAndIgnoresBadSlots) {
 }
 
 TEST(SlotArrays, PointValuesAreZeroOutsideSlotsAndArrays) {
-  const PlotSet set = ThreeTraces();
+  const data::PlotSet set = ThreeTraces();
   EXPECT_EQ(SlotPointY(1, 2, set), 20);
   EXPECT_EQ(SlotPointX(1, 3, set), 3);
   for (int k : {0, 11}) EXPECT_EQ(SlotPointX(k, 1, set), 0);

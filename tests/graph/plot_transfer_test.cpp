@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
+#include "graph/window_registry.h"
 
 namespace graph {
 namespace {
@@ -24,9 +24,9 @@ class ReceivingWindow : public GraphWindow {
 class PlotTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     ResetGraphState();
-    previous = app::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
+    previous = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
       received.push_back(gPlotExchange);
       ClearPlotExchange();
       windows.push_back(std::make_unique<ReceivingWindow>());
@@ -34,12 +34,12 @@ class PlotTransferTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    app::RegisterWindowFactory(kAnalysisWindow, previous);
-    app::ResetAppState();
+    graph::RegisterWindowFactory(kAnalysisWindow, previous);
+    core::ResetAppState();
     ResetGraphState();
   }
   void put(int k, std::vector<double> x, std::vector<double> y, std::string name) {
-    DataSet& d = source.Slot[k];
+    data::DataSet& d = source.Slot[k];
     d.PointCount = static_cast<std::int32_t>(x.size());
     d.X = {0};
     d.Y = {0};
@@ -50,17 +50,17 @@ class PlotTransferTest : public ::testing::Test {
     source.SlotOrder[++source.PlotCount] = static_cast<std::int16_t>(k);
   }
 
-  PlotSet source;
+  data::PlotSet source;
   std::vector<PlotExchange> received;
   std::vector<std::unique_ptr<ReceivingWindow>> windows;
-  app::WindowFactory previous;
+  graph::WindowFactory previous;
 };
 
 TEST_F(PlotTransferTest, TracesKeepTheirSlotsAndLegendOrder) {
   source.XUnit = "s";
   put(4, {0.1, 0.2}, {4, 5}, "four.fxw");
   put(2, {0.1, 0.2, 0.3}, {2, 3, 4}, "two.fxw");
-  const PlotSet before = source;
+  const data::PlotSet before = source;
   gPlotExchange.MarkerCount = 1;  // markers put in by the sender just before
   gPlotExchange.Markers = {0, 0.15f};
 
@@ -83,7 +83,7 @@ TEST_F(PlotTransferTest, TracesKeepTheirSlotsAndLegendOrder) {
 TEST_F(PlotTransferTest, MilliDisplayGoesBackToFileUnits) {
   source.XUnit = "s";
   put(1, {0.001, 0.0015, 0.0302}, {0.25, 0.5, 0.7}, "Channel1");
-  const PlotSet fileUnits = source;
+  const data::PlotSet fileUnits = source;
   ConvertPlotsX(source, true);
   ConvertPlotsY(source, true);
   source.XMilli = -1;
@@ -121,45 +121,6 @@ TEST(TempFileNumberTest, CountsUpAndWrapsAfter9999) {
     NextTempFileNumber(n);
     EXPECT_EQ(n, after) << before;
   }
-}
-
-TEST(ChannelUnitsTest, EachChannelTakesTheUnitOfItsSet) {
-  struct Case {
-    const char* name;
-    std::array<std::int16_t, 5> channels;
-    std::int16_t count, mode1, mode2, reference1, peltier;
-    std::array<const char*, 5> units;  // by slot 1..4
-  };
-  const Case cases[] = {
-      {"CD set 2 with the Peltier",
-       {0, 1, 2, 4, 0},
-       3,
-       2,
-       4,
-       0,
-       -1,
-       {"", "UA", "UA", "",
-        "\xB0"
-        "C"}},
-      {"CD set 2 without it", {0, 1, 2, 4, 0}, 3, 2, 4, 0, 0, {"", "UA", "UA", "", "UA"}},
-      {"fluorescence with reference",
-       {0, 3, 1, 0, 0},
-       2,
-       0,
-       4,
-       -1,
-       0,
-       {"", "Ratio", "", "MilliDegree", ""}},
-      {"channel out of range", {0, 7, 2, 0, 0}, 2, 1, 0, 0, 0, {"", "", "T(%)", "", ""}},
-  };
-  for (const Case& c : cases) {
-    app::gPeltierInstalled = c.peltier;
-    PlotSet set;
-    AssignChannelUnits(c.channels, c.count, c.mode1, c.mode2, c.reference1, 0, kKineticsWindow, set,
-                       1, 1);
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(set.Slot[k].Header.YUnit, c.units[k]) << c.name << k;
-  }
-  app::gPeltierInstalled = 0;
 }
 
 }  // namespace

@@ -99,12 +99,12 @@ PrintedGraph LinearGraph(double xMin, double xMax, double yMin, double yMax) {
 }
 
 // Shows slots in the given legend order, each a straight line from (0, k) to (10, k).
-PlotSet Plots(std::initializer_list<int> order) {
-  PlotSet set;
+data::PlotSet Plots(std::initializer_list<int> order) {
+  data::PlotSet set;
   int i = 0;
   for (int k : order) {
     set.SlotOrder[static_cast<std::size_t>(++i)] = static_cast<std::int16_t>(k);
-    DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     s.X = {0, 0, 10};
     s.Y = {0, 1.0 * k, 1.0 * k};
     s.PointCount = 2;
@@ -122,7 +122,7 @@ class PrintPageTest : public ::testing::Test {
 };
 
 TEST_F(PrintPageTest, TracesInLegendOrderWithWidthsInBlackAndWhite) {
-  const PlotSet set = Plots({3, 1, 7});
+  const data::PlotSet set = Plots({3, 1, 7});
   ASSERT_TRUE(PrintGraphPage(canvas, set, LinearGraph(0, 10, 0, 10), false, false));
   ASSERT_EQ(canvas.polylines.size(), 3u);
   const double x0 = 140, yb = 1000, yt = 80;
@@ -144,7 +144,7 @@ TEST_F(PrintPageTest, TracesInLegendOrderWithWidthsInBlackAndWhite) {
 }
 
 TEST_F(PrintPageTest, PointsOutsideTheRangeRunAlongTheFrame) {
-  PlotSet set = Plots({1});
+  data::PlotSet set = Plots({1});
   set.Slot[1].X = {0, -5, 5, 20};
   set.Slot[1].Y = {0, 5, 50, -3};
   set.Slot[1].PointCount = 3;
@@ -226,7 +226,7 @@ TEST_F(PrintPageTest, LogarithmicAxisWithLimitAtOrBelowZeroPrintsNothing) {
   // A sample without logarithm leaves out only the segments that touch it.
   g = LinearGraph(0, 10, 0.1, 100);
   g.Y.Log = true;
-  PlotSet set = Plots({1});
+  data::PlotSet set = Plots({1});
   set.Slot[1].X = {0, 1, 2, 3, 4, 5};
   set.Slot[1].Y = {0, 1, 10, -1, 10, 1};
   set.Slot[1].PointCount = 5;
@@ -237,7 +237,7 @@ TEST_F(PrintPageTest, LogarithmicAxisWithLimitAtOrBelowZeroPrintsNothing) {
 }
 
 TEST_F(PrintPageTest, CommentsBlockHeadingsAndStoppedFlowTexts) {
-  PlotSet set = Plots({3, 1});
+  data::PlotSet set = Plots({3, 1});
   set.Slot[3].Header.Comment = "first line\r\nsecond";
   set.Slot[1].Header.SfTitle = "HVX-60";
   set.Slot[1].Header.SfSequence = "Ph 1  100 ul";
@@ -317,7 +317,7 @@ TEST_F(PrintPageTest, ResidualBandAboveTheGraphInTheAnalysisWindow) {
   const std::vector<double> rx = {0, 0, 5, 10}, ry = {0, -2, 0.5, 0};
   g.ResidualXs = &rx;
   g.ResidualYs = &ry;
-  PlotSet set = Plots({2});
+  data::PlotSet set = Plots({2});
   set.Slot[2].PointCount = 3;
   ASSERT_TRUE(PrintGraphPage(canvas, set, g, false, true));
 

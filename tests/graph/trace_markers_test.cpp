@@ -15,12 +15,12 @@ constexpr int kSlot = 4;
 
 // A plot set whose slot 4 holds the trace (1-based arrays) and a marker list.
 struct Trace {
-  PlotSet set;
+  data::PlotSet set;
   data::MarkerList markers;
 
   Trace(const std::vector<double>& x, const std::vector<double>& y, std::vector<float> marks,
         std::int16_t decimation = 0) {
-    DataSet& s = set.Slot[kSlot];
+    data::DataSet& s = set.Slot[kSlot];
     s.X.assign(1, 0.0);
     s.X.insert(s.X.end(), x.begin(), x.end());
     s.Y.assign(1, 0.0);
@@ -33,8 +33,8 @@ struct Trace {
   }
 };
 
-AxisRange View(double xMin, double xMax) {
-  AxisRange r;
+data::AxisRange View(double xMin, double xMax) {
+  data::AxisRange r;
   r.XMin = xMin;
   r.XMax = xMax;
   return r;
@@ -115,7 +115,7 @@ TEST(UpdateMarkersInView, NoMarkerInViewHidesThePlotAndKeepsItsPoints) {
   MarkerPoints p;
   PlaceMarkersOnSamples(p, t.markers, kSlot, t.set, 0);
   const MarkerPoints before = p;
-  for (const AxisRange& view : {View(5, 9), View(-9, -1), View(1, 2)}) {
+  for (const data::AxisRange& view : {View(5, 9), View(-9, -1), View(1, 2)}) {
     EXPECT_EQ(UpdateMarkersInView(p, true, kSlot, t.set, t.markers, view, 0),
               MarkerPlotChange::Hide)
         << view.XMin << ".." << view.XMax;

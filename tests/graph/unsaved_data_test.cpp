@@ -40,7 +40,7 @@ class UnsavedDataTest : public ::testing::Test {
     EXPECT_EQ(r.title, "Analyse 1");
     return {r.text, cancel};
   }
-  PlotSet set;
+  data::PlotSet set;
 };
 
 TEST_F(UnsavedDataTest, UnsavedTraceIsNamedBeforeATemporaryOne) {

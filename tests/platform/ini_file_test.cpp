@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "plain_user.h"
 #include "test_paths.h"
 
 namespace {
@@ -87,6 +90,97 @@ TEST_F(IniFileTest, DeleteRemovesOnlyThatKey) {
   fxtest::WriteBytes(path, "[A]\r\nk1=1\r\nk2=2\r\n");
   ASSERT_TRUE(platform::DeletePrivateProfileKey("a", "K1", path));
   EXPECT_EQ(fxtest::ReadBytes(path), "[A]\r\nk2=2\r\n");
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNeitherReplacedNorReportedWritten) {
+  const std::string content = "[S]\r\nk=old\r\nother=1\r\n";
+  fxtest::WriteBytes(path, content);
+  // The folder is open to anyone: a replacing rename would succeed.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+  {
+    fxtest::AsPlainUser user;
+    EXPECT_EQ(get("S", "other"), "dflt");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", path));
+    EXPECT_FALSE(platform::DeletePrivateProfileKey("S", "other", path));
+    platform::IniWriteBatch batch;
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", path));
+    EXPECT_TRUE(batch.commit());  // nothing held for it
+  }
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(fxtest::ReadBytes(path), content);
+
+  // A folder where the file should be.
+  const std::string folder = dir.file("folder.ini");
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(IniFileTest, AByteOrderMarkHidesNoSectionAndIsKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  fxtest::WriteBytes(path, bom + "[Files]\r\nDataPath=/old\r\n[B]\r\nk=2\r\n");
+  EXPECT_EQ(get("Files", "DataPath"), "/old");
+  ASSERT_TRUE(WritePrivateProfileString("Files", "DataPath", "/new", path));
+  ASSERT_TRUE(WritePrivateProfileString("C", "k", "3", path));
+  EXPECT_EQ(fxtest::ReadBytes(path),
+            bom + "[Files]\r\nDataPath=/new\r\n[B]\r\nk=2\r\n[C]\r\nk=3\r\n");
+  // Only a mark at the very start is one.
+  fxtest::WriteBytes(path, "\r\n" + bom + "[Files]\r\nDataPath=/x\r\n");
+  EXPECT_EQ(get("Files", "DataPath"), "dflt");
+}
+
+// The writes of one save, as the settings writers make them: replacements, new keys, new
+// sections, a deletion, in two files.
+void writeOneSave(const std::string& a, const std::string& b) {
+  WritePrivateProfileString("Files", "DataPath", "/new", a);
+  WritePrivateProfileString("Files", "Added", "1", a);
+  WritePrivateProfileString("Colors", "Colors", "1, 2, 3", a);
+  platform::DeletePrivateProfileKey("Files", "Stale", a);
+  WritePrivateProfileString("Files", "DataPath", "/newer", a);
+  WritePrivateProfileString("Port", "TimeOutR", "30", b);
+}
+
+TEST_F(IniFileTest, ABatchWritesEachFileOnceWithTheBytesOfSingleWrites) {
+  const std::string start = "; c\r\n[Files]\r\nDataPath=/old\r\nStale=1\r\n\r\n[B]\nk=2";
+  const std::string other = dir.file("other.ini");
+  fxtest::WriteBytes(path, start);
+  writeOneSave(path, other);
+  const std::string expectedA = fxtest::ReadBytes(path), expectedB = fxtest::ReadBytes(other);
+  std::filesystem::remove(other);
+
+  fxtest::WriteBytes(path, start);
+  {
+    platform::IniWriteBatch batch;
+    writeOneSave(path, other);
+    {
+      platform::IniWriteBatch inner;  // joins the outer batch
+      WritePrivateProfileString("Files", "Inner", "y", path);
+    }
+    // Nothing is on disk yet, but reads see the held writes.
+    EXPECT_EQ(fxtest::ReadBytes(path), start);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(get("files", "datapath"), "/newer");
+    EXPECT_EQ(get("Files", "Stale"), "dflt");
+    platform::DeletePrivateProfileKey("Files", "Inner", path);
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_EQ(fxtest::ReadBytes(path), expectedA);
+  EXPECT_EQ(fxtest::ReadBytes(other), expectedB);
+  // After the batch, writes go straight to the file again.
+  ASSERT_TRUE(WritePrivateProfileString("Files", "Added", "2", path));
+  EXPECT_EQ(get("Files", "Added"), "2");
+}
+
+TEST_F(IniFileTest, ABatchReportsTheFilesItCouldNotWrite) {
+  const std::string lost = dir.file("nofolder/x.ini");
+  platform::IniWriteBatch batch;
+  WritePrivateProfileString("S", "k", "v", path);
+  WritePrivateProfileString("S", "k", "v", lost);
+  EXPECT_FALSE(batch.commit());
+  EXPECT_EQ(batch.failedPaths(), std::vector<std::string>{lost});
+  EXPECT_EQ(fxtest::ReadBytes(path), "[S]\r\nk=v\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core_app.h"
 #include "pty_peer.h"
@@ -137,6 +139,56 @@ TEST_F(SerialPortPtyTest, BlockingReadsEndOnTheirCountOrTheirTimeOut) {
   EXPECT_EQ(port.read(4, 200), "6");
   EXPECT_GE(clock.elapsed(), 190);
   EXPECT_LT(clock.elapsed(), 1500);
+}
+
+TEST_F(SerialPortPtyTest, ALoopThatNeverYieldsSeesWhatHasArrived) {
+  ASSERT_TRUE(port.open()) << port.errorText();
+  peer.send("hello");
+  // Polling without letting events run, as a link's busy wait does.
+  QElapsedTimer clock;
+  clock.start();
+  while (port.InBufferCount() < 5 && clock.elapsed() < 2000) {
+  }
+  EXPECT_EQ(port.InBufferCount(), 5);
+  EXPECT_EQ(port.read(5, 0), "hello");
+
+  peer.send("ab");
+  clock.restart();
+  std::string got;
+  while (got.size() < 2 && clock.elapsed() < 2000) got += port.read(2 - got.size(), 0);
+  EXPECT_EQ(got, "ab");
+}
+
+TEST_F(SerialPortPtyTest, NoReceiveEventInsideABlockingRead) {
+  ASSERT_TRUE(port.open()) << port.errorText();
+  port.setRThreshold(1);
+  // A receive handler that takes everything, as the reply framing does.
+  std::vector<std::string> taken;
+  QObject::connect(&port, &SerialPort::OnComm, [&] { taken.push_back(port.Input()); });
+
+  peer.send("1234567");
+  EXPECT_EQ(port.read(5, 1000), "12345");
+  EXPECT_TRUE(taken.empty());
+  // The bytes left over raise their event once the read is over.
+  ASSERT_TRUE(fxtest::RunEventsUntil([&] { return !taken.empty(); }, 2000));
+  EXPECT_EQ(taken, std::vector<std::string>{"67"});
+
+  // Bytes a read takes whole raise no event afterwards.
+  taken.clear();
+  peer.send("89");
+  EXPECT_EQ(port.read(2, 1000), "89");
+  fxtest::RunEventsFor(50);
+  EXPECT_TRUE(taken.empty());
+
+  // Bytes found by a count raise theirs too.
+  peer.send("x");
+  QElapsedTimer clock;
+  clock.start();
+  while (port.InBufferCount() < 1 && clock.elapsed() < 2000) {
+  }
+  EXPECT_TRUE(taken.empty());
+  ASSERT_TRUE(fxtest::RunEventsUntil([&] { return !taken.empty(); }, 2000));
+  EXPECT_EQ(taken, std::vector<std::string>{"x"});
 }
 
 TEST_F(SerialPortPtyTest, APortThatCannotOpenSaysWhyAndRefusesOutput) {

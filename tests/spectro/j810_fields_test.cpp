@@ -30,7 +30,7 @@ TEST(J810Fields, CdValue) {
   ResetSpectroState();
   acq::ResetAcqState();
   gScanSettings.CDGain = 200;
-  acq::gChannelReferences.CD0[1] = 1.0f;
+  spectro::gChannelReferences.CD0[1] = 1.0f;
   EXPECT_DOUBLE_EQ(ComputeJ810CD(100, 50), 2.0 * 1000 / 200 - 1.0);
   EXPECT_EQ(ComputeJ810CD(100, 0), 0.0);
   gScanSettings.CDGain = 0;  // no sensitivity read yet

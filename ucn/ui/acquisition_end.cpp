@@ -1,13 +1,13 @@
 #include "ucn/ui/acquisition_end.h"
 
-#include "app/ui/start_mdi.h"
+#include "graph/ui/main_window_link.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
 
 void StopUcnAfterAcquisition(std::int16_t autorunOn) {
   if (autorunOn || gKeepHSclosed) return;
-  if (app::startMDI* main = app::startMDI::instance()) main->bUcnstop_Click();
+  graph::CallMainWindow(graph::gMainWindowHooks.stopShot);
 }
 
 }  // namespace ucn

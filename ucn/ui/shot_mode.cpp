@@ -3,16 +3,16 @@
 
 #include "ucn/ui/shot_mode.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/ui/main_window_link.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
 
 void LeaveShotMode() {
-  gUcnLeaveAutoRequest = app::kTrue;
+  gUcnLeaveAutoRequest = core::kTrue;
   graph::SetMainPanelVisible("FrameUCN", false);
-  gShotModeOn = app::kFalse;
+  gShotModeOn = core::kFalse;
 }
 
 }  // namespace ucn

@@ -15,17 +15,18 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/main_timers.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "app/ui/window_handlers.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
@@ -66,8 +67,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     board.setSignal(2, sim::SimSignal::FirstOrder(0.5, 0.5, 2.0, 0.01));
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    app::gUseBoard = app::kTrue;
-    app::gBoardPresent = app::kTrue;
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
@@ -76,13 +77,13 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     data::gSavePlus.Folder = saveFolder.string();
     data::gSavePlus.Prefix = "Fx";
     data::gSavePlus.Counter = 0;
-    data::gSavePlus.ConfirmOverwrite = app::kTrue;
+    data::gSavePlus.ConfirmOverwrite = core::kTrue;
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
-    if (w) w->state().DataSaved = app::kTrue;
+    if (w) w->state().DataSaved = core::kTrue;
     data::gFileDialogs = data::FileDialogHooks{};
-    app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     platform::SetBeepHandler(previousBeep);
@@ -103,8 +104,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     s.TimeBasesNb = 1;
     s.Period[1] = 1e-3f;
     s.Points[1] = kPoints;
-    s.Trigger = trigger ? app::kTrue : app::kFalse;
-    w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+    s.Trigger = trigger ? core::kTrue : core::kFalse;
+    w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     QCoreApplication::processEvents();
     return w;
   }
@@ -119,11 +120,11 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
   // Shots of channels 1 and 3 filled by hand, as after a run: nothing left to acquire.
   void fillShots() {
     ASSERT_TRUE(open({1, 3}, false));
-    graph::PlotSet& set = w->state().Plots;
+    data::PlotSet& set = w->state().Plots;
     for (int c : {1, 3}) {
       for (int p = 1; p <= kPoints; ++p) set.Slot[c].Y[p] = c * 100.0 + p;
     }
-    w->state().DataSaved = app::kFalse;
+    w->state().DataSaved = core::kFalse;
     w->EnableAverageControls(true, true);
     w->EnableKineticsSaveMenus(true);
   }
@@ -155,7 +156,7 @@ TEST_F(Graph3AverageSaveTest, ThreeShotsAreAveragedOnEveryChannelAndAutosaved) {
   ASSERT_TRUE(data::gSavePlus.AutoSaveAverages);
   w->brun->click();
 
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   std::vector<std::array<std::vector<double>, 4>> shots;
   std::string firstComment;
   for (int n = 1; n <= 3; ++n) {
@@ -168,7 +169,7 @@ TEST_F(Graph3AverageSaveTest, ThreeShotsAreAveragedOnEveryChannelAndAutosaved) {
   ASSERT_NE(shots[0][1], shots[1][1]);  // the noise makes every shot different
 
   for (int c = 1; c <= 3; ++c) {
-    const graph::DataSet& average = set.Slot[static_cast<std::size_t>(c + 4)];
+    const data::DataSet& average = set.Slot[static_cast<std::size_t>(c + 4)];
     ASSERT_EQ(average.PointCount, kPoints);
     for (int p = 1; p <= kPoints; ++p) {
       const double mean = (shots[0][c][p] + shots[1][c][p] + shots[2][c][p]) / 3;
@@ -248,7 +249,7 @@ TEST_F(Graph3AverageSaveTest, SavePlusWritesTheViewsCurvesUnderNumberedNames) {
 
   // Shots, binary then text; the folder is kept as it is, the names lower-cased.
   for (bool text : {false, true}) {
-    data::gSaveOptions.SaveAsAscii = text ? app::kTrue : app::kFalse;
+    data::gSaveOptions.SaveAsAscii = text ? core::kTrue : core::kFalse;
     const std::string number = text ? "042" : "041";
     w->mSavePlus->trigger();
     for (int c : {1, 3}) {
@@ -267,7 +268,7 @@ TEST_F(Graph3AverageSaveTest, SavePlusWritesTheViewsCurvesUnderNumberedNames) {
 
   // The averages view: the menu saves the averages; a second save of the series overwrites them
   // (here after the question), and a Save + of the traces still saves the shots.
-  data::gSaveOptions.SaveAsAscii = app::kFalse;
+  data::gSaveOptions.SaveAsAscii = core::kFalse;
   w->AddToAverage->click();
   w->ShowHideAverage->click();
   w->mSavePlus->trigger();
@@ -315,7 +316,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
     ++dialogs;
     EXPECT_EQ(graph::gPlotExchange.ActiveSlot, 7);
     data::gSaveOptions.NameToSave = target;
-    data::gSaveOptions.SaveAsAscii = app::kTrue;
+    data::gSaveOptions.SaveAsAscii = core::kTrue;
     data::gSaveOptions.Selected.fill(0);
     data::gSaveOptions.Selected[2] = -1;
     data::gSaveOptions.SelectedCount = 1;
@@ -326,7 +327,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
   const data::TraceReadResult r = data::ReadTraceFile(target);
   ASSERT_TRUE(r.ok()) << r.message;
   ExpectStored(r.trace.Y[5], 305, "average of channel 3");
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   EXPECT_EQ(set.Slot[7].FileName, target);
   EXPECT_EQ(set.Slot[7].Header.FileKind, data::kAsciiTraceFile);
   EXPECT_EQ(set.Slot[3].FileName, "Channel3");  // the shot is untouched
@@ -368,10 +369,11 @@ class Graph3J810Test : public Graph3AverageSaveTest {
  protected:
   void SetUp() override {
     Graph3AverageSaveTest::SetUp();
-    app::gUseBoard = app::kFalse;
-    app::gBoardPresent = app::kFalse;
-    app::gJ810Installed = app::kTrue;
-    spectro::gJ810Connected = app::kTrue;
+    app::InstallAcquisitionServices();  // as the program wires them at start-up
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    spectro::gJ810Connected = core::kTrue;
     previousSpectrometers = spectro::SetSpectrometers(&spy);
     previousRestart = app::CurrentToolTimer()->setJ810Measurement([this] { ++restarts; });
   }
@@ -401,7 +403,7 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
 
   const std::string text = Shot();
   for (std::size_t at = 0; at < text.size(); at += 7) w->acquireddata_J810(text.substr(at, 7));
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 1.0);
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[4], -1.0);
   EXPECT_EQ(set.Slot[2].Y[5], kNoDataValue);
@@ -409,7 +411,7 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_EQ(w->Kinetics.AverageCount, 1);  // Auto Add at the end of the shot
   EXPECT_DOUBLE_EQ(set.Slot[6].Y[4], -1.0);
-  EXPECT_EQ(app::gSerialStatus, app::kSerialAccepted);
+  EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
   EXPECT_TRUE(platform::ProcessEventsUntil([this] { return restarts == 1; }, 2000) ==
               platform::WaitResult::Done);
 

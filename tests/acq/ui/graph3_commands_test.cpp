@@ -15,11 +15,10 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
 #include "app/main_commands.h"
-#include "app/numeric.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -31,6 +30,7 @@
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/ui/colors.h"
@@ -73,20 +73,20 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
     s.TimeBasesNb = 1;
     s.Period[1] = 1;
     s.Points[1] = 5;
-    w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+    w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
-    graph::PlotSet& set = w->state().Plots;
+    data::PlotSet& set = w->state().Plots;
     const std::vector<double>* shots[] = {nullptr, &kShot1, nullptr, &kShot3};
     const std::vector<double>* averages[] = {nullptr, &kAverage1, nullptr, &kAverage3};
     for (int c : {1, 3}) {
-      graph::DataSet& shot = set.Slot[c];
+      data::DataSet& shot = set.Slot[c];
       shot.X = kTime;
       shot.Y = *shots[c];
       shot.PointCount = 5;
       shot.Header.FirstX = 0;
       shot.Header.LastX = 4;
       shot.Header.Comment = "shot " + std::to_string(c);
-      graph::DataSet& average = set.Slot[c + 4];
+      data::DataSet& average = set.Slot[c + 4];
       average.X = kTime;
       average.Y = *averages[c];
       average.FileName = "Average" + std::to_string(c);
@@ -102,8 +102,8 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
   void TearDown() override {
     graph::UnloadCommentsWindow();
     graph::gGraphWindowServices = graph::GraphWindowServices{};
-    app::gMainWindowServices = app::MainWindowServices{};
-    app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    graph::gMainWindowServices = graph::MainWindowServices{};
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     titrator::ResetTitratorState();
@@ -111,7 +111,7 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
     CatalogueTest::TearDown();
   }
 
-  graph::PlotSet& set() { return w->state().Plots; }
+  data::PlotSet& set() { return w->state().Plots; }
   GraphWidget& graph() { return *w->CWGraph1; }
   // The curves of the view drawn, as the averaging draws them.
   void draw() {
@@ -150,7 +150,7 @@ TEST_F(Graph3CommandsTest, ScaleCommandsMeasureTheCurvesOfTheView) {
   struct Case {
     bool averages;
     void (Graph3::*command)();
-    graph::AxisRange expected;
+    data::AxisRange expected;
   };
   // The Y fits take every sample inside the X shown, the last ones included.
   const Case cases[] = {
@@ -180,7 +180,7 @@ TEST_F(Graph3CommandsTest, ScaleCommandsMeasureTheCurvesOfTheView) {
 }
 
 TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
-  const graph::AxisRange before = w->state().Current;
+  const data::AxisRange before = w->state().Current;
   QAbstractButton* zoom = ribbon("Zoom");
   zoom->setChecked(true);
   EXPECT_EQ(graph().trackMode(), GraphWidget::kTrackZoom);
@@ -199,8 +199,8 @@ TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
   QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(plot, &release);
-  const graph::AxisRange dragged{graph().axisMinimum(kX), graph().axisMaximum(kX),
-                                 graph().axisMinimum(kY), graph().axisMaximum(kY)};
+  const data::AxisRange dragged{graph().axisMinimum(kX), graph().axisMaximum(kX),
+                                graph().axisMinimum(kY), graph().axisMaximum(kY)};
   // Within a pixel of the band.
   EXPECT_NEAR(dragged.XMin, 1, 0.05);
   EXPECT_NEAR(dragged.XMax, 3, 0.05);
@@ -209,7 +209,7 @@ TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
 
   zoom->setChecked(false);  // the user releases the ribbon
   EXPECT_EQ(graph().trackMode(), GraphWidget::kTrackNormal);
-  const graph::AxisRange& now = w->state().Current;
+  const data::AxisRange& now = w->state().Current;
   EXPECT_DOUBLE_EQ(now.XMin, dragged.XMin);
   EXPECT_DOUBLE_EQ(now.XMax, dragged.XMax);
   EXPECT_DOUBLE_EQ(now.YMin, dragged.YMin);
@@ -217,8 +217,8 @@ TEST_F(Graph3CommandsTest, ZoomInAndOutTakeTheDraggedRange) {
   EXPECT_DOUBLE_EQ(graph().axisMinimum(kX), dragged.XMin);
   EXPECT_DOUBLE_EQ(graph().axisMaximum(kY), dragged.YMax);
   EXPECT_FALSE(graph().axisAutoTickDivision(kX));
-  EXPECT_EQ(w->TextXmin->text().toStdString(), app::FormatSignificant(dragged.XMin, 4, true));
-  EXPECT_EQ(w->TextYmax->text().toStdString(), app::FormatSignificant(dragged.YMax, 4, true));
+  EXPECT_EQ(w->TextXmin->text().toStdString(), core::FormatSignificant(dragged.XMin, 4, true));
+  EXPECT_EQ(w->TextYmax->text().toStdString(), core::FormatSignificant(dragged.YMax, 4, true));
   EXPECT_EQ(w->state().Previous.XMax, before.XMax);
   EXPECT_EQ(w->state().Previous.YMin, before.YMin);
 }
@@ -389,7 +389,7 @@ TEST_F(Graph3CommandsTest, MenuItemsReachTheirServicesAndTheInertOnesDoNothing) 
     calls.push_back(std::string(clipboard ? "clipboard" : "text") + " " + std::to_string(kind) +
                     " " + std::to_string(index));
   };
-  app::MainWindowServices& m = app::gMainWindowServices;
+  graph::MainWindowServices& m = graph::gMainWindowServices;
   m.showTramselImport = [&] { calls.push_back("tramsel"); };
   m.showSimulation = [&] {
     calls.push_back("simulation " + std::to_string(fit::gSimulationOpener.WindowMode) + " " +
@@ -454,7 +454,7 @@ TEST_F(Graph3CommandsTest, MilliDisplayConvertsTheAveragesWithTheShots) {
   showAverages();
   w->SetYDisplayUnit(graph::kSetMilliUnit);
   w->SetXDisplayUnit(graph::kSetMilliUnit);
-  EXPECT_EQ(set().YMilli, app::kTrue);
+  EXPECT_EQ(set().YMilli, core::kTrue);
   EXPECT_EQ(set().Slot[1].Y[2], 2000);
   EXPECT_EQ(set().Slot[5].Y[2], 20000);
   EXPECT_EQ(set().Slot[7].Y[5], -1000);

@@ -18,15 +18,15 @@
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
 #include "app/board_events.h"
-#include "app/installed_devices.h"
-#include "app/numeric.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "graph/display_units.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
@@ -104,8 +104,8 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0.002));
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    app::gUseBoard = app::kTrue;
-    app::gBoardPresent = app::kTrue;
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
@@ -114,8 +114,8 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
-    if (w) w->state().DataSaved = app::kTrue;
-    app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    if (w) w->state().DataSaved = core::kTrue;
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     platform::SetBeepHandler(previousBeep);
@@ -142,15 +142,15 @@ class Graph3RunTest : public fxtest::CatalogueTest {
       s.Period[static_cast<std::size_t>(s.TimeBasesNb)] = period;
       s.Points[static_cast<std::size_t>(s.TimeBasesNb)] = points;
     }
-    s.Trigger = trigger ? app::kTrue : app::kFalse;
-    w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+    s.Trigger = trigger ? core::kTrue : core::kFalse;
+    w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     QCoreApplication::processEvents();
     return w;
   }
 
   // The first shown channel's curve as points (t, y).
   std::pair<std::vector<double>, std::vector<double>> curve(int channel) const {
-    const graph::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(channel)];
+    const data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(channel)];
     return {std::vector<double>(d.X.begin() + 1, d.X.begin() + 1 + d.PointCount),
             std::vector<double>(d.Y.begin() + 1, d.Y.begin() + 1 + d.PointCount)};
   }
@@ -158,7 +158,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
-           app::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           core::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
   }
 
   // Lets the board's clock run, taking each block as it comes (as the event loop does).
@@ -188,7 +188,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_TRUE(w->IsAcqReady());
-  EXPECT_EQ(app::gAcquisitionForm, w);
+  EXPECT_EQ(core::gAcquisitionForm, w);
   EXPECT_TRUE(gAcquisitionBusy);
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bstopnow->isEnabled());
@@ -214,11 +214,11 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_FALSE(w->IsAcqReady());
   // 0.5 s acquired: the 144 points complete so far are drawn (plot 4 is channel 1's).
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 105 + 39);
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   EXPECT_EQ(graph::MainPanelText("LabelMeasure_1").toStdString(),
-            app::FormatSignificant(set.Slot[1].Y[144], 3, true));
+            core::FormatSignificant(set.Slot[1].Y[144], 3, true));
   EXPECT_EQ(graph::MainPanelText("LabelMeasure_2").toStdString(),
-            app::FormatSignificant(set.Slot[2].Y[144], 3, true));
+            core::FormatSignificant(set.Slot[2].Y[144], 3, true));
   EXPECT_EQ(graph::MainPanelText("LabelUnit_1").toStdString(),
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
   EXPECT_TRUE(graph::MainPanelText("LabelMeasure_3").isEmpty());
@@ -284,7 +284,7 @@ TEST_F(Graph3RunTest, SingleShotRunsOnceAndUntriggeredShotsFollowEachOther) {
 
 TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
-  w->state().DataSaved = app::kFalse;  // the previous run's curves
+  w->state().DataSaved = core::kFalse;  // the previous run's curves
   {
     MsgBoxAnswerer answers({platform::MsgResult::Yes});  // lose them for the new run
     w->brun->click();
@@ -334,12 +334,12 @@ TEST_F(Graph3RunTest, ValueNotAboveZeroOnALogAxisEndsTheRun) {
 
 TEST_F(Graph3RunTest, RunDoesNothingWhileAnAcquisitionRuns) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
-  gAcquisitionBusy = app::kTrue;  // another window acquires
+  gAcquisitionBusy = core::kTrue;  // another window acquires
   w->brun_Click();
   EXPECT_TRUE(board.log().empty());
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_TRUE(w->AcqState->text().isEmpty());
-  gAcquisitionBusy = app::kFalse;
+  gAcquisitionBusy = core::kFalse;
 
   w->brun->click();
   board.clearLog();
@@ -387,7 +387,7 @@ TEST_F(Graph3RunTest, FailedBoardCallIsReportedAndTheNextRunWorks) {
 
 TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
-  app::gBoardPresent = app::kFalse;
+  core::gBoardPresent = core::kFalse;
   MsgBoxAnswerer answers;
   w->brun->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kNoAcquisitionSourceMessage});
@@ -428,15 +428,15 @@ TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
   gSetupDialogs.showSetUp3 = [&] {
     ++shown;
     EXPECT_EQ(gScopeSettings.Points[1], 200);
-    EXPECT_EQ(app::gCallerForm, w);
+    EXPECT_EQ(core::gCallerForm, w);
   };
   gSetupDialogs.showCondSpectrum = [&] { gScopeSettings.Points[1] = 300; };
   gScopeSettings.Points[1] = 7;  // another window's set-up
-  app::gCallerForm = nullptr;
+  core::gCallerForm = nullptr;
   w->bSetup();
   EXPECT_EQ(shown, 1);
   // The conductimetry dialog edits the window's set-up.
-  app::gConductimeterInstalled = app::kTrue;
+  core::gConductimeterInstalled = core::kTrue;
   w->bSetup();
   EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 300);
   EXPECT_EQ(shown, 1);
@@ -445,12 +445,12 @@ TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
 
 TEST_F(Graph3RunTest, TitrationMakesOnePointPerShot) {
   titrator::gAutoTitration = {1, 10, 8, 1, 2, -1};  // 10, 9, 8 mM, filled from the end
-  titrator::gTitratorRunOpen = app::kTrue;
+  titrator::gTitratorRunOpen = core::kTrue;
   int titratorRuns = 0;
   titrator::SetTitratorRunButton([&] { ++titratorRuns; });
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
-  gScopeSettings.TitrationMode = app::kTrue;
+  gScopeSettings.TitrationMode = core::kTrue;
   MsgBoxAnswerer answers;  // no titrator step measures: 10 s a point
   w->InitDMA(1);
   w->brun->click();

@@ -24,17 +24,18 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "app/ui/window_handlers.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
@@ -59,13 +60,14 @@ class Graph3Test : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
+    app::InstallAcquisitionServices();  // as the program wires them at start-up
     titrator::ResetTitratorState();
     ucn::ResetUcnState();
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
-    previousAnalysis = app::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
+    previousAnalysis = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
       received.push_back(graph::gPlotExchange);
       graph::ClearPlotExchange();
       analysisWindows.push_back(std::make_unique<ReceivingWindow>());
@@ -73,8 +75,8 @@ class Graph3Test : public fxtest::CatalogueTest {
     });
   }
   void TearDown() override {
-    app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
-    app::RegisterWindowFactory(graph::kAnalysisWindow, previousAnalysis);
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, previousAnalysis);
     graph::SetSaveFileNameChooser(nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
@@ -85,7 +87,7 @@ class Graph3Test : public fxtest::CatalogueTest {
 
   // The window as the Device menu opens it.
   Graph3* open() {
-    auto* w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+    auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     QCoreApplication::processEvents();
     return w;
   }
@@ -113,12 +115,12 @@ class Graph3Test : public fxtest::CatalogueTest {
     }
   }
 
-  static void fillY(graph::DataSet& d, double base) {
+  static void fillY(data::DataSet& d, double base) {
     for (std::int32_t i = 1; i <= d.PointCount; ++i) d.Y[static_cast<std::size_t>(i)] = base + i;
   }
 
   std::unique_ptr<app::startMDI> main;
-  app::WindowFactory previousAnalysis;
+  graph::WindowFactory previousAnalysis;
   std::vector<graph::PlotExchange> received;
   std::vector<std::unique_ptr<ReceivingWindow>> analysisWindows;
 };
@@ -130,9 +132,9 @@ TEST_F(Graph3Test, DeviceMenuOpensTheWindowWithTheProfilesSetUp) {
   EXPECT_EQ(w->windowTitle(), "Acquire Kinetics 1");
   ASSERT_NE(frame(w), nullptr);
   EXPECT_EQ(frame(w)->mdiArea(), main->mdiArea());
-  EXPECT_EQ(app::WindowAt(graph::kKineticsWindow, 1), w);
+  EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
 
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   EXPECT_EQ(set.PlotCount, 1);
   EXPECT_EQ(set.SlotOrder[1], 1);
   EXPECT_EQ(set.ActiveSlot, 1);
@@ -149,7 +151,7 @@ TEST_F(Graph3Test, DeviceMenuOpensTheWindowWithTheProfilesSetUp) {
   EXPECT_NEAR(set.Slot[1].X[101], 1.0, 1e-12);
 
   // Nothing acquired yet: at rest, nothing to save, no average.
-  EXPECT_EQ(w->state().DataSaved, app::kTrue);
+  EXPECT_EQ(w->state().DataSaved, core::kTrue);
   EXPECT_EQ(w->ScopeFrame->title(), "Scope");
   EXPECT_EQ(w->ShowHideAverage->text(), "Show");
   EXPECT_EQ(w->AverageLabel->text(), "Number : 0");
@@ -160,8 +162,8 @@ TEST_F(Graph3Test, DeviceMenuOpensTheWindowWithTheProfilesSetUp) {
   EXPECT_FALSE(w->mSave->isEnabled());
   EXPECT_FALSE(w->mSavePlus->isEnabled());
 
-  EXPECT_EQ(app::gActiveWindowMode, graph::kKineticsWindow);
-  EXPECT_EQ(app::gCallerForm, w);
+  EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
+  EXPECT_EQ(core::gCallerForm, w);
 }
 
 TEST_F(Graph3Test, NewSetUpWithTwoTimeBasesBuildsTheirTimeAxis) {
@@ -170,10 +172,10 @@ TEST_F(Graph3Test, NewSetUpWithTwoTimeBasesBuildsTheirTimeAxis) {
   setUp({3, 1}, {{50e-6f, 100}, {0.002f, 100}});
   gScopeSettings.Mode1 = kSignalAbsorbance;
   gScopeSettings.Mode2 = kSignalFluorescence;
-  gScopeSettings.Trigger = app::kTrue;
+  gScopeSettings.Trigger = core::kTrue;
   w->InitDMA(0);  // nothing acquired: no question
 
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   ASSERT_EQ(set.PlotCount, 2);
   EXPECT_EQ(set.SlotOrder[1], 3);
   EXPECT_EQ(set.SlotOrder[2], 1);
@@ -190,7 +192,7 @@ TEST_F(Graph3Test, NewSetUpWithTwoTimeBasesBuildsTheirTimeAxis) {
   EXPECT_EQ(w->Kinetics.Oversampling[2], 40);
   EXPECT_EQ(w->Kinetics.TotalPoints, 200);
   for (int c : {1, 3}) {
-    const graph::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
     ASSERT_EQ(d.PointCount, 200) << c;
     ASSERT_EQ(d.X.size(), 201u) << c;
     EXPECT_EQ(d.X[1], kNoDataValue) << c;
@@ -225,10 +227,10 @@ TEST_F(Graph3Test, TitrationSetUpGivesTheConcentrationAxis) {
   t.C1 = 5;
   t.DeltaC = 1;
   t.StepCount = 5;
-  t.Defined = app::kTrue;
+  t.Defined = core::kTrue;
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  gScopeSettings.TitrationMode = app::kTrue;
+  gScopeSettings.TitrationMode = core::kTrue;
 
   MsgBoxAnswerer answers;
   w->InitDMA(1);
@@ -241,13 +243,13 @@ TEST_F(Graph3Test, TitrationSetUpGivesTheConcentrationAxis) {
   EXPECT_EQ(s.Points[1], 1000);
   EXPECT_FLOAT_EQ(s.Period[1], 0.01f);
 
-  const graph::PlotSet& set = w->state().Plots;
+  const data::PlotSet& set = w->state().Plots;
   EXPECT_EQ(set.XUnit, "mM");
   EXPECT_EQ(set.Slot[1].X, (std::vector<double>{0, 5, 6, 7, 8, 9, 10}));
   EXPECT_DOUBLE_EQ(w->CWGraph1->axisMinimum(graph::GraphWidget::kXAxis), 5);
   EXPECT_DOUBLE_EQ(w->CWGraph1->axisMaximum(graph::GraphWidget::kXAxis), 10);
 
-  t.Defined = app::kFalse;
+  t.Defined = core::kFalse;
   answers.clear();
   w->InitDMA(1);
   EXPECT_EQ(answers.texts(),
@@ -286,7 +288,7 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
     EXPECT_EQ(w->state().Plots.SlotOrder[1], c.taken ? 2 : 1) << c.name;
     EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], c.taken ? 10 : 101) << c.name;
     w->state().Running = 0;
-    w->state().DataSaved = app::kTrue;
+    w->state().DataSaved = core::kTrue;
     ASSERT_TRUE(closeWindow(w)) << c.name;
   }
 }
@@ -295,16 +297,16 @@ TEST_F(Graph3Test, AnalysisHandsTheCurvesShownToANewAnalysisWindowInFileUnits) {
   setUp({3, 1}, {{0.001f, 4}});
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  graph::PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   fillY(set.Slot[3], 0.25);
   fillY(set.Slot[1], 0.5);
-  const graph::PlotSet fileUnits = set;
+  const data::PlotSet fileUnits = set;
   // The window shows milliseconds and millivolts.
   graph::ConvertPlotsX(set, true);
   graph::ConvertPlotsY(set, true);
-  set.XMilli = app::kTrue;
-  set.YMilli = app::kTrue;
-  const graph::PlotSet shown = set;
+  set.XMilli = core::kTrue;
+  set.YMilli = core::kTrue;
+  const data::PlotSet shown = set;
 
   w->mAnalysis->trigger();
   ASSERT_EQ(received.size(), 1u);
@@ -325,9 +327,9 @@ TEST_F(Graph3Test, AnalysisFromTheAveragesViewSendsTheAverages) {
   setUp({3, 1}, {{0.001f, 4}});
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  graph::PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   for (int c : {1, 3}) {
-    graph::DataSet& avg = set.Slot[static_cast<std::size_t>(c + 4)];
+    data::DataSet& avg = set.Slot[static_cast<std::size_t>(c + 4)];
     avg.Y.assign(5, 0.0);
     avg.PointCount = 4;
     fillY(avg, 10.0 * c);
@@ -356,41 +358,41 @@ TEST_F(Graph3Test, ClosingAsksNothingUntilDataWereAcquired) {
     EXPECT_TRUE(closeWindow(w));
     EXPECT_TRUE(answers.shown().empty());
   }
-  EXPECT_TRUE(app::NoWindowOfModeOpen(graph::kKineticsWindow));
+  EXPECT_TRUE(graph::NoWindowOfModeOpen(graph::kKineticsWindow));
 
   w = open();
   ASSERT_NE(w, nullptr);
-  w->state().DataSaved = app::kFalse;  // a shot came in
+  w->state().DataSaved = core::kFalse;  // a shot came in
   MsgBoxAnswerer answers({MsgResult::No, MsgResult::Yes});
   EXPECT_FALSE(closeWindow(w));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].text,
             "WARNING : CHANNEL1 not saved.\r\nDo you still want to close window ?");
   EXPECT_EQ(answers.shown()[0].title, "Acquire Kinetics 1");
-  EXPECT_EQ(app::WindowAt(graph::kKineticsWindow, 1), w);
+  EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
   EXPECT_TRUE(closeWindow(w));
-  EXPECT_TRUE(app::NoWindowOfModeOpen(graph::kKineticsWindow));
+  EXPECT_TRUE(graph::NoWindowOfModeOpen(graph::kKineticsWindow));
 }
 
 TEST_F(Graph3Test, ClosingWhileAcquiringIsRefused) {
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  w->state().Running = app::kTrue;
-  w->state().DataSaved = app::kFalse;
+  w->state().Running = core::kTrue;
+  w->state().DataSaved = core::kFalse;
   MsgBoxAnswerer answers;
   EXPECT_FALSE(closeWindow(w));
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{
                 "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting."});
-  EXPECT_EQ(app::WindowAt(graph::kKineticsWindow, 1), w);
-  w->state().Running = app::kFalse;
-  w->state().DataSaved = app::kTrue;
+  EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
+  w->state().Running = core::kFalse;
+  w->state().DataSaved = core::kTrue;
   EXPECT_TRUE(closeWindow(w));
 }
 
 TEST_F(Graph3Test, CheckBoxesAndSetUpAreKeptInTheProfileAtUnload) {
   gScopeFormParam = 80;  // "Add and Show" and "Auto Add"
-  data::gSavePlus.AutoSaveTraces = app::kTrue;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.AverageNumber = 12;
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
@@ -401,7 +403,7 @@ TEST_F(Graph3Test, CheckBoxesAndSetUpAreKeptInTheProfileAtUnload) {
   EXPECT_FALSE(w->Checkaverage->isChecked());
   EXPECT_EQ(data::gSavePlus.AverageNumber, -1);
   w->Checkaverage->setChecked(true);
-  EXPECT_EQ(data::gSavePlus.AutoSaveAverages, app::kTrue);
+  EXPECT_EQ(data::gSavePlus.AutoSaveAverages, core::kTrue);
 
   // Another window's set-up dialog changed the shared record; activation gives it this one's.
   gScopeSettings.Points[1] = 7;
@@ -433,7 +435,7 @@ class Graph3KeysTest : public Graph3Test {
  protected:
   void SetUp() override {
     Graph3Test::SetUp();
-    app::gNewWindowIndex[graph::kKineticsWindow] = 1;
+    core::gNewWindowIndex[graph::kKineticsWindow] = 1;
     w = std::make_unique<RecordingGraph3>();
     for (QPushButton* b : {w->brun, w->bstopnow, w->bstopend, w->AddToAverage, w->ClearAverage,
                            w->ShowHideAverage}) {
@@ -561,7 +563,7 @@ TEST_F(Graph3LegendTest, ALegendClickMakesThatChannelActiveInBothViews) {
   setUp({3, 1}, {{0.001f, 4}});
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  graph::PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   ASSERT_EQ(set.ActiveSlot, 3);
 
   click(w, 2, Qt::RightButton, Qt::NoModifier);
@@ -586,12 +588,12 @@ TEST_F(Graph3Test, StoppedFlowDescriptionGoesIntoTheShotHeadersOnly) {
   ucn::gShotMixerText = "HVX mixer";
   ucn::gShotProgramText = "phase 1";
   ucn::gShotOptionsText = "no valve";
-  graph::PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
 
   w->CopyShotTextsToHeaders();  // stopped flow not installed
   EXPECT_EQ(set.Slot[3].Header.SfTitle, "");
 
-  app::gStoppedFlowInstalled = app::kTrue;
+  core::gStoppedFlowInstalled = core::kTrue;
   w->CopyShotTextsToHeaders();
   for (int c : {1, 3}) {
     EXPECT_EQ(set.Slot[c].Header.SfTitle, "HVX mixer") << c;

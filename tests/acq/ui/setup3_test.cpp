@@ -25,11 +25,11 @@
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "acq/ui/graph3.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
@@ -54,11 +54,11 @@ class SetUp3Test : public fxtest::CatalogueTest {
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    app::gExternalDeviceInstalled = app::kTrue;
-    app::gUseBoard = app::kTrue;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
     InitDAQBoard();
-    ASSERT_TRUE(app::gBoardPresent);
+    ASSERT_TRUE(core::gBoardPresent);
   }
   void TearDown() override {
     dialog.reset();
@@ -136,8 +136,8 @@ TEST_F(SetUp3Test, AStoredPeriodOutsideTheTableSelectsTheNearestEntry) {
 }
 
 TEST_F(SetUp3Test, TitrationModeHoldsTheTimeBase) {
-  titrator::gTitratorMode = app::kTrue;
-  gScopeSettings.TitrationMode = app::kTrue;
+  titrator::gTitratorMode = core::kTrue;
+  gScopeSettings.TitrationMode = core::kTrue;
   SetUp3& d = open();
   EXPECT_TRUE(d.Checktitmode->isEnabled());
   EXPECT_TRUE(d.Checktitmode->isChecked());
@@ -145,7 +145,7 @@ TEST_F(SetUp3Test, TitrationModeHoldsTheTimeBase) {
   d.Checktitmode->click();
   EXPECT_TRUE(d.FrameTimeBase->isEnabled());
   d.bOK->click();
-  EXPECT_EQ(gScopeSettings.TitrationMode, app::kFalse);
+  EXPECT_EQ(gScopeSettings.TitrationMode, core::kFalse);
 }
 
 TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
@@ -214,9 +214,9 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
        platform::kAppTitle},
       {"J-810 on its serial link at 200 us",
        [] {
-         app::gExternalDeviceInstalled = app::kFalse;
-         app::gJ810Installed = app::kTrue;
-         app::gBoardPresent = app::kFalse;
+         core::gExternalDeviceInstalled = core::kFalse;
+         core::gJ810Installed = core::kTrue;
+         core::gBoardPresent = core::kFalse;
        },
        [](SetUp3& d) {
          EXPECT_FALSE(d.SamplingPeriodOpt[2]->isEnabled());
@@ -236,7 +236,7 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app::ReadDeviceSettings();
-    gChannelReferences = ChannelReferences{};
+    spectro::gChannelReferences = spectro::ChannelReferences{};
     c.before();
     const ScopeSettings before = gScopeSettings;
     SetUp3& d = open();
@@ -253,15 +253,15 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
     EXPECT_EQ(gScopeSettings.Points, before.Points);
     EXPECT_EQ(gScopeSettings.ChannelCount, before.ChannelCount);
     dialog.reset();
-    app::gJ810Installed = app::kFalse;
-    app::gExternalDeviceInstalled = app::kTrue;
-    app::gBoardPresent = app::kTrue;
+    core::gJ810Installed = core::kFalse;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gBoardPresent = core::kTrue;
   }
 }
 
 TEST_F(SetUp3Test, CancelLeavesEverythingAsItWas) {
   gCdCalibration.GainIndex = 1;
-  gChannelReferences.G = 1.0f;
+  spectro::gChannelReferences.G = 1.0f;
   const ScopeSettings before = gScopeSettings;
   SetUp3& d = open();
 
@@ -280,7 +280,7 @@ TEST_F(SetUp3Test, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(d.TextG[1]->text(), "2");
   d.RunG[1]->click();
   EXPECT_EQ(d.RunG[1]->text(), "&Find");
-  EXPECT_FLOAT_EQ(gChannelReferences.G, 2.0f);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, 2.0f);
 
   // A V0 search of a CD set takes the chosen range; the dialog cannot close while it runs.
   select(d.ComboMode[1], 3);
@@ -300,7 +300,7 @@ TEST_F(SetUp3Test, CancelLeavesEverythingAsItWas) {
 
   d.bCancel->click();
   EXPECT_FALSE(d.isVisible());
-  EXPECT_FLOAT_EQ(gChannelReferences.G, 1.0f);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, 1.0f);
   EXPECT_EQ(gCdCalibration.GainIndex, 1);
   EXPECT_EQ(gScopeSettings.Mode1, before.Mode1);
   EXPECT_EQ(gScopeSettings.TimeBasesNb, before.TimeBasesNb);
@@ -320,7 +320,7 @@ class SetUp3WithKineticsWindow : public SetUp3Test {
   }
   void TearDown() override {
     dialog.reset();
-    app::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     SetUp3Test::TearDown();
@@ -329,10 +329,10 @@ class SetUp3WithKineticsWindow : public SetUp3Test {
 };
 
 TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
-  auto* w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+  auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(w, nullptr);
   QCoreApplication::processEvents();
-  ASSERT_EQ(app::gCallerForm, w);
+  ASSERT_EQ(core::gCallerForm, w);
   ASSERT_EQ(w->state().Plots.PlotCount, 1);
 
   SetUp3& d = open();
@@ -341,7 +341,7 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
   d.CN[3]->click();
   d.cTrigger->click();
   d.SamplingPeriodOpt[2]->click();
-  gOffset10V = app::kTrue;
+  gOffset10V = core::kTrue;
   d.bOK->click();
 
   EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -353,8 +353,8 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
   EXPECT_EQ(s.ChCount, 2);
   EXPECT_EQ(s.TimeBasesNb, 2);
   EXPECT_EQ(s.Points[2], 90);
-  EXPECT_EQ(s.Trigger, app::kTrue);
-  EXPECT_FLOAT_EQ(gChannelReferences.V0[1], 2.5f);
+  EXPECT_EQ(s.Trigger, core::kTrue);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.V0[1], 2.5f);
   EXPECT_EQ(gOffset10V, 0);
 
   // The window took the new set-up.
@@ -368,18 +368,18 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
 // Activated with a connected ZEL-250, the window sets the adaptor up for kinetics: the filter of
 // its first period and the kinetics offset option, and PM1's high voltage.
 TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
-  app::gZel250Installed = app::kTrue;
+  core::gZel250Installed = core::kTrue;
   InitDAQBoard();
-  spectro::gZel250Connected = app::kTrue;
+  spectro::gZel250Connected = core::kTrue;
   ResetAdaptorCaches();
   gZel250Settings.PhotodiodeGain = 1;
-  gZel250Settings.Offset10VKinetics = app::kFalse;
-  gHighVoltage[0] = 500;
+  gZel250Settings.Offset10VKinetics = core::kFalse;
+  spectro::gHighVoltage[0] = 500;
   board.clearLog();
-  auto* w = dynamic_cast<Graph3*>(app::OpenModeWindow(graph::kKineticsWindow));
+  auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(w, nullptr);
   QCoreApplication::processEvents();
-  const std::int32_t config = AdaptorConfigValue(0, 1, AdaptorFilterIndex(0.01), app::kFalse);
+  const std::int32_t config = AdaptorConfigValue(0, 1, AdaptorFilterIndex(0.01), core::kFalse);
   EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()),
             (std::vector<std::int32_t>{config * 8, AdaptorDacWord(0, 5000)}));
 }

@@ -12,8 +12,8 @@
 
 #include "acq/acq_state.h"
 #include "acq/setup_form.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "spectro/spectro_state.h"
 
 namespace {
@@ -29,7 +29,7 @@ W* add(QWidget* parent, const char* name) {
 class SetupDialogTest : public ::testing::Test {
  protected:
   SetupDialogTest() {
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     acq::ResetAcqState();
     spectro::ResetSpectroState();
     add<QGroupBox>(&dialog, "SetFrame_1");
@@ -46,7 +46,7 @@ class SetupDialogTest : public ::testing::Test {
     add<QListWidget>(&dialog, "Listgaincd_1");
   }
   ~SetupDialogTest() override {
-    app::ResetInstalledDevices();
+    core::ResetInstalledDevices();
     acq::ResetAcqState();
     spectro::ResetSpectroState();
   }
@@ -60,9 +60,9 @@ class SetupDialogTest : public ::testing::Test {
 };
 
 TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
-  app::gZel450Installed = app::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = app::kTrue;
-  acq::gChannelReferences.V0[1] = 1.25f;
+  core::gZel450Installed = core::kTrue;
+  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  spectro::gChannelReferences.V0[1] = 1.25f;
   acq::gCdCalibration.GainIndex = 3;
   acq::FillModeCombos(form, acq::kSignalAbsorbance, 0, -1, 0, 2, 1, -1);
   acq::ShowSignalTypeControls(1, form);
@@ -89,7 +89,7 @@ TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
 }
 
 TEST_F(SetupDialogTest, WhatTheUserChangedIsReadBack) {
-  app::gExternalDeviceInstalled = app::kTrue;
+  core::gExternalDeviceInstalled = core::kTrue;
   acq::FillModeCombos(form, 0, 0, 0, 0, 1, 1, 0);
   acq::ShowSetupFormState(form, dialog);
   widget<QComboBox>("ComboMode_1")->setCurrentIndex(3);

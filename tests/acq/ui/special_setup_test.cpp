@@ -11,8 +11,9 @@
 #include <QPushButton>
 
 #include "acq/acq_state.h"
-#include "app/installed_devices.h"
 #include "app/settings_catalogue.h"
+#include "app/ui/window_handlers.h"
+#include "core/installed_devices.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "tests/app/catalogue_fixture.h"
@@ -26,7 +27,8 @@ class SpecialTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    app::gZel250Installed = app::kTrue;
+    app::InstallAcquisitionServices();  // as the program wires them at start-up
+    core::gZel250Installed = core::kTrue;
     app::ReadDeviceSettings();
   }
 };
@@ -99,7 +101,7 @@ TEST_F(SpecialTest, ConfirmedValuesAreKeptForTheNextStart) {
   EXPECT_FLOAT_EQ(gCdCalibration.V1Offset[5], -0.0025f);
 
   restart();  // a new start on the same settings files
-  app::gZel250Installed = app::kTrue;
+  core::gZel250Installed = core::kTrue;
   app::ReadDeviceSettings();
   const CdCalibration& cd = gCdCalibration;
   EXPECT_FLOAT_EQ(cd.Tolerance, 9.5f);

@@ -13,23 +13,23 @@
 #include <filesystem>
 
 #include "analysis/analysis_state.h"
-#include "app/app_state.h"
 #include "app/main_commands.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
 #include "data/trace_file.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -44,21 +44,21 @@ using ::testing::ElementsAre;
 class Graph1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
     ResetAnalysisState();
-    app::gMainWindowServices = app::MainWindowServices{};
+    graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
     data::gFileDialogs = data::FileDialogHooks{};  // no dialog unless a test installs one
   }
   void TearDown() override {
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     data::gFileDialogs = data::FileDialogHooks{};
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
@@ -81,12 +81,12 @@ class Graph1Test : public ::testing::Test {
   Graph1* loadNew(const std::vector<std::string>& names, std::int16_t loadIntoCurrent = -1,
                   QObject* caller = nullptr) {
     list(names);
-    data::DispatchLoadCommand(data::kLoadFileCommand, dir.file(names.front()), loadIntoCurrent,
-                              caller, data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), loadIntoCurrent,
+                               caller, data::gLoadInNewWindow);
     return lastWindow();
   }
   Graph1* lastWindow() {
-    const auto open = app::OpenWindowsOfMode(graph::kAnalysisWindow);
+    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
   static std::string legendText(Graph1& w, int position) {
@@ -103,7 +103,7 @@ TEST_F(Graph1Test, ACommandLineFileOpensAnAutoscaledWindowWithItsUnits) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle().toStdString(), "Analyse 1");
   EXPECT_EQ(w->objectName().toStdString(), "Graph1");
-  const graph::PlotSet& set = w->Plots();
+  const data::PlotSet& set = w->Plots();
   EXPECT_EQ(set.PlotCount, 1);
   EXPECT_EQ(set.ActiveSlot, 1);
   EXPECT_EQ(set.Slot[1].FileName, path);
@@ -134,7 +134,7 @@ TEST_F(Graph1Test, AddingAFileOfAnotherXUnitIsRefusedAndTheSameUnitIsAdded) {
 
   MsgBoxAnswerer boxes;
   list({"spectrum.fxw"});
-  data::DispatchLoadCommand(data::kAddFileCommand, spectrum, -1, w, data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kAddFileCommand, spectrum, -1, w, data::gLoadInNewWindow);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Impossible to add " + data::ShortenPath(spectrum, 55) + "\r to Analyse 1 window.");
@@ -142,13 +142,13 @@ TEST_F(Graph1Test, AddingAFileOfAnotherXUnitIsRefusedAndTheSameUnitIsAdded) {
   EXPECT_EQ(w->Plots().PlotCount, 1);
 
   list({"k2.fxa"});
-  data::DispatchLoadCommand(data::kAddFileCommand, dir.file("k2.fxa"), -1, w,
-                            data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kAddFileCommand, dir.file("k2.fxa"), -1, w,
+                             data::gLoadInNewWindow);
   EXPECT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(w->Plots().PlotCount, 2);
   EXPECT_EQ(w->Plots().ActiveSlot, 2);
   EXPECT_EQ(legendText(*w, 2), data::ShortenPath(dir.file("k2.fxa"), 16));
-  EXPECT_EQ(app::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 1u);
+  EXPECT_EQ(graph::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 1u);
 }
 
 TEST_F(Graph1Test, TracesBeyondTheTenthAreRefusedWithTheLimitMessage) {
@@ -332,7 +332,7 @@ TEST_F(Graph1Test, SavePlusWritesTheNumberedSeries) {
 TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
   graph::PlotExchange& ex = graph::gPlotExchange;
   for (int k : {3, 5}) {
-    graph::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+    data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
     d.X = {0, 0, 1, 2};
     d.Y = {0, 1, 4, 9};
     d.PointCount = 3;
@@ -348,9 +348,9 @@ TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
   ex.PlotCount = 2;
   ex.Markers = {0, 0.5f};
   ex.MarkerCount = 1;
-  Graph1* w = dynamic_cast<Graph1*>(app::OpenModeWindow(graph::kAnalysisWindow));
+  Graph1* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
   ASSERT_NE(w, nullptr);
-  const graph::PlotSet& set = w->Plots();
+  const data::PlotSet& set = w->Plots();
   EXPECT_EQ(set.PlotCount, 2);
   EXPECT_EQ(set.SlotOrder[1], 3);
   EXPECT_EQ(set.SlotOrder[2], 5);
@@ -372,7 +372,7 @@ TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
               "WARNING : CHANNEL3 not saved.\r\nDo you still want to close window ?");
     EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(app::WindowSlotInUse(graph::kAnalysisWindow, 1));
+    EXPECT_TRUE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
   }
   // While a fit window is open no analysis window closes, without a question.
   fit::gSimplexOpen = -1;
@@ -382,7 +382,7 @@ TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
 
   MsgBoxAnswerer boxes({MsgResult::Yes});
   w->close();
-  EXPECT_FALSE(app::WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
 }
 
 // "Load File" from a window that is not an analysis window, with two analysis windows open,
@@ -396,10 +396,10 @@ TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
   std::vector<std::string> offered;
   data::gFileDialogs.chooseAnalysisWindow = [&](const std::vector<std::string>& captions) {
     offered = captions;
-    app::gDialogResult = 0;
+    core::gDialogResult = 0;
     data::gChosenAnalysisWindow = 2;
   };
-  const graph::AxisRange range = second->state().Current;
+  const data::AxisRange range = second->state().Current;
   QObject mainWindow;
   loadNew({"s.fxw"}, -1, &mainWindow);
   EXPECT_THAT(offered, ElementsAre("Analyse 1", "Analyse 2"));
@@ -410,7 +410,7 @@ TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
             "Wavelength (nm)");
   EXPECT_EQ(second->state().Current.XMax, range.XMax);
   EXPECT_EQ(first->Plots().XUnit, "s");
-  EXPECT_EQ(app::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 2u);
+  EXPECT_EQ(graph::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 2u);
 }
 
 // A 3-D file makes a 3-D window; Save As writes the data set, after which closing asks nothing.
@@ -456,7 +456,7 @@ TEST_F(Graph1Test, SaveOfAMultiColumnTraceOpensSaveAs) {
     ++shown;
     EXPECT_EQ(graph::gPlotExchange.PlotCount, 3);
     EXPECT_EQ(graph::gPlotExchange.ActiveSlot, w->Plots().ActiveSlot);
-    EXPECT_EQ(app::gCallerForm.data(), w);
+    EXPECT_EQ(core::gCallerForm.data(), w);
   };
   const std::string before = fxtest::ReadBytes(dir.file("three.fxa"));
   w->mSave_Click();
@@ -467,9 +467,9 @@ TEST_F(Graph1Test, SaveOfAMultiColumnTraceOpensSaveAs) {
 
 // Curves a window hands over in milli display (ms, mV) arrive in the units of their files.
 TEST_F(Graph1Test, CurvesSentToAnalysisArriveInFileUnits) {
-  graph::PlotSet shots;
+  data::PlotSet shots;
   shots.XUnit = "s";
-  graph::DataSet& d = shots.Slot[2];
+  data::DataSet& d = shots.Slot[2];
   d.X = {0, 0, 500, 1000};
   d.Y = {0, 100, 200, 300};
   d.PointCount = 3;
@@ -486,7 +486,7 @@ TEST_F(Graph1Test, CurvesSentToAnalysisArriveInFileUnits) {
   auto* w = dynamic_cast<Graph1*>(
       graph::SendPlotsToAnalysis(graph::kAnalysisWindow, shots, graph::gPlotExchange));
   ASSERT_NE(w, nullptr);
-  const graph::DataSet& got = w->Plots().Slot[2];
+  const data::DataSet& got = w->Plots().Slot[2];
   EXPECT_EQ(got.PointCount, 3);
   EXPECT_DOUBLE_EQ(got.X[3], 1.0);
   EXPECT_DOUBLE_EQ(got.Y[3], 0.3);
@@ -570,8 +570,8 @@ TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
 // The main window's recent-file entry opens the file in an analysis window.
 TEST_F(Graph1Test, TheMainWindowsRecentFileOpensAnAnalysisWindow) {
   data::gLastFiles[2] = copy("kinetic_step.fxa", "recent.fxa");
-  ASSERT_TRUE(app::gMainWindowServices.openRecentFile);
-  app::gMainWindowServices.openRecentFile(2);
+  ASSERT_TRUE(graph::gMainWindowServices.openRecentFile);
+  graph::gMainWindowServices.openRecentFile(2);
   Graph1* w = lastWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("recent.fxa"));

@@ -9,9 +9,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/app_state.h"
 #include "app/ui/about_flx.h"
-#include "app/ui/dialog_helpers.h"
+#include "app/ui/window_handlers.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class AboutBoxTest : public ::testing::Test {
   void TearDown() override {
     delete box.data();
     AboutFlx::setPageOpener(previousOpener);
-    ResetAppState();
+    core::ResetAppState();
   }
   QLabel* label(const char* name) { return box->findChild<QLabel*>(name); }
 };
@@ -78,7 +79,7 @@ TEST_F(AboutBoxTest, ShowsVersionReleaseAndSupportPage) {
 }
 
 TEST_F(AboutBoxTest, ClicksAndKeysCloseItOnlyOnceStartUpIsOver) {
-  gStartupDone = kFalse;
+  core::gStartupDone = core::kFalse;
   click(label("Label1"));
   click(box);
   key(box->findChild<QLineEdit*>("FalseText"), Qt::Key_Escape);
@@ -86,7 +87,7 @@ TEST_F(AboutBoxTest, ClicksAndKeysCloseItOnlyOnceStartUpIsOver) {
   key(box, Qt::Key_Escape);
   ASSERT_TRUE(box);
   EXPECT_TRUE(box->isVisible());
-  gStartupDone = kTrue;
+  core::gStartupDone = core::kTrue;
   // A click on a text label other than the title does nothing.
   click(label("label_version"));
   ASSERT_TRUE(box);
@@ -96,17 +97,17 @@ TEST_F(AboutBoxTest, ClicksAndKeysCloseItOnlyOnceStartUpIsOver) {
 }
 
 TEST_F(AboutBoxTest, KeyClosesOnceStarted) {
-  gStartupDone = kTrue;
+  core::gStartupDone = core::kTrue;
   key(box->findChild<QLineEdit*>("FalseText"), Qt::Key_Space, " ");
   EXPECT_TRUE(!box || !box->isVisible());
 }
 
 TEST_F(AboutBoxTest, LosingTheFocusClosesItOnlyOnceStartUpIsOver) {
   QEvent deactivate(QEvent::WindowDeactivate);
-  gStartupDone = kFalse;
+  core::gStartupDone = core::kFalse;
   QApplication::sendEvent(box, &deactivate);
   ASSERT_TRUE(box && box->isVisible());
-  gStartupDone = kTrue;
+  core::gStartupDone = core::kTrue;
   QApplication::sendEvent(box, &deactivate);
   EXPECT_TRUE(!box || !box->isVisible());
 }
@@ -124,7 +125,7 @@ TEST_F(AboutBoxTest, TimerClosesTheSplash) {
 }
 
 TEST_F(AboutBoxTest, FollowingTheLinkClosesTheBoxFirst) {
-  gStartupDone = kFalse;  // the link works whatever the start-up state
+  core::gStartupDone = core::kFalse;  // the link works whatever the start-up state
   click(label("Labelweb"));
   EXPECT_THAT(opened, ::testing::ElementsAre(QString(kSupportPageAddress)));
   EXPECT_TRUE(!box || !box->isVisible());
@@ -140,18 +141,18 @@ TEST_F(AboutBoxTest, LinkColourFollowsTheMouse) {
 
 TEST(AboutBoxLayers, ToolWindowsLeaveTheTopLayerWhileTheBoxIsOpen) {
   InstallWindowHandlers();
-  gMainWindowLoaded = kTrue;
+  core::gMainWindowLoaded = core::kTrue;
   QWidget tool;
   tool.show();
-  SetToolWindow(ToolWindow::Simplex, &tool);
-  SetWindowTopmost(true, &tool);
+  core::SetToolWindow(core::ToolWindow::Simplex, &tool);
+  core::SetWindowTopmost(true, &tool);
   {
     AboutFlx box;
     EXPECT_FALSE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   }
   EXPECT_TRUE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  SetToolWindow(ToolWindow::Simplex, nullptr);
-  ResetAppState();
+  core::SetToolWindow(core::ToolWindow::Simplex, nullptr);
+  core::ResetAppState();
 }
 
 }  // namespace

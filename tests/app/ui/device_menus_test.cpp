@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
 #include "app/device_menus.h"
-#include "app/installed_devices.h"
-#include "app/ui/control_colors.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/control_colors.h"
 #include "graph/graph_window.h"
 #include "main_window_fixture.h"
 #include "platform/units.h"
@@ -26,7 +26,7 @@ namespace {
 using platform::TwipsToPixels;
 
 void ResetDeviceState() {
-  app::ResetAppState();
+  core::ResetAppState();
   ucn::ResetUcnState();
   programs::ResetProgramsState();
   spectro::ResetSpectroState();
@@ -34,9 +34,9 @@ void ResetDeviceState() {
 }
 
 void Install(std::int32_t mask, std::int16_t useBoard, bool board) {
-  app::SetInstalledDevices(mask);
-  app::gUseBoard = useBoard;
-  app::gBoardPresent = board ? -1 : 0;
+  core::SetInstalledDevices(mask);
+  core::gUseBoard = useBoard;
+  core::gBoardPresent = board ? -1 : 0;
 }
 
 class DeviceMenusTest : public ::testing::Test {
@@ -81,7 +81,7 @@ class DeviceTable : public DeviceMenusTest, public ::testing::WithParamInterface
 TEST_P(DeviceTable, MenusButtonAndStripFollowTheInstalledDevices) {
   const Row& r = GetParam();
   Install(r.mask, r.useBoard, r.board);
-  app::gVoltmeterShown = app::kTrue;
+  core::gVoltmeterShown = core::kTrue;
   app::UpdateDeviceMenus(&main);
   app::UpdateDeviceButton();
 
@@ -106,7 +106,7 @@ TEST_P(DeviceTable, MenusButtonAndStripFollowTheInstalledDevices) {
   QToolButton* control = main.button("control");
   EXPECT_EQ(control->text(), r.button);
   EXPECT_EQ(control->isEnabled(), r.buttonEnabled);
-  EXPECT_EQ(app::BackColorOf(control),
+  EXPECT_EQ(core::BackColorOf(control),
             r.buttonEnabled ? app::kDeviceButtonOnColor : app::kDeviceButtonOffColor);
 
   EXPECT_EQ(!main.button("Commandvm")->isHidden(), r.voltmeterButton);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                false,
                                                1},
                                            Row{"Zel250WithBoard",
-                                               app::kZel250Device,
+                                               core::kZel250Device,
                                                -1,
                                                true,
                                                true,
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                true,
                                                2},
                                            Row{"Zel450WithBoard",
-                                               app::kZel450Device,
+                                               core::kZel450Device,
                                                -1,
                                                true,
                                                true,
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                true,
                                                2},
                                            Row{"Zel200PeltierWithBoard",
-                                               app::kZel200Device | app::kPeltierDevice,
+                                               core::kZel200Device | core::kPeltierDevice,
                                                -1,
                                                true,
                                                true,
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                true,
                                                2},
                                            Row{"J810SerialNoBoard",
-                                               app::kJ810Device,
+                                               core::kJ810Device,
                                                0,
                                                false,
                                                true,
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                true,
                                                2},
                                            Row{"DiodeArrayNoBoard",
-                                               app::kOrvexDevice,
+                                               core::kOrvexDevice,
                                                0,
                                                false,
                                                true,
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                false,
                                                1},
                                            Row{"ConductimeterNoBoard",
-                                               app::kConductimeterDevice,
+                                               core::kConductimeterDevice,
                                                0,
                                                false,
                                                true,
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
                                                false,
                                                1},
                                            Row{"ExternalDeviceWithBoard",
-                                               app::kExternalDevice,
+                                               core::kExternalDevice,
                                                -1,
                                                true,
                                                true,
@@ -241,26 +241,26 @@ INSTANTIATE_TEST_SUITE_P(InstalledSets, DeviceTable,
 
 TEST_F(DeviceMenusTest, StoppedFlowToolbarAndConfigEntryShowWhateverElseIsInstalled) {
   for (std::int32_t mask : std::initializer_list<std::int32_t>{
-           app::kStoppedFlowDevice, app::kStoppedFlowDevice | app::kZel450Device,
-           app::kStoppedFlowDevice | app::kOrvexDevice}) {
+           core::kStoppedFlowDevice, core::kStoppedFlowDevice | core::kZel450Device,
+           core::kStoppedFlowDevice | core::kOrvexDevice}) {
     Install(mask, 0, false);
     app::UpdateDeviceMenus(&main);
     EXPECT_FALSE(main.ToolbarSF->isHidden()) << mask;
     EXPECT_TRUE(visible("mnudevice")) << mask;
   }
   // The stopped flow alone does not make a Device menu.
-  Install(app::kStoppedFlowDevice, 0, false);
+  Install(core::kStoppedFlowDevice, 0, false);
   app::UpdateDeviceMenus(&main);
   EXPECT_FALSE(visible("mDevice"));
 
-  Install(app::kZel450Device, -1, true);
+  Install(core::kZel450Device, -1, true);
   app::UpdateDeviceMenus(&main);
   EXPECT_TRUE(main.ToolbarSF->isHidden());
   EXPECT_FALSE(visible("mnudevice"));
 }
 
 TEST_F(DeviceMenusTest, VoltmeterButtonSwitchesBetweenOneAndTwoRows) {
-  Install(app::kZel250Device, -1, true);
+  Install(core::kZel250Device, -1, true);
   app::UpdateDeviceMenus(&main);
   ASSERT_EQ(stripRows(), 1);
   ASSERT_TRUE(main.strip->Framevolt->isHidden());
@@ -275,15 +275,15 @@ TEST_F(DeviceMenusTest, VoltmeterButtonSwitchesBetweenOneAndTwoRows) {
 }
 
 TEST_F(DeviceMenusTest, WithoutAMeterDeviceTheVoltmeterStaysOffAndItsButtonHidden) {
-  Install(app::kOrvexDevice, 0, false);
-  app::gVoltmeterShown = app::kTrue;
+  Install(core::kOrvexDevice, 0, false);
+  core::gVoltmeterShown = core::kTrue;
   app::LayoutMainPanel();
-  EXPECT_EQ(app::gVoltmeterShown, app::kFalse);
+  EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
   EXPECT_TRUE(main.button("Commandvm")->isHidden());
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
 
   app::Commandvm_Click();  // a stale click changes nothing
-  EXPECT_EQ(app::gVoltmeterShown, app::kFalse);
+  EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
 }
 
@@ -306,7 +306,7 @@ class FakeGraphWindow : public QWidget, public graph::GraphWindow {
 };
 
 TEST_F(DeviceMenusTest, GraphWindowsGetTheirDeviceMenuButTheDiodeArrayWindowNoDiodeEntry) {
-  Install(app::kOrvexDevice, 0, false);
+  Install(core::kOrvexDevice, 0, false);
   FakeGraphWindow analysis(1);
   FakeGraphWindow diodeArray(6);
   app::UpdateDeviceMenus(analysis.widget());
@@ -352,18 +352,18 @@ TEST_F(DeviceMenusTest, MillivoltBoxStaysTickedWithoutAnAcquisitionWindow) {
     bool tickedAfter;
     std::int16_t physicalUnits;
   };
-  for (const Case& c : {Case{app::kNoActiveWindow, true, 0}, Case{graph::kAnalysisWindow, true, 0},
+  for (const Case& c : {Case{core::kNoActiveWindow, true, 0}, Case{graph::kAnalysisWindow, true, 0},
                         Case{graph::kKineticsWindow, false, -1}}) {
-    app::gActiveWindowMode = c.activeMode;
-    app::SetMillivoltCheck(app::kFalse);
+    core::gActiveWindowMode = c.activeMode;
+    app::SetMillivoltCheck(core::kFalse);
     ASSERT_TRUE(mV->isChecked());
     mV->click();
     EXPECT_EQ(mV->isChecked(), c.tickedAfter) << c.activeMode;
-    EXPECT_EQ(app::gMeterPhysicalUnits, c.physicalUnits) << c.activeMode;
+    EXPECT_EQ(core::gMeterPhysicalUnits, c.physicalUnits) << c.activeMode;
   }
   mV->click();  // ticked again in the kinetics window: millivolts
-  EXPECT_EQ(app::gMeterPhysicalUnits, 0);
-  app::SetMillivoltCheck(app::kTrue);
+  EXPECT_EQ(core::gMeterPhysicalUnits, 0);
+  app::SetMillivoltCheck(core::kTrue);
   EXPECT_FALSE(mV->isChecked());
 }
 

@@ -10,10 +10,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
-#include "app/ui/dialog_helpers.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/window_handlers.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/ui/dialog_helpers.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "test_paths.h"
@@ -36,10 +37,11 @@ class DialogsTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetBeepHandler(previousBeep);
-    for (auto w : {ToolWindow::Comments, ToolWindow::Simplex, ToolWindow::TempReg}) {
-      SetToolWindow(w, nullptr);
+    for (auto w :
+         {core::ToolWindow::Comments, core::ToolWindow::Simplex, core::ToolWindow::TempReg}) {
+      core::SetToolWindow(w, nullptr);
     }
-    ResetAppState();
+    core::ResetAppState();
   }
 };
 
@@ -47,10 +49,10 @@ TEST_F(DialogsTest, TopmostChangeKeepsAModalDialogOpen) {
   QDialog dialog;
   bool stillRunning = false;
   QTimer::singleShot(0, &dialog, [&] {
-    SetWindowTopmost(true, &dialog);
+    core::SetWindowTopmost(true, &dialog);
     stillRunning = dialog.isVisible();
     EXPECT_TRUE(topmost(&dialog));
-    SetWindowTopmost(false, &dialog);
+    core::SetWindowTopmost(false, &dialog);
     EXPECT_FALSE(topmost(&dialog));
     dialog.accept();
   });
@@ -61,19 +63,20 @@ TEST_F(DialogsTest, TopmostChangeKeepsAModalDialogOpen) {
 TEST_F(DialogsTest, MessagesAreInFrontOfOpenToolWindows) {
   QWidget fit, comments;
   fit.show();
-  SetToolWindow(ToolWindow::Simplex, &fit);
-  SetToolWindow(ToolWindow::Comments, &comments);  // registered but its flag is changed too
+  core::SetToolWindow(core::ToolWindow::Simplex, &fit);
+  core::SetToolWindow(core::ToolWindow::Comments,
+                      &comments);  // registered but its flag is changed too
   bool fitOnTopDuringMessage = true;
   auto previous = platform::SetMsgHandler([&](const platform::MsgRequest& r) {
     fitOnTopDuringMessage = topmost(&fit);
     return platform::DefaultAnswer(r);
   });
   // Before the main window has loaded nothing moves.
-  ShowMessage("early", kMsgOkOnly, "");
+  core::ShowMessage("early", core::kMsgOkOnly, "");
   EXPECT_FALSE(topmost(&fit));
-  gMainWindowLoaded = kTrue;
-  SetWindowTopmost(true, &fit);
-  ShowMessage("Note", kMsgInformation, "");
+  core::gMainWindowLoaded = core::kTrue;
+  core::SetWindowTopmost(true, &fit);
+  core::ShowMessage("Note", core::kMsgInformation, "");
   EXPECT_FALSE(fitOnTopDuringMessage);
   EXPECT_TRUE(topmost(&fit));
   EXPECT_TRUE(topmost(&comments));  // every open tool window is top-most afterwards
@@ -83,8 +86,8 @@ TEST_F(DialogsTest, MessagesAreInFrontOfOpenToolWindows) {
 TEST_F(DialogsTest, CentreAndFit) {
   QWidget form;
   form.resize(200, 100);
-  CentreFormX(&form);
-  CentreFormY(&form);
+  core::CentreFormX(&form);
+  core::CentreFormY(&form);
   const QRect screen = form.screen()->geometry();
   EXPECT_NEAR(form.frameGeometry().center().x(), screen.center().x(), 2);
   EXPECT_NEAR(form.frameGeometry().center().y(), screen.center().y(), 2);
@@ -92,14 +95,14 @@ TEST_F(DialogsTest, CentreAndFit) {
   QLabel label(&form);
   const int wide = QFontMetrics(form.font()).horizontalAdvance("A quite long caption text");
   label.resize(wide, 20);
-  FitLabelCaption("A quite long caption text", &label, &form);
+  core::FitLabelCaption("A quite long caption text", &label, &form);
   EXPECT_EQ(label.text(), "A quite long caption text");
   label.resize(wide / 2, 20);
-  FitLabelCaption("A quite long caption text", &label, &form);
+  core::FitLabelCaption("A quite long caption text", &label, &form);
   EXPECT_TRUE(label.text().endsWith("...")) << label.text().toStdString();
   EXPECT_LE(QFontMetrics(form.font()).horizontalAdvance(label.text()), wide / 2);
   label.resize(1, 20);
-  FitLabelCaption("Wide", &label, &form);
+  core::FitLabelCaption("Wide", &label, &form);
   EXPECT_EQ(label.text(), "W...");
 }
 
@@ -112,11 +115,11 @@ void type(QLineEdit* edit, const QString& text) {
 
 TEST_F(DialogsTest, NewProfileDialog) {
   fxtest::TempDir dir;
-  gSettingsFolder = dir.path().string();
-  gSystemSettingsPath = dir.file("fxsys.ini");
-  gProfileName = "fluxora.ini";
-  gProfilePath = dir.file("fluxora.ini");
-  fxtest::WriteBytes(gProfilePath, "[Files]\r\n");
+  core::gSettingsFolder = dir.path().string();
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  core::gProfileName = "fluxora.ini";
+  core::gProfilePath = dir.file("fluxora.ini");
+  fxtest::WriteBytes(core::gProfilePath, "[Files]\r\n");
   User dialog;
   EXPECT_EQ(dialog.windowTitle(), " Create new user's profile");
   auto* tFile = dialog.findChild<QLineEdit*>("tFile");
@@ -132,7 +135,7 @@ TEST_F(DialogsTest, NewProfileDialog) {
   dialog.show();
   dialog.findChild<QPushButton*>("OK")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(gProfileName, "lab2.ini");
+  EXPECT_EQ(core::gProfileName, "lab2.ini");
   EXPECT_EQ(fxtest::ReadBytes(dir.file("lab2.ini")), "[Files]\r\n");
 }
 

@@ -10,13 +10,13 @@
 #include <QPushButton>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
 #include "app/device_installation.h"
-#include "app/installed_devices.h"
-#include "app/settings_access.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/install_device.h"
 #include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
 #include "recording_devices.h"
@@ -36,7 +36,7 @@ class InstallDeviceTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
     diodearray::ResetDiodeArrayState();
     ucn::ResetUcnState();
     spectro::gScanSettings.ComNumber = 2;
@@ -145,10 +145,10 @@ TEST_F(InstallDeviceTest, PortListsFollowTheirBoxesAndKeepTheChosenPort) {
 TEST_F(InstallDeviceTest, OpeningShowsTheBoardDetection) {
   auto withBoard = open(true);
   EXPECT_EQ(withBoard->Label1->text(), "NI PCI-6052E board detected");
-  EXPECT_EQ(app::gBoardPresent, -1);
+  EXPECT_EQ(core::gBoardPresent, -1);
   auto without = open(false);
   EXPECT_EQ(without->Label1->text(), "No board detected");
-  EXPECT_EQ(app::gBoardPresent, 0);
+  EXPECT_EQ(core::gBoardPresent, 0);
 }
 
 TEST_F(InstallDeviceTest, OpeningTicksTheInstalledDevicesTheLaterAcquisitionDeviceWinning) {
@@ -160,19 +160,19 @@ TEST_F(InstallDeviceTest, OpeningTicksTheInstalledDevicesTheLaterAcquisitionDevi
     bool stoppedFlow;
   };
   const Case cases[] = {
-      {app::kZel200Device | app::kExternalDevice, -1, {app::kBoxExternal}, false, false},
-      {app::kJ810Device, -1, {app::kBoxJ810Analog}, false, false},
-      {app::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
-      {app::kZel250Device | app::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
-      {app::kZel450Device | app::kPeltierDevice | app::kStoppedFlowDevice,
+      {core::kZel200Device | core::kExternalDevice, -1, {app::kBoxExternal}, false, false},
+      {core::kJ810Device, -1, {app::kBoxJ810Analog}, false, false},
+      {core::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
+      {core::kZel250Device | core::kJ810Device, 0, {app::kBoxJ810Serial}, false, false},
+      {core::kZel450Device | core::kPeltierDevice | core::kStoppedFlowDevice,
        -1,
        {app::kBoxZel450},
        true,
        true},
   };
   for (const Case& c : cases) {
-    app::SetInstalledDevices(c.mask);
-    app::gUseBoard = c.useBoard;
+    core::SetInstalledDevices(c.mask);
+    core::gUseBoard = c.useBoard;
     auto d = open();
     EXPECT_EQ(ticked(*d), c.ticked) << c.mask;
     EXPECT_EQ(d->Cpelt->isChecked(), c.peltier) << c.mask;
@@ -216,7 +216,7 @@ TEST_P(OkRefusal, RefusesWithItsMessageAndChangesNothing) {
   EXPECT_EQ(answers.shown()[0].title, r.title);
   EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::Ok);
   EXPECT_EQ(d->result(), QDialog::Rejected);
-  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(core::gInstalledDevices, 0);
   EXPECT_EQ(fxtest::ReadBytes(prof), "");
 }
 
@@ -268,7 +268,7 @@ TEST_F(InstallDeviceTest, PeltierBoxCannotBeTickedBesideTheDiodeArray) {
   click(d->optdev[app::kBoxOrvex]);
   EXPECT_FALSE(d->Cpelt->isEnabled());
   d->OK->click();
-  EXPECT_EQ(app::gInstalledDevices, app::kOrvexDevice);
+  EXPECT_EQ(core::gInstalledDevices, core::kOrvexDevice);
 }
 
 // --- The mask --------------------------------------------------------------------------------
@@ -291,7 +291,7 @@ TEST_F(InstallDeviceTest, OkWritesTheMaskThatReadsBackIntoTheSameFlagsAndBoxes) 
   };
   for (const Case& c : cases) {
     restart();
-    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
     ucn::gUcnPortNumber = 4;
     auto d = open();
     click(d->optdev[c.box]);
@@ -300,16 +300,16 @@ TEST_F(InstallDeviceTest, OkWritesTheMaskThatReadsBackIntoTheSameFlagsAndBoxes) 
     d->OK->click();
     ASSERT_TRUE(answers.texts().empty()) << answers.texts()[0];
     answers.clear();
-    EXPECT_EQ(app::gInstalledDevices, c.mask);
-    EXPECT_EQ(app::gUseBoard, c.useBoard);
+    EXPECT_EQ(core::gInstalledDevices, c.mask);
+    EXPECT_EQ(core::gUseBoard, c.useBoard);
 
     // A fresh process reads the same devices back, and the dialog shows the same choice.
     restart();
     app::ReadInstalledDevices();
-    EXPECT_EQ(app::gInstalledDevices, c.mask);
-    EXPECT_EQ(app::gUseBoard, c.useBoard);
-    EXPECT_EQ(app::gPeltierInstalled, c.peltier ? -1 : 0);
-    EXPECT_EQ(app::gStoppedFlowInstalled, c.stoppedFlow ? -1 : 0);
+    EXPECT_EQ(core::gInstalledDevices, c.mask);
+    EXPECT_EQ(core::gUseBoard, c.useBoard);
+    EXPECT_EQ(core::gPeltierInstalled, c.peltier ? -1 : 0);
+    EXPECT_EQ(core::gStoppedFlowInstalled, c.stoppedFlow ? -1 : 0);
     auto again = open();
     EXPECT_EQ(ticked(*again), std::vector<int>{c.box}) << c.mask;
     EXPECT_EQ(again->Cpelt->isChecked(), c.peltier);
@@ -326,7 +326,7 @@ TEST_F(InstallDeviceTest, OkSavesBothPorts) {
   d->OK->click();
   EXPECT_EQ(spectro::gScanSettings.ComNumber, 5);
   EXPECT_EQ(ucn::gUcnPortNumber, 1);
-  EXPECT_EQ(app::ReadIniInt16("ZEL-250", "COM Number", 0, sys), 5);
+  EXPECT_EQ(core::ReadIniInt16("ZEL-250", "COM Number", 0, sys), 5);
   ucn::gUcnPortNumber = 4;
   ucn::ReadUcnSettings();
   EXPECT_EQ(ucn::gUcnPortNumber, 1);
@@ -337,15 +337,15 @@ TEST_F(InstallDeviceTest, CancelChangesNothing) {
   click(d->optdev[app::kBoxZel450]);
   d->Cancel->click();
   EXPECT_EQ(d->result(), QDialog::Rejected);
-  EXPECT_EQ(app::gInstalledDevices, 0);
+  EXPECT_EQ(core::gInstalledDevices, 0);
   EXPECT_EQ(fxtest::ReadBytes(prof), "");
 }
 
 // --- What OK initialises ---------------------------------------------------------------------
 
 TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNothing) {
-  app::SetInstalledDevices(app::kZel250Device);
-  app::gUseBoard = -1;
+  core::SetInstalledDevices(core::kZel250Device);
+  core::gUseBoard = -1;
   spectro::gCalibrationOffset = {2, 3};
   spectro::gZel250Connected = spectro::gJ810Connected = diodearray::gOrvexConnected = -1;
   acq::gScopeSettings.Mode1 = 4;
@@ -358,7 +358,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   EXPECT_EQ(spectro::gJ810Connected, 0);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_EQ(acq::gScopeSettings.Mode1, 4);
-  EXPECT_EQ(app::ReadIniInt32("Install", "Devices", -1, prof), app::kZel250Device);
+  EXPECT_EQ(core::ReadIniInt32("Install", "Devices", -1, prof), core::kZel250Device);
 }
 
 TEST_F(InstallDeviceTest, ANewSpectrometerOffersToResetTheCalibrationThenStartsIt) {
@@ -399,7 +399,7 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
   };
   for (const Case& c : cases) {
     restart();
-    app::gUcnSettingsPath = dir.file("fxucn.ini");
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
     devices.clear();
     spectro::gCalibrationOffset = {0, 2};  // a detection offset counts with a ZEL-450 only
     acq::gScopeSettings.Mode2 = 5;

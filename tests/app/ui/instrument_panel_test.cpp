@@ -11,10 +11,10 @@
 #include <QPushButton>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/ui/control_colors.h"
 #include "app/ui/instrument_panel.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/ui/control_colors.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -23,10 +23,10 @@
 
 namespace {
 
-using acq::gHighVoltage;
 using acq::gSavedHighVoltage;
 using platform::MsgResult;
 using spectro::gCurrentWavelengths;
+using spectro::gHighVoltage;
 using Calls = std::vector<std::string>;
 
 constexpr const char* kMainCaption = " FXQTR V1.08";
@@ -34,7 +34,7 @@ constexpr const char* kRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitText = "Emission slit is closed. No signal available.";
 
 void ResetDeviceState() {
-  app::ResetAppState();
+  core::ResetAppState();
   spectro::ResetSpectroState();
   acq::ResetAcqState();
   diodearray::ResetDiodeArrayState();
@@ -55,9 +55,9 @@ class InstrumentPanelTest : public ::testing::Test {
 
   // The instrument installed and, for the serial ones, its link state; the panel refreshed.
   void install(std::int32_t mask, bool connected = false) {
-    app::SetInstalledDevices(mask);
-    spectro::gZel250Connected = connected && app::gZel250Installed ? -1 : 0;
-    spectro::gJ810Connected = connected && app::gJ810Installed ? -1 : 0;
+    core::SetInstalledDevices(mask);
+    spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
+    spectro::gJ810Connected = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }
@@ -121,7 +121,7 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
   EXPECT_EQ(devices.calls, c.sent500);
   EXPECT_EQ(gHighVoltage[0], 500);
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
-  EXPECT_EQ(app::BackColorOf(panel.CommandHV), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandHV), core::kFunctionOnColor);
 
   // 0 is sent but leaves the on/off state as it was, on or off.
   for (std::int16_t on : {std::int16_t{-1}, std::int16_t{0}}) {
@@ -136,22 +136,22 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
 INSTANTIATE_TEST_SUITE_P(
     Models, HighVoltageBox,
     ::testing::Values(HighVoltageCase{"ZEL250",
-                                      app::kZel250Device,
+                                      core::kZel250Device,
                                       {"ApplyAdaptorSettings 11 HV 500"},
                                       {"ApplyAdaptorSettings 11 HV 0"}},
                       HighVoltageCase{"J810",
-                                      app::kJ810Device,
+                                      core::kJ810Device,
                                       {"SetJ810HighVoltage 500"},
                                       {"SetJ810HighVoltage 0"}},
                       HighVoltageCase{"ZEL450",
-                                      app::kZel450Device,
+                                      core::kZel450Device,
                                       {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 500"},
                                       {"ApplyDetectorSettings 0001000", "SetHighVoltageSet1 0"}}),
     [](const auto& info) { return std::string(info.param.model); });
 
 TEST_F(InstrumentPanelTest, Zel250WarnsOfAClosedSlitAndSendsTheVoltageAllTheSame) {
   spectro::gScanSettings.SlitState[0] = 0;
-  install(app::kZel250Device, true);
+  install(core::kZel250Device, true);
   typeAndEnter(panel.TextHT, "300");
   EXPECT_EQ(answers.texts(), Calls{kSlitText});
   EXPECT_EQ(boxTitles(), Calls{" Warning "});
@@ -161,7 +161,7 @@ TEST_F(InstrumentPanelTest, Zel250WarnsOfAClosedSlitAndSendsTheVoltageAllTheSame
 }
 
 TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
-  install(app::kZel450Device);
+  install(core::kZel450Device);
   panel.TextHT->clear();
   for (QChar c : QString("5a0.-1")) key(panel.TextHT, c.unicode(), QString(c));
   EXPECT_EQ(panel.TextHT->text(), "501");
@@ -171,10 +171,10 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
   spectro::gDekSetPresent.Dek250OnSet2 = -1;
   spectro::gDekControl.AutoHV250Set2 = -1;
-  install(app::kZel450Device);
+  install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
   EXPECT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT2), core::kFunctionOnColor);
 
   spectro::gDekControl.AutoHV250Set2 = 0;
   panel.UpdateSpectrometerPanel();
@@ -188,7 +188,7 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   EXPECT_EQ(panel.TextHT2->text(), "700");
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT2), app::kFunctionOffColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT2), core::kFunctionOffColor);
 }
 
 // --- Wavelengths -----------------------------------------------------------------------------
@@ -224,57 +224,57 @@ INSTANTIATE_TEST_SUITE_P(
     Models, WavelengthBox,
     ::testing::Values(
         WavelengthCase{"Zel250ExcitationTooLow",
-                       app::kZel250Device,
+                       core::kZel250Device,
                        0,
                        "150",
                        {"Illumination wavelength out of range [0,200...1010]"},
                        {},
                        "300"},
         WavelengthCase{"Zel250EmissionTooHigh",
-                       app::kZel250Device,
+                       core::kZel250Device,
                        1,
                        "1200",
                        {"Detection wavelength out of range [0,200...1010]"},
                        {},
                        "400"},
         WavelengthCase{"Zel250ZeroAllowed",
-                       app::kZel250Device,
+                       core::kZel250Device,
                        0,
                        "0",
                        {},
                        {"ConfigureZel250ExcitationSlit", "SetZel250ExcitationWavelength 0"},
                        "0"},
         WavelengthCase{"Zel250Emission",
-                       app::kZel250Device,
+                       core::kZel250Device,
                        1,
                        "1010",
                        {},
                        {"ConfigureZel250EmissionSlit", "SetZel250EmissionWavelength 1010"},
                        "1010"},
         WavelengthCase{"Zel250FarBeyondAnyNumber",
-                       app::kZel250Device,
+                       core::kZel250Device,
                        0,
                        "99999",
                        {"Illumination wavelength out of range [0,200...1010]"},
                        {},
                        "300"},
         WavelengthCase{"J810TooShort",
-                       app::kJ810Device,
+                       core::kJ810Device,
                        0,
                        "120",
                        {"Wavelength out of range [165...1100]"},
                        {},
                        "120"},
-        WavelengthCase{"J810", app::kJ810Device, 0, "222", {}, {"SetJ810Wavelength 222"}, "222"},
+        WavelengthCase{"J810", core::kJ810Device, 0, "222", {}, {"SetJ810Wavelength 222"}, "222"},
         WavelengthCase{"Zel450DetectionBeyondMechanics",
-                       app::kZel450Device,
+                       core::kZel450Device,
                        1,
                        "900",
                        {"Detection wavelength out of mechanical range [0...820]"},
                        {},
                        "900"},
         WavelengthCase{"Zel200Illumination",
-                       app::kZel200Device,
+                       core::kZel200Device,
                        0,
                        "820",
                        {},
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
   spectro::gEmissionMonoPresent = -1;
-  install(app::kZel450Device);
+  install(core::kZel450Device);
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
   EXPECT_EQ(devices.calls, (Calls{"MoveMonochromator 1 250.25", "ApplyDetectorSettings 1000000"}));
@@ -295,10 +295,10 @@ TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
 TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
   spectro::gEmissionMonoPresent = 0;
   gCurrentWavelengths = {300, 400};
-  install(app::kJ810Device, true);
+  install(core::kJ810Device, true);
   EXPECT_FALSE(panel.TextWave[1]->isEnabled());
   EXPECT_EQ(panel.TextWave[1]->text(), "");
-  EXPECT_EQ(app::BackColorOf(panel.TextWave[1]), app::ButtonFaceColor());
+  EXPECT_EQ(core::BackColorOf(panel.TextWave[1]), core::ButtonFaceColor());
   EXPECT_EQ(panel.TextWave[0]->text(), "300");
 
   panel.TextWave[1]->setText("555");
@@ -307,13 +307,20 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
   EXPECT_EQ(devices.calls, Calls{"SetJ810Wavelength 555"});
 }
 
+TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
+  spectro::gEmissionMonoPresent = 0;
+  gCurrentWavelengths = {350.1f, 400};
+  install(core::kJ810Device, true);
+  EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
+}
+
 TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithTheZel200Alone) {
   struct Case {
     std::int32_t mask;
     const char* after;
   };
-  for (const Case& c : {Case{app::kZel250Device, "300"}, Case{app::kJ810Device, "300"},
-                        Case{app::kZel450Device, "300"}, Case{app::kZel200Device, "612"}}) {
+  for (const Case& c : {Case{core::kZel250Device, "300"}, Case{core::kJ810Device, "300"},
+                        Case{core::kZel450Device, "300"}, Case{core::kZel200Device, "612"}}) {
     gCurrentWavelengths = {300, 400};
     install(c.mask, true);
     panel.TextWave[0]->setText("612");
@@ -328,13 +335,13 @@ TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
   spectro::gDekSetPresent.Dek250OnSet2 = -1;
   gHighVoltage = {600, 700};
   acq::gHighVoltageOn = -1;
-  install(app::kZel450Device);
+  install(core::kZel450Device);
 
   panel.CommandHV->click();
   EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0101101", "SetHighVoltageSet1 0",
                                   "SetHighVoltageSet2 0"}));
   EXPECT_EQ(panel.CommandHV->text(), "HV off");
-  EXPECT_EQ(app::BackColorOf(panel.CommandHV), app::kFunctionOffColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandHV), core::kFunctionOffColor);
 
   devices.clear();
   panel.CommandHV->click();
@@ -350,19 +357,19 @@ TEST_F(InstrumentPanelTest, HVOffSwitchesTheZel250RegulationOff) {
   acq::gAdaptorAutoHV = -1;
   gHighVoltage[0] = 650;
   acq::gHighVoltageOn = -1;
-  install(app::kZel250Device, true);
+  install(core::kZel250Device, true);
   EXPECT_FALSE(panel.TextHT->isEnabled());
 
   panel.CommandHV->click();
   EXPECT_EQ(devices.calls, (Calls{"ApplyAdaptorSettings 11 HV 0", "SetAdaptorAutoHV off"}));
   EXPECT_EQ(gSavedHighVoltage[0], 650);
   EXPECT_TRUE(panel.TextHT->isEnabled());
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOffColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
 }
 
 TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresTheHVOtherwise) {
   gSavedHighVoltage[0] = 600;
-  install(app::kZel250Device, true);
+  install(core::kZel250Device, true);
 
   spectro::gScanSettings.SlitState[0] = 0;
   panel.CommandRegHT->click();
@@ -375,35 +382,35 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
   EXPECT_EQ(devices.calls, (Calls{"ApplyAdaptorSettings 11 HV 600", "SetAdaptorAutoHV on"}));
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   EXPECT_FALSE(panel.TextHT->isEnabled());
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   spectro::gDekSetPresent.Dek450OnSet1 = -1;
-  install(app::kZel450Device);
+  install(core::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
 
   panel.CommandRegHT->click();
   EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0110000"});
   EXPECT_EQ(acq::gHighVoltageOn, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 
   devices.clear();
   panel.CommandRegHT->click();
   EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0100000"});
   EXPECT_TRUE(panel.TextHT->isEnabled());
-  EXPECT_EQ(app::BackColorOf(panel.CommandRegHT), app::kFunctionOffColor);
+  EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
 }
 
 TEST_F(InstrumentPanelTest, ShutterButtonOpensAClosedShutterAndClosesAnOpenOne) {
-  install(app::kZel450Device);
+  install(core::kZel450Device);
   ASSERT_FALSE(panel.Commandshutter->isHidden());
-  EXPECT_EQ(app::BackColorOf(panel.Commandshutter), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOnColor);
   panel.Commandshutter->click();
   panel.Commandshutter->click();
   EXPECT_EQ(devices.calls, (Calls{"CloseZel450Shutter", "OpenZel450Shutter"}));
-  EXPECT_EQ(app::BackColorOf(panel.Commandshutter), app::kFunctionOnColor);
+  EXPECT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOnColor);
 }
 
 // --- The voltmeter's protection -------------------------------------------------------------
@@ -419,8 +426,8 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     gHighVoltage[0] = 450;
     gSavedHighVoltage[0] = 600;
     acq::gHVProtectionActive[0] = -1;
-    install(app::kZel450Device);
-    app::SetBackColor(panel.TextHT, 255);  // red while blinking
+    install(core::kZel450Device);
+    core::SetBackColor(panel.TextHT, 255);  // red while blinking
     answers.clear();
     answers.answer(c.answer);
 
@@ -434,7 +441,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     EXPECT_EQ(gHighVoltage[0], c.after);
     EXPECT_EQ(devices.calls, c.sent);
     EXPECT_EQ(acq::gHVProtectionActive[0], 0);
-    EXPECT_EQ(app::BackColorOf(panel.TextHT), app::WindowBackgroundColor());
+    EXPECT_EQ(core::BackColorOf(panel.TextHT), core::WindowBackgroundColor());
 
     // No question once the flag is down.
     answers.clear();
@@ -447,14 +454,14 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
 
 TEST_F(InstrumentPanelTest, WithoutASpectrometerTheBoxesAreEmptyGreyAndDisabled) {
   for (std::int32_t mask :
-       std::initializer_list<std::int32_t>{0, app::kExternalDevice, app::kZel250Device}) {
+       std::initializer_list<std::int32_t>{0, core::kExternalDevice, core::kZel250Device}) {
     gCurrentWavelengths = {300, 400};
     gHighVoltage[0] = 500;
     install(mask, false);  // a ZEL-250 that is not connected counts as none
     for (QLineEdit* box : {panel.TextWave[0], panel.TextWave[1], panel.TextHT}) {
       EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
       EXPECT_EQ(box->text(), "");
-      EXPECT_EQ(app::BackColorOf(box), app::ButtonFaceColor());
+      EXPECT_EQ(core::BackColorOf(box), core::ButtonFaceColor());
     }
     EXPECT_TRUE(panel.CommandRegHT->isHidden());
     EXPECT_TRUE(panel.TextHT2->isHidden());
@@ -473,18 +480,18 @@ TEST_F(InstrumentPanelTest, DeviceButtonOpensThePanelOfAnInstrumentThatConnects)
     Calls calls;
   };
   const Case cases[] = {
-      {"Zel250Silent", app::kZel250Device, false, false, {"InitZel250"}},
+      {"Zel250Silent", core::kZel250Device, false, false, {"InitZel250"}},
       {"Zel250Answers",
-       app::kZel250Device,
+       core::kZel250Device,
        false,
        true,
        {"InitZel250", "ApplyAdaptorSettings 11 HV 0", "CtrlZEL250"}},
-      {"J810Connected", app::kJ810Device, true, false, {"CtrlJ810"}},
-      {"J810Silent", app::kJ810Device, false, false, {"InitJ810"}},
-      {"Zel200", app::kZel200Device, false, false, {"CtrlZEL450"}},
-      {"OrvexAnswers", app::kOrvexDevice, false, true, {"InitDiodeArray", "ctrlDAD"}},
-      {"OrvexSilent", app::kOrvexDevice, false, false, {"InitDiodeArray"}},
-      {"External", app::kExternalDevice, false, true, {}},
+      {"J810Connected", core::kJ810Device, true, false, {"CtrlJ810"}},
+      {"J810Silent", core::kJ810Device, false, false, {"InitJ810"}},
+      {"Zel200", core::kZel200Device, false, false, {"CtrlZEL450"}},
+      {"OrvexAnswers", core::kOrvexDevice, false, true, {"InitDiodeArray", "ctrlDAD"}},
+      {"OrvexSilent", core::kOrvexDevice, false, false, {"InitDiodeArray"}},
+      {"External", core::kExternalDevice, false, true, {}},
   };
   for (const Case& c : cases) {
     diodearray::gOrvexConnected = 0;

@@ -17,18 +17,19 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
+#include "acq/acquired_block.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "sim/sim_board.h"
@@ -79,30 +80,31 @@ class RecordingWindow : public QWidget, public graph::GraphWindow {
 class MainWindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAppState();
+    core::ResetAppState();
     ucn::ResetUcnState();
     graph::ResetGraphState();
     fit::ResetFitState();
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     main = std::make_unique<startMDI>();
     main->show();
-    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
-      RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
+    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+      graph::RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
         auto* window = new RecordingWindow(kind);
         window->state().WindowIndex = slot;
         main->addGraphWindow(window);
-        ++gOpenWindowCount;
+        ++core::gOpenWindowCount;
         opened.push_back(kind);
         return window;
       });
     }
   }
   void TearDown() override {
-    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) RegisterWindowFactory(kind, nullptr);
+    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind)
+      graph::RegisterWindowFactory(kind, nullptr);
     main.reset();
     platform::SetBeepHandler(previousBeep);
-    gMainWindowServices = MainWindowServices{};
-    ResetAppState();
+    graph::gMainWindowServices = graph::MainWindowServices{};
+    core::ResetAppState();
     ucn::ResetUcnState();
     graph::ResetGraphState();
     fit::ResetFitState();
@@ -111,10 +113,10 @@ class MainWindowCommandsTest : public ::testing::Test {
 
   // An analysis window, active, with the toolbar enabled as the window's activation leaves it.
   RecordingWindow& openWindow(std::int16_t kind = graph::kAnalysisWindow) {
-    auto* window = static_cast<RecordingWindow*>(OpenModeWindow(kind));
+    auto* window = static_cast<RecordingWindow*>(graph::OpenModeWindow(kind));
     main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList().last());
-    gActiveWindowMode = kind;
-    gActiveWindowIndex = window->state().WindowIndex;
+    core::gActiveWindowMode = kind;
+    core::gActiveWindowIndex = window->state().WindowIndex;
     for (QWidget* w : main->Toolbar->findChildren<QAbstractButton*>()) w->setEnabled(true);
     return *window;
   }
@@ -162,7 +164,7 @@ TEST_F(MainWindowCommandsTest, ToggleRibbonsCallOneMemberDownAndAnotherUp) {
   button("bMouseCursor")->click();
   button("bMouseCursor")->click();
   EXPECT_THAT(window.calls, ElementsAre("ZoomIn", "ZoomOut", "bCursor", "bPointer"));
-  EXPECT_EQ(gCursorClickEnabled, kTrue);
+  EXPECT_EQ(core::gCursorClickEnabled, core::kTrue);
 
   // The graph code puts Zoom up itself with its click flag cleared: no ZoomOut.
   button("Zoom")->click();
@@ -219,11 +221,11 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
   main->Toolbar->CoordX->setVisible(true);
   window.calls.clear();
 
-  gOpenWindowCount = 0;
+  core::gOpenWindowCount = 0;
   main->startmdi_focus();
   EXPECT_THAT(window.calls, IsEmpty());
   EXPECT_FALSE(button("bMouseCursor")->isChecked());
-  EXPECT_EQ(gCursorClickEnabled, kTrue);
+  EXPECT_EQ(core::gCursorClickEnabled, core::kTrue);
   const MainToolbar& bar = *main->Toolbar;
   EXPECT_EQ(bar.CoordX->text(), "X");
   EXPECT_EQ(bar.CoordY->text(), "Y");
@@ -240,7 +242,7 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
 
 TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
-  ucn::gUcnAutoMode = kTrue;  // armed: Run needs no download
+  ucn::gUcnAutoMode = core::kTrue;  // armed: Run needs no download
   ucn::gUcnShotsLeft = 5;
   struct Case {
     const char* what;
@@ -266,7 +268,7 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
   };
   for (const Case& c : cases) {
     ucn::gUcnStartRequest = 0;
-    ucn::gShotModeOn = c.shotMode ? kTrue : kFalse;
+    ucn::gShotModeOn = c.shotMode ? core::kTrue : core::kFalse;
     main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
     const QString text = c.code == Qt::Key_R ? "r" : "t";
     key(c.target, c.code, c.modifiers, text);
@@ -276,15 +278,15 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
 
 TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
   ucn::gUcnShotsLeft = 4;
-  ucn::gUcnAutoMode = kTrue;
+  ucn::gUcnAutoMode = core::kTrue;
   main->ToolbarSF->bUCNRun->setEnabled(true);
   main->ToolbarSF->bUCNStop->setEnabled(true);
   main->ToolbarSF->bUCNRun->click();
-  EXPECT_EQ(ucn::gUcnStartRequest, kTrue);
-  ucn::gUcnRunning = kTrue;
+  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
+  ucn::gUcnRunning = core::kTrue;
   main->ToolbarSF->bUCNStop->click();
-  EXPECT_EQ(ucn::gUcnStopRequest, kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);
+  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
 }
 
 TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount) {
@@ -299,11 +301,11 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
     EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
     EXPECT_TRUE(frame.isHidden());
   }
-  ucn::gShotModeOn = kTrue;
-  ucn::gShotReady = kTrue;
-  ucn::gUcnAutoMode = kTrue;
+  ucn::gShotModeOn = core::kTrue;
+  ucn::gShotReady = core::kTrue;
+  ucn::gUcnAutoMode = core::kTrue;
   ucn::gUcnShotsLeft = 10;
-  gAutorunRepeat = 25;
+  core::gAutorunRepeat = 25;
   bar.Autorun->click();
   EXPECT_FALSE(frame.isHidden());
   EXPECT_TRUE(bar.FrameUCN->isHidden());
@@ -330,7 +332,7 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   EXPECT_FALSE(frame.TimerAutorun->isActive());
   EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
   EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, kTrue);  // the series' end stops the controller
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);  // the series' end stops the controller
 
   frame.bAutorunstop->click();  // disabled once stopped
   frame.EndAutorun->click();
@@ -359,10 +361,10 @@ TEST_F(MainWindowCommandsTest, TheAutorunBoxesTakeDigitsOnlyAndTheirButtonsStopA
 TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
   QAction* kinetics = main->findChild<QAction*>("mKinetics");
   // A J-810 that does not answer: no window.
-  gJ810Installed = kTrue;
+  core::gJ810Installed = core::kTrue;
   kinetics->trigger();
   EXPECT_THAT(opened, IsEmpty());
-  gJ810Installed = kFalse;
+  core::gJ810Installed = core::kFalse;
   kinetics->trigger();
   EXPECT_THAT(opened, ElementsAre(graph::kKineticsWindow));
 
@@ -378,33 +380,33 @@ TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
 
 TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
   QObject* callerDuringDialog = nullptr;
-  gMainWindowServices.showLoadFileDialog = [&] { callerDuringDialog = gCallerForm; };
+  graph::gMainWindowServices.showLoadFileDialog = [&] { callerDuringDialog = core::gCallerForm; };
   int simulations = 0;
-  gMainWindowServices.showSimulation = [&] { ++simulations; };
+  graph::gMainWindowServices.showSimulation = [&] { ++simulations; };
   fit::gSimulationOpener.YUnit = "mV";
   fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
 
   main->findChild<QAction*>("mload")->trigger();
   EXPECT_EQ(callerDuringDialog, main.get());
-  EXPECT_EQ(gCallerForm, nullptr);
+  EXPECT_EQ(core::gCallerForm, nullptr);
   main->findChild<QAction*>("mSimul")->trigger();
   EXPECT_EQ(simulations, 1);
   EXPECT_EQ(fit::gSimulationOpener.YUnit, "");
   EXPECT_EQ(fit::gSimulationOpener.WindowMode, 0);
 
-  gMainWindowServices = MainWindowServices{};
+  graph::gMainWindowServices = graph::MainWindowServices{};
   main->findChild<QAction*>("mSavePlusSetup")->trigger();  // no dialog installed: nothing
 }
 
 TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {
-  SetInstalledDevices(kZel250Device);
+  core::SetInstalledDevices(core::kZel250Device);
   UpdateDeviceButton();
   EXPECT_EQ(main->Toolbar->control->text(), "ZEL-250");
-  gVoltmeterShown = kFalse;
+  core::gVoltmeterShown = core::kFalse;
   main->Toolbar->Commandvm->click();
-  EXPECT_EQ(gVoltmeterShown, kTrue);
+  EXPECT_EQ(core::gVoltmeterShown, core::kTrue);
   main->Toolbar->Commandvm->click();
-  EXPECT_EQ(gVoltmeterShown, kFalse);
+  EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
 }
 
 TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWindow) {
@@ -413,7 +415,7 @@ TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWind
   platform::Board* previous = platform::SetCurrentBoard(&board);
   main = std::make_unique<startMDI>();  // attaches to the board in use
   RecordingWindow owner(graph::kKineticsWindow);
-  gAcquisitionForm = &owner;
+  core::gAcquisitionForm = &owner;
 
   platform::AnalogInput& ai = board.analogInput();
   ai.addChannels({"0"});
@@ -432,7 +434,7 @@ TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWind
                                           0),
             0u);
 
-  gAcquisitionForm = nullptr;
+  core::gAcquisitionForm = nullptr;
   main.reset();
   platform::SetCurrentBoard(previous);
 }

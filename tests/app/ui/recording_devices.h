@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acq/detector_adaptor.h"
-#include "app/vb_text.h"
+#include "core/vb_text.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "spectro/spectro_state.h"
@@ -63,20 +63,20 @@ class RecordingDevices : public spectro::SpectrometerServices,
     calls.push_back("SetZel250EmissionWavelength " + std::to_string(nm));
   }
   void SetJ810Wavelength(float& nm) override {
-    calls.push_back("SetJ810Wavelength " + app::VbSingleTextDot(nm));
+    calls.push_back("SetJ810Wavelength " + core::VbSingleTextDot(nm));
   }
   void MoveMonochromator(std::int16_t index, float nm) override {
-    calls.push_back("MoveMonochromator " + std::to_string(index) + " " + app::VbSingleTextDot(nm));
+    calls.push_back("MoveMonochromator " + std::to_string(index) + " " + core::VbSingleTextDot(nm));
     SpectrometerServices::MoveMonochromator(index, nm);
   }
   void SetJ810HighVoltage(double& volts) override {
-    calls.push_back("SetJ810HighVoltage " + app::VbDoubleTextDot(volts));
+    calls.push_back("SetJ810HighVoltage " + core::VbDoubleTextDot(volts));
   }
   void SetHighVoltageSet1(double& volts) override {
-    calls.push_back("SetHighVoltageSet1 " + app::VbDoubleTextDot(volts));
+    calls.push_back("SetHighVoltageSet1 " + core::VbDoubleTextDot(volts));
   }
   void SetHighVoltageSet2(double& volts) override {
-    calls.push_back("SetHighVoltageSet2 " + app::VbDoubleTextDot(volts));
+    calls.push_back("SetHighVoltageSet2 " + core::VbDoubleTextDot(volts));
   }
   void ApplyDetectorSettings(std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
                              std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
@@ -103,7 +103,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
   void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t& unused1, std::int16_t& writeHV,
                             std::int16_t& unused2) override {
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
-                    app::VbDoubleTextDot(acq::gHighVoltage[0]));
+                    core::VbDoubleTextDot(spectro::gHighVoltage[0]));
   }
   void SetAdaptorAutoHV(std::int16_t& on) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));

@@ -7,11 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/app_state.h"
 #include "app/ui/start_mdi.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/graph_window_init.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -30,7 +30,7 @@ class TestGraphWindow : public graph::GraphWindowBase {
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    ReleaseWindowSlot(windowMode(), state().WindowIndex);
+    graph::ReleaseWindowSlot(windowMode(), state().WindowIndex);
     event->accept();
   }
 };
@@ -40,10 +40,10 @@ class RegistryWindowTest : public ::testing::Test {
   std::unique_ptr<startMDI> main = std::make_unique<startMDI>();
 
   void SetUp() override {
-    ResetAppState();
+    core::ResetAppState();
     main->show();
-    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
-      RegisterWindowFactory(kind, [this, kind](std::int16_t) {
+    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+      graph::RegisterWindowFactory(kind, [this, kind](std::int16_t) {
         auto* window = new TestGraphWindow(kind);
         main->addGraphWindow(window);
         return window;
@@ -51,10 +51,11 @@ class RegistryWindowTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) RegisterWindowFactory(kind, nullptr);
+    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind)
+      graph::RegisterWindowFactory(kind, nullptr);
     startMDI::setProcessEndHandler([] {});
     main.reset();
-    ResetAppState();
+    core::ResetAppState();
   }
   QStringList captions() {
     QStringList list;
@@ -67,15 +68,15 @@ class RegistryWindowTest : public ::testing::Test {
 
 TEST_F(RegistryWindowTest, OpensEveryKindOnceAndRefusesASecondOfKinds2To6) {
   fxtest::MsgBoxAnswerer answers;
-  for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
-    graph::GraphWindow* w = OpenModeWindow(kind);
+  for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+    graph::GraphWindow* w = graph::OpenModeWindow(kind);
     ASSERT_NE(w, nullptr) << kind;
     EXPECT_EQ(w->windowMode(), kind);
     EXPECT_EQ(w->state().WindowIndex, 1);
   }
-  EXPECT_EQ(gOpenWindowCount, 6);
-  for (std::int16_t kind = 2; kind <= kWindowKinds; ++kind) {
-    EXPECT_EQ(OpenModeWindow(kind), nullptr) << kind;
+  EXPECT_EQ(core::gOpenWindowCount, 6);
+  for (std::int16_t kind = 2; kind <= core::kWindowKinds; ++kind) {
+    EXPECT_EQ(graph::OpenModeWindow(kind), nullptr) << kind;
   }
   EXPECT_EQ(answers.texts(), std::vector<std::string>(5, "Device already open"));
   EXPECT_EQ(main->mdiArea()->subWindowList().size(), 6);
@@ -85,28 +86,28 @@ TEST_F(RegistryWindowTest, OpensEveryKindOnceAndRefusesASecondOfKinds2To6) {
 }
 
 TEST_F(RegistryWindowTest, ClosingWindowsFreesTheirSlots) {
-  for (int i = 0; i < 3; ++i) OpenModeWindow(graph::kAnalysisWindow);
-  OpenModeWindow(graph::kKineticsWindow);
+  for (int i = 0; i < 3; ++i) graph::OpenModeWindow(graph::kAnalysisWindow);
+  graph::OpenModeWindow(graph::kKineticsWindow);
   // Close "Analyse 1": the window in slot 3 stays reachable, the next one takes slot 1.
   main->mdiArea()->subWindowList().at(0)->close();
-  EXPECT_FALSE(WindowSlotInUse(graph::kAnalysisWindow, 1));
-  EXPECT_NE(WindowAt(graph::kAnalysisWindow, 3), nullptr);
-  EXPECT_EQ(OpenModeWindow(graph::kAnalysisWindow)->state().WindowIndex, 1);
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_NE(graph::WindowAt(graph::kAnalysisWindow, 3), nullptr);
+  EXPECT_EQ(graph::OpenModeWindow(graph::kAnalysisWindow)->state().WindowIndex, 1);
   EXPECT_TRUE(captions().contains("Analyse 1"));
   // Closing the kinetics window lets a fresh one open without a message.
   for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
     if (sub->widget()->windowTitle() == "Acquire Kinetics 1") sub->close();
   }
-  EXPECT_TRUE(NoWindowOfModeOpen(graph::kKineticsWindow));
-  EXPECT_NE(OpenModeWindow(graph::kKineticsWindow), nullptr);
+  EXPECT_TRUE(graph::NoWindowOfModeOpen(graph::kKineticsWindow));
+  EXPECT_NE(graph::OpenModeWindow(graph::kKineticsWindow), nullptr);
   // The exit closes every child window first.
   int ends = 0;
   startMDI::setProcessEndHandler([&] { ++ends; });
   main->MDIForm_Load();
   main->close();
   EXPECT_EQ(ends, 1);
-  EXPECT_EQ(gOpenWindowCount, 0);
-  EXPECT_EQ(gActiveWindowMode, -1);
+  EXPECT_EQ(core::gOpenWindowCount, 0);
+  EXPECT_EQ(core::gActiveWindowMode, -1);
 }
 
 }  // namespace

@@ -17,15 +17,15 @@
 #include <filesystem>
 
 #include "../catalogue_fixture.h"
-#include "app/app_state.h"
-#include "app/installed_devices.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
-#include "app/window_registry.h"
 #include "cond/cond_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/ini_file.h"
 #include "test_paths.h"
@@ -72,7 +72,7 @@ class StartupWindowTest : public ::testing::Test {
   void TearDown() override {
     EndSession();
     startMDI::setProcessEndHandler(previousEnd);
-    RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
     ucn::ResetUcnState();
     cond::gConductimeterConnected = 0;
     fxtest::ResetAllSettingsState();
@@ -98,8 +98,8 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), " FXQTR V1.08");
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(gMainWindowLoaded, kTrue);
-  EXPECT_EQ(gStartupDone, kTrue);
+  EXPECT_EQ(core::gMainWindowLoaded, core::kTrue);
+  EXPECT_EQ(core::gStartupDone, core::kTrue);
   EXPECT_TRUE(window->TimerMeters->isActive());
   EXPECT_TRUE(window->Timer2->isActive());
   // Without a command-line file the splash stays, with its 5-second timer running.
@@ -120,12 +120,15 @@ TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
 }
 
-TEST_F(StartupWindowTest, AnExistingEmptySettingsFolderIsNoFirstStart) {
+TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
+  // A first start cut short after the folder was made: its files are written now.
   std::filesystem::create_directory(dir.file("FXSYS"));
+  fxtest::MsgBoxAnswerer answers;
   ASSERT_TRUE(Main(options()));
-  EXPECT_FALSE(std::filesystem::exists(fxsys()));
-  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
-  // The profile is written at exit.
+  EXPECT_TRUE(answers.shown().empty());
+  EXPECT_NE(iniKey(fxsys(), "AnisotropySP", "m"), "<missing>");
+  EXPECT_NE(iniKey(profile("fluxora.ini"), "Version", "Software"), "<missing>");
+  // The profile is written again at exit.
   data::gFilePath = "/data/run 7";
   startMDI::instance()->close();
   EXPECT_EQ(processEnds, 1);
@@ -158,7 +161,7 @@ TEST_F(StartupWindowTest, ChooserCancelEndsBeforeAnythingIsWritten) {
   EXPECT_FALSE(Main(options()));
   EXPECT_THAT(items, ElementsAre("anna", "fluxora"));
   EXPECT_EQ(startMDI::instance(), nullptr);
-  EXPECT_EQ(gProfileName, "");
+  EXPECT_EQ(core::gProfileName, "");
   EXPECT_EQ(fxtest::ReadBytes(fxsys()), system);
   EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
   // The instance lock was given back.
@@ -173,7 +176,7 @@ TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
     modal->findChild<QPushButton*>("OK")->click();
   });
   ASSERT_TRUE(Main(options()));
-  EXPECT_EQ(gProfileName, "anna.ini");
+  EXPECT_EQ(core::gProfileName, "anna.ini");
   EXPECT_EQ(data::gFilePath, "/anna");
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "anna.ini");
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "LastIniFiles0"), "fluxora.ini, bob.ini");
@@ -182,7 +185,7 @@ TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
 TEST_F(StartupWindowTest, ProfileNamesLeavingTheSettingsFolderAreIgnored) {
   writeSystem("[Fluxora]\r\nIniFile=../../outside.ini\r\nLastIniFiles0=../evil.ini\r\n");
   ASSERT_TRUE(Main(options()));  // no chooser: the only other entry is not a profile name
-  EXPECT_EQ(gProfileName, "fluxora.ini");
+  EXPECT_EQ(core::gProfileName, "fluxora.ini");
   startMDI::instance()->close();
   EXPECT_TRUE(std::filesystem::exists(profile("fluxora.ini")));
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "outside.ini"));
@@ -200,6 +203,30 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_EQ(startMDI::instance(), nullptr);
 }
 
+TEST_F(StartupWindowTest, NoInstanceLockEndsStartUpBeforeAnyFileIsTouched) {
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.lockFolder = dir.file("no-such-folder");
+  EXPECT_FALSE(Main(o));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("cannot check that no other instance"));
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
+  EXPECT_EQ(startMDI::instance(), nullptr);
+}
+
+TEST_F(StartupWindowTest, ASettingsPathThatIsAFileEndsStartUp) {
+  fxtest::WriteBytes(dir.file("FXSYS"), "kept");
+  fxtest::MsgBoxAnswerer answers;
+  EXPECT_FALSE(Main(options()));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr(dir.file("FXSYS") + " is a file"));
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("FXSYS")), "kept");
+  EXPECT_EQ(startMDI::instance(), nullptr);
+  // The instance lock was given back.
+  EXPECT_EQ(AcquireInstanceLock(lockDir.path().string()).state, InstanceLock::State::Held);
+}
+
 struct LoadSeen {
   bool called = false;
   std::string folder, name;
@@ -213,7 +240,7 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   fxtest::WriteBytes(file, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
   for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
     LoadSeen seen;
-    RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
       seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
       return nullptr;
     });
@@ -222,7 +249,7 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
     EXPECT_EQ(seen.folder, dir.file("data"));
     EXPECT_EQ(seen.name, "k 1.fxw");
     EXPECT_EQ(seen.count, 1);
-    EXPECT_EQ(gCommandLinePath, "");
+    EXPECT_EQ(core::gCommandLinePath, "");
     EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
     EndSession();
   }
@@ -233,7 +260,7 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
   QDir::setCurrent(QString::fromStdString(dir.path().string()));
   fxtest::WriteBytes(dir.file("k.fxw"), "x");
   bool called = false;
-  RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
     called = true;
     return nullptr;
   });
@@ -340,23 +367,23 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
   };
   auto* child = new Child;
   child->onClose = [&](QCloseEvent* e) {
-    closingSeen.push_back(gMainWindowClosing);
+    closingSeen.push_back(core::gMainWindowClosing);
     if (refuse) e->ignore();
   };
   window->addGraphWindow(child);
   window->close();
   EXPECT_EQ(processEnds, 0);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(gMainWindowClosing, kFalse);
+  EXPECT_EQ(core::gMainWindowClosing, core::kFalse);
   refuse = false;
   window->close();
   EXPECT_EQ(processEnds, 1);
-  EXPECT_THAT(closingSeen, ElementsAre(kTrue, kTrue));
+  EXPECT_THAT(closingSeen, ElementsAre(core::kTrue, core::kTrue));
 }
 
 TEST_F(StartupWindowTest, ConnectedConductimeterIsDisconnectedAtExit) {
   ASSERT_TRUE(Main(options()));
-  gConductimeterInstalled = kTrue;
+  core::gConductimeterInstalled = core::kTrue;
   cond::gConductimeterConnected = 1;
   startMDI::instance()->close();
   EXPECT_EQ(cond::gConductimeterConnected, 0);

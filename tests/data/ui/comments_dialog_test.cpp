@@ -28,7 +28,7 @@ class CommentsDialogTest : public fxtest::FileDialogTest {
     FileDialogTest::SetUp();
     graph::PlotExchange& ex = graph::gPlotExchange;
     for (int k : {1, 2}) {
-      graph::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
       d.X = {0, 0, 1, 2};
       d.Y = {0, 1, 2, 3};
       d.PointCount = 3;
@@ -45,11 +45,11 @@ class CommentsDialogTest : public fxtest::FileDialogTest {
     ex.Slot[2].Header.SfSequence = "phase 1  100 ul";
     ex.Slot[2].Header.SfConfig = "cuvette 1.5 mm";
     ex.PlotCount = 2;
-    w = dynamic_cast<analysis::Graph1*>(app::OpenModeWindow(graph::kAnalysisWindow));
+    w = dynamic_cast<analysis::Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
     ASSERT_NE(w, nullptr);
     graph::SelectActivePlot(*w, 1, 0);
-    app::gActiveWindowMode = graph::kAnalysisWindow;
-    app::gActiveWindowIndex = w->state().WindowIndex;
+    core::gActiveWindowMode = graph::kAnalysisWindow;
+    core::gActiveWindowIndex = w->state().WindowIndex;
     QApplication::clipboard()->clear();
   }
   Comments* open() {

@@ -15,19 +15,19 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/graph1.h"
-#include "app/app_state.h"
 #include "app/main_commands.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
-#include "data/load_dispatch.h"
 #include "data/ui/file_dialogs.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/ui/comments_window.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "test_paths.h"
 
@@ -89,32 +89,32 @@ class FileDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     graph::UnloadCommentsWindow();
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     graph::SetCommentsWindowFactory({});
     data::gFileDialogs = data::FileDialogHooks{};
     resetAll();
   }
   static void resetAll() {
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     graph::ResetGraphState();
     fit::ResetFitState();
     analysis::ResetAnalysisState();
-    app::gMainWindowServices = app::MainWindowServices{};
+    graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
   }
 
   std::vector<analysis::Graph1*> analysisWindows() const {
     std::vector<analysis::Graph1*> out;
-    for (auto& [slot, window] : app::OpenWindowsOfMode(graph::kAnalysisWindow))
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       out.push_back(dynamic_cast<analysis::Graph1*>(window));
     return out;
   }
   // The file names of a window's traces, in legend order.
   static std::vector<std::string> legendFiles(analysis::Graph1& w) {
     std::vector<std::string> names;
-    const graph::PlotSet& set = w.Plots();
+    const data::PlotSet& set = w.Plots();
     for (int i = 1; i <= set.PlotCount; ++i)
       names.push_back(set.Slot[static_cast<std::size_t>(set.SlotOrder[i])].FileName);
     return names;
@@ -125,8 +125,8 @@ class FileDialogTest : public ::testing::Test {
     data::gLoadList.Names.assign(names.size() + 1, "");
     for (std::size_t i = 0; i < names.size(); ++i) data::gLoadList.Names[i + 1] = names[i];
     data::gLoadList.Count = static_cast<std::int16_t>(names.size());
-    data::DispatchLoadCommand(data::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
-                              data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
+                               data::gLoadInNewWindow);
     const auto open = analysisWindows();
     return open.empty() ? nullptr : open.back();
   }

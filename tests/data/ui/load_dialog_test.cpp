@@ -50,7 +50,7 @@ class LoadDialogTest : public fxtest::FileDialogTest {
 
 TEST_F(LoadDialogTest, SeveralSelectedFilesLoadInListOrderAndTheFirstIsPreviewed) {
   gLoadPatternIndex = 0;
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle().toStdString(), "Load File");
   EXPECT_EQ(dialog.Path->text().toStdString(), ShortenPath(dir.path().string(), 55));
@@ -65,7 +65,7 @@ TEST_F(LoadDialogTest, SeveralSelectedFilesLoadInListOrderAndTheFirstIsPreviewed
 
   dialog.OK->click();
   EXPECT_FALSE(dialog.isVisible());  // the dispatch closed it
-  EXPECT_EQ(app::gDialogResult, 0);
+  EXPECT_EQ(core::gDialogResult, 0);
   ASSERT_EQ(analysisWindows().size(), 1u);
   EXPECT_THAT(legendFiles(*analysisWindows()[0]),
               ElementsAre(dir.file("a.fxw"), dir.file("b.fxw"), dir.file("my trace.fxw")));
@@ -85,7 +85,7 @@ class TypedNameTest : public LoadDialogTest, public ::testing::WithParamInterfac
 TEST_P(TypedNameTest, OkTakesTheTypedText) {
   const TypedCase& c = GetParam();
   gLoadPatternIndex = 0;
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   std::string typed = c.typed;
   if (typed.rfind("FULL:", 0) == 0) typed = dir.file(typed.substr(5));
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(LoadDialog, TypedNameTest,
                                            TypedCase{"notes.txt", "Can not read file /", "", ""}));
 
 TEST_F(LoadDialogTest, APatternTypedWithAFolderShowsThatFolder) {
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   dialog.FilesNames->setText(QString::fromStdString(dir.file("sub") + "/*.fx?"));
   dialog.OK->click();
@@ -137,7 +137,7 @@ TEST_F(LoadDialogTest, APatternTypedWithAFolderShowsThatFolder) {
 TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
   gLoadPatternIndex = 9;  // beyond the list, as a profile may hold it
   {
-    LoadFile dialog(kLoadFileCommand);
+    LoadFile dialog(graph::kLoadFileCommand);
     EXPECT_TRUE(dialog.opt_2d->isChecked());
     EXPECT_THAT(typeEntries(*dialog.Combo1),
                 ElementsAre("FluxOra files (*.fx?)", "FluxOra binary files (*.fxw)",
@@ -165,7 +165,7 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
     dialog.Opt_3d->setChecked(true);
   }
   // The next opening starts on 3-D files; the window-choice frame only for "Load File".
-  LoadFile again(kAddFileCommand, false);
+  LoadFile again(graph::kAddFileCommand, false);
   EXPECT_TRUE(again.Opt_3d->isChecked());
   EXPECT_EQ(again.FilesNames->text().toStdString(), "*.dat");
   EXPECT_TRUE(again.FrameWindowChoice->isHidden());
@@ -176,7 +176,7 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
 // is gone says so and puts the previous place back.
 TEST_F(LoadDialogTest, FoldersAndPlaces) {
   std::filesystem::create_directory(dir.file("away"));
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   dialog.Drive1->setPlaces({"/", dir.path().string(), dir.file("away"), dir.file("gone")});
   dialog.Drive1->follow(dialog.File1->path());
@@ -205,32 +205,33 @@ TEST_F(LoadDialogTest, FoldersAndPlaces) {
 
 TEST_F(LoadDialogTest, AFolderThatIsGoneOpensOnTheFolderViewsOwn) {
   gFilePath = dir.file("gone");
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   EXPECT_EQ(gFilePath, dialog.Dir1->path());
   EXPECT_EQ(dialog.Path->text().toStdString(), ShortenPath(gFilePath, 55));
 }
 
 // Jasco files go to the import one by one, the others then through the dispatch; with only
-// Jasco files the dialog closes without a dispatch. (The import reports them as not loadable
-// in this build.)
+// Jasco files the dialog closes without a dispatch. (Both Jasco files here are cut short, so
+// the import refuses them.)
 TEST_F(LoadDialogTest, JascoFilesGoToTheImport) {
-  fxtest::WriteBytes(dir.file("s1.jws"), "L~S");
-  fxtest::WriteBytes(dir.file("S2.JWS"), "L~S");
+  std::string cut = fxtest::ReadBytes(fxtest::FixturePath("jasco_cd_a.jws"));
+  cut.resize(1000);
+  fxtest::WriteBytes(dir.file("s1.jws"), cut);
+  fxtest::WriteBytes(dir.file("S2.JWS"), cut);
   gLoadPatternIndex = 5;
   {
-    LoadFile dialog(kLoadFileCommand);
+    LoadFile dialog(graph::kLoadFileCommand);
     dialog.show();
     dialog.File1->selectNames({"s1.jws", "S2.JWS", "b.fxw"});
     EXPECT_TRUE(dialog.Panelcomments->isVisible());  // no Jasco header to show
     MsgBoxAnswerer boxes;
     dialog.OK->click();
-    EXPECT_THAT(boxes.texts(),
-                ElementsAre("Can not load file " + ShortenPath(dir.file("s1.jws"), 55),
-                            "Can not load file " + ShortenPath(dir.file("S2.JWS"), 55)));
+    EXPECT_THAT(boxes.texts(), ElementsAre("This Jasco file is truncated or damaged",
+                                           "This Jasco file is truncated or damaged"));
     ASSERT_EQ(analysisWindows().size(), 1u);
     EXPECT_THAT(legendFiles(*analysisWindows()[0]), ElementsAre(dir.file("b.fxw")));
   }
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   dialog.File1->selectNames({"s1.jws"});
   MsgBoxAnswerer boxes;
@@ -247,9 +248,9 @@ TEST_F(LoadDialogTest, TheWindowChoiceNamesTheOpenAnalysisWindows) {
   analysis::Graph1* second = loadWindow({"b.fxw"});
   ASSERT_NE(first, second);
   QWidget mainWindow;
-  app::gCallerForm = &mainWindow;
+  core::gCallerForm = &mainWindow;
 
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   dialog.File1->selectNames({"c.fxa"});
   std::vector<std::string> offered;
@@ -277,7 +278,7 @@ TEST_F(LoadDialogTest, TheWindowChoiceNamesTheOpenAnalysisWindows) {
   EXPECT_THAT(legendFiles(*second), ElementsAre(dir.file("c.fxa")));
   EXPECT_THAT(legendFiles(*first), ElementsAre(dir.file("a.fxw")));
   EXPECT_EQ(gLoadInNewWindow, 0);
-  app::gCallerForm = nullptr;
+  core::gCallerForm = nullptr;
 }
 
 // Through the File menu of an analysis window: "Load File" into the window itself ("Current")
@@ -317,7 +318,7 @@ TEST_F(LoadDialogTest, TheAnalysisWindowsFileMenuLoadsAndAddsThroughTheDialog) {
 
 TEST_F(LoadDialogTest, ThreeDimensionalFilesLoadAsADataSet) {
   fxtest::WriteBytes(dir.file("set.fx3a"), fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a")));
-  LoadFile dialog(kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand);
   dialog.show();
   dialog.Opt_3d->setChecked(true);
   dialog.Combo1->setCurrentIndex(1);

@@ -309,7 +309,7 @@ TEST_F(SaveDialogTest, AnotherWindowHasAllItsTracesChosen) {
   ex.ActivePosition = 2;
   QWidget kinetics;
   kinetics.setObjectName(QStringLiteral("Graph3"));
-  app::gCallerForm = &kinetics;
+  core::gCallerForm = &kinetics;
   gSaveOptions.SaveAsAscii = 0;
   bool shown = false;
   fxtest::OnModal<SaveFile>([&](SaveFile& d) {
@@ -328,7 +328,7 @@ TEST_F(SaveDialogTest, AnotherWindowHasAllItsTracesChosen) {
   gFileDialogs.showSaveDialog();
   EXPECT_TRUE(shown);
   EXPECT_EQ(ex.PlotCount, 0);
-  app::gCallerForm = nullptr;
+  core::gCallerForm = nullptr;
 }
 
 }  // namespace

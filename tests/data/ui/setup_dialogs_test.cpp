@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/settings_access.h"
 #include "app/settings_catalogue.h"
+#include "core/settings_access.h"
 #include "data/ui/file_dialog_controls.h"
 #include "dialog_fixture.h"
 #include "msgbox_answerer.h"
@@ -30,7 +30,7 @@ class SetupDialogsTest : public fxtest::FileDialogTest {
  protected:
   void SetUp() override {
     FileDialogTest::SetUp();
-    app::gProfilePath = dir.file("fluxora.ini");
+    core::gProfilePath = dir.file("fluxora.ini");
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
   }
   void TearDown() override {
@@ -45,7 +45,7 @@ class SetupDialogsTest : public fxtest::FileDialogTest {
     }
   }
   std::string profileValue(const char* key) {
-    return app::ReadIniText("Files", key, "<none>", app::gProfilePath);
+    return core::ReadIniText("Files", key, "<none>", core::gProfilePath);
   }
 
   int beeps = 0;

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/ui/diode_array_dialogs.h"
@@ -43,7 +43,7 @@ class SetupDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
     diodearray::ResetDiodeArrayState();
-    app::gProfilePath = dir.file("user.ini");
+    core::gProfilePath = dir.file("user.ini");
     for (int i = 0; i < 1024; ++i) gDad.PixelWavelengths.push_back(200.0f + 0.5f * i);
     gDad.HardwareInfo.PixelCount = 1024;
     gDad.HardwareInfo.MinIntegrationUs = 1500;
@@ -55,10 +55,10 @@ class SetupDADTest : public ::testing::Test {
     gDad.Mode = 2;
     gDad.ShutterMode = 1;
     gDad.Delaytime = 0;
-    app::gCallerForm = &caller;
+    core::gCallerForm = &caller;
   }
   void TearDown() override {
-    app::gCallerForm = nullptr;
+    core::gCallerForm = nullptr;
     diodearray::ResetDiodeArrayState();
   }
 
@@ -121,7 +121,7 @@ TEST_F(SetupDADTest, CancelAndRefusalsChangeNothing) {
   EXPECT_EQ(gDad.SpecPara.PixelCount, before.SpecPara.PixelCount);
   EXPECT_EQ(gDad.SpecPara.IntegrationMs, before.SpecPara.IntegrationMs);
   EXPECT_EQ(caller.initAcq, 0);
-  EXPECT_TRUE(fxtest::ReadBytes(app::gProfilePath).empty());
+  EXPECT_TRUE(fxtest::ReadBytes(core::gProfilePath).empty());
 }
 
 TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
@@ -149,7 +149,7 @@ TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
   EXPECT_EQ(gDad.TriggerPara.TriggerMode, 1);
   EXPECT_EQ(gDad.PlannedSeconds, 4);  // 100 x 10 x 4 + 50 x 2 x 4 = 4400 ms
   EXPECT_EQ(caller.initAcq, 1);
-  const std::string profile = fxtest::ReadBytes(app::gProfilePath);
+  const std::string profile = fxtest::ReadBytes(core::gProfilePath);
   EXPECT_NE(profile.find("NbBasetime=2"), std::string::npos) << profile;
   EXPECT_NE(profile.find("Triggermode=1"), std::string::npos) << profile;
 }
@@ -242,7 +242,7 @@ class ConfigDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
     diodearray::ResetDiodeArrayState();
-    app::gSystemSettingsPath = dir.file("fxsys.ini");
+    core::gSystemSettingsPath = dir.file("fxsys.ini");
     gDad.File1 = "myreset.btl";
     gDad.File2 = "myboard.btl";
     gDad.File3 = "myspec.btl";
@@ -299,7 +299,7 @@ TEST_F(ConfigDADTest, ChoosingTypesSetsTheFilesAndOkWritesFiveKeys) {
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"The boot file name \"a-very-long-name-1234.btl\" is not a "
                                      "plain file name of at most 19 characters."});
-  EXPECT_TRUE(fxtest::ReadBytes(app::gSystemSettingsPath).empty());
+  EXPECT_TRUE(fxtest::ReadBytes(core::gSystemSettingsPath).empty());
 
   d.filen3->setText("  luv.btl ");
   d.OK->click();
@@ -307,7 +307,7 @@ TEST_F(ConfigDADTest, ChoosingTypesSetsTheFilesAndOkWritesFiveKeys) {
   EXPECT_EQ(gDad.Type, 5);
   EXPECT_EQ(gDad.Board, 2);
   EXPECT_EQ(gDad.File3, "luv.btl");
-  EXPECT_EQ(fxtest::ReadBytes(app::gSystemSettingsPath),
+  EXPECT_EQ(fxtest::ReadBytes(core::gSystemSettingsPath),
             "[DiodeArray]\r\nType=5\r\nBoard=2\r\nFile1=subreset.btl\r\nFile2=pxb4-425.btl\r\n"
             "File3=luv.btl\r\n");
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -22,9 +23,7 @@
 #include <memory>
 
 #include "acq/acq_state.h"
-#include "app/app_state.h"
-#include "app/main_timers.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -34,6 +33,7 @@
 #include "diodearray/ui/graph_dad.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
@@ -78,9 +78,8 @@ class GraphDADTest : public ::testing::Test {
   void SetUp() override {
     diodearray::ResetDiodeArrayState();
     acq::gAcquisitionBusy = 0;
-    app::gProfilePath = dir.file("user.ini");
-    app::gAcquisitionForm = nullptr;
-    app::SetCurrentToolTimer(&tool);
+    core::gProfilePath = dir.file("user.ini");
+    core::gAcquisitionForm = nullptr;
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     data::gSavePlus = {};
     data::gSavePlus.Folder = dir.path().string();
@@ -102,10 +101,9 @@ class GraphDADTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    app::SetCurrentToolTimer(nullptr);
     platform::SetBeepHandler(previousBeep);
     acq::gAcquisitionBusy = 0;
-    app::gAcquisitionForm = nullptr;
+    core::gAcquisitionForm = nullptr;
     diodearray::ResetDiodeArrayState();
     data::gSavePlus = {};
   }
@@ -129,7 +127,6 @@ class GraphDADTest : public ::testing::Test {
   }
 
   fxtest::TempDir dir;
-  app::ToolTimer tool;
   fxtest::FakeOrvexDriver driver;
   fxtest::MsgBoxAnswerer boxes;
   std::function<void()> previousBeep;
@@ -187,7 +184,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.Frame2D->isEnabled());
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
-  EXPECT_EQ(app::gAcquisitionForm, &w);
+  EXPECT_EQ(core::gAcquisitionForm, &w);
 
   // A click on Run while running does nothing; closing is refused with the message.
   w.Run.run();
@@ -207,7 +204,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.mExit->isEnabled());  // Exit stays reachable after a run
   EXPECT_TRUE(w.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
-  EXPECT_EQ(app::gAcquisitionForm, nullptr);
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
   const graph::Graph3D& g = *w.View3D.CWGraph3D1;
   EXPECT_TRUE(g.hasData());
@@ -277,6 +274,11 @@ TEST_F(GraphDADTest, DarkAndReferenceShowHideAndClear) {
 
   click(w, "Commandrref");
   EXPECT_EQ(w.Commandshref->text(), QStringLiteral("Hide"));
+  // Scale All fits the spectra shown: 400.4 .. 550.4 nm over the whole detector.
+  w.ScaleAllXY();
+  EXPECT_LE(w.CWGraph1->axisMinimum(1), 400.4);
+  EXPECT_GE(w.CWGraph1->axisMaximum(1), 550.4);
+  EXPECT_LT(w.CWGraph1->axisMaximum(1), 700);
   EXPECT_TRUE(w.CWGraph1->plotVisible(2));
   // The reference has the dark subtracted.
   EXPECT_DOUBLE_EQ(w.Data().ReferenceSpectrum.Y[1], 0.0);
@@ -330,17 +332,27 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   GraphDAD& w = open();
   completeRun(w);
   // A click on the colour map (the offscreen stand-in for the surface) sets the "At" value.
-  ASSERT_FALSE(w.View3D.CWGraph3D1->showsSurface());
-  w.CWGraph3D1_MouseDown(Qt::LeftButton, 0.05, 430, 0);
-  EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0.05"));
+  graph::Graph3D& g = *w.View3D.CWGraph3D1;
+  ASSERT_FALSE(g.showsSurface());
+  QWidget* map = g.colorMapWidget();
+  ASSERT_TRUE(map->isVisible());
+  const QPoint at = g.colorMapPosition(0.05, 430);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), map->mapToGlobal(QPointF(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(map, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), map->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(map, &release);
+  EXPECT_NEAR(w.Text2dfrom->text().toDouble(), 0.05, 0.002);
   click(w, "CommandD");
   EXPECT_EQ(w.Display3D, 0);
-  const graph::DataSet& slice = w.state().Plots.Slot[1];
+  const data::DataSet& slice = w.state().Plots.Slot[1];
   ASSERT_EQ(slice.PointCount, 4);
   EXPECT_DOUBLE_EQ(slice.Y[1], 1000 + 300 + 2);  // spectrum 4 (t = 0.05 s), pixel 2
   EXPECT_EQ(w.CWGraph1->plotPointCount(4), 4);
   EXPECT_EQ(w.CWGraph1->axisCaption(1), QStringLiteral("Wavelength (nm)"));
   EXPECT_TRUE(w.mSave->isEnabled());
+  EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0.05"));  // the time of an existing spectrum
 
   struct Step {
     const char* button;
@@ -367,6 +379,14 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   typeEnter(w.Text2dfrom, QStringLiteral("431"));
   EXPECT_EQ(w.state().Plots.Slot[1].PointCount, 5);
   EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("430.4"));
+
+  // Switching to the 3-D view during a rubber-band zoom applies the zoomed range first.
+  w.ZoomIn();
+  w.CWGraph1->setAxisRange(1, 0.02, 0.04);
+  click(w, "CommandD");
+  EXPECT_EQ(w.Display3D, -1);
+  EXPECT_NEAR(w.state().Current.XMin, 0.02, 0.005);
+  EXPECT_NEAR(w.state().Current.XMax, 0.04, 0.005);
 }
 
 TEST_F(GraphDADTest, RotationsDefaultViewAnd3DLimits) {
@@ -499,20 +519,20 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   completeRun(w);
   data::Data3D taken;
   int opened = 0;
-  auto previous =
-      app::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+  auto previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
         ++opened;
-        auto* caller = dynamic_cast<graph::GraphWindow*>(app::gCallerForm.data());
+        auto* caller = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
         if (caller) caller->Get_3D_Data(taken);
         return nullptr;
       });
   trigger(w, "mAnalysis");
-  app::RegisterWindowFactory(graph::kAnalysisWindow, previous);
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(taken.Values, w.Data().Spectra.Values);
   EXPECT_EQ(data::gSaveOptions.Save3D, -1);
   data::gSaveOptions.Save3D = 0;
-  app::ResetWindowRegistry();
+  graph::ResetWindowRegistry();
 }
 
 // ----- Through the driver library to the simulated spectrometer -----------------------------
@@ -536,10 +556,8 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   sim.reset();
   diodearray::ResetDiodeArrayState();
   acq::gAcquisitionBusy = 0;
-  app::ToolTimer tool;
-  app::SetCurrentToolTimer(&tool);
   fxtest::TempDir dir;
-  app::gProfilePath = dir.file("user.ini");
+  core::gProfilePath = dir.file("user.ini");
   const auto previousDir = std::filesystem::current_path();
   std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
   diodearray::LibraryOrvexDriver driver;
@@ -585,7 +603,6 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   sim.closeAll();
   sim.reset();
   diodearray::SetDriver(previousDriver);
-  app::SetCurrentToolTimer(nullptr);
   diodearray::ResetDiodeArrayState();
 }
 

@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -22,7 +22,7 @@ using fxtest::TraceWindow;
 
 enum class Command { AllX, AllY, AllXY, ActiveX, ActiveY, ActiveXY };
 
-void RunCommand(Command c, TraceWindow& w, const PlotSet& set) {
+void RunCommand(Command c, TraceWindow& w, const data::PlotSet& set) {
   GraphWindowState& s = w.state();
   GraphWidget& g = *w.CWGraph1;
   switch (c) {
@@ -54,15 +54,15 @@ struct Case {
   std::int16_t xMilli;
   int activeSlot;
   Command command;
-  AxisRange shown;     // the range the graph shows before the command
-  AxisRange expected;  // the axes afterwards
+  data::AxisRange shown;     // the range the graph shows before the command
+  data::AxisRange expected;  // the axes afterwards
 };
 
 class AutoscaleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void TearDown() override { ResetGraphState(); }
 
@@ -72,7 +72,7 @@ class AutoscaleTest : public ::testing::Test {
       w.state().Plots.Slot[t.slot].Header.FirstX = t.firstX;
       w.state().Plots.Slot[t.slot].Header.LastX = t.lastX;
     }
-    PlotSet& set = w.state().Plots;
+    data::PlotSet& set = w.state().Plots;
     set.XUnit = c.xUnit;
     set.XMilli = c.xMilli;
     set.ActiveSlot = static_cast<std::int16_t>(c.activeSlot);
@@ -87,7 +87,7 @@ class AutoscaleTest : public ::testing::Test {
 
 TEST_F(AutoscaleTest, FitsTheAxesToTheTraces) {
   const std::vector<double> ramp = {0, 1, 2, 3, 4};
-  const AxisRange wide{-100, 100, -100, 100};
+  const data::AxisRange wide{-100, 100, -100, 100};
   const Case cases[] = {
       {"all X over two traces, ms display of s",
        {{1, {0, 1000}, {0, 0}, 0, 1}, {2, {500, 2000}, {0, 0}, 0.5f, 2}},
@@ -206,14 +206,14 @@ TEST_F(AutoscaleTest, EachCommandKeepsThePreviousRangeEndsZoomAndShowsItsLimits)
                           Command::ActiveY, Command::ActiveXY}) {
     TraceWindow w;
     load(w, c);
-    const AxisRange before = w.state().Current;
+    const data::AxisRange before = w.state().Current;
     for (QLineEdit* box : {w.TextXmin, w.TextXmax, w.TextYmin, w.TextYmax}) box->clear();
     ZoomModeOn(*w.CWGraph1, w);
     ASSERT_TRUE(main.button("Zoom")->isChecked());
 
     RunCommand(command, w, w.state().Plots);
     ASSERT_EQ(w.scaleChanges.size(), 1u);
-    const AxisRange& previous = w.scaleChanges[0].previous;
+    const data::AxisRange& previous = w.scaleChanges[0].previous;
     EXPECT_EQ(previous.XMin, before.XMin);
     EXPECT_EQ(previous.YMax, before.YMax);
     EXPECT_EQ(w.CWGraph1->trackMode(), GraphWidget::kTrackNormal);
@@ -236,8 +236,8 @@ TEST_F(AutoscaleTest, NothingHappensWithoutAPlot) {
   for (Command command : {Command::AllX, Command::AllY, Command::AllXY, Command::ActiveX,
                           Command::ActiveY, Command::ActiveXY}) {
     TraceWindow w;
-    const AxisRange before = w.state().Current;
-    w.state().Previous = AxisRange{1, 2, 3, 4};
+    const data::AxisRange before = w.state().Current;
+    w.state().Previous = data::AxisRange{1, 2, 3, 4};
     ZoomModeOn(*w.CWGraph1, w);
     RunCommand(command, w, w.state().Plots);
     EXPECT_TRUE(w.scaleChanges.empty());
@@ -250,7 +250,7 @@ TEST_F(AutoscaleTest, NothingHappensWithoutAPlot) {
 TEST_F(AutoscaleTest, EndOfZoomKeepsTheDraggedRangeWithRoundedTicks) {
   TraceWindow w;
   w.addTrace(1, {0, 10}, {0, 10}, "/data/a.fxw");
-  const AxisRange before = w.state().Current;
+  const data::AxisRange before = w.state().Current;
   ZoomModeOn(*w.CWGraph1, w);
   // The rubber band narrowed the axes.
   w.CWGraph1->setAxisRange(GraphWidget::kXAxis, 1.23456, 7.891);

@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -28,11 +28,11 @@ class AxisUnitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void TearDown() override { ResetGraphState(); }
-  PlotSet& set() { return w.state().Plots; }
-  AxisRange& range() { return w.state().Current; }
+  data::PlotSet& set() { return w.state().Plots; }
+  data::AxisRange& range() { return w.state().Current; }
   GraphWidget& graph() { return *w.CWGraph1; }
   void showRange(double xMin, double xMax, double yMin, double yMax) {
     range() = {xMin, xMax, yMin, yMax};
@@ -58,7 +58,7 @@ TEST_F(AxisUnitsTest, SecondsToMillisecondsAndBackKeepTheDataExact) {
   }
   w.addTrace(1, t, v, "a.fxw");
   w.addTrace(5, t, v, "b.fxw");
-  const PlotSet start = set();
+  const data::PlotSet start = set();
   showRange(0.1, 0.9, 0, 50);
   ZoomModeOn(graph(), w);
 
@@ -91,7 +91,7 @@ TEST_F(AxisUnitsTest, SecondsToMillisecondsAndBackKeepTheDataExact) {
 TEST_F(AxisUnitsTest, WavelengthsShowAsAscendingWavenumbersAndComeBack) {
   set().XUnit = "nm";
   w.addTrace(2, {400, 500, 600, 700, 800}, {1, 2, 3, 4, 5}, "spectrum.fxw");
-  const PlotSet start = set();
+  const data::PlotSet start = set();
   showRange(400, 800, 0, 6);
 
   SetXDisplayUnit(kSetMilliUnit, w);
@@ -114,7 +114,7 @@ TEST_F(AxisUnitsTest, WavenumbersAreRefusedForAWavelengthAtOrBelowZero) {
   w.addTrace(1, {400, 500}, {1, 2}, "a.fxw");
   w.addTrace(2, {0, 500}, {1, 2}, "b.fxw");
   graph().setAxisCaption(X, "Wavelength (nm)");
-  const PlotSet start = set();
+  const data::PlotSet start = set();
   MsgBoxAnswerer boxes;
   SetXDisplayUnit(kSetMilliUnit, w);
   ASSERT_EQ(boxes.texts(), std::vector<std::string>{
@@ -129,7 +129,7 @@ TEST_F(AxisUnitsTest, WavenumbersAreRefusedForAWavelengthAtOrBelowZero) {
 TEST_F(AxisUnitsTest, MilliYScalesTracesTitleAndRange) {
   set().YUnit = "Volt";
   w.addTrace(3, {1, 2, 3}, {0.0123, -0.5, 0.7}, "a.fxw");
-  const PlotSet start = set();
+  const data::PlotSet start = set();
   showRange(1, 3, -0.6, 0.8);
   SetYDisplayUnit(kSetMilliUnit, w);
   EXPECT_DOUBLE_EQ(graph().plotY(4, 1), 12.3);

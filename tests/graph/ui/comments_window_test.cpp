@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/plot_legend.h"
 #include "platform/units.h"
@@ -24,11 +24,11 @@ class CommentsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     w.addTrace(1, {1, 2}, {1, 2}, "/data/plain.fxw");
     w.addTrace(2, {1, 2}, {1, 2}, "/data/shot.fxw");
     set().Slot[1].Header.Comment = "buffer only";
-    DataSet& shot = set().Slot[2];
+    data::DataSet& shot = set().Slot[2];
     shot.Header.Comment = "first shot";
     shot.Header.SfTitle = "HVX-62 stopped flow";
     shot.Header.SfSequence = "phase 1: 100 ul";
@@ -38,7 +38,7 @@ class CommentsWindowTest : public ::testing::Test {
     main.resize(1000, 700);
   }
   void TearDown() override { UnloadCommentsWindow(); }
-  PlotSet& set() { return w.state().Plots; }
+  data::PlotSet& set() { return w.state().Plots; }
   static QWidget* control(const char* name) {
     return CommentsWindow()->findChild<QWidget*>(QString::fromLatin1(name));
   }

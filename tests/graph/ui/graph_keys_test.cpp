@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/measuring_cursor.h"
 #include "graph/ui/graph_widget.h"
@@ -46,7 +46,7 @@ class GraphKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   FakeMainWindow main;
 };

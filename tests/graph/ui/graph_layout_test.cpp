@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
@@ -64,7 +64,7 @@ class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     area = new QMdiArea(&main);
     main.setCentralWidget(area);
     main.resize(1200, 900);
@@ -75,7 +75,7 @@ class LayoutTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   QRect graphRect() const { return window->CWGraph1->geometry(); }
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/dialog_helpers.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_print.h"
@@ -108,15 +108,15 @@ class GraphPrintTest : public ::testing::Test {
       GTEST_SKIP() << "pdftotext is not installed";
     }
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     gPrintToPdfOnly = true;
     pdf = QString::fromStdString(dir.file("graph.pdf"));
     gAskPdfPath = [this] { return pdf; };
 
     GraphWidget& g = *w.CWGraph1;
-    PlotSet& set = w.state().Plots;
+    data::PlotSet& set = w.state().Plots;
     for (int k : {3, 1}) {
-      DataSet& s = set.Slot[static_cast<std::size_t>(k)];
+      data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
       s.X = {0, 0, 5, 10};
       s.Y = {0, 0.1 * k, 0.2 * k, 0.15 * k};
       s.PointCount = 3;
@@ -137,7 +137,7 @@ class GraphPrintTest : public ::testing::Test {
     gPrintToPdfOnly = false;
     gAskPdfPath = nullptr;
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
 
   FakeMainWindow main;
@@ -259,16 +259,16 @@ TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
   fxtest::WriteBytes(pdf.toStdString(), "old page");
   gPrintOptions = kPrintComments;
   // The tool windows leave the top-most layer while the dialog shows.
-  app::gMainWindowLoaded = app::kTrue;
+  core::gMainWindowLoaded = core::kTrue;
   std::vector<bool> topmost;
-  const auto previous = app::SetToolWindowLayerHandler([&](bool top) { topmost.push_back(top); });
+  const auto previous = core::SetToolWindowLayerHandler([&](bool top) { topmost.push_back(top); });
   AnswerPrintDialog([&](PrintG& d) {
     EXPECT_EQ(topmost, std::vector<bool>{false});
     d.bCancel->click();
   });
   PrintGraphWindow(gPrintOptions, w);
   EXPECT_EQ(topmost, (std::vector<bool>{false, true}));
-  app::SetToolWindowLayerHandler(previous);
+  core::SetToolWindowLayerHandler(previous);
   EXPECT_TRUE(gPrintOptions & kPrintCancelled);
   EXPECT_TRUE(gPrintOptions & kPrintComments);
 

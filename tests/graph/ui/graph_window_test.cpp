@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
@@ -36,17 +36,17 @@ class GraphWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void TearDown() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   FakeMainWindow main;
 };
 
 TEST_F(GraphWindowTest, InitGivesFixedPlotsHiddenCursorsAndTicks) {
-  app::gNewWindowIndex[kAnalysisWindow] = 3;
+  core::gNewWindowIndex[kAnalysisWindow] = 3;
   gPlotAreaColor = 9437185;
   gCursorColor = 8421504;
   main.button("bMouseCursor")->setChecked(true);
@@ -55,7 +55,7 @@ TEST_F(GraphWindowTest, InitGivesFixedPlotsHiddenCursorsAndTicks) {
 
   EXPECT_EQ(w.windowTitle(), "Analyse 3");
   EXPECT_EQ(w.state().WindowIndex, 3);
-  EXPECT_EQ(app::gOpenWindowCount, 1);
+  EXPECT_EQ(core::gOpenWindowCount, 1);
   EXPECT_EQ(g.plotAreaColor(), 9437185);
   EXPECT_EQ(g.frameColor(), gGraphColor);
 
@@ -116,7 +116,7 @@ TEST_F(GraphWindowTest, CaptionsAndEmptyRangePerKind) {
                         Case{kKineticsWindow, 1, 0, 1000, "Acquire Kinetics 1", 0, 1000},
                         Case{kSpectraWindow, 1, 200, 800, "Acquire Spectra 1", 200, 800},
                         Case{kChartWindow, 1, 0, 1000, "Chart Recorder 1", 0, 1000}}) {
-    app::gNewWindowIndex[static_cast<size_t>(c.mode)] = c.index;
+    core::gNewWindowIndex[static_cast<size_t>(c.mode)] = c.index;
     TestGraphWindow w(c.mode, c.firstX, c.lastX);
     EXPECT_EQ(w.windowTitle(), c.caption);
     EXPECT_EQ(w.state().Current.XMin, c.xMin) << c.caption;
@@ -132,7 +132,7 @@ TEST_F(GraphWindowTest, CaptionsAndEmptyRangePerKind) {
 TEST_F(GraphWindowTest, SlotsThreeOneSevenBecomePlotsFourFiveSixInSlotColours) {
   TestGraphWindow w;
   GraphWidget& g = *w.CWGraph1;
-  PlotSet& set = w.state().Plots;
+  data::PlotSet& set = w.state().Plots;
   for (int k : {3, 1, 7}) {
     set.Slot[k].X = {0, 1, 2, 3, 4};
     set.Slot[k].Y = {0, 1.0 * k, 2.0 * k, 3.0 * k, 4.0 * k};
@@ -181,7 +181,7 @@ TEST_F(GraphWindowTest, SlotsThreeOneSevenBecomePlotsFourFiveSixInSlotColours) {
 TEST_F(GraphWindowTest, TypedLimitsWithEnterApplyWithRoundedStep) {
   TestGraphWindow w;
   GraphWidget& g = *w.CWGraph1;
-  const AxisRange before = w.state().Current;
+  const data::AxisRange before = w.state().Current;
 
   TypeLimits(w.TextXmin, w.TextXmax, "0", "0.35abc", w.TextXmax);
   EXPECT_EQ(g.axisMinimum(GraphWidget::kXAxis), 0);
@@ -260,7 +260,7 @@ TEST_F(GraphWindowTest, StepButtonsMoveOneLimitByTheTickStep) {
 TEST_F(GraphWindowTest, ShiftButtonsMoveTheWholeRange) {
   TestGraphWindow w;
   GraphWidget& g = *w.CWGraph1;
-  AxisRange& current = w.state().Current;
+  data::AxisRange& current = w.state().Current;
   TypeLimits(w.TextXmin, w.TextXmax, "0", "10", w.TextXmin);
   g.setAxisMajorTickInterval(GraphWidget::kXAxis, 2);
   w.Xshift1[1]->click();

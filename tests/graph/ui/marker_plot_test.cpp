@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFrame>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/marker_plot.h"
@@ -19,8 +19,8 @@ class MarkerPlotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
-    DataSet& s = w.state().Plots.Slot[2];
+    core::ResetAppState();
+    data::DataSet& s = w.state().Plots.Slot[2];
     s.X = {0, 0, 1, 2, 3};
     s.Y = {0, 10, 11, 12, 13};
     s.PointCount = 4;
@@ -32,7 +32,7 @@ class MarkerPlotTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void View(double xMin, double xMax) { w.CWGraph1->setAxisRange(GraphWidget::kXAxis, xMin, xMax); }
 
@@ -44,7 +44,7 @@ class MarkerPlotTest : public ::testing::Test {
 
 TEST_F(MarkerPlotTest, InitShowsTheFrameAndTheMarkersOnTheirSamples) {
   GraphWidget& g = *w.CWGraph1;
-  const PlotSet& set = w.state().Plots;
+  const data::PlotSet& set = w.state().Plots;
   InitPlotMarkers(points, set.Slot[2].Markers, 2, g, &frame, set, 0);
   EXPECT_FALSE(frame.isHidden());
   EXPECT_TRUE(g.plotVisible(kMarkerPlot));
@@ -57,7 +57,7 @@ TEST_F(MarkerPlotTest, InitShowsTheFrameAndTheMarkersOnTheirSamples) {
 
 TEST_F(MarkerPlotTest, ViewChangesHideOrRedrawButNeverShowThePlot) {
   GraphWidget& g = *w.CWGraph1;
-  PlotSet& set = w.state().Plots;
+  data::PlotSet& set = w.state().Plots;
   const data::MarkerList& markers = set.Slot[2].Markers;
   InitPlotMarkers(points, markers, 2, g, &frame, set, 0);
 

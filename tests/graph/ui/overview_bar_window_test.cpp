@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/overview_bar.h"
 #include "test_graph_window.h"
@@ -24,13 +24,13 @@ class OverviewBarWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     bar = CreateOverviewBar(&w, w.ControlPanel);
     bar.ScrollPanel->setGeometry(300, 5, 201, 20);
-    PlotSet& set = w.state().Plots;
+    data::PlotSet& set = w.state().Plots;
     set.ActiveSlot = 1;
     set.XUnit = "s";
-    DataSet& s = set.Slot[1];
+    data::DataSet& s = set.Slot[1];
     s.Header.FirstX = 0;
     s.Header.LastX = 100;
     s.PointCount = 101;
@@ -39,7 +39,7 @@ class OverviewBarWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void SetView(double xMin, double xMax) {
     w.CWGraph1->setAxisRange(GraphWidget::kXAxis, xMin, xMax);

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
@@ -34,8 +34,8 @@ class LegendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
-    gGraphWindowServices.switchCommentsToPlot = [this](int from, int to, PlotSet&) {
+    core::ResetAppState();
+    gGraphWindowServices.switchCommentsToPlot = [this](int from, int to, data::PlotSet&) {
       commentSwitches.push_back({from, to});
     };
     for (int k : {1, 2, 3, 4, 6}) {
@@ -48,7 +48,7 @@ class LegendTest : public ::testing::Test {
     gGraphWindowServices = GraphWindowServices{};
     ResetGraphState();
   }
-  PlotSet& set() { return w.state().Plots; }
+  data::PlotSet& set() { return w.state().Plots; }
   GraphWidget& graph() { return *w.CWGraph1; }
   bool ordinary(int p) {
     const int k = set().SlotOrder[p];
@@ -232,7 +232,7 @@ TEST_F(LegendTest, StyleCommands) {
   for (int n = 4; n <= 8; ++n) EXPECT_EQ(graph().plotLineWidth(n), 1) << n;
 
   // No plot: the menu stays as it is.
-  SetPlotStyleBold(w, graph(), PlotSet{});
+  SetPlotStyleBold(w, graph(), data::PlotSet{});
   EXPECT_TRUE(w.item("mNone")->isChecked());
 }
 

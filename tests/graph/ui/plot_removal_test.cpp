@@ -9,7 +9,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/comments_window.h"
@@ -28,7 +28,7 @@ class PlotRemovalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   void TearDown() override {
     UnloadCommentsWindow();
@@ -37,7 +37,7 @@ class PlotRemovalTest : public ::testing::Test {
   // Slot k with three samples whose Y starts at k, shown at the next legend position.
   static void add(TraceWindow& w, int k) {
     w.addTrace(k, {1, 2, 3}, {k * 1.0, 0, 0}, "/data/t" + std::to_string(k) + ".fxw");
-    DataSet& d = w.state().Plots.Slot[k];
+    data::DataSet& d = w.state().Plots.Slot[k];
     d.Header.Comment = "comment " + std::to_string(k);
     d.Header.SfTitle = "HVX";
     d.Header.XUnit = "s";
@@ -58,17 +58,17 @@ class PlotRemovalTest : public ::testing::Test {
     }
     return drawn;
   }
-  static std::vector<int> order(const PlotSet& set) {
+  static std::vector<int> order(const data::PlotSet& set) {
     return std::vector<int>(set.SlotOrder.begin() + 1, set.SlotOrder.begin() + 1 + set.PlotCount);
   }
 
   FakeMainWindow main;
-  RemovedPlot removed;
+  data::RemovedPlot removed;
 };
 
 TEST_F(PlotRemovalTest, EraseClosesTheLegendAndMakesTheLastTraceActive) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3}, 2));
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   set.SecondSlot = 1;
 
   RemovePlot(*w, removed);
@@ -81,7 +81,7 @@ TEST_F(PlotRemovalTest, EraseClosesTheLegendAndMakesTheLastTraceActive) {
   EXPECT_TRUE(w->button("UndoRemove")->isEnabled());
 
   // The freed slot: no name, no points, no comment or stopped-flow texts; other fields stay.
-  const DataSet& freed = set.Slot[2];
+  const data::DataSet& freed = set.Slot[2];
   EXPECT_TRUE(freed.isFree());
   EXPECT_EQ(freed.PointCount, 0);
   EXPECT_EQ(freed.Header.Comment, "");
@@ -94,7 +94,7 @@ TEST_F(PlotRemovalTest, EraseClosesTheLegendAndMakesTheLastTraceActive) {
 
 TEST_F(PlotRemovalTest, EraseThenUndoRestoresThePlotAndItsMarkers) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3}, 2));
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   set.Slot[2].Markers.X[1] = 1.5f;
   set.Slot[2].Markers.X[2] = 2.5f;
   set.Slot[2].Markers.Count = 2;
@@ -103,7 +103,7 @@ TEST_F(PlotRemovalTest, EraseThenUndoRestoresThePlotAndItsMarkers) {
   EXPECT_EQ(set.Slot[2].Markers.Count, 0);
   UndoRemovePlot(*w, removed);
 
-  const DataSet& back = set.Slot[2];
+  const data::DataSet& back = set.Slot[2];
   EXPECT_EQ(back.FileName, "/data/t2.fxw");
   EXPECT_EQ(back.PointCount, 3);
   EXPECT_EQ(back.Y[1], 2);
@@ -129,7 +129,7 @@ TEST_F(PlotRemovalTest, EraseThenUndoRestoresThePlotAndItsMarkers) {
 
 TEST_F(PlotRemovalTest, UndoTakesTheNextFreeSlotWhenItsOwnWasFilled) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3}, 2));
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   RemovePlot(*w, removed);
   add(*w, 2);  // a file loaded into the freed slot
   UndoRemovePlot(*w, removed);
@@ -143,7 +143,7 @@ TEST_F(PlotRemovalTest, UndoTakesTheNextFreeSlotWhenItsOwnWasFilled) {
 TEST_F(PlotRemovalTest, UndoIntoAFullWindowWarnsAndChangesNothing) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5));
   w->setWindowTitle("Analyse 1");
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   RemovePlot(*w, removed);
   add(*w, 5);
   const std::vector<int> before = order(set);
@@ -162,7 +162,7 @@ TEST_F(PlotRemovalTest, UndoIntoAFullWindowWarnsAndChangesNothing) {
 
 TEST_F(PlotRemovalTest, ErasingTheTenthPositionLeavesNoStaleDisplayedSlot) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10));
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   RemovePlot(*w, removed);
   EXPECT_EQ(set.PlotCount, 9);
   EXPECT_EQ(drawnSlots(*w), order(set));
@@ -194,7 +194,7 @@ TEST_F(PlotRemovalTest, ErasingTheLastSpectrumEmptiesTheLegendAndClosesComments)
 
 TEST_F(PlotRemovalTest, TheCommentsWindowFollowsEraseAndUndo) {
   std::unique_ptr<TraceWindow> w(make({1, 2, 3}, 2));
-  PlotSet& set = w->state().Plots;
+  data::PlotSet& set = w->state().Plots;
   ToggleCommentsWindow(2, 3, set, w->FalseText);
   SetCommentsText("typed, not yet confirmed");
 

@@ -27,7 +27,7 @@ class TestGraphWindow : public graph::GraphWindowBase {
   void bChgeScale() override { scaleChanges.push_back({state().Previous, state().Current}); }
 
   struct ScaleChange {
-    graph::AxisRange previous, current;
+    data::AxisRange previous, current;
   };
   std::vector<ScaleChange> scaleChanges;
   float firstX, lastX;

@@ -53,8 +53,8 @@ class TraceWindow : public TestGraphWindow, public graph::RecentFilesMenuHost {
   // Slot k holds (x[i], y[i]) and is shown at the next legend position in its trace colour.
   void addTrace(int k, const std::vector<double>& x, const std::vector<double>& y,
                 const std::string& name, const std::string& yUnit = "Volt") {
-    graph::PlotSet& set = state().Plots;
-    graph::DataSet& d = set.Slot[k];
+    data::PlotSet& set = state().Plots;
+    data::DataSet& d = set.Slot[k];
     d.X = {0};
     d.Y = {0};
     d.X.insert(d.X.end(), x.begin(), x.end());

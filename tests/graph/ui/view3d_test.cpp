@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/graph3d.h"
@@ -124,14 +124,14 @@ class View3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
     gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
   }
   void TearDown() override {
     gGraphWindowServices = GraphWindowServices{};
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
   }
   static void Type(QWidget* box, int qtKey, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);

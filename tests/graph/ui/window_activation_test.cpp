@@ -10,12 +10,12 @@
 #include <QMdiSubWindow>
 #include <QTextEdit>
 
-#include "app/app_state.h"
-#include "app/installed_devices.h"
-#include "app/window_registry.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/ui/colors.h"
@@ -33,11 +33,11 @@ class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGraphState();
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     gGraphWindowServices.updateSpectrometerPanel = [this] { calls.push_back("panel"); };
     gGraphWindowServices.reapplyDetectorMode = [this] { calls.push_back("detector"); };
-    previousFactory = app::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
+    previousFactory = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
       auto* w = new TraceWindow;
       if (area) {
         area->addSubWindow(w)->show();
@@ -49,24 +49,24 @@ class ActivationTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    app::RegisterWindowFactory(kAnalysisWindow, previousFactory);
+    graph::RegisterWindowFactory(kAnalysisWindow, previousFactory);
     gGraphWindowServices = GraphWindowServices{};
-    app::ResetAppState();
+    core::ResetAppState();
     data::ResetDataState();
     ResetGraphState();
   }
   // A new analysis window through the registry, as the program opens one.
-  TraceWindow* open() { return static_cast<TraceWindow*>(app::OpenModeWindow(kAnalysisWindow)); }
+  TraceWindow* open() { return static_cast<TraceWindow*>(graph::OpenModeWindow(kAnalysisWindow)); }
   void noActiveWindow() {
-    app::gActiveWindowMode = app::kNoActiveWindow;
-    app::gActiveWindowIndex = app::kNoActiveWindow;
+    core::gActiveWindowMode = core::kNoActiveWindow;
+    core::gActiveWindowIndex = core::kNoActiveWindow;
   }
   bool enabled(const char* name) { return main.button(name)->isEnabled(); }
   QLabel* readout(const char* name) { return main.findChild<QLabel*>(name); }
 
   FakeMainWindow main;
   QMdiArea* area = nullptr;
-  app::WindowFactory previousFactory;
+  graph::WindowFactory previousFactory;
   std::vector<std::string> calls;
 };
 
@@ -91,8 +91,8 @@ TEST_F(ActivationTest, MainWindowButtonsFollowTheKindAndStateOfTheWindow) {
     noActiveWindow();
     ActivateGraphWindow(&w, c.kind, 2, *w.CWGraph1, w.state().Plots, 0, 0, 0, w.FalseText,
                         c.running, c.saved, c.view3d);
-    EXPECT_EQ(app::gActiveWindowMode, c.kind);
-    EXPECT_EQ(app::gActiveWindowIndex, 2);
+    EXPECT_EQ(core::gActiveWindowMode, c.kind);
+    EXPECT_EQ(core::gActiveWindowIndex, 2);
     EXPECT_EQ(enabled("ScaleX"), c.x) << c.kind;
     EXPECT_EQ(enabled("ScaleAllX"), c.x) << c.kind;
     EXPECT_EQ(enabled("ScaleY"), c.y) << c.kind;
@@ -111,7 +111,7 @@ TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) 
   text->setObjectName("Text1");
   data::gLastFiles[1] = "/data/last.fxw";
 
-  app::gNewWindowIndex[kAnalysisWindow] = 1;
+  core::gNewWindowIndex[kAnalysisWindow] = 1;
   TraceWindow w;
   w.addTrace(1, {1, 2}, {1, 2}, "a.fxw");
   w.addTrace(4, {1, 2}, {1, 2}, "b.fxw");
@@ -140,11 +140,11 @@ TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) 
   EXPECT_EQ(w.marker(1)->text(), "1");
 
   // Another window in cursor mode: cross pointer and yellow read-outs; no active plot.
-  app::gNewWindowIndex[kAnalysisWindow] = 2;
+  core::gNewWindowIndex[kAnalysisWindow] = 2;
   TraceWindow other;
   main.button("bMouseCursor")->setChecked(true);
   ActivateGraphWindow(other);
-  EXPECT_EQ(app::gActiveWindowIndex, 2);
+  EXPECT_EQ(core::gActiveWindowIndex, 2);
   EXPECT_EQ(other.cursor().shape(), Qt::CrossCursor);
   EXPECT_EQ(platform::QColorToBgr(readout("ZoomCoordX")->palette().color(QPalette::Window)),
             kCursorReadoutColor);
@@ -160,7 +160,7 @@ TEST_F(ActivationTest, ClosingWithAnUnsavedTraceAsksAndNoKeepsTheWindow) {
   w->addTrace(1, {1, 2}, {1, 2}, "/data/run/first.fxw");
   w->state().Plots.Slot[1].Header.FileKind = data::kBinaryTraceFile;
   w->addTrace(2, {1, 2}, {1, 2}, "/data/Channel1");
-  ASSERT_EQ(app::gOpenWindowCount, 1);
+  ASSERT_EQ(core::gOpenWindowCount, 1);
   ActivateGraphWindow(*w);
 
   {
@@ -172,19 +172,19 @@ TEST_F(ActivationTest, ClosingWithAnUnsavedTraceAsksAndNoKeepsTheWindow) {
     EXPECT_EQ(boxes.shown()[0].title, "Analyse 1");
   }
   EXPECT_TRUE(w->isVisible());
-  EXPECT_TRUE(app::WindowSlotInUse(kAnalysisWindow, slot));
-  EXPECT_EQ(app::gOpenWindowCount, 1);
-  EXPECT_EQ(app::gActiveWindowMode, kAnalysisWindow);
+  EXPECT_TRUE(graph::WindowSlotInUse(kAnalysisWindow, slot));
+  EXPECT_EQ(core::gOpenWindowCount, 1);
+  EXPECT_EQ(core::gActiveWindowMode, kAnalysisWindow);
 
-  app::gZel450Installed = -1;
+  core::gZel450Installed = -1;
   {
     MsgBoxAnswerer boxes({MsgResult::Yes});
     EXPECT_TRUE(w->close());  // and deleted
   }
-  EXPECT_FALSE(app::WindowSlotInUse(kAnalysisWindow, slot));
-  EXPECT_EQ(app::gOpenWindowCount, 0);
-  EXPECT_EQ(app::gActiveWindowMode, app::kNoActiveWindow);
-  EXPECT_EQ(app::gActiveWindowIndex, app::kNoActiveWindow);
+  EXPECT_FALSE(graph::WindowSlotInUse(kAnalysisWindow, slot));
+  EXPECT_EQ(core::gOpenWindowCount, 0);
+  EXPECT_EQ(core::gActiveWindowMode, core::kNoActiveWindow);
+  EXPECT_EQ(core::gActiveWindowIndex, core::kNoActiveWindow);
   EXPECT_EQ(calls, (std::vector<std::string>{"detector", "panel"}));
 }
 
@@ -195,17 +195,17 @@ TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFra
   TraceWindow* first = open();
   first->addTrace(3, {1, 2}, {1, 2}, "/data/unsaved");
   TraceWindow* second = open();  // no plot: closes without a question
-  ASSERT_EQ(app::gOpenWindowCount, 2);
+  ASSERT_EQ(core::gOpenWindowCount, 2);
   ASSERT_EQ(first->state().WindowIndex, 1);
   ASSERT_EQ(second->state().WindowIndex, 2);
   auto* sub1 = static_cast<QMdiSubWindow*>(first->parentWidget());
   auto* sub2 = static_cast<QMdiSubWindow*>(second->parentWidget());
 
   area->setActiveSubWindow(sub1);
-  EXPECT_EQ(app::gActiveWindowMode, kAnalysisWindow);
-  EXPECT_EQ(app::gActiveWindowIndex, 1);
+  EXPECT_EQ(core::gActiveWindowMode, kAnalysisWindow);
+  EXPECT_EQ(core::gActiveWindowIndex, 1);
   area->setActiveSubWindow(sub2);
-  EXPECT_EQ(app::gActiveWindowIndex, 2);
+  EXPECT_EQ(core::gActiveWindowIndex, 2);
 
   {
     MsgBoxAnswerer boxes({MsgResult::No});
@@ -213,14 +213,14 @@ TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFra
     EXPECT_EQ(boxes.shown().size(), 1u);
   }
   EXPECT_TRUE(sub1->isVisible());
-  EXPECT_EQ(app::gOpenWindowCount, 2);
+  EXPECT_EQ(core::gOpenWindowCount, 2);
 
   // The main window closing asks with "exit"; No stops it there.
   {
     MsgBoxAnswerer boxes({MsgResult::No});
-    app::gMainWindowClosing = app::kTrue;
+    core::gMainWindowClosing = core::kTrue;
     sub1->close();
-    app::gMainWindowClosing = app::kFalse;
+    core::gMainWindowClosing = core::kFalse;
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.texts()[0],
               "WARNING : /DATA/UNSAVED not saved.\r\nDo you still want to exit ?");
@@ -231,9 +231,9 @@ TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFra
     sub2->close();
     EXPECT_TRUE(boxes.shown().empty());
   }
-  EXPECT_EQ(app::gOpenWindowCount, 1);
-  EXPECT_FALSE(app::WindowSlotInUse(kAnalysisWindow, 2));
-  EXPECT_NE(app::gActiveWindowMode, app::kNoActiveWindow);  // one window is still open
+  EXPECT_EQ(core::gOpenWindowCount, 1);
+  EXPECT_FALSE(graph::WindowSlotInUse(kAnalysisWindow, 2));
+  EXPECT_NE(core::gActiveWindowMode, core::kNoActiveWindow);  // one window is still open
   EXPECT_TRUE(calls.empty());
 }
 

@@ -1,0 +1,12 @@
+#include "app/board_back_end.h"
+
+#include "platform/board.h"
+#include "sim/sim_board.h"
+
+namespace app {
+
+void InstallBoardBackEnd() {
+  platform::SetBoardBackEnd([]() -> platform::Board& { return sim::InstallSimulatedBoard(); });
+}
+
+}  // namespace app

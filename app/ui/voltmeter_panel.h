@@ -1,0 +1,14 @@
+#pragma once
+// The voltmeter panel model (acq/voltmeter.h) on the widgets of the main window's instrument
+// strip: line labels, values, units and their colours, the temperature label, the HV boxes of
+// the spectrometer frame and the "mV" box.
+
+namespace app {
+
+class InstrumentStrip;
+
+void ShowVoltmeterPanel(InstrumentStrip& strip);
+// The same on the strip of the main window; nothing without one.
+void ShowVoltmeterPanelOfMainWindow();
+
+}  // namespace app

@@ -1,0 +1,85 @@
+#include "app/ui/window_handlers.h"
+
+#include <cstdint>
+
+#include "acq/acq_services.h"
+#include "acq/detector_adaptor.h"
+#include "acq/setup_dialogs.h"
+#include "acq/ui/graph3.h"
+#include "acq/ui/setup3.h"
+#include "analysis/ui/graph1.h"
+#include "app/main_timers.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/ui/file_dialogs.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
+#include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
+#include "graph/recent_files_menu.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/window_services.h"
+#include "io/jasco_import.h"
+#include "io/ui/io_dialogs.h"
+#include "programs/program_files.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_files.h"
+#include "titrator/ui/temp_reg.h"
+
+namespace app {
+
+void InstallAcquisitionServices() {
+  acq::gAcquisitionServices.writeScopeSettings = WriteScopeSettings;
+  acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
+  acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
+    StartToolTimer(kToolJ810Measure, delayMs);
+  };
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
+  };
+}
+
+void InstallWindowHandlers() {
+  core::InstallDialogHandlers();
+  graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
+    UpdateDeviceMenus(window.widget());
+  };
+  graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  graph::gGraphWindowServices.reapplyDetectorMode = [] {
+    std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
+                 applyHV2 = 0;
+    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
+                                                   auto2, applyHV2);
+  };
+  // The file dialogs first: the windows offer the commands whose dialog is there.
+  data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
+  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
+  // Files of other subsystems that the Load roads and the recent-file list open.
+  graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
+  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showPeltierWindow = [] {
+    // The Peltier window is one of the tool windows kept above the others.
+    QWidget* window = titrator::ShowPeltierWindow();
+    core::SetToolWindow(core::ToolWindow::TempReg, window);
+    core::SetWindowTopmost(true, window);
+  };
+  acq::RegisterKineticsWindow();
+  acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  InstallAcquisitionServices();
+  graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
+  analysis::RegisterAnalysisWindow();
+  data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
+}
+
+}  // namespace app

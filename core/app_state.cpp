@@ -1,0 +1,73 @@
+#include "core/app_state.h"
+
+#include "core/installed_devices.h"
+
+namespace core {
+
+void ResetMainWindowState() {
+  gCursorClickEnabled = kTrue;
+  gRunLoadPending = kFalse;
+  gSerialCommand.clear();
+  gSerialReply.clear();
+  gSerialStatus = kSerialWaiting;
+  gSerialBusy = kFalse;
+  gSerialDevice = 0;
+  gSerialExpectedReply = 0;
+  gToolTimerMode = 0;
+  gToolTimerElapsed = kFalse;
+  gToolTimerStep = 0;
+  gTickCountdown1 = 0;
+  gTickCountdown2 = 0;
+  gTickCountdown3 = 0;
+  gAutorunOn = kFalse;
+  gAutorunAcqMode = kFalse;
+  gAutorunPeriod = 60;
+  gAutorunCountdown = 0;
+  gAutorunShotsDone = 0;
+}
+
+void ResetAppState() {
+  gSettingsFolder.clear();
+  gSystemSettingsPath.clear();
+  gUcnSettingsPath.clear();
+  gProfileName = "fluxora.ini";
+  gProfilePath.clear();
+  gDecimalSeparator = ".";
+  gEastAsianLocale = kFalse;
+  gMainWindowLoaded = kFalse;
+  gStartupDone = kFalse;
+  gCommandLinePath.clear();
+  gMainWindowClosing = kFalse;
+  gDialogResult = -1;
+  gTwipsPerPixelX = 15;
+  gTwipsPerPixelY = 15;
+  gProfileList.assign(1, std::string());
+  gProfileCount = 0;
+  ResetMainWindowState();
+  ResetWindowTables();
+  gAutorunRepeat = 0;
+  gAutorunMode = 0;
+  gVoltmeterShown = kFalse;
+  gMeterPhysicalUnits = kFalse;
+  ResetInstalledDevices();
+}
+
+void ResetWindowTables() {
+  for (std::int16_t kind = 0; kind <= kWindowKinds; ++kind) {
+    gWindowInUse[kind].assign(kind == 0 ? 0 : kInitialWindowSlots + 1, 0);
+    gWindowCount[kind] = 0;
+    gNewWindowIndex[kind] = 0;
+  }
+  for (auto* windows : {&gAnalysisWindows, &gGlobalModeWindows, &gKineticsWindows, &gSpectraWindows,
+                        &gChartWindows, &gDiodeArrayWindows}) {
+    windows->assign(1, nullptr);
+  }
+  gNewWindowMode = 0;
+  gOpenWindowCount = 0;
+  gActiveWindowMode = kNoActiveWindow;
+  gActiveWindowIndex = kNoActiveWindow;
+  gAcquisitionForm = nullptr;
+  gCallerForm = nullptr;
+}
+
+}  // namespace core

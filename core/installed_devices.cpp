@@ -1,0 +1,72 @@
+#include "core/installed_devices.h"
+
+#include "core/app_state.h"
+
+#include <array>
+#include <utility>
+
+namespace core {
+namespace {
+
+const std::array<std::pair<std::int32_t, std::int16_t*>, 9>& deviceFlags() {
+  static const std::array<std::pair<std::int32_t, std::int16_t*>, 9> flags = {{
+      {kZel450Device, &gZel450Installed},
+      {kOrvexDevice, &gOrvexInstalled},
+      {kExternalDevice, &gExternalDeviceInstalled},
+      {kStoppedFlowDevice, &gStoppedFlowInstalled},
+      {kPeltierDevice, &gPeltierInstalled},
+      {kZel200Device, &gZel200Installed},
+      {kZel250Device, &gZel250Installed},
+      {kJ810Device, &gJ810Installed},
+      {kConductimeterDevice, &gConductimeterInstalled},
+  }};
+  return flags;
+}
+
+}  // namespace
+
+void SetInstalledDevices(std::int32_t mask) {
+  gInstalledDevices = mask;
+  for (const auto& [bit, flag] : deviceFlags()) *flag = (mask & bit) != 0 ? -1 : 0;
+}
+
+std::int32_t InstalledDevicesFromFlags() {
+  std::int32_t mask = 0;
+  for (const auto& [bit, flag] : deviceFlags()) {
+    if (*flag != 0) mask |= bit;
+  }
+  return mask;
+}
+
+bool HasMeterDevice() {
+  return gZel450Installed || gExternalDeviceInstalled || gZel250Installed || gPeltierInstalled ||
+         gJ810Installed || gZel200Installed;
+}
+
+bool HasAnyDevice() {
+  return HasMeterDevice() || gOrvexInstalled || gConductimeterInstalled;
+}
+
+bool HasSpectrometer() {
+  return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;
+}
+
+bool IsShotWindowActive() {
+  return gActiveWindowMode == kKineticsWindowKind || gActiveWindowMode == kDiodeArrayWindowKind;
+}
+
+std::string SpectrometerModelName() {
+  if (gJ810Installed) return "J-810";
+  if (gZel200Installed) return "ZEL-200/M";
+  if (gZel450Installed) return "ZEL-450";
+  if (gZel250Installed) return "ZEL-250";
+  return {};
+}
+
+void ResetInstalledDevices() {
+  SetInstalledDevices(0);
+  gUseBoard = 0;
+  gBoardPresent = 0;
+}
+
+}  // namespace core

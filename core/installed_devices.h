@@ -1,0 +1,62 @@
+#pragma once
+// The instruments attached to the workstation: the installed-devices mask, the nine flags
+// decoded from it, and whether the acquisition board is used and present.
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// Bit values of the mask.
+enum InstalledDevice : std::int32_t {
+  kZel450Device = 1,           // ZEL-450 scanning spectrometer
+  kOrvexDevice = 2,            // ORVEX diode-array spectrometer
+  kExternalDevice = 4,         // external device on the acquisition board
+  kStoppedFlowDevice = 8,      // stopped flow (syringe controller)
+  kPeltierDevice = 16,         // Peltier temperature controller
+  kZel200Device = 32,          // ZEL-200/M scanning spectrometer
+  kZel250Device = 64,          // ZEL-250 scanning spectrometer
+  kJ810Device = 128,           // J-810 spectropolarimeter
+  kConductimeterDevice = 256,  // QTR-200 conductimeter
+};
+
+// --- Installed devices ------------------------------------------------------------------------
+// Flags are -1 (true) and 0 (false); each flag is true exactly when its bit is set in the mask.
+inline std::int32_t gInstalledDevices = 0;
+inline std::int16_t gZel450Installed = 0;
+inline std::int16_t gOrvexInstalled = 0;
+inline std::int16_t gExternalDeviceInstalled = 0;
+inline std::int16_t gStoppedFlowInstalled = 0;
+inline std::int16_t gPeltierInstalled = 0;
+inline std::int16_t gZel200Installed = 0;
+inline std::int16_t gZel250Installed = 0;
+inline std::int16_t gJ810Installed = 0;
+inline std::int16_t gConductimeterInstalled = 0;
+inline std::int16_t gUseBoard = 0;      // the acquisition board is to be used
+inline std::int16_t gBoardPresent = 0;  // the board answered
+
+// gInstalledDevices := mask, and each flag from its bit.
+void SetInstalledDevices(std::int32_t mask);
+// The mask made of the nine flags (a flag counts when it is not 0).
+std::int32_t InstalledDevicesFromFlags();
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetInstalledDevices();
+
+// --- Queries on the installed devices ---------------------------------------------------------
+// The devices that feed the main window's voltmeter: ZEL-450, external device, ZEL-250, Peltier
+// controller, J-810, ZEL-200/M.
+bool HasMeterDevice();
+// A meter device, the diode array or the conductimeter (the stopped flow alone does not count).
+bool HasAnyDevice();
+// ZEL-450, ZEL-250, J-810 or ZEL-200/M.
+bool HasSpectrometer();
+// Window kinds that fire shots: Acquire Kinetics and diode array.
+inline constexpr std::int16_t kKineticsWindowKind = 3;
+inline constexpr std::int16_t kDiodeArrayWindowKind = 6;
+// The active graph window is an Acquire Kinetics (3) or a diode-array (6) window.
+bool IsShotWindowActive();
+// The first installed of "J-810", "ZEL-200/M", "ZEL-450", "ZEL-250"; empty when none.
+std::string SpectrometerModelName();
+
+}  // namespace core

@@ -1,0 +1,63 @@
+#pragma once
+// Shared numeric and text helpers: number formatting with "." whatever the locale, significant
+// digits, typed numbers with either mark, guarded arithmetic that never yields an infinity, and
+// unit conversion of ranges and traces between file units and display units.
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// Guard values standing for plus and minus infinity.
+inline constexpr double kPlusGuard = 1e10;
+inline constexpr double kMinusGuard = -1e10;
+
+// Formats with a number-format pattern ("0", "0.000", "0.###", "0.00e+0", "#.##").
+// The pattern's "." is the locale's mark (gDecimalSeparator).
+std::string FormatNumber(double value, std::string_view pattern);
+// As FormatNumber, then "." as the mark whatever the locale; a trailing mark is dropped.
+std::string FormatWithDot(double value, std::string_view pattern);
+// A single in the general form (empty pattern) is written with its own 7 significant digits,
+// as a single is written everywhere else: 350.1, not 350.100006103516.
+std::string FormatWithDot(float value, std::string_view pattern);
+template <std::integral T>
+std::string FormatWithDot(T value, std::string_view pattern) {
+  return FormatWithDot(static_cast<double>(value), pattern);
+}
+std::string FormatSignificant(double value, int digits, bool zeroTiny);
+std::string FormatSignificantOrZero(double value, int digits, double threshold);
+
+// Typed numbers with "." or ",": 0 for text that is not a number.
+float TextToSingle(std::string_view text);
+bool IsNumericAnySeparator(std::string_view text);
+
+// 1-based arrays: the step when X[p..q] is evenly spaced (to 0.1 %), else 0.
+float FindConstantStep(const std::vector<double>& X, std::int32_t p, std::int32_t q);
+// Y of the sample whose X equals x exactly (ascending X), else 0.
+double YAtExactX(double x, const std::vector<double>& X, const std::vector<double>& Y,
+                 std::int32_t n);
+
+// Guarded arithmetic. The flag is set on a failure and never cleared by SafeDivide and
+// SafeLog10Ratio; SafeLog10 clears it on success.
+double SafeDivide(double a, double b, std::int16_t& errorFlag);
+double SafeExp(double x);
+double SafeLog10(double value, std::int16_t& errorFlag);
+double SafeLog10Ratio(double a, double b, std::int16_t& errorFlag);
+
+std::int16_t SignOf(double value);
+template <typename T>
+T MinOf(T a, T b) {
+  return a < b ? a : b;
+}
+float RoundDownToHalf(float x);
+
+std::string RemoveBlanks(std::string_view text);
+// head = text before the first separator; text keeps the rest (empty when there is none).
+void SplitAtSeparator(std::string& text, std::string& head, std::string_view separator);
+// names[1..10]: index of the first empty name; false (index 10) when all are filled.
+bool FindFreeSlot(const std::vector<std::string>& names, std::int16_t& index);
+
+}  // namespace core

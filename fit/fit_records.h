@@ -1,0 +1,32 @@
+#pragma once
+// The records in which a fit's data, start values and results are handed between the analysis
+// window and the fit windows.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace fit {
+
+// Fitted samples, 1-based (index 0 unused): X relative to Origin, Y divided by Scale. The
+// objective multiplies residuals back by Scale, so sums of squares are in the trace's units.
+struct FitData {
+  std::vector<double> X;
+  std::vector<double> Y;
+  std::int32_t PointCount = 0;
+  double Scale = 1;   // the fit scale S of this data
+  double Origin = 0;  // X origin subtracted from every X
+};
+
+// A fit of the multi-exponential or the second-order model.
+// "Exponential": Param 1 offset, 2 slope, 2i+1 amplitude and 2i+2 rate of exponential i (offset,
+// slope and amplitudes in units of Scale). "Second Order": 1 slope, 2 offset, 3 c (units of
+// Scale), 4 d.
+struct ExpFitRecord : FitData {
+  std::array<double, 15> Param{};  // 1..14
+  std::int16_t ExpCount = 0;       // 0..6
+  std::vector<double> Origins;     // 1..OriginCount: X before the range (unshifted), then origin
+  std::int32_t OriginCount = 0;
+};
+
+}  // namespace fit

@@ -1,0 +1,421 @@
+#include "fit/simplex_engine.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/numeric.h"
+#include "fit/fit_state.h"
+#include "fit/formula_compiler.h"
+#include "fit/lu_decomp.h"
+#include "platform/msgbox.h"
+
+namespace fit {
+
+namespace {
+
+constexpr const char* kOverflow = "Overflow";
+constexpr const char* kDivisionByZero = "Division by zero";
+constexpr const char* kOutOfRange = "Subscript out of range";
+
+enum class ModelKind { None, Exponential, SecondOrder, Custom };
+
+ModelKind modelOf(std::string_view name) {
+  if (name == "Exponential") return ModelKind::Exponential;
+  if (name == "Second Order") return ModelKind::SecondOrder;
+  if (name == "Custom") return ModelKind::Custom;
+  return ModelKind::None;
+}
+
+inline bool finite(double v) {
+  return std::fabs(v) <= DBL_MAX;
+}
+
+// Every model parameter 1..count has a position inside the parameter vector.
+bool mapsUsable(std::span<const double> values, const std::vector<std::int16_t>& index,
+                std::int16_t count) {
+  if (count < 0 || index.size() <= static_cast<std::size_t>(count)) return false;
+  for (std::int16_t k = 1; k <= count; ++k) {
+    const std::int16_t p = index[static_cast<std::size_t>(k)];
+    if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+  }
+  return true;
+}
+
+inline double param(std::span<const double> values, const std::vector<std::int16_t>& index, int k) {
+  return values[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
+}
+
+// Model values at x[0..n-1] into out. Returns the error's text, or nullptr.
+const char* modelBlock(ModelKind model, std::span<const double> values,
+                       const std::vector<std::int16_t>& index, std::int16_t count, const double* x,
+                       std::size_t n, double* out) {
+  switch (model) {
+    case ModelKind::Exponential: {
+      const double b = count >= 1 ? param(values, index, 1) : 0.0;
+      const double a = count >= 2 ? param(values, index, 2) : 0.0;
+      for (std::size_t p = 0; p < n; ++p) out[p] = a * x[p] + b;
+      for (int i = 3; i <= count - 1; i += 2) {
+        const double c = param(values, index, i);
+        const double k = param(values, index, i + 1);
+        for (std::size_t p = 0; p < n; ++p) out[p] += c * std::exp(-k * x[p]);
+      }
+      return nullptr;
+    }
+    case ModelKind::SecondOrder: {
+      if (count < 4) return kOutOfRange;
+      const double a = param(values, index, 1);
+      const double b = param(values, index, 2);
+      const double c = param(values, index, 3);
+      const double d = param(values, index, 4);
+      bool zero = false;
+      for (std::size_t p = 0; p < n; ++p) {
+        const double den = d * x[p] + 1;
+        zero |= den == 0;
+        out[p] = a * x[p] + b + c / (den == 0 ? 1.0 : den);
+      }
+      return zero ? kDivisionByZero : nullptr;
+    }
+    case ModelKind::Custom:
+      if (!EvaluateFormulaPoints(gFormulaCode, x, n, values, index, out)) {
+        for (std::size_t p = 0; p < n; ++p) out[p] = 0;
+      }
+      return nullptr;
+    case ModelKind::None:
+      break;
+  }
+  for (std::size_t p = 0; p < n; ++p) out[p] = 0;
+  return nullptr;
+}
+
+struct Objective {
+  double value;
+  const char* error;  // nullptr on success
+};
+
+Objective objective(std::span<const double> values, const std::vector<std::int16_t>& index,
+                    std::int16_t count, const FitData& data, ModelKind model) {
+  if (!mapsUsable(values, index, count)) return {kFailedObjective, kOutOfRange};
+  const std::int32_t n = data.PointCount;
+  if (n < 0 || data.X.size() <= static_cast<std::size_t>(n) ||
+      data.Y.size() <= static_cast<std::size_t>(n)) {
+    return {kFailedObjective, kOutOfRange};
+  }
+  const double s = data.Scale;
+  double m[kFormulaBlock];
+  double sum = 0;
+  for (std::int32_t first = 1; first <= n; first += kFormulaBlock) {
+    const std::size_t len = static_cast<std::size_t>(std::min(kFormulaBlock, n - first + 1));
+    const double* x = data.X.data() + first;
+    const double* y = data.Y.data() + first;
+    if (const char* err = modelBlock(model, values, index, count, x, len, m)) {
+      return {kFailedObjective, err};
+    }
+    for (std::size_t p = 0; p < len; ++p) {
+      const double r = (y[p] - m[p]) * s;
+      sum += r * r;
+    }
+    if (!finite(sum)) return {kFailedObjective, kOverflow};
+  }
+  return {sum, nullptr};
+}
+
+// Trial point t = Sums * f1 - vertex(Worst) * f2 on the free positions, locked values above.
+bool trialPoint(const Matrix& vertices, const std::vector<double>& sums, std::int16_t freeCount,
+                std::int16_t paramCount, const std::vector<double>& paramValues, std::int16_t worst,
+                double factor, std::vector<double>& t) {
+  const double f1 = (1 - factor) / freeCount;
+  const double f2 = f1 - factor;
+  t.assign(static_cast<std::size_t>(paramCount) + 1, 0.0);
+  bool ok = true;
+  for (std::int16_t j = 1; j <= freeCount; ++j) {
+    const double v = sums[static_cast<std::size_t>(j)] * f1 - vertices(j, worst) * f2;
+    ok &= finite(v);
+    t[static_cast<std::size_t>(j)] = v;
+  }
+  for (std::int16_t j = freeCount + 1; j <= paramCount; ++j) {
+    t[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j) < paramValues.size()
+                                         ? paramValues[static_cast<std::size_t>(j)]
+                                         : 0.0;
+  }
+  return ok;
+}
+
+double tryVertex(Matrix& vertices, std::vector<double>& vertexValues, std::vector<double>& sums,
+                 std::int16_t freeCount, const std::vector<std::int16_t>& paramIndex,
+                 std::int16_t paramCount, const std::vector<double>& paramValues,
+                 std::int16_t worst, std::int16_t& evalCount, double factor, const FitData& data,
+                 ModelKind model, std::vector<double>& t, const char*& error) {
+  if (!trialPoint(vertices, sums, freeCount, paramCount, paramValues, worst, factor, t)) {
+    error = kOverflow;
+    return kFailedObjective;
+  }
+  const double y = objective(t, paramIndex, paramCount, data, model).value;
+  ++evalCount;
+  if (y < vertexValues[static_cast<std::size_t>(worst)]) {
+    vertexValues[static_cast<std::size_t>(worst)] = y;
+    for (std::int16_t j = 1; j <= freeCount; ++j) {
+      sums[static_cast<std::size_t>(j)] += t[static_cast<std::size_t>(j)] - vertices(j, worst);
+      vertices(j, worst) = t[static_cast<std::size_t>(j)];
+    }
+  }
+  return y;
+}
+
+void warn(const std::string& text, const std::string& title) {
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+}
+
+}  // namespace
+
+double MaxAbsValue(const std::vector<double>& Y, std::int32_t First, std::int32_t Last) {
+  if (First < 0 || static_cast<std::size_t>(First) >= Y.size()) return 0;
+  if (Last >= static_cast<std::int32_t>(Y.size())) Last = static_cast<std::int32_t>(Y.size()) - 1;
+  double big = std::fabs(Y[static_cast<std::size_t>(First)]);
+  for (std::int32_t i = First + 1; i <= Last; ++i) {
+    big = std::max(big, std::fabs(Y[static_cast<std::size_t>(i)]));
+  }
+  return big;
+}
+
+double ModelValue(double x, std::span<const double> ParamValues,
+                  const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                  std::string_view Model) {
+  const auto model = modelOf(Model);
+  if (model == ModelKind::None || !mapsUsable(ParamValues, ParamIndex, ParamCount)) return 0;
+  double out = 0;
+  if (modelBlock(model, ParamValues, ParamIndex, ParamCount, &x, 1, &out) != nullptr ||
+      !finite(out)) {
+    return 0;
+  }
+  return out;
+}
+
+double SumOfSquares(std::span<const double> ParamValues,
+                    const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                    const FitData& Data, std::string_view Model, std::int16_t ShowErrors) {
+  const Objective o = objective(ParamValues, ParamIndex, ParamCount, Data, modelOf(Model));
+  if (o.error != nullptr && ShowErrors != 0) warn(o.error, platform::kAppTitle);
+  return o.value;
+}
+
+bool LockParameter(std::int16_t k, std::vector<std::int16_t>& ParamIndex,
+                   std::vector<std::int16_t>& ParamAtPos, std::int16_t& FreeCount, double Value,
+                   std::vector<double>& ParamValues) {
+  const auto F = FreeCount;
+  const auto inside = [](std::int32_t i, std::size_t size) {
+    return i >= 1 && static_cast<std::size_t>(i) < size;
+  };
+  if (!inside(k, ParamIndex.size()) || !inside(F, ParamAtPos.size()) ||
+      !inside(F, ParamValues.size())) {
+    return false;
+  }
+  const std::int16_t t = ParamAtPos[static_cast<std::size_t>(F)];
+  const std::int16_t posK = ParamIndex[static_cast<std::size_t>(k)];
+  if (!inside(t, ParamIndex.size()) || !inside(posK, ParamAtPos.size()) ||
+      !inside(posK, ParamValues.size()) || posK > F) {
+    return false;
+  }
+  ParamIndex[static_cast<std::size_t>(t)] = posK;
+  ParamIndex[static_cast<std::size_t>(k)] = F;
+  ParamAtPos[static_cast<std::size_t>(F)] = k;
+  ParamAtPos[static_cast<std::size_t>(posK)] = t;
+  ParamValues[static_cast<std::size_t>(posK)] = ParamValues[static_cast<std::size_t>(F)];
+  ParamValues[static_cast<std::size_t>(F)] = Value;
+  FreeCount = static_cast<std::int16_t>(F - 1);
+  return true;
+}
+
+void VertexSums(const Matrix& Vertices, std::vector<double>& Sums, std::int16_t FreeCount,
+                std::int16_t VertexCount) {
+  if (Sums.size() <= static_cast<std::size_t>(FreeCount)) {
+    Sums.resize(static_cast<std::size_t>(FreeCount) + 1, 0.0);
+  }
+  for (std::int16_t j = 1; j <= FreeCount; ++j) {
+    double sum = 0;
+    for (std::int16_t v = 1; v <= VertexCount; ++v) sum += Vertices(j, v);
+    Sums[static_cast<std::size_t>(j)] = sum;
+  }
+}
+
+double TryVertex(Matrix& Vertices, std::vector<double>& VertexValues, std::vector<double>& Sums,
+                 std::int16_t FreeCount, const std::vector<std::int16_t>& ParamIndex,
+                 std::int16_t ParamCount, const std::vector<double>& ParamValues,
+                 std::int16_t Worst, std::int16_t& EvalCount, double Factor, const FitData& Data,
+                 std::string_view Model, std::string* error) {
+  std::vector<double> t;
+  const char* err = nullptr;
+  const double y = tryVertex(Vertices, VertexValues, Sums, FreeCount, ParamIndex, ParamCount,
+                             ParamValues, Worst, EvalCount, Factor, Data, modelOf(Model), t, err);
+  if (err != nullptr && error != nullptr) *error = err;
+  return y;
+}
+
+void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_t FreeCount,
+                const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                const std::vector<double>& ParamValues, double Tolerance, std::int16_t& EvalCount,
+                const FitData& Data, std::string_view Model, const std::int16_t& StopRequest,
+                const SimplexDisplay& Display) {
+  EvalCount = 0;
+  const std::int16_t F = FreeCount;
+  const std::int16_t M = static_cast<std::int16_t>(F + 1);
+  const char* error = nullptr;
+  if (F < 1 || ParamCount < F || Vertices.Rows() < ParamCount || Vertices.Cols() < M ||
+      VertexValues.size() <= static_cast<std::size_t>(M)) {
+    error = kOutOfRange;
+  }
+  const ModelKind model = modelOf(Model);
+  std::vector<double> sums(static_cast<std::size_t>(std::max<std::int16_t>(ParamCount, 0)) + 1,
+                           0.0);
+  std::vector<double> trial;
+  if (error == nullptr) {
+    VertexSums(Vertices, sums, F, M);
+    for (std::int16_t j = F + 1; j <= ParamCount; ++j) {
+      sums[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j) < ParamValues.size()
+                                              ? ParamValues[static_cast<std::size_t>(j)]
+                                              : 0.0;
+    }
+  }
+  auto val = [&](std::int16_t i) -> double& { return VertexValues[static_cast<std::size_t>(i)]; };
+
+  while (error == nullptr) {
+    // Best, worst and next-worst vertex.
+    std::int16_t b = 1;
+    std::int16_t w = 1;
+    std::int16_t n = 2;
+    if (!(val(1) > val(2))) {
+      w = 2;
+      n = 1;
+    }
+    for (std::int16_t i = 1; i <= M; ++i) {
+      if (val(i) < val(b)) b = i;
+      if (val(i) > val(w)) {
+        n = w;
+        w = i;
+      } else if (val(i) > val(n) && i != w) {
+        n = i;
+      }
+    }
+    // Converged when the values hardly differ (a variance that is not a number stops too).
+    double mean = 0;
+    for (std::int16_t i = 1; i <= M; ++i) mean += val(i);
+    mean /= M;
+    double variance = 0;
+    for (std::int16_t i = 1; i <= M; ++i) variance += (val(i) - mean) * (val(i) - mean);
+    variance /= M;
+    if (!(variance >= Tolerance)) break;
+    if (EvalCount >= kMaxSimplexEvaluations) break;
+    if (Display.SetCaption) Display.SetCaption(core::FormatSignificant(val(b), 4, true));
+    if (Display.ProcessEvents) Display.ProcessEvents();
+    if (StopRequest != 0) break;
+
+    const double y = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues,
+                               w, EvalCount, -1.0, Data, model, trial, error);
+    if (error != nullptr) break;
+    if (y <= val(b)) {
+      tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues, w, EvalCount,
+                2.0, Data, model, trial, error);
+    } else if (y >= val(n)) {
+      const double z = val(w);
+      const double yc = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount,
+                                  ParamValues, w, EvalCount, 0.5, Data, model, trial, error);
+      if (error != nullptr) break;
+      if (yc >= z) {
+        // Shrink every vertex halfway towards the best one.
+        for (std::int16_t i = 1; i <= M; ++i) {
+          if (i == b) continue;
+          auto column = Vertices.Column(i);
+          for (std::int16_t j = 1; j <= F; ++j) {
+            column[static_cast<std::size_t>(j)] =
+                0.5 * (column[static_cast<std::size_t>(j)] + Vertices(j, b));
+          }
+          for (std::int16_t j = F + 1; j <= ParamCount; ++j) {
+            column[static_cast<std::size_t>(j)] = sums[static_cast<std::size_t>(j)];
+          }
+          val(i) = objective(column, ParamIndex, ParamCount, Data, model).value;
+        }
+        EvalCount = static_cast<std::int16_t>(EvalCount + F);
+        VertexSums(Vertices, sums, F, M);
+      }
+    }
+  }
+
+  if (EvalCount >= kMaxSimplexEvaluations) {
+    warn("Max number of iterations (" + std::to_string(kMaxSimplexEvaluations) +
+             ") has been reached",
+         "Simplex");
+  }
+  if (error != nullptr) warn(error, "Simplex");
+}
+
+std::int16_t StandardDeviations(std::span<const double> ParamValues,
+                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                                std::int16_t ParamCount, std::vector<double>& Deviations,
+                                const FitData& Data, std::string_view Model) {
+  const std::int16_t F = FreeCount;
+  const std::int32_t N = Data.PointCount;
+  if (F <= 0 || N <= F || ParamCount < F) return 0;
+  const char* kTitle = "Standart deviation";
+  const ModelKind model = modelOf(Model);
+  const Objective base = objective(ParamValues, ParamIndex, ParamCount, Data, model);
+  if (base.error != nullptr) {
+    warn(base.error, kTitle);
+    return 0;
+  }
+
+  // Jacobian of the model (residuals up to sign and scale) by central differences.
+  const std::size_t points = static_cast<std::size_t>(N);
+  std::vector<double> P(ParamValues.begin(), ParamValues.end());
+  std::vector<double> J(points * static_cast<std::size_t>(F));
+  std::vector<double> plus(points);
+  std::vector<double> minus(points);
+  const double* x = Data.X.data() + 1;
+  for (std::int16_t j = 1; j <= F; ++j) {
+    const double p = P[static_cast<std::size_t>(j)];
+    const double h = std::fabs(p) > 1e-300 ? 1e-6 * std::fabs(p) : 1e-6;
+    const char* err = nullptr;
+    P[static_cast<std::size_t>(j)] = p + h;
+    err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data());
+    P[static_cast<std::size_t>(j)] = p - h;
+    if (err == nullptr) err = modelBlock(model, P, ParamIndex, ParamCount, x, points, minus.data());
+    P[static_cast<std::size_t>(j)] = p;
+    if (err != nullptr) {
+      warn(err, kTitle);
+      return 0;
+    }
+    double* col = J.data() + static_cast<std::size_t>(j - 1) * points;
+    const double factor = Data.Scale / (2 * h);
+    for (std::size_t i = 0; i < points; ++i) col[i] = (plus[i] - minus[i]) * factor;
+  }
+  Matrix A(F, F);
+  for (std::int16_t k = 1; k <= F; ++k) {
+    const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
+    for (std::int16_t l = 1; l <= k; ++l) {
+      const double* cl = J.data() + static_cast<std::size_t>(l - 1) * points;
+      double sum = 0;
+      for (std::size_t i = 0; i < points; ++i) sum += ck[i] * cl[i];
+      A(k, l) = A(l, k) = sum;
+    }
+  }
+  Matrix C;
+  if (!InvertMatrix(A, C, F)) {
+    warn("The parameters cannot all be determined from these data: no deviation.", kTitle);
+    return 0;
+  }
+  const double variance = base.value / (N - F);
+  std::vector<double> result(static_cast<std::size_t>(ParamCount) + 1, 0.0);
+  for (std::int16_t j = 1; j <= F; ++j) {
+    const double dev = std::sqrt(std::fabs(C(j, j)) * variance);
+    if (!finite(dev)) {
+      warn(kOverflow, kTitle);
+      return 0;
+    }
+    result[static_cast<std::size_t>(j)] = dev;
+  }
+  if (Deviations.size() < result.size()) Deviations.resize(result.size(), 0.0);
+  for (std::int16_t j = 1; j <= ParamCount; ++j) {
+    Deviations[static_cast<std::size_t>(j)] = result[static_cast<std::size_t>(j)];
+  }
+  return -1;
+}
+
+}  // namespace fit

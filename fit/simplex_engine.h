@@ -1,0 +1,90 @@
+#pragma once
+// The numerical core of the fit windows: the fit models, the objective (sum of squared
+// residuals in the trace's units), a downhill-simplex minimiser with locked parameters, and the
+// standard deviations of the fitted parameters.
+//
+// Parameter vectors are 1-based. Model parameter k is read as ParamValues[ParamIndex[k]]; the free
+// parameters occupy positions 1..FreeCount, the locked ones FreeCount+1..ParamCount.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fit/fit_records.h"
+#include "fit/matrix.h"
+
+namespace fit {
+
+// The objective's value when its evaluation fails: a very bad point for the minimiser.
+inline constexpr double kFailedObjective = 1.79e308;
+// Objective evaluations after which a run stops.
+inline constexpr std::int16_t kMaxSimplexEvaluations = 5000;
+
+// Largest |Y[i]| for i = First..Last; with Last < First, |Y[First]|. 0 when First is outside Y.
+double MaxAbsValue(const std::vector<double>& Y, std::int32_t First, std::int32_t Last);
+
+// Model value at x for "Exponential", "Second Order" or "Custom" (the compiled user formula);
+// any other name gives 0. A failed evaluation (overflow, division by zero, a parameter missing
+// from the maps) gives 0 too.
+double ModelValue(double x, std::span<const double> ParamValues,
+                  const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                  std::string_view Model);
+
+// Sum over the data of ((Y - model) * Scale)^2. On a failure (overflow, division by zero,
+// parameter or sample missing) it returns kFailedObjective and, with ShowErrors, shows the
+// error's text in a warning box.
+double SumOfSquares(std::span<const double> ParamValues,
+                    const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                    const FitData& Data, std::string_view Model, std::int16_t ShowErrors);
+
+// Fixes model parameter k at Value and moves it out of the free positions (FreeCount - 1).
+// False, with nothing changed, when k or FreeCount is outside the maps.
+bool LockParameter(std::int16_t k, std::vector<std::int16_t>& ParamIndex,
+                   std::vector<std::int16_t>& ParamAtPos, std::int16_t& FreeCount, double Value,
+                   std::vector<double>& ParamValues);
+
+// Sums[j] = sum of row j over vertices 1..VertexCount, for j = 1..FreeCount.
+void VertexSums(const Matrix& Vertices, std::vector<double>& Sums, std::int16_t FreeCount,
+                std::int16_t VertexCount);
+
+// Evaluates the point Factor times as far from the centroid of the other vertices as vertex
+// Worst, replaces Worst by it when it is better, and returns its value. When the trial point
+// overflows, error receives "Overflow" and nothing is evaluated or replaced.
+double TryVertex(Matrix& Vertices, std::vector<double>& VertexValues, std::vector<double>& Sums,
+                 std::int16_t FreeCount, const std::vector<std::int16_t>& ParamIndex,
+                 std::int16_t ParamCount, const std::vector<double>& ParamValues,
+                 std::int16_t Worst, std::int16_t& EvalCount, double Factor, const FitData& Data,
+                 std::string_view Model, std::string* error = nullptr);
+
+// What a run shows while it lasts: the event pump (the Stop button is handled there) and the
+// caption that receives the best value after each step. Either may be empty.
+struct SimplexDisplay {
+  std::function<void()> ProcessEvents;
+  std::function<void(const std::string&)> SetCaption;
+};
+
+// Minimises in place: Vertices has ParamCount rows and FreeCount + 1 columns, VertexValues the
+// objective of each column. Stops when the variance of the vertex values is below Tolerance
+// (or not a number), at kMaxSimplexEvaluations (with a warning titled "Simplex"), or on a
+// non-zero StopRequest seen after the events were processed.
+void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_t FreeCount,
+                const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                const std::vector<double>& ParamValues, double Tolerance, std::int16_t& EvalCount,
+                const FitData& Data, std::string_view Model, const std::int16_t& StopRequest,
+                const SimplexDisplay& Display);
+
+// Standard deviations of the free parameters at ParamValues (the best vertex, by position):
+// the Jacobian J of the residuals by central differences, C = (J'J)^-1, and
+// Deviations[j] = sqrt(C(j,j) * S0 / (N - F)); locked positions get 0. Returns -1 on success and
+// 0 when nothing was computed (no free parameter, no more points than free parameters, or a
+// failure, which a warning titled "Standart deviation" reports). Deviations are in the stored
+// units of each parameter.
+std::int16_t StandardDeviations(std::span<const double> ParamValues,
+                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                                std::int16_t ParamCount, std::vector<double>& Deviations,
+                                const FitData& Data, std::string_view Model);
+
+}  // namespace fit

@@ -1,0 +1,274 @@
+#include "graph/load_dispatch.h"
+
+#include <QVariant>
+#include <algorithm>
+#include <cctype>
+
+#include "core/app_state.h"
+#include "core/wait_cursor.h"
+#include "data/file_dialog_hooks.h"
+#include "data/file_paths.h"
+#include "data/file_probes.h"
+#include "data/multi_y_file.h"
+#include "data/trace_file.h"
+#include "graph/graph_window.h"
+#include "graph/plot_slots.h"
+#include "graph/recent_files.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+
+namespace graph {
+
+namespace {
+
+bool titratorModeOn() {
+  return gForeignFileReaders.titratorModeOn && gForeignFileReaders.titratorModeOn();
+}
+
+constexpr int kShortPathWidth = 55;
+
+std::string mainCaption() {
+  return std::string(" FXQTR V") + core::kVersionText;
+}
+
+graph::GraphWindow* asGraphWindow(QObject* object) {
+  return dynamic_cast<graph::GraphWindow*>(object);
+}
+
+QObject* asObject(graph::GraphWindow* window) {
+  return dynamic_cast<QObject*>(window);
+}
+
+bool formNamed(QObject* object, const char* name) {
+  return object && object->objectName() == QLatin1String(name);
+}
+
+void warn(const std::string& text, const std::string& title) {
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string WindowCaptionOf(QObject* window) {
+  if (!window) return {};
+  return platform::ToCp1252(window->property("windowTitle").toString());
+}
+
+bool ChooseTargetWindow(const std::string& command, const std::string& path,
+                        std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow,
+                        std::int16_t& windowKind) {
+  gLoadTargetForm = caller;
+  newWindow = -1;
+
+  std::string xUnit, yUnit;
+  if (!data::ReadFileUnits(path, xUnit, yUnit)) {
+    warn("Can not read file " + data::ShortenPath(path, kShortPathWidth), command);
+    return false;
+  }
+  windowKind = graph::kAnalysisWindow;
+
+  if (core::gOpenWindowCount > 0 && loadIntoCurrent == -1) {
+    bool accepted = false;
+    if (command == kLoadFileCommand) {
+      accepted = formNamed(caller, kAnalysisFormName);
+    } else if (command == kAddFileCommand) {
+      graph::GraphWindow* window = asGraphWindow(caller);
+      accepted = formNamed(caller, kAnalysisFormName) && window && window->GetUnitX() == xUnit;
+    } else if (command == kLoadBlankCommand) {
+      accepted = formNamed(caller, kSpectraFormName) && xUnit == "nm";
+    }
+    if (accepted) {
+      newWindow = 0;
+      return true;
+    }
+
+    if (command == kLoadFileCommand) {
+      const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+      if (open.empty()) return true;
+      if (open.size() == 1) {
+        newWindow = 0;
+        gLoadTargetForm = asObject(open.front().second);
+        return true;
+      }
+      std::vector<std::string> captions;
+      for (const auto& [slot, window] : open) captions.push_back(WindowCaptionOf(asObject(window)));
+      core::gDialogResult = -1;
+      if (data::gFileDialogs.chooseAnalysisWindow) {
+        data::gFileDialogs.chooseAnalysisWindow(captions);
+      } else {
+        core::gDialogResult = 0;
+        data::gChosenAnalysisWindow = -1;
+      }
+      if (core::gDialogResult != 0) return false;
+      if (data::gChosenAnalysisWindow == -1) return true;
+      if (data::gChosenAnalysisWindow < 1 ||
+          data::gChosenAnalysisWindow > static_cast<int>(open.size()))
+        return false;
+      newWindow = 0;
+      gLoadTargetForm =
+          asObject(open[static_cast<std::size_t>(data::gChosenAnalysisWindow - 1)].second);
+      return true;
+    }
+
+    newWindow = 0;
+    warn("Impossible to add " + data::ShortenPath(path, kShortPathWidth) + "\r" + " to " +
+             WindowCaptionOf(caller) + " window.",
+         command);
+    return false;
+  }
+
+  if (command == kLoadFileCommand) return true;
+  newWindow = 0;
+  warn("No child window", command);
+  return false;
+}
+
+void DispatchLoadCommand(const std::string& command, const std::string& path,
+                         std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow) {
+  std::int16_t windowKind = graph::kAnalysisWindow;
+  // The caller may close while the road runs (a window loaded into can be replaced).
+  QPointer<QObject> from = caller;
+  if (!ChooseTargetWindow(command, path, loadIntoCurrent, caller, newWindow, windowKind)) return;
+  if (data::gLoadDialogOpen != 0 && data::gFileDialogs.closeLoadDialog)
+    data::gFileDialogs.closeLoadDialog();
+
+  core::WaitCursorGuard hourglass;
+  if (newWindow == -1) {
+    graph::OpenModeWindow(windowKind);
+    return;
+  }
+  if (command == kLoadFileCommand) {
+    if (graph::GraphWindow* target = asGraphWindow(gLoadTargetForm)) target->LoadExternal();
+  } else if (command == kAddFileCommand) {
+    if (graph::GraphWindow* target = asGraphWindow(from)) target->AddExternal();
+  } else if (command == kLoadBlankCommand) {
+    if (graph::GraphWindow* target = asGraphWindow(from)) target->LoadBlankExt();
+  }
+}
+
+void OpenRecentFile(std::int16_t index, QObject* caller) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  const std::string path = data::gLastFiles[static_cast<std::size_t>(index)];
+  std::int16_t error = data::kFileOk;
+  if (!data::CanOpenForInput(path, error)) {
+    warn(data::FileErrorText(error), WindowCaptionOf(caller));
+    return;
+  }
+  std::string folder, name;
+  if (!data::SplitPath(path, folder, name)) return;
+  data::gFilePath = folder;
+  if (data::gLoadList.Names.size() < 2) data::gLoadList.Names.resize(data::kLoadListSize + 1);
+  data::gLoadList.Names[1] = name;
+  core::gCallerForm = caller;
+
+  if (endsWith(path, ".jws")) {
+    data::gLoadList.Count = 0;
+    if (gForeignFileReaders.importJasco) gForeignFileReaders.importJasco(path);
+    return;
+  }
+  if (endsWith(path, ".tit")) {
+    if (titratorModeOn()) {
+      if (gForeignFileReaders.readTitratorFile) gForeignFileReaders.readTitratorFile(path, name);
+    } else {
+      platform::MsgBox("Titrator file not available in this mode.");
+    }
+    return;
+  }
+  const std::string tail = lowerCase(path.substr(path.size() > 5 ? path.size() - 5 : 0));
+  if (tail.find("hv") != std::string::npos || tail.find("kr") != std::string::npos) {
+    if (titratorModeOn()) {
+      platform::MsgBox("Files not available in titrator mode");
+    } else if (gForeignFileReaders.readProgramFile) {
+      gForeignFileReaders.readProgramFile(path, name);
+    }
+    return;
+  }
+
+  data::gLoadList.Count = 1;
+  DispatchLoadCommand(kLoadFileCommand, path, -1, core::gCallerForm, data::gLoadInNewWindow);
+  if (data::gLoadInNewWindow == 0 && gLoadTargetForm && data::gFileDialogs.focusWindow)
+    data::gFileDialogs.focusWindow(gLoadTargetForm);
+}
+
+std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
+  data::PlotSet& set = target.Plots;
+  std::vector<int> filled;
+  if (data::gLoadList.Count < 1) return filled;
+  const int previousActive = set.ActiveSlot;
+  auto listed = [](int i) {
+    return static_cast<std::size_t>(i) < data::gLoadList.Names.size()
+               ? data::gLoadList.Names[static_cast<std::size_t>(i)]
+               : std::string();
+  };
+
+  const std::int16_t columns = ReadMultiYFile(data::JoinPath(data::gFilePath, listed(1)), set,
+                                              target.Menu, target.SharedMarkers);
+  if (columns == -1) return filled;
+  if (columns > 0) {
+    for (int i = set.PlotCount - columns + 1; i <= set.PlotCount; ++i) {
+      const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+      filled.push_back(k);
+      if (target.drawTrace) target.drawTrace(k);
+    }
+    set.ActiveSlot = set.SlotOrder[static_cast<std::size_t>(set.PlotCount)];
+  } else {
+    for (int i = 1; i <= data::gLoadList.Count; ++i) {
+      const std::string path = data::JoinPath(data::gFilePath, listed(i));
+      int slot = 0;
+      for (int k = 1; k <= data::kMaxSlots; ++k) {
+        if (set.Slot[static_cast<std::size_t>(k)].isFree()) {
+          slot = k;
+          break;
+        }
+      }
+      if (slot == 0) {
+        warn(kTooManyPlotsText, mainCaption());
+        if (target.refreshLegend) target.refreshLegend();
+        data::gLoadList.Count = 0;
+        return filled;
+      }
+      data::TraceReadResult r = data::ReadTraceFile(path);
+      if (!r.ok()) {
+        warn(std::string(data::kLoadFailureText) + data::ShortenPath(path, kShortPathWidth),
+             mainCaption());
+        continue;
+      }
+      AddRecentFile(path, data::gLastFiles, target.Menu);
+      data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+      s.FileName = path;
+      s.X = std::move(r.trace.X);
+      s.Y = std::move(r.trace.Y);
+      s.PointCount = r.trace.Count;
+      s.Header = r.trace.Header;
+      s.Markers = r.trace.Markers;
+      set.ActiveSlot = static_cast<std::int16_t>(slot);
+      set.PlotCount = static_cast<std::int16_t>(set.PlotCount + 1);
+      set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = static_cast<std::int16_t>(slot);
+      filled.push_back(slot);
+      if (target.drawTrace) target.drawTrace(slot);
+    }
+  }
+
+  if (set.PlotCount != 0) {
+    if (target.refreshLegend) target.refreshLegend();
+    if (graph::gGraphWindowServices.switchCommentsToPlot)
+      graph::gGraphWindowServices.switchCommentsToPlot(previousActive, set.ActiveSlot, set);
+    set.SecondSlot = 0;
+    data::gLoadList.Count = 0;
+  }
+  return filled;
+}
+
+}  // namespace graph

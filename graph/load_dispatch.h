@@ -1,0 +1,87 @@
+#pragma once
+// The load road: every way data files reach a graph window (the Load dialog's OK, a recent-file
+// entry, the command line) ends here. The files are those of gLoadList, in folder gFilePath;
+// the road chooses the window that receives them, opens a new analysis window when needed, and
+// asks the window to read them (LoadExternal, AddExternal, LoadBlankExt). Also the reading of
+// the listed files into a window's free trace slots.
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "data/data_set_header.h"
+#include "data/data_state.h"
+#include "data/plot_set.h"
+
+namespace graph {
+class RecentFilesMenuHost;
+}
+
+namespace graph {
+
+// The window that receives a "Load File": the caller, or the analysis window chosen instead.
+// Kept until the next choice; the Load dialog's opener clears it.
+inline QPointer<QObject> gLoadTargetForm;
+
+// The three load commands, as the Load dialog's caption names them.
+inline constexpr const char* kLoadFileCommand = "Load File";
+inline constexpr const char* kAddFileCommand = "Add File";
+inline constexpr const char* kLoadBlankCommand = "Load Blank File";
+// Form names of the windows the commands accept as callers.
+inline constexpr const char* kAnalysisFormName = "Graph1";
+inline constexpr const char* kSpectraFormName = "GraphSP";
+
+inline constexpr const char* kTooManyPlotsText =
+    "Can not draw more than 10 plots\r on the same graph.";
+
+// Decides which window receives the files of a command. path is the first listed file, whose
+// units are probed; loadIntoCurrent -1 lets the files go to the caller or another open window.
+// True when the command is to be carried out: newWindow is then -1 for a new analysis window
+// (of windowKind, always 1) or 0, and for "Load File" gLoadTargetForm names the receiving
+// window. False after a refusal (with its message) or a cancelled window choice.
+bool ChooseTargetWindow(const std::string& command, const std::string& path,
+                        std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow,
+                        std::int16_t& windowKind);
+
+// Carries out "Load File", "Add File" or "Load Blank File"; newWindow is gLoadInNewWindow.
+// Nothing happens (the Load dialog stays open) when ChooseTargetWindow refuses.
+void DispatchLoadCommand(const std::string& command, const std::string& path,
+                         std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow);
+
+// Readers of the files that other subsystems own (Jasco spectra, titrator files, mixing
+// programs), installed by the program at start-up. An empty reader ignores the file; without
+// titratorModeOn the titrator mode is off.
+struct ForeignFileReaders {
+  std::function<void(const std::string& path)> importJasco;
+  std::function<bool()> titratorModeOn;
+  std::function<void(const std::string& path, const std::string& name)> readTitratorFile;
+  std::function<void(const std::string& path, const std::string& name)> readProgramFile;
+};
+inline ForeignFileReaders gForeignFileReaders;
+
+// Entry index (1..4) of the recent files, opened as its kind wants: a trace or 3-D file through
+// "Load File", a Jasco file by the import, a titrator or mixing-program file by their windows.
+void OpenRecentFile(std::int16_t index, QObject* caller);
+
+// The window's side of reading the listed files.
+struct ListedFilesTarget {
+  data::PlotSet& Plots;                     // the window's slots, legend and active slot
+  data::MarkerList& SharedMarkers;          // markers of a multi-column file
+  graph::RecentFilesMenuHost* Menu;         // File menu whose recent files follow (may be null)
+  std::function<void(int slot)> drawTrace;  // slot just put at legend position PlotCount
+  std::function<void()> refreshLegend;
+};
+
+// LoadSelectedFiles without its drawing: a multi-column file first in the list is read alone;
+// otherwise each listed file goes into the first free slot, becomes the active trace and goes
+// to the top of the recent files. Unreadable files are reported one by one; at ten traces the
+// rest of the list is dropped with kTooManyPlotsText. The list count ends at 0 when traces are
+// shown. Returns the slots filled, in legend order.
+std::vector<int> ReadListedFiles(ListedFilesTarget& target);
+
+// The caption of a window (its title), Windows-1252; empty for null.
+std::string WindowCaptionOf(QObject* window);
+
+}  // namespace graph

@@ -1,0 +1,291 @@
+#include "graph/save_dispatch.h"
+
+#include <QObject>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/wait_cursor.h"
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
+#include "data/multi_y_file.h"
+#include "data/trace_arrays.h"
+#include "data/zoom_save_range.h"
+#include "graph/display_units.h"
+#include "graph/graph_state.h"
+#include "graph/plot_slots.h"
+#include "graph/recent_files.h"
+#include "platform/msgbox.h"
+
+namespace graph {
+
+namespace {
+
+constexpr int kSavePlusNumbers = 1000;  // 000 .. 999
+
+// Writers that show their own message before they fail.
+bool alreadyReported(const data::TraceWriteResult& r) {
+  return r.message == kSaveToItselfText || r.message == data::kHugeMultiYMessage;
+}
+
+void report(const data::TraceWriteResult& r, const std::string& title) {
+  if (r.ok() || alreadyReported(r)) return;
+  platform::MsgBox(r.message.empty() ? std::string(data::kSaveFailureText) : r.message,
+                   platform::MsgButtons::Ok, platform::MsgIcon::None, title);
+}
+
+SaveOutcome outcome(const data::TraceWriteResult& r) {
+  return r.ok() ? SaveOutcome{true, {}} : SaveOutcome{false, r.message};
+}
+
+// Every slot shown at a legend position the save options select.
+std::vector<int> selectedSlots(const data::PlotSet& set) {
+  std::vector<int> chosen;
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
+  for (int i = 1; i <= count; ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (data::gSaveOptions.Selected[static_cast<std::size_t>(i)] != 0 && graph::IsSlotNumber(k))
+      chosen.push_back(k);
+  }
+  return chosen;
+}
+
+// One trace: the window's copy in file units, the displayed part or all of it, from memory or
+// (a huge trace) copied from its file.
+data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceSaveWindow& window,
+                                    int slot, const data::MarkerList& markers) {
+  data::PlotSet& set = window.saveTraces();
+  data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+  const bool huge = s.Header.Decimation != 0;
+  const bool forceXY = data::gSaveOptions.ForceXYAscii != 0;
+
+  std::vector<double> X, Y;
+  std::int32_t n = 0;
+  graph::SlotToStandardUnits(set, slot, X, Y, n);
+
+  data::ZoomSaveRange range;
+  if (window.AreaOnly != 0) {
+    data::AxisRange limits = window.SaveRange;
+    data::RangeToStandardUnits(limits, set.XUnit, set.XMilli, 0);
+    range = data::FindZoomSaveRange(X, Y, n, s.FileName, s.Header, limits);
+  } else {
+    range.First = 1;
+    range.Last = huge ? s.Header.PointCount : n;
+    range.FirstX = s.Header.FirstX;
+  }
+
+  if (huge) {
+    return CopyHugeTrace(s.FileName, target, text ? data::kAsciiTraceFile : data::kBinaryTraceFile,
+                         range.First, range.Last, range.FirstX, s.Header, markers, forceXY);
+  }
+  if (text) {
+    return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY);
+  }
+  return WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int nextSavePlusNumber(int n) {
+  return n >= kSavePlusNumbers - 1 || n < 0 ? 0 : n + 1;
+}
+
+}  // namespace
+
+void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title) {
+  report(result, title);
+}
+
+bool WritesAsText(const data::DataSet& slot) {
+  if (slot.Header.FileKind == data::kAsciiTraceFile) return true;
+  if (slot.Header.FileKind == data::kBinaryTraceFile) return false;
+  return data::HasExtension(slot.FileName, "fxa");
+}
+
+std::string SavePlusFileName(const std::string& prefix, int slot, int number, bool averageSeries,
+                             bool text) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  const std::string name = averageSeries ? prefix + "_avg" + std::to_string(slot - 4) + "_" + digits
+                                         : prefix + "_ch" + std::to_string(slot) + "_" + digits;
+  return lowerCase(name) + (text ? ".fxa" : ".fxw");
+}
+
+data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
+                                     TraceSaveWindow& window, int slot,
+                                     const data::MarkerList& markers) {
+  data::PlotSet& set = window.saveTraces();
+  if (!graph::IsSlotNumber(slot)) return data::WriteFailure(data::TraceFileError::BadRange);
+  data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+
+  // A huge trace is copied from its file: onto itself it would be destroyed by its own copy.
+  if (s.Header.Decimation != 0 && data::SameFile(s.FileName, target)) {
+    platform::MsgBox(kSaveToItselfText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     window.saveCaption());
+    return data::TraceWriteResult{data::TraceFileError::BadRange, kSaveToItselfText};
+  }
+
+  core::WaitCursorGuard hourglass;
+  if (graphArea) {
+    window.AreaOnly = -1;
+    window.SaveRange = window.displayedRange();
+  } else {
+    window.AreaOnly = 0;
+  }
+
+  const bool multi = data::gSaveOptions.SelectedCount >= 2;
+  data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers)
+                                   : saveOneTrace(target, text, window, slot, markers);
+  if (!r.ok()) return r;
+
+  if (window.AreaOnly == 0) {
+    AddRecentFile(target, data::gLastFiles, window.saveRecentMenu());
+    if (multi) {
+      for (int k : selectedSlots(set)) {
+        // Save of one of these traces must not write a single trace over the whole file.
+        set.Slot[static_cast<std::size_t>(k)].Header.FileKind = data::kAsciiTraceFile;
+        set.Slot[static_cast<std::size_t>(k)].Header.FromMultiY = -1;
+      }
+    } else {
+      s.Header.FileKind = text ? data::kAsciiTraceFile : data::kBinaryTraceFile;
+    }
+  }
+  return r;
+}
+
+data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
+                                        TraceSaveWindow& window, int slot,
+                                        const data::MarkerList& markers) {
+  data::TraceWriteResult r = SaveTraceFile(target, text, graphArea, window, slot, markers);
+  if (!r.ok() || window.AreaOnly == -1) return r;
+  data::PlotSet& set = window.saveTraces();
+  if (data::gSaveOptions.SelectedCount < 2) {
+    set.Slot[static_cast<std::size_t>(slot)].FileName = target;
+  } else {
+    for (int k : selectedSlots(set)) set.Slot[static_cast<std::size_t>(k)].FileName = target;
+  }
+  window.refreshSavedLegend();
+  return r;
+}
+
+SaveOutcome SaveActiveTrace(TraceSaveWindow& window) {
+  data::PlotSet& set = window.saveTraces();
+  if (set.PlotCount <= 0 || !graph::IsSlotNumber(set.ActiveSlot)) return {};
+  data::DataSet& s = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+  if (!data::FileExists(s.FileName) || data::HasExtension(s.FileName, "jws") ||
+      s.Header.FromMultiY != 0) {
+    ShowSaveAsDialog(window);
+    return {};
+  }
+  data::gSaveOptions.SelectedCount = 1;
+  window.AreaOnly = 0;
+  const std::string path = s.FileName;  // the slot's name may change under the writer
+  const data::MarkerList markers = s.Markers;
+  const data::TraceWriteResult r =
+      SaveTraceFile(path, WritesAsText(s), false, window, set.ActiveSlot, markers);
+  report(r, window.saveCaption());
+  return outcome(r);
+}
+
+void ShowSaveAsDialog(TraceSaveWindow& window) {
+  data::PlotSet& set = window.saveTraces();
+  if (set.PlotCount <= 0) return;
+  window.AreaOnly = 0;
+  const int active = set.ActiveSlot;
+  data::gSaveOptions.NameToSave =
+      graph::IsSlotNumber(active) ? set.Slot[static_cast<std::size_t>(active)].FileName : "";
+
+  graph::ClearPlotExchange();
+  graph::PlotExchange& ex = graph::gPlotExchange;
+  ex.ActivePosition =
+      graph::IsSlotNumber(active) ? data::FindSlotPosition(active, set.SlotOrder) : 0;
+  ex.ActiveSlot = set.ActiveSlot;
+  ex.SecondSlot = set.SecondSlot;
+  ex.PlotCount = set.PlotCount;
+  ex.XUnit = set.XUnit;
+  ex.YUnit = set.YUnit;
+  const int count = std::clamp<int>(set.PlotCount, 0, data::kMaxSlots);
+  for (int i = 1; i <= count; ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    ex.SlotOrder[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(k);
+    if (!graph::IsSlotNumber(k)) continue;
+    ex.Slot[static_cast<std::size_t>(k)].Header = set.Slot[static_cast<std::size_t>(k)].Header;
+    ex.Slot[static_cast<std::size_t>(k)].FileName = set.Slot[static_cast<std::size_t>(k)].FileName;
+  }
+  core::gCallerForm = window.saveCallerObject();
+  if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog();
+  // The description served this dialog only: a window opened later must not take it for traces.
+  graph::ClearPlotExchange();
+}
+
+SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& window,
+                           bool averageSeries) {
+  auto fail = [] {
+    core::SetWaitCursor(false);
+    platform::MsgBox(std::string(data::kSaveFailureText));
+    return SaveOutcome{false, std::string(data::kSaveFailureText)};
+  };
+  data::SavePlusSettings& plus = data::gSavePlus;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(plus.Folder, ec)) return fail();
+
+  const bool text = data::gSaveOptions.SaveAsAscii != 0;
+  auto pathOf = [&](int k, int number) {
+    return data::JoinPath(plus.Folder,
+                          SavePlusFileName(plus.Prefix, k, number, averageSeries, text));
+  };
+  // Without the overwrite question an existing file would be replaced unseen (after the counter
+  // wrapped, or with files left by another run): take the next number whose files are all free.
+  auto firstFreeNumber = [&](int from, int& number) {
+    number = from;
+    if (plus.ConfirmOverwrite != 0) return true;
+    for (int tries = 0; tries < kSavePlusNumbers; ++tries) {
+      const bool taken = std::any_of(slotList.begin(), slotList.end(), [&](int k) {
+        return graph::IsSlotNumber(k) && data::FileExists(pathOf(k, number));
+      });
+      if (!taken) return true;
+      number = nextSavePlusNumber(number);
+    }
+    return false;
+  };
+
+  const bool advance = !(averageSeries && plus.AverageNumber != -1);
+  int number = 0;
+  if (averageSeries && plus.AverageNumber != -1) {
+    number = plus.AverageNumber;
+  } else {
+    if (!firstFreeNumber(plus.Counter, number)) return fail();
+    if (averageSeries) plus.AverageNumber = number;
+  }
+
+  for (int k : slotList) {
+    const std::string path = pathOf(k, number);
+    if (data::FileExists(path) && plus.ConfirmOverwrite != 0) {
+      const auto answer = platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
+                                           platform::MsgIcon::Question, window.saveCaption());
+      if (answer != platform::MsgResult::Yes) continue;
+    }
+    data::gSaveOptions.SelectedCount = 1;
+    graph::gPlotExchange.ActiveSlot = static_cast<std::int16_t>(k);
+    if (!graph::IsSlotNumber(k)) continue;
+    window.AreaOnly = 0;
+    const data::MarkerList markers = window.saveTraces().Slot[static_cast<std::size_t>(k)].Markers;
+    const data::TraceWriteResult r = SaveWindowTraces(path, text, false, window, k, markers);
+    if (!r.ok() && !alreadyReported(r)) return fail();
+  }
+
+  if (advance) plus.Counter = static_cast<std::int16_t>(nextSavePlusNumber(number));
+  return {true, {}};
+}
+
+}  // namespace graph

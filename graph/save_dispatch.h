@@ -1,0 +1,104 @@
+#pragma once
+// The save roads of the graph windows: Save (the active trace back into its own file), Save As
+// (the save dialog chooses name, format and traces), Save + (automatic numbered names in a fixed
+// folder), and the dispatcher under them that picks the writer: one trace or a multi-column
+// file, text or binary, the whole trace or the displayed part, points from memory or a copy of
+// a huge trace from its file.
+//
+// A failed write leaves the window as it was (file names, file kinds, recent files) and is
+// reported once; the old file is never damaged (the writers replace it only when complete).
+
+#include <QPointer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/data_set_header.h"
+#include "data/plot_set.h"
+#include "data/trace_data.h"
+
+class QObject;
+
+namespace graph {
+class RecentFilesMenuHost;
+}
+
+namespace graph {
+
+inline constexpr const char* kSaveToItselfText =
+    "Abort save operation : data on disk and can not copy data file to itself";
+inline constexpr const char* kSavePlusOverwriteText =
+    "File Already exist, do you want to rewrite it ?";
+
+// What the save roads need of a graph window besides its traces.
+class TraceSaveWindow {
+ public:
+  virtual ~TraceSaveWindow() = default;
+
+  // The window's traces (display units, with their headers, names and markers).
+  virtual data::PlotSet& saveTraces() = 0;
+  // Title of the window's messages.
+  virtual std::string saveCaption() const = 0;
+  // The X and Y limits the graph displays now.
+  virtual data::AxisRange displayedRange() = 0;
+  // Rebuilds the legend after names changed.
+  virtual void refreshSavedLegend() = 0;
+  // The File menu whose recent-file entries follow a save (may be null).
+  virtual graph::RecentFilesMenuHost* saveRecentMenu() = 0;
+  // The window as the dialogs know it (gCallerForm).
+  virtual QObject* saveCallerObject() = 0;
+
+  // -1 when the last save wrote only the displayed X range, and the range it used.
+  std::int16_t AreaOnly = 0;
+  data::AxisRange SaveRange;
+};
+
+// The result of a save road: ok, or the failure (already reported to the user).
+struct SaveOutcome {
+  bool written = false;
+  std::string message;  // empty when written
+};
+
+// Whether the trace of a slot is written as text when it goes back into its own file: a trace
+// read from an ASCII file, or one without a file kind whose name ends in ".fxa".
+bool WritesAsText(const data::DataSet& slot);
+
+// --- Roads --------------------------------------------------------------------------------------
+// Save: the active trace over its own file in that file's format, with its own markers. A file
+// that is gone, a ".jws" file or a trace from a multi-column file goes to Save As instead.
+SaveOutcome SaveActiveTrace(TraceSaveWindow& window);
+
+// Save As of a window of traces: the proposed name, the description of the traces in
+// gPlotExchange, gCallerForm = the window, then the save dialog (modal), whose OK calls the
+// window's SaveExternal.
+void ShowSaveAsDialog(TraceSaveWindow& window);
+
+// Save +: slotList[0..] written one file each to the Save + folder, as prefix_ch<k>_<nnn> (or, in
+// an average series, prefix_avg<k-4>_<nnn>), then the counter advances once. With the overwrite
+// question off, a number whose files already exist is passed over for the next free one.
+SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& window,
+                           bool averageSeries);
+
+// The body of every window's SaveExternal and of each Save + file: writes, then (unless only
+// the displayed part was written) gives the saved slot, or every selected slot of a
+// multi-column file, the target's name and rebuilds the legend. Does not report a failure.
+data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
+                                        TraceSaveWindow& window, int slot,
+                                        const data::MarkerList& markers);
+
+// The dispatcher. Refuses (with its message) to write a huge trace onto its own file. On
+// success, unless only the displayed part was written, the target goes to the top of the recent
+// files and the saved slots take the file kind of the format written. Does not report a write
+// failure.
+data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
+                                     TraceSaveWindow& window, int slot,
+                                     const data::MarkerList& markers);
+
+// Shows a write failure that its writer did not show itself (the title: the window's caption).
+void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title);
+
+// The Save + file name of slot k for a number: lower case, three digits at least.
+std::string SavePlusFileName(const std::string& prefix, int slot, int number, bool averageSeries,
+                             bool text);
+
+}  // namespace graph

@@ -1,0 +1,58 @@
+#pragma once
+// The registry of graph windows: which slots of each kind hold an open window, which window is
+// being created, and how a window of each kind is made.
+//
+// A window kind registers a factory once (RegisterWindowFactory). OpenModeWindow reserves a slot
+// (gNewWindowIndex[kind], gWindowInUse set) and calls the factory, which creates the window, runs
+// its load code (the window reads gNewWindowIndex[kind] as its slot) and puts it on screen. The
+// window's close code calls ReleaseWindowSlot. The tables live in app/app_state.h.
+//
+// Slots: kinds 2 to 6 have one window at most, always in slot 1. Analysis windows take the lowest
+// free slot; gWindowCount[kind] is the highest slot in use, so closing a window in a low slot
+// never hides a window in a higher one and a slot still held is never handed out again.
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "graph/graph_window.h"
+
+namespace graph {
+
+// Creates and loads a window of a kind in the slot the registry reserved (also in
+// gNewWindowIndex[kind]); returns it, or null when it could not be made.
+using WindowFactory = std::function<graph::GraphWindow*(std::int16_t slot)>;
+
+// Sets the factory of a kind (1..6) and returns the previous one.
+WindowFactory RegisterWindowFactory(std::int16_t kind, WindowFactory factory);
+bool HasWindowFactory(std::int16_t kind);
+
+// Opens a window of the kind. Kinds 2 to 6 that are already open are refused with "Device already
+// open". Returns the new window, or null when refused or when it could not be made (its slot is
+// then free again).
+graph::GraphWindow* OpenModeWindow(std::int16_t kind);
+// Creates the first window of the kind, in slot 1.
+graph::GraphWindow* CreateModeWindow(std::int16_t kind);
+// True when no slot of the kind holds an open window.
+bool NoWindowOfModeOpen(std::int16_t kind);
+
+// Called by a window's close code: frees its slot, lowers gOpenWindowCount and derives the slot
+// count again; when it was the active window or the last open graph window the active kind and
+// slot become -1. A window that owned the acquisition releases it. Returns true when no graph
+// window is left open.
+bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot);
+
+// The instance array of a kind (gAnalysisWindows ... gDiodeArrayWindows), 1-based.
+std::vector<graph::GraphWindow*>& WindowsOfMode(std::int16_t kind);
+bool WindowSlotInUse(std::int16_t kind, std::int16_t slot);
+// The open windows of a kind with their slots, lowest slot first.
+std::vector<std::pair<std::int16_t, graph::GraphWindow*>> OpenWindowsOfMode(std::int16_t kind);
+// The window in a slot, or null.
+graph::GraphWindow* WindowAt(std::int16_t kind, std::int16_t slot);
+
+// Empty registry: 5 free slots per kind, no window, no active window. Factories stay.
+void ResetWindowRegistry();
+
+}  // namespace graph

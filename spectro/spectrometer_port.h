@@ -1,0 +1,70 @@
+#pragma once
+// The spectrometer serial port of the main window (MSComm) and the framing of its replies.
+//
+// The ZEL-250 and J-810 links send one command at a time through SendSerialCommand, having set
+// gSerialDevice, gSerialExpectedReply and gSerialCommand. The reply is framed by two timers:
+// Timer_rs2 ends a command that gets no byte within its time-out (status 3), Timer_rs1 restarts
+// at every received byte and hands the reply to the parser of gSerialDevice once 150 ms pass
+// without a byte. A reply of which more than 250 bytes wait is parsed at once. The parser reads
+// and clears the input buffer and sets gSerialReply and gSerialStatus.
+//
+// A reply that keeps coming never holds the command: once its first byte has arrived, it must
+// be complete within the command's time-out, or the command ends with status 3.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/serial_port.h"
+
+namespace spectro {
+
+// Replies complete after this much silence; a larger backlog is parsed at once.
+inline constexpr int kReplySilenceMs = 150;
+inline constexpr int kReplyBacklogBytes = 250;
+
+class SpectrometerPort : public QObject {
+  Q_OBJECT
+ public:
+  explicit SpectrometerPort(QObject* parent = nullptr);
+  ~SpectrometerPort() override;
+
+  platform::SerialPort MSComm;
+  QTimer Timer_rs1;  // 150 ms without a byte: the reply is complete
+  QTimer Timer_rs2;  // the command's time-out until the first byte
+
+  // Sends gSerialCommand and lets events run until gSerialStatus is no longer 0; gSerialBusy
+  // is True meanwhile. A port that is not open ends the command at once with status 3.
+  void SendSerialCommand(std::int32_t timeout, std::int16_t threshold);
+
+  // The port's communication event (also raised by MSComm itself).
+  void MSComm_OnComm();
+  void Timer_rs1_Timer();
+  void Timer_rs2_Timer();
+
+  // The parser of a device (1 ZEL-250, 2 J-810); returns the previous one. The defaults are
+  // the spectrometer drivers' ParseZel250Reply and ParseJ810Reply.
+  using Parser = std::function<void()>;
+  Parser setParser(std::int16_t device, Parser parser);
+
+ private:
+  void parseReply();
+
+  std::array<Parser, 3> parsers_;
+  bool exchange_ = false;   // SendSerialCommand waits
+  bool receiving_ = false;  // the first byte of its reply has come
+  QElapsedTimer firstByte_;
+};
+
+// The port of the main window, null while there is none.
+SpectrometerPort* CurrentSpectrometerPort();
+// Makes a port the current one (null: none) and returns the previous one.
+SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port);
+
+// SendSerialCommand on the current port; without one the command ends with status 3.
+void SendSerialCommand(std::int32_t timeout, std::int16_t threshold);
+
+}  // namespace spectro

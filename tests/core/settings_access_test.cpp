@@ -1,0 +1,133 @@
+#include "core/settings_access.h"
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.h"
+#include "test_paths.h"
+
+namespace {
+
+using namespace core;
+
+class SettingsAccessTest : public ::testing::Test {
+ protected:
+  fxtest::TempDir dir;
+  std::string path = dir.file("s.ini");
+  void TearDown() override { ResetAppState(); }
+};
+
+TEST_F(SettingsAccessTest, EmptyAgainstMissingKeys) {
+  fxtest::WriteBytes(path, "[S]\r\nempty=\r\n");
+  EXPECT_EQ(ReadIniValue("S", "empty", 10, kIniInt16, path).toInt16(), 0);
+  EXPECT_EQ(ReadIniValue("S", "missing", 10, kIniInt16, path).toInt16(), 10);
+  EXPECT_EQ(ReadIniValue("S", "empty", "def", kIniText, path).toText(), "");
+  EXPECT_EQ(ReadIniValue("S", "missing", "", kIniText, path).toText(), "");
+  EXPECT_TRUE(ReadIniValue("S", "missing", "", kIniDouble, path).isEmpty());
+}
+
+struct NumberCase {
+  const char* stored;
+  std::int16_t type;
+  double expected;
+};
+
+class StoredNumbers : public SettingsAccessTest,
+                      public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(StoredNumbers, ReadAsTyped) {
+  const NumberCase& c = GetParam();
+  fxtest::WriteBytes(path, std::string("[S]\r\nk=") + c.stored + "\r\n");
+  EXPECT_DOUBLE_EQ(ReadIniValue("S", "k", 0, c.type, path).toDouble(), c.expected) << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredNumbers,
+    ::testing::Values(NumberCase{"2,5", kIniDouble, 2.5}, NumberCase{"2.5", kIniDouble, 2.5},
+                      NumberCase{"2,5,7", kIniDouble, 2.5}, NumberCase{"2.5", kIniInt16, 2},
+                      NumberCase{"3.5", kIniInt16, 4}, NumberCase{"-2.5", kIniInt32, -2},
+                      NumberCase{"1 000", kIniInt32, 1000}, NumberCase{"1,5E3", kIniDouble, 1500},
+                      NumberCase{"abc", kIniDouble, 0}, NumberCase{"0,1", kIniSingle, 0.1f},
+                      NumberCase{"1.23456", kIniCurrency, 1.2346},
+                      // Too large for a 16-bit integer: the default (0 here) applies.
+                      NumberCase{"40000", kIniInt16, 0}, NumberCase{"40000", kIniInt32, 40000}));
+
+TEST_F(SettingsAccessTest, OversizedInt16GivesTheDefault) {
+  fxtest::WriteBytes(path, "[S]\r\nk=32768\r\nj=32767\r\n");
+  EXPECT_EQ(ReadIniInt16("S", "k", 7, path), 7);
+  EXPECT_EQ(ReadIniInt16("S", "j", 7, path), 32767);
+}
+
+TEST_F(SettingsAccessTest, DefaultWithDecimalCommaReadsUnderEveryLocale) {
+  for (const char* mark : {".", ","}) {
+    gDecimalSeparator = mark;
+    EXPECT_FLOAT_EQ(ReadIniValue("S", "k", "0,5", kIniSingle, path).toSingle(), 0.5f);
+    EXPECT_FLOAT_EQ(ReadIniSingle("S", "k", 0.5f, path), 0.5f);
+  }
+}
+
+TEST_F(SettingsAccessTest, TextIsCutAt254) {
+  fxtest::WriteBytes(path, "[S]\r\nk=" + std::string(300, 'a') + "\r\n");
+  EXPECT_EQ(ReadIniText("S", "k", "", path).size(), 254u);
+}
+
+TEST_F(SettingsAccessTest, WritesNumbersInTheLocaleForm) {
+  gDecimalSeparator = ",";
+  WriteIniValue("S", "d", 2.5, path);
+  WriteIniValue("S", "f", 0.1f, path);
+  WriteIniValue("S", "flag", kTrue, path);
+  WriteIniValue("S", "b", true, path);
+  WriteIniValue("S", "small", 0.00001, path);
+  EXPECT_EQ(fxtest::ReadBytes(path),
+            "[S]\r\nd=2,5\r\nf=0,1\r\nflag=-1\r\nb=True\r\nsmall=1E-05\r\n");
+  gDecimalSeparator = ".";
+  EXPECT_DOUBLE_EQ(ReadIniDouble("S", "d", 0, path), 2.5);
+  EXPECT_DOUBLE_EQ(ReadIniDouble("S", "small", 0, path), 0.00001);
+}
+
+TEST_F(SettingsAccessTest, IntegerLists) {
+  fxtest::WriteBytes(path, "[S]\r\nthree=1, 2, 3\r\nnoblank=1,2,3\r\n");
+  std::vector<std::int16_t> a(3, 0);  // upper bound 2
+  std::int16_t count = -1;
+  ReadIntegerList("S", "three", "", a, count, path);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(a[1], 1);
+  EXPECT_EQ(a[2], 2);
+
+  std::vector<std::int16_t> b(6, 0);
+  ReadIntegerList("S", "noblank", "", b, count, path);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(b[1], 1);
+
+  WriteIntegerList("S", "none", b, 0, path);
+  EXPECT_TRUE(ReadIniValue("S", "none", "x", kIniText, path).toText().empty());
+  ReadIntegerList("S", "missing", "4, 5", b, count, path);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(b[2], 5);
+}
+
+TEST_F(SettingsAccessTest, SingleListRoundTripsUnderADecimalCommaLocale) {
+  gDecimalSeparator = ",";
+  std::vector<float> v = {0, 1.5f, -0.25f, 3};
+  WriteSingleList("S", "list", v, path);
+  EXPECT_NE(fxtest::ReadBytes(path).find("list=1,5, -0,25, 3"), std::string::npos);
+  gDecimalSeparator = ".";
+  std::vector<float> back(5, 9.f);
+  ReadRealList("S", "list", "", back, path);
+  EXPECT_FLOAT_EQ(back[1], 1.5f);
+  EXPECT_FLOAT_EQ(back[2], -0.25f);
+  EXPECT_FLOAT_EQ(back[3], 3.f);
+  EXPECT_FLOAT_EQ(back[4], 9.f);  // beyond the items: unchanged
+}
+
+TEST(ParseIniNumber, Table) {
+  EXPECT_DOUBLE_EQ(ParseIniNumber(" - 1 2,5e1x"), -125);
+  EXPECT_DOUBLE_EQ(ParseIniNumber(""), 0);
+  EXPECT_DOUBLE_EQ(ParseIniNumber("."), 0);
+  EXPECT_DOUBLE_EQ(ParseIniNumber(".5"), 0.5);
+  EXPECT_DOUBLE_EQ(ParseIniNumber("7e"), 7);
+  EXPECT_DOUBLE_EQ(ParseNumberPrefix("1,5"), 1);
+  EXPECT_EQ(TrimAtNul(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(TrimAtNul(""), "");
+}
+
+}  // namespace

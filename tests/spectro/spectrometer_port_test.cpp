@@ -1,0 +1,145 @@
+// Framing of spectrometer replies on MSComm against a pseudo-terminal peer: a reply is complete
+// after 150 ms without a byte or at once when more than 250 bytes wait, a silent instrument ends
+// in the time-out status, and a reply that never stops cannot hold the command.
+
+#include "spectro/spectrometer_port.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core_app.h"
+#include "pty_peer.h"
+
+namespace {
+
+using namespace core;
+using namespace spectro;
+
+class SpectrometerPortTest : public ::testing::Test {
+ protected:
+  struct Parse {
+    std::size_t bytes;
+    qint64 at;
+  };
+
+  void SetUp() override {
+    ResetAppState();
+    ASSERT_TRUE(peer.ok());
+    link.MSComm.setDevice(peer.device());
+    ASSERT_TRUE(link.MSComm.setSettings("4800,n,8,1"));
+    ASSERT_TRUE(link.MSComm.open()) << link.MSComm.errorText();
+    // A parser that takes the whole buffer and accepts it, as the instrument parsers do.
+    link.setParser(kSerialZel250, [this] {
+      const std::string reply = link.MSComm.Input();
+      parses.push_back({reply.size(), clock.elapsed()});
+      gSerialReply = reply;
+      gSerialStatus = kSerialAccepted;
+    });
+    gSerialDevice = kSerialZel250;
+    gSerialCommand = "WL?\r";
+    previous = SetCurrentSpectrometerPort(&link);
+    clock.start();
+  }
+  void TearDown() override {
+    SetCurrentSpectrometerPort(previous);
+    ResetAppState();
+  }
+
+  // The peer sends `chunks` pieces of `size` bytes, one every `everyMs`, starting after
+  // `afterMs`.
+  void stream(int afterMs, int chunks, int size, int everyMs) {
+    streamer.setInterval(everyMs);
+    QObject::connect(&streamer, &QTimer::timeout, [this, chunks, size] {
+      peer.send(std::string(static_cast<std::size_t>(size), 'x'));
+      lastByte = clock.elapsed();
+      sent += size;
+      if (chunks > 0 && ++chunksSent >= chunks) streamer.stop();
+    });
+    QTimer::singleShot(afterMs, &streamer, [this] { streamer.start(); });
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::PtyPeer peer;
+  SpectrometerPort link;
+  QElapsedTimer clock;
+  std::vector<Parse> parses;
+  QTimer streamer;
+  int chunksSent = 0;
+  int sent = 0;
+  qint64 lastByte = -1;
+  SpectrometerPort* previous = nullptr;
+};
+
+TEST_F(SpectrometerPortTest, AReplyInOneBurstIsParsedOnce150msAfterItsLastByte) {
+  QTimer::singleShot(50, [this] {
+    peer.send(std::string(100, 'r'));
+    lastByte = clock.elapsed();
+  });
+  SendSerialCommand(2000, 1);
+
+  EXPECT_EQ(peer.received(), "WL?\r");
+  EXPECT_EQ(gSerialStatus, kSerialAccepted);
+  EXPECT_EQ(gSerialBusy, kFalse);
+  EXPECT_EQ(gSerialReply, std::string(100, 'r'));
+  ASSERT_EQ(parses.size(), 1u);
+  EXPECT_EQ(parses[0].bytes, 100u);
+  EXPECT_GE(parses[0].at - lastByte, 140);
+
+  fxtest::RunEventsFor(250);  // nothing more comes, nothing more is parsed
+  EXPECT_EQ(parses.size(), 1u);
+}
+
+TEST_F(SpectrometerPortTest, ALongReplyIsParsedWheneverMoreThan250BytesWaitAndOnceAtItsEnd) {
+  stream(20, 20, 30, 20);  // 600 bytes, steadily
+  SendSerialCommand(2000, 1);
+  // The command ends with the first piece; the rest is framed as it comes.
+  EXPECT_EQ(gSerialStatus, kSerialAccepted);
+  ASSERT_FALSE(parses.empty());
+  EXPECT_GT(parses[0].bytes, 250u);
+  ASSERT_TRUE(fxtest::RunEventsUntil([this] { return !streamer.isActive(); }, 5000));
+  fxtest::RunEventsFor(400);
+
+  std::size_t total = 0;
+  for (const Parse& p : parses) total += p.bytes;
+  EXPECT_EQ(total, 600u);
+  ASSERT_GE(parses.size(), 3u);
+  for (std::size_t i = 0; i + 1 < parses.size(); ++i) EXPECT_GT(parses[i].bytes, 250u) << i;
+  EXPECT_LE(parses.back().bytes, 250u);
+  EXPECT_GE(parses.back().at - lastByte, 140);
+}
+
+TEST_F(SpectrometerPortTest, ASilentInstrumentEndsTheCommandWithTheTimeOutStatus) {
+  SendSerialCommand(300, 1);
+  EXPECT_EQ(gSerialStatus, kSerialTimeOut);
+  EXPECT_EQ(gSerialBusy, kFalse);
+  EXPECT_GE(clock.elapsed(), 290);
+  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_TRUE(parses.empty());
+}
+
+TEST_F(SpectrometerPortTest, AReplyThatNeverPausesIsCutOffAtTheCommandsTimeOut) {
+  // One byte every 100 ms: never 150 ms of silence, and 250 bytes would take 25 s.
+  stream(0, 0, 1, 100);
+  SendSerialCommand(500, 1);
+  const qint64 returned = clock.elapsed();
+  streamer.stop();
+  EXPECT_EQ(gSerialStatus, kSerialTimeOut);
+  EXPECT_EQ(gSerialBusy, kFalse);
+  EXPECT_GE(returned, 500);
+  EXPECT_LT(returned, 1500);
+  EXPECT_TRUE(parses.empty());
+}
+
+TEST_F(SpectrometerPortTest, ACommandOnAClosedPortEndsAtOnce) {
+  link.MSComm.close();
+  SendSerialCommand(5000, 1);
+  EXPECT_EQ(gSerialStatus, kSerialTimeOut);
+  EXPECT_EQ(gSerialBusy, kFalse);
+  EXPECT_LT(clock.elapsed(), 1000);
+}
+
+}  // namespace
