@@ -676,7 +676,8 @@ bool GraphDAD::ConfirmUnsavedSpectra(int action) {
 // ----- Keys ------------------------------------------------------------------------------------
 
 bool GraphDAD::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  // Keys on the hidden focus box reach graphKeyDown through the base window.
+  if (event->type() == QEvent::KeyPress && watched != FalseText) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int shift = shiftState(key->modifiers());
     // The window sees the key first.

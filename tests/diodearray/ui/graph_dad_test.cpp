@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -306,6 +307,35 @@ TEST_F(GraphDADTest, DarkAndReferenceShowHideAndClear) {
   EXPECT_EQ(driver.shutterOpen, 1);  // back open in "Always open" mode
 }
 
+TEST_F(GraphDADTest, NewIntegrationTimeClearsDarkAndReferenceAfterTheMessage) {
+  struct Case {
+    float newTime;
+    bool dark, reference;
+    std::size_t messages;
+  } cases[] = {{10.0f, true, true, 0}, {20.0f, true, false, 1}, {20.0f, false, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newTime);
+    GraphDAD& w = open();
+    boxes.clear();
+    w.Data().DarkSpectrum.Present = c.dark ? -1 : 0;
+    w.Data().ReferenceSpectrum.Present = c.reference ? -1 : 0;
+    // The set-up dialog changes the integration time and closes.
+    QTimer::singleShot(0, [&c] {
+      gDad.SpecPara.IntegrationMs = c.newTime;
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    w.bSetup();
+    EXPECT_EQ(boxes.shown().size(), c.messages);
+    if (c.messages) EXPECT_EQ(boxes.shown()[0].text, diodearray::kClearDarkReferenceMessage);
+    const bool cleared = c.newTime != 10.0f;
+    EXPECT_EQ(w.Data().DarkSpectrum.Present, c.dark && !cleared ? -1 : 0);
+    EXPECT_EQ(w.Data().ReferenceSpectrum.Present, c.reference && !cleared ? -1 : 0);
+    gDad.SpecPara.IntegrationMs = 10.0f;
+    w.Data().DataSaved = -1;
+    window.reset();
+  }
+}
+
 TEST_F(GraphDADTest, MonitoringShowsCountsEverySecondUntilStopped) {
   gDad.Mode = 2;
   GraphDAD& w = open();
@@ -470,6 +500,14 @@ TEST_F(GraphDADTest, CtrlKeysActOnlyOnEnabledControlsAndTypeNothing) {
   QApplication::sendEvent(w.Text2dfrom, &ctrlN);
   w.Timersp_Timer();
   EXPECT_EQ(w.Run.RunActive, 0);
+
+  // On the hidden focus box a Ctrl command acts once: Show then Hide would undo itself.
+  w.Data().AverageCount = 1;
+  w.Data().Average = w.Data().Spectra;
+  w.ShowHideAverage->setEnabled(true);
+  QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+  QApplication::sendEvent(w.FalseText, &ctrlS);
+  EXPECT_EQ(w.Data().AverageShown, -1);
 
   // R without a modifier outside shot mode does nothing of its own.
   ucn::gShotModeOn = 0;
