@@ -12,6 +12,8 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "chart/chart_state.h"
+#include "chart/ui/graph5.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
@@ -40,6 +42,8 @@ void InstallAcquisitionServices() {
   acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
     StartToolTimer(kToolJ810Measure, delayMs);
   };
+  acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  chart::gWriteChartSettings = WriteChartSettings;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
   };
@@ -79,6 +83,7 @@ void InstallWindowHandlers() {
   InstallAcquisitionServices();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
+  chart::RegisterChartWindow();
   data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }
 
