@@ -28,6 +28,7 @@
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
+#include "data/trace_file.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_saving.h"
@@ -464,6 +465,17 @@ TEST_F(GraphDADTest, AverageOfRunsShownClearedAndRefusedForAnotherShape) {
   click(w, "CommandD");
   EXPECT_NE(w.state().Plots.Slot[5].Header.Comment.find("Average from 2 Spectra"),
             std::string::npos);
+
+  // Saves of the 2-D view take the average's slice while the average is shown.
+  data::gSaveOptions.NameToSave = dir.file("avgslice.fxw");
+  data::gSaveOptions.SaveAsAscii = 0;
+  data::gSaveOptions.SaveGraphArea = 0;
+  w.SaveExternal();
+  const data::TraceReadResult back = data::ReadTraceFile(dir.file("avgslice.fxw"));
+  ASSERT_TRUE(back.ok()) << back.message;
+  ASSERT_EQ(back.trace.Count, w.state().Plots.Slot[5].PointCount);
+  EXPECT_NEAR(back.trace.Y[1], w.state().Plots.Slot[5].Y[1], 1e-3);
+  EXPECT_NE(back.trace.Y[1], w.state().Plots.Slot[1].Y[1]);
 
   // A run of another shape is refused by Add.
   w.Checkautoavg->setChecked(false);
