@@ -223,6 +223,43 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   EXPECT_EQ(host.processed, 1);  // a stop reads nothing
 }
 
+TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
+  struct Case {
+    const char* name;
+    std::int32_t trigger;
+    std::int16_t delay;
+    int ticksBefore;  // ticks with one spectrum taken before Stop now
+  } cases[] = {
+      {"armed", 1, 0, 0},
+      {"running", 0, 0, 1},
+      {"delayed, taking", 0, 30, 0},
+      {"delayed, waiting", 0, 30, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    driver.calls.clear();
+    gDad.ShutterMode = 1;
+    gDad.TriggerPara.TriggerMode = c.trigger;
+    gDad.Delaytime = c.delay;
+    if (c.delay) gDad.NbBasetime = 1;
+    ASSERT_TRUE(run.run());
+    driver.recInfo.Recorded = 1;
+    driver.spectraTaken = c.delay ? 1 : 0;
+    for (int i = 0; i < c.ticksBefore; ++i) run.tick();
+    const int readsBefore = driver.specReads;
+    driver.spectraTaken = 0;
+    run.stopNow();
+    run.tick();
+    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(driver.specReads, readsBefore);
+    EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+}
+
 TEST_F(SpectraRunTest, LinkFailureWhileReadingKeepsTheSpectraRead) {
   ASSERT_TRUE(run.run());
   driver.spectraTaken = 7;
