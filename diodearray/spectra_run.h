@@ -4,9 +4,9 @@
 // fast-scan recorder: polling, reading, converting, re-arming; the dark and reference recordings
 // and the monitoring ticks. The window implements RunHost for everything it shows.
 //
-// Unlike the instrument's historical front end, every wait has a deadline, each tick looks at
-// the status word (a lost link ends the run with the driver's text), and no more spectra are
-// read than the recording was started for.
+// Every wait on the instrument has a deadline, each tick looks at the status word (a lost link
+// ends the run with the driver's text), and no more spectra are read than the recording was
+// started for.
 
 #include <array>
 #include <cstdint>

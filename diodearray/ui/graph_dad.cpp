@@ -20,6 +20,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
+#include "acq/kinetics_views.h"
 #include "acq/ui/acquisition_lock.h"
 #include "acq/ui/special_setup.h"
 #include "core/app_state.h"
@@ -907,13 +908,11 @@ data::PlotSet GraphDAD::viewSlotSet() const {
   data::PlotSet view = state_.Plots;
   if (!averageShown()) return view;
   // Slot 5 holds the average's slice on its own axes; only the slot numbers are mapped.
+  const acq::AverageSlotMap m = acq::MapToAverageSlots(view);
   for (int i = 1; i <= std::min<int>(view.PlotCount, 4); ++i)
-    view.SlotOrder[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(view.SlotOrder[static_cast<std::size_t>(i)] + 4);
-  view.ActiveSlot = static_cast<std::int16_t>(
-      view.ActiveSlot >= 1 && view.ActiveSlot <= 4 ? view.ActiveSlot + 4 : 5);
-  if (view.SecondSlot >= 1 && view.SecondSlot <= 4)
-    view.SecondSlot = static_cast<std::int16_t>(view.SecondSlot + 4);
+    view.SlotOrder[static_cast<std::size_t>(i)] = m.Order[static_cast<std::size_t>(i)];
+  view.ActiveSlot = m.Active;
+  view.SecondSlot = m.Second;
   return view;
 }
 

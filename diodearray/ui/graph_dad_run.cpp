@@ -28,6 +28,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
 
@@ -95,7 +96,7 @@ void GraphDAD::triggerSeen() {
 }
 
 void GraphDAD::acquisitionEnded() {
-  QApplication::beep();
+  platform::Beep();
   brun->setEnabled(true);
   bstopnow->setEnabled(false);
   for (QWidget* w : {static_cast<QWidget*>(Frameref), static_cast<QWidget*>(Framedark),
