@@ -276,7 +276,8 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   }
   const bool complete = readRecording();
   data.SpectraCount = gDad.TotalSpectra;
-  processSpectra();
+  // A failed reading keeps what it read as the data set; with nothing read there is none.
+  if (complete || spectraRead_ > 0) processSpectra();
   if (!complete) {
     failRun(lastError_);
     return;
@@ -322,6 +323,7 @@ bool SpectraRun::readSpectrum(std::int32_t index) {
 
 bool SpectraRun::readRecording() {
   DiodeArrayState& s = gDad;
+  spectraRead_ = 0;
   const std::int32_t p = pixelsRead();
   const std::int32_t total = std::max(s.TotalSpectra, 0);
   s.RecSpecRequest = {0, s.SpecPara.FirstPixel, p};
@@ -347,6 +349,7 @@ bool SpectraRun::readRecording() {
                    " spectra were read and are kept.";
       return false;
     }
+    spectraRead_ = index + 1;
     if (index % 10 == 0) host_.processEvents();
     d.Times[static_cast<std::size_t>(index)] = times[static_cast<std::size_t>(index)];
     const std::size_t t = static_cast<std::size_t>(index);

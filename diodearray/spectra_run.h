@@ -187,6 +187,7 @@ class SpectraRun {
   std::int64_t runStartMs_ = 0;
   std::int64_t spectrumStartMs_ = 0;
   std::vector<float> values_;  // one recorded spectrum, sized from the request
+  std::int32_t spectraRead_ = 0;
   std::string lastError_;
 };
 

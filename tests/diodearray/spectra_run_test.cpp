@@ -276,6 +276,21 @@ TEST_F(SpectraRunTest, LinkFailureWhileReadingKeepsTheSpectraRead) {
   EXPECT_EQ(host.processed, 1);
   EXPECT_DOUBLE_EQ(run.data.Spectra.value(0, 2), 1000 + 200 + 2 - 2);
   EXPECT_DOUBLE_EQ(run.data.Spectra.value(0, 3), 0.0);
+
+  // A failure before the first spectrum leaves no data set to process.
+  SetUp();
+  fxtest::MsgBoxAnswerer local;
+  host.processed = 0;
+  ASSERT_TRUE(run.run());
+  driver.spectraTaken = 7;
+  driver.failCall = "GetRecInfo";
+  driver.failAfter = 0;
+  run.tick();
+  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_EQ(host.processed, 0);
+  EXPECT_EQ(run.data.SpectraPresent, 0);
+  ASSERT_EQ(local.shown().size(), 1u);
+  EXPECT_NE(local.shown()[0].text.find("No spectrum could be read."), std::string::npos);
 }
 
 TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {

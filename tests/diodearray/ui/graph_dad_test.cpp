@@ -25,6 +25,7 @@
 
 #include "acq/acq_state.h"
 #include "core/app_state.h"
+#include "core/wait_cursor.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -215,6 +216,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_EQ(g.axisMinimum(2), 420);
   EXPECT_EQ(g.axisMaximum(2), 451);
   EXPECT_EQ(w.Filesname->text(), QStringLiteral("Spectrum"));
+  EXPECT_FALSE(core::WaitCursorShown());
 
   data::Data3D copy;
   ASSERT_TRUE(w.Get_3D_Data(copy));
