@@ -20,6 +20,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMdiArea;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -215,6 +216,8 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void showActiveName(const std::string& name);
   void refreshAverageLabel();
   void applyView3D();
+
+  QPointer<QMdiArea> deactivationArea_;
 };
 
 }  // namespace diodearray
