@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -173,6 +174,27 @@ TEST_F(GraphDADTest, LoadShowsTheEmpty3DViewAndAppliesTheFormBits) {
     window.reset();
     EXPECT_EQ(gDad.Form, c.form ^ 16);
   }
+}
+
+TEST_F(GraphDADTest, DeviceMenuOpensOneWindowOfKindSix) {
+  graph::ResetWindowRegistry();
+  diodearray::RegisterDiodeArrayWindow();
+  graph::GraphWindow* opened = graph::OpenModeWindow(graph::kDiodeArrayWindow);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(dynamic_cast<GraphDAD*>(opened), nullptr);
+  EXPECT_EQ(opened->windowMode(), graph::kDiodeArrayWindow);
+  boxes.answer(MsgResult::Ok);
+  EXPECT_EQ(graph::OpenModeWindow(graph::kDiodeArrayWindow), nullptr);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "Device already open");
+  QPointer<QWidget> widget = opened->widget();
+  EXPECT_TRUE(widget->close());
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(widget.isNull());
+  EXPECT_TRUE(graph::NoWindowOfModeOpen(graph::kDiodeArrayWindow));
+  graph::RegisterWindowFactory(graph::kDiodeArrayWindow, nullptr);
+  graph::ResetWindowRegistry();
 }
 
 TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
