@@ -41,6 +41,7 @@ std::string processCommandLine() {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
   args.removeAll(QString::fromLatin1(kSimBenchOption));
+  args.removeAll(QString::fromLatin1(kSimBenchQtr200Option));
   return platform::ToCp1252(args.join(' '));
 }
 

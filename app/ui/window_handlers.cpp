@@ -1,5 +1,6 @@
 #include "app/ui/window_handlers.h"
 
+#include <QStatusBar>
 #include <cstdint>
 
 #include "acq/acq_services.h"
@@ -12,8 +13,12 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
@@ -27,6 +32,7 @@
 #include "graph/window_services.h"
 #include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "platform/text_codec.h"
 #include "programs/program_files.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -80,6 +86,18 @@ void InstallWindowHandlers() {
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the conductimetry runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
   InstallAcquisitionServices();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
