@@ -23,6 +23,9 @@
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
 #include "graph/recent_files_menu.h"
@@ -69,6 +72,9 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
+  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
