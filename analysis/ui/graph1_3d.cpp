@@ -115,11 +115,11 @@ void Graph1::build3DControls() {
   }
   if (v.Commanddefault)
     connect(v.Commanddefault, &QPushButton::clicked, this, &Graph1::Commanddefault_Click);
-  connect(v.CWGraph3D1, &graph::Graph3D::plotAreaMouseDown, this,
+  connect(v.CWGraph3D1, &graph::Graph3D::mouseDown, this,
           [this](int button, double t, double w, double z) {
             CWGraph3D1_PlotAreaMouseDown(button, t, w, z);
           });
-  connect(v.CWGraph3D1, &graph::Graph3D::pointerMoved, this, &Graph1::CWGraph3D1_MouseMove);
+  connect(v.CWGraph3D1, &graph::Graph3D::mouseMove, this, &Graph1::CWGraph3D1_MouseMove);
   // Set-up of the 3-D graph: both angles 50 degrees, the default captions and ranges.
   graph::Graph3D& g = *v.CWGraph3D1;
   g.setViewAngles(50, 50);

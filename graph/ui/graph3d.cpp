@@ -3,13 +3,11 @@
 #include <qcustomplot.h>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QStackedLayout>
 #include <QtDataVisualization/Q3DCamera>
-#include <QtDataVisualization/Q3DInputHandler>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
 #include <QtDataVisualization/Q3DTheme>
@@ -37,35 +35,6 @@ struct AxisState {
   QString caption;
   bool autoTicks = true;
   double interval = 0;
-};
-
-// The surface's own rotation and zoom, plus the pointer's position on the data: a move asks the
-// scene which point lies under the pointer (answered through the series' selection), a press of
-// the left button reports that point.
-class PointerInputHandler : public Q3DInputHandler {
- public:
-  PointerInputHandler(Graph3D* graph, QObject* parent) : Q3DInputHandler(parent), graph_(graph) {}
-  void mousePressEvent(QMouseEvent* event, const QPoint& pos) override {
-    if (event->button() == Qt::LeftButton) {
-      pressed_ = true;
-      scene()->setSelectionQueryPosition(pos);
-    }
-    Q3DInputHandler::mousePressEvent(event, pos);
-  }
-  void mouseMoveEvent(QMouseEvent* event, const QPoint& pos) override {
-    if (event->buttons() == Qt::NoButton) scene()->setSelectionQueryPosition(pos);
-    Q3DInputHandler::mouseMoveEvent(event, pos);
-  }
-  // The point the last query found.
-  void pointFound(const QVector3D& p) {
-    emit graph_->pointerMoved(p.x(), p.z(), p.y());
-    if (pressed_) emit graph_->plotAreaMouseDown(1, p.x(), p.z(), p.y());
-    pressed_ = false;
-  }
-
- private:
-  Graph3D* graph_;
-  bool pressed_ = false;
 };
 
 // Indexes 0..n-1 thinned to at most `most`, the first and last always kept.
@@ -136,11 +105,11 @@ struct Graph3D::Private {
   Q3DSurface* surface = nullptr;
   QWidget* container = nullptr;
   QSurface3DSeries* series = nullptr;
-  PointerInputHandler* input = nullptr;
   View view = View::Surface;
   std::array<AxisState, 4> axes{};  // 1..3
   std::vector<double> times, wavelengths, values;
   double hAngle = -30, vAngle = 25;
+  bool filled = true;
 
   bool surfaceShown() const { return container && stack->currentWidget() == container; }
 
@@ -148,16 +117,6 @@ struct Graph3D::Private {
     plot = new QCustomPlot(q);
     plot->setObjectName(QStringLiteral("ColorMap3D"));
     plot->axisRect()->setupFullAxesBox(true);
-    // Pointer positions in data coordinates: time, wavelength and the value under the pointer.
-    QObject::connect(plot, &QCustomPlot::mouseMove, q, [this](QMouseEvent* e) {
-      double t = 0, w = 0, v = 0;
-      if (mapPoint(e->position(), t, w, v)) emit q->pointerMoved(t, w, v);
-    });
-    QObject::connect(plot, &QCustomPlot::mousePress, q, [this](QMouseEvent* e) {
-      double t = 0, w = 0, v = 0;
-      if (e->button() == Qt::LeftButton && mapPoint(e->position(), t, w, v))
-        emit q->plotAreaMouseDown(1, t, w, v);
-    });
     colorMap = new QCPColorMap(plot->xAxis, plot->yAxis);
     colorScale = new QCPColorScale(plot);
     plot->plotLayout()->addElement(0, 1, colorScale);
@@ -171,6 +130,23 @@ struct Graph3D::Private {
     plot->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
     colorScale->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
     stack->addWidget(plot);
+    QObject::connect(plot, &QCustomPlot::mousePress, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (mapPoint(e->pos(), t, w, v)) emit q->mouseDown(int(e->button()), t, w, v);
+    });
+    QObject::connect(plot, &QCustomPlot::mouseMove, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (mapPoint(e->pos(), t, w, v)) emit q->mouseMove(t, w, v);
+    });
+  }
+
+  // Data coordinates of a colour-map pixel; false outside the data.
+  bool mapPoint(const QPoint& pos, double& t, double& w, double& v) const {
+    if (values.empty()) return false;
+    t = plot->xAxis->pixelToCoord(pos.x());
+    w = plot->yAxis->pixelToCoord(pos.y());
+    v = colorMap->data()->data(t, w);
+    return std::isfinite(t) && std::isfinite(w);
   }
 
   void createSurface() {
@@ -185,15 +161,14 @@ struct Graph3D::Private {
     series->setBaseGradient(SurfaceGradient());
     series->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
     surface->addSeries(series);
-    surface->setSelectionMode(QAbstract3DGraph::SelectionItem);
-    input = new PointerInputHandler(q, surface);
-    surface->setActiveInputHandler(input);
+    series->setDrawMode(filled ? QSurface3DSeries::DrawSurface : QSurface3DSeries::DrawWireframe);
     QObject::connect(series, &QSurface3DSeries::selectedPointChanged, q, [this](const QPoint& p) {
-      const QSurfaceDataArray* rows = series->dataProxy()->array();
-      if (!rows || p.x() < 0 || p.x() >= rows->size()) return;
-      const QSurfaceDataRow* row = rows->at(p.x());
+      const QSurfaceDataArray* a = series->dataProxy()->array();
+      if (!a || p.x() < 0 || p.x() >= a->size()) return;
+      const QSurfaceDataRow* row = a->at(p.x());
       if (!row || p.y() < 0 || p.y() >= row->size()) return;
-      input->pointFound(row->at(p.y()).position());
+      const QVector3D at = row->at(p.y()).position();
+      emit q->mouseDown(int(Qt::LeftButton), at.x(), at.z(), at.y());
     });
     for (QValue3DAxis* axis : {surface->axisX(), surface->axisY(), surface->axisZ()}) {
       axis->setLabelFormat(QStringLiteral("%.4g"));
@@ -239,14 +214,6 @@ struct Graph3D::Private {
       }
     }
     series->dataProxy()->resetArray(data);
-  }
-
-  bool mapPoint(const QPointF& pos, double& t, double& w, double& v) const {
-    if (values.empty() || !plot->axisRect()->rect().contains(pos.toPoint())) return false;
-    t = plot->xAxis->pixelToCoord(pos.x());
-    w = plot->yAxis->pixelToCoord(pos.y());
-    v = values[NearestIndex(wavelengths, w) * times.size() + NearestIndex(times, t)];
-    return true;
   }
 
   void fillColorMap() {
@@ -373,6 +340,22 @@ bool Graph3D::surfaceAvailable() {
   }
   known = ok ? 1 : 0;
   return ok;
+}
+
+void Graph3D::setFilledStyle(bool filled) {
+  d_->filled = filled;
+  if (d_->series)
+    d_->series->setDrawMode(filled ? QSurface3DSeries::DrawSurface
+                                   : QSurface3DSeries::DrawWireframe);
+}
+
+bool Graph3D::filledStyle() const {
+  return d_->filled;
+}
+
+QPoint Graph3D::colorMapPosition(double time, double wavelength) const {
+  return QPoint(static_cast<int>(std::lround(d_->plot->xAxis->coordToPixel(time))),
+                static_cast<int>(std::lround(d_->plot->yAxis->coordToPixel(wavelength))));
 }
 
 void Graph3D::setView(View view) {

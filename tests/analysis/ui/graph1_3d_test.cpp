@@ -231,7 +231,7 @@ TEST_F(Graph13DTest, TraceWindowRefusesTheThreeDimensionalCommands) {
 TEST_F(Graph13DTest, PointerPickWritesTheSliceValue) {
   Graph1* w = open3D();
   ASSERT_NE(w, nullptr);
-  emit w->View3DControls.CWGraph3D1->plotAreaMouseDown(1, 0.42, 431.7, 3);
+  emit w->View3DControls.CWGraph3D1->mouseDown(1, 0.42, 431.7, 3);
   EXPECT_EQ(w->Text2dfrom->text(), "431.7");
   EXPECT_FLOAT_EQ(w->Fields.SliceWavelength, 431.7f);
 }
