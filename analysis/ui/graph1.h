@@ -409,6 +409,7 @@ class Graph1 : public graph::GraphWindowBase,
   void buildSpecialCommands();
   // After a 3-D load: surface drawn, kinetic slice at the first wavelength in slot 1.
   void prepare3DSet();
+  void setSliceControlsEnabled(bool on);
   void redraw3D();
   void changeXUnit(bool milli);
   void changeYUnit(bool milli);

@@ -131,6 +131,13 @@ void Graph1::build3DControls() {
   g.setAxisMaximum(graph::Graph3D::kValueAxis, 1);
 }
 
+void Graph1::setSliceControlsEnabled(bool on) {
+  // The slice controls of the frame; the view button beside them stays usable.
+  for (QWidget* w : std::initializer_list<QWidget*>{Optiontime, Optionwave, Label1, Text2dfrom,
+                                                    Labelat, d2left1, d2left2, d2right1, d2right2})
+    w->setEnabled(on);
+}
+
 void Graph1::prepare3DSet() {
   redraw3D();
   Optionwave->setChecked(true);
@@ -237,7 +244,7 @@ void Graph1::Show3DView() {
   state_.View3D = -1;
   CWGraph1->hide();
   View3DControls.CWGraph3D1->show();
-  Frame2D->setEnabled(false);
+  setSliceControlsEnabled(false);
   Framefile->hide();
   CommandD->setText(QStringLiteral("2D display"));
   ZoomOut();
@@ -262,7 +269,7 @@ void Graph1::Show2DView() {
   state_.View3D = 0;
   View3DControls.CWGraph3D1->hide();
   CWGraph1->show();
-  Frame2D->setEnabled(true);
+  setSliceControlsEnabled(true);
   CommandD->setText(QStringLiteral("3D display"));
   for (const char* name : kRibbons) graph::SetMainButtonEnabled(name, true);
   graph::SetMainPanelText("CoordX", QStringLiteral("X"));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "analysis/analysis_state.h"
 #include "analysis/data3d_slices.h"
@@ -131,6 +132,63 @@ TEST_F(Graph13DTest, SurfaceTurnsAndReturnsToTheDefaultView) {
   Graph1* traces = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
   ASSERT_NE(traces, nullptr);
   EXPECT_EQ(traces->View3DControls.CWGraph3D1->surfaceContainer(), nullptr);
+}
+
+// The view switch sets the main window's ribbons and read-outs both ways.
+TEST_F(Graph13DTest, ViewSwitchSetsTheMainWindowsRibbonsAndReadouts) {
+  QWidget main;
+  main.setObjectName("startMDI");
+  for (const char* name :
+       {"Zoom", "bMouseCursor", "ScaleAllX", "ScaleAllXY", "ScaleAllY", "bVertLines"}) {
+    auto* b = new QToolButton(&main);
+    b->setObjectName(name);
+    b->setCheckable(true);
+  }
+  for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"})
+    (new QLabel(&main))->setObjectName(name);
+  main.findChild<QToolButton*>("bMouseCursor")->setChecked(true);
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  auto button = [&](const char* name) { return main.findChild<QToolButton*>(name); };
+  auto text = [&](const char* name) { return main.findChild<QLabel*>(name)->text(); };
+  EXPECT_FALSE(button("Zoom")->isEnabled());
+  EXPECT_FALSE(button("bVertLines")->isEnabled());
+  EXPECT_FALSE(button("bMouseCursor")->isChecked());
+  EXPECT_EQ(text("ZoomCoordX"), "Z");
+  emit w->View3DControls.CWGraph3D1->mouseMove(0.5, 420, 1.25);
+  EXPECT_EQ(text("CoordX"), "X= 0.5");
+  EXPECT_EQ(text("CoordY"), "Y= 420");
+  EXPECT_EQ(text("ZoomCoordX"), "Z= 1.25");
+  w->CommandD->click();
+  EXPECT_TRUE(button("Zoom")->isEnabled());
+  EXPECT_TRUE(button("ScaleAllXY")->isEnabled());
+  EXPECT_EQ(text("ZoomCoordX"), "DX");
+  EXPECT_EQ(text("ZoomCoordY"), "DY");
+  EXPECT_TRUE(w->mMath->isEnabled());
+}
+
+// A damaged file: the message, and the window stays an empty window of traces.
+TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
+  fxtest::WriteBytes(dir.file("bad.fx3a"),
+                     "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n"
+                     "\"_DATA\"\r\n1\t0\t1\r\n1\t2\r\n");
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names.assign(2, "");
+  data::gLoadList.Names[1] = "bad.fx3a";
+  data::gLoadList.Count = 1;
+  data::gSaveOptions.Save3D = -1;
+  MsgBoxAnswerer boxes;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("bad.fx3a"), -1, nullptr,
+                             data::gLoadInNewWindow);
+  EXPECT_TRUE(boxes.sawText("Impossible to open 3D file."));
+  const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  for (auto& [slot, window] : open) {
+    auto* w = dynamic_cast<Graph1*>(window);
+    EXPECT_EQ(w->Fields.Is3D, 0);
+    EXPECT_EQ(w->state().View3D, 0);
+    EXPECT_FALSE(w->View3DControls.CWGraph3D1->isVisibleTo(w));
+    EXPECT_FALSE(w->View3DControls.CWGraph3D1->hasData());
+  }
 }
 
 TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
