@@ -29,6 +29,7 @@
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
@@ -259,6 +260,8 @@ void Graph1::Show3DView() {
   graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
   graph::SetMainPanelText("ZoomCoordX", QStringLiteral("Z"));
   graph::SetMainPanelText("ZoomCoordY", QString());
+  // The marker of the active trace in the 3-D graph's background, black text.
+  graph::SetLabelColors(Curfile1, 0, graph::gGraphColor);
   mTools->setEnabled(false);
   layoutWindow();
   Framefile->hide();
@@ -276,6 +279,9 @@ void Graph1::Show2DView() {
   graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
   graph::SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
   graph::SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
+  const int k = graph::IsSlotNumber(state_.Plots.ActiveSlot) ? state_.Plots.ActiveSlot : 1;
+  graph::SetLabelColors(Curfile1, graph::gPlotAreaColor,
+                        graph::gTraceColors[static_cast<std::size_t>(k)]);
   if (state_.Plots.XUnit == "s") EnableProcessingMenus(-1);
   mTools->setEnabled(true);
   layoutWindow();
