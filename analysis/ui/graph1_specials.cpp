@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QMenu>
+#include <QPushButton>
 
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
@@ -20,6 +22,7 @@
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
+#include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/measuring_cursor.h"
@@ -84,6 +87,9 @@ void Graph1::bSimul() {
                               caption(), 0, static_cast<std::int16_t>(k));
     if (cancel != 0) return;
   }
+  const bool was3D = Fields.Is3D != 0;
+  if (was3D && !ConfirmUnsaved3D(Fields, "replace it by a simulation")) return;
+  if (was3D) Show2DView();  // ribbons, read-outs and menus of the slice view
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   const std::string xUnit = set.XUnit, yUnit = set.YUnit;
   const std::int16_t xMilli = set.XMilli, yMilli = set.YMilli;
@@ -96,6 +102,19 @@ void Graph1::bSimul() {
   set.XMilli = xMilli;
   set.YMilli = yMilli;
   set.SlotOrder.fill(0);
+  if (was3D) {
+    // The window becomes a window of traces.
+    View3DControls.CWGraph3D1->clearData();
+    View3DControls.CWGraph3D1->hide();
+    CWGraph1->show();
+    Frame2D->hide();
+    CommandD->hide();
+    Frame2->show();
+    mFileAdd->setEnabled(true);
+    mSavePlus->setEnabled(true);
+    state_.View3D = 0;
+    layoutWindow();
+  }
 
   set.Slot[1] = SimulateTrace(fit::gSimulationParams, xUnit, yUnit, ClockSeed());
   // Converted to the window's display before it is drawn.

@@ -191,6 +191,30 @@ TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
   }
 }
 
+// A simulation into a 3-D window (unsaved set: its question first) makes it a trace window.
+TEST_F(Graph13DTest, SimulationReplacesTheDataSetAfterItsQuestion) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->Fields.Saved3D = 0;
+  fit::gSimulationParams.Model = 'e';
+  fit::gSimulationParams.Points = 20;
+  fit::gSimulationParams.XStep = 0.1f;
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->bSimul();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(w->Fields.Is3D, 1);
+  }
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  w->bSimul();
+  EXPECT_EQ(w->Fields.Is3D, 0);
+  EXPECT_EQ(w->state().View3D, 0);
+  EXPECT_FALSE(w->View3DControls.CWGraph3D1->isVisibleTo(w));
+  EXPECT_EQ(w->Plots().PlotCount, 1);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, "Simulation");
+  EXPECT_TRUE(w->mTools->isEnabled());
+}
+
 TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
   Graph1* w = open3D();
   ASSERT_NE(w, nullptr);
