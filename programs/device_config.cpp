@@ -99,7 +99,8 @@ DeviceCommitOutcome CommitDeviceChoice(const DeviceChoice& c, bool titratorWasOn
   ucn::ApplySyringeTypes();
   if (out.modelChanged) {
     for (int k = 1; k <= ucn::gSyringeCount; ++k)
-      ucn::gVolumeLimits[k] = static_cast<std::int32_t>(core::RoundHalfEven(ucn::gSyringeTravel[k]));
+      ucn::gVolumeLimits[k] =
+          static_cast<std::int32_t>(core::RoundHalfEven(ucn::gSyringeTravel[k]));
   }
   ucn::InitMotorDividers(m);
   if (m == 13 || m == 14) {

@@ -135,15 +135,16 @@ std::vector<std::string> RatioProgramPrintLines(double totalVolume, const std::s
   out.push_back("SYRINGES MIXING RATIO ");
   out.emplace_back();
   for (int k = 1; k <= n; ++k)
-    out.push_back("Syringe" + std::to_string(k) + " : ratio : " + core::VbSingleText(prg.ratios[k]));
+    out.push_back("Syringe" + std::to_string(k) +
+                  " : ratio : " + core::VbSingleText(prg.ratios[k]));
   out.emplace_back();
   out.emplace_back();
   out.push_back("Total volume : " + core::VbDoubleText(totalVolume) +
                 (core::gEastAsianLocale != 0 ? " ul" : " \xB5l"));
   out.push_back("Total flow : " + core::VbSingleText(prg.fluxMaxTotal) + " mL/s");
-  out.push_back(prg.startAtStop != 0
-                    ? std::string("Acquisition start at stop")
-                    : "Acquisition start :  " + std::to_string(prg.timeBeforeStop) + " ms before stop");
+  out.push_back(prg.startAtStop != 0 ? std::string("Acquisition start at stop")
+                                     : "Acquisition start :  " +
+                                           std::to_string(prg.timeBeforeStop) + " ms before stop");
   for (auto& l : CommentPrintLines(prg.comments)) out.push_back(std::move(l));
   return out;
 }

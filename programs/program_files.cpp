@@ -93,11 +93,21 @@ double numberAnyMark(std::string text) {
 }
 
 bool currentHeader(const std::string& line) {
-  static const char* const alternative[ucn::kMixerModelCount] = {
-      "HVX-2/S & HVX-20/S",  "HVX-3/S & HVX-300/S", "HVX-3/Q & HVX-300/Q", "HVX-4/S & HVX-400/S",
-      "HVX-4/Q & HVX-400/Q", "KRT-5",               "HVX-5/C",             "HVX-2/S & HVX-20/S",
-      nullptr,               "HVX-3/S & HVX-300/S", "HVX-3/Q & HVX-300/Q", "HVX-4/S & HVX-400/S",
-      "HVX-4/Q & HVX-400/Q", nullptr,               nullptr};
+  static const char* const alternative[ucn::kMixerModelCount] = {"HVX-2/S & HVX-20/S",
+                                                                 "HVX-3/S & HVX-300/S",
+                                                                 "HVX-3/Q & HVX-300/Q",
+                                                                 "HVX-4/S & HVX-400/S",
+                                                                 "HVX-4/Q & HVX-400/Q",
+                                                                 "KRT-5",
+                                                                 "HVX-5/C",
+                                                                 "HVX-2/S & HVX-20/S",
+                                                                 nullptr,
+                                                                 "HVX-3/S & HVX-300/S",
+                                                                 "HVX-3/Q & HVX-300/Q",
+                                                                 "HVX-4/S & HVX-400/S",
+                                                                 "HVX-4/Q & HVX-400/Q",
+                                                                 nullptr,
+                                                                 nullptr};
   const std::string name = modelName();
   if (!name.empty() && line.find(name) != std::string::npos) return true;
   const std::string packed = core::RemoveBlanks(name);
@@ -252,8 +262,8 @@ bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>
   if (LockModel()) {
     if (!in.value(v)) return false;
     const double a = LeadingNumber(v);
-    prg.ageingTimeMs = a > 0 ? static_cast<std::int32_t>(std::min(core::RoundHalfEven(a), 2e9))
-                             : 100;
+    prg.ageingTimeMs =
+        a > 0 ? static_cast<std::int32_t>(std::min(core::RoundHalfEven(a), 2e9)) : 100;
   }
   if (!in.value(v)) return false;
   if (v.empty()) {
@@ -335,9 +345,9 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
     return r;
   };
   if (!currentHeader(header)) {
-    static const char* const older[6] = {
-        "HVX-2 File. 2.0\xFFIdent.", "HVX-3 File. 2.0\xFFIdent.", "KRT-3 File. 2.0\xFFIdent.",
-        "HVX-4 File. 2.0\xFFIdent.", "KRT-4 File. 2.0\xFFIdent.", "KRT-5 File. 2.0\xFFIdent."};
+    static const char* const older[6] = {"HVX-2 File. 2.0\xFFIdent.", "HVX-3 File. 2.0\xFFIdent.",
+                                         "KRT-3 File. 2.0\xFFIdent.", "HVX-4 File. 2.0\xFFIdent.",
+                                         "KRT-4 File. 2.0\xFFIdent.", "KRT-5 File. 2.0\xFFIdent."};
     if (model() > 5) return refuse(notThisFile());
     if (ratioWindowOpen) return refuse("This file is not valid in this mode.");
     if (header != older[model()]) return refuse(notThisFile());
@@ -359,7 +369,8 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
     const int n = SyringeCountN();
     for (int p = 1; p <= ucn::kPhaseCount; ++p) {
       const int firstEmpty = p <= r.program.phaseCount ? n + 4 : 1;
-      for (int row = firstEmpty; row <= ucn::kProgramRows; ++row) r.program.phaseCells[row][p].clear();
+      for (int row = firstEmpty; row <= ucn::kProgramRows; ++row)
+        r.program.phaseCells[row][p].clear();
     }
   }
   r.ok = true;
@@ -390,16 +401,16 @@ std::string ProgramFileFilter(bool ratio) {
   return "HVX Files (*." + code + " *." + lower + ");;All Files (*)";
 }
 
-bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
-                      int phaseColumns) {
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns) {
   if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded()) {
     if (!gProgramHooks.saveTitratorFile || !gProgramHooks.saveTitratorFile(path)) return false;
     AddRecentProgramFile(path);
     return true;
   }
   const bool phase = gPrgstdOpen != 0 || gPrgk400Open != 0;
-  const std::string text = phase ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
-                                 : RatioProgramText(ucn::gMixingProgram);
+  const std::string text = phase
+                               ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
+                               : RatioProgramText(ucn::gMixingProgram);
   if (!platform::WriteFileReplacing(path, text)) return false;
   ucn::gMixingProgram.modified = 0;
   AddRecentProgramFile(path);

@@ -45,8 +45,7 @@ std::string ProgramFileFilter(bool ratio);
 // Writes the current program (phase dialect when a phase editor is open, else the ratio
 // dialect) through a temporary file and a rename; clears `modified` and puts the path at the
 // head of the recent files. False (nothing changed, the old file intact) when it fails.
-bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
-                      int phaseColumns);
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns);
 // Puts the path at the head of the recent-file list and refreshes the main window's menu.
 void AddRecentProgramFile(const std::string& path);
 

@@ -103,8 +103,7 @@ std::string PhaseRowCaption(int row) {
   const bool modelFive = model() == 5;
   if (row >= 2 && row <= n + 1) {
     // Windows-1252: µ is 0xB5.
-    return "Syr. " + std::to_string(row - 1) +
-           (core::gEastAsianLocale != 0 ? " (ul)" : " (\xB5l)");
+    return "Syr. " + std::to_string(row - 1) + (core::gEastAsianLocale != 0 ? " (ul)" : " (\xB5l)");
   }
   if (!QuenchFlowKind()) {
     if (row == n + 2) return "Synchro 1";

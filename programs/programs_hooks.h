@@ -18,7 +18,7 @@ struct ProgramHooks {
   std::function<void()> closeTitrator;
   // The main window's recent-file menu follows data::gLastFiles.
   std::function<void()> recentFilesChanged;
-  // A main-window label by objectName (Lhvxtype, lcuvtype, lDL1, lDL2, lEDL).
+  // A main-window label by objectName (Lhvxtype, lcuvtype, ldl1, ldl2, ledl).
   std::function<void(const char* label, const std::string& text)> mainLabel;
   // Enables the main window's option menus unless a mixing window is open.
   std::function<void()> mixingMenuLock;
@@ -27,6 +27,8 @@ struct ProgramHooks {
   // The status message shown while a program loads.
   std::function<void(const std::string& text)> showStatusMessage;
   std::function<void()> hideStatusMessage;
+  // The stopped-flow options dialog, modal.
+  std::function<void()> showOptionsDialog;
 };
 
 inline ProgramHooks gProgramHooks;

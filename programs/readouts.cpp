@@ -183,15 +183,21 @@ MixerCaptions MixerCaptionTexts(bool titratorMode) {
   };
   out.mixer = trim(trim(ucn::gMixerModels[m].name).substr(0, 10));
   if (ucn::gMixerModels[m].kind == "S" && m != 6 && !titratorMode) {
-    out.cuvette = ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)]
-                      .name;
+    out.cuvette =
+        ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)].name;
   }
   std::int16_t k1 = ucn::gDelayLine1, k2 = ucn::gDelayLine2, line1 = 1, line2 = 2;
   switch (m) {
-    case 1: case 2: case 9: case 10:
+    case 1:
+    case 2:
+    case 9:
+    case 10:
       out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
       break;
-    case 3: case 4: case 11: case 12:
+    case 3:
+    case 4:
+    case 11:
+    case 12:
       out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
       out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k2, line2), "0.0");
       break;
@@ -199,7 +205,8 @@ MixerCaptions MixerCaptionTexts(bool titratorMode) {
       out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k1, line1), "0.0");
       out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k2, line2), "0.0");
       break;
-    case 13: case 14:
+    case 13:
+    case 14:
       out.dl1 = core::FormatNumber(ucn::gPulseDelayVolume, "0.0");
       break;
     default:

@@ -8,8 +8,13 @@
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
+#include "data/data_state.h"
 #include "graph/graph_window.h"
+#include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
+#include "programs/programs_hooks.h"
+#include "programs/ui/program_editor.h"
+#include "titrator/titrator_state.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
 
@@ -86,7 +91,9 @@ void InstallUcnHooks(startMDI* window) {
     }
     if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
   };
+  ucn::gUcnHooks.openProgramEditor = programs::OpenProgramEditorGrid;
   ucn::gUcnHooks.mixingForms = [w](bool enabled) {
+    programs::EnableProgramEditors(enabled);
     if (!w) return;
     if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
     if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
@@ -103,6 +110,28 @@ void InstallUcnHooks(startMDI* window) {
 
 void RemoveUcnHooks() {
   ucn::gUcnHooks = {};
+  programs::gProgramHooks = {};
+}
+
+void InstallProgramHooks(startMDI* window) {
+  QPointer<startMDI> w(window);
+  auto& h = programs::gProgramHooks;
+  h.titratorMode = [] { return titrator::gTitratorMode != 0; };
+  h.recentFilesChanged = [w] {
+    if (w) graph::UpdateRecentFilesMenu(data::gLastFiles, w.data());
+  };
+  h.mainLabel = [w](const char* name, const std::string& text) {
+    if (QLabel* l = w ? w->findChild<QLabel*>(name) : nullptr)
+      l->setText(platform::FromCp1252(text));
+  };
+  h.mixingMenuLock = [] { UpdateMixingMenuLock(); };
+  h.focusMainPanel = [] { FocusMainPanel(); };
+  h.showStatusMessage = [](const std::string& text) {
+    if (ucn::gUcnHooks.showStatusMessage) ucn::gUcnHooks.showStatusMessage(text);
+  };
+  h.hideStatusMessage = [] {
+    if (ucn::gUcnHooks.hideStatusMessage) ucn::gUcnHooks.hideStatusMessage();
+  };
 }
 
 }  // namespace app

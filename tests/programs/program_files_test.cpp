@@ -43,9 +43,9 @@ class ProgramFilesTest : public fxtest::ProgramsTest {
 TEST_F(ProgramFilesTest, PhaseProgramReadsBackWithItsOwnPhaseCount) {
   fillPhaseProgram();
   const std::string text = programs::PhaseProgramText(prg(), prg().driveSequence, 5);
-  EXPECT_THAT(text, ::testing::StartsWith(
-                        "HVX-3 /S ASCII FILE\r\nCOMMENTS\r\nfirst\r\nsecond\r\nthird\r\n"
-                        "SYRINGES CONTENTS\r\nSyringe 1\tbuffer\r\n"));
+  EXPECT_THAT(
+      text, ::testing::StartsWith("HVX-3 /S ASCII FILE\r\nCOMMENTS\r\nfirst\r\nsecond\r\nthird\r\n"
+                                  "SYRINGES CONTENTS\r\nSyringe 1\tbuffer\r\n"));
   EXPECT_NE(text.find("PHASE 5\r\nDuration\t\r\n"), std::string::npos);
   const ucn::MixingProgram saved = prg();
   programs::ResetProgramModel();
@@ -58,7 +58,8 @@ TEST_F(ProgramFilesTest, PhaseProgramReadsBackWithItsOwnPhaseCount) {
   EXPECT_EQ(r.program.syringeContents, saved.syringeContents);
   EXPECT_EQ(r.program.driveSequence, "1(1:3);");
   for (int p = 1; p <= 3; ++p)
-    for (int row = 1; row <= 6; ++row) EXPECT_EQ(r.program.phaseCells[row][p], saved.phaseCells[row][p]);
+    for (int row = 1; row <= 6; ++row)
+      EXPECT_EQ(r.program.phaseCells[row][p], saved.phaseCells[row][p]);
   // Phases beyond the count are emptied; the phases in use come back byte for byte.
   EXPECT_EQ(r.program.phaseCells[5][4], "");
   prg() = r.program;
@@ -141,8 +142,9 @@ TEST_F(ProgramFilesTest, OddButValidFiles) {
   EXPECT_EQ(r.program.driveSequence, "1(1:20)");
   EXPECT_EQ(r.program.phaseCount, 0);
   // 25 phases: one message, 20 read.
-  std::string many = "HVX-3 /S ASCII FILE\nSYRINGES CONTENTS\nS\t\nS\t\nS\t\nDrive Sequence\t1(1:20)\n"
-                     "SEQUENCE PROGRAM\nNumber Of Phases\t25\n";
+  std::string many =
+      "HVX-3 /S ASCII FILE\nSYRINGES CONTENTS\nS\t\nS\t\nS\t\nDrive Sequence\t1(1:20)\n"
+      "SEQUENCE PROGRAM\nNumber Of Phases\t25\n";
   for (int p = 1; p <= 25; ++p)
     many += "PHASE " + std::to_string(p) + "\nDuration\t" + std::to_string(p) +
             "\nS\t1\nS\t2\nS\t3\nSynchro 1\tOff\nSynchro 2\tOff\n";
@@ -155,7 +157,8 @@ TEST_F(ProgramFilesTest, OddButValidFiles) {
   useModel(13);
   for (const char* ageing : {"Ageing time\t-5", "Ageing time\t", "Ageing time\t250"}) {
     r = programs::ParseProgramFile(std::string("KRT-20 ASCII FILE\r\nSYRINGES CONTENTS\r\nS\t\r\n"
-                                               "S\t\r\n") + ageing +
+                                               "S\t\r\n") +
+                                       ageing +
                                        "\r\nDrive Sequence\t1(1:20);\r\nSEQUENCE PROGRAM\r\n"
                                        "Number Of Phases\t0\r\n",
                                    true, false);
@@ -179,9 +182,9 @@ TEST_F(ProgramFilesTest, OlderDialect) {
   EXPECT_EQ(r.program.syringeContents[1], "sol, A");
   EXPECT_EQ(r.program.driveSequence, "1(1:2);");
   // A count above 20 is clamped and the stream is still read through.
-  EXPECT_FALSE(programs::ParseProgramFile("KRT-3 File. 2.0\xFFIdent.\r\n\r\n99999\r\n1\r\n", true,
-                                          false)
-                   .ok);
+  EXPECT_FALSE(
+      programs::ParseProgramFile("KRT-3 File. 2.0\xFFIdent.\r\n\r\n99999\r\n1\r\n", true, false)
+          .ok);
   // Another model's identification is refused.
   useModel(1);
   EXPECT_FALSE(programs::ParseProgramFile(file, true, false).ok);

@@ -14,7 +14,7 @@ class ProgramModelTest : public fxtest::ProgramsTest {};
 struct ResetCase {
   int model;
   std::int16_t hardStop;
-  int rows;                     // grid rows, header included
+  int rows;                         // grid rows, header included
   std::vector<std::string> column;  // rows 1..8 of a reset phase
   programs::ProgramForm editor;
 };
@@ -101,9 +101,11 @@ TEST_F(ProgramModelTest, EditKeys) {
     std::optional<std::string> start;
   };
   const Case cases[] = {
-      {'1', "120", true, "1"},   {'.', "", true, "."},     {8, "120", true, "12"},
-      {8, "", true, ""},         {'-', "", true, "-"},     {'-', "12", true, "12"},
-      {'-', "", false, std::nullopt}, {13, "7", true, "7"}, {'a', "7", true, std::nullopt},
+      {'1', "120", true, "1"},        {'.', "", true, "."},
+      {8, "120", true, "12"},         {8, "", true, ""},
+      {'-', "", true, "-"},           {'-', "12", true, "12"},
+      {'-', "", false, std::nullopt}, {13, "7", true, "7"},
+      {'a', "7", true, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

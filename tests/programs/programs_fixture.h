@@ -29,7 +29,8 @@ class ProgramsTest : public UcnTest {
   static void useModel(int model) {
     ucn::gMixerModel = static_cast<std::int16_t>(model);
     ucn::gSyringeCount = ucn::gMixerModels[model].syringeCount;
-    for (int k = 1; k <= 5; ++k) ucn::gSyringeAtPosition[k] = ucn::gDefaultSyringeAtPosition[model][k];
+    for (int k = 1; k <= 5; ++k)
+      ucn::gSyringeAtPosition[k] = ucn::gDefaultSyringeAtPosition[model][k];
     ucn::ApplySyringeTypes();
   }
   static ucn::PhaseCells& cells() { return ucn::gMixingProgram.phaseCells; }

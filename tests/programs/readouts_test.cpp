@@ -94,8 +94,8 @@ TEST_F(ReadoutsTest, CuvetteDeadTime) {
 }
 
 TEST_F(ReadoutsTest, AgeingTimesPerDelayLine) {
-  ucn::gDelayLine1 = 2;  // 35.8 + 23.7 µl on model 3
-  ucn::gDelayLine2 = 1;  // 19.4 + 28 µl
+  ucn::gDelayLine1 = 2;                  // 35.8 + 23.7 µl on model 3
+  ucn::gDelayLine2 = 1;                  // 19.4 + 28 µl
   phase(1, {"10", "119", "0", "47.4"});  // the volumes count rounded: 119, 0, 47
   phase(2, {"10", "100", "-100"});
   phase(3, {"0", "10"});
