@@ -16,6 +16,11 @@ struct ProgramHooks {
   std::function<bool(const std::string& path)> saveTitratorFile;
   std::function<void()> printTitrator;
   std::function<void()> closeTitrator;
+  // The configuration dialog's OK: titrator mode on or off (setSyringes: the model changed or
+  // the mode was just switched on), then its settings saved and the sequence button captioned.
+  std::function<void(bool on, bool setSyringes)> applyTitratorMode;
+  std::function<void()> saveTitratorSettings;
+  std::function<void()> showSequenceButtonCaption;
   // The main window's recent-file menu follows data::gLastFiles.
   std::function<void()> recentFilesChanged;
   // A main-window label by objectName (Lhvxtype, lcuvtype, ldl1, ldl2, ledl).

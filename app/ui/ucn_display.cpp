@@ -14,7 +14,9 @@
 #include "platform/text_codec.h"
 #include "programs/programs_hooks.h"
 #include "programs/ui/program_editor.h"
+#include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
 
@@ -117,6 +119,9 @@ void InstallProgramHooks(startMDI* window) {
   QPointer<startMDI> w(window);
   auto& h = programs::gProgramHooks;
   h.titratorMode = [] { return titrator::gTitratorMode != 0; };
+  h.applyTitratorMode = [](bool on, bool) { titrator::gTitratorMode = on ? -1 : 0; };
+  h.saveTitratorSettings = [] { titrator::SaveTitratorSettings(); };
+  h.showSequenceButtonCaption = [] { titrator::ShowSequenceButtonCaption(); };
   h.recentFilesChanged = [w] {
     if (w) graph::UpdateRecentFilesMenu(data::gLastFiles, w.data());
   };

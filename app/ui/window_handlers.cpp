@@ -1,5 +1,6 @@
 #include "app/ui/window_handlers.h"
 
+#include <QApplication>
 #include <cstdint>
 
 #include "acq/acq_services.h"
@@ -19,11 +20,12 @@
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
-#include "io/jasco_import.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -71,6 +73,9 @@ void InstallWindowHandlers() {
     QWidget* window = titrator::ShowPeltierWindow();
     core::SetToolWindow(core::ToolWindow::TempReg, window);
     core::SetWindowTopmost(true, window);
+  };
+  graph::gMainWindowServices.showStoppedFlowConfig = [] {
+    programs::ShowStoppedFlowConfig(QApplication::activeWindow());
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
