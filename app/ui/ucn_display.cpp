@@ -14,6 +14,7 @@
 #include "platform/text_codec.h"
 #include "programs/programs_hooks.h"
 #include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window_link.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/sequence_button.h"
@@ -94,6 +95,8 @@ void InstallUcnHooks(startMDI* window) {
     if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
   };
   ucn::gUcnHooks.openProgramEditor = programs::OpenProgramEditorGrid;
+  ucn::gUcnHooks.openRatioMixingForm = programs::OpenRatioWindow;
+  ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
   ucn::gUcnHooks.mixingForms = [w](bool enabled) {
     programs::EnableProgramEditors(enabled);
     if (!w) return;

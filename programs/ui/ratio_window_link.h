@@ -9,8 +9,12 @@ namespace programs {
 void ShowRatioWindowForFile(const std::string& title);
 // Shot mode locks its editing controls.
 void EnableRatioWindow(bool enabled);
+// Ratio mode exists for the stopped-flow models other than 6 and not in titrator mode.
+bool CheckAdvancedModeAllowed();
 // The main window's Mixing Sequence command in advanced mode.
 void OpenRatioWindow();
 void CloseRatioWindow();
+// The open ratio window's total volume per shot.
+bool OpenRatioWindowVolume(double& totalVolume);
 
 }  // namespace programs
