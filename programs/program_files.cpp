@@ -75,6 +75,12 @@ class LineReader {
     v = ValueAfterTab(line);
     return true;
   }
+  std::string peek() const {
+    LineReader copy = *this;
+    std::string line;
+    copy.next(line);
+    return line;
+  }
   std::string_view rest() const { return atEnd() ? std::string_view() : bytes_.substr(pos_); }
 
  private:
@@ -267,7 +273,10 @@ bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>
   }
   if (!in.value(v)) return false;
   if (v.empty()) {
+    // Files without a drive-sequence line have "SEQUENCE PROGRAM" here; a program saved with an
+    // empty drive sequence has both lines, and its phases are read all the same.
     prg.driveSequence = "1(1:20)";
+    if (in.peek() == "SEQUENCE PROGRAM") in.next(line);
   } else {
     prg.driveSequence = v;
     if (!in.next(line)) return false;

@@ -32,8 +32,6 @@ struct ProgramHooks {
   // The status message shown while a program loads.
   std::function<void(const std::string& text)> showStatusMessage;
   std::function<void()> hideStatusMessage;
-  // The stopped-flow options dialog, modal.
-  std::function<void()> showOptionsDialog;
 };
 
 inline ProgramHooks gProgramHooks;

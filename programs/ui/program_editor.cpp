@@ -33,6 +33,7 @@
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "programs/readouts.h"
+#include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
@@ -275,7 +276,7 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
           [this] { PrintProgram(gridRows(), gridCols(), 0); });
   connect(bComments, &QPushButton::clicked, this, [this] { ShowCommentsDialog(this); });
   connect(boption, &QPushButton::clicked, this, [this] {
-    if (gProgramHooks.showOptionsDialog) gProgramHooks.showOptionsDialog();
+    ShowOptionsDialog(this);
     afterOptions();
   });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);

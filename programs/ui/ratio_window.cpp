@@ -28,6 +28,7 @@
 #include "programs/program_model.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window_link.h"
@@ -247,7 +248,7 @@ Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   connect(cauto, &QPushButton::clicked, this, [this] { ready(); });
   connect(boption, &QPushButton::clicked, this, [this] {
-    if (gProgramHooks.showOptionsDialog) gProgramHooks.showOptionsDialog();
+    ShowOptionsDialog(this);
     DoShot(false, false);
   });
   connect(bComments, &QPushButton::clicked, this, [this] { ShowCommentsDialog(this); });

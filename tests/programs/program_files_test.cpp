@@ -133,14 +133,22 @@ TEST_F(ProgramFilesTest, RefusalsChangeNothing) {
 }
 
 TEST_F(ProgramFilesTest, OddButValidFiles) {
-  // An empty drive-sequence value: no line is skipped, the next line is the phase count.
-  auto r = programs::ParseProgramFile(
+  // An empty drive-sequence value becomes the default; the phases of a program saved with it
+  // are still read, and a file without the line reads too.
+  const std::string head =
       "HVX-3/S & HVX-300/S ASCII FILE\r\nSYRINGES CONTENTS\r\nSyringe 1\ta\r\nSyringe 2\t\r\n"
-      "Syringe 3\t\r\nDrive Sequence\t\r\nSEQUENCE PROGRAM\r\n",
-      true, false);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.program.driveSequence, "1(1:20)");
-  EXPECT_EQ(r.program.phaseCount, 0);
+      "Syringe 3\t\r\n";
+  const std::string phases =
+      "Number Of Phases\t1\r\nPHASE 1\r\nD\t10\r\nS\t1\r\nS\t2\r\nS\t3\r\nS\tOn\r\nS\tOff\r\n";
+  for (const std::string& middle : {std::string("Drive Sequence\t\r\nSEQUENCE PROGRAM\r\n"),
+                                    std::string("SEQUENCE PROGRAM\r\n")}) {
+    auto r = programs::ParseProgramFile(head + middle + phases, true, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.program.driveSequence, "1(1:20)");
+    EXPECT_EQ(r.program.phaseCount, 1);
+    EXPECT_EQ(r.program.phaseCells[1][1], "10");
+  }
+  programs::ProgramFileRead r;
   // 25 phases: one message, 20 read.
   std::string many =
       "HVX-3 /S ASCII FILE\nSYRINGES CONTENTS\nS\t\nS\t\nS\t\nDrive Sequence\t1(1:20)\n"
