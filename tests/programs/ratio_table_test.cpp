@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "programs/ratio_table.h"
@@ -63,6 +64,16 @@ TEST_F(RatioTableTest, VolumesAndFlows) {
   programs::BuildRatioDataTable(plan, &lowered);
   EXPECT_TRUE(lowered);
   EXPECT_FLOAT_EQ(prg().fluxMaxTotal, 10);
+  // A syringe that is not the lowest is rounded up to whole double full steps; the difference
+  // is pushed in the alignment phase.
+  prg().ratios = {0, 1.3f, 1, 1, 1, 1};
+  ASSERT_TRUE(build());
+  const float q = 2 * 6.2832f;
+  EXPECT_NEAR(plan.shotVolume[1], 1.3f * plan.shotVolume[2], 1e-3);
+  EXPECT_NEAR(std::fmod(plan.roundedVolume[1], q), 0, 1e-3);
+  EXPECT_GT(plan.roundedVolume[1], plan.shotVolume[1]);
+  EXPECT_NEAR(plan.stageTab1[1][1], plan.roundedVolume[1] - plan.shotVolume[1], 1e-4);
+  prg().ratios = {0, 1, 1, 1, 1, 1};
   // A ratio of 0 does not move and is not the fast syringe.
   prg().ratios[1] = 0;
   ASSERT_TRUE(build());
