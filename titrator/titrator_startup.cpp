@@ -11,11 +11,14 @@
 namespace titrator {
 
 void ReadTitratorSettings() {
+  gTitratorFormLoaded = core::kFalse;
+  gTitratorRunOpen = core::kFalse;
   const std::string& p = core::gUcnSettingsPath;
   gTitratorMode = ucn::ReadUcnFlag("Titrator", "UseTitrator", 0, p);
   gPushFlowRate = ucn::ReadUcnSingle("Titrator", "PushFlowRate", 100, p);
   gPullFlowRate = ucn::ReadUcnSingle("Titrator", "PullFlowRate", 100, p);
   if (!ucn::TitratorAllowed()) gTitratorMode = core::kFalse;
+  if (gTitratorMode) SetTitratorSyringes();
 }
 
 void SaveTitratorSettings() {
