@@ -10,6 +10,7 @@
 #include "core/wait_cursor.h"
 #include "graph/graph_window.h"
 #include "platform/text_codec.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
 
@@ -89,6 +90,7 @@ void InstallUcnHooks(startMDI* window) {
   ucn::gUcnHooks.mixingForms = [w](bool enabled) {
     if (!w) return;
     if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
+    titrator::EnableTitratorReady(enabled);
     if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
       for (const char* name : {"SyringesFrame", "Frame3D1", "cUpLowLimit", "bResetAll"}) {
         if (QWidget* c = jog->findChild<QWidget*>(name)) c->setEnabled(enabled);

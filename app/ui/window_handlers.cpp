@@ -19,17 +19,18 @@
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
-#include "io/jasco_import.h"
-#include "programs/program_files.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "programs/program_files.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
+#include "titrator/ui/titrator_editor.h"
 
 namespace app {
 
@@ -63,7 +64,7 @@ void InstallWindowHandlers() {
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showPeltierWindow = [] {
