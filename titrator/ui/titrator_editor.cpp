@@ -134,7 +134,7 @@ void Titrator::build() {
   Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Grid1->installEventFilter(this);
   Grid1->viewport()->installEventFilter(this);
-  TextGrid1 = new QLineEdit(Grid1->viewport());
+  TextGrid1 = new QLineEdit(pLines);  // over the grid, not in it: the grid is disabled meanwhile
   TextGrid1->setObjectName("TextGrid1");
   TextGrid1->setFrame(false);
   TextGrid1->setMaxLength(6);
@@ -325,7 +325,8 @@ void Titrator::ShowModeFrame(bool sample) {
 void Titrator::openEditBox() {
   const TitratorGrid& g = gTitratorGrid;
   const QRect cell = Grid1->visualRect(Grid1->model()->index(g.Row - 1, g.Col - 1));
-  TextGrid1->setGeometry(cell);
+  TextGrid1->setGeometry(QRect(Grid1->viewport()->mapTo(pLines, cell.topLeft()), cell.size()));
+  TextGrid1->raise();
   TextGrid1->setText(q(g.at(g.Row, g.Col)));
   TextGrid1->show();
   TextGrid1->end(false);
