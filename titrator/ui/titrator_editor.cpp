@@ -30,6 +30,7 @@
 #include "titrator/titrator_print.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/run_titrator.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"
 #include "ucn/ucn_link.h"
@@ -495,7 +496,11 @@ void Titrator::ready() {
                   CheckTitratorLines(gTitratorGrid);
   showModel();
   if (!ok) return;
-  if (gOpenRunWindow) gOpenRunWindow();
+  if (gOpenRunWindow) {
+    gOpenRunWindow();
+  } else {
+    ShowRunTitrator();
+  }
 }
 
 void Titrator::closeEvent(QCloseEvent* event) {
