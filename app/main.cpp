@@ -12,6 +12,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
+#include "titrator/ui/sequence_button.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
   if (app::SimBenchRequested(arguments) && !app::StartSimBench()) {
     std::fprintf(stderr, "The simulated bench could not start its syringe controller.\n");
+  }
+  if (app::SimBenchRequested(arguments)) {
+    app::StartBenchTitratorMode(arguments);
+    titrator::ShowSequenceButtonCaption();
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.

@@ -9,6 +9,8 @@
 namespace app {
 
 inline constexpr const char* kSimBenchOption = "--sim-bench";
+// With the bench: the syringe controller works as a titrator for this session.
+inline constexpr const char* kSimTitratorOption = "--sim-titrator";
 
 // True when the arguments ask for the bench.
 bool SimBenchRequested(const std::vector<std::string>& arguments);
@@ -16,5 +18,8 @@ bool SimBenchRequested(const std::vector<std::string>& arguments);
 // [UcnPort] Number). Ends with the application. False when a simulator cannot start.
 bool StartSimBench();
 void StopSimBench();
+// Turns the titrator mode on for the session when the arguments ask for it and the mixer
+// allows it (the settings file is left as it is).
+void StartBenchTitratorMode(const std::vector<std::string>& arguments);
 
 }  // namespace app
