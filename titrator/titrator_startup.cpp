@@ -28,6 +28,13 @@ void SaveTitratorSettings() {
   core::WriteIniValue("Titrator", "PullFlowRate", gPullFlowRate, p);
 }
 
+void ApplyConfiguredTitratorMode(bool checked, bool mixerChanged) {
+  const bool wasOn = gTitratorMode != 0;
+  gTitratorMode = checked && ucn::TitratorAllowed() ? core::kTrue : core::kFalse;
+  if (gTitratorMode && (!wasOn || mixerChanged)) SetTitratorSyringes();
+  SaveTitratorSettings();
+}
+
 std::string SequenceButtonCaption() {
   return gTitratorMode ? "Titrator" : "Mixing Sequence";
 }

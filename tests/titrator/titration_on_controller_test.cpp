@@ -91,4 +91,27 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   EXPECT_LT(ucn::gSyringePositions[1], before) << "syringe A pushed its volume three times";
 }
 
+TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
+  // Syringe A nearly empty, as the controller reports it.
+  model([](sim::UcnControllerModel& m) {
+    m.setPosition(1, static_cast<std::int64_t>(12 / ucn::SyringeStepVolume(1)));
+  });
+  ASSERT_TRUE(connect());
+  const double content = ucn::gSyringePositions[1] * ucn::SyringeStepVolume(1);
+  ASSERT_GT(content, 0);
+  TitratorGrid& g = gTitratorGrid;
+  const std::string twoFifths = std::to_string(content / 2.5);
+  for (int r = 1; r <= 3; ++r) g.at(r, 2) = twoFifths;
+  double a = 0, b = 0;
+  EXPECT_EQ(TestLine(g, 1, a, b), kLineValid);
+  EXPECT_FALSE(CheckTitratorLines(g));
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
+  g.at(1, 2) = std::to_string(content * 1.2);
+  boxes.clear();
+  EXPECT_EQ(TestLine(g, 1, a, b), kLineWrong);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Line 1 : there is not enough volume to push syringe 1 !"});
+}
+
 }  // namespace

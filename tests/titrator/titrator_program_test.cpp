@@ -133,4 +133,24 @@ TEST_F(TitratorTest, SettingsRoundTripAndTheModeSetsTheSyringes) {
   EXPECT_EQ(SequenceButtonCaption(), "Titrator");
 }
 
+TEST_F(TitratorTest, ConfigurationOkSwitchesTheMode) {
+  ucn::gSyringeCount = 3;
+  gTitratorSteps.StepCount = 2;
+  ApplyConfiguredTitratorMode(true, false);
+  EXPECT_EQ(gTitratorMode, -1);
+  EXPECT_EQ(gSyringeB, 3) << "switched on: syringes and steps set again";
+  EXPECT_EQ(gTitratorSteps.StepCount, 6);
+  EXPECT_THAT(ini(), ::testing::HasSubstr("UseTitrator=-1"));
+  gTitratorSteps.StepCount = 2;
+  ApplyConfiguredTitratorMode(true, false);
+  EXPECT_EQ(gTitratorSteps.StepCount, 2) << "already on, same mixer: steps kept";
+  ApplyConfiguredTitratorMode(false, true);
+  EXPECT_EQ(gTitratorMode, 0);
+  EXPECT_EQ(gTitratorSteps.StepCount, 2) << "switched off: steps kept";
+  ucn::gMixerModel = 13;
+  ApplyConfiguredTitratorMode(true, true);
+  EXPECT_EQ(gTitratorMode, 0) << "model 13 allows no titrator";
+  EXPECT_THAT(ini(), ::testing::HasSubstr("UseTitrator=0"));
+}
+
 }  // namespace
