@@ -79,7 +79,10 @@ RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   run.selectLine = [](int line) {
     SelectGridLine(gTitratorGrid, line);
-    if (Titrator* editor = TitratorWindow()) editor->showModel();
+    if (Titrator* editor = TitratorWindow()) {
+      editor->showModel();
+      editor->showSelection();
+    }
   };
   run.statusChanged = [this] { showStatus(); };
   run.panelsChanged = [this] { showPanels(); };

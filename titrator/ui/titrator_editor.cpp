@@ -313,6 +313,17 @@ void Titrator::showModel() {
   showTotals();
 }
 
+void Titrator::showSelection() {
+  const TitratorGrid& g = gTitratorGrid;
+  if (QTableWidgetItem* top = Grid1->item(g.TopRow - 1, 0)) {
+    Grid1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+  }
+  Grid1->clearSelection();
+  Grid1->setRangeSelected(
+      QTableWidgetSelectionRange(g.SelRow - 1, g.SelColFirst - 1, g.SelRow - 1, g.SelColLast - 1),
+      true);
+}
+
 void Titrator::showTotals() {
   pVTot1->setText(q(SyringeTotalText(gTitratorGrid, 1)));
   pVTot2->setText(q(SyringeTotalText(gTitratorGrid, 2)));
@@ -444,7 +455,7 @@ void Titrator::createseqClick() {
   if (!made) return;
   resizeToGrid();
   showModel();
-  Grid1->scrollToItem(Grid1->item(gTitratorGrid.TopRow - 1, 0), QAbstractItemView::PositionAtTop);
+  showSelection();
 }
 
 void Titrator::loadClick() {

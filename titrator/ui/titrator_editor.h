@@ -74,6 +74,8 @@ class Titrator : public QWidget {
 
   // The model shown again: cells, layout, sizes, caption, totals, sequence boxes.
   void showModel();
+  // The model's selected line (SelectGridLine) scrolled into view and selected.
+  void showSelection();
   // cSyr2As1 of the editor: the layout switched and the window resized.
   void setSyr2As1(bool oneColumn);
   void ShowModeFrame(bool sample);

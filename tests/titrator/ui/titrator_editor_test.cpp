@@ -174,6 +174,7 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_EQ(shown(1, 2), "51");
   EXPECT_EQ(shown(30, 2), "200");
   EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  EXPECT_TRUE(w->Grid1->item(29, 1)->isSelected()) << "the last line created is selected";
   w->Command4->click();
   EXPECT_LT(w->width(), wide);
 
