@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -343,6 +344,9 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
     }
     return warn(data::FileErrorText(error));
   }
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
   std::ifstream file(path, std::ios::binary);
   if (!file) return warn(data::FileErrorText(data::kErrPermissionDenied));
   std::string bytes;
