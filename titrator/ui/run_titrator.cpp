@@ -123,8 +123,11 @@ RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 RunTitrator::~RunTitrator() {
-  gTitratorRunOpen = core::kFalse;
-  SetTitratorRunButton(nullptr);
+  if (gRunWindow == this) {  // deleted without being closed
+    gRunWindow = nullptr;
+    gTitratorRunOpen = core::kFalse;
+    SetTitratorRunButton(nullptr);
+  }
 }
 
 void RunTitrator::syncTimer() {
@@ -184,6 +187,7 @@ void RunTitrator::closeEvent(QCloseEvent* event) {
   gTitratorRunOpen = core::kFalse;
   SetTitratorRunButton(nullptr);
   ucn::EnableMixingForms(core::kTrue);
+  if (gRunWindow == this) gRunWindow = nullptr;
   event->accept();
 }
 

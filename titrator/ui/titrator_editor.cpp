@@ -111,8 +111,11 @@ Titrator::Titrator(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 Titrator::~Titrator() {
-  gTitratorFormLoaded = core::kFalse;
-  gEditorHooks = {};
+  if (gWindow == this) {  // deleted without being closed
+    gWindow = nullptr;
+    gTitratorFormLoaded = core::kFalse;
+    gEditorHooks = {};
+  }
 }
 
 void Titrator::build() {
@@ -537,6 +540,9 @@ void Titrator::closeEvent(QCloseEvent* event) {
     }
   }
   gTitratorFormLoaded = core::kFalse;
+  // Gone for everyone at once, though deleted later.
+  if (gWindow == this) gWindow = nullptr;
+  gEditorHooks = {};
   event->accept();
 }
 

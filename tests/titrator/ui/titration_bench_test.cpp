@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "titrator/line_checks.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/run_titrator.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_settings.h"
 #include "ucn/ucn_state.h"
@@ -79,6 +82,10 @@ class TitrationBench : public fxtest::CatalogueTest {
   void TearDown() override {
     poll.stop();
     if (auto* run = titrator::RunTitratorWindow()) run->close();
+    if (auto* editor = titrator::TitratorWindow()) {
+      ucn::gMixingProgram.modified = 0;
+      editor->close();
+    }
     if (w && w->state().Running) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     controller.with([](sim::UcnControllerModel& m) {
@@ -117,20 +124,28 @@ class TitrationBench : public fxtest::CatalogueTest {
 };
 
 TEST_F(TitrationBench, OnePointPerShot) {
-  ASSERT_TRUE(ucn::ConnectUcn());
   titrator::SetTitratorSyringes();
   titrator::TitratorSteps& s = titrator::gTitratorSteps;
   s.StepCount = 5;  // push A, wait 1 s, pull B, trigger, measure 2 s (1 s a point)
   s.StepAction = {1, 4, 2, 6, 5, 7, 7, 7, 7, 7};
   s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
   titrator::UpdateActionUsed(s);
+  // The lines editor: two lines, then Ready connects, checks them and opens the run window.
+  titrator::ShowTitratorEditor(0);
+  titrator::Titrator* editor = titrator::TitratorWindow();
+  ASSERT_NE(editor, nullptr);
   titrator::TitratorGrid& g = titrator::gTitratorGrid;
   g.at(1, 2) = "5";
   g.at(2, 2) = "5";
-  titrator::RefreshLineTimes(g);
-  ASSERT_TRUE(titrator::CheckTitratorLines(g));
+  g.at(3, 3) = "4";  // a repeat alone: not a line
+  editor->showModel();
+  editor->bShot->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  EXPECT_EQ(ucn::gUcnConnected, -1);
+  EXPECT_EQ(titrator::gTitratorLineCount, 2);
+  EXPECT_EQ(g.at(2, 1), "0:07");
+  EXPECT_EQ(g.at(3, 3), "") << "blanked after the last line";
   titrator::gAutoTitration = {2, 0, 0.4f, 0.2f, 2, -1, 8, 2};  // 0, 0.2, 0.4 mM
-  titrator::ShowRunTitrator();
   titrator::RunTitrator* run = titrator::RunTitratorWindow();
   ASSERT_NE(run, nullptr);
 
