@@ -8,8 +8,17 @@
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
+#include "data/data_state.h"
 #include "graph/graph_window.h"
+#include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
+#include "programs/programs_hooks.h"
+#include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window_link.h"
+#include "titrator/titrator_files.h"
+#include "titrator/titrator_startup.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/sequence_button.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
@@ -87,7 +96,11 @@ void InstallUcnHooks(startMDI* window) {
     }
     if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
   };
+  ucn::gUcnHooks.openProgramEditor = programs::OpenProgramEditorGrid;
+  ucn::gUcnHooks.openRatioMixingForm = programs::OpenRatioWindow;
+  ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
   ucn::gUcnHooks.mixingForms = [w](bool enabled) {
+    programs::EnableProgramEditors(enabled);
     if (!w) return;
     if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
     titrator::EnableTitratorReady(enabled);
@@ -105,6 +118,39 @@ void InstallUcnHooks(startMDI* window) {
 
 void RemoveUcnHooks() {
   ucn::gUcnHooks = {};
+  programs::gProgramHooks = {};
+}
+
+void InstallProgramHooks(startMDI* window) {
+  QPointer<startMDI> w(window);
+  auto& h = programs::gProgramHooks;
+  h.titratorMode = [] { return titrator::gTitratorMode != 0; };
+  h.titratorLoaded = [] { return titrator::gTitratorFormLoaded != 0; };
+  h.applyTitratorMode = [](bool on, bool setSyringes) {
+    titrator::gTitratorMode = on ? -1 : 0;
+    if (on && setSyringes) titrator::SetTitratorSyringes();
+  };
+  h.showTitratorEditor = [](bool isNew) { titrator::ShowTitratorEditor(isNew ? -1 : 0); };
+  h.saveTitratorFile = [](const std::string& path) { return titrator::SaveTitratorFile(path); };
+  h.printTitrator = [] { titrator::PrintTitratorLines(); };
+  h.closeTitrator = [] { titrator::UnloadTitratorEditor(); };
+  h.saveTitratorSettings = [] { titrator::SaveTitratorSettings(); };
+  h.showSequenceButtonCaption = [] { titrator::ShowSequenceButtonCaption(); };
+  h.recentFilesChanged = [w] {
+    if (w) graph::UpdateRecentFilesMenu(data::gLastFiles, w.data());
+  };
+  h.mainLabel = [w](const char* name, const std::string& text) {
+    if (QLabel* l = w ? w->findChild<QLabel*>(name) : nullptr)
+      l->setText(platform::FromCp1252(text));
+  };
+  h.mixingMenuLock = [] { UpdateMixingMenuLock(); };
+  h.focusMainPanel = [] { FocusMainPanel(); };
+  h.showStatusMessage = [](const std::string& text) {
+    if (ucn::gUcnHooks.showStatusMessage) ucn::gUcnHooks.showStatusMessage(text);
+  };
+  h.hideStatusMessage = [] {
+    if (ucn::gUcnHooks.hideStatusMessage) ucn::gUcnHooks.hideStatusMessage();
+  };
 }
 
 }  // namespace app
