@@ -3,6 +3,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "graph/ui/main_window_link.h"
+
 namespace graph {
 
 namespace {
@@ -23,6 +25,11 @@ bool IsWindowMaximised(const QWidget* window) {
 
 bool IsWindowMinimised(const QWidget* window) {
   return StateOf(window) & Qt::WindowMinimized;
+}
+
+bool ShowsFullLayout(const QWidget* window) {
+  const QWidget* main = MainWindow();
+  return IsWindowMaximised(window) && (!main || main->isMaximized());
 }
 
 }  // namespace graph
