@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "graph/load_dispatch.h"
 #include "graph/ui/graph3d.h"
 #include "graph/window_registry.h"
+#include "menu_bar_overlap.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"
@@ -41,53 +43,12 @@ namespace {
 using namespace app;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using fxtest::MenuCaptions;
+using fxtest::VisibleMenuBars;
+using fxtest::WidgetsOverMenuBars;
 
 bool OnXvfb() {
   return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// Captions of the menus a bar shows, in order (hidden entries left out).
-QStringList Captions(const QMenuBar* bar) {
-  QStringList out;
-  for (QAction* a : bar->actions()) {
-    if (a->isVisible() && !a->isSeparator()) out << a->text();
-  }
-  return out;
-}
-
-// Every menu bar that a user can see in the main window, its own and those of its children.
-QList<QMenuBar*> VisibleMenuBars(QWidget& main) {
-  QList<QMenuBar*> out;
-  for (QMenuBar* bar : main.findChildren<QMenuBar*>()) {
-    if (bar->isVisible()) out << bar;
-  }
-  return out;
-}
-
-// Visible widgets of `root` whose rectangle meets a visible menu bar's, as "name over bar".
-// Children of a menu bar and the windows that hold a bar (its ancestors) do not count.
-std::vector<std::string> WidgetsOverMenuBars(QWidget& root) {
-  std::vector<std::string> out;
-  for (QMenuBar* bar : VisibleMenuBars(root)) {
-    const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
-    for (QWidget* w : root.findChildren<QWidget*>()) {
-      if (!w->isVisible() || w == bar || bar->isAncestorOf(w) || w->isAncestorOf(bar)) continue;
-      if (w->isWindow() || qobject_cast<QMenu*>(w)) continue;
-      const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-      if (r.intersects(barRect)) {
-        out.push_back(QStringLiteral("%1 (%2) over %3")
-                   .arg(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName())
-                   .arg(QStringLiteral("%1,%2 %3x%4")
-                            .arg(r.x())
-                            .arg(r.y())
-                            .arg(r.width())
-                            .arg(r.height()))
-                   .arg(bar->parentWidget()->objectName())
-                   .toStdString());
-      }
-    }
-  }
-  return out;
 }
 
 // A picture of the main window as the display shows it (the 3-D surface included), kept in
@@ -176,7 +137,13 @@ TEST_F(WindowScreensTest, AnalysisWindowWithATrace) {
   QApplication::processEvents();
   KeepPicture(main, "analysis_2d");
   EXPECT_THAT(WidgetsOverMenuBars(main), IsEmpty());
-  EXPECT_EQ(VisibleMenuBars(main).size(), 1);
+  EXPECT_EQ(VisibleMenuBars(main).size(), 1u);
+  // The bar stands in the bottom row, between the X boxes.
+  ASSERT_TRUE(w->Overview.ScrollPanel->isVisible());
+  EXPECT_EQ(w->Overview.ScrollPanel->y(), w->TextXmax->y());
+  EXPECT_GT(w->Overview.ScrollPanel->x(), w->TextXmin->x());
+  // A trace alone starts no 3-D surface (nor OpenGL).
+  EXPECT_FALSE(w->View3DControls.CWGraph3D1->surfaceCreated());
 }
 
 TEST_F(WindowScreensTest, AnalysisWindowWithAThreeDSet) {
@@ -195,7 +162,14 @@ TEST_F(WindowScreensTest, AnalysisWindowWithAThreeDSet) {
   ASSERT_NE(w, nullptr);
   KeepPicture(main, "analysis_3d");
   EXPECT_THAT(WidgetsOverMenuBars(main), IsEmpty());
-  EXPECT_EQ(VisibleMenuBars(main).size(), 1);
+  EXPECT_EQ(VisibleMenuBars(main).size(), 1u);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  EXPECT_TRUE(g.isVisible());
+  EXPECT_EQ(g.showsSurface(), graph::Graph3D::surfaceAvailable());
+  if (OnXvfb()) EXPECT_TRUE(g.showsSurface());
+  // The boxes name the set's axes: time 0 .. 0.118 s.
+  EXPECT_EQ(w->TextXmin->text(), "0");
+  EXPECT_EQ(w->TextXmax->text(), "0.118");
 }
 
 TEST_F(WindowScreensTest, MainWindowFitsTheScreenAndKeepsItsSizeWhenAWindowOpens) {
@@ -219,6 +193,56 @@ TEST_F(WindowScreensTest, MainWindowFitsTheScreenAndKeepsItsSizeWhenAWindowOpens
   graph::OpenModeWindow(graph::kKineticsWindow);
   QApplication::processEvents();
   EXPECT_EQ(main.size(), size);
+}
+
+TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
+  fxtest::MsgBoxAnswerer answers;
+  startMDI& main = start();
+  // No instrument installed: no Device menu.
+  const std::vector<std::string> mainMenus = {"&File",  "&Analysis", "&View",       "&Image",
+                                              "&Option", "&Windows", "&About FXQTR"};
+  ASSERT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
+  EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
+
+  const std::string path = traceFile();
+  std::string folder, name;
+  data::SplitPath(path, folder, name);
+  data::gFilePath = folder;
+  data::gLoadList.Names[1] = name;
+  data::gLoadList.Count = 1;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, &main, data::gLoadInNewWindow);
+  QApplication::processEvents();
+  analysis::Graph1* analysisWindow = activeAnalysis(main);
+  ASSERT_NE(analysisWindow, nullptr);
+  const std::vector<std::string> analysisMenus = {
+      "&File",   "&Analysis", "&Time Axis", "&Y Axis",
+      "&Options", "&Image",   "&Windows",   "&About Fluxora..."};
+  EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
+  EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
+  // The entries are the window's own: a command from the one menu bar reaches it.
+  EXPECT_TRUE(main.menuBar()->actions().contains(analysisWindow->mFile->menuAction()));
+
+  auto* kinetics = dynamic_cast<QWidget*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(kinetics, nullptr);
+  QApplication::processEvents();
+  auto* kineticsBar = kinetics->findChild<QMenuBar*>("MenuBar");
+  ASSERT_NE(kineticsBar, nullptr);
+  EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
+  EXPECT_EQ(main.menuBar()->actions(), kineticsBar->actions());
+  EXPECT_NE(MenuCaptions(*main.menuBar()), analysisMenus);
+
+  // Back to the analysis window, then both closed: the main window's menus come back.
+  main.mdiArea()->setActiveSubWindow(
+      qobject_cast<QMdiSubWindow*>(analysisWindow->parentWidget()));
+  QApplication::processEvents();
+  EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
+  main.mdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+  EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
+  EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
+  EXPECT_NE(main.findChild<QAction*>("mload"), nullptr);
 }
 
 }  // namespace
