@@ -320,7 +320,8 @@ struct Graph3D::Private {
       }
       s->setSegmentCount(segments);
       s->setSubSegmentCount(1);
-      if (auto* f = dynamic_cast<StepAxisFormatter*>(s->formatter())) f->setStep(fixed ? a.interval : 0);
+      if (auto* f = dynamic_cast<StepAxisFormatter*>(s->formatter()))
+        f->setStep(fixed ? a.interval : 0);
     }
   }
 
@@ -328,8 +329,8 @@ struct Graph3D::Private {
     if (!surface) return;
     // Somewhat back from the default, so that the front corner and the labels along the two
     // front axes stay inside a wide, low window.
-    surface->scene()->activeCamera()->setCameraPosition(
-        static_cast<float>(hAngle), static_cast<float>(vAngle), kCameraZoom);
+    surface->scene()->activeCamera()->setCameraPosition(static_cast<float>(hAngle),
+                                                        static_cast<float>(vAngle), kCameraZoom);
   }
 
   void showView() {

@@ -40,9 +40,9 @@ inline std::vector<std::string> WidgetsOverMenuBars(QWidget& root) {
       if (w->isWindow() || qobject_cast<QMenu*>(w)) continue;
       const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
       if (!r.intersects(barRect)) continue;
-      const QString name =
-          w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                    : w->objectName();
+      const QString name = w->objectName().isEmpty()
+                               ? QString::fromLatin1(w->metaObject()->className())
+                               : w->objectName();
       out.push_back(QStringLiteral("%1 (%2,%3 %4 x %5) over %6")
                         .arg(name)
                         .arg(r.x())

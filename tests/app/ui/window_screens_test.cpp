@@ -41,14 +41,27 @@
 namespace {
 
 using namespace app;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using fxtest::MenuCaptions;
 using fxtest::VisibleMenuBars;
 using fxtest::WidgetsOverMenuBars;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 bool OnXvfb() {
   return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Visible controls of a graph window that stand on its control panel (at the left, below the
+// top edge): a control the layout did not place is left at the window's top-left corner.
+std::vector<std::string> ControlsOverThePanel(analysis::Graph1& w) {
+  std::vector<std::string> out;
+  if (!w.ControlPanel->isVisible()) return out;
+  for (QWidget* c : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!c->isVisible() || c == w.ControlPanel || c == w.MenuBar) continue;
+    if (c->geometry().intersects(w.ControlPanel->geometry()))
+      out.push_back(c->objectName().toStdString());
+  }
+  return out;
 }
 
 // A picture of the main window as the display shows it (the 3-D surface included), kept in
@@ -71,8 +84,8 @@ data::Data3D BandSet() {
   for (std::size_t w = 0; w < 40; ++w) set.Wavelengths[w] = 300 + 10 * static_cast<double>(w);
   for (std::size_t w = 0; w < 40; ++w) {
     for (std::size_t t = 0; t < 60; ++t) {
-      set.value(w, t) = std::exp(-set.Times[t] / 0.03) *
-                        std::exp(-std::pow((set.Wavelengths[w] - 480) / 60, 2));
+      set.value(w, t) =
+          std::exp(-set.Times[t] / 0.03) * std::exp(-std::pow((set.Wavelengths[w] - 480) / 60, 2));
     }
   }
   return set;
@@ -199,8 +212,8 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   fxtest::MsgBoxAnswerer answers;
   startMDI& main = start();
   // No instrument installed: no Device menu.
-  const std::vector<std::string> mainMenus = {"&File",  "&Analysis", "&View",       "&Image",
-                                              "&Option", "&Windows", "&About FXQTR"};
+  const std::vector<std::string> mainMenus = {"&File",   "&Analysis", "&View",       "&Image",
+                                              "&Option", "&Windows",  "&About FXQTR"};
   ASSERT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
 
@@ -214,9 +227,9 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   QApplication::processEvents();
   analysis::Graph1* analysisWindow = activeAnalysis(main);
   ASSERT_NE(analysisWindow, nullptr);
-  const std::vector<std::string> analysisMenus = {
-      "&File",   "&Analysis", "&Time Axis", "&Y Axis",
-      "&Options", "&Image",   "&Windows",   "&About Fluxora..."};
+  const std::vector<std::string> analysisMenus = {"&File",    "&Analysis",        "&Time Axis",
+                                                  "&Y Axis",  "&Options",         "&Image",
+                                                  "&Windows", "&About Fluxora..."};
   EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
   // The entries are the window's own: a command from the one menu bar reaches it.
@@ -232,8 +245,7 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   EXPECT_NE(MenuCaptions(*main.menuBar()), analysisMenus);
 
   // Back to the analysis window, then both closed: the main window's menus come back.
-  main.mdiArea()->setActiveSubWindow(
-      qobject_cast<QMdiSubWindow*>(analysisWindow->parentWidget()));
+  main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(analysisWindow->parentWidget()));
   QApplication::processEvents();
   EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
   main.mdiArea()->closeAllSubWindows();
@@ -243,6 +255,44 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
   EXPECT_NE(main.findChild<QAction*>("mload"), nullptr);
+}
+
+// A restored main window gives its maximised graph window the reduced layout, without axis
+// boxes: the 3-D view's controls and the overview bar, which are placed from those boxes, stay
+// hidden instead of standing at the window's top edge.
+TEST_F(WindowScreensTest, RestoredMainWindowLeavesNothingAtTheGraphWindowsTop) {
+  startMDI& main = start();
+  main.showNormal();
+  main.resize(1200, 800);
+  QApplication::processEvents();
+
+  // A trace with its overview bar, then a 3-D set in a second window; both maximised.
+  const std::string trace = traceFile(), set = setFile();
+  data::gLoadList.Names[1] = std::filesystem::path(trace).filename().string();
+  data::gFilePath = std::filesystem::path(trace).parent_path().string();
+  data::gLoadList.Count = 1;
+  graph::OpenModeWindow(graph::kAnalysisWindow);
+  QApplication::processEvents();
+  analysis::Graph1* traceWindow = activeAnalysis(main);
+  ASSERT_NE(traceWindow, nullptr);
+  traceWindow->Overview.DisplayInfo->click();
+  data::gLoadList.Names[1] = std::filesystem::path(set).filename().string();
+  data::gLoadList.Count = 1;
+  data::gSaveOptions.Save3D = -1;
+  graph::OpenModeWindow(graph::kAnalysisWindow);
+  QApplication::processEvents();
+  analysis::Graph1* setWindow = activeAnalysis(main);
+  ASSERT_NE(setWindow, nullptr);
+  ASSERT_NE(setWindow->state().View3D, 0);
+
+  for (analysis::Graph1* w : {traceWindow, setWindow}) {
+    main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    w->parentWidget()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_THAT(ControlsOverThePanel(*w), IsEmpty()) << w->windowTitle().toStdString();
+    EXPECT_THAT(WidgetsOverMenuBars(main), IsEmpty());
+  }
+  KeepPicture(main, "analysis_3d_restored_main");
 }
 
 }  // namespace

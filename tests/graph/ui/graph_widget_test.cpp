@@ -165,8 +165,9 @@ TEST_F(GraphWidgetTest, ZoomedAxisKeepsAtLeastTwoLabels) {
   g.setAxisAutoTickDivision(GraphWidget::kXAxis, false);
   g.setAxisMajorTickInterval(GraphWidget::kXAxis, ComputeAxisTicks(xMax, xMin, false));
   g.replotNow();
-  EXPECT_EQ(g.axisTickLabels(GraphWidget::kXAxis),
-            QStringList({"0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0"}));
+  EXPECT_EQ(
+      g.axisTickLabels(GraphWidget::kXAxis),
+      QStringList({"0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0"}));
 
   QWidget* area = g.findChild<QWidget*>("plotArea");
   ASSERT_NE(area, nullptr);
