@@ -145,7 +145,8 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
       return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
-    return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::Missing;
+    if (S_ISDIR(st.st_mode)) return TraceFileError::Folder;
+    return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::NotRegular;
   }
   if (in_.size() == 0) {
     in_.close();
