@@ -182,12 +182,12 @@ void TracePointWriter::writePoint(double x, double y) {
     const double px =
         w.step != 0 ? w.firstX + static_cast<double>(w.step) * static_cast<double>(written_ - 1)
                     : x;
-    w.buffer += AsciiNumberText(px);
+    AppendAsciiNumber(w.buffer, px);
     w.buffer += '\t';
-    w.buffer += AsciiNumberText(y);
+    AppendAsciiNumber(w.buffer, y);
     w.buffer += "\r\n";
   } else {
-    w.buffer += AsciiNumberText(y);
+    AppendAsciiNumber(w.buffer, y);
     w.buffer += "\r\n";
   }
   w.flushIfFull();
