@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "app/profiles.h"
-#include "core/settings_access.h"
 #include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "data/file_paths.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 
 namespace app {
@@ -78,8 +79,9 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   // The default profile is the first start's only while no profile has been chosen or listed;
   // afterwards a missing profile file is written at exit, as any other.
   const bool profileChosen =
-      !systemMissing && (!core::ReadIniText("Fluxora", "IniFile", "", core::gSystemSettingsPath).empty() ||
-                         !core::ReadIniText("Fluxora", "LastIniFiles0", "", core::gSystemSettingsPath).empty());
+      !systemMissing &&
+      (!core::ReadIniText("Fluxora", "IniFile", "", core::gSystemSettingsPath).empty() ||
+       !core::ReadIniText("Fluxora", "LastIniFiles0", "", core::gSystemSettingsPath).empty());
   const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
   if (!systemMissing && !profileMissing) return out;
   platform::IniWriteBatch batch;
@@ -121,9 +123,9 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (core::gZel250Installed) spectro::ReadZel250Modes();
-  if (core::gZel450Installed) spectro::ReadZel450Settings();
-  if (core::gJ810Installed) spectro::ReadJ810Settings();
+  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (core::gZel450Installed) spectro::Spectrometers().ReadZel450Settings();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();

@@ -20,6 +20,11 @@ void ResetSpectroState() {
   gDekControl = DekControl{};
   gJ810Connected = 0;
   gZel450AutoInit = 0;
+  gMotorDirection = {};
+  gMotorSteps = {};
+  gMonochromatorsReady = 0;
+  gCalibrationNegative = 0;
+  gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
 }

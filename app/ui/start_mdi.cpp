@@ -21,6 +21,7 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
@@ -33,8 +34,10 @@
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -78,7 +81,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   buildMenus();
   buildCommandBars();
 
-  pollPass_ = ucn::PollUcn;
+  pollPass_ = ucn::Timer2Pass;
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(kPollIntervalMs);
@@ -113,7 +116,10 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) {
+    ucn::gUcnComm = nullptr;
+    RemoveUcnHooks();
+  }
 }
 
 startMDI* startMDI::instance() {
@@ -192,10 +198,10 @@ void startMDI::MDIForm_Load() {
   // The board, then each installed instrument.
   acq::InitDAQBoard();
   boardEvents_->attach(&acq::BoardInUse().analogInput());
-  if (core::gZel250Installed) spectro::ReadZel250Modes();
-  if (core::gJ810Installed) spectro::ReadJ810Settings();
-  if (core::gZel450Installed) spectro::InitZel450();
-  if (core::gZel200Installed) spectro::InitZel200();
+  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
+  if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) titrator::ResetPeltier();
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   if (core::gBoardPresent) active_VM();
@@ -206,6 +212,7 @@ void startMDI::MDIForm_Load() {
 
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
+  InstallUcnHooks(this);
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();
@@ -221,6 +228,7 @@ void startMDI::MDIForm_Load() {
   ucn::gUcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
+  titrator::ShowSequenceButtonCaption();
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/profile_chooser.h"
@@ -39,6 +40,8 @@ Session& session() {
 std::string processCommandLine() {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
+  // The simulated bench's options are not a file to load.
+  args.removeIf([](const QString& a) { return a.startsWith(QLatin1String("--sim-bench")); });
   return platform::ToCp1252(args.join(' '));
 }
 

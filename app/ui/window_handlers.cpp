@@ -1,5 +1,6 @@
 #include "app/ui/window_handlers.h"
 
+#include <QStatusBar>
 #include <cstdint>
 
 #include "acq/acq_services.h"
@@ -12,19 +13,30 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
+#include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
-#include "io/jasco_import.h"
-#include "programs/program_files.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "platform/text_codec.h"
+#include "programs/program_files.h"
+#include "spectra/spectra_state.h"
+#include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
@@ -60,6 +72,9 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
+  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
@@ -74,9 +89,29 @@ void InstallWindowHandlers() {
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the conductimetry runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
   InstallAcquisitionServices();
+  InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
+  spectra::RegisterSpectraWindow();
+  spectra::gWriteScanSettings = WriteScanSettings;
+  // The graph routines' status texts are the main window's status message.
+  graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+    core::ShowStatusMessage(text);
+  };
+  graph::gGraphWindowServices.hideStatusMessage = [] { core::HideStatusMessage(); };
   chart::RegisterChartWindow();
   data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }

@@ -2,6 +2,7 @@
 // Window state of a graph window, which lives either in an MDI sub-window (the program) or as a
 // top-level widget (tests): the sub-window's state counts when there is one.
 
+class QMdiArea;
 class QWidget;
 
 namespace graph {
@@ -12,5 +13,9 @@ bool IsWindowMinimised(const QWidget* window);
 // graph: it is maximised, and so is the main window when there is one. What the layout places
 // next to those boxes (the 3-D view's controls, the overview bar) shows only then.
 bool ShowsFullLayout(const QWidget* window);
+
+// The Windows > Tile command of the graph windows: the visible child windows side by side, each
+// the full height of the area (QMdiArea::tileSubWindows promises no particular arrangement).
+void TileSubWindowsSideBySide(QMdiArea* area);
 
 }  // namespace graph
