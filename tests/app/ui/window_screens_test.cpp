@@ -227,9 +227,9 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   QApplication::processEvents();
   analysis::Graph1* analysisWindow = activeAnalysis(main);
   ASSERT_NE(analysisWindow, nullptr);
-  const std::vector<std::string> analysisMenus = {"&File",    "&Analysis",        "&Time Axis",
-                                                  "&Y Axis",  "&Options",         "&Image",
-                                                  "&Windows", "&About Fluxora..."};
+  // The window's own entries, its Time Axis among them, in the one menu bar.
+  const std::vector<std::string> analysisMenus = MenuCaptions(*analysisWindow->MenuBar);
+  ASSERT_THAT(analysisMenus, ::testing::Contains("&Time Axis"));
   EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
   // The entries are the window's own: a command from the one menu bar reaches it.
