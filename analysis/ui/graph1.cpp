@@ -365,6 +365,8 @@ void Graph1::connectCommands() {
           [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
   connect(Overview.DisplayInfo, &QCheckBox::clicked, this, [this](bool checked) {
     if (state_.Plots.PlotCount == 0) return;
+    // The bar takes its place in the bottom row before it shows.
+    layoutWindow();
     graph::ShowOverviewBar(checked, Overview, *this);
   });
   connect(ShowMarkerOpt, &QCheckBox::toggled, this, [this](bool on) {
@@ -697,7 +699,8 @@ void Graph1::setLastFileSeparatorVisible(bool visible) {
 // ----- Layout ----------------------------------------------------------------------------------
 
 void Graph1::layoutWindow() {
-  const int top = MenuBar->sizeHint().height();
+  // A window inside the main window shows its menus in the main window's menu bar.
+  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
   MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   graph::LayoutGraphWindow(*CWGraph1, cwgrapherr, *this, state_.PanelWidth, state_.VertLinesShown,
