@@ -59,7 +59,7 @@ bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std
     if (ports.applyDetectorGain) ports.applyDetectorGain();
     if (ports.startWindow) ports.startWindow();
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(kReferenceWindowDeadlineMs);
+                          std::chrono::milliseconds(ports.windowDeadlineMs);
     double sum = 0;
     std::int32_t count = 0;
     while (!ports.windowElapsed || !ports.windowElapsed()) {

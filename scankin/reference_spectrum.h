@@ -20,6 +20,9 @@ struct ReferenceSpectrum {
 };
 
 inline constexpr const char* kReferenceComment = "Reference spectrum";
+// A recording that could not complete.
+inline constexpr const char* kReferenceFailedMessage =
+    "The reference spectrum could not be recorded: the previous one is kept.";
 
 // Get_ReadDataRef: the first and last wavelength of the spectrum.
 void GetReferenceRange(const ReferenceSpectrum& ref, double& Min, double& Max);
@@ -52,11 +55,10 @@ struct ReferenceRecordingPorts {
   std::function<void(const ReferenceSpectrum& partial, std::int32_t k)> pointRecorded;
   // The user asked to stop.
   std::function<bool()> stopRequested;
+  // Deadline of one averaging window, beyond its 100 ms: a timer that never fires ends the
+  // recording instead of hanging it.
+  int windowDeadlineMs = 1100;
 };
-
-// Deadline of one averaging window, beyond its 100 ms: a timer that never fires ends the
-// recording instead of hanging it.
-inline constexpr int kReferenceWindowDeadlineMs = 1100;
 
 // Record_scan: one point per nanometre from WaveBegin to WaveEnd, each the mean of the signal
 // read during one averaging window. The spectrum replaces `ref` only when every point was

@@ -147,4 +147,17 @@ bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalMode
   return true;
 }
 
+bool SanitizeGlobalModeSettings(GlobalModeSettings& g) {
+  auto inRange = [](float w) { return w >= kLowestScanWave && w <= kHighestScanWave; };
+  const bool ok = g.StepScanWave >= 1 && inRange(g.LowScanWave) && inRange(g.HighScanWave) &&
+                  g.LowScanWave < g.HighScanWave && g.NbScanAverage >= 1 &&
+                  g.NbScanAverage <= 999;
+  if (ok) return false;
+  g.LowScanWave = 250;
+  g.HighScanWave = 500;
+  g.StepScanWave = 10;
+  g.NbScanAverage = 1;
+  return true;
+}
+
 }  // namespace scankin

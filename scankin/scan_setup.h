@@ -85,4 +85,9 @@ struct SetupDevices {
 bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalModeSettings& scan,
                   spectro::ScopeSettings& setup);
 
+// The scan as the profile gave it, checked before the window uses it: a step below 1 nm, a low
+// end not below the high end, an end outside 0..820 nm or averages outside 1..999 put the whole
+// scan back to its defaults (250 to 500 nm by 10 nm, 1 average). True when it was changed.
+bool SanitizeGlobalModeSettings(GlobalModeSettings& g);
+
 }  // namespace scankin

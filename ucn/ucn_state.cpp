@@ -13,6 +13,7 @@ void ResetUcnState() {
   gUcnStartRequest = 0;
   gUcnStopRequest = 0;
   gUcnLeaveAutoRequest = 0;
+  gGlobalShotPending = 0;
   gUcnComm = nullptr;
   gUcnPollBusy = 0;
   gUcnPortOpen = 0;

@@ -24,6 +24,8 @@ inline std::int16_t gUcnDownloadRequest = 0;
 inline std::int16_t gUcnStartRequest = 0;
 inline std::int16_t gUcnStopRequest = 0;
 inline std::int16_t gUcnLeaveAutoRequest = 0;
+// The scan-kinetic window wants its next shot.
+inline std::int16_t gGlobalShotPending = 0;
 
 // --- Link and shot control ----------------------------------------------------------------
 inline std::int16_t gUcnPollBusy = 0;         // a tick of the controller poll is running

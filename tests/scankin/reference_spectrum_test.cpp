@@ -86,6 +86,7 @@ TEST(ReferenceRecording, AWindowThatNeverEndsEndsTheRecording) {
   FakeBench bench;
   ReferenceRecordingPorts p = bench.ports();
   p.windowElapsed = [] { return false; };
+  p.windowDeadlineMs = 20;
   ReferenceSpectrum ref;
   EXPECT_FALSE(RecordReferenceSpectrum(ref, 250, 251, p));
   EXPECT_EQ(ref.RefPointCount, 0);
