@@ -57,7 +57,7 @@ std::string ReferenceRangeLabel(bool available, double first, double last) {
   return core::VbDoubleText(first) + "-" + core::VbDoubleText(last) + " nm";
 }
 
-std::string FormatEndTime(double t) {
+std::string FormatEndTime(float t) {
   return t >= 1 ? core::FormatWithDot(t, "") : core::FormatWithDot(t, "0.0###");
 }
 

@@ -50,7 +50,7 @@ bool ScanSteps(float end, float begin, float step, std::int32_t& n, float& snapp
 std::string ReferenceRangeLabel(bool available, double first, double last);
 
 // End time text: the general form from 1 s up, else "0.0###".
-std::string FormatEndTime(double t);
+std::string FormatEndTime(float t);
 
 // EndTimeEdited: points of a time base from its end and start times; first time base counts its
 // start point. Out of 10..8000, clamped and `clamped` set (the end time is then rewritten).

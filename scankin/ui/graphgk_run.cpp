@@ -177,8 +177,16 @@ bool Graphgk::startBoard() {
 
 void Graphgk::Shot_Global() {
   if (!state_.Running) return;
-  // 1.
+  // 1. A move that failed (the driver has said so) would record the shot at the wrong
+  // wavelength: the run ends instead.
   spectro::Spectrometers().MoveMonochromator(Run.Scan.ScanMono, Run.CurrentWavelength);
+  const std::size_t m = Run.Scan.ScanMono == 1 ? 1 : 0;
+  if ((core::gZel450Installed || core::gZel200Installed) &&
+      (m == 0 || spectro::gEmissionMonoPresent) &&
+      spectro::gCurrentWavelengths[m] != Run.CurrentWavelength) {
+    EndScanRun();
+    return;
+  }
   if (graph::gGraphWindowServices.updateSpectrometerPanel)
     graph::gGraphWindowServices.updateSpectrometerPanel();
   // 2.

@@ -126,8 +126,9 @@ TEST(SetupTimeBases, EndTimeGivesPointsClampedTo10To8000) {
   EXPECT_TRUE(clamped);
   EXPECT_EQ(PointsForEndTime(1, 2, 0.001f, false, clamped), 10);
   EXPECT_TRUE(clamped);
-  EXPECT_EQ(FormatEndTime(1.5), "1.5");
-  EXPECT_EQ(FormatEndTime(0.0995), "0.0995");
+  EXPECT_EQ(FormatEndTime(1.5f), "1.5");
+  EXPECT_EQ(FormatEndTime(7.999f), "7.999");
+  EXPECT_EQ(FormatEndTime(0.0995f), "0.0995");
 }
 
 TEST(SetupTimeBases, PeriodListAndReferenceLabel) {
