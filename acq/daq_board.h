@@ -27,10 +27,8 @@ platform::Board& BoardInUse();
 // installed spectrometer. Called at start-up and after the device installation.
 void InitDAQBoard();
 
-// Sends bits 14..0 of the word, most significant first, on digital lines 0 (latch), 1 (clock)
-// and 2 (data) of port 0: 51 line writes. Stops at the first failing write and returns its
-// status.
-platform::BoardStatus ShiftOutWord(std::int32_t word);
+// The serial word output lives with the board.
+using platform::ShiftOutWord;
 
 // Always true: the set-up commands may re-configure the board.
 bool IsBoardFree(std::int16_t& busy, std::int16_t& other);

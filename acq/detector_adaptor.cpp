@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/status_message.h"
@@ -122,7 +122,10 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t
         break;
       case graph::kChartWindow:
         WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,
-                           AdaptorFilterIndex(chart::gChartSettings.Period), z.Offset10VChart);
+                           AdaptorFilterIndex(gAcquisitionServices.chartSetup
+                                                  ? gAcquisitionServices.chartSetup().Period
+                                                  : 0.0f),
+                           z.Offset10VChart);
         break;
       default:
         WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,

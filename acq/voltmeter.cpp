@@ -4,12 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
 #include "acq/setup_form.h"
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
@@ -359,7 +359,8 @@ void active_VM() {
       break;
     }
     case graph::kChartWindow: {
-      const chart::ChartSettings& c = chart::gChartSettings;
+      const ChartSetupView c =
+          gAcquisitionServices.chartSetup ? gAcquisitionServices.chartSetup() : ChartSetupView{};
       fromList(c.Channels, c.ChannelsCount);
       vm.Mode1 = c.Mode1;
       vm.Mode2 = c.Mode2;

@@ -11,7 +11,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 

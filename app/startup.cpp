@@ -14,7 +14,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "data/file_paths.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
 #include "spectro/spectrometer_services.h"

@@ -2,12 +2,22 @@
 
 #include <utility>
 
+#include "diodearray/diode_array_link.h"
+
 namespace diodearray {
 namespace {
 
 DiodeArrayServices* gInstalled = nullptr;
 
 }  // namespace
+
+void DiodeArrayServices::InitDiodeArray() {
+  diodearray::InitDiodeArray();
+}
+
+void DiodeArrayServices::StartDiodeArray() {
+  diodearray::StartDiodeArray();
+}
 
 DiodeArrayServices& DiodeArray() {
   static DiodeArrayServices defaultServices;

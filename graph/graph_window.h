@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/plot_set.h"
 #include "platform/board.h"
@@ -111,6 +112,12 @@ class GraphWindow {
   // --- 3-D windows (analysis, diode array, global mode) --------------------------------------
   // Copies the window's 3-D data set; false when it holds none.
   virtual bool Get_3D_Data(data::Data3D& out) { return false; }
+  // Analysis: the active trace for an export: its X and Y (1-based) and its header's point
+  // count. False when the window has no trace to give.
+  virtual bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                              std::int32_t& numpts) {
+    return false;
+  }
 
   // --- Analysis and spectra windows ----------------------------------------------------------
   virtual void UpdateVertLines(std::int16_t Showvertlines, GraphWidget* graphid) {}

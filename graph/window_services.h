@@ -41,6 +41,8 @@ struct GraphWindowServices {
   std::function<void(bool clipboard, std::int16_t kind, std::int16_t index)> showImportDialog;
   // Trace data: entry index (1..4) of the recent-file list opened for the window (OpenRecentFile).
   std::function<void(int index, GraphWindow&)> openRecentFile;
+  // Import and export: the Dicroprot export dialog for the calling window's active trace.
+  std::function<void(GraphWindow&)> showDicroprotExport;
   // (The dialogs that do not depend on their caller, such as the Tramsel import, the simulation
   // and the Peltier window, are the main window's services: gMainWindowServices.)
 

@@ -5,6 +5,7 @@ namespace io {
 void ResetIoState() {
   gTramselImportSettings = TramselImportSettings{};
   gDicroprotParams = DicroprotParams{};
+  gExportKind = 0;
 }
 
 }  // namespace io

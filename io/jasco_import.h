@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "io/import_exchange.h"
 
 namespace io {
 
@@ -48,17 +51,39 @@ struct JascoUnitCodes {
   std::int32_t Y2 = 0;
 };
 
-// True when path is a Jasco file of a readable revision and its header was read; otherwise
-// message says why ("This is not a Jasco file", or a revision that cannot be read).
+inline constexpr const char* kNotJascoText = "This is not a Jasco file";
+inline constexpr const char* kJascoDamagedText = "This Jasco file is truncated or damaged";
+inline constexpr std::int32_t kJascoFormatA = static_cast<std::int32_t>(0x82010001u);
+inline constexpr std::int32_t kJascoDataStartA = 1784;
+inline constexpr std::int32_t kJascoDataStartB = 1856;
+
+// Data start (1784 or 1856) of the file whose header was read last.
+inline std::int32_t gJascoDataStart = 0;
+
+// True when path is a Jasco file of a readable revision whose declared points and channels lie
+// inside the file; otherwise message says why ("This is not a Jasco file", a revision that
+// cannot be read, a truncated or damaged file, or the system's text when it cannot be read).
+// channelCount is 1, or 2..4 for a two-dimensional data array.
 bool ReadJascoHeader(const std::string& path, JascoRecord& record, std::int32_t& channelCount,
                      std::string& message);
+// The text up to its first NUL.
+std::string CutAtNul(const std::string& text);
 JascoUnitCodes GetJascoUnitCodes(const JascoRecord& record);
 // The text of a unit code ("nm", "sec", "Abs" ...); empty for an unknown code.
 std::string JascoUnitText(std::int32_t code);
-// The measurement date and time of a time stamp.
+// The measurement date of a time stamp (seconds since 1 January 1970, UTC) with one hour added,
+// as the instrument's files have always been shown: "dd/mm/yy hh:mmAM" on a 12-hour clock.
 std::string JascoDateText(std::int32_t seconds);
 bool IsJascoWavelengthUnit(std::int32_t code);
 bool IsJascoTimeUnit(std::int32_t code);
+
+// The information text that becomes the traces' comment.
+std::string JascoInformationText(const JascoRecord& record);
+
+// Reads the traces of a Jasco file (one per channel, X in seconds for time units) without
+// touching the exchange; false with message set (possibly empty) when the file is refused.
+bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces,
+                     std::string& message);
 
 // Converts the file into traces in gPlotExchange and opens a new analysis window with them;
 // puts the path on the recent-file list; reports its own errors.

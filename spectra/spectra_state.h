@@ -2,6 +2,7 @@
 // Module-level state of the spectra acquisition window and of its scanning set-up.
 
 #include <cstdint>
+#include <functional>
 
 namespace spectra {
 
@@ -26,6 +27,11 @@ inline std::int16_t gBaseLineMode = 0;
 inline std::int16_t gScanStopRequest = 0;
 // An acquisition window waits for its trigger event.
 inline std::int16_t gTriggerWait = 0;
+
+// The settings writer of the [Spectrometer] set-up with FormParam, and the scanning set-up
+// dialog; the program installs them.
+inline std::function<void()> gWriteScanSettings;
+inline std::function<void()> gShowScanSetup;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectraState();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/vb_text.h"
 #include "graph/graph_window.h"
@@ -138,7 +137,7 @@ void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoH
         const std::int16_t mode = gScanSettings.Mode;
         kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
       } else if (core::gActiveWindowMode == graph::kChartWindow) {
-        const std::int16_t mode = chart::gChartSettings.Mode1;
+        const std::int16_t mode = spectro::gChartSettings.Mode1;
         kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
       } else {
         const std::int16_t mode = spectro::gScopeSettings.Mode1;

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -374,7 +373,7 @@ void ReadJ810Settings() {
   for (std::size_t i = 1; i <= 3; ++i) scope.Period[i] = std::max(scope.Period[i], 0.0005f);
   if (scope.Mode1 != 0) scope.Mode1 = 4;
   scope.Mode2 = 0;
-  auto& chart = chart::gChartSettings;
+  auto& chart = spectro::gChartSettings;
   chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
   chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
   if (chart.Mode1 != 0) chart.Mode1 = 4;

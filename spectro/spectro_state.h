@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "spectro/calibration.h"
+#include "spectro/chart_settings.h"
 #include "spectro/scan_setup.h"
 #include "spectro/scope_settings.h"
 
@@ -71,6 +72,7 @@ inline std::array<double, 3> gJ810Meters{};
 // the ZEL-250 adaptor settings the detector words use; whether the HV is switched on; the last
 // adaptor configuration value and DAC values sent.
 inline ScopeSettings gScopeSettings;
+inline ChartSettings gChartSettings;  // the chart recorder's set-up
 inline CdCalibration gCdCalibration;
 inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gHighVoltageOn = 0;

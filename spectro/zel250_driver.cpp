@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "core/status_message.h"
@@ -371,7 +370,7 @@ void ReadZel250Modes() {
   scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
   scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
   scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
-  auto& chart = chart::gChartSettings;
+  auto& chart = spectro::gChartSettings;
   chart.Mode1 = mode1(ReadIniInt16("ChartRecorder", "Mode1", 0, p));
   chart.Mode2 = mode2(ReadIniInt16("ChartRecorder", "Mode2", 0, p));
   chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "core/status_message.h"
@@ -221,7 +220,7 @@ void ReadZel450Settings() {
   scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
   scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
   scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
-  auto& chart = chart::gChartSettings;
+  auto& chart = spectro::gChartSettings;
   chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
   chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
   chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);
@@ -274,7 +273,7 @@ void InitZel450() {
   ResetBoardAndDetectDek();
   const DekSetPresence& dek = gDekSetPresent;
   auto& scope = spectro::gScopeSettings;
-  auto& chart = chart::gChartSettings;
+  auto& chart = spectro::gChartSettings;
   const auto limit = [](std::int16_t& mode, std::initializer_list<std::int16_t> kept) {
     if (mode <= 2) return;
     for (std::int16_t k : kept) {
@@ -307,7 +306,7 @@ void InitZel200() {
   ResetBoardAndDetectDek();
   if (gDekSetPresent.Dek250OnSet1 == kTrue) {
     if (spectro::gScopeSettings.Mode1 > 2) spectro::gScopeSettings.Mode1 = 0;
-    if (chart::gChartSettings.Mode1 > 2) chart::gChartSettings.Mode1 = 0;
+    if (spectro::gChartSettings.Mode1 > 2) spectro::gChartSettings.Mode1 = 0;
   }
   gDekSetPresent.Dek250OnSet2 = 0;
 }

@@ -12,10 +12,6 @@ std::function<void()>& runButton() {
 
 }  // namespace
 
-float PeltierVoltsToCelsius(double volts) {
-  return static_cast<float>((volts - 4.13333) / 0.05333);
-}
-
 void SetTitratorRunButton(std::function<void()> press) {
   runButton() = std::move(press);
 }

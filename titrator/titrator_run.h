@@ -3,10 +3,9 @@
 
 #include <functional>
 
-namespace titrator {
+#include "titrator/peltier.h"
 
-// The Peltier probe's temperature, °C, from its voltage on the board.
-float PeltierVoltsToCelsius(double volts);
+namespace titrator {
 
 // The titrator run window's Run (gRun.Click(True)): starts the titration run, its titrant
 // additions and shots. The run window installs it while it is open; without it nothing runs.

@@ -333,10 +333,11 @@ void Graph3::buildControlPanel() {
   auto* display = new QVBoxLayout(Framedcond);
   OptionReIm = Named(new QRadioButton(QStringLiteral("ReZ/ImZ"), Framedcond), "OptionReIm");
   Optionny = Named(new QRadioButton(QStringLiteral("Nyquist"), Framedcond), "Optionny");
-  OptionReIm->setChecked(true);
+  Optionny->setChecked(true);
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
   Framedcond->setVisible(core::gConductimeterInstalled != 0);
+  Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
 
@@ -346,6 +347,7 @@ void Graph3::buildControlPanel() {
   // The averaging and saving commands, once both the menus and the panel exist.
   connectAverageCommands();
   connectSaveCommands();
+  connectCondCommands();
 }
 
 void Graph3::connectGraphEvents() {

@@ -19,6 +19,7 @@
 #include "analysis/analysis_traces.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/window_registry.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -26,6 +27,7 @@
 #include "data/ui/load_road.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/window_services.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -41,7 +43,6 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
-#include "graph/window_registry.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -133,10 +134,17 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildMenus();
   buildControlPanel();
   connectCommands();
+  buildVertLinePanels();
+  buildProcessingMenus();
+  buildMathControls();
+  buildMouseAndMarkerControls();
   Form_Load();
 }
 
-Graph1::~Graph1() = default;
+Graph1::~Graph1() {
+  // The Diff dialog ends its difference mode while this window is still whole.
+  delete diffDialog_.data();
+}
 
 void Graph1::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");
@@ -147,6 +155,8 @@ void Graph1::buildMenus() {
   mImport = AddSubMenu(mFile, "mImport", "&Import data from");
   mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
   mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
+  mTramsel = AddItem(mImport, "mTramsel", "&Tramsel...");
+  mdicro = AddItem(mFile, "mdicro", "&Dicroprot file");
   mFileAdd = AddItem(mFile, "mFileAdd", "&Add...");
   AddSeparator(mFile, "m1");
   mSave = AddItem(mFile, "mSave", "&Save");
@@ -294,6 +304,12 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, -1); });
   connect(mTextFile, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
+  mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
+  connect(mTramsel, &QAction::triggered, this, [] {
+    if (graph::gMainWindowServices.showTramselImport) graph::gMainWindowServices.showTramselImport();
+  });
+  mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
+  connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
   connect(mFileAdd, &QAction::triggered, this, &Graph1::mFileAdd_Click);
   connect(mSave, &QAction::triggered, this, &Graph1::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
@@ -326,22 +342,14 @@ void Graph1::connectCommands() {
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
 
   // Axes and display.
-  connect(mUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mXLinear, &QAction::triggered, this,
-          [this] { graph::SetXLinear(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mXLog, &QAction::triggered, this,
-          [this] { graph::SetXLog(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mYLinear, &QAction::triggered, this,
-          [this] { graph::SetYLinear(*CWGraph1, state_.Current, *this); });
-  connect(mYLog, &QAction::triggered, this,
-          [this] { graph::SetYLog(*CWGraph1, state_.Current, *this, state_.Plots); });
+  connect(mUnitX, &QAction::triggered, this, [this] { changeXUnit(false); });
+  connect(mMilliUnitX, &QAction::triggered, this, [this] { changeXUnit(true); });
+  connect(mUnitY, &QAction::triggered, this, [this] { changeYUnit(false); });
+  connect(mMilliUnitY, &QAction::triggered, this, [this] { changeYUnit(true); });
+  connect(mXLinear, &QAction::triggered, this, [this] { switchLog(true, false); });
+  connect(mXLog, &QAction::triggered, this, [this] { switchLog(true, true); });
+  connect(mYLinear, &QAction::triggered, this, [this] { switchLog(false, false); });
+  connect(mYLog, &QAction::triggered, this, [this] { switchLog(false, true); });
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
   connect(mBold, &QAction::triggered, this,
@@ -837,6 +845,30 @@ void Graph1::Form_Unload() {
   if (fit::gOrder2Window == state_.WindowIndex) fit::gOrder2Window = 0;
   if (fit::gSimplexWindow == state_.WindowIndex) fit::gSimplexWindow = 0;
   if (fit::gSplxOpen != 0 && fit::gSplxWindow == state_.WindowIndex) fit::gSplxWindow = 0;
+}
+
+bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                            std::int32_t& numpts) {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  if (slot < 1 || slot > data::kMaxSlots) return false;
+  const data::DataSet& s = state_.Plots.Slot[static_cast<std::size_t>(slot)];
+  x = s.X;
+  y = s.Y;
+  numpts = s.Header.PointCount;
+  return true;
+}
+
+void Graph1::mdicro_Click() {
+  const std::int16_t slot = state_.Plots.ActiveSlot;
+  const bool cd = slot >= 1 && slot <= data::kMaxSlots &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.XUnit == "nm" &&
+                  state_.Plots.Slot[static_cast<std::size_t>(slot)].Header.YUnit == "MilliDegree";
+  if (!cd) {
+    platform::MsgBox("Impossible to export. This is not a CD spectrum.");
+    return;
+  }
+  if (graph::gGraphWindowServices.showDicroprotExport)
+    graph::gGraphWindowServices.showDicroprotExport(*this);
 }
 
 }  // namespace analysis

@@ -21,6 +21,7 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
@@ -31,11 +32,12 @@
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "programs/ui/mixer_captions.h"
+#include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -70,7 +72,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   buildMenus();
   buildCommandBars();
 
-  pollPass_ = ucn::PollUcn;
+  pollPass_ = ucn::Timer2Pass;
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(kPollIntervalMs);
@@ -103,7 +105,10 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) {
+    ucn::gUcnComm = nullptr;
+    RemoveUcnHooks();
+  }
 }
 
 startMDI* startMDI::instance() {
@@ -171,6 +176,8 @@ void startMDI::MDIForm_Load() {
 
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
+  InstallUcnHooks(this);
+  InstallProgramHooks(this);
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();
@@ -186,6 +193,7 @@ void startMDI::MDIForm_Load() {
   ucn::gUcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
+  titrator::ShowSequenceButtonCaption();
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/profile_chooser.h"

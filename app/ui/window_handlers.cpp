@@ -1,10 +1,13 @@
 #include "app/ui/window_handlers.h"
 
+#include <QApplication>
+#include <QStatusBar>
 #include <QPushButton>
 
 #include <cstdint>
 
 #include "acq/acq_services.h"
+#include "acq/detector_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
@@ -14,21 +17,39 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
-#include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
+#include "chart/chart_state.h"
+#include "chart/ui/graph5.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
+#include "app/ui/shot_toolbar.h"
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
+#include "graph/load_dispatch.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/jasco_import.h"
+#include "io/ui/io_dialogs.h"
+#include "platform/text_codec.h"
+#include "programs/ui/device_config_dialog.h"
+#include "programs/ui/program_editor.h"
+#include "spectra/spectra_state.h"
 #include "scankin/scan_links.h"
 #include "scankin/ui/graphgk.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_files.h"
+#include "titrator/ui/temp_reg.h"
 
 namespace app {
 
@@ -37,6 +58,11 @@ void InstallAcquisitionServices() {
   acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
   acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
     StartToolTimer(kToolJ810Measure, delayMs);
+  };
+  acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  chart::gWriteChartSettings = WriteChartSettings;
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
   };
 }
 
@@ -68,19 +94,51 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
+  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
+  // Files of other subsystems that the Load roads and the recent-file list open.
+  graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
+  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showPeltierWindow = [] {
+    // The Peltier window is one of the tool windows kept above the others.
+    QWidget* window = titrator::ShowPeltierWindow();
+    core::SetToolWindow(core::ToolWindow::TempReg, window);
+    core::SetWindowTopmost(true, window);
+  };
+  graph::gMainWindowServices.showStoppedFlowConfig = [] {
+    programs::ShowStoppedFlowConfig(QApplication::activeWindow());
+  };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the conductimetry runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
   InstallAcquisitionServices();
   InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
+  spectra::gWriteScanSettings = WriteScanSettings;
   InstallScanKineticLinks();
   // The graph routines' status texts are the main window's status message.
   graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
     core::ShowStatusMessage(text);
   };
   graph::gGraphWindowServices.hideStatusMessage = [] { core::HideStatusMessage(); };
+  chart::RegisterChartWindow();
   data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }
 

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "acq/acq_state.h"
+#include "acq/kinetics_setup.h"
 #include "acq/setup_form.h"
+#include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
@@ -205,12 +207,11 @@ void GraphSP::buildControlPanel() {
 
   AcqFrame = Named(new QGroupBox(QStringLiteral("Spectra"), ControlPanel), "AcqFrame");
   auto* acq = new QVBoxLayout(AcqFrame);
-  bRun = Named(new QPushButton(QStringLiteral("Run"), AcqFrame), "bRun");
+  gRun = Named(new QPushButton(QStringLiteral("Run"), AcqFrame), "gRun");
   gStop = Named(new QPushButton(QStringLiteral("Stop"), AcqFrame), "gStop");
-  bSetup = Named(new QPushButton(QStringLiteral("Setup"), AcqFrame), "bSetup");
   ScanCount = Named(new QLabel(AcqFrame), "ScanCount");
   gStop->setEnabled(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{bRun, gStop, bSetup, ScanCount}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{gRun, gStop, ScanCount}) {
     acq->addWidget(w);
   }
   panel->addWidget(AcqFrame);
@@ -277,19 +278,18 @@ void GraphSP::buildControlPanel() {
   panel->addWidget(Framefile);
   Framefile->hide();
 
-  DisplayFrame = Named(new QGroupBox(QStringLiteral("Display"), ControlPanel), "DisplayFrame");
-  auto* display = new QVBoxLayout(DisplayFrame);
-  AllOpt = Named(new QRadioButton(QStringLiteral("Display All"), DisplayFrame), "AllOpt");
-  RedrawOpt = Named(new QRadioButton(QStringLiteral("Redraw"), DisplayFrame), "RedrawOpt");
-  AverageOpt = Named(new QRadioButton(QStringLiteral("Average"), DisplayFrame), "AverageOpt");
-  CheckAutoScale =
-      Named(new QCheckBox(QStringLiteral("Autoscale"), DisplayFrame), "CheckAutoScale");
+  Frame3 = Named(new QGroupBox(QStringLiteral("Display mode"), ControlPanel), "Frame3");
+  auto* display = new QVBoxLayout(Frame3);
+  DisplayAllOpt = Named(new QRadioButton(QStringLiteral("Display All"), Frame3), "DisplayAllOpt");
+  RedrawOpt = Named(new QRadioButton(QStringLiteral("Redraw"), Frame3), "RedrawOpt");
+  AverageOpt = Named(new QRadioButton(QStringLiteral("Average"), Frame3), "AverageOpt");
+  CheckAutoScale = Named(new QCheckBox(QStringLiteral("Autoscale"), Frame3), "CheckAutoScale");
   for (QWidget* w :
-       std::initializer_list<QWidget*>{AllOpt, RedrawOpt, AverageOpt, CheckAutoScale}) {
+       std::initializer_list<QWidget*>{DisplayAllOpt, RedrawOpt, AverageOpt, CheckAutoScale}) {
     display->addWidget(w);
   }
-  AllOpt->setChecked(true);
-  panel->addWidget(DisplayFrame);
+  DisplayAllOpt->setChecked(true);
+  panel->addWidget(Frame3);
 
   AcqState = Named(new QLabel(ControlPanel), "AcqState");
   Check1 = Named(new QCheckBox(QStringLiteral("Spectre"), ControlPanel), "Check1");
@@ -329,6 +329,7 @@ void GraphSP::buildControlPanel() {
     graph::UndoRemovePlot(*this, Removed);
     EnableTraceCommands(state_.Plots.PlotCount > 0 ? -1 : 0);
   });
+  connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
   connect(GetBlankFile, &QPushButton::clicked, this, &GraphSP::GetBlankFile_Click);
   connect(ShowHideBlank, &QPushButton::clicked, this, &GraphSP::ShowHideBlank_Click);
@@ -372,6 +373,78 @@ void GraphSP::Form_Load() {
   ClearAllPlots();
   Data.LastDisplayMode.clear();
   EnableTraceCommands(0);
+  switch (gSpectraFormParam & (kAverageBit | kRedrawBit)) {
+    case kAverageBit:
+      AverageOpt->setChecked(true);
+      break;
+    case kRedrawBit:
+      RedrawOpt->setChecked(true);
+      break;
+    default:
+      DisplayAllOpt->setChecked(true);
+      break;
+  }
+  CheckAutoScale->setChecked((gSpectraFormParam & kAutoscaleBit) != 0);
+}
+
+void GraphSP::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  if (acq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+    Cancel = core::kTrue;
+    return;
+  }
+  GraphWindowBase::Form_QueryUnload(Cancel, UnloadMode);
+}
+
+void GraphSP::Form_Unload() {
+  if (Data.BaseLineCount > 0) graph::gBaseLineColor = CWGraph1->plotLineColor(graph::kBaseLinePlot);
+  if (Data.BlankCount > 0) graph::gBlankColor = CWGraph1->plotLineColor(graph::kReferencePlot);
+  GraphWindowBase::Form_Unload();
+  std::int16_t param = AverageOpt->isChecked()  ? kAverageBit
+                       : RedrawOpt->isChecked() ? kRedrawBit
+                                                : std::int16_t{0};
+  if (CheckAutoScale->isChecked()) param = static_cast<std::int16_t>(param + kAutoscaleBit);
+  gSpectraFormParam = param;
+  if (graph::NoWindowOfModeOpen(graph::kSpectraWindow) && gWriteScanSettings) gWriteScanSettings();
+}
+
+void GraphSP::bSetup() {
+  if (acq::gAcquisitionBusy != 0) {
+    platform::MsgBox(
+        "Acquisition still running, you must stop acquisition to change D\\A board setup.",
+        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+        platform::ToCp1252(graph::MainWindowCaption()));
+    return;
+  }
+  gBaseLineDone = Data.BaseLineValid;
+  gBaseLineMode = Data.BaseLineMode;
+  core::gCallerForm = this;
+  core::gAcquisitionForm = this;
+  if (gShowScanSetup) gShowScanSetup();
+}
+
+void GraphSP::SetScanRunning(std::int16_t r) {
+  const bool running = r != 0;
+  acq::SetAcquisitionLock(r, *this, state_.Running, acq::gAcquisitionBusy);
+  if (!running) gRun->setDown(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,
+                                       AverageOpt, RedrawOpt, Remove, GetBlankFile}) {
+    w->setEnabled(!running);
+  }
+  gStop->setEnabled(running);
+  UndoRemove->setEnabled(Removed.Slot != 0 && !running);
+  const bool blank = Data.BlankCount > 0 && !running;
+  ShowHideBlank->setEnabled(blank);
+  bSaveBlankAs->setEnabled(blank);
+  SubstractBlank->setEnabled(blank);
+  UseAsBlank->setEnabled(state_.Plots.PlotCount > 0 && !running);
+  Data.BadValues = 0;
+  if (running) gScanStopRequest = 0;
+}
+
+void GraphSP::gStop_Click() {
+  gScanStopRequest = core::kTrue;
+  Data.ScanDone = core::kTrue;
 }
 
 // ----- Preparation -----------------------------------------------------------------------------

@@ -58,9 +58,8 @@ class GraphSP : public graph::GraphWindowBase {
   QAction* mClose;
 
   QGroupBox* AcqFrame;  // "Spectra", "Spectra (with trigger)"
-  QPushButton* bRun;
+  QPushButton* gRun;
   QPushButton* gStop;
-  QPushButton* bSetup;
   QLabel* ScanCount;
   QGroupBox* FrameBaseLine;  // "Ref. Spectr."
   QPushButton* ShowHideBaseLine;
@@ -78,10 +77,10 @@ class GraphSP : public graph::GraphWindowBase {
   QLabel* Curfile2;
   QPushButton* Remove;
   QPushButton* UndoRemove;
-  QGroupBox* DisplayFrame;
-  QRadioButton* AllOpt;      // "Display All"
-  QRadioButton* RedrawOpt;   // "Redraw"
-  QRadioButton* AverageOpt;  // "Average"
+  QGroupBox* Frame3;
+  QRadioButton* DisplayAllOpt;  // "Display All"
+  QRadioButton* RedrawOpt;      // "Redraw"
+  QRadioButton* AverageOpt;     // "Average"
   QCheckBox* CheckAutoScale;
   QLabel* AcqState;   // "Running", "Stopped", "Waiting for trigger"
   QCheckBox* Check1;  // "Spectre": the raw pulse display, hidden
@@ -145,6 +144,19 @@ class GraphSP : public graph::GraphWindowBase {
   virtual void Timerscan_Timer() {}
   // The board stopped, errors ignored.
   void stopBoard();
+
+  // ===== Life cycle and run controls ==========================================================
+  // Refused while a run goes on; else the question about unsaved plots.
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  // Keeps the blank and base-line colours and the display options, releases the window; the
+  // last spectra window writes the scan set-up.
+  void Form_Unload() override;
+  // The main window's "Acquisition Setup": refused while any window acquires.
+  void bSetup() override;
+  void gStop_Click();
+  // Switches the window between idle and running: locks, run buttons, blank and legend commands;
+  // a run start clears the stop request.
+  void SetScanRunning(std::int16_t r);
 
   // The window's caption as message boxes take it.
   std::string caption() const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acq/acq_services.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
 #include "board_fixture.h"
@@ -22,6 +23,8 @@ class AdaptorTest : public fxtest::BoardFixture {
  protected:
   AdaptorTest() {
     chart::ResetChartState();
+    // The program reads the chart's set-up through this service, as the main window wires it.
+    gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
     InitDAQBoard();
@@ -30,7 +33,10 @@ class AdaptorTest : public fxtest::BoardFixture {
     ResetAdaptorCaches();
     board.clearLog();
   }
-  ~AdaptorTest() override { chart::ResetChartState(); }
+  ~AdaptorTest() override {
+    gAcquisitionServices.chartSetup = nullptr;
+    chart::ResetChartState();
+  }
 
   Words sent() {
     Words words = ReceivedWords(board.lineWrites());

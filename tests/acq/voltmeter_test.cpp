@@ -13,6 +13,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
@@ -243,6 +244,7 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
   input(1, 2.0);
   input(3, 1.0);
   input(4, (25 + 77.5) / 18.75);  // the Peltier probe at 25 °C
+  titrator::SetPeltierLaw();
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "50");
   EXPECT_EQ(line(1).Unit, "T(%) ");

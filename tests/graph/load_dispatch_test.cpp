@@ -150,7 +150,8 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
       {"k.fxw", {}, true},
       // Only ".jws" in lower case is a Jasco file; in capitals it goes to the load road.
       {"j.JWS", {"Can not read file " + ShortenPath(dir.file("j.JWS"), 55)}, false},
-      {"j.jws", {"Can not load file " + ShortenPath(dir.file("j.jws"), 55)}, false},
+      // A .jws file that is not a Jasco file goes to the Jasco reader, which says so.
+      {"j.jws", {"This is not a Jasco file"}, false},
       {"t.tit", {"Titrator file not available in this mode."}, false},
       {"p.HV3", {}, false},
   };

@@ -1,69 +1,253 @@
-// The Load dialog's preview of a Jasco file header.
-
 #include "io/jasco_import.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "graph/graph_state.h"
+#include "import_files.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
 
-namespace io {
 namespace {
 
-JascoRecord spectrum() {
-  JascoRecord r;
-  r.SampleName = "  lysozyme ";
-  r.Operator = "ann";
-  r.SampleComment = "pH 7";
-  r.DataArrayType = 0;
-  r.DataPoints = 401;
-  r.StartX = 250;
-  r.EndX = 200;
-  r.Pitch = -0.125;
-  r.UnitCode0 = 259;  // a wavelength unit
-  r.Model = "J-810";
-  r.SerialNo = "A1";
-  r.InstrumentKind = 12289;
-  r.Bandwidth = "1 nm";
-  r.Detection = "2 nm";
-  r.Response = "1 sec";
-  r.Sensitivity = "Standard";
-  r.HTVolt = "600 V";
-  r.Accumulation = 4;
-  r.ScanningSpeed = "50 nm/min";
-  return r;
+using fxtest::JascoBytes;
+using fxtest::JascoFixture;
+
+class JascoTest : public ::testing::Test {
+ protected:
+  std::string write(const JascoFixture& fixture, const char* name = "cd.jws") {
+    const std::string p = dir.file(name);
+    fxtest::WriteBytes(p, JascoBytes(fixture));
+    return p;
+  }
+  std::vector<io::ImportedTrace> load(const JascoFixture& fixture, std::string* message = nullptr) {
+    std::vector<io::ImportedTrace> traces;
+    std::string m;
+    io::LoadJascoTraces(write(fixture), traces, m);
+    if (message) *message = m;
+    return traces;
+  }
+  fxtest::TempDir dir;
+};
+
+TEST_F(JascoTest, LayoutAOneChannelSpectrum) {
+  JascoFixture fixture;
+  fixture.values = {10, -5, 0};
+  io::JascoRecord record;
+  std::int32_t channels = 0;
+  std::string message = "old";
+  ASSERT_TRUE(io::ReadJascoHeader(write(fixture), record, channels, message));
+  EXPECT_EQ(channels, 1);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(io::gJascoDataStart, 1784);
+  // Text fields are cut at their NUL, the rest of the field blank.
+  EXPECT_EQ(record.Model, "J-815 " + std::string(26, ' '));
+
+  const auto traces = load(fixture);
+  ASSERT_EQ(traces.size(), 1u);
+  const io::ImportedTrace& t = traces[0];
+  EXPECT_EQ(t.FileName, dir.file("cd.jws"));
+  ASSERT_EQ(t.PointCount, 3);
+  EXPECT_DOUBLE_EQ(t.X[1], 250);
+  EXPECT_DOUBLE_EQ(t.X[3], 252);
+  EXPECT_DOUBLE_EQ(t.Y[2], -5);
+  EXPECT_EQ(t.Header.XUnit, "nm");
+  EXPECT_EQ(t.Header.YUnit, "CD[mdeg]");
+  EXPECT_EQ(t.Header.XAscending, -1);
+  EXPECT_FLOAT_EQ(t.Header.LastX, 252);
+  EXPECT_EQ(t.Header.Comment,
+            "Instrument = J-815  Bandwidth = 1.0 nm\r\n"
+            "Response = 1 sec  Sensitivity = Standard\r\n"
+            "Accumulation =  3  Scanning speed = 50 nm/min\r\n"
+            "Lysozyme in buffer" +
+                std::string(110, ' '));
 }
 
-TEST(JascoPreview, ShowsTheHeaderLineByLine) {
-  const std::string nm = JascoUnitText(259);
-  const std::string text = JascoPreviewText(spectrum());
-  EXPECT_EQ(text,
-            "[Comment information]\r\nSample name : lysozyme\r\nOperator : ann\r\n"
-            "Comment : pH 7\r\n\r\n[Spectra information]\r\nMeasurement date : " +
-                JascoDateText(0) + "\r\nData array type : Linear data array\r\nStart : 250 " + nm +
-                "\r\nEnd : 200 " + nm + "\r\nData pitch : 0.125 " + nm +
-                "\r\nData points : 401\r\n\r\n[Measurement information]\r\nModel : J-810\r\n"
-                "Serial No. : A1\r\n"
-                "Band width : Illumination : 1 nm Detection : 2 nm\r\nResponse : 1 sec\r\n"
-                "Sensitivity : Standard\r\nAccumulation : 4\r\nHT volt :600 V\r\n"
-                "Scanning speed : 50 nm/min");
+TEST_F(JascoTest, LayoutBThreeChannelsWithTheirNames) {
+  JascoFixture fixture;
+  fixture.layoutA = false;
+  fixture.type = 2;
+  fixture.instrumentKind = 12289;
+  fixture.values = {1, 2, 3, 10, 20, 30, 100, 200, 300};  // 3 channels of 3 points (12 bytes each)
+  const auto traces = load(fixture);
+  EXPECT_EQ(io::gJascoDataStart, 1856);
+  ASSERT_EQ(traces.size(), 3u);
+  const std::string p = dir.file("cd.jws");
+  EXPECT_EQ(traces[0].FileName, p + " - 1");
+  EXPECT_EQ(traces[1].FileName, p + " - 2");
+  EXPECT_EQ(traces[2].FileName, p + " - 3");
+  EXPECT_DOUBLE_EQ(traces[2].Y[3], 300);
+  EXPECT_DOUBLE_EQ(traces[1].X[2], 251);
+  EXPECT_EQ(traces[0].Header.YUnit, "CD[mdeg]");
+  EXPECT_EQ(traces[1].Header.YUnit, "HT[V]");
+  EXPECT_EQ(traces[0].Header.Comment.substr(0, 62),
+            "Instrument = J-815  Illumination : 1.0 nm Detection : 2.0 nm\r\n");
+  EXPECT_NE(traces[1].Header.Comment.find("  HT volt = 550 V\r\n"), std::string::npos);
 }
 
-TEST(JascoPreview, VariablePitchAndOtherInstrumentsLeaveLinesOut) {
-  JascoRecord r = spectrum();
-  r.DataArrayType = 1;  // X from the second unit code, a time unit here
-  r.UnitCode1 = 515;
-  r.InstrumentKind = 1;
-  const std::string text = JascoPreviewText(r);
-  EXPECT_EQ(text.find("Data pitch"), std::string::npos);
-  EXPECT_NE(text.find("Data array type : Variable pitch data\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("Band width"), std::string::npos);
-  EXPECT_EQ(text.find("Scanning speed"), std::string::npos);
-  EXPECT_EQ(text.substr(text.size() - 17), "Serial No. : A1\r\n");
+TEST_F(JascoTest, ChannelCountOutsideTwoToFourBecomesTwo) {
+  struct Case {
+    std::int32_t channelBytes;
+    std::size_t extra;  // bytes after two channels of 12 bytes
+  };
+  for (const Case& c : {Case{24, 0}, Case{12, 36}}) {  // computed counts 1 and 5
+    JascoFixture fixture;
+    fixture.type = 2;
+    fixture.values = {1, 2, 3, 4, 5, 6};
+    fixture.channelBytes = c.channelBytes;
+    fixture.extra = c.extra;
+    const auto traces = load(fixture);
+    ASSERT_EQ(traces.size(), 2u) << c.channelBytes;
+    EXPECT_DOUBLE_EQ(traces[1].Y[1], 4);
+  }
+}
 
-  r.InstrumentKind = 8193;
-  EXPECT_NE(JascoPreviewText(r).find("Band width : 1 nm\r\nResponse : 1 sec\r\n"),
-            std::string::npos);
+TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
+  struct Case {
+    std::int32_t unit;
+    double x2;
+    const char* xUnit;
+  };
+  for (const Case& c : {Case{514, 0.001, "s"}, Case{516, 60, "s"}, Case{518, 86400, "s"},
+                        Case{259, 1, "nm"}, Case{515, 1, "s"}}) {
+    JascoFixture fixture;
+    fixture.unit0 = c.unit;
+    fixture.startX = 0;
+    fixture.pitch = 1;
+    fixture.values = {1, 2, 3};
+    const auto traces = load(fixture);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NEAR(traces[0].X[2], c.x2, c.x2 * 1e-7) << c.unit;
+    EXPECT_EQ(traces[0].Header.XUnit, c.xUnit) << c.unit;
+  }
+}
+
+TEST_F(JascoTest, VariablePitchReadsXFromTheFile) {
+  JascoFixture fixture;
+  fixture.type = 1;
+  fixture.unit1 = 514;  // X unit of a variable-pitch file: msec
+  fixture.unit2 = 3;
+  fixture.values = {0, 5, 20, 0.1f, 0.2f, 0.3f};
+  const auto traces = load(fixture);
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(traces[0].X[3]), 0.02f);
+  EXPECT_FLOAT_EQ(static_cast<float>(traces[0].Y[3]), 0.3f);
+  EXPECT_EQ(traces[0].Header.YUnit, "Abs");
+}
+
+TEST(JascoText, UnitsAndDates) {
+  EXPECT_EQ(io::JascoUnitText(4097 + 16384), "CD[mdeg]");
+  EXPECT_EQ(io::JascoUnitText(600), "");
+  EXPECT_EQ(io::JascoUnitText(513), "\xB5sec");
+  core::gEastAsianLocale = -1;
+  EXPECT_EQ(io::JascoUnitText(513), "usec");
+  core::gEastAsianLocale = 0;
+  EXPECT_TRUE(io::IsJascoTimeUnit(516));
+  EXPECT_TRUE(io::IsJascoWavelengthUnit(259));
+  EXPECT_EQ(io::JascoDateText(0), "01/01/70 01:00AM");
+  EXPECT_EQ(io::JascoDateText(1700000000), "14/11/23 11:13PM");  // 22:13 UTC + 1 h
+  EXPECT_EQ(io::JascoDateText(11 * 3600 + 5 * 60), "01/01/70 12:05PM");
+}
+
+TEST_F(JascoTest, RefusedFilesChangeNothing) {
+  auto bytes = [](void (*change)(JascoFixture&)) {
+    JascoFixture fixture;
+    fixture.values = {1, 2, 3};
+    change(fixture);
+    return JascoBytes(fixture);
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string message;
+  };
+  std::string badSignature = bytes([](JascoFixture&) {});
+  badSignature[1] = '-';
+  std::string shortHeader = bytes([](JascoFixture&) {});
+  shortHeader.resize(1000);
+  const Case cases[] = {
+      {"signature", badSignature, "This is not a Jasco file"},
+      {"empty file", "", "This is not a Jasco file"},
+      {"revision", bytes([](JascoFixture& s) { s.revision = "R1.10"; }),
+       "Can not read files with JWHEADER.szRevision=R1.10" + std::string(11, '\0')},
+      {"short header", shortHeader, io::kJascoDamagedText},
+      {"points past the end", bytes([](JascoFixture& s) { s.points = 4; }), io::kJascoDamagedText},
+      {"huge point count", bytes([](JascoFixture& s) { s.points = 0x7FFFFFFF; }),
+       io::kJascoDamagedText},
+      {"no point", bytes([](JascoFixture& s) { s.points = 0; }), io::kJascoDamagedText},
+      {"channel size 0", bytes([](JascoFixture& s) {
+         s.type = 2;
+         s.channelBytes = 0;
+       }),
+       io::kJascoDamagedText},
+      // 12 bytes / 1 = 12 channels, taken as 2, but only one is there.
+      {"channels past the end", bytes([](JascoFixture& s) {
+         s.type = 2;
+         s.channelBytes = 1;
+       }),
+       io::kJascoDamagedText},
+      {"variable pitch without its Y", bytes([](JascoFixture& s) { s.type = 1; }),
+       io::kJascoDamagedText},
+  };
+  fxtest::MsgBoxAnswerer boxes;
+  for (const Case& c : cases) {
+    const std::string p = dir.file("bad.jws");
+    fxtest::WriteBytes(p, c.file);
+    io::JascoRecord record;
+    std::int32_t channels = 9;
+    std::string message;
+    EXPECT_FALSE(io::ReadJascoHeader(p, record, channels, message)) << c.name;
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(channels, 0) << c.name;
+
+    // The import shows the message and leaves the exchange and the recent files alone.
+    graph::ClearPlotExchange();
+    data::gLastFiles = {};
+    boxes.clear();
+    io::ImportJascoFile(p);
+    EXPECT_EQ(graph::gPlotExchange.PlotCount, 0) << c.name;
+    EXPECT_EQ(data::gLastFiles[1], "") << c.name;
+    ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
+    EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Exclamation);
+  }
+}
+
+TEST_F(JascoTest, ImportFillsTheExchangeAndTheRecentFiles) {
+  JascoFixture fixture;
+  fixture.type = 2;
+  fixture.values = {1, 2, 3, 4, 5, 6};
+  fixture.channelBytes = 12;
+  const std::string p = write(fixture);
+  graph::gPlotExchange.Slot[3].FileName = "left over";
+  graph::gPlotExchange.Slot[1].Header.SfTitle = "earlier transfer";
+  data::gLastFiles = {};
+  io::ImportJascoFile(p);
+  const graph::PlotExchange& x = graph::gPlotExchange;
+  ASSERT_EQ(x.PlotCount, 2);
+  EXPECT_EQ(x.SlotOrder[1], 1);
+  EXPECT_EQ(x.SlotOrder[2], 2);
+  EXPECT_EQ(x.Slot[2].FileName, p + " - 2");
+  EXPECT_EQ(x.Slot[1].Header.SfTitle, "");
+  EXPECT_TRUE(x.Slot[3].isFree());
+  EXPECT_EQ(data::gLastFiles[1], p);
+  graph::ClearPlotExchange();
 }
 
 }  // namespace
-}  // namespace io
+
+namespace {
+
+TEST(ImportFixtures, GoldenFilesRead) {
+  std::vector<io::ImportedTrace> traces;
+  std::string message;
+  ASSERT_TRUE(io::LoadJascoTraces(fxtest::FixturePath("jasco_cd_a.jws"), traces, message));
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_DOUBLE_EQ(traces[0].Y[1], 10);
+  EXPECT_EQ(traces[0].Header.YUnit, "CD[mdeg]");
+  ASSERT_TRUE(io::LoadJascoTraces(fxtest::FixturePath("jasco_b3.jws"), traces, message));
+  ASSERT_EQ(traces.size(), 3u);
+  EXPECT_DOUBLE_EQ(traces[2].Y[2], 200);
+}
+
+}  // namespace

@@ -211,11 +211,13 @@ TEST_F(LoadDialogTest, AFolderThatIsGoneOpensOnTheFolderViewsOwn) {
 }
 
 // Jasco files go to the import one by one, the others then through the dispatch; with only
-// Jasco files the dialog closes without a dispatch. (The import reports them as not loadable
-// in this build.)
+// Jasco files the dialog closes without a dispatch. (Both Jasco files here are cut short, so
+// the import refuses them.)
 TEST_F(LoadDialogTest, JascoFilesGoToTheImport) {
-  fxtest::WriteBytes(dir.file("s1.jws"), "L~S");
-  fxtest::WriteBytes(dir.file("S2.JWS"), "L~S");
+  std::string cut = fxtest::ReadBytes(fxtest::FixturePath("jasco_cd_a.jws"));
+  cut.resize(1000);
+  fxtest::WriteBytes(dir.file("s1.jws"), cut);
+  fxtest::WriteBytes(dir.file("S2.JWS"), cut);
   gLoadPatternIndex = 5;
   {
     LoadFile dialog(graph::kLoadFileCommand);
@@ -224,9 +226,8 @@ TEST_F(LoadDialogTest, JascoFilesGoToTheImport) {
     EXPECT_TRUE(dialog.Panelcomments->isVisible());  // no Jasco header to show
     MsgBoxAnswerer boxes;
     dialog.OK->click();
-    EXPECT_THAT(boxes.texts(),
-                ElementsAre("Can not load file " + ShortenPath(dir.file("s1.jws"), 55),
-                            "Can not load file " + ShortenPath(dir.file("S2.JWS"), 55)));
+    EXPECT_THAT(boxes.texts(), ElementsAre("This Jasco file is truncated or damaged",
+                                           "This Jasco file is truncated or damaged"));
     ASSERT_EQ(analysisWindows().size(), 1u);
     EXPECT_THAT(legendFiles(*analysisWindows()[0]), ElementsAre(dir.file("b.fxw")));
   }

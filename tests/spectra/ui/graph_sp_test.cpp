@@ -635,5 +635,94 @@ TEST_F(SteppedPointsTest, ASaturatedInputIsSeen) {
   EXPECT_EQ(w->Data.SaturationSeen, -1);
 }
 
+// FormParam chooses the display mode and the autoscale box at load; closing stores them, and
+// the last spectra window writes the scan set-up.
+TEST_F(GraphSPTest, DisplayOptionsComeFromFormParamAndGoBackAtClose) {
+  struct Case {
+    std::int16_t param;
+    bool all, redraw, average, autoscale;
+  } cases[] = {{192, true, false, false, false},
+               {640, false, true, false, true},
+               {64, false, false, true, false}};
+  int writes = 0;
+  gWriteScanSettings = [&] { ++writes; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    gSpectraFormParam = c.param;
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DisplayAllOpt->isChecked(), c.all);
+    EXPECT_EQ(w->RedrawOpt->isChecked(), c.redraw);
+    EXPECT_EQ(w->AverageOpt->isChecked(), c.average);
+    EXPECT_EQ(w->CheckAutoScale->isChecked(), c.autoscale);
+    w->AverageOpt->setChecked(true);
+    w->CheckAutoScale->setChecked(false);
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(gSpectraFormParam, 64);
+  }
+  EXPECT_EQ(writes, 3);
+  gWriteScanSettings = nullptr;
+}
+
+TEST_F(GraphSPTest, RunControlsAndRefusals) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  {
+    // A run keeps the window open.
+    MsgBoxAnswerer boxes;
+    w->state().Running = -1;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    w->state().Running = 0;
+  }
+  {
+    // The set-up is refused while any window acquires, and opened otherwise.
+    MsgBoxAnswerer boxes;
+    int shown = 0;
+    gShowScanSetup = [&] { ++shown; };
+    acq::gAcquisitionBusy = -1;
+    w->bSetup();
+    EXPECT_TRUE(boxes.sawText(
+        "Acquisition still running, you must stop acquisition to change D\\A board setup."));
+    EXPECT_EQ(shown, 0);
+    acq::gAcquisitionBusy = 0;
+    w->Data.BaseLineValid = -1;
+    w->Data.BaseLineMode = 2;
+    w->bSetup();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(gBaseLineDone, -1);
+    EXPECT_EQ(gBaseLineMode, 2);
+    EXPECT_EQ(core::gAcquisitionForm, w);
+    gShowScanSetup = nullptr;
+  }
+  // Running: the run and blank commands are locked, Stop is open and a run clears the request.
+  gScanStopRequest = -1;
+  w->SetScanRunning(-1);
+  EXPECT_EQ(w->state().Running, -1);
+  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_EQ(gScanStopRequest, 0);
+  EXPECT_FALSE(w->gRun->isEnabled());
+  EXPECT_FALSE(w->GetBlankFile->isEnabled());
+  EXPECT_FALSE(w->TextXmin->isEnabled());
+  EXPECT_TRUE(w->gStop->isEnabled());
+  w->gStop->click();
+  EXPECT_EQ(gScanStopRequest, -1);
+  EXPECT_EQ(w->Data.ScanDone, -1);
+  w->SetScanRunning(0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_TRUE(w->gRun->isEnabled());
+  EXPECT_FALSE(w->gStop->isEnabled());
+  EXPECT_TRUE(w->TextXmin->isEnabled());
+  gScanStopRequest = 0;
+
+  // An unsaved scan asks before the window closes; No keeps it.
+  ASSERT_EQ(addScan(w, 1), 1);
+  MsgBoxAnswerer no({MsgResult::No});
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(no.shown().size(), 1u);
+}
+
 }  // namespace
 }  // namespace spectra

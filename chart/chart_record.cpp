@@ -1,0 +1,226 @@
+#include "chart/chart_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "data/binary_trace.h"
+#include "data/le_bytes.h"
+#include "graph/plot_transfer.h"
+
+namespace chart {
+namespace {
+
+constexpr std::size_t kPendingReserve = 64 * 1024;
+
+std::string reason(int err) {
+  return std::strerror(err);
+}
+
+// Writes all of `size` bytes at the end of the file; the bytes written go into `written`.
+bool writeAll(int fd, const unsigned char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool pwriteAll(int fd, const unsigned char* data, std::size_t size, off_t at) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool validSignal(int signal) {
+  return signal >= 1 && signal <= 4;
+}
+
+}  // namespace
+
+std::string NextChartRecordName(const std::string& folder, const std::string& letters,
+                                std::int16_t& counter) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", counter);
+  std::string name = letters + digits + ".tmp";
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  path += name;
+  graph::NextTempFileNumber(counter);
+  return path;
+}
+
+ChartRecordFiles::ChartRecordFiles() = default;
+
+ChartRecordFiles::~ChartRecordFiles() {
+  closeAll();
+}
+
+bool ChartRecordFiles::open(int signal, const std::string& path, const data::DataSetHeader& header,
+                            float period, std::string& error) {
+  if (!validSignal(signal)) return false;
+  File& f = files_[static_cast<std::size_t>(signal)];
+  if (f.fd >= 0) ::close(f.fd);
+  f = File{};
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "Cannot create file " + path + " : " + reason(errno);
+    return false;
+  }
+  const std::string head = data::BinaryHeaderBytes(header, data::MarkerList{}, 0, period, 0.0);
+  std::size_t written = 0;
+  if (!writeAll(fd, reinterpret_cast<const unsigned char*>(head.data()), head.size(), written)) {
+    error = "Cannot write file " + path + " : " + reason(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return false;
+  }
+  f.fd = fd;
+  f.path = path;
+  f.header = header;
+  f.period = period;
+  f.pending.resize(kPendingReserve);
+  f.cursor = f.pending.data();
+  f.end = f.pending.data() + f.pending.size();
+  return true;
+}
+
+bool ChartRecordFiles::isOpen(int signal) const {
+  return validSignal(signal) && files_[static_cast<std::size_t>(signal)].fd >= 0;
+}
+
+const std::string& ChartRecordFiles::path(int signal) const {
+  static const std::string none;
+  return validSignal(signal) ? files_[static_cast<std::size_t>(signal)].path : none;
+}
+
+bool ChartRecordFiles::grow(File& f, std::size_t bytes) {
+  if (f.fd < 0) return false;
+  const std::size_t used = f.used();
+  f.pending.resize(std::max({kPendingReserve, f.pending.size() * 2, used + bytes}));
+  f.cursor = f.pending.data() + used;
+  f.end = f.pending.data() + f.pending.size();
+  return true;
+}
+
+void ChartRecordFiles::appendValues(int signal, const double* values, std::size_t n) {
+  if (signal < 1 || signal > 4) return;
+  File& f = files_[static_cast<std::size_t>(signal)];
+  if (static_cast<std::size_t>(f.end - f.cursor) < 4 * n && !grow(f, 4 * n)) return;
+  unsigned char* out = f.cursor;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<float>(values[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + 4 * i, &v, 4);
+    } else {
+      data::StoreF32(out + 4 * i, v);
+    }
+  }
+  f.cursor += 4 * n;
+}
+
+bool ChartRecordFiles::flush(std::string& error) {
+  for (std::size_t s = 1; s <= 4; ++s) {
+    File& f = files_[s];
+    const std::size_t used = f.used();
+    if (f.fd < 0 || used == 0) continue;
+    std::size_t written = 0;
+    const bool ok = writeAll(f.fd, f.pending.data(), used, written);
+    const int err = errno;
+    f.values += static_cast<std::int64_t>(written / 4);
+    f.cursor = f.pending.data();
+    if (!ok) {
+      // A value written in part is cut off, so the file holds whole values only.
+      if (written % 4 != 0) {
+        if (::ftruncate(f.fd, static_cast<off_t>(ChartRecordFileSize(f.values))) == 0) {
+          ::lseek(f.fd, 0, SEEK_END);
+        }
+      }
+      error = "Cannot write file " + f.path + " : " + reason(err);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::int64_t ChartRecordFiles::valuesIn(int signal) const {
+  return validSignal(signal) ? files_[static_cast<std::size_t>(signal)].values : 0;
+}
+
+bool ChartRecordFiles::complete(int signal, const std::string& comment,
+                                const data::MarkerList& markers, std::string& error) {
+  if (!validSignal(signal)) return true;
+  File& f = files_[static_cast<std::size_t>(signal)];
+  if (f.fd < 0) return true;
+  ::close(f.fd);
+  f.fd = -1;
+  f.cursor = f.end = nullptr;
+  struct stat st {};
+  if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  const std::int64_t size = st.st_size;
+  if (size < kChartRecordMinimumSize) return true;
+  // The whole values the file holds: what was written, never more than its length shows.
+  const std::int64_t count = std::min<std::int64_t>(f.values, (size - 1039) / 4);
+
+  const int fd = ::open(f.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = "Cannot complete file " + f.path + " : " + reason(errno);
+    return false;
+  }
+  data::DataSetHeader header = f.header;
+  header.Comment = comment;
+  const std::string head = data::BinaryHeaderBytes(
+      header, markers, static_cast<std::int32_t>(std::min<std::int64_t>(count, 2147483647)),
+      f.period, 0.0);
+  const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+  using namespace data::fxw;
+  // Comment and markers first; the point count last, once the rest is on the disk.
+  bool ok = pwriteAll(fd, b + kCommentAt, kCommentWidth, kCommentAt) &&
+            pwriteAll(fd, b + kMarkerCountAt, kStepAt - kMarkerCountAt, kMarkerCountAt) &&
+            ::fdatasync(fd) == 0 && pwriteAll(fd, b + kPointCountAt, 8, kPointCountAt);
+  const int err = errno;
+  if (::close(fd) != 0 && ok) ok = false;
+  if (!ok) {
+    error = "Cannot complete file " + f.path + " : " + reason(err);
+    return false;
+  }
+  return true;
+}
+
+void ChartRecordFiles::closeAll() {
+  for (std::size_t s = 1; s <= 4; ++s) {
+    File& f = files_[s];
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    f.cursor = f.end = nullptr;
+  }
+}
+
+}  // namespace chart

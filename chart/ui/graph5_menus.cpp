@@ -1,0 +1,255 @@
+// The chart window's menus and the commands behind them: saving (Save As, Save +), the analysis
+// window, comments, printing and image copies, the AutoSave boxes, the window and device rows.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <algorithm>
+
+#include "chart/ui/graph5.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "graph/graph_state.h"
+#include "graph/plot_slots.h"
+#include "graph/plot_transfer.h"
+#include "graph/save_dispatch.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/axis_units.h"
+#include "graph/ui/comments_window.h"
+#include "graph/ui/graph_image.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/measuring_cursor.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "spectro/spectrometer_startup.h"
+
+namespace chart {
+namespace {
+
+constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+
+template <typename F, typename... Args>
+void CallService(const F& service, Args&&... args) {
+  if (service) service(std::forward<Args>(args)...);
+}
+
+QMdiArea* MainArea() {
+  return graph::MainMdiArea();
+}
+
+// The window's traces for the save roads, every one carrying the window's markers; names and
+// file kinds that a save changes go back to the window.
+class ChartSaveWindow : public graph::TraceSaveWindow {
+ public:
+  explicit ChartSaveWindow(Graph5& window) : window_(window), view_(window.state().Plots) {
+    data::MarkerList markers;
+    markers.Count = std::clamp<std::int16_t>(window.Markers.Count, 0, kChartMaxMarkers);
+    for (int i = 1; i <= markers.Count; ++i) {
+      markers.X[static_cast<std::size_t>(i)] = window.Markers.Times[static_cast<std::size_t>(i)];
+    }
+    for (int k = 1; k <= data::kMaxSlots; ++k)
+      view_.Slot[static_cast<std::size_t>(k)].Markers = markers;
+    markers_ = markers;
+  }
+  ~ChartSaveWindow() override { giveBack(); }
+  data::PlotSet& saveTraces() override { return view_; }
+  std::string saveCaption() const override { return platform::ToCp1252(window_.windowTitle()); }
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
+    graph::ReadAxisRange(range, *window_.CWGraph1);
+    return range;
+  }
+  void refreshSavedLegend() override {
+    giveBack();
+    graph::RefreshPlotLegend(window_);
+  }
+  graph::RecentFilesMenuHost* saveRecentMenu() override { return &window_; }
+  QObject* saveCallerObject() override { return &window_; }
+  const data::MarkerList& markers() const { return markers_; }
+
+ private:
+  void giveBack() {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      stored.Slot[i].FileName = view_.Slot[i].FileName;
+      stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
+      stored.Slot[i].Header.FromMultiY = view_.Slot[i].Header.FromMultiY;
+    }
+  }
+  Graph5& window_;
+  data::PlotSet view_;
+  data::MarkerList markers_;
+};
+
+}  // namespace
+
+void Graph5::connectMenus() {
+  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
+  const data::FileDialogHooks& dialogs = data::gFileDialogs;
+  connect(mLoad, &QAction::triggered, this,
+          [this, &services] { CallService(services.showLoadFileDialog, *this); });
+  connect(mClipboard, &QAction::triggered, this, [this, &services] {
+    CallService(services.showImportDialog, true, graph::kChartWindow, state_.WindowIndex);
+  });
+  connect(mTextFile, &QAction::triggered, this, [this, &services] {
+    CallService(services.showImportDialog, false, graph::kChartWindow, state_.WindowIndex);
+  });
+  connect(mImpTramsel, &QAction::triggered, this,
+          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+  connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
+  connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
+  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
+    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+  });
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+    core::SafeSetFocus(FalseText);
+    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+  });
+  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
+    if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
+  });
+  connect(Checktrace, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
+  connect(mPrintGraph, &QAction::triggered, this, [this] {
+    graph::PrintSources sources;
+    sources.Grid = GridShown != 0;
+    graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
+  });
+  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
+  for (int i = 1; i <= data::kRecentFileCount; ++i) {
+    connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
+            [this, i, &services] { CallService(services.openRecentFile, i, *this); });
+  }
+  connect(mExit, &QAction::triggered, this, [] {
+    if (QWidget* main = graph::MainWindow()) main->close();
+  });
+  connect(mKinetics, &QAction::triggered, this,
+          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(mglobal, &QAction::triggered, this,
+          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mPeltier, &QAction::triggered, this,
+          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
+  connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
+  connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
+  connect(ImageCopy, &QAction::triggered, this,
+          [this] { graph::CopyGraphToClipboard(*CWGraph1, true); });
+  connect(SetGrid, &QAction::triggered, this,
+          [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });
+  connect(mZeroAxis, &QAction::triggered, this,
+          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
+  connect(mplotpoint, &QAction::triggered, this,
+          [this] { graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots); });
+  connect(mBold, &QAction::triggered, this,
+          [this] { graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots); });
+  connect(mNone, &QAction::triggered, this,
+          [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
+  connect(mCascade, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
+  });
+  connect(mTile, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->tileSubWindows();
+  });
+  connect(mClose, &QAction::triggered, this, [this] {
+    QMdiArea* area = MainArea();
+    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
+      active->close();
+    } else {
+      close();
+    }
+  });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
+  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+}
+
+void Graph5::mSaveAs_Click() {
+  ChartSaveWindow view(*this);
+  graph::ShowSaveAsDialog(view);
+}
+
+void Graph5::SaveExternal() {
+  const data::SaveOptions& options = data::gSaveOptions;
+  const data::PlotSet& set = state_.Plots;
+  const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
+  int slot = 0;
+  for (int i = 1; i <= positions; ++i) {
+    if (options.Selected[static_cast<std::size_t>(i)] != 0) {
+      slot = set.SlotOrder[static_cast<std::size_t>(i)];
+      break;
+    }
+  }
+  if (!graph::IsSlotNumber(slot)) {
+    platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+    return;
+  }
+  ChartSaveWindow view(*this);
+  const data::TraceWriteResult r =
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, view, slot, view.markers());
+  graph::ReportSaveFailure(r, caption());
+}
+
+void Graph5::SavePlusChart() {
+  if (state_.DataSaved) {
+    platform::Beep();
+    return;
+  }
+  const data::PlotSet& set = state_.Plots;
+  std::vector<int> slotList;
+  for (int i = 1; i <= set.PlotCount; ++i)
+    slotList.push_back(set.SlotOrder[static_cast<std::size_t>(i)]);
+  ChartSaveWindow view(*this);
+  graph::SavePlusTraces(slotList, view, false);
+}
+
+void Graph5::bExtCmde(std::int16_t& KeyAscii) {
+  if (KeyAscii == 1) SavePlusChart();
+}
+
+void Graph5::mAnalysis_Click() {
+  graph::PlotExchange& exchange = graph::gPlotExchange;
+  // The analysis window takes the markers with the traces.
+  exchange.Markers.assign(1, 0.0f);
+  exchange.MarkerCount = 0;
+  for (int i = 1; i <= std::clamp<std::int16_t>(Markers.Count, 0, kChartMaxMarkers); ++i) {
+    exchange.Markers.push_back(Markers.Times[static_cast<std::size_t>(i)]);
+    exchange.MarkerCount = static_cast<std::int16_t>(i);
+  }
+  graph::SendPlotsToAnalysis(graph::kAnalysisWindow, state_.Plots, exchange);
+}
+
+void Graph5::CommentsOK() {
+  if (!graph::CommentsWindowOpen()) return;
+  data::PlotSet& set = state_.Plots;
+  if (!graph::IsSlotNumber(set.ActiveSlot)) return;
+  set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = graph::CommentsText();
+}
+
+void Graph5::ToggleComments() {
+  const data::PlotSet& set = state_.Plots;
+  graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
+}
+
+}  // namespace chart

@@ -1,0 +1,586 @@
+#include "chart/ui/set_up_chart.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "acq/live_reference.h"
+#include "acq/ui/setup_form_widgets.h"
+#include "acq/voltmeter.h"
+#include "chart/chart_state.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "core/ui/control_colors.h"
+#include "core/ui/dialog_helpers.h"
+#include "graph/graph_window.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/units.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
+
+namespace chart {
+namespace {
+
+constexpr const char* kCaption = " Data Acquisition Setup";
+constexpr const char* kFind = "&Find";
+constexpr const char* kStop = "&Stop";
+constexpr std::int32_t kSearchColor = 8421631;  // 0x8080FF
+constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
+
+QString indexed(const char* name, int i) {
+  return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
+}
+
+template <typename T>
+T* named(T* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+
+bool isEnter(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+int typedChar(const QKeyEvent* key) {
+  const QString text = key->text();
+  if (text.isEmpty()) return 0;
+  const char16_t c = text.at(0).unicode();
+  if (c == 8) return 8;
+  if (c < 32) return 0;
+  return text.size() == 1 && c <= 255 ? c : 255;
+}
+
+bool focusLeft(const QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+SetUpChart::SetUpChart(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("SetUpChart"));
+  setWindowTitle(platform::FromCp1252(kCaption));
+  setModal(true);
+  buildControls();
+  Form_Load();
+}
+
+SetUpChart::~SetUpChart() {
+  Timer1->stop();
+  if (!settled_) restoreGlobals();
+}
+
+// ----- Controls ----------------------------------------------------------------------------------
+
+void SetUpChart::buildControls() {
+  auto* column = new QVBoxLayout(this);
+  auto* sets = new QHBoxLayout;
+  for (int s = 1; s <= 2; ++s) {
+    buildSet(s);
+    sets->addWidget(SetFrame[static_cast<std::size_t>(s)], 0, Qt::AlignTop);
+  }
+  column->addLayout(sets);
+
+  auto* lower = new QHBoxLayout;
+  fTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "fTimeBase");
+  auto* tb = new QGridLayout(fTimeBase);
+  tb->addWidget(new QLabel(QStringLiteral("Sampling Period"), fTimeBase), 0, 0);
+  tb->addWidget(new QLabel(QStringLiteral("Time Window (s)"), fTimeBase), 0, 1);
+  tb->addWidget(new QLabel(QStringLiteral("Displayed Points"), fTimeBase), 0, 2);
+  ComboPeriod = named(new QComboBox(fTimeBase), "ComboPeriod");
+  TextT1 = named(new QLineEdit(fTimeBase), "TextT1");
+  TextPts = named(new QLineEdit(fTimeBase), "TextPts");
+  TextT1->setMaxLength(7);
+  TextPts->setMaxLength(4);
+  tb->addWidget(ComboPeriod, 1, 0);
+  tb->addWidget(TextT1, 1, 1);
+  tb->addWidget(TextPts, 1, 2);
+  TextT1->installEventFilter(this);
+  TextPts->installEventFilter(this);
+  lower->addWidget(fTimeBase, 1, Qt::AlignTop);
+
+  Frame3D2 = named(new QGroupBox(QStringLiteral("Record Time (d-h:m:s)"), this), "Frame3D2");
+  auto* rt = new QHBoxLayout(Frame3D2);
+  CheckUseRunTime = named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
+  TextRunTime = named(new QLineEdit(Frame3D2), "TextRunTime");
+  TextRunTime->setMaxLength(11);
+  rt->addWidget(CheckUseRunTime);
+  rt->addWidget(TextRunTime);
+  lower->addWidget(Frame3D2, 0, Qt::AlignTop);
+
+  frameshutter =
+      named(new QGroupBox(QStringLiteral("Shutter Automatic mode"), this), "frameshutter");
+  auto* sh = new QVBoxLayout(frameshutter);
+  Comboshutter = named(new QComboBox(frameshutter), "Comboshutter");
+  sh->addWidget(Comboshutter);
+  frameshutter->setEnabled(false);
+  lower->addWidget(frameshutter, 0, Qt::AlignTop);
+
+  Frame1 = named(new QGroupBox(QStringLiteral("Advanced settings"), this), "Frame1");
+  auto* adv = new QVBoxLayout(Frame1);
+  cTrigger = named(new QCheckBox(QStringLiteral("&Trigger"), Frame1), "cTrigger");
+  Checkpmx10 = named(new QCheckBox(QStringLiteral("PM gain x 10"), Frame1), "Checkpmx10");
+  Checkpmx10->hide();
+  adv->addWidget(cTrigger);
+  adv->addWidget(Checkpmx10);
+  lower->addWidget(Frame1, 0, Qt::AlignTop);
+  column->addLayout(lower);
+
+  auto* buttons = new QHBoxLayout;
+  bOK = named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
+  bCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
+  bOK->setAutoDefault(false);
+  bCancel->setAutoDefault(false);
+  buttons->addStretch(1);
+  buttons->addWidget(bOK);
+  buttons->addWidget(bCancel);
+  column->addLayout(buttons);
+
+  Timer1 = named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+
+  connect(bOK, &QPushButton::clicked, this, &SetUpChart::bOK_Click);
+  connect(bCancel, &QPushButton::clicked, this, &SetUpChart::bCancel_Click);
+  connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
+  connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
+  connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
+}
+
+void SetUpChart::buildSet(int s) {
+  const auto k = static_cast<std::size_t>(s);
+  auto* frame = named(new QGroupBox(this), indexed("SetFrame", s));
+  SetFrame[k] = frame;
+  auto* grid = new QGridLayout(frame);
+  ComboMode[k] = named(new QComboBox(frame), indexed("ComboMode", s));
+  grid->addWidget(ComboMode[k], 0, 0, 1, 2);
+
+  QGroupBox* channels = named(new QGroupBox(frame), s == 1 ? "CNFrame1" : "CNFrame2");
+  (s == 1 ? CNFrame1 : CNFrame2) = channels;
+  auto* boxes = new QHBoxLayout(channels);
+  for (int i = 2 * s - 1; i <= 2 * s; ++i) {
+    CN[static_cast<std::size_t>(i)] = named(new QCheckBox(channels), indexed("CN", i));
+    boxes->addWidget(CN[static_cast<std::size_t>(i)]);
+    connect(CN[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this, i] { CN_Click(i); });
+  }
+  grid->addWidget(channels, 1, 0);
+  cRef[k] = named(new QCheckBox(frame), indexed("cRef", s));
+  grid->addWidget(cRef[k], 1, 1);
+
+  I0Frame[k] = named(new QGroupBox(frame), indexed("I0Frame", s));
+  auto* i0 = new QGridLayout(I0Frame[k]);
+  LabelI0[k] = named(new QLabel(I0Frame[k]), indexed("LabelI0", s));
+  TextI0[k] = named(new QLineEdit(I0Frame[k]), indexed("TextI0", s));
+  Label2I0[k] = named(new QLabel(I0Frame[k]), indexed("Label2I0", s));
+  Text2I0[k] = named(new QLineEdit(I0Frame[k]), indexed("Text2I0", s));
+  RunI0[k] = named(new QPushButton(I0Frame[k]), indexed("RunI0", s));
+  RunI0[k]->setAutoDefault(false);
+  RunI0[k]->setAutoFillBackground(true);
+  i0->addWidget(LabelI0[k], 0, 0);
+  i0->addWidget(TextI0[k], 0, 1);
+  i0->addWidget(Label2I0[k], 1, 0);
+  i0->addWidget(Text2I0[k], 1, 1);
+  i0->addWidget(RunI0[k], 0, 2, 2, 1);
+  grid->addWidget(I0Frame[k], 2, 0, 1, 2);
+  TextI0[k]->installEventFilter(this);
+
+  Framedisp[k] = named(new QGroupBox(frame), indexed("Framedisp", s));
+  auto* display = new QHBoxLayout(Framedisp[k]);
+  Optd1[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd1", s));
+  Optd2[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd2", s));
+  display->addWidget(Optd1[k]);
+  display->addWidget(Optd2[k]);
+  grid->addWidget(Framedisp[k], 3, 0);
+
+  FrameCD[k] = named(new QGroupBox(frame), indexed("FrameCD", s));
+  auto* cd = new QVBoxLayout(FrameCD[k]);
+  Listgaincd[k] = named(new QListWidget(FrameCD[k]), indexed("Listgaincd", s));
+  Listgaincd[k]->setFixedHeight(platform::TwipsToPixels(1000));
+  cd->addWidget(Listgaincd[k]);
+  grid->addWidget(FrameCD[k], 3, 1);
+
+  FrameG[k] = named(new QGroupBox(frame), indexed("FrameG", s));
+  auto* g = new QHBoxLayout(FrameG[k]);
+  TextG[k] = named(new QLineEdit(FrameG[k]), indexed("TextG", s));
+  RunG[k] = named(new QPushButton(FrameG[k]), indexed("RunG", s));
+  RunG[k]->setAutoDefault(false);
+  RunG[k]->setAutoFillBackground(true);
+  g->addWidget(TextG[k]);
+  g->addWidget(RunG[k]);
+  grid->addWidget(FrameG[k], 4, 0, 1, 2);
+
+  connect(ComboMode[k], &QComboBox::currentIndexChanged, this, [this, s] { ComboMode_Click(s); });
+  connect(cRef[k], &QCheckBox::clicked, this, [this, s] { cRef_Click(s); });
+  connect(RunI0[k], &QPushButton::clicked, this, [this, s] { RunI0_Click(s); });
+  connect(RunG[k], &QPushButton::clicked, this, [this, s] { RunG_Click(s); });
+}
+
+// ----- Load --------------------------------------------------------------------------------------
+
+void SetUpChart::Form_Load() {
+  // 1-4. The period list and its selection.
+  loading_ = true;
+  loaded_ = gChartSettings;
+  savedReferences_ = spectro::gChannelReferences;
+  savedGainIndex_ = acq::gCdCalibration.GainIndex;
+  periodReady_ = false;
+  acq::ListControl periods;
+  acq::FillComboFromList(periods, ChartPeriodListText(core::gEastAsianLocale != 0), -1,
+                         std::monostate{});
+  {
+    const QSignalBlocker quiet(ComboPeriod);
+    for (const std::string& item : periods.Items) ComboPeriod->addItem(platform::FromCp1252(item));
+    ComboPeriod->setCurrentIndex(ChartPeriodIndex(loaded_.Period));
+  }
+  periodReady_ = true;
+
+  // 6. Signal types, channel captions, reference and trigger boxes.
+  form_ = acq::NewAcquisitionSetupForm();
+  form_.Caption = kCaption;
+  FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
+                 loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger);
+  push();
+
+  // 7. The shutter of a ZEL-450.
+  if (core::gZel450Installed) {
+    const QSignalBlocker quiet(Comboshutter);
+    Comboshutter->addItem(QStringLiteral("Always open"));
+    Comboshutter->addItem(QStringLiteral("Open for measurement"));
+    Comboshutter->setCurrentIndex(
+        gChartShutterMode >= 0 && gChartShutterMode <= 1 ? gChartShutterMode : 0);
+    frameshutter->setEnabled(true);
+  }
+
+  // 8.
+  loading_ = false;
+  ComboMode_Click(2);
+  ComboMode_Click(1);
+
+  // 9. Time base and run time.
+  timeBase_.PeriodIndex = ComboPeriod->currentIndex();
+  timeBase_.Points = std::to_string(loaded_.Points);
+  ChartPeriodChosen(timeBase_);
+  pushTimeBase();
+  CheckUseRunTime->setChecked(loaded_.UseRunTime != 0);
+  TextRunTime->setText(platform::FromCp1252(acq::SecondsToDuration(loaded_.RunTime)));
+  CheckUseRunTime_Click();
+
+  // 10.
+  pull();
+  const std::int16_t count = std::clamp<std::int16_t>(loaded_.ChCount, 0, kChartMaxInputs);
+  ShowSelectedChannels(form_, loaded_.Ch, count);
+  push();
+
+  // 11.
+  core::SetWindowTopmost(true, this);
+  adjustSize();
+}
+
+// ----- State of the controls ---------------------------------------------------------------------
+
+void SetUpChart::pull() {
+  acq::ReadSetupFormState(*this, form_);
+}
+
+void SetUpChart::push() {
+  acq::ShowSetupFormState(form_, *this);
+}
+
+void SetUpChart::pullTimeBase() {
+  timeBase_.PeriodIndex = ComboPeriod->currentIndex();
+  timeBase_.Points = platform::ToCp1252(TextPts->text());
+  timeBase_.Window = platform::ToCp1252(TextT1->text());
+}
+
+void SetUpChart::pushTimeBase() {
+  TextPts->setText(platform::FromCp1252(timeBase_.Points));
+  TextT1->setText(platform::FromCp1252(timeBase_.Window));
+}
+
+std::int16_t SetUpChart::modeOf(int s) const {
+  return form_.ComboMode[static_cast<std::size_t>(s)].selectedData().value_or(
+      acq::kSignalFluorescence);
+}
+
+void SetUpChart::restoreGlobals() {
+  spectro::gChannelReferences = savedReferences_;
+  acq::gCdCalibration.GainIndex = savedGainIndex_;
+}
+
+// ----- Signal types, channel and reference boxes -------------------------------------------------
+
+void SetUpChart::ComboMode_Click(int Index) {
+  if (loading_ || Index < 1 || Index > 2) return;
+  pull();
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_);
+  push();
+}
+
+void SetUpChart::CN_Click(int Index) {
+  pull();
+  const std::int16_t m1 = modeOf(1);
+  const std::int16_t m2 = modeOf(2);
+  auto copies = [](bool ref, std::int16_t mode) {
+    return ref || mode == acq::kSignalCD || mode == acq::kSignalAnisotropy;
+  };
+  if (Index == 1 && copies(form_.cRef[1].Value, m1)) form_.CN[2].Value = form_.CN[1].Value;
+  if (Index == 3 && copies(form_.cRef[2].Value, m2)) form_.CN[4].Value = form_.CN[3].Value;
+  push();
+}
+
+void SetUpChart::cRef_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto s = static_cast<std::size_t>(Index);
+  UpdateReferenceControls(form_.cRef[s].Value, form_.ComboMode[s], form_.CN[2 * s - 1],
+                          form_.CN[2 * s], form_.I0Frame[s]);
+  push();
+}
+
+void SetUpChart::CheckUseRunTime_Click() {
+  TextRunTime->setEnabled(CheckUseRunTime->isChecked());
+}
+
+// ----- Time base ---------------------------------------------------------------------------------
+
+void SetUpChart::ComboPeriod_Click() {
+  if (!periodReady_) return;
+  pullTimeBase();
+  ChartPeriodChosen(timeBase_);
+  pushTimeBase();
+}
+
+void SetUpChart::ApplyDisplayedPoints() {
+  pullTimeBase();
+  chart::ApplyDisplayedPoints(timeBase_);
+  pushTimeBase();
+}
+
+void SetUpChart::ApplyTimeWindow() {
+  pullTimeBase();
+  chart::ApplyTimeWindow(timeBase_);
+  pushTimeBase();
+}
+
+bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QDialog::eventFilter(watched, event);
+  const bool points = box == TextPts;
+  const bool window = box == TextT1;
+  const bool reference = box == TextI0[1] || box == TextI0[2];
+
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (points || window) {
+      if (isEnter(key)) {
+        points ? ApplyDisplayedPoints() : ApplyTimeWindow();
+        return true;
+      }
+      const int c = typedChar(key);
+      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (window && c == '.')) return false;
+      platform::Beep();
+      return true;
+    }
+    if (reference) {
+      if (isEnter(key)) return true;
+      const int c = typedChar(key);
+      if (c == 0) return false;
+      auto keyAscii = static_cast<std::int16_t>(c);
+      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
+      return keyAscii == 0;
+    }
+  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (points) ApplyDisplayedPoints();
+    if (window) ApplyTimeWindow();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ----- Live reference search ---------------------------------------------------------------------
+
+void SetUpChart::setSearchButtons(int s, bool searching, bool g) {
+  const auto k = static_cast<std::size_t>(s);
+  form_.SetFrame[static_cast<std::size_t>(3 - s)].Enabled = !searching;
+  if (g) {
+    form_.RunI0[k].Enabled = !searching;
+    form_.RunG[k].Caption = searching ? kStop : kFind;
+  } else {
+    form_.RunG[k].Enabled = !searching;
+    form_.RunI0[k].Caption = searching ? kStop : kFind;
+  }
+  push();
+  bOK->setEnabled(!searching);
+  bCancel->setEnabled(!searching);
+  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
+}
+
+void SetUpChart::RunI0_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto k = static_cast<std::size_t>(Index);
+  if (form_.RunI0[k].Caption == kFind) {
+    liveSet_ = Index;
+    liveKind_ = SearchKind::V0;
+    setSearchButtons(Index, true, false);
+    const int row = form_.Listgaincd[k].ListIndex;
+    if (row >= 0) {
+      acq::gCdCalibration.GainIndex =
+          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, acq::kCdGainCount));
+    }
+    Timer1->start();
+  } else {
+    Timer1->stop();
+    liveKind_ = SearchKind::None;
+    setSearchButtons(Index, false, false);
+  }
+  acq::ResetLiveMean();
+}
+
+void SetUpChart::RunG_Click(int Index) {
+  if (Index < 1 || Index > 2) return;
+  pull();
+  const auto k = static_cast<std::size_t>(Index);
+  if (form_.RunG[k].Caption == kFind) {
+    liveSet_ = Index;
+    liveKind_ = SearchKind::G;
+    setSearchButtons(Index, true, true);
+    Timer1->start();
+  } else {
+    Timer1->stop();
+    liveKind_ = SearchKind::None;
+    setSearchButtons(Index, false, true);
+    spectro::gChannelReferences.G =
+        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
+  }
+  acq::ResetLiveMean();
+}
+
+void SetUpChart::Timer1_Timer() {
+  if (liveKind_ == SearchKind::None) return;
+  pull();
+  const auto k = static_cast<std::size_t>(liveSet_);
+  const std::int16_t displayMode = liveSet_ == 1 ? loaded_.Displaymode : loaded_.Displaymode2;
+  acq::ShowLiveReference(acq::BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
+                         form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
+                         modeOf(liveSet_), displayMode,
+                         liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
+  TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
+  Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
+  TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+}
+
+// ----- OK, Cancel and closing --------------------------------------------------------------------
+
+void SetUpChart::bOK_Click() {
+  if (TextPts->hasFocus()) ApplyDisplayedPoints();
+  if (TextT1->hasFocus()) ApplyTimeWindow();
+  pull();
+  pullTimeBase();
+
+  ChartSetupInputs in;
+  in.TimeBase = timeBase_;
+  in.UseRunTime = CheckUseRunTime->isChecked();
+  in.RunTime = platform::ToCp1252(TextRunTime->text());
+  in.Trigger = cTrigger->isChecked();
+  const ChartSetupResult result =
+      BuildChartSetup(form_, in, spectro::gChannelReferences, acq::gCdCalibration.GainIndex);
+  if (result.Refusal) {
+    platform::MsgBox(*result.Refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     kCaption);
+    return;
+  }
+  if (!result.Commit) return;  // no channel: already said
+
+  // 11. Everything passed: the set-up, the references and the range take effect together.
+  const ChartSetupCommit& c = *result.Commit;
+  gChartSettings = c.Settings;
+  spectro::gChannelReferences = c.References;
+  acq::gCdCalibration.GainIndex = c.GainIndex;
+  if (c.ResetEtalonnage) acq::gCdCalibration.Etalonnage = 1.0;
+  acq::gOffset10V = core::kFalse;
+  if (core::gZel250Installed) acq::gZel250Settings.Offset10VChart = 0;
+  settled_ = true;
+  Timer1->stop();
+
+  // 12.
+  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
+    window->InitDMA(0);
+  }
+  // 13.
+  if (spectro::gZel250Connected) {
+    spectro::UpdateWaveLengths();
+    acq::ApplyAdaptorSettings(1, 0);
+  }
+  // 14.
+  if (core::gZel450Installed) {
+    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+    spectro::SpectrometerServices& detectors = spectro::Spectrometers();
+    std::int16_t derive = core::kTrue;
+    std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
+    detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    gChartShutterMode = static_cast<std::int16_t>(std::max(0, Comboshutter->currentIndex()));
+    if (gChartShutterMode == 0) {
+      std::int16_t wait = core::kFalse;
+      detectors.OpenZel450Shutter(wait);
+    } else {
+      detectors.CloseZel450Shutter();
+    }
+  } else {
+    gChartShutterMode = 0;
+  }
+  // 15.
+  if (acq::gVoltmeterActive) acq::active_VM();
+  // 16.
+  accept();
+}
+
+void SetUpChart::bCancel_Click() {
+  reject();
+}
+
+bool SetUpChart::Form_QueryUnload() {
+  for (int s = 1; s <= 2; ++s) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kStop)) {
+      platform::MsgBox("You must stop V0 acquisition before closing window",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kCaption);
+      return false;
+    }
+  }
+  return true;
+}
+
+void SetUpChart::reject() {
+  if (!Form_QueryUnload()) return;
+  Timer1->stop();
+  restoreGlobals();
+  settled_ = true;
+  QDialog::reject();
+}
+
+void ShowSetUpChart() {
+  SetUpChart dialog(graph::MainWindow());
+  dialog.exec();
+}
+
+}  // namespace chart

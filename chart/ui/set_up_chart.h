@@ -1,0 +1,126 @@
+#pragma once
+// The chart recorder's set-up dialog, SetUpChart (" Data Acquisition Setup"): the signal type,
+// channels, references and display option of both channel sets with their live V0 and G-factor
+// search, the sampling period with the time window and displayed points, the run time, the
+// trigger and the ZEL-450 shutter mode.
+//
+// OK builds the whole record and every reference value first and stores them only when nothing
+// failed, then has the calling window (gCallerForm) take the set-up (InitDMA). Cancel and any
+// other close leave every global as it was when the dialog opened.
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "acq/scope_settings.h"
+#include "acq/setup_form.h"
+#include "chart/chart_settings.h"
+#include "chart/chart_setup.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace chart {
+
+class SetUpChart : public QDialog {
+  Q_OBJECT
+ public:
+  // Builds the controls and loads the dialog from gChartSettings.
+  explicit SetUpChart(QWidget* parent = nullptr);
+  ~SetUpChart() override;
+
+  // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
+  std::array<QGroupBox*, 3> SetFrame{};
+  std::array<QComboBox*, 3> ComboMode{};
+  QGroupBox* CNFrame1;
+  QGroupBox* CNFrame2;
+  std::array<QCheckBox*, 5> CN{};
+  std::array<QCheckBox*, 3> cRef{};
+  std::array<QGroupBox*, 3> I0Frame{};
+  std::array<QLabel*, 3> LabelI0{};
+  std::array<QLineEdit*, 3> TextI0{};
+  std::array<QLabel*, 3> Label2I0{};
+  std::array<QLineEdit*, 3> Text2I0{};
+  std::array<QPushButton*, 3> RunI0{};
+  std::array<QGroupBox*, 3> Framedisp{};
+  std::array<QRadioButton*, 3> Optd1{};
+  std::array<QRadioButton*, 3> Optd2{};
+  std::array<QGroupBox*, 3> FrameCD{};
+  std::array<QListWidget*, 3> Listgaincd{};
+  std::array<QGroupBox*, 3> FrameG{};
+  std::array<QLineEdit*, 3> TextG{};
+  std::array<QPushButton*, 3> RunG{};
+  QGroupBox* Frame1;  // "Advanced settings"
+  QCheckBox* cTrigger;
+  QCheckBox* Checkpmx10;
+  QGroupBox* Frame3D2;  // "Record Time (d-h:m:s)"
+  QCheckBox* CheckUseRunTime;
+  QLineEdit* TextRunTime;
+  QGroupBox* frameshutter;
+  QComboBox* Comboshutter;
+  QGroupBox* fTimeBase;
+  QComboBox* ComboPeriod;
+  QLineEdit* TextT1;
+  QLineEdit* TextPts;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  QTimer* Timer1;  // 500 ms while a live search runs
+
+  // ===== Event handlers ========================================================================
+  void bOK_Click();
+  void bCancel_Click();
+  void ComboMode_Click(int Index);
+  void CN_Click(int Index);
+  void cRef_Click(int Index);
+  void ComboPeriod_Click();
+  void CheckUseRunTime_Click();
+  void ApplyDisplayedPoints();  // Enter in TextPts, or leaving it
+  void ApplyTimeWindow();       // Enter in TextT1, or leaving it
+  void RunI0_Click(int Index);
+  void RunG_Click(int Index);
+  void Timer1_Timer();
+  // True when the dialog may close; otherwise says why (a V0 search runs).
+  bool Form_QueryUnload();
+
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class SearchKind { None, V0, G };
+
+  void buildControls();
+  void buildSet(int s);
+  void Form_Load();
+  void pull();
+  void push();
+  void pullTimeBase();
+  void pushTimeBase();
+  void setSearchButtons(int s, bool searching, bool g);
+  std::int16_t modeOf(int s) const;
+  void restoreGlobals();
+
+  acq::AcquisitionSetupForm form_;
+  ChartTimeBase timeBase_;
+  ChartSettings loaded_;
+  bool loading_ = true;
+  bool periodReady_ = false;
+  int liveSet_ = 1;
+  SearchKind liveKind_ = SearchKind::None;
+  spectro::ChannelReferences savedReferences_;
+  std::int16_t savedGainIndex_ = 0;
+  bool settled_ = false;
+};
+
+// Shows SetUpChart modally over the main window.
+void ShowSetUpChart();
+
+}  // namespace chart

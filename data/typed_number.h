@@ -1,0 +1,21 @@
+#pragma once
+// Numbers typed into dialog boxes or read from the fields of text imports: the longest leading
+// part of the text that forms a number gives the value, "." being the decimal mark whatever the
+// locale.
+
+#include <string_view>
+
+namespace data {
+
+// Blanks, tabs and line feeds before the number are skipped; once the number has begun, any
+// other character ends it, a blank or tab included, so that the digits of a following field are
+// never glued onto it. A number is an optional sign, digits with at most one ".", and an
+// optional exponent introduced by E or D; "&H" and "&O" read hexadecimal and octal integers
+// (four digits at most give a 16-bit value, as typed constants do). A text without a number
+// reads 0. False, with value 0, when the number lies beyond the range of a double.
+bool ReadTypedNumber(std::string_view text, double& value);
+
+// The same, a number out of range reading 0.
+double TypedNumber(std::string_view text);
+
+}  // namespace data

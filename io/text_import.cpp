@@ -1,0 +1,225 @@
+#include "io/text_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/typed_number.h"
+
+namespace io {
+
+namespace {
+
+// A row keeps at most this much text: its number is read from the start, and a binary file
+// without line ends must not be held whole.
+constexpr std::size_t kMaxRowText = 65536;
+
+bool isBlankLine(const std::string& line) {
+  return line.find_first_not_of(' ') == std::string::npos;
+}
+
+class RowCollector {
+ public:
+  RowCollector(ImportLayout layout, char separator, bool skipBlank)
+      : layout_(layout), separator_(1, separator), skipBlank_(skipBlank) {
+    rows_.X.reserve(1001);
+    rows_.Y.reserve(1001);
+  }
+  // False once the rows are full (the line was not taken).
+  bool add(std::string line) {
+    if (skipBlank_ && isBlankLine(line)) return true;
+    if (rows_.LineCount >= kMaxImportRows) {
+      rows_.Truncated = true;
+      return false;
+    }
+    if (line.size() > kMaxRowText) line.resize(kMaxRowText);
+    std::string x;
+    if (layout_ == ImportLayout::XY) {
+      core::SplitAtSeparator(line, x, separator_);
+    }
+    rows_.X.push_back(std::move(x));
+    rows_.Y.push_back(std::move(line));
+    ++rows_.LineCount;
+    return true;
+  }
+  ImportRows take() { return std::move(rows_); }
+
+ private:
+  ImportLayout layout_;
+  std::string separator_;
+  bool skipBlank_;
+  ImportRows rows_;
+};
+
+// Feeds the lines of a chunk of text to rows; `pending` carries an unfinished line and `cr`
+// a CR that may be followed by LF in the next chunk. False once rows are full.
+bool feed(std::string_view chunk, std::string& pending, bool& cr, RowCollector& rows) {
+  for (char c : chunk) {
+    if (cr) {
+      cr = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' || c == '\n') {
+      cr = c == '\r';
+      if (!rows.add(std::move(pending))) return false;
+      pending.clear();
+    } else if (pending.size() <= kMaxRowText) {
+      pending += c;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+char ColumnSeparator(const std::string& boxText) {
+  if (boxText == "Tab") return '\t';
+  if (boxText == "Space" || boxText.empty()) return ' ';
+  return boxText[0];
+}
+
+ImportRows SplitImportText(const std::string& text, ImportLayout layout, char separator,
+                           bool skipBlankLines) {
+  RowCollector rows(layout, separator, skipBlankLines);
+  std::string pending;
+  bool cr = false;
+  if (feed(text, pending, cr, rows) && !pending.empty()) rows.add(std::move(pending));
+  return rows.take();
+}
+
+bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separator,
+                      ImportRows& rows) {
+  rows = ImportRows{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  RowCollector collector(layout, separator, true);
+  std::string pending;
+  bool cr = false;
+  bool whole = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      whole = false;
+      break;
+    }
+    if (n == 0) {
+      if (!pending.empty()) collector.add(std::move(pending));
+      break;
+    }
+    if (!feed(std::string_view(buffer, static_cast<std::size_t>(n)), pending, cr, collector)) break;
+  }
+  ::close(fd);
+  rows = collector.take();
+  if (!whole) rows.Truncated = true;
+  return true;
+}
+
+std::string TooManyRowsText() {
+  // The count joined as a number: with its leading blank.
+  return "WARNING : too many data, arrays will be truncated to " + core::VbStrText(kMaxImportRows) +
+         " points";
+}
+
+bool ClickCutRow(CutRows& cuts, std::int16_t lineCount, int labelIndex, int firstShown,
+                 bool leftButton) {
+  const int r = firstShown + labelIndex - 1;
+  const bool outside = labelIndex <= 0 || r <= 0 || r > lineCount;
+  if (leftButton) {
+    if (outside) {
+      cuts.Top = -1;
+    } else if (cuts.Bottom != -1 && r >= cuts.Bottom) {
+      return false;
+    } else {
+      cuts.Top = static_cast<std::int16_t>(r);
+    }
+  } else {
+    if (outside) {
+      cuts.Bottom = -1;
+    } else if (cuts.Top >= r) {
+      return false;
+    } else {
+      cuts.Bottom = static_cast<std::int16_t>(r);
+    }
+  }
+  return true;
+}
+
+bool IsRowCut(const CutRows& cuts, int row) {
+  return row <= cuts.Top || (cuts.Bottom != -1 && row >= cuts.Bottom);
+}
+
+TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
+                                 const TextImportRequest& request) {
+  TextImportResult result;
+  const bool xy = request.Layout == ImportLayout::XY;
+  double firstX = 0, stepX = 0;
+  if (!xy) {
+    stepX = data::TypedNumber(request.StepXText);
+    if (!(stepX > 0)) {
+      result.message = "dX must be superior to 0";
+      return result;
+    }
+    firstX = data::TypedNumber(request.FirstXText);
+  }
+  const int f = cuts.Top + 1 > 0 ? cuts.Top + 1 : 1;
+  const int l = cuts.Bottom != -1 ? cuts.Bottom - 1 : rows.LineCount;
+  const int n = l - f + 1;
+  if (n < kMinImportPoints) {
+    result.message = "Not enough points";
+    return result;
+  }
+  if (n > kMaxImportPoints) {
+    result.message = "Too many points";
+    return result;
+  }
+  ImportedTrace& t = result.trace;
+  t.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  t.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  t.PointCount = n;
+  auto clean = [](std::string& text) {
+    text = std::string(data::StripQuotes(text));
+    data::CommaToPoint(text);
+  };
+  bool ascending = true;
+  for (int i = f; i <= l; ++i) {
+    const std::size_t a = static_cast<std::size_t>(i - f + 1);
+    std::string& y = rows.Y[static_cast<std::size_t>(i)];
+    clean(y);
+    if (!data::ReadTypedNumber(y, t.Y[a])) {
+      result.message = "Incorrect data format";
+      return result;
+    }
+    if (xy) {
+      std::string& x = rows.X[static_cast<std::size_t>(i)];
+      clean(x);
+      if (!data::ReadTypedNumber(x, t.X[a])) {
+        result.message = "Incorrect data format";
+        return result;
+      }
+      if (a > 1 && t.X[a] < t.X[a - 1]) ascending = false;
+    } else {
+      t.X[a] = static_cast<double>(i - f) * stepX + firstX;
+    }
+  }
+  data::DataSetHeader& h = t.Header;
+  h.XUnit = request.UnitX;
+  h.YUnit = request.UnitY;
+  h.Comment = request.Clipboard ? "Imported from Clipboard" : "Imported File";
+  h.Decimation = 0;
+  h.FirstX = static_cast<float>(t.X[1]);
+  h.LastX = static_cast<float>(t.X[static_cast<std::size_t>(n)]);
+  h.PointCount = n;
+  h.FileKind = data::kInNoFile;
+  h.XAscending = (!xy || ascending) ? -1 : 0;
+  t.FileName = request.Clipboard ? std::string("Clipboard") : request.FileNameText;
+  result.ok = true;
+  return result;
+}
+
+}  // namespace io

@@ -1,0 +1,197 @@
+// The chart record files: names, the header at Run and after completion against bytes laid out
+// by hand, a one-value file left alone, a write failure keeping whole values, and a long file
+// read back decimated.
+
+#include "chart/chart_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "data/binary_trace.h"
+#include "data/le_bytes.h"
+
+namespace chart {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChartRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("chart-record-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    header.XUnit = "s";
+    header.YUnit = "Volts";
+    header.Comment = "first";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string bytesOf(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The header of a record file laid out by hand.
+  static std::string expectedHeader(const std::string& comment, std::int16_t markers,
+                                    const std::vector<float>& times, float step, double count) {
+    std::string h(1039, '\0');
+    auto put = [&](int at, int width, const std::string& text) {
+      std::string field = text.substr(0, static_cast<std::size_t>(width));
+      field.resize(static_cast<std::size_t>(width), ' ');
+      h.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(width), field);
+    };
+    put(0, 25, "FLUX-ORA for Windows file");
+    put(25, 2, "s");
+    put(27, 20, "Volts");
+    put(47, 240, comment);
+    put(287, 7, "");
+    put(294, 453, "");
+    put(747, 70, "");
+    auto* b = reinterpret_cast<unsigned char*>(h.data());
+    b[821] = static_cast<unsigned char>(markers & 0xFF);
+    b[822] = static_cast<unsigned char>(markers >> 8);
+    for (std::size_t i = 0; i < times.size(); ++i) data::StoreF32(b + 823 + 4 * i, times[i]);
+    data::StoreF32(b + 1023, step);
+    double c = count;
+    std::memcpy(b + 1027, &c, 8);
+    return h;
+  }
+
+  fs::path folder;
+  data::DataSetHeader header;
+};
+
+TEST_F(ChartRecordTest, NamesFollowTheCounterInLowerCase) {
+  std::int16_t counter = 41;
+  EXPECT_EQ(NextChartRecordName("/t/F", "AB", counter), "/t/F/ab0041.tmp");
+  EXPECT_EQ(NextChartRecordName("/t/F/", "AB", counter), "/t/F/ab0042.tmp");
+  EXPECT_EQ(counter, 43);
+  counter = 9999;
+  NextChartRecordName("/t", "ab", counter);
+  EXPECT_EQ(counter, 0);
+}
+
+TEST_F(ChartRecordTest, HeaderAtRunAndAfterCompletion) {
+  const std::string path = (folder / "ab0001.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  ASSERT_TRUE(files.open(1, path, header, 0.1f, error)) << error;
+  EXPECT_EQ(bytesOf(path), expectedHeader("first", 0, {}, 0.1f, 0));
+
+  for (int i = 0; i < 5; ++i) files.append(1, static_cast<float>(i) * 0.5f);
+  files.append(2, 9.0f);  // no file for signal 2
+  ASSERT_TRUE(files.flush(error)) << error;
+  EXPECT_EQ(fs::file_size(path), 1059u);
+
+  data::MarkerList markers;
+  markers.Count = 2;
+  markers.X[1] = 4.5f;
+  markers.X[2] = 14.5f;
+  ASSERT_TRUE(files.complete(1, "final comment", markers, error)) << error;
+  const std::string bytes = bytesOf(path);
+  ASSERT_EQ(bytes.size(), 1059u);
+  EXPECT_EQ(bytes.substr(0, 1039), expectedHeader("final comment", 2, {4.5f, 14.5f}, 0.1f, 5));
+
+  const data::TraceReadResult back = data::ReadBinaryTrace(path);
+  ASSERT_TRUE(back.ok()) << back.message;
+  ASSERT_EQ(back.trace.Count, 5);
+  EXPECT_FLOAT_EQ(static_cast<float>(back.trace.X[5]), 0.4f);
+  EXPECT_EQ(back.trace.Y[5], 2.0);
+  EXPECT_EQ(back.trace.Markers.Count, 2);
+}
+
+TEST_F(ChartRecordTest, OneValueIsNotCompletedAndAnExistingNameIsNeverOpened) {
+  const std::string path = (folder / "ab0002.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  ASSERT_TRUE(files.open(3, path, header, 1.0f, error));
+  files.append(3, 1.0f);
+  ASSERT_TRUE(files.flush(error));
+  data::MarkerList markers;
+  ASSERT_TRUE(files.complete(3, "x", markers, error));
+  EXPECT_EQ(bytesOf(path),
+            expectedHeader("first", 0, {}, 1.0f, 0) + std::string("\0\0\x80\x3f", 4));
+
+  // A name that exists (also as a link) is refused, and the existing file stays as it was.
+  ChartRecordFiles again;
+  EXPECT_FALSE(again.open(3, path, header, 1.0f, error));
+  EXPECT_NE(error.find(path), std::string::npos);
+  const fs::path link = folder / "ab0003.tmp";
+  fs::create_symlink(folder / "elsewhere", link);
+  EXPECT_FALSE(again.open(1, link.string(), header, 1.0f, error));
+  EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+  EXPECT_EQ(fs::file_size(path), 1043u);
+}
+
+TEST_F(ChartRecordTest, AWriteFailureKeepsEveryWholeValue) {
+  const std::string a = (folder / "ab0004.tmp").string();
+  const std::string b = (folder / "ab0005.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  ASSERT_TRUE(files.open(1, a, header, 0.01f, error));
+  ASSERT_TRUE(files.open(2, b, header, 0.01f, error));
+  for (int i = 0; i < 10; ++i) {
+    files.append(1, 1.0f);
+    files.append(2, 2.0f);
+  }
+  ASSERT_TRUE(files.flush(error));
+
+  // Files may not grow beyond 1039 + 4 x 10 + 2 bytes from now on.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 1039 + 4 * 10 + 2;
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (int i = 0; i < 10; ++i) {
+    files.append(1, 3.0f);
+    files.append(2, 4.0f);
+  }
+  const bool flushed = files.flush(error);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(flushed);
+  EXPECT_NE(error.find(a), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(fs::file_size(a), ChartRecordFileSize(10));
+  EXPECT_EQ(files.valuesIn(1), 10);
+
+  data::MarkerList markers;
+  ASSERT_TRUE(files.complete(1, "c", markers, error)) << error;
+  ASSERT_TRUE(files.complete(2, "c", markers, error)) << error;
+  for (const std::string& path : {a, b}) {
+    const data::TraceReadResult back = data::ReadBinaryTrace(path);
+    ASSERT_TRUE(back.ok()) << path << ": " << back.message;
+    EXPECT_EQ(back.trace.Count, 10) << path;
+  }
+}
+
+TEST_F(ChartRecordTest, ALongRecordReadsBackDecimated) {
+  const std::string path = (folder / "ab0006.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  ASSERT_TRUE(files.open(4, path, header, 0.001f, error));
+  for (int block = 0; block < 40; ++block) {
+    for (int i = 0; i < 500; ++i) files.append(4, static_cast<float>(block * 500 + i));
+    ASSERT_TRUE(files.flush(error));
+  }
+  ASSERT_TRUE(files.complete(4, "long", data::MarkerList{}, error));
+  const data::TraceReadResult back = data::ReadBinaryTrace(path);
+  ASSERT_TRUE(back.ok()) << back.message;
+  EXPECT_EQ(back.trace.Count, 1000);
+  EXPECT_EQ(back.trace.Header.Decimation, 20);
+  EXPECT_EQ(back.trace.Header.PointCount, 20000);
+}
+
+}  // namespace
+}  // namespace chart

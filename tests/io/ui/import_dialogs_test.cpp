@@ -1,0 +1,189 @@
+// The import and export dialogs driven through their controls, without a display.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "graph/window_registry.h"
+#include "data/data_state.h"
+#include "data/ui/file_dialog_controls.h"
+#include "graph/graph_state.h"
+#include "graph/graph_window.h"
+#include "io/io_state.h"
+#include "io/ui/export_dialog.h"
+#include "io/ui/file_picker.h"
+#include "io/ui/imp_tramsel.h"
+#include "io/ui/import_file.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+
+class ImportDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io::ResetIoState();
+    graph::ClearPlotExchange();
+    graph::ResetWindowRegistry();
+    data::gFilePath = dir.path().string();
+  }
+  void TearDown() override { graph::ClearPlotExchange(); }
+  static void click(io::FilePicker* picker, const std::string& name) {
+    picker->File1->refresh();
+    picker->File1->selectNames({name});
+    emit picker->File1->itemClicked(picker->File1->currentItem());
+  }
+  fxtest::TempDir dir;
+};
+
+TEST_F(ImportDialogsTest, TramselHeaderFollowsTheClickedFileAndImports) {
+  fxtest::WriteBytes(dir.file("good.trb"),
+                     fxtest::ReadBytes(fxtest::FixturePath("tramsel_3x5.trb")));
+  fxtest::WriteBytes(dir.file("bad.trb"), "not a tramsel file at all");
+  io::gTramselImportSettings.TimeSlice = -1;
+  io::gTramselImportSettings.WaveStart = 401;
+  io::gTramselImportSettings.BandWidth = -1;
+  io::ImpTramsel dialog;
+  EXPECT_TRUE(dialog.OptTime->isChecked());
+  EXPECT_EQ(dialog.txtFirst->text(), "401");
+  EXPECT_EQ(dialog.txtWidth->text(), "");
+
+  click(dialog.picker, "good.trb");
+  EXPECT_EQ(dialog.lNormalization->text(), "Absorbance");
+  EXPECT_EQ(dialog.lNbBlocs->text(), "3");
+  click(dialog.picker, "bad.trb");
+  EXPECT_EQ(dialog.lNormalization->text(), "");
+  {
+    MsgBoxAnswerer boxes;
+    dialog.bOK_Click();
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"This is not a tramsel file"});
+    EXPECT_EQ(boxes.shown()[0].title, " Import from Tramsel");
+  }
+  // Back to the file read before: read again and imported.
+  click(dialog.picker, "good.trb");
+  dialog.txtWidth->setText("1");
+  dialog.bOK_Click();
+  const graph::PlotExchange& x = graph::gPlotExchange;
+  ASSERT_EQ(x.PlotCount, 1);
+  EXPECT_EQ(x.Slot[1].FileName, "ImpTramsel");
+  EXPECT_DOUBLE_EQ(x.Slot[1].Y[1], (102 + 103) / 2.0);  // 401 and 402 nm
+  EXPECT_FLOAT_EQ(io::gTramselImportSettings.BandWidth, 1);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ImportDialogsTest, ClipboardImportWithCutsAndCrossingRefused) {
+  std::string text = "time;value\r\nunits\r\n";
+  for (int i = 1; i <= 12; ++i) text += std::to_string(i) + ",5;" + std::to_string(i * 2) + "\r\n";
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  data::gImportFromClipboard = -1;
+  io::ImportFile dialog;
+  ASSERT_FALSE(dialog.closedAtLoad());
+  EXPECT_EQ(dialog.windowTitle(), "Import from Clipboard");
+  EXPECT_EQ(dialog.Rows.LineCount, 14);
+  dialog.XYOption->click();
+  dialog.ComboSepCol->setCurrentText(";");
+  EXPECT_EQ(dialog.lX[3]->text(), "1,5");
+  dialog.lIndex_MouseUp(2, true);  // header rows 1..2 cut
+  {
+    MsgBoxAnswerer boxes;
+    dialog.lIndex_MouseUp(1, false);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not cross cut indexes"});
+  }
+  EXPECT_EQ(dialog.Cuts.Top, 2);
+  EXPECT_EQ(dialog.Cuts.Bottom, -1);
+  dialog.bOK_Click();
+  const graph::PlotExchange& x = graph::gPlotExchange;
+  ASSERT_EQ(x.PlotCount, 1);
+  EXPECT_EQ(x.Slot[1].PointCount, 12);
+  EXPECT_DOUBLE_EQ(x.Slot[1].X[1], 1.5);
+  EXPECT_DOUBLE_EQ(x.Slot[1].Y[12], 24);
+  EXPECT_EQ(x.Slot[1].FileName, "Clipboard");
+  EXPECT_EQ(x.Slot[1].Header.Comment, "Imported from Clipboard");
+}
+
+TEST_F(ImportDialogsTest, EmptyClipboardClosesTheDialog) {
+  QGuiApplication::clipboard()->setText(QString());
+  data::gImportFromClipboard = -1;
+  MsgBoxAnswerer boxes;
+  io::ImportFile dialog;
+  EXPECT_TRUE(dialog.closedAtLoad());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0] == "Clipboard is empty" ||
+              boxes.texts()[0] == "Clipboard does not have text format");
+}
+
+TEST_F(ImportDialogsTest, TypedFileNameIsReadAtOk) {
+  fxtest::WriteBytes(dir.file("few.txt"), "1\r\n2\r\n");
+  fxtest::WriteBytes(dir.file("rows.txt"),
+                     fxtest::ReadBytes(fxtest::FixturePath("import_rows.txt")));
+  data::gImportFromClipboard = 0;
+  io::ImportFile dialog;
+  click(dialog.pTextFile, "few.txt");
+  EXPECT_EQ(dialog.Rows.LineCount, 2);
+  {
+    MsgBoxAnswerer boxes;
+    dialog.bOK_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Not enough points"});
+  }
+  dialog.pTextFile->setNameText("rows.txt");
+  dialog.XYOption->click();
+  dialog.bOK_Click();  // read first, imported without cuts: the title row reads 0
+  const graph::PlotExchange& x = graph::gPlotExchange;
+  ASSERT_EQ(x.PlotCount, 1);
+  EXPECT_EQ(x.Slot[1].PointCount, 13);
+  EXPECT_EQ(x.Slot[1].FileName, "rows.txt");
+  EXPECT_DOUBLE_EQ(x.Slot[1].Y[13], 121);
+  EXPECT_EQ(x.Slot[1].Header.XAscending, -1);
+  EXPECT_EQ(data::gFilePath, dir.path().string());
+}
+
+class SpectrumWindow : public graph::GraphWindow {
+ public:
+  std::int16_t windowMode() const override { return 1; }
+  QWidget* widget() override { return nullptr; }
+  graph::GraphWidget* graph() override { return nullptr; }
+  bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
+                      std::int32_t& numpts) override {
+    x = {0, 250, 251, 252};
+    y = {0, 10, -5, 0};
+    numpts = 3;
+    return true;
+  }
+};
+
+TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
+  io::gExportKind = 1;
+  io::gDicroprotParams = {"Name", 1, 100, 10, 10000, 0};
+  SpectrumWindow window;
+  io::Export dialog(&window);
+  EXPECT_FALSE(dialog.Tmolec->isVisibleTo(&dialog));
+  EXPECT_EQ(dialog.Tconc->text(), "10");
+  dialog.picker->setNameText("cd1");
+  {
+    MsgBoxAnswerer boxes;
+    dialog.OK_Click();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Dicroprot file has been successfully created."});
+  }
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")),
+            "Name\r\n 3 \r\nEllipticities\r\n250,10000\r\n251,-5000\r\n252,0\r\n");
+
+  fxtest::WriteBytes(dir.file("cd1.dic"), "old");
+  MsgBoxAnswerer boxes({platform::MsgResult::No});
+  dialog.OK_Click();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
+  EXPECT_NE(boxes.texts()[0].find(" file already exist .\r\nDo you want to rewrite file ?"),
+            std::string::npos);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")), "old");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Driver code against the scripted link: every byte written is recorded, replies are queued.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "libs/orvex/frame.h"
+#include "scripted_link.h"
+
+namespace orvextest {
+
+using fxtest::le16;
+using fxtest::le32;
+using fxtest::le32s;
+using fxtest::ScriptedLink;
+
+inline std::vector<int32_t>& sleeps() {
+  static std::vector<int32_t> s;
+  return s;
+}
+
+class ScriptedOrvex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link.clear();
+    orvex::LinkFunctions& f = orvex::link();
+    f.open = ScriptedLink::open;
+    f.close = ScriptedLink::close;
+    f.closeAll = ScriptedLink::closeAll;
+    f.read = ScriptedLink::read;
+    f.write = ScriptedLink::write;
+    f.reset = ScriptedLink::reset;
+    f.setProtocol = ScriptedLink::setProtocol;
+    f.crc16 = ScriptedLink::crc16;
+    f.findTpType = ScriptedLink::findTpType;
+    f.getInfo = ScriptedLink::getInfo;
+    sleeps().clear();
+    orvex::sleeper() = [](int32_t ms) { sleeps().push_back(ms); };
+  }
+  void TearDown() override {
+    orvex::allocator() = [](size_t n) { return std::malloc(n); };
+  }
+
+  // Unit byte and command byte as the driver writes them.
+  static std::string cmd(int command, int unit = 0) { return {char(unit), char(command)}; }
+
+  ScriptedLink& link = ScriptedLink::get();
+  OrvexStatus status = 0;
+  static constexpr int32_t h = 7;
+};
+
+}  // namespace orvextest

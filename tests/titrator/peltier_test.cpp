@@ -1,0 +1,124 @@
+#include "titrator/peltier.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acq/detector_adaptor.h"
+#include "sim/peltier_model.h"
+#include "tests/acq/board_fixture.h"
+#include "titrator/titrator_state.h"
+
+namespace {
+
+class PeltierTest : public fxtest::BoardFixture {
+ protected:
+  PeltierTest() {
+    titrator::ResetTitratorState();
+    acq::ResetAdaptorCaches();
+    // Lines 0..2 of port 0 carry the serial words.
+    board.digitalIO().setLineDirections(0, 0x07);
+    board.clearLog();
+    // As the program wires it at start-up.
+    titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+      acq::WriteAdaptorDac(channel, millivolts);
+    };
+  }
+  ~PeltierTest() override {
+    titrator::ResetTitratorState();
+    titrator::gAdaptorDacWriter = nullptr;
+  }
+};
+
+TEST_F(PeltierTest, LawOnItsSinglePrecisionCoefficients) {
+  titrator::ResetPeltier();
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &titrator::gPeltierSlope, 4);
+  EXPECT_EQ(bits, 0x3D5A708Fu);
+  std::memcpy(&bits, &titrator::gPeltierOffset, 4);
+  EXPECT_EQ(bits, 0x4084443Du);
+  EXPECT_NEAR(titrator::PeltierVoltsToCelsius(2.0f), -40.0024, 1e-4);
+  EXPECT_NEAR(titrator::PeltierVoltsToCelsius(5.2f), 20.0013, 1e-4);
+  EXPECT_NEAR(titrator::PeltierVoltsToCelsius(10.0f), 110.0069, 1e-4);
+  EXPECT_NEAR(titrator::PeltierCelsiusToVolts(-40), 2.000130, 1e-6);
+  EXPECT_NEAR(titrator::PeltierCelsiusToVolts(110), 9.999630, 1e-6);
+}
+
+TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
+  struct Case {
+    float celsius;
+    std::int32_t dekWord, adaptorWord;
+  };
+  const Case cases[] = {
+      {-40, 6553, 6556}, {0, 13537, 13540}, {20, 17033, 17036}, {110, 32761, 32764}};
+  titrator::SetPeltierLaw();
+  for (const Case& c : cases) {
+    // Analog output "1" for an external device.
+    core::gExternalDeviceInstalled = -1;
+    board.clearLog();
+    titrator::OutputPeltierSetPoint(c.celsius);
+    ASSERT_EQ(board.analogWrites().size(), 1u);
+    EXPECT_EQ(board.analogWrites()[0].channel, 1);
+    EXPECT_NEAR(board.analogWrites()[0].volts, titrator::PeltierCelsiusToVolts(c.celsius), 1e-6);
+    EXPECT_TRUE(board.lineWrites().empty());
+    core::gExternalDeviceInstalled = 0;
+
+    core::gZel450Installed = -1;
+    board.clearLog();
+    titrator::OutputPeltierSetPoint(c.celsius);
+    EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{c.dekWord});
+    EXPECT_TRUE(board.analogWrites().empty());
+    core::gZel450Installed = 0;
+
+    core::gZel250Installed = -1;
+    spectro::gZel250Connected = -1;
+    board.clearLog();
+    titrator::OutputPeltierSetPoint(c.celsius);
+    titrator::OutputPeltierSetPoint(c.celsius);  // unchanged: not sent again
+    EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{c.adaptorWord});
+    core::gZel250Installed = 0;
+  }
+  // A diode array alone: nothing out.
+  board.clearLog();
+  titrator::OutputPeltierSetPoint(20);
+  EXPECT_TRUE(board.log().empty());
+}
+
+TEST_F(PeltierTest, ResetPeltierSendsTwentyDegrees) {
+  core::gJ810Installed = -1;
+  titrator::gPeltierSetPoint = 35;
+  titrator::ResetPeltier();
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 20);
+  ASSERT_EQ(board.analogWrites().size(), 1u);
+  EXPECT_NEAR(board.analogWrites()[0].volts, 5.19993, 1e-5);
+}
+
+TEST_F(PeltierTest, ThermalModelFollowsEveryKindOfSetPointOutput) {
+  struct Case {
+    std::int16_t* flag;
+    sim::PeltierSetPointInput input;
+  };
+  const Case cases[] = {{&core::gExternalDeviceInstalled, sim::PeltierSetPointInput::AnalogOutput1},
+                        {&core::gZel450Installed, sim::PeltierSetPointInput::DekDac},
+                        {&core::gZel250Installed, sim::PeltierSetPointInput::AdaptorDac3}};
+  for (const Case& c : cases) {
+    core::ResetInstalledDevices();
+    acq::ResetAdaptorCaches();
+    spectro::gZel250Connected = -1;
+    *c.flag = -1;
+    titrator::ResetPeltier();
+    sim::PeltierThermalModel model(board, c.input, 25);
+    model.setNoise(0);
+    titrator::OutputPeltierSetPoint(60);
+    model.step(1);
+    EXPECT_NEAR(model.setPoint(), 60, 0.01);
+    EXPECT_GT(model.temperature(), 25);
+    EXPECT_LT(model.temperature(), 60);
+    for (int i = 0; i < 600; ++i) model.step(1);
+    // The probe's voltage, read back through the program's law, gives the temperature.
+    const double volts = board.signal(3).at(0);
+    EXPECT_NEAR(titrator::PeltierVoltsToCelsius(static_cast<float>(volts)), 60, 0.05);
+  }
+}
+
+}  // namespace

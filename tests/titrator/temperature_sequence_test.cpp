@@ -1,0 +1,226 @@
+#include "titrator/temperature_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "core/installed_devices.h"
+#include "test_paths.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
+
+namespace {
+
+using titrator::SequenceMessage;
+using titrator::TemperaturePhase;
+using titrator::TemperatureSequence;
+
+std::vector<float> temperatures(const TemperatureSequence& s) {
+  std::vector<float> t;
+  for (int p = 1; p <= s.SequenceCount; ++p)
+    t.push_back(s.Phases[static_cast<std::size_t>(p)].Temperature);
+  return t;
+}
+
+TEST(TemperatureRamps, BuildsAndRefuses) {
+  struct Case {
+    float start, stop, step;
+    std::vector<float> temps;  // empty: refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {20, 30, 2, {20, 22, 24, 26, 28, 30}, ""},
+      {30, 20, -2.5f, {30, 27.5f, 25, 22.5f, 20}, ""},
+      {20, 26, 4, {20, 24, 28}, ""},  // the count is rounded up past the stop
+      {25, 25, 1, {25}, ""},
+      {30, 20, 2.5f, {}, "Incorrect temperature values"},
+      {20, 30, 0, {}, "Incorrect temperature values"},
+      {20, 21, 2, {}, "Incorrect temperature values"},
+      {20,
+       120,
+       2,
+       {},
+       "Temperature out of bounds  [ -40 \xB0"
+       "C /  110 \xB0"
+       "C ]"},
+      {20, 30, 0.01f, {20}, "Too many phases (Max :  999)"},  // the default sequence remains
+  };
+  for (const Case& c : cases) {
+    TemperatureSequence s;
+    s.Phases[1] = {5, 5};
+    SequenceMessage m;
+    const bool ok = s.create_seq(c.start, c.stop, c.step, 60, m);
+    EXPECT_EQ(ok, std::string(c.message).empty()) << c.start << " " << c.stop << " " << c.step;
+    EXPECT_EQ(m.text, c.message);
+    if (!c.temps.empty()) {
+      EXPECT_EQ(temperatures(s), c.temps) << c.start << " " << c.stop << " " << c.step;
+      EXPECT_FLOAT_EQ(s.Phases[1].Duration, ok ? 60 : 60);
+    } else {
+      EXPECT_EQ(temperatures(s), std::vector<float>{5});  // unchanged
+    }
+  }
+}
+
+TEST(TemperatureEditor, InsertRemoveAndScroll) {
+  TemperatureSequence s;
+  SequenceMessage m;
+  ASSERT_TRUE(s.create_seq(20, 31, 1, 10, m));  // 12 phases
+  s.SequenceSaved = true;
+  s.TopPhase = 3;
+  s.SelectedRow = 2;  // phase 4
+  s.InsertPhase();
+  EXPECT_EQ(s.SequenceCount, 13);
+  EXPECT_EQ(s.Phases[4], (TemperaturePhase{0, 0}));
+  EXPECT_FLOAT_EQ(s.Phases[5].Temperature, 23);
+  EXPECT_FALSE(s.SequenceSaved);
+  s.RemovePhase();
+  EXPECT_EQ(s.SequenceCount, 12);
+  EXPECT_FLOAT_EQ(s.Phases[4].Temperature, 23);
+  EXPECT_EQ(s.TopPhase, 3);  // 12 - 9
+  s.ScrollUp();
+  s.ScrollUp();
+  s.ScrollUp();
+  EXPECT_EQ(s.TopPhase, 1);
+  TemperatureSequence one;
+  one.RemovePhase();  // the only phase stays
+  EXPECT_EQ(one.SequenceCount, 1);
+}
+
+class TemperatureRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    titrator::ResetTitratorState();
+    titrator::SetPeltierLaw();
+  }
+  void TearDown() override { titrator::ResetTitratorState(); }
+  // Ticks until the run ends; the set-point after each tick.
+  static std::vector<float> play(TemperatureSequence& s, int maxTicks = 100) {
+    std::vector<float> points;
+    for (int i = 0; i < maxTicks && s.Running; ++i) {
+      bool ended = false;
+      s.Tick(ended);
+      points.push_back(titrator::gPeltierSetPoint);
+    }
+    return points;
+  }
+};
+
+TEST_F(TemperatureRun, PhasesHoldTheirSetPointForTheirSeconds) {
+  TemperatureSequence s;
+  s.Phases = {{}, {2, 30}, {0, 40}, {1.5f, 50}};
+  s.SequenceCount = 3;
+  SequenceMessage m;
+  ASSERT_TRUE(s.Run(m));
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
+  // 2 s at 30, the 0 s phase for one tick, 1.5 s as 2 ticks, then the end (last stays).
+  EXPECT_EQ(play(s), (std::vector<float>{30, 40, 50, 50, 50}));
+  EXPECT_FALSE(s.Running);
+  EXPECT_EQ(s.CurrentPhase, 1);
+}
+
+TEST_F(TemperatureRun, PauseLengthensThePhase) {
+  TemperatureSequence s;
+  s.Phases = {{}, {3, 30}, {1, 40}};
+  s.SequenceCount = 2;
+  SequenceMessage m;
+  ASSERT_TRUE(s.Run(m));
+  bool ended = false;
+  s.Tick(ended);
+  EXPECT_EQ(s.PhaseLabel(), "Phase 1    Time : 1 s");
+  s.Pause();
+  for (int i = 0; i < 60; ++i) s.Tick(ended);
+  EXPECT_EQ(s.PhaseLabel(), "Phase 1    Time : 1 s");
+  s.Pause();
+  s.Tick(ended);
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
+  EXPECT_TRUE(s.Tick(ended));
+  EXPECT_EQ(s.PhaseLabel(), "Phase 2    Time : 0 s");
+}
+
+TEST_F(TemperatureRun, RefusedSequences) {
+  TemperatureSequence s;
+  s.Phases = {{}, {10, 20}, {10, 20}, {10, 111}};
+  s.SequenceCount = 3;
+  SequenceMessage m;
+  EXPECT_FALSE(s.Run(m));
+  EXPECT_EQ(m.text,
+            "Temperature out of bounds  [ -40 \xB0"
+            "C /  110 \xB0"
+            "C ]  on phase   3");
+  EXPECT_EQ(m.title, "Sequence error");
+  s.Phases = {{}, {0, 20}};
+  s.SequenceCount = 1;
+  EXPECT_FALSE(s.Run(m));
+  EXPECT_EQ(m.text, "No valid phase into sequence");
+  EXPECT_EQ(m.title, "Temperature controller");
+  EXPECT_FALSE(s.Running);
+}
+
+TEST(TprFiles, RoundTripAndLoadMessages) {
+  fxtest::TempDir dir;
+  TemperatureSequence s;
+  s.Phases = {{}, {60, 20}, {120, 37.5f}};
+  s.SequenceCount = 2;
+  s.SequenceSaved = false;
+  SequenceMessage m;
+  const std::string path = dir.file("ramp.tpr");
+  ASSERT_TRUE(titrator::SaveTemperatureSequence(path, s, m));
+  EXPECT_TRUE(s.SequenceSaved);
+  const std::string bytes = "Temperature Regulator File\r\n60\t20\r\n120\t37.5\r\n";
+  EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+  std::vector<TemperaturePhase> phases;
+  ASSERT_EQ(titrator::ReadTemperatureSequenceFile(path, phases), titrator::TprRead::Ok);
+  TemperatureSequence again;
+  again.Phases = phases;
+  again.SequenceCount = static_cast<std::int32_t>(phases.size()) - 1;
+  EXPECT_EQ(titrator::TemperatureSequenceText(again), bytes);
+
+  struct Case {
+    const char* content;  // nullptr: no file
+    titrator::TprRead result;
+    std::vector<TemperaturePhase> phases;
+  };
+  const Case cases[] = {
+      {nullptr, titrator::TprRead::NotFound, {}},
+      {"", titrator::TprRead::Empty, {}},
+      {"Temperature Regulator File\r\n", titrator::TprRead::Empty, {}},
+      {"Temperature File\r\n60\t20\r\n", titrator::TprRead::NotTpr, {}},
+      {"Temperature Regulator File\r\n\r\n", titrator::TprRead::Ok, {{0, 0}}},
+      {"Temperature Regulator File\n30\n30\t25\t7\n 45 \t -3.5x\n",
+       titrator::TprRead::Ok,
+       {{30, 0}, {30, 25}, {45, -3.5f}}},
+  };
+  for (const Case& c : cases) {
+    const std::string p = dir.file("case.tpr");
+    std::filesystem::remove(p);
+    if (c.content) fxtest::WriteBytes(p, c.content);
+    EXPECT_EQ(titrator::ReadTemperatureSequenceFile(p, phases), c.result)
+        << (c.content ? c.content : "none");
+    if (c.result == titrator::TprRead::Ok) {
+      EXPECT_EQ(std::vector<TemperaturePhase>(phases.begin() + 1, phases.end()), c.phases);
+    }
+  }
+  EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::NotTpr),
+            "Selected file is not a Temperature Regulator file");
+
+  // Nothing to save; a folder that cannot be written keeps the old file.
+  TemperatureSequence empty;
+  empty.Phases[1].Duration = 0;
+  EXPECT_FALSE(titrator::SaveTemperatureSequence(path, empty, m));
+  EXPECT_EQ(m.text, "Can not save an empty sequence");
+  EXPECT_FALSE(titrator::SaveTemperatureSequence(dir.file("no/such/folder.tpr"), s, m));
+  EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr"));
+  EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+}
+
+TEST(TprFiles, PrintLines) {
+  TemperatureSequence s;
+  s.Phases = {{}, {60, 20}, {10.5f, -3.25f}};
+  s.SequenceCount = 2;
+  EXPECT_EQ(titrator::TemperatureSequencePrintLines(s),
+            (std::vector<std::string>{"Peltier temperature controller file", "",
+                                      "Phase : 1\t60 s\t20 \xB0"
+                                      "C",
+                                      "Phase : 2\t10.5 s\t-3.25 \xB0"
+                                      "C"}));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "titrator/peltier.h"
+
+#include <algorithm>
+
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
+#include "platform/board.h"
+#include "spectro/dek_dac.h"
+
+namespace titrator {
+
+float PeltierCelsiusToVolts(float celsius) {
+  return gPeltierSlope * celsius + gPeltierOffset;
+}
+
+float PeltierVoltsToCelsius(float volts) {
+  // Without the law there is no temperature to give (and no division by zero).
+  if (gPeltierSlope == 0) return 0;
+  return (volts - gPeltierOffset) / gPeltierSlope;
+}
+
+std::int16_t PeltierSetPointMillivolts(float celsius) {
+  const float mv = PeltierCelsiusToVolts(celsius) * 1000;
+  return static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(mv), -32768.0, 32767.0));
+}
+
+void OutputPeltierSetPoint(float celsius) {
+  const float volts = PeltierCelsiusToVolts(celsius);
+  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
+    platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
+    output.setChannels("1");
+    output.write(volts);
+  }
+  const std::int16_t mv = PeltierSetPointMillivolts(celsius);
+  if (core::gZel450Installed) spectro::WriteDekDac(1, mv);
+  if (core::gZel250Installed && gAdaptorDacWriter) gAdaptorDacWriter(3, mv);
+}
+
+void SetPeltierLaw() {
+  gPeltierSlope = kPeltierSlope;
+  gPeltierOffset = kPeltierOffset;
+}
+
+void ResetPeltier() {
+  SetPeltierLaw();
+  gPeltierSetPoint = 20;
+  OutputPeltierSetPoint(gPeltierSetPoint);
+}
+
+}  // namespace titrator

@@ -1,0 +1,43 @@
+#pragma once
+// The Peltier temperature controller's linear law between temperature and voltage, used both
+// for its set-point input and for its temperature output: V = slope x T + offset. The set-point
+// leaves through the output that the installed acquisition device offers for it.
+
+#include <cstdint>
+#include <functional>
+
+namespace titrator {
+
+// Volts per °C and volts at 0 °C; both 0 until ResetPeltier has run.
+inline float gPeltierSlope = 0;
+inline float gPeltierOffset = 0;
+// The current set-point, °C.
+inline float gPeltierSetPoint = 20;
+
+inline constexpr float kPeltierSlope = 0.05333f;
+inline constexpr float kPeltierOffset = 4.13333f;
+inline constexpr float kPeltierMinCelsius = -40;
+inline constexpr float kPeltierMaxCelsius = 110;
+
+float PeltierCelsiusToVolts(float celsius);
+// °C of a voltage of the temperature output; 0 while the law is not set.
+float PeltierVoltsToCelsius(float volts);
+
+// The set-point in mV as the DACs take it: V x 1000 rounded half to even.
+std::int16_t PeltierSetPointMillivolts(float celsius);
+
+// Sends the set-point's voltage to each output whose device is installed, in order: analog
+// output "1" of the board (external device or J-810), the ZEL-450 detector DAC (selector 1),
+// DAC channel 3 of the ZEL-250 detector adaptor. Nothing without one of them.
+void OutputPeltierSetPoint(float celsius);
+
+// The DAC of the ZEL-250 detector adaptor belongs to the acquisition layer, which sits above
+// this one: the program installs its writer at start-up (channel, value in mV).
+inline std::function<void(std::int16_t channel, std::int16_t millivolts)> gAdaptorDacWriter;
+
+// Sets the law only (slope and offset).
+void SetPeltierLaw();
+// The law, a set-point of 20 °C, and its output.
+void ResetPeltier();
+
+}  // namespace titrator

@@ -1,0 +1,266 @@
+#include "titrator/temperature_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "core/vb_text.h"
+#include "data/typed_number.h"
+#include "platform/safe_write.h"
+#include "titrator/peltier.h"
+
+namespace titrator {
+
+namespace {
+
+// A number joined into a message: one leading blank when not negative.
+std::string joined(double v) {
+  return core::VbStrText(v, 7);
+}
+
+bool inBounds(float t) {
+  return t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius;
+}
+
+void setPoint(float celsius) {
+  gPeltierSetPoint = celsius;
+  OutputPeltierSetPoint(gPeltierSetPoint);
+}
+
+}  // namespace
+
+std::string TemperatureBoundsText() {
+  return "Temperature out of bounds  [ " + joined(kPeltierMinCelsius) +
+         " \xB0"
+         "C / " +
+         joined(kPeltierMaxCelsius) +
+         " \xB0"
+         "C ]";
+}
+
+float SequenceNumber(const std::string& text) {
+  const double v = data::TypedNumber(text);
+  // Beyond the range of a single: no number.
+  if (!(std::abs(v) <= std::numeric_limits<float>::max())) return 0;
+  return static_cast<float>(v);
+}
+
+void TemperatureSequence::NewSequence() {
+  Phases.assign(2, TemperaturePhase{});
+  Phases[1] = {60, 20};
+  SequenceCount = 1;
+  TopPhase = 1;
+  SelectedRow = 1;
+}
+
+void TemperatureSequence::InsertPhase() {
+  const std::int32_t q = std::clamp(SelectedRow + TopPhase - 1, 1, SequenceCount + 1);
+  Phases.insert(Phases.begin() + q, TemperaturePhase{});
+  ++SequenceCount;
+  SequenceSaved = false;
+}
+
+void TemperatureSequence::RemovePhase() {
+  if (SequenceCount <= 1) return;
+  const std::int32_t q = SelectedRow + TopPhase - 1;
+  if (q < 1 || q > SequenceCount) return;
+  Phases.erase(Phases.begin() + q);
+  --SequenceCount;
+  TopPhase = SequenceCount <= kEditorRows ? 1 : SequenceCount - (kEditorRows - 1);
+  SelectedRow = std::min(SelectedRow, SequenceCount);
+  SequenceSaved = false;
+}
+
+void TemperatureSequence::AppendPhase() {
+  Phases.push_back(TemperaturePhase{});
+  ++SequenceCount;
+}
+
+void TemperatureSequence::ScrollUp() {
+  TopPhase = std::max(1, TopPhase - 1);
+}
+
+void TemperatureSequence::ScrollDown() {
+  ++TopPhase;
+}
+
+bool TemperatureSequence::create_seq(float start, float stop, float step, std::int32_t duration,
+                                     SequenceMessage& message) {
+  message = SequenceMessage{};
+  if (!inBounds(start) || !inBounds(stop) || !inBounds(step)) {
+    message.text = TemperatureBoundsText();
+    return false;
+  }
+  const auto incorrect = [&] {
+    message.text = "Incorrect temperature values";
+    return false;
+  };
+  if (step == 0) return incorrect();
+  if (stop > start) {
+    if (static_cast<float>(stop - start) < step || step < 0) return incorrect();
+  } else if (stop < start) {
+    if (!(stop - start <= step && step < 0)) return incorrect();
+  }
+  NewSequence();
+  const double count = std::abs(core::RoundHalfEven(static_cast<double>((start - stop) / step))) + 1;
+  if (count >= kMaxRampPhases + 1) {
+    message.text = "Too many phases (Max : " + joined(kMaxRampPhases) + ")";
+    return false;
+  }
+  const auto n = static_cast<std::int32_t>(count);
+  Phases.assign(static_cast<std::size_t>(n) + 1, TemperaturePhase{});
+  Phases[1] = {static_cast<float>(duration), start};
+  for (std::int32_t i = 2; i <= n; ++i) {
+    const float t = Phases[static_cast<std::size_t>(i - 1)].Temperature + step;
+    Phases[static_cast<std::size_t>(i)] = {
+        static_cast<float>(duration), static_cast<float>(core::RoundHalfEven(t * 100.0) / 100.0)};
+  }
+  SequenceCount = n;
+  return true;
+}
+
+bool TemperatureSequence::Run(SequenceMessage& message) {
+  message = SequenceMessage{};
+  for (std::int32_t p = 1; p <= SequenceCount; ++p) {
+    if (!inBounds(phase(p).Temperature)) {
+      message.text = TemperatureBoundsText() + "  on phase  " + joined(p);
+      message.title = "Sequence error";
+      return false;
+    }
+  }
+  bool any = false;
+  for (std::int32_t p = 1; p <= SequenceCount; ++p) any = any || phase(p).Duration != 0;
+  if (!any) {
+    message.text = "No valid phase into sequence";
+    message.title = kTemperatureControllerTitle;
+    message.warning = true;
+    return false;
+  }
+  Running = true;
+  Playing = true;
+  CurrentPhase = 1;
+  PhaseSeconds = 0;
+  TopPhase = 1;
+  setPoint(phase(1).Temperature);
+  return true;
+}
+
+void TemperatureSequence::Pause() {
+  if (!Running) return;
+  Playing = !Playing;
+}
+
+void TemperatureSequence::Stop() {
+  Running = false;
+  Playing = false;
+  CurrentPhase = 1;
+  TopPhase = 1;
+}
+
+bool TemperatureSequence::Tick(bool& ended) {
+  ended = false;
+  if (!Playing) return false;
+  ++PhaseSeconds;
+  if (static_cast<float>(PhaseSeconds) < phase(CurrentPhase).Duration) return false;
+  if (CurrentPhase >= SequenceCount) {
+    Stop();
+    ended = true;
+    return false;
+  }
+  ++CurrentPhase;
+  PhaseSeconds = 0;
+  if (CurrentPhase - TopPhase >= kEditorRows) TopPhase = CurrentPhase;
+  setPoint(phase(CurrentPhase).Temperature);
+  return true;
+}
+
+std::string TemperatureSequence::PhaseLabel() const {
+  return "Phase " + std::to_string(CurrentPhase) + "    Time : " + std::to_string(PhaseSeconds) +
+         " s";
+}
+
+std::string TemperatureSequenceText(const TemperatureSequence& s) {
+  std::string text = std::string(kTprTitle) + "\r\n";
+  for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
+    const TemperaturePhase& ph = s.Phases[static_cast<std::size_t>(p)];
+    text +=
+        core::VbSingleTextDot(ph.Duration) + "\t" + core::VbSingleTextDot(ph.Temperature) + "\r\n";
+  }
+  return text;
+}
+
+bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
+                             SequenceMessage& message) {
+  message = SequenceMessage{};
+  message.title = kTemperatureControllerTitle;
+  message.warning = true;
+  bool any = false;
+  for (std::int32_t p = 1; p <= s.SequenceCount; ++p)
+    any = any || s.Phases[static_cast<std::size_t>(p)].Duration != 0;
+  if (!any) {
+    message.text = "Can not save an empty sequence";
+    return false;
+  }
+  if (!platform::WriteFileReplacing(path, TemperatureSequenceText(s))) {
+    message.text = "Can not write file " + path;
+    return false;
+  }
+  s.SequenceSaved = true;
+  message = SequenceMessage{};
+  return true;
+}
+
+TprRead ReadTemperatureSequenceFile(const std::string& path,
+                                    std::vector<TemperaturePhase>& phases) {
+  phases.assign(1, TemperaturePhase{});
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
+  if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return TprRead::Unreadable;
+  std::string line;
+  auto next = [&]() -> bool {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  if (!next() || line != kTprTitle) return TprRead::NotTpr;
+  while (next()) {
+    const std::size_t tab = line.find('\t');
+    TemperaturePhase ph;
+    ph.Duration = SequenceNumber(line.substr(0, tab));
+    if (tab != std::string::npos) ph.Temperature = SequenceNumber(line.substr(tab + 1));
+    phases.push_back(ph);
+  }
+  if (in.bad()) return TprRead::Unreadable;
+  return phases.size() > 1 ? TprRead::Ok : TprRead::Empty;
+}
+
+std::string TprReadMessage(TprRead r) {
+  switch (r) {
+    case TprRead::NotFound:
+      return "File not found";
+    case TprRead::Empty:
+      return "Empty file";
+    case TprRead::NotTpr:
+      return "Selected file is not a Temperature Regulator file";
+    default:
+      return std::string();
+  }
+}
+
+std::vector<std::string> TemperatureSequencePrintLines(const TemperatureSequence& s) {
+  std::vector<std::string> lines = {"Peltier temperature controller file", ""};
+  for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
+    const TemperaturePhase& ph = s.Phases[static_cast<std::size_t>(p)];
+    lines.push_back("Phase : " + std::to_string(p) + "\t" + core::VbSingleTextDot(ph.Duration) +
+                    " s\t" + core::VbSingleTextDot(ph.Temperature) +
+                    " \xB0"
+                    "C");
+  }
+  return lines;
+}
+
+}  // namespace titrator

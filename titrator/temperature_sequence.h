@@ -1,0 +1,100 @@
+#pragma once
+// Temperature sequences of the Peltier controller: phases of (duration in s, set-point in °C)
+// played on a 1 s clock, their editor's rows, the ramp builder, the run, and the .tpr file
+// ("Temperature Regulator File", then one line "duration TAB temperature" per phase; CR LF;
+// Windows-1252). Texts are Windows-1252 bytes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace titrator {
+
+inline constexpr const char* kTprTitle = "Temperature Regulator File";
+inline constexpr const char* kTemperatureControllerTitle = "Temperature controller";
+inline constexpr int kEditorRows = 10;
+inline constexpr int kMaxRampPhases = 999;
+
+struct TemperaturePhase {
+  float Duration = 0;     // s
+  float Temperature = 0;  // °C
+  bool operator==(const TemperaturePhase&) const = default;
+};
+
+// "Temperature out of bounds  [ -40 °C /  110 °C ]".
+std::string TemperatureBoundsText();
+// A number of a text box or a file field: the number at its start, "." as the mark; a number
+// beyond the range of a single reads 0.
+float SequenceNumber(const std::string& text);
+
+// A message for the window to show.
+struct SequenceMessage {
+  std::string text;
+  std::string title;  // empty: the application's title
+  bool warning = false;
+};
+
+// The window's sequence and run state; phases are 1-based (index 0 unused).
+class TemperatureSequence {
+ public:
+  TemperatureSequence() { NewSequence(); }
+
+  std::vector<TemperaturePhase> Phases;  // [1..SequenceCount]
+  std::int32_t SequenceCount = 1;
+  std::int32_t TopPhase = 1;
+  std::int32_t SelectedRow = 1;
+  std::int32_t CurrentPhase = 1;
+  std::int32_t PhaseSeconds = 0;
+  bool SequenceSaved = true;
+  std::string SequenceFileName;
+  bool Running = false;  // a run is under way (playing or paused)
+  bool Playing = false;  // gSequenceRunning: it plays and is not paused
+
+  // One phase of 60 s at 20 °C, first row shown and selected.
+  void NewSequence();
+  TemperaturePhase& phase(std::int32_t p) { return Phases[static_cast<std::size_t>(p)]; }
+
+  // Editor.
+  void InsertPhase();
+  void RemovePhase();
+  // Enter in the temperature box of the phase: a 0 s, 0 °C phase after the last one.
+  void AppendPhase();
+  // Scrolling: TopPhase - 1 (not below 1), TopPhase + 1.
+  void ScrollUp();
+  void ScrollDown();
+
+  // The ramp builder: false with the message when refused.
+  bool create_seq(float start, float stop, float step, std::int32_t duration,
+                  SequenceMessage& message);
+
+  // Run: false with the message when the sequence cannot be played. On success the first
+  // phase's temperature is the set-point.
+  bool Run(SequenceMessage& message);
+  void Pause();
+  void Stop();
+  // One second of the clock: true when the set-point changed (a new phase); ended is set when
+  // the last phase ended the run.
+  bool Tick(bool& ended);
+  // "Phase n    Time : s s".
+  std::string PhaseLabel() const;
+};
+
+// --- .tpr files ----------------------------------------------------------------------------
+// The file's bytes for phases 1..count.
+std::string TemperatureSequenceText(const TemperatureSequence& s);
+// Writes the file through a temporary file and a rename; false with the message ("Can not
+// save an empty sequence", or "Can not write file " + path) when nothing was written.
+bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
+                             SequenceMessage& message);
+
+enum class TprRead { Ok, NotFound, Empty, NotTpr, Unreadable };
+// Reads the phases of a file (1-based, index 0 unused).
+TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases);
+// The message of a refused load; empty for Unreadable (no message).
+std::string TprReadMessage(TprRead r);
+
+// The printout's lines.
+std::vector<std::string> TemperatureSequencePrintLines(const TemperatureSequence& s);
+
+}  // namespace titrator

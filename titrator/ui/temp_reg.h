@@ -1,0 +1,96 @@
+#pragma once
+// The " Peltier Controller" window: the set-point by hand, the measured temperature, and
+// temperature sequences edited ten rows at a time, built as ramps, played on a 1 s clock,
+// saved, loaded and printed.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <string>
+
+#include "titrator/temperature_sequence.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPrinter;
+class QPushButton;
+
+namespace titrator {
+
+// The folder of the last .tpr file chosen in a Save As or Load dialog.
+inline std::string gSequenceFolder;
+// The sequence plays and is not paused; the window is loaded.
+inline bool gSequenceRunning = false;
+inline bool gTempRegOpen = false;
+
+class TempReg : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TempReg(QWidget* parent = nullptr);
+  ~TempReg() override;
+
+  QLineEdit* tref;
+  QLabel* tmeas;
+  QPushButton* brun;
+  QPushButton* bpause;
+  QPushButton* bstop;
+  QLabel* Labelstate;
+  QLabel* labelph;
+  QGroupBox* Framesq;
+  std::array<QLineEdit*, kEditorRows> phnb{};
+  std::array<QLineEdit*, kEditorRows> time{};
+  std::array<QLineEdit*, kEditorRows> Temper{};
+  QPushButton* uptotop;
+  QPushButton* downtobottom;
+  QGroupBox* FrameCreate;
+  QLineEdit *tstart, *tstop, *tstep, *tdur;
+  QPushButton* Commandok;
+  QPushButton* Command1;
+  QMenu *mFile, *mEdit, *msequence;
+  QAction *mLoad, *mSave, *mSaveAs, *mPrint, *mClose, *mInsertPhase, *mRemovePhase, *mNew, *mcreate,
+      *mdisp;
+  QTimer Timer1;
+
+  TemperatureSequence Sequence;
+
+  // The 1 s clock (Timer1 calls it; tests call it directly).
+  void tick();
+  void tref_Enter();
+  void brun_Click();
+  void bpause_Click();
+  void bstop_Click();
+  void Commandok_Click();
+  void ShowSequenceRows();
+  // Save, Save As, Load and Print; the file dialogs can be replaced for tests.
+  bool mSave_Click();
+  bool SaveSequenceAs();
+  bool ITLoadFile();
+  void PrintSequence(QPrinter& printer);
+  // Asks for a file name (empty: cancelled).
+  std::function<std::string(bool save)> chooseFile;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildControls();
+  void HighlightRunningPhase(bool on);
+  void StoreTemperatureCell(int r);
+  void StoreDurationCell(int r);
+  void lockEditing(bool running);
+  void showMessage(const SequenceMessage& m);
+  void setSequenceCaption(const std::string& prefix, const std::string& path);
+  std::string askFile(bool save);
+};
+
+// Opens the window, or brings the open one to the front; returns it.
+TempReg* ShowPeltierWindow();
+// Disables or enables every "mPeltier" item of the open windows.
+void ITEnableMenus(bool enabled);
+
+}  // namespace titrator
