@@ -58,8 +58,8 @@ bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std
     if (ports.showWavelength) ports.showWavelength(static_cast<std::int16_t>(w));
     if (ports.applyDetectorGain) ports.applyDetectorGain();
     if (ports.startWindow) ports.startWindow();
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(ports.windowDeadlineMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ports.windowDeadlineMs);
     double sum = 0;
     std::int32_t count = 0;
     while (!ports.windowElapsed || !ports.windowElapsed()) {

@@ -103,9 +103,9 @@ void PrepareScanRun(ScanRun& run, const spectro::ScopeSettings& setup,
 
 bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input) {
   const spectro::ScopeSettings& s = run.Kin.ScopeCopy;
-  const platform::BoardStatus status = acq::ConfigureAnalogInput(
-      input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()), s.ChCount,
-      run.Kin.SamplePeriod, s.Trigger);
+  const platform::BoardStatus status =
+      acq::ConfigureAnalogInput(input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()),
+                                s.ChCount, run.Kin.SamplePeriod, s.Trigger);
   if (status != platform::kBoardOk) return false;
   std::int64_t total = run.Kin.TotalScans;
   if (!acq::SizeAcquisitionBuffer(input, run.Kin.SamplePeriod, 1, total, run.Kin.ScansPerEvent,
@@ -187,7 +187,10 @@ std::string ScanHeaderComment(const spectro::ScopeSettings& setup,
                               const data::DataSetHeader& header, const ScanCommentValues& v) {
   std::string text = "Y Unit : " + header.YUnit + ",  X Unit : " + header.XUnit;
   text += "\r\nHV=" + core::VbStrText(core::RoundHalfEven(v.HighVoltage)) + " V";
-  if (v.TemperatureValid) text += "  Temp=" + core::VbSingleText(v.Temperature) + " \xB0" "C";
+  if (v.TemperatureValid)
+    text += "  Temp=" + core::VbSingleText(v.Temperature) +
+            " \xB0"
+            "C";
   const int bases = std::clamp<int>(setup.TimeBasesNb, 1, spectro::kScopeMaxTimeBases);
   for (int b = 1; b <= bases; ++b) {
     const auto k = static_cast<std::size_t>(b);

@@ -19,10 +19,9 @@ void Refuse(const char* text, platform::MsgIcon icon) {
 
 std::array<std::string, 19> SamplePeriodTexts(bool eastAsian) {
   const std::string us = eastAsian ? "us" : "\xB5s";
-  return {" 10 " + us, "20 " + us, "50 " + us, "100 " + us, "200 " + us, "500 " + us,
-          "1 ms",      "2 ms",     "5 ms",     "10 ms",     "20 ms",     "50 ms",
-          "100 ms",    "200 ms",   "500 ms",   "1 s",       "2 s",       "5 s",
-          "10 s"};
+  return {" 10 " + us, "20 " + us, "50 " + us, "100 " + us, "200 " + us, "500 " + us, "1 ms",
+          "2 ms",      "5 ms",     "10 ms",    "20 ms",     "50 ms",     "100 ms",    "200 ms",
+          "500 ms",    "1 s",      "2 s",      "5 s",       "10 s"};
 }
 
 int SamplePeriodIndex(float period) {
@@ -61,8 +60,7 @@ std::string FormatEndTime(float t) {
   return t >= 1 ? core::FormatWithDot(t, "") : core::FormatWithDot(t, "0.0###");
 }
 
-std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase,
-                              bool& clamped) {
+std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase, bool& clamped) {
   double n = 0;
   if (end > start && period > 0) {
     n = core::RoundHalfEven(static_cast<double>((end - start) / period)) + (firstBase ? 1 : 0);
@@ -150,8 +148,7 @@ bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalMode
 bool SanitizeGlobalModeSettings(GlobalModeSettings& g) {
   auto inRange = [](float w) { return w >= kLowestScanWave && w <= kHighestScanWave; };
   const bool ok = g.StepScanWave >= 1 && inRange(g.LowScanWave) && inRange(g.HighScanWave) &&
-                  g.LowScanWave < g.HighScanWave && g.NbScanAverage >= 1 &&
-                  g.NbScanAverage <= 999;
+                  g.LowScanWave < g.HighScanWave && g.NbScanAverage >= 1 && g.NbScanAverage <= 999;
   if (ok) return false;
   g.LowScanWave = 250;
   g.HighScanWave = 500;

@@ -54,8 +54,7 @@ std::string FormatEndTime(float t);
 
 // EndTimeEdited: points of a time base from its end and start times; first time base counts its
 // start point. Out of 10..8000, clamped and `clamped` set (the end time is then rewritten).
-std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase,
-                              bool& clamped);
+std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase, bool& clamped);
 
 // What the dialog's OK reads from its controls.
 struct SetupEntries {

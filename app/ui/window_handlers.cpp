@@ -1,8 +1,8 @@
 #include "app/ui/window_handlers.h"
 
 #include <QApplication>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <cstdint>
 
@@ -17,13 +17,13 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
 #include "cond/conductimeter_panel.h"
 #include "cond/ui/condspectrum.h"
 #include "cond/ui/setupcond.h"
-#include "app/ui/shot_toolbar.h"
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
@@ -41,9 +41,9 @@
 #include "platform/text_codec.h"
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"
-#include "spectra/spectra_state.h"
 #include "scankin/scan_links.h"
 #include "scankin/ui/graphgk.h"
+#include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"

@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_state.h"
 #include "acq/acq_services.h"
+#include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -29,7 +29,6 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
-#include "graph/unsaved_data.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -44,6 +43,7 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
@@ -111,17 +111,16 @@ class GkSaveWindow : public graph::TraceSaveWindow {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterScanKineticWindow() {
-  graph::RegisterWindowFactory(graph::kGlobalModeWindow,
-                               [](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new Graphgk;
-                                 if (graph::gMainWindowHooks.addGraphWindow) {
-                                   graph::AddToMainWindow(window);
-                                 } else {
-                                   window->setAttribute(Qt::WA_DeleteOnClose);
-                                   window->show();
-                                 }
-                                 return window;
-                               });
+  graph::RegisterWindowFactory(graph::kGlobalModeWindow, [](std::int16_t) -> graph::GraphWindow* {
+    auto* window = new Graphgk;
+    if (graph::gMainWindowHooks.addGraphWindow) {
+      graph::AddToMainWindow(window);
+    } else {
+      window->setAttribute(Qt::WA_DeleteOnClose);
+      window->show();
+    }
+    return window;
+  });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
@@ -231,8 +230,7 @@ void Graphgk::buildControlPanel() {
   for (QWidget* w : std::initializer_list<QWidget*>{brun, bstopnow, AcqState}) scope->addWidget(w);
   panel->addWidget(ScopeFrame);
 
-  Framebase =
-      Named(new QGroupBox(QStringLiteral("Reference spectrum"), ControlPanel), "Framebase");
+  Framebase = Named(new QGroupBox(QStringLiteral("Reference spectrum"), ControlPanel), "Framebase");
   auto* base = new QVBoxLayout(Framebase);
   ShowHideRef = Named(new QPushButton(QStringLiteral("Show"), Framebase), "ShowHideRef");
   ShowHideRef->setToolTip(QStringLiteral("Shortcut : Ctrl + H"));
@@ -343,8 +341,7 @@ void Graphgk::connectCommands() {
 
   connect(mKinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
   connect(mPeltier, &QAction::triggered, this,
           [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
@@ -616,8 +613,7 @@ data::PlotSet Graphgk::referenceSet() const {
 void Graphgk::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
   if (graph::MeasuringCursorMode()) {
-    graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1,
-                             state_.Plots);
+    graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   core::SafeSetFocus(FalseText);
 }

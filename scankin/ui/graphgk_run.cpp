@@ -22,7 +22,6 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
-#include "graph/unsaved_data.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -30,6 +29,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -60,8 +60,8 @@ bool IsChannel(int c) {
 
 void ReportBoardFailure(platform::BoardStatus status, const std::string& context) {
   const std::string text = acq::BoardInUse().deviceTools().errorText(status);
-  platform::MsgBox("Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " +
-                       context + "\r\n" + text,
+  platform::MsgBox("Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context +
+                       "\r\n" + text,
                    platform::MsgButtons::Ok, platform::MsgIcon::Critical);
 }
 
@@ -351,8 +351,8 @@ void Graphgk::InitDMA(std::int16_t Shift) {
   graph::GraphWidget& g = *CWGraph1;
   const int channels = std::clamp<int>(s.ChannelCount, 0, spectro::kScopeMaxChannels);
   acq::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channels), s.Mode1, s.Mode2,
-                          s.Reference1, s.Reference2, graph::kGlobalModeWindow, set,
-                          s.Displaymode, s.Displaymode2);
+                          s.Reference1, s.Reference2, graph::kGlobalModeWindow, set, s.Displaymode,
+                          s.Displaymode2);
   for (int k = 1; k <= spectro::kScopeMaxChannels; ++k) {
     set.Slot[static_cast<std::size_t>(k)].X.assign(1, 0.0);
     set.Slot[static_cast<std::size_t>(k)].Y.assign(1, 0.0);
@@ -452,7 +452,8 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   ports.startWindow = [&window, toolTimer] {
     core::gToolTimerMode = spectro::kToolSettleWait;
     core::gToolTimerElapsed = core::kFalse;
-    if (toolTimer) spectro::gDriverLinks.startToolTimer(spectro::kToolSettleWait, kReferenceWindowMs);
+    if (toolTimer)
+      spectro::gDriverLinks.startToolTimer(spectro::kToolSettleWait, kReferenceWindowMs);
     window.start();
   };
   ports.windowElapsed = [&window, toolTimer] {

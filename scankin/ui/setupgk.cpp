@@ -74,8 +74,7 @@ Setupgk::Setupgk(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   auto* layout = new QVBoxLayout(this);
 
-  Framerefspec =
-      Named(new QGroupBox(QStringLiteral("Reference Spectrum"), this), "Framerefspec");
+  Framerefspec = Named(new QGroupBox(QStringLiteral("Reference Spectrum"), this), "Framerefspec");
   auto* ref = new QHBoxLayout(Framerefspec);
   Commandrecord = Named(new QPushButton(QStringLiteral("Record"), Framerefspec), "Commandrecord");
   Labelrefsp = Named(new QLabel(QStringLiteral("150-900 nm"), Framerefspec), "Labelrefsp");
@@ -133,7 +132,8 @@ Setupgk::Setupgk(QWidget* parent) : QDialog(parent) {
   tb->addWidget(new QLabel(QStringLiteral("Start time (s)"), FrameTimeBase), 1, 1);
   tb->addWidget(new QLabel(QStringLiteral("End Time (s)"), FrameTimeBase), 1, 2);
   tb->addWidget(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), 1, 3);
-  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  auto* digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   auto* decimals =
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
   for (int i = 1; i <= 3; ++i) {
@@ -194,10 +194,11 @@ void Setupgk::Form_Load() {
   for (int i = 1; i <= 3; ++i) {
     periodClicksOn_ = false;
     for (const std::string& t : texts) ComboPeriod[i]->addItem(platform::FromCp1252(t));
-    ComboPeriod[i]->setCurrentIndex(SamplePeriodIndex(DialogSetup.Period[static_cast<std::size_t>(i)]));
+    ComboPeriod[i]->setCurrentIndex(
+        SamplePeriodIndex(DialogSetup.Period[static_cast<std::size_t>(i)]));
     periodClicksOn_ = true;
-    TextT1[i]->setText(QString::fromStdString(
-        core::FormatWithDot(acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
+    TextT1[i]->setText(QString::fromStdString(core::FormatWithDot(
+        acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
     if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
     TextPts[i]->setText(QString::number(DialogSetup.Points[static_cast<std::size_t>(i)]));
   }
@@ -251,8 +252,8 @@ void Setupgk::SamplingPeriodOpt_Click(int index) {
   DialogSetup.TimeBasesNb = static_cast<std::int16_t>(index);
   for (int j = 2; j <= 3; ++j) {
     const bool shown = j <= index;
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboPeriod[j], LabelT0[j], TextT1[j],
-                                                      TextPts[j]}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboPeriod[j], LabelT0[j], TextT1[j], TextPts[j]}) {
       w->setVisible(shown);
     }
     ComboPeriod_Click(j);
@@ -265,8 +266,8 @@ float Setupgk::ReadTimeBaseControls(int i, float points) {
     if (SamplingPeriodOpt[j]->isChecked()) DialogSetup.TimeBasesNb = static_cast<std::int16_t>(j);
     const int index = ComboPeriod[j]->currentIndex();
     if (index >= 0) DialogSetup.Period[k] = kSamplePeriods[static_cast<std::size_t>(index)];
-    DialogSetup.Points[k] =
-        static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(Number(TextPts[j])), 0.0, 32767.0));
+    DialogSetup.Points[k] = static_cast<std::int16_t>(
+        std::clamp(core::RoundHalfEven(Number(TextPts[j])), 0.0, 32767.0));
   }
   DialogSetup.Points[static_cast<std::size_t>(i)] =
       static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(points), 0.0, 32767.0));
@@ -276,7 +277,8 @@ float Setupgk::ReadTimeBaseControls(int i, float points) {
 void Setupgk::ComboPeriod_Click(int i) {
   if (!periodClicksOn_) return;
   if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
-  TextT1[i]->setText(QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
+  TextT1[i]->setText(
+      QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
   if (i > 1 && ComboPeriod[i]->currentIndex() < ComboPeriod[i - 1]->currentIndex()) {
     // A later time base never samples faster than the one before it.
     ComboPeriod[i]->setCurrentIndex(ComboPeriod[i - 1]->currentIndex());
@@ -303,7 +305,8 @@ void Setupgk::PointsEdited(int i) {
   const float n = Number(TextPts[i]);
   if (n < kMinTimeBasePoints) TextPts[i]->setText(QStringLiteral("10"));
   if (n > kMaxTimeBasePoints) TextPts[i]->setText(QStringLiteral("8000"));
-  TextT1[i]->setText(QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
+  TextT1[i]->setText(
+      QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
   if (i < 3) ComboPeriod_Click(i + 1);
 }
 

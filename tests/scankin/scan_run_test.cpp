@@ -105,7 +105,12 @@ TEST(ScanRunChecks, EachRefusalHasItsMessageInOrder) {
       {"no point at a wavelength", ready, 1, true, &halfStep, Scan(260, 480, 10, 1),
        kReferenceMismatchMessage},
       {"shots just enough", {-1, -1, 26}, 0, true, &ref, Scan(250, 500, 10, 1), nullptr},
-      {"one shot short", {-1, -1, 77}, 0, true, &ref, Scan(250, 500, 10, 3),
+      {"one shot short",
+       {-1, -1, 77},
+       0,
+       true,
+       &ref,
+       Scan(250, 500, 10, 3),
        kNotEnoughShotsMessage},
   };
   for (const Case& c : cases) {
@@ -135,8 +140,7 @@ class ScanRunTest : public ::testing::Test {
   void start(const spectro::ScopeSettings& s, const GlobalModeSettings& g, std::int32_t perEvent) {
     PrepareScanRun(run, s, g, set);
     run.Kin.ScansPerEvent = perEvent;
-    run.Kin.EventCount =
-        static_cast<std::int32_t>((run.Kin.TotalScans + perEvent - 1) / perEvent);
+    run.Kin.EventCount = static_cast<std::int32_t>((run.Kin.TotalScans + perEvent - 1) / perEvent);
   }
 
   // Feeds one shot whose sample t of input 1 is volts(t); returns the last outcome.
@@ -181,7 +185,8 @@ TEST_F(ScanRunTest, SlowPeriodsShareTenMilliseconds) {
 }
 
 TEST_F(ScanRunTest, APointSplitOverTwoEventsAveragesAllItsSamples) {
-  // 40 ms points sampled every 10 ms: 4 samples per point, events of 6: point 2 takes samples 4..7 across the first two events.
+  // 40 ms points sampled every 10 ms: 4 samples per point, events of 6: point 2 takes samples 4..7
+  // across the first two events.
   start(OneChannel({{0.04f, 3}}), Scan(250, 260, 10, 1), 6);
   ASSERT_EQ(run.Kin.Oversampling[1], 4);
   const auto out = shot([](std::int64_t t) { return static_cast<double>(t); });
@@ -201,7 +206,9 @@ TEST_F(ScanRunTest, RunningAverageRowsAndEnd) {
       const double level = 100.0 * w + a;  // shot a of wavelength w
       ++shotNo;
       EXPECT_TRUE(shot([&](std::int64_t) { return level / 100.0; }).ShotComplete);
-      if (a == 2) { EXPECT_NEAR(set.Slot[1].Y[5], (100.0 * w + 1.5) / 100.0, 1e-12); }
+      if (a == 2) {
+        EXPECT_NEAR(set.Slot[1].Y[5], (100.0 * w + 1.5) / 100.0, 1e-12);
+      }
       end = EndScanShot(run, set);
       EXPECT_EQ(end.WavelengthDone, a == 3);
       EXPECT_EQ(end.ScanComplete, w == 2 && a == 3);
@@ -273,7 +280,9 @@ TEST(ScanComment, TextsOfEachSignalType) {
   s.Mode1 = 2;
   v.TemperatureValid = true;
   v.Temperature = 21.5f;
-  EXPECT_EQ(ScanHeaderComment(s, h, v).substr(26, 27), "\r\nHV= 650 V  Temp=21.5 \xB0" "C\r\n");
+  EXPECT_EQ(ScanHeaderComment(s, h, v).substr(26, 27),
+            "\r\nHV= 650 V  Temp=21.5 \xB0"
+            "C\r\n");
   EXPECT_NE(ScanHeaderComment(s, h, v).find("\r\nV0 =  .25"), std::string::npos);
 }
 

@@ -142,7 +142,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
   }
 
   static double expected(double nm, double t) {
-    return sim::kScanKineticBaseline + sim::MonochromatorKineticAmplitude(nm) * (1 - std::exp(-kRate * t));
+    return sim::kScanKineticBaseline +
+           sim::MonochromatorKineticAmplitude(nm) * (1 - std::exp(-kRate * t));
   }
 
   sim::SimBoard board;
@@ -385,8 +386,9 @@ TEST_F(GraphgkTest, KeysAndClosing) {
     MsgBoxAnswerer boxes;
     w->close();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(boxes.sawText("Acquisition is still running,\n\ryou must stop acquisition\n\r"
-                              "before exiting."));
+    EXPECT_TRUE(
+        boxes.sawText("Acquisition is still running,\n\ryou must stop acquisition\n\r"
+                      "before exiting."));
     EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), w);
   }
   press(Qt::Key_R, Qt::ControlModifier);
