@@ -22,11 +22,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "analysis/ui/graph1.h"
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
@@ -447,6 +449,10 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kXAxis), "nm");
   EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kYAxis), "Volt");
   EXPECT_NEAR(w->state().Current.XMin, 300, 1e-9);
+  // Every scale command follows the shown reference, the All-plot ones included.
+  w->ScaleAllX();
+  EXPECT_NEAR(w->state().Current.XMin, 300, 1e-9);
+  EXPECT_NEAR(w->state().Current.XMax, 310, 1e-9);
   w->ShowHideRef->click();
   EXPECT_EQ(w->ShowHideRef->text(), "Show");
   EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kXAxis), "Time (s)");
@@ -459,6 +465,26 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   ASSERT_TRUE(w->state().Running);
   EXPECT_NEAR(spectro::gChannelReferences.V0[1], 2.5, 1e-6);
   w->bstopnow->click();
+}
+
+TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
+  acq::gScopeFormParam = 16;
+  const auto scopeWriter = acq::gAcquisitionServices.writeScopeSettings;
+  acq::gAcquisitionServices.writeScopeSettings = app::WriteScopeSettings;
+  gScanKineticLinks.writeGlobalModeSettings = app::WriteGlobalModeSettings;
+  Graphgk* w = open();
+  setScan(300, 400, 5, 3);
+  w->close();
+  QCoreApplication::processEvents();
+  acq::gAcquisitionServices.writeScopeSettings = scopeWriter;
+  EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), nullptr);
+  EXPECT_EQ(acq::gScopeFormParam, 0);
+  gGlobalModeSettings = GlobalModeSettings{};
+  app::ReadGlobalModeSettings();
+  EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);
+  EXPECT_EQ(gGlobalModeSettings.StepScanWave, 5);
+  EXPECT_EQ(gGlobalModeSettings.NbScanAverage, 3);
+  EXPECT_EQ(core::ReadIniInt16("Scope", "FormParam", -1, prof), 0);
 }
 
 TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
