@@ -50,6 +50,7 @@
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
+#include "titrator/ui/titrator_editor.h"
 
 namespace app {
 
@@ -100,7 +101,7 @@ void InstallWindowHandlers() {
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showPeltierWindow = [] {

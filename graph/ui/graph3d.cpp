@@ -310,7 +310,8 @@ Graph3D::Graph3D(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private
   d_->stack->setContentsMargins(0, 0, 0, 0);
   d_->createColorMap();
   for (int a = 1; a <= 3; ++a) d_->applyAxis(a);
-  d_->showView();
+  // The surface is made when a data set is first shown: most windows never need it.
+  d_->stack->setCurrentWidget(d_->plot);
 }
 
 Graph3D::~Graph3D() = default;
@@ -381,6 +382,7 @@ bool Graph3D::setData(const std::vector<double>& times, const std::vector<double
   d_->values = values;
   d_->fillColorMap();
   d_->fillSurface();
+  d_->showView();
   return true;
 }
 
@@ -479,6 +481,11 @@ void Graph3D::autoScaleAxis(int axis) {
   a.min = lo;
   a.max = hi;
   d_->applyAxis(axis);
+}
+
+void Graph3D::resetView() {
+  if (d_->surface) d_->surface->scene()->activeCamera()->setZoomLevel(100.0f);
+  setViewAngles(50, 50);
 }
 
 void Graph3D::setViewAngles(double horizontal, double vertical) {

@@ -67,6 +67,9 @@ class Graph3D : public QWidget {
   double horizontalViewAngle() const;
   double verticalViewAngle() const;
 
+  // The default view: zoom back to 100 % and both angles 50 degrees.
+  void resetView();
+
   // Surface drawn filled (true) or as a wire frame; the colour map has one form only.
   void setFilledStyle(bool filled);
   bool filledStyle() const;
