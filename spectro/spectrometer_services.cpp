@@ -25,6 +25,22 @@ SpectrometerServices* gInstalled = nullptr;
 
 }  // namespace
 
+void SpectrometerServices::ShowCtrlZEL250() {
+  if (gSpectrometerPanels.ctrlZel250) gSpectrometerPanels.ctrlZel250();
+}
+void SpectrometerServices::ShowCtrlJ810() {
+  if (gSpectrometerPanels.ctrlJ810) gSpectrometerPanels.ctrlJ810();
+}
+void SpectrometerServices::ShowCtrlZEL450() {
+  if (gSpectrometerPanels.ctrlZel450) gSpectrometerPanels.ctrlZel450();
+}
+void SpectrometerServices::ShowConfigZEL450() {
+  if (gSpectrometerPanels.configZel450) gSpectrometerPanels.configZel450();
+}
+void SpectrometerServices::ShowTestDevice() {
+  if (gSpectrometerPanels.testDevice) gSpectrometerPanels.testDevice();
+}
+
 void SpectrometerServices::ReadZel250Modes() {
   spectro::ReadZel250Modes();
 }

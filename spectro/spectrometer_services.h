@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace spectro {
 
@@ -64,12 +65,13 @@ class SpectrometerServices {
   virtual void CloseZel450Shutter();
 
   // --- Control panels, each shown modally -----------------------------------------------------
-  virtual void ShowCtrlZEL250() {}
-  virtual void ShowCtrlJ810() {}
-  virtual void ShowCtrlZEL450() {}
-  virtual void ShowConfigZEL450() {}
+  // They open the windows the application installed in gSpectrometerPanels (none: nothing).
+  virtual void ShowCtrlZEL250();
+  virtual void ShowCtrlJ810();
+  virtual void ShowCtrlZEL450();
+  virtual void ShowConfigZEL450();
   // The detector adaptor's factory test window.
-  virtual void ShowTestDevice() {}
+  virtual void ShowTestDevice();
 
   // --- Kinetic acquisitions -------------------------------------------------------------------
   // Writes the time-constant code into the control word of every detected DEK set.
@@ -96,6 +98,16 @@ class SpectrometerServices {
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,
 // below 500 us 5, below 1.5 ms 6, below 5 ms 7, else 8.
 std::int16_t GetFilterCode(double period);
+
+// The control panels, installed by the application (the windows live above the drivers).
+struct SpectrometerPanels {
+  std::function<void()> ctrlZel250;
+  std::function<void()> ctrlJ810;
+  std::function<void()> ctrlZel450;
+  std::function<void()> configZel450;
+  std::function<void()> testDevice;
+};
+inline SpectrometerPanels gSpectrometerPanels;
 
 // The services in use.
 SpectrometerServices& Spectrometers();

@@ -47,6 +47,7 @@
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/ui/ctrl_zel250.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -87,6 +88,9 @@ void InstallWindowHandlers() {
     UpdateDeviceMenus(window.widget());
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  spectro::gSpectrometerPanels.ctrlZel250 = [] {
+    spectro::ShowCtrlZEL250(QApplication::activeWindow());
+  };
   graph::gGraphWindowServices.reapplyDetectorMode = [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
                  applyHV2 = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// What the ZEL-250 control panel does, without its widgets: the wavelength step buttons and the
+// Apply sequence (slits, then wavelengths), each monochromator checked on its own.
+
+#include <cstdint>
+
+namespace spectro {
+
+// The text of a wavelength box after a step of +-1 or +-10 nm: up from below 200 gives 200,
+// down below 200 gives 0 (the monochromator parked), and the top is 1010.
+std::int32_t StepZel250Wavelength(double current, int step);
+
+// What the panel holds when Apply is pressed: wavelengths (whole nm) and slit option indices
+// (0 closed, 1 5 nm, 2 10 nm, 3 20 nm).
+struct Zel250PanelValues {
+  std::int32_t excitation = 0;
+  std::int32_t emission = 0;
+  std::int16_t excitationSlit = 0;
+  std::int16_t emissionSlit = 0;
+};
+
+// Sends the excitation slit, the emission slit, the excitation wavelength and the emission
+// wavelength, in that order. A wavelength refused by the range check is not sent; one the
+// instrument did not accept is reported and gCurrentWavelengths keeps its previous value. The
+// values are given back as they stand afterwards (what the boxes should show).
+Zel250PanelValues ApplyZel250Panel(const Zel250PanelValues& values);
+
+}  // namespace spectro

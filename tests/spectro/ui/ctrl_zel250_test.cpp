@@ -1,0 +1,213 @@
+// The ZEL-250 control panel driving the real driver against the simulated instrument: the
+// order of what Apply sends, the range check of each monochromator, the step buttons and keys.
+
+#include "spectro/ui/ctrl_zel250.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+
+#include "acq/detector_adaptor.h"
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "sim/zel250_sim.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel250_driver.h"
+
+namespace {
+
+using namespace spectro;
+using Commands = std::vector<std::string>;
+
+// Records each adaptor write with the number of instrument commands sent before it.
+class RecordingAdaptor : public acq::DetectorAdaptor {
+ public:
+  explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
+  void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t&, std::int16_t& writeHV,
+                            std::int16_t&) override {
+    writes.push_back({configure, writeHV, sim_.commands().size(), gZel250Settings.PhotodiodeGain});
+  }
+  struct Write {
+    int configure, writeHV;
+    std::size_t commandsBefore;
+    int gain;
+  };
+  std::vector<Write> writes;
+
+ private:
+  sim::Zel250Sim& sim_;
+};
+
+class TestWindowSpy : public SpectrometerServices {
+ public:
+  void ShowTestDevice() override { ++opened; }
+  int opened = 0;
+};
+
+class CtrlZel250Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM7", sim.device().c_str(), 1);
+    gScanSettings.ComNumber = 7;
+    sim.setMoveMs(20);
+    previousPort = SetCurrentSpectrometerPort(&port);
+    previousAdaptor = acq::SetAdaptor(&adaptor);
+    OpenZel250Link();
+    ASSERT_EQ(gZel250Connected, core::kTrue);
+    sim.clearCommands();
+  }
+  void TearDown() override {
+    acq::SetAdaptor(previousAdaptor);
+    port.MSComm.close();
+    SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM7");
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void click(QWidget& w, const char* name) { child<QPushButton>(w, name)->click(); }
+  static QString text(QWidget& w, const char* name) { return child<QLineEdit>(w, name)->text(); }
+  static void setText(QWidget& w, const char* name, const char* t) {
+    child<QLineEdit>(w, name)->setText(t);
+  }
+
+  sim::Zel250Sim sim;
+  SpectrometerPort port;
+  SpectrometerPort* previousPort = nullptr;
+  RecordingAdaptor adaptor{sim};
+  acq::DetectorAdaptor* previousAdaptor = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
+  gCurrentWavelengths = {350.0f, 420.0f};
+  gScanSettings.SlitState = {0, 2};  // emission closed, excitation 10 nm
+  gZel250Settings.PhotodiodeGain = 3;
+  CtrlZEL250 panel;
+  EXPECT_EQ(text(panel, "TextWave_0"), "350");
+  EXPECT_EQ(text(panel, "TextWave_1"), "420");
+  EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>(panel, "EMS_0")->isChecked());
+  EXPECT_EQ(child<QComboBox>(panel, "RefDiodeGain")->currentText(), "10");
+  EXPECT_EQ(panel.windowTitle(), " ZEL-250 Control");
+}
+
+TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
+  struct Case {
+    const char* button;
+    const char* before;
+    const char* after;
+  } const cases[] = {
+      {"wavedownp_0", "205", "0"},     {"waveupm_0", "0", "200"},   {"waveupp_1", "1005", "1010"},
+      {"wavedownm_1", "1500", "1010"}, {"waveupp_0", "500", "510"}, {"wavedownm_0", "200", "0"},
+  };
+  CtrlZEL250 panel;
+  for (const Case& c : cases) {
+    const char* box = c.button[std::strlen(c.button) - 1] == '0' ? "TextWave_0" : "TextWave_1";
+    setText(panel, box, c.before);
+    click(panel, c.button);
+    EXPECT_EQ(text(panel, box), c.after) << c.button << " on " << c.before;
+  }
+  EXPECT_TRUE(sim.commands().empty());
+}
+
+// The driver reads where the emission grating stands before moving it.
+TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
+  CtrlZEL250 panel;
+  setText(panel, "TextWave_0", "350");
+  setText(panel, "TextWave_1", "450");
+  child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
+  child<QRadioButton>(panel, "EMS_0")->setChecked(true);
+  child<QComboBox>(panel, "RefDiodeGain")->setCurrentIndex(5);
+  click(panel, "apply");
+  EXPECT_EQ(sim.commands(), (Commands{"0 shex set", "2 bwex set", "1 shem set", " 3500 wlsx set",
+                                      "goex", "crem load p", " 4500 wlsm set", "goem"}));
+  EXPECT_EQ(gScanSettings.SlitState[1], 3);
+  EXPECT_EQ(gScanSettings.SlitState[0], 0);
+  EXPECT_EQ(gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+  EXPECT_EQ(sim.position(0), 3500);
+  EXPECT_EQ(sim.position(1), 4500);
+  ASSERT_EQ(adaptor.writes.size(), 1u);
+  EXPECT_EQ(adaptor.writes[0].configure, 1);
+  EXPECT_EQ(adaptor.writes[0].writeHV, 0);
+  EXPECT_EQ(adaptor.writes[0].commandsBefore, sim.commands().size());
+  EXPECT_EQ(adaptor.writes[0].gain, 5);
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
+}
+
+TEST_F(CtrlZel250Test, OutOfRangeWavelengthSkipsOnlyThatMonochromator) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
+  CtrlZEL250 panel;
+  setText(panel, "TextWave_0", "150");
+  setText(panel, "TextWave_1", "0");
+  click(panel, "apply");
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Illumination wavelength out of range [0,200...1010]"}));
+  const Commands sent = sim.commands();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(sent[0], "0 shex set");
+  EXPECT_EQ(sent[2], "0 shem set");
+  for (const std::string& c : sent) EXPECT_EQ(c.find("wlsx"), std::string::npos) << c;
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 0.0f);
+  EXPECT_EQ(text(panel, "TextWave_0"), "300");
+  EXPECT_EQ(adaptor.writes.size(), 1u);
+}
+
+// An instrument that does not acknowledge leaves the wavelength where it was, and says so.
+TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  CtrlZEL250 panel;
+  setText(panel, "TextWave_0", "350");
+  setText(panel, "TextWave_1", "450");
+  sim.setGarbage(true);
+  click(panel, "apply");
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 400.0f);
+  EXPECT_EQ(text(panel, "TextWave_0"), "300");
+  EXPECT_EQ(text(panel, "TextWave_1"), "400");
+  EXPECT_TRUE(
+      answers.sawText("The ZEL-250 did not answer: the excitation wavelength is unchanged."));
+  EXPECT_TRUE(answers.sawText("The ZEL-250 did not answer: the emission wavelength is unchanged."));
+}
+
+TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
+  TestWindowSpy spy;
+  SpectrometerServices* previous = SetSpectrometers(&spy);
+  CtrlZEL250 panel;
+  QLineEdit* box = child<QLineEdit>(panel, "TextWave_0");
+  box->clear();
+  for (auto [key, t] : {std::pair{Qt::Key_5, "5"}, std::pair{Qt::Key_Period, "."}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+    QApplication::sendEvent(box, &press);
+  }
+  EXPECT_EQ(box->text(), "5");
+  QKeyEvent plainT(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
+  QApplication::sendEvent(&panel, &plainT);
+  EXPECT_EQ(spy.opened, 0);
+  QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14");
+  QApplication::sendEvent(&panel, &ctrlT);
+  EXPECT_EQ(spy.opened, 1);
+  SetSpectrometers(previous);
+}
+
+}  // namespace
