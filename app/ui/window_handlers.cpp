@@ -47,6 +47,7 @@
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/ui/ctrl_j810.h"
 #include "spectro/ui/ctrl_zel250.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
@@ -88,6 +89,9 @@ void InstallWindowHandlers() {
     UpdateDeviceMenus(window.widget());
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  spectro::gSpectrometerPanels.ctrlJ810 = [] {
+    spectro::ShowCtrlJ810(QApplication::activeWindow());
+  };
   spectro::gSpectrometerPanels.ctrlZel250 = [] {
     spectro::ShowCtrlZEL250(QApplication::activeWindow());
   };

@@ -1,0 +1,48 @@
+#include "spectro/j810_panel.h"
+
+#include <algorithm>
+
+#include "core/app_state.h"
+#include "platform/msgbox.h"
+#include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+
+namespace spectro {
+
+double StepJ810Value(double current, double step, double low, double high) {
+  if (step > 0) return current < low ? low : std::min(current + step, high);
+  return current > high ? high : std::max(current + step, low);
+}
+
+float ApplyJ810Panel(const J810PanelValues& values) {
+  float shown = values.wavelength;
+  const bool bandwidthOk = CheckJ810Bandwidth(values.bandwidth);
+  const bool wavelengthOk = CheckJ810Wavelength(values.wavelength);
+  if (bandwidthOk && wavelengthOk) {
+    gScanSettings.J810Bandwidth = values.bandwidth;
+    SetJ810Bandwidth();
+    if (gJ810Connected) {
+      const float before = gCurrentWavelengths[0];
+      gCurrentWavelengths[0] = values.wavelength;
+      if (SetJ810Wavelength(values.wavelength) != core::kSerialAccepted) {
+        gCurrentWavelengths[0] = before;
+        shown = before;
+        platform::MsgBox("The J-810 did not answer: the wavelength is unchanged.");
+      }
+    }
+    if (gJ810Connected) {
+      gScanSettings.J810Shutter = values.shutterClosed ? 1 : 0;
+      SetJ810Shutter(gScanSettings.J810Shutter);
+    }
+    if (gJ810Connected) {
+      if (values.sensitivity) gScanSettings.CDGain = *values.sensitivity;
+      SetJ810Sensitivity(gScanSettings.CDGain);
+    }
+    if (gJ810Connected) SetJ810Lamp(values.lampOn ? 1 : 0);
+  }
+  UpdateSpectrometerPanel();
+  return shown;
+}
+
+}  // namespace spectro

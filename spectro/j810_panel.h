@@ -1,0 +1,33 @@
+#pragma once
+// What the J-810 control panel does, without its widgets: the step buttons and the Apply
+// sequence (bandwidth, wavelength, shutter, sensitivity, lamp).
+
+#include <cstdint>
+#include <optional>
+
+namespace spectro {
+
+inline constexpr double kJ810LowNm = 165;
+inline constexpr double kJ810HighNm = 1100;
+inline constexpr double kJ810LowBandwidth = 1;
+inline constexpr double kJ810HighBandwidth = 20;
+
+// The value after a step (positive up, negative down) kept within low..high; a value outside
+// the range comes back to the nearer bound.
+double StepJ810Value(double current, double step, double low, double high);
+
+struct J810PanelValues {
+  float bandwidth = 0;
+  float wavelength = 0;
+  std::int16_t shutterClosed = 1;
+  std::optional<std::int16_t> sensitivity;  // none selected: CDGain is sent as it stands
+  std::int16_t lampOn = 0;
+};
+
+// Checks both values (both messages can appear) and, when both pass, sends the bandwidth and,
+// while the link stays connected, the wavelength, shutter, sensitivity and lamp. A wavelength
+// the instrument did not accept is reported and gCurrentWavelengths keeps its value. Gives the
+// wavelength the box should show afterwards.
+float ApplyJ810Panel(const J810PanelValues& values);
+
+}  // namespace spectro
