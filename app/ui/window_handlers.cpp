@@ -45,6 +45,7 @@
 #include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
+#include "spectro/calibration_model.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/ctrl_j810.h"
@@ -89,6 +90,7 @@ void InstallWindowHandlers() {
     UpdateDeviceMenus(window.widget());
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  spectro::gWriteSpectrometerOffsets = WriteSpectrometerOffsets;
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
   };

@@ -17,6 +17,7 @@
 #include "platform/beep.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/ui/calibration.h"
 #include "spectro/zel250_panel.h"
 
 namespace spectro {
@@ -90,7 +91,7 @@ CtrlZEL250::CtrlZEL250(QWidget* parent) : QDialog(parent) {
     auto* calibration = makeButton("Calibration", "CalibrationButton_" + n, frame);
     connect(calibration, &QPushButton::clicked, this, [this, i] {
       gCalibrationMonochromator = static_cast<std::int16_t>(i);
-      if (gShowCalibration) gShowCalibration(this);
+      ShowCalibration(this);
     });
     col->addWidget(calibration);
     monos->addWidget(frame);

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <array>
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -13,10 +12,6 @@ class QComboBox;
 class QFrame;
 
 namespace spectro {
-
-// Opens the calibration of the monochromator set in gCalibrationMonochromator (installed by the
-// application; none: the buttons do nothing).
-inline std::function<void(QWidget* parent)> gShowCalibration;
 
 class CtrlZEL250 : public QDialog {
  public:

@@ -1,0 +1,61 @@
+#include "spectro/calibration_model.h"
+
+#include "core/installed_devices.h"
+#include "core/vb_text.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace spectro {
+
+CalibrationModel::CalibrationModel() {
+  k_ = gCalibrationMonochromator == 1 ? 1 : 0;
+  zel250_ = core::gZel250Installed != 0;
+  if (core::gZel450Installed || core::gZel200Installed) {
+    upper_ = 100;
+    lower_ = -100;
+  } else if (zel250_) {
+    upper_ = 20;
+    lower_ = -20;
+  }
+  shown_ = gCurrentWavelengths[k_];
+  corrected_ = gCurrentWavelengths[k_] + gCalibrationOffset[k_];
+}
+
+bool CalibrationModel::allowed() const {
+  return !(zel250_ && gCurrentWavelengths[k_] == 0);
+}
+
+void CalibrationModel::stepDown() {
+  shown_ = SnapToQuarterNm(shown_);
+  if (corrected_ - shown_ >= upper_) return;
+  shown_ -= zel250_ ? 1.0f : 0.25f;
+}
+
+void CalibrationModel::stepUp() {
+  shown_ = SnapToQuarterNm(shown_);
+  if (corrected_ - shown_ > lower_) shown_ += zel250_ ? 1.0f : 0.25f;
+}
+
+void CalibrationModel::reset() {
+  gCalibrationOffset[k_] = 0;
+  shown_ = corrected_;
+  gCurrentWavelengths[k_] = shown_;
+}
+
+float CalibrationModel::offset() const {
+  const float d = delta();
+  return zel250_ ? static_cast<float>(core::RoundHalfEven(d)) : d;
+}
+
+bool CalibrationModel::offsetInRange() const {
+  const float d = offset();
+  return d >= lower_ && d <= upper_;
+}
+
+void CalibrationModel::store() {
+  gCalibrationOffset[k_] = offset();
+  gCurrentWavelengths[k_] = shown_;
+  if (gWriteSpectrometerOffsets) gWriteSpectrometerOffsets();
+}
+
+}  // namespace spectro

@@ -1,0 +1,52 @@
+#pragma once
+// The wavelength calibration of one monochromator, without its window: the user corrects the
+// shown wavelength until it names the line really delivered; the offset is the difference
+// between the uncalibrated position and the shown wavelength.
+
+#include <cstdint>
+#include <functional>
+
+namespace spectro {
+
+// Writes both calibration offsets to the system settings (installed by the application).
+inline std::function<void()> gWriteSpectrometerOffsets;
+
+class CalibrationModel {
+ public:
+  // The monochromator gCalibrationMonochromator with the installed spectrometer's limits:
+  // +-20 nm with a ZEL-250, +-100 nm with a ZEL-450 or a ZEL-200/M.
+  CalibrationModel();
+
+  int monochromator() const { return k_; }
+  bool wholeNanometres() const { return zel250_; }
+  double upper() const { return upper_; }
+  double lower() const { return lower_; }
+  float shown() const { return shown_; }
+  float corrected() const { return corrected_; }
+  float delta() const { return corrected_ - shown_; }
+  void setShown(float nm) { shown_ = nm; }
+
+  // A ZEL-250 standing at exactly 0 nm cannot be calibrated.
+  bool allowed() const;
+  // Lower (raising the delta) or raise the shown wavelength by one step (1 nm on a ZEL-250,
+  // else 0.25 nm) after snapping it to 0.25 nm, the delta kept within the limits.
+  void stepDown();
+  void stepUp();
+  // Clears the offset in memory; the monochromator stands at its uncalibrated position.
+  void reset();
+  // The offset OK stores: rounded to whole nanometres, halves to even, on a ZEL-250.
+  float offset() const;
+  bool offsetInRange() const;
+  // Stores the offset and the shown wavelength, then writes both offsets.
+  void store();
+
+ private:
+  int k_ = 0;
+  bool zel250_ = false;
+  double upper_ = 0;
+  double lower_ = 0;
+  float shown_ = 0;
+  float corrected_ = 0;
+};
+
+}  // namespace spectro

@@ -1,0 +1,162 @@
+#include "spectro/ui/calibration.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+
+namespace spectro {
+namespace {
+
+QString dotted(double value, const char* pattern) {
+  return QString::fromStdString(core::FormatWithDot(value, pattern));
+}
+
+}  // namespace
+
+Calibration::Calibration(QWidget* parent) : QDialog(parent) {
+  setObjectName("Calibration");
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  setWindowTitle(" Calibration");
+  if (gScanSettings.Mode == 0)
+    setWindowTitle(model_.monochromator() == 0 ? "Calibration of excitation"
+                                               : "Calibration of emision");
+  auto* layout = new QVBoxLayout(this);
+  auto* frame2 = new QFrame(this);
+  frame2->setObjectName("Frame2");
+  auto* row = new QHBoxLayout(frame2);
+  row->addWidget(new QLabel("Current wavelength ", frame2));
+  auto* down = new QPushButton("<", frame2);
+  down->setObjectName("wavedownm_1");
+  TextCal = new QLineEdit(frame2);
+  TextCal->setObjectName("TextCal");
+  TextCal->setAlignment(Qt::AlignCenter);
+  TextCal->installEventFilter(this);
+  auto* up = new QPushButton(">", frame2);
+  up->setObjectName("waveupm_1");
+  auto* reset = new QPushButton("&Reset", frame2);
+  reset->setObjectName("Reset");
+  for (QWidget* w :
+       {static_cast<QWidget*>(down), static_cast<QWidget*>(TextCal), static_cast<QWidget*>(up)})
+    row->addWidget(w);
+  row->addWidget(new QLabel("(nm)", frame2));
+  row->addWidget(reset);
+  layout->addWidget(frame2);
+
+  auto* frame1 = new QFrame(this);
+  frame1->setObjectName("Frame1");
+  auto* grid = new QGridLayout(frame1);
+  grid->addWidget(new QLabel("Corrected wavelength :", frame1), 0, 0);
+  lcorwave = new QLabel(frame1);
+  lcorwave->setObjectName("lcorwave");
+  grid->addWidget(lcorwave, 0, 1);
+  grid->addWidget(new QLabel("Delta :", frame1), 1, 0);
+  ldelta = new QLabel(frame1);
+  ldelta->setObjectName("ldelta");
+  grid->addWidget(ldelta, 1, 1);
+  layout->addWidget(frame1);
+
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton("&OK", this);
+  ok->setObjectName("OK");
+  ok->setAutoDefault(false);
+  auto* cancel = new QPushButton("&Cancel", this);
+  cancel->setObjectName("Cancel");
+  cancel->setAutoDefault(false);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  for (auto* b : {down, up, reset}) b->setAutoDefault(false);
+
+  connect(TextCal, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.setShown(core::TextToSingle(text.toStdString()));
+    showValues();
+  });
+  connect(down, &QPushButton::clicked, this, [this] {
+    model_.stepDown();
+    TextCal->setText(dotted(model_.shown(), ""));
+    showValues();
+  });
+  connect(up, &QPushButton::clicked, this, [this] {
+    model_.stepUp();
+    TextCal->setText(dotted(model_.shown(), ""));
+    showValues();
+  });
+  connect(reset, &QPushButton::clicked, this, [this] {
+    model_.reset();
+    UpdateWaveLengths();
+    TextCal->setText(dotted(gCurrentWavelengths[model_.monochromator()], ""));
+    showValues();
+  });
+  connect(ok, &QPushButton::clicked, this, &Calibration::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  TextCal->setText(dotted(model_.shown(), ""));
+  showValues();
+  setFixedSize(sizeHint());
+  core::SetWindowTopmost(true, this);
+}
+
+void Calibration::showValues() {
+  ldelta->setText(dotted(model_.delta(), "0.00") + " nm");
+  lcorwave->setText(dotted(model_.corrected(), "") + " nm");
+}
+
+bool Calibration::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TextCal && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+    const bool point = text == "." && !model_.wholeNanometres();
+    const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
+                         key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab ||
+                         key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape;
+    if (!digit && !point && !editing && !text.isEmpty()) {
+      platform::Beep();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Calibration::accept() {
+  // The buttons keep the delta within the limits; a typed one is held to them here.
+  if (!model_.offsetInRange()) {
+    platform::MsgBox(QString("Calibration value out of range [%1...%2 nm]")
+                         .arg(model_.lower())
+                         .arg(model_.upper())
+                         .toStdString());
+    return;
+  }
+  if (model_.offset() != 0) {
+    if (platform::MsgBox("Calibration value is not null. Are you sure ?",
+                         platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                         " Warning") != platform::MsgResult::Yes)
+      return;
+  }
+  model_.store();
+  UpdateWaveLengths();
+  QDialog::accept();
+}
+
+void ShowCalibration(QWidget* parent) {
+  CalibrationModel probe;
+  if (!probe.allowed()) {
+    platform::MsgBox("No calibration allowed with monochromator at O nm");
+    return;
+  }
+  Calibration dialog(parent);
+  dialog.exec();
+}
+
+}  // namespace spectro

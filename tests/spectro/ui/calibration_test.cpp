@@ -1,0 +1,150 @@
+// The wavelength calibration dialog: stepping within the limits, the confirmation and what OK
+// stores and writes, and the refusals (a ZEL-250 at 0 nm, a typed delta beyond the limits).
+
+#include "spectro/ui/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "msgbox_answerer.h"
+#include "spectro/calibration_model.h"
+#include "spectro/spectro_state.h"
+
+namespace {
+
+using namespace spectro;
+using platform::MsgResult;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kConfirm = "Calibration value is not null. Are you sure ?";
+
+class CalibrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    core::gZel450Installed = 0;
+    core::gZel250Installed = 0;
+    core::gZel200Installed = 0;
+    gWriteSpectrometerOffsets = [this] { writes.push_back(gCalibrationOffset); };
+  }
+  void TearDown() override {
+    gWriteSpectrometerOffsets = nullptr;
+    core::gZel450Installed = 0;
+    core::gZel250Installed = 0;
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void click(QWidget& w, const char* name, int times = 1) {
+    for (int i = 0; i < times; ++i) child<QPushButton>(w, name)->click();
+  }
+  static void type(QWidget& w, const char* text) {
+    auto* box = child<QLineEdit>(w, "TextCal");
+    box->clear();
+    box->insert(text);  // as typed: emits textEdited
+  }
+
+  std::vector<std::array<float, 2>> writes;
+};
+
+TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
+  core::gZel450Installed = -1;
+  gCalibrationMonochromator = 1;
+  gCurrentWavelengths = {300.0f, 500.0f};
+  fxtest::MsgBoxAnswerer answers({MsgResult::No, MsgResult::Yes});
+  Calibration dialog;
+  EXPECT_EQ(child<QLabel>(dialog, "ldelta")->text(), "0.00 nm");
+  click(dialog, "wavedownm_1", 3);
+  EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "499.25");
+  EXPECT_EQ(child<QLabel>(dialog, "ldelta")->text(), "0.75 nm");
+  click(dialog, "OK");  // No: nothing changes, the dialog stays
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(gCalibrationOffset[1], 0.0f);
+  click(dialog, "OK");
+  EXPECT_EQ(answers.texts(), (Texts{kConfirm, kConfirm}));
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0][1], 0.75f);
+  EXPECT_EQ(gCurrentWavelengths[1], 499.25f);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(CalibrationTest, ButtonsStopAtTheLimitAndSnapFirst) {
+  core::gZel450Installed = -1;
+  gCurrentWavelengths = {500.0f, 0.0f};
+  gCalibrationOffset = {100.0f, 0.0f};  // corrected 600, delta 100
+  Calibration dialog;
+  click(dialog, "wavedownm_1");
+  EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
+  click(dialog, "waveupm_1");
+  EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500.25");
+  type(dialog, "400.1");
+  click(dialog, "waveupm_1");
+  EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "400.25");
+}
+
+TEST_F(CalibrationTest, Zel250RoundsTheOffsetAndZeroDeltaStoresWithoutAsking) {
+  core::gZel250Installed = -1;
+  gCurrentWavelengths = {400.4f, 0.0f};
+  {
+    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+    Calibration dialog;
+    type(dialog, "399");
+    click(dialog, "OK");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0][0], 1.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], 399.0f);
+  }
+  gCalibrationOffset = {0.0f, 0.0f};
+  {
+    fxtest::MsgBoxAnswerer answers;
+    Calibration dialog;
+    click(dialog, "OK");
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(writes.size(), 2u);
+  }
+}
+
+TEST_F(CalibrationTest, RefusalsWriteNothing) {
+  core::gZel250Installed = -1;
+  gCurrentWavelengths = {0.0f, 450.0f};
+  {
+    fxtest::MsgBoxAnswerer answers;
+    ShowCalibration(nullptr);  // returns at once: no dialog opens
+    EXPECT_EQ(answers.texts(), (Texts{"No calibration allowed with monochromator at O nm"}));
+  }
+  gCalibrationMonochromator = 1;
+  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+  Calibration dialog;
+  type(dialog, "400");  // delta 50, beyond +-20
+  click(dialog, "OK");
+  EXPECT_EQ(answers.texts(), (Texts{"Calibration value out of range [-20...20 nm]"}));
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(gCalibrationOffset[1], 0.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+}
+
+TEST_F(CalibrationTest, ResetClearsTheOffsetInMemoryOnly) {
+  core::gZel450Installed = -1;
+  gCurrentWavelengths = {500.0f, 0.0f};
+  gCalibrationOffset = {2.5f, 0.0f};
+  Calibration dialog;
+  click(dialog, "Reset");
+  EXPECT_EQ(gCalibrationOffset[0], 0.0f);
+  EXPECT_EQ(gCurrentWavelengths[0], 502.5f);
+  EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "502.5");
+  click(dialog, "Cancel");
+  EXPECT_TRUE(writes.empty());
+}
+
+}  // namespace
