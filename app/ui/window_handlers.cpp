@@ -50,6 +50,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/ctrl_j810.h"
 #include "spectro/ui/ctrl_zel250.h"
+#include "spectro/ui/ctrl_zel450.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -91,6 +92,9 @@ void InstallWindowHandlers() {
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
   spectro::gWriteSpectrometerOffsets = WriteSpectrometerOffsets;
+  spectro::gSpectrometerPanels.ctrlZel450 = [] {
+    spectro::ShowCtrlZEL450(QApplication::activeWindow());
+  };
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
   };

@@ -1,0 +1,37 @@
+#pragma once
+// The ZEL-450 and ZEL-200/M control panel: the wavelength of each monochromator, the gain and
+// voltage of the reference diode and the DEK sets detected.
+
+#include <QDialog>
+#include <array>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QTimer;
+
+namespace spectro {
+
+class CtrlZEL450 : public QDialog {
+ public:
+  explicit CtrlZEL450(QWidget* parent = nullptr);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void typed(int index);
+  void apply();
+  void showDiode();
+
+  std::array<QLineEdit*, 2> TextWave{};
+  QComboBox* RefDiodeGain = nullptr;
+  QLineEdit* Textdiode = nullptr;
+  QFrame* Framebutton = nullptr;
+  QTimer* Timer1 = nullptr;
+};
+
+// Shows the panel modally.
+void ShowCtrlZEL450(QWidget* parent);
+
+}  // namespace spectro

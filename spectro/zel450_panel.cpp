@@ -1,0 +1,59 @@
+#include "spectro/zel450_panel.h"
+
+#include <algorithm>
+
+#include "core/vb_text.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel450_drive.h"
+
+namespace spectro {
+namespace {
+
+bool move(std::int16_t m, float nm) {
+  const float before = gCurrentWavelengths[m];
+  if (MoveMonochromator(m, nm)) {
+    gCurrentWavelengths[m] = nm;
+    return true;
+  }
+  gCurrentWavelengths[m] = before;  // the drive has said why
+  return false;
+}
+
+}  // namespace
+
+std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, float typed) {
+  const float w = SnapToQuarterNm(typed);
+  std::optional<float> reached;
+  if (CheckZel450Wavelength(static_cast<std::int32_t>(core::RoundHalfEven(w)), monochromator, 0,
+                            1) &&
+      move(monochromator, w))
+    reached = w;
+  UpdateSpectrometerPanel();
+  return reached;
+}
+
+float StepZel450Target(float current, float step) {
+  if (step < 0 && current > kZel450HighNm) return kZel450HighNm;
+  if (step > 0 && current < 0) return 0;
+  return std::clamp(current + step, 0.0f, kZel450HighNm);
+}
+
+bool MoveZel450ByStep(std::int16_t monochromator, float target) {
+  const bool moved = move(monochromator, target);
+  UpdateSpectrometerPanel();
+  std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
+  Spectrometers().ApplyDetectorSettings(derive, none1, none2, none3, none4, none5, none6);
+  return moved;
+}
+
+void ApplyZel450RefDiodeGain(int position) {
+  const auto code = static_cast<std::int16_t>(std::clamp(position, 0, 7) + 1);
+  gDekControl.RefDiodeGain = code;
+  gZel250Settings.PhotodiodeGain = code;
+  WriteDek250Set2Control();
+}
+
+}  // namespace spectro

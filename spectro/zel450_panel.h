@@ -1,0 +1,31 @@
+#pragma once
+// What the ZEL-450 and ZEL-200/M control panel does, without its widgets: typed wavelengths
+// (snapped to 0.25 nm and range-checked), step buttons clamped to 0..820 nm, and the
+// reference-diode gain.
+
+#include <cstdint>
+#include <optional>
+
+namespace spectro {
+
+inline constexpr float kZel450HighNm = 820;
+
+// The reference-diode voltage shown by the panel, refreshed by the voltmeter.
+inline float gRefDiodeVoltage = 0;
+
+// A typed wavelength: snapped, checked (the range message when refused), moved and stored.
+// Gives the wavelength reached, or nothing when it was refused or the move failed (the stored
+// wavelength is then kept; the drive reports a failed move).
+std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, float typed);
+
+// The target of a step button (step in nm, negative down) from the box's value.
+float StepZel450Target(float current, float step);
+
+// Moves to the target of a step button, stores it and refreshes the detector words for the new
+// wavelength; false when the move failed (the stored wavelength is kept).
+bool MoveZel450ByStep(std::int16_t monochromator, float target);
+
+// The gain list position 0..7 becomes the gain code 1..8 of the set-2 word, written at once.
+void ApplyZel450RefDiodeGain(int position);
+
+}  // namespace spectro
