@@ -51,6 +51,7 @@
 #include "spectro/ui/ctrl_j810.h"
 #include "spectro/ui/ctrl_zel250.h"
 #include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/test_device.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -94,6 +95,9 @@ void InstallWindowHandlers() {
   spectro::gWriteSpectrometerOffsets = WriteSpectrometerOffsets;
   spectro::gSpectrometerPanels.ctrlZel450 = [] {
     spectro::ShowCtrlZEL450(QApplication::activeWindow());
+  };
+  spectro::gSpectrometerPanels.testDevice = [] {
+    spectro::ShowTestDevice(QApplication::activeWindow());
   };
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());

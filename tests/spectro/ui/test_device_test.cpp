@@ -1,0 +1,97 @@
+// The factory test window on the simulated board: the adaptor words it writes with the ZEL-250
+// not connected, each once per change, and the values it refuses before the adaptor.
+
+#include "spectro/ui/test_device.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "msgbox_answerer.h"
+#include "tests/acq/board_fixture.h"
+
+namespace {
+
+using namespace spectro;
+using Texts = std::vector<std::string>;
+
+class TestDeviceTest : public fxtest::BoardFixture {
+ protected:
+  TestDeviceTest() {
+    core::gUseBoard = core::kTrue;
+    core::gZel250Installed = core::kTrue;
+    acq::InitDAQBoard();
+    gZel250Connected = 0;
+    acq::ResetAdaptorCaches();
+    board.clearLog();
+  }
+  std::vector<std::int32_t> sent() {
+    auto words = fxtest::ReceivedWords(board.lineWrites());
+    board.clearLog();
+    return words;
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {
+  {
+    TestDevice window;
+    EXPECT_TRUE(sent().empty());  // not connected: the load's word stays back
+    EXPECT_EQ(gFactoryTestOpen, -1);
+    child<QCheckBox>(window, "Minus10")->setChecked(true);
+    child<QPushButton>(window, "Command1")->click();
+    EXPECT_EQ(sent().size(), 1u);
+    child<QPushButton>(window, "Command1")->click();
+    EXPECT_TRUE(sent().empty());
+    child<QCheckBox>(window, "Minus10")->setChecked(false);
+    child<QPushButton>(window, "Command1")->click();
+    EXPECT_EQ(sent().size(), 1u);
+  }
+  EXPECT_EQ(gFactoryTestOpen, 0);
+  acq::WriteAdaptorDac(1, 1234);
+  EXPECT_TRUE(sent().empty());  // the gate is closed again
+}
+
+TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor) {
+  struct Case {
+    const char* box;
+    const char* button;
+    const char* text;
+    int channel;
+    int written;  // -1: refused with a message
+  } const cases[] = {
+      {"Texthv", "Commandhv", "500", 0, 5000}, {"Texthv", "Commandhv", "1000.1", 0, -1},
+      {"Texthv", "Commandhv", "-5", 0, -1},    {"Out1", "Out1Btn", "2500", 1, 2500},
+      {"Out1", "Out1Btn", "10001", 1, -1},     {"Out2", "Out2Btn", "-1", 2, -1},
+      {"Out3", "Out3Btn", "2000", 3, 2000},
+  };
+  TestDevice window;
+  sent();
+  for (const Case& c : cases) {
+    answers.clear();
+    const std::int16_t before = gAdaptorDacCache[c.channel];
+    child<QLineEdit>(window, c.box)->setText(c.text);
+    child<QPushButton>(window, c.button)->click();
+    if (c.written < 0) {
+      EXPECT_EQ(answers.texts().size(), 1u) << c.text;
+      EXPECT_TRUE(sent().empty()) << c.text;
+      EXPECT_EQ(gAdaptorDacCache[c.channel], before) << c.text;
+    } else {
+      EXPECT_TRUE(answers.texts().empty()) << c.text;
+      EXPECT_EQ(sent().size(), 1u) << c.text;
+      EXPECT_EQ(gAdaptorDacCache[c.channel], c.written) << c.text;
+      child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
+      EXPECT_TRUE(sent().empty()) << c.text;
+    }
+  }
+}
+
+}  // namespace
