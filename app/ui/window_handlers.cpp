@@ -48,10 +48,12 @@
 #include "spectro/calibration_model.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/ui/config_zel450.h"
 #include "spectro/ui/ctrl_j810.h"
 #include "spectro/ui/ctrl_zel250.h"
 #include "spectro/ui/ctrl_zel450.h"
 #include "spectro/ui/test_device.h"
+#include "spectro/zel450_config.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -99,6 +101,10 @@ void InstallWindowHandlers() {
   spectro::gSpectrometerPanels.testDevice = [] {
     spectro::ShowTestDevice(QApplication::activeWindow());
   };
+  spectro::gSpectrometerPanels.configZel450 = [] {
+    spectro::ShowConfigZEL450(QApplication::activeWindow());
+  };
+  spectro::gWriteMotorSettings = WriteMotorSettings;
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
   };

@@ -1,0 +1,63 @@
+#include "spectro/zel450_config.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "core/vb_text.h"
+#include "platform/msgbox.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/zel450_drive.h"
+
+namespace spectro {
+namespace {
+
+std::int64_t nowMs() {
+  if (gMotorTimingClock) return gMotorTimingClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void CalibrateMotorSpeed() {
+  CloseZel450Shutter();
+  gCurrentWavelengths[0] = 0;
+  gMotorSpeedFactor = 5;
+  if (!FindMonochromatorReference(0)) return;
+  std::int64_t elapsed = 0;
+  // The factor is an i16; a board that never slows down must not loop for ever.
+  while (gMotorSpeedFactor < 10000) {
+    MoveMonochromator(0, 0);
+    gCurrentWavelengths[0] = 0;
+    const std::int64_t t0 = nowMs();
+    MoveMonochromator(0, 100);
+    elapsed = nowMs() - t0;
+    gCurrentWavelengths[0] = 100;
+    if (elapsed >= 250) break;
+    ++gMotorSpeedFactor;
+  }
+  if (elapsed > 0) {
+    const double factor = core::RoundHalfEven(gMotorSpeedFactor * 1000.0 / elapsed);
+    gMotorSpeedFactor = static_cast<std::int16_t>(factor <= 0 ? 1 : factor);
+  }
+  MoveMonochromator(0, 0);
+  gCurrentWavelengths[0] = 0;
+}
+
+void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText) {
+  gEmissionMonoPresent = useEmission ? -1 : 0;
+  if (speedShown) {
+    const double factor = core::RoundHalfEven(std::atof(factorText.c_str()));
+    if (factor == 0)
+      platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
+                       "Error");
+    else
+      gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+  }
+  if (gWriteMotorSettings) gWriteMotorSettings();
+  gAutoMotorSpeedRequest = 0;
+}
+
+}  // namespace spectro

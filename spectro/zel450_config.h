@@ -1,0 +1,27 @@
+#pragma once
+// What the ZEL-450 advanced configuration does, without its widgets: the motor-speed
+// measurement and what OK stores.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace spectro {
+
+// Measure the motor speed as soon as the advanced configuration is shown.
+inline std::int16_t gAutoMotorSpeedRequest = 0;
+// Writes the motor settings to the system settings (installed by the application).
+inline std::function<void()> gWriteMotorSettings;
+// The millisecond clock that times the moves (none: a steady clock).
+inline std::function<std::int64_t()> gMotorTimingClock;
+
+// Finds the reference of monochromator 0, then raises the factor from 5 until a 0 -> 100 nm move
+// lasts 250 ms or more, and scales it so that the move would last about a second. The factor
+// stays 5 when the search fails. Ends with the monochromator at 0 nm.
+void CalibrateMotorSpeed();
+
+// OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or
+// empty refused with a message, the rest still saved), then the settings written.
+void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText);
+
+}  // namespace spectro

@@ -1,0 +1,130 @@
+// The ZEL-450 advanced configuration on the simulated board: the motor-speed measurement on a
+// scripted clock, the hidden speed frame, and what OK stores.
+
+#include "spectro/ui/config_zel450.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <deque>
+
+#include "acq/acq_state.h"
+#include "app/main_timers.h"
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "spectro/zel450_config.h"
+#include "spectro/zel450_drive.h"
+
+namespace {
+
+using namespace spectro;
+
+class ConfigZel450Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    acq::ResetAcqState();
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousTimer = app::SetCurrentToolTimer(&tool);
+    app::InstallDriverLinks();
+    board.setNoiseEnabled(false);
+    board.digitalIO().setLineDirections(0, 87);
+    gMotorSpeedFactor = 1;
+    gEmissionMonoPresent = core::kTrue;
+    gWriteMotorSettings = [this] { ++writes; };
+    gMotorTimingClock = [this] {
+      const std::int64_t t = times.empty() ? 0 : times.front();
+      if (!times.empty()) times.pop_front();
+      return t;
+    };
+  }
+  void TearDown() override {
+    gWriteMotorSettings = nullptr;
+    gMotorTimingClock = nullptr;
+    gAutoMotorSpeedRequest = 0;
+    app::SetCurrentToolTimer(previousTimer);
+    platform::SetCurrentBoard(previousBoard);
+    acq::ResetAcqState();
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+
+  sim::SimBoard board;
+  app::ToolTimer tool;
+  platform::Board* previousBoard = nullptr;
+  app::ToolTimer* previousTimer = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+  std::deque<std::int64_t> times;
+  int writes = 0;
+};
+
+TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
+  struct Case {
+    std::deque<std::int64_t> clock;  // t0, t1 of each timed move
+    int factor;
+  } const cases[] = {{{0, 400}, 12}, {{0, 200, 1000, 1260}, 23}};
+  for (const Case& c : cases) {
+    board.setReferenceSwitch(0, 1000);
+    times = c.clock;
+    gAutoMotorSpeedRequest = -1;
+    ConfigZEL450 dialog;
+    dialog.runRequestedMeasurement();
+    EXPECT_EQ(gMotorSpeedFactor, c.factor);
+    EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), QString::number(c.factor));
+    EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
+    EXPECT_EQ(gAutoMotorSpeedRequest, 0);
+    EXPECT_TRUE(times.empty());
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool shown;
+  } const cases[] = {{Qt::Key_T, Qt::NoModifier, false},
+                     {Qt::Key_T, Qt::ControlModifier, true},
+                     {Qt::Key_F5, Qt::ControlModifier, true}};
+  for (const Case& c : cases) {
+    ConfigZEL450 dialog;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(&dialog, &press);
+    EXPECT_EQ(child<QWidget>(dialog, "Framespeed")->isVisibleTo(&dialog), c.shown) << c.key;
+  }
+}
+
+TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
+  gMotorSpeedFactor = 7;
+  ConfigZEL450 dialog;
+  child<QCheckBox>(dialog, "Checkmono")->setChecked(false);
+  QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+  QApplication::sendEvent(&dialog, &ctrlT);
+  child<QLineEdit>(dialog, "Textfactor")->setText("0");
+  child<QPushButton>(dialog, "OK")->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
+  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(gEmissionMonoPresent, 0);
+  EXPECT_EQ(writes, 1);
+
+  ConfigZEL450 again;
+  child<QLineEdit>(again, "Textfactor")->setText("0");  // frame hidden: the box is not read
+  child<QPushButton>(again, "OK")->click();
+  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(writes, 2);
+}
+
+}  // namespace
