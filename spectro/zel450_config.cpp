@@ -57,7 +57,7 @@ void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& fac
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
   }
   if (gWriteMotorSettings) gWriteMotorSettings();
-  gAutoMotorSpeedRequest = 0;
+  gZel450AutoInit = 0;
 }
 
 }  // namespace spectro

@@ -8,8 +8,6 @@
 
 namespace spectro {
 
-// Measure the motor speed as soon as the advanced configuration is shown.
-inline std::int16_t gAutoMotorSpeedRequest = 0;
 // Writes the motor settings to the system settings (installed by the application).
 inline std::function<void()> gWriteMotorSettings;
 // The millisecond clock that times the moves (none: a steady clock).

@@ -119,7 +119,7 @@ ConfigZEL450::ConfigZEL450(QWidget* parent) : QDialog(parent) {
 }
 
 void ConfigZEL450::runRequestedMeasurement() {
-  if (gAutoMotorSpeedRequest) measure();
+  if (gZel450AutoInit) measure();
 }
 
 void ConfigZEL450::measure() {
@@ -128,7 +128,7 @@ void ConfigZEL450::measure() {
   CalibrateMotorSpeed();
   Textfactor->setText(QString::number(gMotorSpeedFactor));
   core::HideStatusMessage();
-  gAutoMotorSpeedRequest = 0;
+  gZel450AutoInit = 0;
 }
 
 void ConfigZEL450::keyPressEvent(QKeyEvent* event) {

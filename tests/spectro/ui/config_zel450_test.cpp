@@ -48,7 +48,7 @@ class ConfigZel450Test : public ::testing::Test {
   void TearDown() override {
     gWriteMotorSettings = nullptr;
     gMotorTimingClock = nullptr;
-    gAutoMotorSpeedRequest = 0;
+    gZel450AutoInit = 0;
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
     acq::ResetAcqState();
@@ -79,13 +79,13 @@ TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
   for (const Case& c : cases) {
     board.setReferenceSwitch(0, 1000);
     times = c.clock;
-    gAutoMotorSpeedRequest = -1;
+    gZel450AutoInit = -1;
     ConfigZEL450 dialog;
     dialog.runRequestedMeasurement();
     EXPECT_EQ(gMotorSpeedFactor, c.factor);
     EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), QString::number(c.factor));
     EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
-    EXPECT_EQ(gAutoMotorSpeedRequest, 0);
+    EXPECT_EQ(gZel450AutoInit, 0);
     EXPECT_TRUE(times.empty());
   }
   EXPECT_TRUE(answers.texts().empty());
