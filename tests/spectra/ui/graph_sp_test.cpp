@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QFrame>
@@ -722,6 +724,189 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   MsgBoxAnswerer no({MsgResult::No});
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(no.shown().size(), 1u);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// A fluorescence band of the simulated sample, volts at a wavelength.
+double SampleSpectrum(double nm) {
+  return 0.5 + 2.0 * std::exp(-std::pow((nm - 401) / 2.0, 2));
+}
+
+// ZEL-450 stepped scans on the simulated board: the emission monochromator's stepper drives the
+// detector signal, input 4 carries the HV monitor. The test plays the timer and the board clock.
+class SteppedRunTest : public GraphSPTest {
+ protected:
+  GraphSP* prepare() {
+    GraphSP* w = open();
+    if (!w) return nullptr;
+    core::gZel450Installed = -1;
+    spectro::gEmissionMonoPresent = -1;
+    spectro::gMotorSpeedFactor = 1;
+    spectro::gWavelengthStep = 0.5f;
+    board.digitalIO().setLineDirections(0, 87);
+    spectro::SetMonochromatorPosition(0, 300);
+    spectro::SetMonochromatorPosition(1, 400);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.Mode = 0;
+    s.LowerEnd[1] = 400;
+    s.UpperEnd[1] = 402;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 300;
+    s.FixedWavelengthNb[0] = 1;
+    s.AcquisitionDuration[1] = 0;
+    s.Reverse = 0;
+    s.Trigger = 0;
+    s.RecordHV = 0;
+    s.Reference = 0;
+    spectro::gAcquisitionDurations[0] = 0.05f;
+    zeroSteps = board.stepperPosition(1) - 400 * 16;
+    board.setSignal(0, sim::SimSignal::Custom([this](double) {
+                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0);
+                    }));
+    board.setSignal(1, sim::SimSignal::Constant(1.0));
+    board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
+    return w;
+  }
+  // Plays the timer's steps, the trigger and the board's points until the run ends; `each`
+  // runs after every step.
+  void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
+    for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
+      if (w->Timerscan->isActive()) {
+        w->Timerscan->stop();
+        w->Timerscan_Timer();
+      } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
+        board.trigger();
+        board.advance(0.01);
+      } else if (board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.05);
+      }
+      QCoreApplication::processEvents();
+      if (each) each(i);
+    }
+  }
+  // Closes the window, answering Yes to the question about its unsaved scans.
+  static void closeUnsaved(GraphSP* w) {
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    core::gZel450Installed = 0;
+    spectro::gScanSettings.Reverse = 0;
+    spectro::gScanSettings.Trigger = 0;
+    spectro::gScanSettings.RecordHV = 0;
+    GraphSPTest::TearDown();
+  }
+  int zeroSteps = 0;
+};
+
+TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
+  struct Case {
+    const char* what;
+    std::int16_t reverse;
+    std::int16_t trigger;
+    std::int16_t recordHV;
+  };
+  const Case cases[] = {
+      {"forward", 0, 0, 0},
+      {"reverse", -1, 0, 0},
+      {"with trigger", 0, -1, 0},
+      {"with the HV trace", 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.Reverse = c.reverse;
+    spectro::gScanSettings.Trigger = c.trigger;
+    spectro::gScanSettings.RecordHV = c.recordHV;
+    if (c.recordHV != 0) w->RedrawOpt->setChecked(true);
+    w->gRun->click();
+    EXPECT_NE(acq::gAcquisitionBusy, 0) << c.what;
+    drive(w);
+    ASSERT_EQ(w->state().Running, 0) << c.what;
+    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle) << c.what;
+    const data::PlotSet& set = w->state().Plots;
+    const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+    ASSERT_EQ(scan.PointCount, 5) << c.what;  // 400..402 nm at 0.5 nm
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(scan.X[static_cast<std::size_t>(i)], 399.5 + 0.5 * i, 1e-6) << c.what;
+      EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)],
+                  SampleSpectrum(scan.X[static_cast<std::size_t>(i)]), 1e-6)
+          << c.what << " point " << i;
+    }
+    if (c.recordHV != 0) {
+      ASSERT_EQ(set.PlotCount, 2) << c.what;
+      const data::DataSet& hv = set.Slot[static_cast<std::size_t>(set.SlotOrder[2])];
+      EXPECT_EQ(hv.Y[1], 500);
+      EXPECT_EQ(hv.Y[5], 500);
+    }
+    EXPECT_EQ(w->Data.LastDisplayMode, c.recordHV != 0 ? "Redraw" : "All") << c.what;
+    EXPECT_TRUE(w->AcqState->text().isEmpty());
+    closeUnsaved(w);
+  }
+}
+
+// Stop after two points: the run ends at the next point, the board is left stopped and only the
+// points not acquired repeat the last value stored, in either direction.
+TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
+  for (std::int16_t reverse : {std::int16_t{0}, std::int16_t{-1}}) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.Reverse = reverse;
+    w->gRun->click();
+    int points = 0;
+    drive(w, [&](int) {
+      if (w->Data.ScanState == 5 && w->state().Running != 0 && w->Data.PointIndex == 3 &&
+          points++ == 0) {
+        w->gStop->click();
+      }
+    });
+    ASSERT_EQ(w->state().Running, 0);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_EQ(gScanStopRequest, 0);
+    const data::DataSet& scan = w->state().Plots.Slot[1];
+    const auto y = [&](int i) { return scan.Y[static_cast<std::size_t>(i)]; };
+    if (reverse == 0) {
+      // 400, 400.5 acquired before the stop, 401 by the event that sees it.
+      EXPECT_NEAR(y(3), SampleSpectrum(401), 1e-6);
+      EXPECT_EQ(y(4), y(3));
+      EXPECT_EQ(y(5), y(3));
+      EXPECT_NEAR(y(1), SampleSpectrum(400), 1e-6);
+    } else {
+      EXPECT_NEAR(y(5), SampleSpectrum(402), 1e-6);
+      EXPECT_NEAR(y(3), SampleSpectrum(401), 1e-6);
+      EXPECT_EQ(y(2), y(3));
+      EXPECT_EQ(y(1), y(3));
+    }
+    closeUnsaved(w);
+  }
+}
+
+// Stop while a stepped scan waits for its trigger ends the run, and the armed board is stopped.
+TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  w->gRun->click();
+  for (int i = 0; i < 20 && w->Data.ScanState != 3; ++i) {
+    w->Timerscan->stop();
+    w->Timerscan_Timer();
+  }
+  ASSERT_EQ(w->Data.ScanState, 3);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
+  w->gStop->click();
+  drive(w);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_EQ(gTriggerWait, 0);
 }
 
 }  // namespace
