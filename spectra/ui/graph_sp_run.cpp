@@ -187,9 +187,9 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     Data.RunRefused = core::kTrue;
     endZel250Run(false);
   };
-  if (!spectro::CheckZel250Wavelength(Whole(setup.UpperEnd[At(s)]), s, -1, 0) ||
-      !spectro::CheckZel250Wavelength(Whole(setup.LowerEnd[At(s)]), s, -1, 0) ||
-      !spectro::CheckZel250Wavelength(Whole(setup.FixedWavelength[At(f)]), f, -1, -1)) {
+  if (!spectro::CheckZel250Wavelength(Whole(setup.UpperEnd[At(s)]), s, 1, 0) ||
+      !spectro::CheckZel250Wavelength(Whole(setup.LowerEnd[At(s)]), s, 1, 0) ||
+      !spectro::CheckZel250Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 1, 1)) {
     return refuse(nullptr);
   }
   Data.LastFixedWavelength =
@@ -197,7 +197,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
       static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)];
   if (setup.Mode == 0 && setup.FixedWavelengthNb[At(f)] >= 2 &&
       setup.FixedWavelengthStep[At(f)] != 0 &&
-      !spectro::CheckZel250Wavelength(Whole(Data.LastFixedWavelength), f, -1, 0)) {
+      !spectro::CheckZel250Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
     return refuse(nullptr);
   }
   const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
@@ -470,7 +470,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   // 3.
   if (!spectro::CheckZel450Wavelength(Whole(setup.UpperEnd[At(s)]), s, 0, 0) ||
       !spectro::CheckZel450Wavelength(Whole(setup.LowerEnd[At(s)]), s, 0, 0) ||
-      !spectro::CheckZel450Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 0, -1)) {
+      !spectro::CheckZel450Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 0, 1)) {
     return refuse(nullptr, platform::MsgIcon::None, true, true, {});
   }
   if (setup.Mode == 0 && setup.FixedWavelengthStep[At(f)] != 0 &&
@@ -478,7 +478,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     Data.LastFixedWavelength =
         static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)] +
         setup.FixedWavelength[At(f)];
-    if (!spectro::CheckZel450Wavelength(Whole(Data.LastFixedWavelength), f, -1, 0)) {
+    if (!spectro::CheckZel450Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
       return refuse(nullptr, platform::MsgIcon::None, true, true, {});
     }
   }

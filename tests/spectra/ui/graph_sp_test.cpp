@@ -34,10 +34,13 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "sim/zel250_sim.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_driver.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_state.h"
@@ -907,6 +910,271 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(gTriggerWait, 0);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// The ZEL-250 on a pseudo-terminal drives the simulated board's inputs during its sweep; the
+// board's clock moves only while the instrument sweeps.
+class Zel250RunTest : public GraphSPTest {
+ protected:
+  void SetUp() override {
+    GraphSPTest::SetUp();
+    ASSERT_TRUE(zel.ok());
+    setenv("FLUXORA_COM7", zel.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 7;
+    zel.setMoveMs(20);
+    zel.setBoard(&board);
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::LoadWavePulseTable();
+    core::gZel250Installed = -1;
+    spectro::OpenZel250Link();
+    ASSERT_EQ(spectro::gZel250Connected, core::kTrue);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.Mode = 0;
+    s.LowerEnd[1] = 440;
+    s.UpperEnd[1] = 450;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 350;
+    s.FixedWavelengthNb[0] = 1;
+    s.FixedWavelengthStep[0] = 0;
+    s.Speed[1] = 2;
+    s.EmissionSlit = 2;
+    s.ExcitationSlit = 1;
+    s.Trigger = 0;
+    s.Reference = 0;
+    spectro::gWavelengthStep = 1;
+    QObject::connect(&pump, &QTimer::timeout, [this] {
+      if (zel.scanning() && board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.0027 * 20);
+      }
+    });
+    pump.start(1);
+    zel.clearCommands();
+  }
+  void TearDown() override {
+    pump.stop();
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM7");
+    core::gZel250Installed = 0;
+    spectro::gZel250Connected = 0;
+    GraphSPTest::TearDown();
+  }
+  static void closeUnsaved(GraphSP* w) {
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+  }
+  sim::Zel250Sim zel;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+  QTimer pump;
+};
+
+TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();  // returns at the end of the run
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  const std::vector<std::string> sent = zel.commands();
+  const std::vector<std::string> expected{
+      "0 shex set",     "0 bwex set",     " 3500 wlsx set", "goex",           "0 shem set",
+      "1 bwem set",     " 4400 wlsm set", "goem",           " 2 wlscan set",  "2 mode set",
+      " 3500 wlex set", " 4400 emst set", " 4400 exst set", " 4500 emed set", " 4500 exed set",
+      "meas ",          "stop "};
+  std::vector<std::string> setUp;
+  for (const std::string& c : sent) {
+    if (c.find("load p") == std::string::npos) setUp.push_back(c);
+  }
+  EXPECT_EQ(setUp, expected);
+  const data::PlotSet& set = w->state().Plots;
+  ASSERT_EQ(set.PlotCount, 1);
+  const data::DataSet& scan = set.Slot[1];
+  ASSERT_EQ(scan.PointCount, 11);
+  for (int i = 1; i <= 11; ++i) {
+    const double nm = scan.X[static_cast<std::size_t>(i)];
+    EXPECT_EQ(nm, 439 + i);
+    // The points lead by the instrument's start lag, which the simulator does not reproduce.
+    EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], sim::Zel250Sim::spectrumAt(nm), 0.15) << nm;
+  }
+  closeUnsaved(w);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Refusals: nothing is sent to the instrument, the message names the reason, the window is idle.
+TEST_F(Zel250RunTest, RefusedRunsSendNothing) {
+  struct Case {
+    const char* what;
+    std::int16_t mode;
+    float upper;
+    std::int16_t repeats;
+    int plotsBefore;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no base line in mode 2", 2, 450, 1, 0,
+       "Incorrect base line values. Can not run acquisition."},
+      {"too many plots", 0, 450, 3, 8,
+       "Too many plots on graph. You must free plots or reduce the number of scan repeat."},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < c.plotsBefore; ++i) {
+      std::int16_t no = 0;
+      ASSERT_TRUE(w->AddScanPlot(no));
+    }
+    spectro::gScanSettings.Mode = c.mode;
+    spectro::gScanSettings.UpperEnd[1] = c.upper;
+    spectro::gScanSettings.ScanRepeat[1] = c.repeats;
+    zel.clearCommands();
+    {
+      MsgBoxAnswerer boxes;
+      w->gRun->click();
+      EXPECT_TRUE(boxes.sawText(c.message)) << c.what;
+    }
+    EXPECT_NE(w->Data.RunRefused, 0) << c.what;
+    EXPECT_EQ(w->state().Running, 0) << c.what;
+    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_TRUE(w->gRun->isEnabled()) << c.what;
+    for (const std::string& cmd : zel.commands()) {
+      EXPECT_NE(cmd.find("load p"), std::string::npos) << c.what << ": " << cmd;
+    }
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plotsBefore) << c.what;
+    closeUnsaved(w);
+    spectro::gScanSettings.Mode = 0;
+  }
+}
+
+// Stop in the middle of a sweep of several blocks: the board is left stopped, "stop " is sent,
+// and the points the sweep did not reach repeat the last point reached (no placeholder).
+TEST_F(Zel250RunTest, StopMidSweepKeepsThePointsReached) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.LowerEnd[1] = 400;
+  spectro::gScanSettings.UpperEnd[1] = 500;
+  spectro::gScanSettings.Speed[1] = 1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+  });
+  stopper.start(1);
+  w->gRun->click();
+  stopper.stop();
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  ASSERT_EQ(scan.PointCount, 101);
+  const std::int32_t reached = w->Sweep.PointsShown;
+  ASSERT_GT(reached, 0);
+  ASSERT_LT(reached, 101);
+  for (std::int32_t i = reached + 1; i <= 101; ++i) {
+    EXPECT_EQ(scan.Y[static_cast<std::size_t>(i)], scan.Y[static_cast<std::size_t>(reached)]) << i;
+  }
+  EXPECT_GT(scan.Y[101], 0.15);
+  closeUnsaved(w);
+}
+
+// Stop while the sweep waits for its trigger: no sweep is made and the armed board is stopped.
+TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (gTriggerWait != 0) w->gStop->click();
+  });
+  stopper.start(1);
+  w->gRun->click();
+  stopper.stop();
+  spectro::gScanSettings.Trigger = 0;
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  for (const std::string& cmd : zel.commands()) EXPECT_NE(cmd, "meas ");
+  EXPECT_EQ(gScanStopRequest, 0);
+  closeUnsaved(w);
+}
+
+// A base line recorded in mode 1, then a transmittance scan of the same light: about 100 %. The
+// user's set-up comes back and Show base line is enabled.
+TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.Mode = 1;
+  s.ScannigMonochromator = 0;
+  s.FixedMonochromator = 1;
+  s.LowerEnd[0] = 440;
+  s.UpperEnd[0] = 450;
+  s.Speed[0] = 2;
+  s.ScanRepeat[0] = 1;
+  s.FixedWavelength[1] = 500;
+  s.FixedWavelengthNb[1] = 1;
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  w->recordBaseLine();
+  gShowScanSetup = nullptr;
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_NE(w->Data.BaseLineValid, 0);
+  EXPECT_NE(gBaseLineDone, 0);
+  EXPECT_EQ(w->Data.BaseLineMode, 1);
+  ASSERT_EQ(w->Data.BaseLineCount, 11);
+  EXPECT_EQ(s.Mode, 1);
+  EXPECT_EQ(s.FixedWavelength[1], 500);
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+
+  w->gRun->click();
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  ASSERT_EQ(scan.PointCount, 11);
+  for (int i = 1; i <= 11; ++i) EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], 100, 1) << i;
+  closeUnsaved(w);
+}
+
+// A stopped base-line recording keeps the previous base line.
+TEST_F(Zel250RunTest, AStoppedBaseLineKeepsThePreviousOne) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->Data.BaseLineX = {0, 440, 441};
+  w->Data.BaseLineY = {0, 7, 7};
+  w->Data.BaseLineCount = 2;
+  w->Data.BaseLineValid = -1;
+  spectro::gScanSettings.Mode = 1;
+  spectro::gScanSettings.LowerEnd[0] = 400;
+  spectro::gScanSettings.UpperEnd[0] = 500;
+  spectro::gScanSettings.Speed[0] = 1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+  });
+  stopper.start(1);
+  w->recordBaseLine();
+  stopper.stop();
+  EXPECT_EQ(w->Data.BaseLineCount, 2);
+  EXPECT_EQ(w->Data.BaseLineY[1], 7);
+  EXPECT_NE(w->Data.RunRefused, 0);
+  EXPECT_EQ(spectro::gScanSettings.Mode, 1);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  closeUnsaved(w);
+  spectro::gScanSettings.Mode = 0;
 }
 
 }  // namespace
