@@ -1179,3 +1179,132 @@ TEST_F(Zel250RunTest, AStoppedBaseLineKeepsThePreviousOne) {
 
 }  // namespace
 }  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Two repeats whose second scan reads 1 V more: Display All keeps both, Redraw the last, Average
+// their mean, each in the display mode's plots.
+TEST_F(SteppedRunTest, RepeatsFollowTheDisplayMode) {
+  struct Case {
+    const char* what;
+    int option;  // 0 All, 1 Redraw, 2 Average
+    int plots;
+    double lastOffset;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"Display All", 0, 2, 1.0, "All"},
+      {"Redraw", 1, 1, 1.0, "Redraw"},
+      {"Average", 2, 1, 0.5, "Average"},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.ScanRepeat[1] = 2;
+    (c.option == 0   ? w->DisplayAllOpt
+     : c.option == 1 ? w->RedrawOpt
+                     : w->AverageOpt)
+        ->setChecked(true);
+    board.setSignal(0, sim::SimSignal::Custom([this, w](double) {
+                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0) +
+                             (w->Data.ScanCounter >= 2 ? 1.0 : 0.0);
+                    }));
+    w->gRun->click();
+    drive(w);
+    ASSERT_EQ(w->state().Running, 0) << c.what;
+    const data::PlotSet& set = w->state().Plots;
+    ASSERT_EQ(set.PlotCount, c.plots) << c.what;
+    const data::DataSet& last = set.Slot[static_cast<std::size_t>(set.SlotOrder[c.plots])];
+    for (int i = 1; i <= 5; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      EXPECT_NEAR(last.Y[k], SampleSpectrum(last.X[k]) + c.lastOffset, 1e-6) << c.what << i;
+    }
+    if (c.plots == 2) {
+      const data::DataSet& first = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+      EXPECT_NEAR(first.Y[3], SampleSpectrum(401), 1e-6) << c.what;
+    }
+    EXPECT_EQ(w->Data.LastDisplayMode, c.mode) << c.what;
+    closeUnsaved(w);
+  }
+}
+
+// A series of two fixed wavelengths in mode 0 runs in Display All whatever was selected, moves
+// the fixed monochromator to each, and Save + keeps every finished scan (one counter per Save +).
+TEST_F(Zel250RunTest, AFixedWavelengthSeriesRunsInDisplayAllAndIsAutoSaved) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->RedrawOpt->setChecked(true);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.FixedWavelengthNb[0] = 2;
+  s.FixedWavelengthStep[0] = 10;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.Folder = dir.path();
+  data::gSavePlus.Prefix = "spec";
+  data::gSavePlus.Counter = 0;
+  data::gSaveOptions.SaveAsAscii = 0;
+  w->gRun->click();
+  data::gSavePlus.AutoSaveTraces = 0;
+  EXPECT_TRUE(w->DisplayAllOpt->isChecked());
+  EXPECT_EQ(w->state().Plots.PlotCount, 2);
+  EXPECT_EQ(s.FixedWavelength[0], 350);  // the set-up itself is not changed
+  const std::vector<std::string> sent = zel.commands();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), " 3600 wlex set"), sent.end());
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("meas ")), 2);
+  EXPECT_EQ(data::gSavePlus.Counter, 2);
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (e.path().filename().string().rfind("spec_ch", 0) == 0) ++files;
+  }
+  EXPECT_EQ(files, 3);  // the first scan after sweep 1; both scans after sweep 2
+  closeUnsaved(w);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// With a ZEL-450 the base line is taken when the stepped scan has ended: the finished spectrum,
+// recorded as an excitation scan, then the user's set-up is back.
+TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.Mode = 2;
+  s.LowerEnd[0] = 300;
+  s.UpperEnd[0] = 302;
+  s.AcquisitionDuration[0] = 0;
+  s.FixedWavelength[1] = 450;
+  const int zero0 = board.stepperPosition(0) - 300 * 16;
+  board.setSignal(0, sim::SimSignal::Custom([this, zero0](double) {
+                    return SampleSpectrum((board.stepperPosition(0) - zero0) / 16.0 + 100);
+                  }));
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  w->recordBaseLine();
+  EXPECT_EQ(setupShown, 0);  // the scan runs on the timer: nothing is done before its end
+  drive(w);
+  gShowScanSetup = nullptr;
+  EXPECT_EQ(setupShown, 1);
+  ASSERT_EQ(w->Data.BaseLineCount, 5);
+  for (int i = 1; i <= 5; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    EXPECT_NEAR(w->Data.BaseLineX[k], 299.5 + 0.5 * i, 1e-6);
+    EXPECT_NEAR(w->Data.BaseLineY[k], SampleSpectrum(w->Data.BaseLineX[k] + 100), 1e-6) << i;
+  }
+  EXPECT_EQ(s.Mode, 2);
+  EXPECT_EQ(s.ScannigMonochromator, 1);
+  EXPECT_EQ(s.FixedWavelength[1], 450);
+  EXPECT_EQ(w->Data.BaseLineMode, 2);
+  EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  s.Mode = 0;
+}
+
+}  // namespace
+}  // namespace spectra
