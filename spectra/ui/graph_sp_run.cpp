@@ -857,7 +857,7 @@ void GraphSP::mSavePlus_Click() {
 }
 
 void GraphSP::autoSave() {
-  if (data::gSavePlus.AutoSaveTraces == 0 || Data.BaseLineRun != 0) return;
+  if (data::gSavePlus.AutoSaveTraces == 0) return;
   data::gSavePlus.ConfirmOverwrite = core::kFalse;
   mSavePlus_Click();
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
