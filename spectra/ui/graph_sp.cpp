@@ -1,4 +1,5 @@
 #include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -131,6 +132,11 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterSpectraWindow() {
+  gShowScanSetup = [] {
+    if (auto* w = dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1))) {
+      ShowScanSetupDialog(w);
+    }
+  };
   graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphSP;
     if (graph::gMainWindowHooks.addGraphWindow) {

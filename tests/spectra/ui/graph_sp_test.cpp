@@ -2,12 +2,14 @@
 // acquisition from the scan set-up, the scan plots, and the blank and base-line commands.
 
 #include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -68,6 +70,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterSpectraWindow();
+    gShowScanSetup = nullptr;  // tests never open the modal set-up dialog
   }
   void TearDown() override {
     data::gFileDialogs.showLoadDialog = nullptr;
@@ -1304,6 +1307,126 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(core::gAcquisitionForm, nullptr);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   s.Mode = 0;
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+class SetL250Test : public GraphSPTest {
+ protected:
+  void SetUp() override {
+    GraphSPTest::SetUp();
+    core::gZel450Installed = -1;
+    spectro::gEmissionMonoPresent = -1;
+    board.digitalIO().setLineDirections(0, 87);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.Mode = 0;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.LowerEnd[1] = 400;
+    s.UpperEnd[1] = 500;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 350;
+    s.FixedWavelengthNb[0] = 1;
+    s.FixedWavelengthStep[0] = 0;
+    s.Reference = 0;
+    s.ExcitationSlit = 2;
+    s.EmissionSlit = 2;
+  }
+  void TearDown() override {
+    core::gZel450Installed = 0;
+    GraphSPTest::TearDown();
+  }
+};
+
+TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  {
+    // Unchanged: no question, the set-up stays.
+    MsgBoxAnswerer none;
+    SetL250 d(w);
+    EXPECT_EQ(d.TextLowerEnd->text(), "400");
+    EXPECT_TRUE(d.EmissionOpt->isChecked());
+    d.OK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500);
+    EXPECT_EQ(gSpectraClearBlank, 0);
+  }
+  {
+    // A narrow range is widened; the blank will be discarded: the question, then the store.
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    SetL250 d(w);
+    d.TextUpperEnd->setText("405");
+    d.TextScanRepeat->setText("3");
+    d.OK->click();
+    EXPECT_TRUE(yes.sawText("Blank will be cleared.\r\n Do you want to continue ?"));
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 410);
+    EXPECT_EQ(spectro::gScanSettings.ScanRepeat[1], 3);
+    EXPECT_EQ(d.TextUpperEnd->text(), " 410");
+  }
+  {
+    // No keeps the dialog open and the set-up as it was.
+    MsgBoxAnswerer no({MsgResult::No});
+    SetL250 d(w);
+    d.TextLowerEnd->setText("300");
+    d.TextUpperEnd->setText("600");
+    d.OK->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(spectro::gScanSettings.LowerEnd[1], 400);
+    EXPECT_EQ(gSpectraClearBlank, 0);
+  }
+}
+
+TEST_F(SetL250Test, RefusalsStoreNothing) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* lower;
+    const char* step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"900", "10", "Wavelength must be within [0, 820]"},
+      {"400", "0", "Step (nm) must be superior to 0"},
+  };
+  for (const Case& c : cases) {
+    MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Ok});
+    SetL250 d(w);
+    d.TextUpperEnd->setText(c.lower[0] == '9' ? c.lower : "500");
+    d.Opt[1]->click();
+    d.TextFixedWaveEnd->setText("400");
+    d.TextFixedWaveStep->setText(c.step);
+    d.OK->click();
+    EXPECT_TRUE(boxes.sawText(c.message)) << c.lower;
+    EXPECT_NE(d.result(), QDialog::Accepted) << c.lower;
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500) << c.lower;
+    EXPECT_EQ(spectro::gScanSettings.FixedWavelengthNb[0], 1) << c.lower;
+  }
+}
+
+TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  MsgBoxAnswerer none;
+  SetL250 d(w);
+  d.TextLowerEnd->setText("420");
+  d.ComboMode->setCurrentIndex(d.ComboMode->findData(1));
+  d.ComboMode_Click();
+  EXPECT_TRUE(d.ExcitationOpt->isChecked());
+  EXPECT_EQ(spectro::gScanSettings.ScannigMonochromator, 0);
+  EXPECT_EQ(spectro::gScanSettings.LowerEnd[0], 420);  // the typed range goes with the new scan
+  EXPECT_TRUE(d.FrameBaseLine->isVisibleTo(&d));
+  d.Record->click();
+  EXPECT_TRUE(d.RecordAsked);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(spectro::gScanSettings.Mode, 1);
+  EXPECT_NE(gSpectraClearPlots, 0);
+  EXPECT_NE(gSpectraClearBlank, 0);
+  EXPECT_NE(gSpectraClearBaseLine, 0);
 }
 
 }  // namespace
