@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,7 +197,23 @@ SetL250::SetL250(GraphSP* caller, QWidget* parent) : QDialog(parent), caller_(ca
   connect(Opt[0], &QRadioButton::clicked, this, [this] { Opt_Click(0); });
   connect(Opt[1], &QRadioButton::clicked, this, [this] { Opt_Click(1); });
 
+  for (QLineEdit* box : {TextLowerEnd, TextUpperEnd, TextScanRepeat, TextFixedWave,
+                         TextFixedWaveEnd, TextFixedWaveStep, tAnisoCal}) {
+    box->installEventFilter(this);
+  }
   Form_Load();
+}
+
+bool SetL250::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit()) {
+      QApplication::beep();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void SetL250::Form_Load() {

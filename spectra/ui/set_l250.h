@@ -85,6 +85,10 @@ class SetL250 : public QDialog {
   std::int16_t SelectedMode = 0;
   bool RecordAsked = false;  // Record stored the set-up: the base line is to be recorded
 
+ protected:
+  // The number boxes take digits only: any other character is dropped with a beep.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Form_Load();
   std::int16_t chosenMode() const;

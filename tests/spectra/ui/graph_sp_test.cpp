@@ -20,6 +20,7 @@
 #include <memory>
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
 #include "acq/acq_state.h"
@@ -1427,6 +1428,26 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
   EXPECT_NE(gSpectraClearPlots, 0);
   EXPECT_NE(gSpectraClearBlank, 0);
   EXPECT_NE(gSpectraClearBaseLine, 0);
+}
+
+// The number boxes take digits and Backspace only.
+TEST_F(SetL250Test, NumberBoxesTakeDigitsOnly) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  SetL250 d(w);
+  d.TextScanRepeat->clear();
+  const auto type = [&](int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(d.TextScanRepeat, &press);
+  };
+  type(Qt::Key_1, "1");
+  type(Qt::Key_A, "a");
+  type(Qt::Key_Period, ".");
+  type(Qt::Key_Minus, "-");
+  type(Qt::Key_2, "2");
+  EXPECT_EQ(d.TextScanRepeat->text(), "12");
+  type(Qt::Key_Backspace, "\b");
+  EXPECT_EQ(d.TextScanRepeat->text(), "1");
 }
 
 }  // namespace
