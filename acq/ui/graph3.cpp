@@ -138,15 +138,7 @@ QMdiArea* MainArea() {
 void RegisterKineticsWindow() {
   graph::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph3;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      // The load maximised the window; its frame in the main window takes that state.
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }

@@ -101,14 +101,7 @@ using graph::Named;
 void RegisterChartWindow() {
   graph::RegisterWindowFactory(graph::kChartWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph5;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }

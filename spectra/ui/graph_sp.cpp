@@ -139,14 +139,7 @@ void RegisterSpectraWindow() {
   };
   graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphSP;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }
