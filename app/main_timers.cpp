@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "acq/daq_board.h"
+#include "app/program_state.h"
 #include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "spectro/serial_spectrometers.h"
@@ -11,8 +12,6 @@
 
 namespace app {
 namespace {
-
-ToolTimer* gCurrentToolTimer = nullptr;
 
 constexpr int kToolWaitSlackMs = 1000;
 

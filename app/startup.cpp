@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "app/profiles.h"
-#include "core/settings_access.h"
 #include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "data/file_paths.h"
 #include "diodearray/diode_array_settings.h"
 #include "graph/graph_state.h"
@@ -78,8 +78,9 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   // The default profile is the first start's only while no profile has been chosen or listed;
   // afterwards a missing profile file is written at exit, as any other.
   const bool profileChosen =
-      !systemMissing && (!core::ReadIniText("Fluxora", "IniFile", "", core::gSystemSettingsPath).empty() ||
-                         !core::ReadIniText("Fluxora", "LastIniFiles0", "", core::gSystemSettingsPath).empty());
+      !systemMissing &&
+      (!core::ReadIniText("Fluxora", "IniFile", "", core::gSystemSettingsPath).empty() ||
+       !core::ReadIniText("Fluxora", "LastIniFiles0", "", core::gSystemSettingsPath).empty());
   const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
   if (!systemMissing && !profileMissing) return out;
   platform::IniWriteBatch batch;
@@ -200,13 +201,14 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   return deleted;
 }
 
-bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds) {
+bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds,
+                           const SteadyNow& now) {
   if (busy == 0) return false;
   if (pollTickBelow) return false;
   // A steady clock: the wait ends after its time-out even across midnight or a clock change.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  const auto deadline = now() + std::chrono::seconds(timeoutSeconds);
   while (busy != 0) {
-    if (std::chrono::steady_clock::now() > deadline) return true;
+    if (now() > deadline) return true;
     // The poll finishes through events (its timer, the controller's reply); the user's input
     // waits until the exit is over.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);

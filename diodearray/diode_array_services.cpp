@@ -2,20 +2,17 @@
 
 #include <utility>
 
+#include "diodearray/diodearray_state.h"
+
 namespace diodearray {
-namespace {
-
-DiodeArrayServices* gInstalled = nullptr;
-
-}  // namespace
 
 DiodeArrayServices& DiodeArray() {
   static DiodeArrayServices defaultServices;
-  return gInstalled ? *gInstalled : defaultServices;
+  return gInstalledDiodeArray ? *gInstalledDiodeArray : defaultServices;
 }
 
 DiodeArrayServices* SetDiodeArray(DiodeArrayServices* services) {
-  return std::exchange(gInstalled, services);
+  return std::exchange(gInstalledDiodeArray, services);
 }
 
 }  // namespace diodearray

@@ -1,23 +1,28 @@
 #include "spectro/spectrometer_port.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "spectro/serial_spectrometers.h"
+#include "spectro/spectro_state.h"
 
 namespace spectro {
 namespace {
 
-SpectrometerPort* gCurrentPort = nullptr;
-
 // The wait also ends on its own after both time-outs and this much more, should no timer run.
 constexpr int kExchangeSlackMs = 1000;
 
+std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
-SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent) {
+SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent), clock_(steadyMs) {
   MSComm.setObjectName("MSComm");
   Timer_rs1.setObjectName("Timer_rs1");
   Timer_rs2.setObjectName("Timer_rs2");
@@ -32,7 +37,11 @@ SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent) {
 }
 
 SpectrometerPort::~SpectrometerPort() {
-  if (gCurrentPort == this) gCurrentPort = nullptr;
+  if (gCurrentSpectrometerPort == this) gCurrentSpectrometerPort = nullptr;
+}
+
+SpectrometerPort::Clock SpectrometerPort::setClock(Clock clock) {
+  return std::exchange(clock_, clock ? std::move(clock) : Clock(steadyMs));
 }
 
 SpectrometerPort::Parser SpectrometerPort::setParser(std::int16_t device, Parser parser) {
@@ -66,7 +75,7 @@ void SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t thre
   receiving_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
-    if (!receiving_ || firstByte_.elapsed() <= timeout) return false;
+    if (!receiving_ || clock_() - firstByteAt_ <= timeout) return false;
     // The reply keeps coming: the command has waited long enough.
     Timer_rs1.stop();
     core::gSerialStatus = core::kSerialTimeOut;
@@ -88,7 +97,7 @@ void SpectrometerPort::MSComm_OnComm() {
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
   if (exchange_ && !receiving_) {
     receiving_ = true;
-    firstByte_.start();
+    firstByteAt_ = clock_();
   }
   Timer_rs1.start(kReplySilenceMs);
   Timer_rs2.stop();
@@ -106,11 +115,11 @@ void SpectrometerPort::Timer_rs2_Timer() {
 }
 
 SpectrometerPort* CurrentSpectrometerPort() {
-  return gCurrentPort;
+  return gCurrentSpectrometerPort;
 }
 
 SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port) {
-  return std::exchange(gCurrentPort, port);
+  return std::exchange(gCurrentSpectrometerPort, port);
 }
 
 void SendSerialCommand(std::int32_t timeout, std::int16_t threshold) {

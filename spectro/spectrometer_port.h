@@ -11,7 +11,6 @@
 // A reply that keeps coming never holds the command: once its first byte has arrived, it must
 // be complete within the command's time-out, or the command ends with status 3.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <array>
@@ -50,13 +49,19 @@ class SpectrometerPort : public QObject {
   using Parser = std::function<void()>;
   Parser setParser(std::int16_t device, Parser parser);
 
+  // Milliseconds on a monotonic clock, against which a reply's time limit runs; the default is
+  // the steady clock. Returns the previous one.
+  using Clock = std::function<std::int64_t()>;
+  Clock setClock(Clock clock);
+
  private:
   void parseReply();
 
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
-  QElapsedTimer firstByte_;
+  std::int64_t firstByteAt_ = 0;
+  Clock clock_;
 };
 
 // The port of the main window, null while there is none.

@@ -17,8 +17,6 @@ SpectrometerServices& defaultServices() {
   return services;
 }
 
-SpectrometerServices* gInstalled = nullptr;
-
 float offsetOf(std::int16_t index) {
   return gCalibrationOffset[index == 1 ? 1 : 0];
 }
@@ -111,11 +109,11 @@ void SpectrometerServices::CloseZel450Shutter() {
 }
 
 SpectrometerServices& Spectrometers() {
-  return gInstalled ? *gInstalled : defaultServices();
+  return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
 }
 
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {
-  return std::exchange(gInstalled, services);
+  return std::exchange(gInstalledSpectrometers, services);
 }
 
 float SnapToQuarterNm(float nm) {

@@ -19,9 +19,6 @@
 #include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_views.h"
-#include "cond/cond_settings.h"
-#include "cond/cond_state.h"
-#include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
@@ -527,14 +524,13 @@ bool Graph3::previewKey(QObject* watched, QKeyEvent* event) {
 }
 
 bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
-  // 1. Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
+  // Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
   if (Shift == (kCtrlBit | kAltBit) && IsLetter(KeyCode, 'S')) {
     ShowSpecialSetup();
     return true;
   }
-  // 2.
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
-  // 3. Ctrl alone: the buttons of the control panel.
+  // Ctrl alone: the buttons of the control panel.
   if (Shift == kCtrlBit) {
     if (IsLetter(KeyCode, 'R')) {
       Press(brun);
@@ -550,13 +546,13 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
       Press(ClearAverage);
     }
   }
-  // 4. R alone in shot mode fires a shot through the main window's stopped-flow Run.
+  // R alone in shot mode fires a shot through the main window's stopped-flow Run.
   if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R')) {
     if (QWidget* main = graph::MainWindow()) {
       Press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
     }
   }
-  // 5. The shared graph keys.
+  // The shared graph keys.
   HandleGraphKeys(KeyCode, Shift);
   return false;
 }
@@ -611,12 +607,8 @@ void Graph3::Form_Unload() {
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow) && gAcquisitionServices.writeScopeSettings)
     gAcquisitionServices.writeScopeSettings();
 
-  if (core::gConductimeterInstalled) {
-    if (cond::gConductimeterConnected) {
-      cond::Ptx2_Disconnect();
-      cond::gConductimeterConnected = 0;
-    }
-    cond::SaveConductimetrySettings();
+  if (core::gConductimeterInstalled && gAcquisitionServices.closeConductimeter) {
+    gAcquisitionServices.closeConductimeter();
   }
   if (!core::gBoardPresent) {
     graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);

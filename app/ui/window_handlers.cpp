@@ -14,17 +14,20 @@
 #include "app/ui/device_menus.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
+#include "cond/cond_settings.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
-#include "io/jasco_import.h"
-#include "programs/program_files.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "programs/program_files.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
@@ -40,6 +43,13 @@ void InstallAcquisitionServices() {
     StartToolTimer(kToolJ810Measure, delayMs);
   };
   acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  acq::gAcquisitionServices.closeConductimeter = [] {
+    if (cond::gConductimeterConnected) {
+      cond::Ptx2_Disconnect();
+      cond::gConductimeterConnected = 0;
+    }
+    cond::SaveConductimetrySettings();
+  };
   chart::gWriteChartSettings = WriteChartSettings;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
@@ -62,6 +72,7 @@ void InstallWindowHandlers() {
   data::InstallFileDialogs();
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
   graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
