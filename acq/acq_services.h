@@ -32,9 +32,6 @@ struct AcquisitionServices {
   std::function<void(int delayMs)> restartJ810Measurement;
   // The chart recorder's set-up (gChartSettings). Empty: no signal, period 0.
   std::function<ChartSetupView()> chartSetup;
-  // When the kinetics window closes with the conductimeter installed: the conductimeter's link
-  // closed if open, and its settings saved.
-  std::function<void()> closeConductimeter;
 };
 inline AcquisitionServices gAcquisitionServices;
 

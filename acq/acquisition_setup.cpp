@@ -198,7 +198,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     return result;
   };
 
-  // 1, 2. Signal types and display options.
+  // Signal types and display options.
   s.Mode1 = form.ComboMode[1].selectedData().value_or(kSignalFluorescence);
   s.Mode2 = form.ComboMode[2].selectedData().value_or(kSignalFluorescence);
   if (s.Mode1 == kSignalCD || s.Mode1 == kSignalLD || s.Mode1 == kSignalAnisotropy) {
@@ -214,7 +214,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     return result;
   }
 
-  // 4, 5. Board inputs (a later device replaces the list of an earlier one), then the
+  // Board inputs (a later device replaces the list of an earlier one), then the
   // temperature input.
   if (core::gZel450Installed || core::gZel200Installed) {
     acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
@@ -293,7 +293,6 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     }
   }
 
-  // 9, 11, 12.
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);
   if (s.Mode1 == kSignalCD && form.Listgaincd[1].ListIndex >= 0) {

@@ -174,7 +174,7 @@ void boardDisplay() {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
-  // 8, 9. Saturation, protection and regulation.
+  // Saturation, protection and regulation.
   std::array<bool, 2> stepped{};
   for (std::size_t k = 1; k <= 8; ++k) {
     const int n = map[k];
@@ -220,7 +220,6 @@ void boardDisplay() {
     p.HvRed[s] = blinking && !p.HvRed[s];
   }
 
-  // 11, 12.
   if (core::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
   if (core::gPeltierInstalled) {
     titrator::gPeltierTemperature =
@@ -433,10 +432,8 @@ void VoltmeterTick() {
   VoltmeterPanel& p = gVoltmeterPanel;
   p.HvText = {};
   p.UntickMillivolts = false;
-  // 1, 2.
   ucn::gUcnTemperatureRequest = core::kTrue;
   temperatureLabel();
-  // 3, 4.
   if (gVoltmeterActive) {
     if (core::gBoardPresent) {
       boardDisplay();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/trace_processing.h"
 #include "data/data3d.h"
 #include "data/data_set_header.h"
 #include "data/plot_set.h"
@@ -65,10 +66,13 @@ struct AnalysisFields {
   float BaselineSquareError = -1;
   std::int32_t BaselineFirstIndex = -1;
   std::int32_t BaselineLastIndex = -1;
-  std::array<std::int16_t, 3> BaselineShown{};                         // 1..2
-  std::array<std::int16_t, data::kMaxSlots + 1> BaselineSubtracted{};  // 1..10
-  std::int16_t SubtractedCount = 0;
+  std::array<std::int16_t, 3> BaselineShown{};  // 1..2
+  // Per slot the line subtracted from it (BaselineSubtracted, SubtractedCount).
+  SubtractedLines Subtracted;
   std::int16_t BaselineComputed = 0;
+
+  // --- Smoothing --------------------------------------------------------------------------------
+  SmoothingUndo Smoothing;
 
   // --- Fit display ------------------------------------------------------------------------------
   std::int32_t FitFirstIndex = 0;

@@ -8,6 +8,12 @@ void ResetAnalysisState() {
   gExpFitDrawn = 0;
   gOrder2FitDrawn = 0;
   gThermalTransfer = ThermalTransfer{};
+  gExpAutoEstimate = {};
+  gExpStartMode.clear();
+  gOrder2AutoEstimate = {};
+  gOrder2StartMode.clear();
+  gOrder2FitValues = {};
+  gPadeLaplaceBaseline = {};
 }
 
 }  // namespace analysis

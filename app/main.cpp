@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/board_back_end.h"
+#include "app/sim_bench.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
@@ -47,6 +51,14 @@ int main(int argc, char** argv) {
   if (!app::Main()) {
     app::EndSession();
     return 0;
+  }
+  std::vector<std::string> arguments;
+  for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
+  if (app::SimBenchRequested(arguments)) {
+    if (!app::StartSimBench(app::SimBenchQtr200Requested(arguments))) {
+      std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
+    }
+    app::UpdateDeviceButton();
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.

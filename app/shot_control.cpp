@@ -3,44 +3,34 @@
 #include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
-#include "programs/wait_tenths.h"
+#include "ucn/program_launch.h"
+#include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
 namespace app {
 namespace {
 
-constexpr int kDefaultDownloadTimeoutMs = 30000;
-
 void showStatus(const ShotControlView& view, const char* text, std::int32_t color) {
   if (view.showStatus) view.showStatus(text, color);
 }
 
-// Waits for the program download; false when the wait was given up (Stop or time-out).
+// Has the poll download the program; false when it was not loaded and armed (Stop, link down,
+// failed download, time-out), after a message for every case but Stop.
 bool awaitDownload(const ShotControlView& view, int timeoutMs) {
   core::gRunLoadPending = core::kTrue;
   showStatus(view, "Loading", kStatusLoadingColor);
-  ucn::gUcnDownloadRequest = core::kTrue;
-  if (timeoutMs < 0) {
-    timeoutMs =
-        ucn::gUcnReceiveTimeout > 0 ? ucn::gUcnReceiveTimeout * 1000 : kDefaultDownloadTimeoutMs;
-  }
-  platform::ProcessEventsUntil([] { return !ucn::gUcnDownloadRequest || !core::gRunLoadPending; },
-                               timeoutMs);
-  if (!core::gRunLoadPending) {
-    // Stop was pressed: the download that was asked for is not wanted any more.
-    ucn::gUcnDownloadRequest = core::kFalse;
-    return false;
-  }
-  if (ucn::gUcnDownloadRequest) {
-    ucn::gUcnDownloadRequest = core::kFalse;
+  const ucn::DownloadOutcome outcome =
+      ucn::RequestDownload([] { return !core::gRunLoadPending; }, timeoutMs);
+  if (outcome == ucn::DownloadOutcome::Stopped) return false;
+  if (outcome != ucn::DownloadOutcome::Loaded) {
     core::gRunLoadPending = core::kFalse;
     showStatus(view, "Ready", kStatusReadyColor);
-    platform::MsgBox("The syringe controller did not take the mixing program (no answer)",
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+    platform::MsgBox(ucn::DownloadFailureText(outcome), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
     return false;
   }
-  programs::WaitTenths(6);
+  ucn::WaitTenths(6);
   return core::gRunLoadPending != core::kFalse;
 }
 

@@ -4,9 +4,10 @@
 // poll fires it and shows "Running", "Ready" and "Cooling". Stop asks the poll to stop a
 // running shot and to leave automatic mode.
 //
-// Run's wait for the download ends when the poll has served it, when Stop is pressed, or after
-// the controller's receive time-out (TimeOutR) should the poll never serve it; only a download
-// that was served leads to a shot.
+// Run's wait for the download ends when the poll has served it, when Stop is pressed, when the
+// link goes down, or after the controller's receive time-out (TimeOutR) and a few seconds should
+// the poll never serve it; only a program that was downloaded and armed leads to a shot, and any
+// other outcome but Stop is reported.
 
 #include <cstdint>
 #include <functional>

@@ -242,7 +242,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
     out.Redraw = true;
   }
 
-  // 12, 14. End checks, once per block.
+  // End checks, once per block.
   out.Beep = out.BlockSaturation || out.BlockBadValue || st.BadLog;
   out.EndBadLog = st.BadLog != 0;
   out.EndLimit = (s.UseRunTime && st.LastTime > s.RunTime) ||

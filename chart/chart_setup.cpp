@@ -128,7 +128,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   spectro::ChannelReferences refs = references;
   bool resetEtalonnage = false;
 
-  // 1, 2. Signal types and display modes.
+  // Signal types and display modes.
   s.Mode1 = form.ComboMode[1].selectedData().value_or(kSignalFluorescence);
   s.Mode2 = form.ComboMode[2].selectedData().value_or(kSignalFluorescence);
   if (s.Mode1 == kSignalCD || s.Mode1 == kSignalAnisotropy) {

@@ -1,31 +1,146 @@
 #include "cond/ptx2lib_link.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
+#include <memory>
+#include <unordered_map>
 
 namespace cond {
 namespace {
 
-// The library beside the program (found through its run path).
-QLibrary& library() {
-  static QLibrary lib("ptx2lib");
-  return lib;
+struct Binding {
+  std::string path;  // empty: beside the program
+  std::unique_ptr<QLibrary> library;
+  bool loadFailed = false;
+  std::unordered_map<std::string, QFunctionPointer> exports;
+  std::string error;
+};
+
+Binding& binding() {
+  static Binding b;
+  return b;
 }
 
-template <typename F>
-F resolve(const char* name) {
-  QLibrary& lib = library();
-  if (!lib.isLoaded() && !lib.load()) return nullptr;
-  return reinterpret_cast<F>(lib.resolve(name));
+std::string defaultPath() {
+  if (QCoreApplication::instance())
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/libptx2lib.so"))
+        .toStdString();
+  return "libptx2lib.so";
 }
 
-constexpr std::int32_t kLibraryUnavailable = -1;
+// The export `name`, bound at its first use; null when the library or the export is missing.
+QFunctionPointer bind(const char* name) {
+  Binding& b = binding();
+  if (auto it = b.exports.find(name); it != b.exports.end()) return it->second;
+  if (b.loadFailed) return nullptr;
+  if (!b.library) {
+    const std::string path = b.path.empty() ? defaultPath() : b.path;
+    b.library = std::make_unique<QLibrary>(QString::fromStdString(path));
+    if (!b.library->load()) {
+      b.error = b.library->errorString().toStdString();
+      b.loadFailed = true;
+      return nullptr;
+    }
+  }
+  QFunctionPointer f = b.library->resolve(name);
+  if (!f) b.error = std::string("missing export ") + name;
+  b.exports.emplace(name, f);
+  return f;
+}
+
+template <typename Fn>
+Fn fn(const char* name) {
+  return reinterpret_cast<Fn>(bind(name));
+}
 
 }  // namespace
 
+void SetPtx2LibraryPath(const std::string& path) {
+  UnloadPtx2Library();
+  binding().path = path;
+}
+
+std::string Ptx2LibraryPath() {
+  return binding().path.empty() ? defaultPath() : binding().path;
+}
+
+std::string Ptx2LinkError() {
+  return binding().error;
+}
+
+void UnloadPtx2Library() {
+  Binding& b = binding();
+  b.exports.clear();
+  if (b.library && b.library->isLoaded()) b.library->unload();
+  b.library.reset();
+  b.loadFailed = false;
+  b.error.clear();
+}
+
+std::uint8_t GetLibVersion(char* text, std::uint8_t* capacity) {
+  auto f = fn<std::uint8_t (*)(char*, std::uint8_t*)>("GetLibVersion");
+  return f ? f(text, capacity) : 0;
+}
+
+std::int32_t Ptx2_Connect(const char* address, std::uint8_t length, std::uint8_t* kind) {
+  auto f = fn<std::int32_t (*)(const char*, std::uint8_t, std::uint8_t*)>("Ptx2_Connect");
+  return f ? f(address, length, kind) : kLinkUnavailable;
+}
+
 std::int32_t Ptx2_Disconnect() {
-  using Fn = std::int32_t (*)();
-  static Fn fn = resolve<Fn>("Ptx2_Disconnect");
-  return fn ? fn() : kLibraryUnavailable;
+  auto f = fn<std::int32_t (*)()>("Ptx2_Disconnect");
+  return f ? f() : kLinkUnavailable;
+}
+
+std::uint8_t Ptx2_ChannelPlugged(std::uint8_t channel) {
+  auto f = fn<std::uint8_t (*)(std::uint8_t)>("Ptx2_ChannelPlugged");
+  return f ? f(channel) : 0;
+}
+
+std::int32_t Ptx2_GetChannelInfos(std::uint8_t channel, PtxChannelInfo* info) {
+  auto f = fn<std::int32_t (*)(std::uint8_t, PtxChannelInfo*)>("Ptx2_GetChannelInfos");
+  return f ? f(channel, info) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_LoadFirmware(const std::uint8_t* selected, std::int32_t* results,
+                               std::uint8_t count, std::uint8_t showGauge, std::uint8_t force) {
+  auto f = fn<std::int32_t (*)(const std::uint8_t*, std::int32_t*, std::uint8_t, std::uint8_t,
+                               std::uint8_t)>("Ptx2_LoadFirmware");
+  return f ? f(selected, results, count, showGauge, force) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_LoadProtocol(std::uint8_t channel, const char* path, std::uint8_t length,
+                               const ProtocolParam* params, std::uint16_t count, std::uint8_t reset,
+                               std::uint8_t start) {
+  auto f = fn<std::int32_t (*)(std::uint8_t, const char*, std::uint8_t, const ProtocolParam*,
+                               std::uint16_t, std::uint8_t, std::uint8_t)>("Ptx2_LoadProtocol");
+  return f ? f(channel, path, length, params, count, reset, start) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_StartChannel(std::uint8_t channel) {
+  auto f = fn<std::int32_t (*)(std::uint8_t)>("Ptx2_StartChannel");
+  return f ? f(channel) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_StopChannel(std::uint8_t channel) {
+  auto f = fn<std::int32_t (*)(std::uint8_t)>("Ptx2_StopChannel");
+  return f ? f(channel) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_GetData(std::uint8_t channel, float* values, std::uint32_t capacity,
+                          PtxDataHeader* header) {
+  auto f =
+      fn<std::int32_t (*)(std::uint8_t, float*, std::uint32_t, PtxDataHeader*)>("Ptx2_GetData");
+  return f ? f(channel, values, capacity, header) : kLinkUnavailable;
+}
+
+std::int32_t Ptx2_GetMessage(std::uint8_t channel, char* text, std::uint32_t* capacity) {
+  auto f = fn<std::int32_t (*)(std::uint8_t, char*, std::uint32_t*)>("Ptx2_GetMessage");
+  if (!f) {
+    if (capacity) *capacity = 0;
+    return kLinkUnavailable;
+  }
+  return f(channel, text, capacity);
 }
 
 }  // namespace cond

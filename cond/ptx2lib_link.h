@@ -1,12 +1,42 @@
 #pragma once
-// Calls into the potentiostat library ptx2lib, bound by name at the first call.
+// The program's link to the potentiostat library libptx2lib.so, loaded by name from the
+// program's folder and bound export by export at the first call of each. A library or an export
+// that cannot be bound makes the call answer kLinkUnavailable (false for the boolean exports);
+// nothing ends the program.
 
 #include <cstdint>
+#include <string>
+
+#include "libs/ptx2lib/ptx2lib.h"
 
 namespace cond {
 
-// Closes the link to the potentiostat: 0 on success, a negative code on failure (also when the
-// library cannot be loaded).
+// The answer of every call whose library or export could not be bound.
+inline constexpr std::int32_t kLinkUnavailable = -100;
+
+// The library file to load; by default libptx2lib.so beside the program. Changing it drops the
+// bindings made so far (and unloads the library), so the next call binds again.
+void SetPtx2LibraryPath(const std::string& path);
+std::string Ptx2LibraryPath();
+// The reason of the last failed binding, empty when every binding so far succeeded.
+std::string Ptx2LinkError();
+// Drops the bindings and unloads the library.
+void UnloadPtx2Library();
+
+std::uint8_t GetLibVersion(char* text, std::uint8_t* capacity);
+std::int32_t Ptx2_Connect(const char* address, std::uint8_t length, std::uint8_t* kind);
 std::int32_t Ptx2_Disconnect();
+std::uint8_t Ptx2_ChannelPlugged(std::uint8_t channel);
+std::int32_t Ptx2_GetChannelInfos(std::uint8_t channel, PtxChannelInfo* info);
+std::int32_t Ptx2_LoadFirmware(const std::uint8_t* selected, std::int32_t* results,
+                               std::uint8_t count, std::uint8_t showGauge, std::uint8_t force);
+std::int32_t Ptx2_LoadProtocol(std::uint8_t channel, const char* path, std::uint8_t length,
+                               const ProtocolParam* params, std::uint16_t count, std::uint8_t reset,
+                               std::uint8_t start);
+std::int32_t Ptx2_StartChannel(std::uint8_t channel);
+std::int32_t Ptx2_StopChannel(std::uint8_t channel);
+std::int32_t Ptx2_GetData(std::uint8_t channel, float* values, std::uint32_t capacity,
+                          PtxDataHeader* header);
+std::int32_t Ptx2_GetMessage(std::uint8_t channel, char* text, std::uint32_t* capacity);
 
 }  // namespace cond

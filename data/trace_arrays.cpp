@@ -43,9 +43,17 @@ void NearestIndex(std::int32_t& index, float step, const std::vector<double>& X,
   }
   const bool right = side == "Right";
   if (step != 0) {
+    // The step is single precision: its guess can miss by a sample either way (a value lying
+    // exactly on a sample would lose it), so the guess is checked against the X values.
     double raw = std::floor((value - X[1]) / step) + 1;
     std::int32_t i = raw < 1 ? 1 : raw > n ? n : static_cast<std::int32_t>(raw);
-    if (right && X[at(i)] < value && i < n) ++i;
+    if (right) {
+      while (i > 1 && X[at(i - 1)] >= value) --i;
+      while (i < n && X[at(i)] < value) ++i;
+    } else {
+      while (i < n && X[at(i + 1)] <= value) ++i;
+      while (i > 1 && X[at(i)] > value) --i;
+    }
     index = i;
     return;
   }

@@ -10,7 +10,7 @@ struct ProcessingParams {
   double MathB = 0;
   std::int16_t SmoothingPoints = 0;       // points of the moving average
   std::int16_t ReductionFactor = 0;       // source points per new point (linear resampling)
-  std::int16_t ReductionSourceCount = 0;  // points of the trace to be resampled
+  std::int32_t ReductionSourceCount = 0;  // points of the trace to be resampled
   float StopTime = 0;                     // logarithmic resampling, s
   float DeadTime = 0;                     // s
   std::int16_t PointsPerDecade = 0;

@@ -27,24 +27,40 @@ std::int32_t UsableMarkerCount(const data::MarkerList& markers) {
   return std::clamp<std::int32_t>(markers.Count, 0, std::max(held, 0));
 }
 
+void FindMarkerIndexes(const std::vector<double>& X, std::int32_t n, const std::vector<float>& M,
+                       std::int32_t count, std::vector<std::int32_t>& Idx, double scale) {
+  count = std::clamp<std::int32_t>(
+      count, 0, std::max<std::int32_t>(0, static_cast<std::int32_t>(M.size()) - 1));
+  n = std::clamp<std::int32_t>(n, 0,
+                               std::max<std::int32_t>(0, static_cast<std::int32_t>(X.size()) - 1));
+  Idx.assign(static_cast<std::size_t>(count) + 1, 0);
+  auto x = [&X, n](std::int32_t j) {
+    return j >= 1 && j <= n ? X[static_cast<std::size_t>(j)] : 0.0;
+  };
+  std::int32_t j = 1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const double m = scale * static_cast<double>(M[static_cast<std::size_t>(i)]);
+    const float mf = static_cast<float>(m);
+    while (static_cast<float>(x(j)) < mf && j < n) ++j;
+    if (static_cast<float>(x(j)) > mf && j > 1 && x(j) - m > m - x(j - 1)) --j;
+    Idx[static_cast<std::size_t>(i)] = j;
+  }
+}
+
 void PlaceMarkersOnSamples(MarkerPoints& points, const data::MarkerList& markers, int k,
                            const data::PlotSet& set, std::int16_t xMilli) {
   const std::int32_t count = UsableMarkerCount(markers);
-  const std::int32_t samples = IsSlotNumber(k) ? set.Slot[k].PointCount : 0;
   const double f = MarkerScale(xMilli);
   points.resize(0);
   points.resize(count);
-  std::int32_t n = 1;
+  static const std::vector<double> kNone(1, 0.0);
+  const std::vector<double>& X = IsSlotNumber(k) ? set.Slot[k].X : kNone;
+  const std::int32_t samples = IsSlotNumber(k) ? set.Slot[k].PointCount : 0;
+  FindMarkerIndexes(X, samples, markers.X, count, points.MarkerIndex, f);
   for (std::int32_t i = 1; i <= count; ++i) {
-    const double m = f * static_cast<double>(markers.X[static_cast<std::size_t>(i)]);
-    points.MarkerX[static_cast<std::size_t>(i)] = m;
-    while (SlotPointX(k, n, set) < m && n < samples) ++n;
-    if (SlotPointX(k, n, set) > m && n > 1 &&
-        SlotPointX(k, n, set) - m > m - SlotPointX(k, n - 1, set)) {
-      --n;
-    }
-    points.MarkerIndex[static_cast<std::size_t>(i)] = n;
-    points.MarkerY[static_cast<std::size_t>(i)] = SlotPointY(k, n, set);
+    const auto at = static_cast<std::size_t>(i);
+    points.MarkerX[at] = f * static_cast<double>(markers.X[at]);
+    points.MarkerY[at] = SlotPointY(k, points.MarkerIndex[at], set);
   }
 }
 

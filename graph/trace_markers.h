@@ -26,10 +26,18 @@ struct MarkerPoints {
 // Markers taken from the list: its count limited to the positions it holds, 0 when negative.
 std::int32_t UsableMarkerCount(const data::MarkerList& markers);
 
-// Each marker of slot k placed on its nearest sample. Markers are taken in order and each search
-// starts at the sample of the previous one, so a marker lower than its predecessor lands on the
-// predecessor's sample or the one before it. Equal distances keep the later sample. xMilli set:
-// markers (in seconds) are shown in ms.
+// The sample each marker sits on, in one forward walk over X[1..n] (ascending): markers are taken
+// in order and each search starts at the sample of the previous one. A sample is passed while its
+// X, as a single-precision value, lies below the marker (times `scale`); then the nearer of it and
+// the one before is kept, a tie keeping the later one. Idx is sized 1..count; a marker before the
+// first sample gets 1, one after the last gets n.
+void FindMarkerIndexes(const std::vector<double>& X, std::int32_t n, const std::vector<float>& M,
+                       std::int32_t count, std::vector<std::int32_t>& Idx, double scale = 1.0);
+
+// Each marker of slot k placed on its nearest sample (FindMarkerIndexes). Markers are taken in
+// order and each search starts at the sample of the previous one, so a marker lower than its
+// predecessor lands on the predecessor's sample or the one before it. Equal distances keep the
+// later sample. xMilli set: markers (in seconds) are shown in ms.
 void PlaceMarkersOnSamples(MarkerPoints& points, const data::MarkerList& markers, int k,
                            const data::PlotSet& set, std::int16_t xMilli);
 

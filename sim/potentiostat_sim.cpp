@@ -1,5 +1,9 @@
 #include "sim/potentiostat_sim.h"
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -66,6 +70,131 @@ uint32_t toInstrumentFloat(float v) {
   // Negative: (-2 + f) * 2^E.
   if (frac == 0) return (static_cast<uint32_t>(e - 1) & 0xFF) << 24 | 1u << 23;
   return (static_cast<uint32_t>(e) & 0xFF) << 24 | 1u << 23 | (0x800000u - frac);
+}
+
+float fromInstrumentFloat(uint32_t w) {
+  if (w == 0x80000000u) return 0.0f;
+  const int e = static_cast<int8_t>(w >> 24);
+  const double f = static_cast<double>(w & 0x7FFFFFu) / 8388608.0;
+  const double m = (w & 0x800000u) ? -2.0 + f : 1.0 + f;
+  return static_cast<float>(std::ldexp(m, e));
+}
+
+namespace {
+
+constexpr double kCellSeries = 100.0;     // Ohm
+constexpr double kCellParallel = 1000.0;  // Ohm
+constexpr double kCellCapacity = 1e-6;    // F
+constexpr double kVorlexRowTime = 0.05;   // s between two Vorlex rows
+
+uint32_t techniqueWord(const SimChannel& ch, uint32_t offset) {
+  const auto it = ch.technique.find(offset);
+  return it == ch.technique.end() ? 0 : it->second;
+}
+
+// A cell run begins when a channel holding one of the two techniques starts.
+void startCell(SimChannel& ch) {
+  const uint32_t t = techniqueWord(ch, 0);
+  if (t != 104 && t != 123) {
+    ch.cellTechnique = 0;
+    return;
+  }
+  ch.cellTechnique = t;
+  ch.cellRows = techniqueWord(ch, 1);
+  ch.cellSent = 0;
+  ch.cellFirstFreq = fromInstrumentFloat(techniqueWord(ch, 2));
+  ch.cellLastFreq = t == 104 ? fromInstrumentFloat(techniqueWord(ch, 3)) : 0.0f;
+  ch.cellLinear = t == 104 && techniqueWord(ch, 4) == 1;
+}
+
+// Row k (from 0) of the running cell technique.
+std::vector<float> cellRow(const SimChannel& ch, uint32_t k) {
+  if (ch.cellTechnique == 104) {
+    const double span = ch.cellRows > 1 ? double(k) / double(ch.cellRows - 1) : 0.0;
+    const double fi = ch.cellFirstFreq, ff = ch.cellLastFreq;
+    const double f =
+        ch.cellLinear || fi <= 0 || ff <= 0 ? fi + (ff - fi) * span : fi * std::pow(ff / fi, span);
+    const std::complex<double> z =
+        kCellSeries +
+        kCellParallel / std::complex<double>(1.0, 2 * M_PI * f * kCellParallel * kCellCapacity);
+    const double e = 0.01;
+    return {float(f), float(e), float(e / std::abs(z)), float(std::arg(z)), 0.0f};
+  }
+  const double t = k * kVorlexRowTime;
+  const std::complex<double> z(500.0 + 2.0 * t, -10.0);
+  const std::complex<double> e(0.1, 0.0);
+  const std::complex<double> i = e / z;
+  const double secs = std::floor(t);
+  const double ms = std::floor((t - secs) * 1000.0 + 1e-9);
+  const double us = std::round(((t - secs) * 1000.0 - ms) * 1000.0);
+  return {float(k),        float(e.real()), float(e.imag()), float(i.real()),
+          float(i.imag()), float(secs),     float(ms),       float(us)};
+}
+
+void cellBlock(SimChannel& ch, std::vector<uint32_t>& out) {
+  const uint32_t own = ch.cellTechnique == 104 ? 5 : 8;
+  const uint32_t columns = std::max(own, ch.cellColumns);
+  const uint32_t total = ch.cellRows + ch.cellExtraRows;
+  const uint32_t left = ch.running && ch.cellSent < total ? total - ch.cellSent : 0;
+  const uint32_t rows = std::min({left, ch.cellRowsPerBlock, (1022u - 13u) / columns});
+  if (rows == 0) {
+    ch.running = false;
+    ch.cellTechnique = 0;
+    return;
+  }
+  out[0] = rows;
+  out[1] = columns;
+  out[3] = ch.cellTechnique;
+  for (uint32_t r = 0; r < rows; ++r) {
+    std::vector<float> row = cellRow(ch, ch.cellSent + r);
+    row.resize(columns, 0.0f);
+    for (float v : row) out.push_back(toInstrumentFloat(v));
+  }
+  ch.cellSent += rows;
+}
+
+}  // namespace
+
+std::string benchTechniqueFile(uint32_t technique) {
+  std::vector<std::string> lines;
+  if (technique == 104) {
+    lines = {"EIS technique version 4",
+             "\t104;",
+             "z.ns\t50;",
+             "z.fi\t0;",
+             "z.ff\t0;",
+             "1_sweep\t0;",
+             "1_OCi\t0;",
+             "1_Ei\t0;",
+             "1_Ts\t0;",
+             "1_dIr_lim\t0;",
+             "1_dTr\t0;",
+             "z.ampl\t0;",
+             "z.nr\t1;",
+             "1_ir\t0;",
+             "1_bw\t4;",
+             "1_nstcor\t0;",
+             "1_zautorg\t0;",
+             "2_bw\t4;"};
+  } else if (technique == 123) {
+    lines = {"Vorlex technique version 4",
+             "\t123;",
+             "z.ns\t100;",
+             "z.fi\t0;",
+             "1_bw\t4;",
+             "1_ir\t3;",
+             "1_OCi\t0;",
+             "1_Ei\t0;",
+             "1_Ts\t0;",
+             "1_dTr\t0;",
+             "1_dIr_lim\t0;",
+             "z.ampl\t0;",
+             "z.nstcor\t0;",
+             "z.nfft\t16;"};
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
 }
 
 std::vector<uint8_t> makeKernelImage(int records, int recordWords, uint32_t start) {
@@ -427,7 +556,9 @@ int16_t runChannelMessage(SimChannel& ch, const std::vector<uint32_t>& w,
       out = {toInstrumentFloat(ch.techniqueVersion * 100.0f)};
       return 0;
     case 6:
+      if (ch.refuseStart) return 5;
       ch.running = true;
+      startCell(ch);
       return 0;
     case 7:
       ch.running = false;
@@ -453,6 +584,11 @@ int16_t runChannelMessage(SimChannel& ch, const std::vector<uint32_t>& w,
       return 0;
     case 18: {
       out.assign(13, 0);
+      if (ch.cellTechnique != 0) {
+        out[5] = 0x80000000u;
+        cellBlock(ch, out);
+        return 0;
+      }
       out[0] = ch.rows;
       out[1] = ch.columns;
       out[2] = 7;

@@ -56,6 +56,25 @@ struct SimChannel {
   int32_t loadCounter = 10;
   bool nothingToLoad = false;
   std::vector<uint32_t> textWords;
+  // Measuring cell. A channel started (message 6) with technique word 0 of 104 (impedance
+  // spectrum) or 123 (Vorlex kinetics) measures a cell instead of serving `dataWords`; the
+  // technique files of the bench lay their words out as: word 0 the technique number, word 1
+  // the row count, word 2 the first (or sine) frequency as an instrument float, word 3 the last
+  // frequency, word 4 1 for linear spacing (the last two for 104 only). Message 18 then answers
+  // blocks of at most `cellRowsPerBlock` rows with the running technique, and once every row is
+  // out (or after message 7) a block of no rows with technique 0.
+  //   104: R-C cell, columns frequency, |E|, |I|, phase of Z (rad), 0.
+  //   123: a resistance drifting slowly upwards, columns counter, Re E, Im E, Re I, Im I, whole
+  //        seconds, milliseconds, microseconds; one row every 50 ms.
+  uint32_t cellTechnique = 0;  // the technique measuring, 0 none
+  uint32_t cellRows = 0;       // rows of the run
+  uint32_t cellSent = 0;
+  float cellFirstFreq = 0, cellLastFreq = 0;
+  bool cellLinear = false;
+  uint32_t cellRowsPerBlock = 8;
+  uint32_t cellExtraRows = 0;  // rows sent beyond the count (fault)
+  uint32_t cellColumns = 0;    // 0: the technique's own; more columns are padded with zeros
+  bool refuseStart = false;    // message 6 answered with a status of 5
 };
 
 struct PotentiostatSimConfig {
@@ -199,8 +218,15 @@ class PotentiostatSerialSim {
 int16_t runChannelMessage(SimChannel& ch, const std::vector<uint32_t>& words,
                           std::vector<uint32_t>& reply, bool serial);
 
-// The instrument's float word of a value (8-bit exponent, sign, 23-bit fraction).
+// The instrument's float word of a value (8-bit exponent, sign, 23-bit fraction), and back.
 uint32_t toInstrumentFloat(float v);
+float fromInstrumentFloat(uint32_t word);
+
+// The technique files of the bench and of the tests ("eisp.ecc" for 104, "vorlex_eis.ecc" for
+// 123), as the library reads them: a first line naming the version, then one word a line,
+// "name<TAB>value;", laid out as the measuring cell reads them (see SimChannel). Empty for any
+// other technique.
+std::string benchTechniqueFile(uint32_t technique);
 
 // Synthetic firmware files with the layouts the loaders expect.
 // A kernel image: a header of three little-endian words (1, start address, 0), then records of

@@ -12,6 +12,8 @@ void ResetTitratorState() {
   gPeltierOffset = 0;
   gPeltierSetPoint = 20;
   gTitratorMode = 0;
+  gPushFlowRate = 100;
+  gPullFlowRate = 100;
 }
 
 }  // namespace titrator

@@ -17,6 +17,9 @@ inline float gPeltierTemperature = 0;      // °C, the last reading of the Pelti
 // --- Titrator mode ----------------------------------------------------------------------------
 // The syringe controller works as a titrator ([Titrator] UseTitrator of fxucn.ini) (flag).
 inline std::int16_t gTitratorMode = 0;
+// [Titrator] PushFlowRate and PullFlowRate, µl/s.
+inline float gPushFlowRate = 100;
+inline float gPullFlowRate = 100;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetTitratorState();

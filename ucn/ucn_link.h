@@ -1,35 +1,82 @@
 #pragma once
-// What the main window's load and unload call of the syringe-controller link: the start-up
-// state of the link and its catalogues, its settings file fxucn.ini, the port and the poll.
+// The syringe controller's serial link: the port with its fall-back between two baud rates,
+// the byte primitives every exchange is made of, one routine per command, the connect
+// sequence, ConnectUcn, and the start-up state. Every exchange does nothing while the link is
+// down (gUcnConnected false).
+
+#include <cstdint>
+#include <string>
+
+#include "ucn/catalogues.h"
+#include "ucn/ucn_settings.h"
 
 namespace ucn {
 
+// The link state at start-up: requests cleared, motor bits, jog table, empty data table, five
+// syringes of 130000 microsteps, dividers 10, speed limits 10 and 6553, 3200 microsteps per turn.
 void ResetUcnLink();
-void InitMixerCatalogue();
-void InitSyringeCatalogue();
-void InitCuvetteCatalogue();
-void InitDelayLineCatalogue();
-void InitMixerVolumes();
+// Clears the requests and the received status (start of every connect sequence).
+void ClearUcnRequests();
 void InitRatioProgram();
-void ApplySyringeTypes();
 
-// Reads fxucn.ini (core::gUcnSettingsPath).
-void ReadUcnSettings();
-void SaveUcnPaths();
-void SaveUcnSettings();
-
-// Closes the controller's serial port when it is open.
+// --- Port ---------------------------------------------------------------------------------------
+// Opens COM `port` and says hello at the first, then the second baud rate. result: 0 answered,
+// 2 no answer at either rate, 3 the port cannot be set up or opened.
+void OpenUcnPort(std::int16_t port, std::int16_t& result);
 void CloseUcnPort();
+// Opens the port if needed, has the poll run the connect sequence and waits for it. The wait
+// ends when the poll has served it, when the link is down or at a deadline.
+bool ConnectUcn();
+void ShowUcnOnLine();
+void ShowUcnOffLine();
+void ShowUcnPortError();
 
-// One pass of the controller poll (the main window's 100 ms tick).
+// --- Byte primitives --------------------------------------------------------------------------
+void SendUcnByte(std::int32_t b);
+void SendUcnCommand(std::int32_t b);
+void ReadUcnByte(std::int32_t& b);
+void ReadUcnByteEcho(std::int32_t& b);
+
+// --- Commands -----------------------------------------------------------------------------------
+void BeginJog();
+void JogStepPositive();
+void JogStepNegative();
+void EndJog();
+void StartSequence();
+void ResetMotor();
+void StopSequence();
+void QueryMotorPosition(std::int16_t k);
+void SendJogSpeed();
+void SendTravelLimits();
+void QueryStatus();
+void EndPollAccess();
+void QuerySelectedMotor();
+void QueryMovingMotors();
+void QueryIdentity();
+void SendMicrostepMode();
+void QueryTemperature();
+void EnterAutoMode();
+void LeaveAutoMode();
+void QueryRunning();
+void SendHello();
+void QueryAutoMode();
+void SelectMotor();
+void SendMotorMask();
+void QueryVersionAndMotors();
+void QueryShotsLeft();
+void SendHardStop();
+void RunConnectSequence();
+
+// One poll pass (Timer2), and the rest of the Timer2 tick: the off-line label and the shot
+// display. Timer2Pass runs both; the main window guards it with gUcnPollBusy.
 void PollUcn();
+void ShotDisplayTick();
+void Timer2Pass();
+// Timerucn: the shot watchdog and hold-off countdowns.
+void CountDownShotTicks();
 
-// --- Shot control --------------------------------------------------------------------------
-// The three stopped-flow description texts stored with acquired data.
+// --- Shot control (windows) ----------------------------------------------------------------
 void BuildShotDescription();
-// Ratio mode: opens the ratio-mixing window, or restores or minimises it.
 void OpenRatioMixingForm();
-// Restores or minimises the syringe jog window, else connects and shows it.
-void OpenSyringeControl();
 
 }  // namespace ucn

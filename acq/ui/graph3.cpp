@@ -19,6 +19,9 @@
 #include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_views.h"
+#include "cond/cond_settings.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
@@ -330,10 +333,11 @@ void Graph3::buildControlPanel() {
   auto* display = new QVBoxLayout(Framedcond);
   OptionReIm = Named(new QRadioButton(QStringLiteral("ReZ/ImZ"), Framedcond), "OptionReIm");
   Optionny = Named(new QRadioButton(QStringLiteral("Nyquist"), Framedcond), "Optionny");
-  OptionReIm->setChecked(true);
+  Optionny->setChecked(true);
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
   Framedcond->setVisible(core::gConductimeterInstalled != 0);
+  Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
 
@@ -343,6 +347,7 @@ void Graph3::buildControlPanel() {
   // The averaging and saving commands, once both the menus and the panel exist.
   connectAverageCommands();
   connectSaveCommands();
+  connectCondCommands();
 }
 
 void Graph3::connectGraphEvents() {
@@ -607,8 +612,12 @@ void Graph3::Form_Unload() {
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow) && gAcquisitionServices.writeScopeSettings)
     gAcquisitionServices.writeScopeSettings();
 
-  if (core::gConductimeterInstalled && gAcquisitionServices.closeConductimeter) {
-    gAcquisitionServices.closeConductimeter();
+  if (core::gConductimeterInstalled) {
+    if (cond::gConductimeterConnected) {
+      cond::Ptx2_Disconnect();
+      cond::gConductimeterConnected = 0;
+    }
+    cond::SaveConductimetrySettings();
   }
   if (!core::gBoardPresent) {
     graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);

@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "acq/acquired_block.h"
 #include "acq/kinetics_setup.h"
+#include "cond/protocol_run.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/window_menus.h"
@@ -296,6 +298,32 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // Legend label i shows the shortened file name of the curve of the view at position i.
   void ShowViewFileNames();
 
+  // ===== Conductimetry protocols (graph3_cond.cpp) ==========================================
+  // With the conductimeter installed the window runs the impedance spectrum (RunZpot, from the
+  // measurement window) and the Vorlex kinetics (Runvorlex, from Run, run after run) on the
+  // potentiostat; Timer1 polls the rows every 100 ms and draws them when the channel stops.
+  void RunZpot() override;
+  // 1 when the Vorlex run started, 0 after a reported failure.
+  std::int16_t Runvorlex() override;
+  // The channel and the polling stopped; what was received is not shown.
+  void StopProtocol() override;
+  void Timer1_Timer();
+  // The rows of a finished run kept and drawn (modedisplay 1 Nyquist, 2 ReZ/-ImZ).
+  void Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts,
+                    std::int16_t modedisplay);
+  void Get_VorlexData(const std::vector<float>& Buffer, std::int32_t NbPts,
+                      std::int16_t modedisplay);
+  void PlotImpedanceData(std::int16_t mode);
+  void PlotVorlexData();
+  void Optionny_Click();
+  void OptionReIm_Click();
+
+  cond::ProtocolRun CondRun;  // cond_Protocol, the expected and received rows, the buffer
+  cond::ZpotData ZpotKept;
+  cond::VorlexData VorlexKept;
+  // Milliseconds of a steady clock, for the time polls have been failing (tests replace it).
+  std::function<std::int64_t()> CondClock;
+
   // ===== J-810 records (graph3_j810.cpp) ====================================================
   // The J-810 driver hands each piece of measurement text it receives during a run without the
   // board (acq/j810_records.h): points stored and drawn, and at the end of a shot ("Z") the
@@ -321,6 +349,7 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void connectDisplayCommands();
   void connectAverageCommands();  // graph3_average.cpp
   void connectSaveCommands();     // graph3_save.cpp
+  void connectCondCommands();     // graph3_cond.cpp
   // After a shared routine worked on a view of the curves: the active and second curve back as
   // channel numbers, the Y unit and the comments it changed kept.
   void takeBackView(const data::PlotSet& view);

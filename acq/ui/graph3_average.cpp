@@ -55,7 +55,6 @@ void Graph3::AddToAverage_Click() {
   AddShotsToAverages(set, Kinetics.AverageCount, Kinetics.TotalPoints);
   if (averagesShown()) ShowViewFileNames();
 
-  // 6, 7.
   if (!averagesShown() && CheckAddShow->isChecked()) {
     ShowHideAverage_Click();
   } else if (averagesShown()) {
@@ -86,7 +85,7 @@ void Graph3::ShowHideAverage_Click() {
 
   graph::ClearDataPlots(*CWGraph1);
 
-  // 2, 3. The legend names the curves now shown; the Comments window follows the active one.
+  // The legend names the curves now shown; the Comments window follows the active one.
   for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     QLabel* label = Filesname[static_cast<std::size_t>(i)];

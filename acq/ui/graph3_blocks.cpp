@@ -50,7 +50,6 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   if (!state_.Running) return;
   ScopeSettings& s = Kinetics.ScopeCopy;
 
-  // 1, 2.
   AcqState->setText(QStringLiteral("Running"));
   ResetChannelFileNames();
   if (s.Trigger) {

@@ -176,6 +176,7 @@ void Graph3::brun_Click() {
   if (core::gConductimeterInstalled) {
     s.Trigger = core::kTrue;
     Kinetics.StopAtEnd = cSingleShot->isChecked() ? core::kTrue : core::kFalse;
+    Kinetics.RunHasData = false;
     if (Runvorlex() == 0) {
       EndKineticsAcquisition();
       return;

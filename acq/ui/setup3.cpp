@@ -262,7 +262,7 @@ void SetUp3::Form_Load() {
   savedReferences_ = spectro::gChannelReferences;
   savedGainIndex_ = gCdCalibration.GainIndex;
 
-  // 2, 3. The period lists, the rows and the count option.
+  // The period lists, the rows and the count option.
   ListControl periods;
   FillComboFromList(periods, SamplingPeriodListText(core::gEastAsianLocale != 0), -1,
                     std::monostate{});

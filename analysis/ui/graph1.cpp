@@ -134,10 +134,17 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildMenus();
   buildControlPanel();
   connectCommands();
+  buildVertLinePanels();
+  buildProcessingMenus();
+  buildMathControls();
+  buildMouseAndMarkerControls();
   Form_Load();
 }
 
-Graph1::~Graph1() = default;
+Graph1::~Graph1() {
+  // The Diff dialog ends its difference mode while this window is still whole.
+  delete diffDialog_.data();
+}
 
 void Graph1::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");
@@ -335,22 +342,14 @@ void Graph1::connectCommands() {
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
 
   // Axes and display.
-  connect(mUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitX, &QAction::triggered, this,
-          [this] { graph::SetXDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetUnits, *this); });
-  connect(mMilliUnitY, &QAction::triggered, this,
-          [this] { graph::SetYDisplayUnit(graph::kSetMilliUnit, *this); });
-  connect(mXLinear, &QAction::triggered, this,
-          [this] { graph::SetXLinear(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mXLog, &QAction::triggered, this,
-          [this] { graph::SetXLog(*CWGraph1, state_.Current, *this, state_.Plots); });
-  connect(mYLinear, &QAction::triggered, this,
-          [this] { graph::SetYLinear(*CWGraph1, state_.Current, *this); });
-  connect(mYLog, &QAction::triggered, this,
-          [this] { graph::SetYLog(*CWGraph1, state_.Current, *this, state_.Plots); });
+  connect(mUnitX, &QAction::triggered, this, [this] { changeXUnit(false); });
+  connect(mMilliUnitX, &QAction::triggered, this, [this] { changeXUnit(true); });
+  connect(mUnitY, &QAction::triggered, this, [this] { changeYUnit(false); });
+  connect(mMilliUnitY, &QAction::triggered, this, [this] { changeYUnit(true); });
+  connect(mXLinear, &QAction::triggered, this, [this] { switchLog(true, false); });
+  connect(mXLog, &QAction::triggered, this, [this] { switchLog(true, true); });
+  connect(mYLinear, &QAction::triggered, this, [this] { switchLog(false, false); });
+  connect(mYLog, &QAction::triggered, this, [this] { switchLog(false, true); });
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
   connect(mBold, &QAction::triggered, this,

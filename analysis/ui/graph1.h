@@ -25,6 +25,7 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -227,6 +228,108 @@ class Graph1 : public graph::GraphWindowBase,
   void ScaleXButton() override;
   void ScaleYButton() override;
   void ScaleXY() override;
+  // After a unit change by Factor on "X" or "Y": the vertical lines, the base lines and the
+  // displayed markers follow.
+  void ScaleWindowExtras(const std::string& Axis, double Factor);
+
+  // ===== Vertical lines and base-line drawing (graph1_lines.cpp) ============================
+  std::array<QFrame*, 5> PanelVert{};  // "PanelVert_0" ...
+  std::array<QLineEdit*, 5> TextVL{};  // "TextVL_0" ...
+  std::array<QLabel*, 5> LabelVL{};    // "LabelVL_0" ...
+  // Switches the vertical-line mode.
+  void bVertLines() override;
+  void mVertLines_Click();
+  // Redraws the five lines and places their panels.
+  void UpdateVertLines(std::int16_t Showvertlines, graph::GraphWidget* graphid) override;
+  // EdgeState of line i from the displayed range, and its label's colour.
+  void MarkVertLineEdge(std::int16_t i);
+  // Click on a line's panel or label: selects line i, or releases it.
+  void PanelVert_Click(int i);
+  // Typed position: Enter moves line i; other keys are filtered. False when the key is dropped.
+  bool TextVL_KeyPress(int i, int& KeyAscii);
+  // X step of the active trace between lines 0 and 2 (FitFirstIndex, FitLastIndex, fit origin).
+  float GetDX();
+  // Base line n (1 or 2) drawn as graph plot n, clipped to the displayed rectangle.
+  void DrawBaselineSegment(float Slope, float Offset, graph::GraphWidget& Graph, int PlotNumber,
+                           std::int16_t& Shown);
+
+  // ===== Smoothing, resampling, base lines and difference (graph1_processing.cpp) ==========
+  QMenu* mTools;
+  QMenu* mBaseline;
+  QAction* BaselineCompute;
+  QAction* BaselineShow;
+  QAction* mDifference;
+  QAction* mLinearSampling;
+  void mAverageFilter_Click();
+  // Smooths the active trace over gProcessingParams.SmoothingPoints; true when done.
+  bool bAvFilter();
+  void bUndoAvFilter();
+  void mLinearSampling_Click();
+  void mLogSampling_Click();
+  void BaselineCompute_Click();
+  // The Baseline dialog's Compute: mode 1 point to point, 2 regression, 3 typed parameters.
+  void BLCompute(int mode);
+  void DoBLSubstract();
+  void UndoBLSubstract();
+  void CheckShowBaseLine(int Value);
+  void ToggleBaselineDisplay();
+  void mDifference_Click();
+  // The Diff dialog: 1 computes the difference, 2 ends the difference mode.
+  void BLCompute_K(std::int16_t& KeyAscii);
+
+  // ===== Erase and Undo, trace arithmetic, averaging, integral, time origin (graph1_math.cpp)
+  QPushButton* Remove;      // "&Erase"
+  QPushButton* UndoRemove;  // "&Undo"
+  QAction* maF1pb;
+  QAction* maF1pbF2;
+  QAction* maF1dF2;
+  QAction* mAverage;
+  QGroupBox* PanelInt;  // "Tools": the integral or average value
+  QLabel* TextInt;
+  QPushButton* CloseInt;
+  void Remove_Click();
+  void UndoRemove_Click();
+  // The Math dialog for an operation ("Change Time Origin" included); true when confirmed.
+  bool ShowMathDialog(const std::string& OperationName, bool twoTraces);
+  void RunMathOperation(int op);  // 0 a.(File 1) + b, 1 a.(File 1) + b.(File 2), 2 ratio
+  void mAverage_Click();
+  void mIntegral_Click();
+  void mAverageValue_Click();
+  void ChangeTimeOrigin();
+
+  // ===== Graph mouse events, cursor modes, legend names, markers (graph1_mouse.cpp) ==========
+  QPushButton* filenameview;  // "View +" / "View -"
+  QAction* mZeroAxis;
+  QLineEdit* MarkerTextBox;
+  std::array<QPushButton*, 2> IncDecMarker{};  // previous, next
+  void CWGraph1_CursorMouseDown(int Button, int Shift, double X, double Y, int CursorIndex);
+  void CWGraph1_PlotAreaMouseDown(int Button, int Shift, double X, double Y);
+  void CWGraph1_PlotMouseDown(int Button, int Shift, double X, double Y, int PlotIndex);
+  void CWGraph1_MouseMove(double X, double Y);
+  void bCursor() override;
+  void bPointer() override;
+  void filenameview_Click();
+  // Enter in the Markers box: the range moves to the typed marker (clamped, with a beep).
+  void MarkerTextBox_Enter();
+  void IncDecMarker_Click(int Index);
+
+  // ===== Fit preparation and display (graph1_fit.cpp) ======================================
+  // The preparation members the fit windows call before each run (the argument has no effect);
+  // core::gDialogResult is 0 when the record is ready, -1 when refused.
+  void bSimplex(std::int16_t Index);
+  void b2order(std::int16_t Index);
+  void bSplx(std::int16_t Index);
+  // Draws the fit of fit::gFitModel: the "Fit" trace, the residual graph, base line 1 and the
+  // report as the curve's comment.
+  void bFit();
+  void mSimplex_Click();
+  void mOrder2_Click();
+  // The residual graph's X axis follows the main graph's; its zero line spans the residuals in
+  // view.
+  void SyncResidualXAxis();
+  void DrawResidualZeroLine();
+  // Residual plot 1 from ResidualFirst on.
+  void DrawResiduals();
 
  protected:
   void layoutWindow() override;
@@ -249,6 +352,28 @@ class Graph1 : public graph::GraphWindowBase,
   void drawNewTrace(int slot);
   void afterTraceLoad();
   void setAxisTitles();
+  void buildVertLinePanels();
+  void buildProcessingMenus();
+  void buildMathControls();
+  void buildMouseAndMarkerControls();
+  void changeXUnit(bool milli);
+  void changeYUnit(bool milli);
+  void switchLog(bool xAxis, bool log);
+  void hideBaseline(int n);
+  // The selection step after a press on the graph: legend position p becomes the active plot.
+  void selectFromGraph(int p, int shift);
+  // The marker list of the active trace (shared ones for a multi-column trace).
+  const data::MarkerList* activeMarkerList() const;
+  void moveToMarker();
+  void showValueBetweenLines(bool asAverage);
+  // Erase of the active trace after its question; false when declined.
+  bool eraseActive();
+  // Slot d, just filled, shown as a new trace and made the active one.
+  void showResultTrace(int d);
+  void redrawSlot(int k);
+  void updateBaselineDialog(bool copyToBoxes);
+  void warn(const std::string& text);
+  QPointer<QWidget> diffDialog_;
   void refreshLegend();
   std::string caption() const;
 

@@ -226,6 +226,7 @@ void Graph1::mSavePlus_Click() {
 
 void Graph1::bExtCmde(std::int16_t& KeyAscii) {
   if (KeyAscii == 1) mSavePlus_Click();
+  if (KeyAscii == 255) mDifference_Click();
 }
 
 void Graph1::mLastFile_Click(int Index) {

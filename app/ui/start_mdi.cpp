@@ -21,6 +21,7 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
@@ -35,6 +36,7 @@
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -69,7 +71,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   buildMenus();
   buildCommandBars();
 
-  pollPass_ = ucn::PollUcn;
+  pollPass_ = ucn::Timer2Pass;
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(kPollIntervalMs);
@@ -102,7 +104,10 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::gUcnComm == MSCommUCN) ucn::gUcnComm = nullptr;
+  if (ucn::gUcnComm == MSCommUCN) {
+    ucn::gUcnComm = nullptr;
+    RemoveUcnHooks();
+  }
 }
 
 startMDI* startMDI::instance() {
@@ -170,6 +175,7 @@ void startMDI::MDIForm_Load() {
 
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
+  InstallUcnHooks(this);
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();
@@ -185,6 +191,7 @@ void startMDI::MDIForm_Load() {
   ucn::gUcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
+  titrator::ShowSequenceButtonCaption();
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 

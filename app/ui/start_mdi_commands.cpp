@@ -27,9 +27,10 @@
 #include "platform/text_codec.h"
 #include "programs/mixing_windows.h"
 #include "spectro/spectrometer_port.h"
+#include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
-#include "ucn/ui/shot_mode.h"
+#include "ucn/ui/jog_window.h"
 
 namespace app {
 namespace {
@@ -75,7 +76,8 @@ void startMDI::buildCommandBars() {
   connect(ToolbarSF->bUCNStop, &QPushButton::clicked, this, &startMDI::bUcnstop_Click);
   connect(ToolbarSF->Autorun, &QPushButton::clicked, FrameAutoRun, &AutorunFrame::Autorun_Click);
   connect(ToolbarSF->Exitbutton, &QPushButton::clicked, this, [] { ucn::LeaveShotMode(); });
-  connect(ToolbarSF->bsyringes, &QPushButton::clicked, this, [] { ucn::OpenSyringeControl(); });
+  connect(ToolbarSF->bsyringes, &QPushButton::clicked, this,
+          [this] { ucn::OpenSyringeControl(this); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
     if (ucn::gSequenceMode == kRatioSequence) {
       ucn::OpenRatioMixingForm();
@@ -136,6 +138,7 @@ void startMDI::bUcnstop_Click() {
 
 void startMDI::Timerucn_Timer() {
   CountDownTicks();
+  ucn::CountDownShotTicks();
 }
 
 void startMDI::TimerMeters_Timer() {

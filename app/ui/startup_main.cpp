@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/profile_chooser.h"
@@ -39,6 +40,8 @@ Session& session() {
 std::string processCommandLine() {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
+  args.removeAll(QString::fromLatin1(kSimBenchOption));
+  args.removeAll(QString::fromLatin1(kSimBenchQtr200Option));
   return platform::ToCp1252(args.join(' '));
 }
 

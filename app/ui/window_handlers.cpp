@@ -1,5 +1,6 @@
 #include "app/ui/window_handlers.h"
 
+#include <QStatusBar>
 #include <cstdint>
 
 #include "acq/acq_services.h"
@@ -12,11 +13,12 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
-#include "cond/cond_settings.h"
-#include "cond/cond_state.h"
-#include "cond/ptx2lib_link.h"
+#include "cond/conductimeter_panel.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
@@ -27,6 +29,7 @@
 #include "graph/window_services.h"
 #include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
+#include "platform/text_codec.h"
 #include "programs/program_files.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -43,13 +46,6 @@ void InstallAcquisitionServices() {
     StartToolTimer(kToolJ810Measure, delayMs);
   };
   acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
-  acq::gAcquisitionServices.closeConductimeter = [] {
-    if (cond::gConductimeterConnected) {
-      cond::Ptx2_Disconnect();
-      cond::gConductimeterConnected = 0;
-    }
-    cond::SaveConductimetrySettings();
-  };
   chart::gWriteChartSettings = WriteChartSettings;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
@@ -85,6 +81,18 @@ void InstallWindowHandlers() {
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
+  acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
+  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  // The status text of the conductimetry runs, in the main window's status bar.
+  if (!graph::gGraphWindowServices.showStatusMessage) {
+    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+      if (startMDI* main = startMDI::instance())
+        main->statusBar()->showMessage(platform::FromCp1252(text));
+    };
+    graph::gGraphWindowServices.hideStatusMessage = [] {
+      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
+    };
+  }
   InstallAcquisitionServices();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();

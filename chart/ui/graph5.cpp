@@ -497,7 +497,6 @@ bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
     acq::ShowSpecial(this);
     return true;
   }
-  // 2, 3.
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
   if (Shift == kCtrlBit && KeyCode == 'E' && RecordScan->isEnabled()) RecordScan->click();
   if (state_.DataSaved) return false;

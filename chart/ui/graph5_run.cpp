@@ -260,7 +260,6 @@ void Graph5::brun_Click() {
   writeFailure_.clear();
   TickCountdown = Run.Timing.Countdown;
   shutterTickPending_ = false;
-  // 5, 7, 8.
   setRunButtons(true);
   acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
   graph::EnableScaleButtons(false, true, false);
@@ -430,7 +429,6 @@ void Graph5::EndChartAcquisition() {
   if (!bstop->isEnabled()) return;
   data::PlotSet& set = state_.Plots;
   ChartSettings& s = Settings;
-  // 1, 2.
   platform::Beep();
   input().stop();
   Timerch->stop();

@@ -1,5 +1,7 @@
 #include "libs/ptx2lib/lib_state.h"
 
+#include "libs/ptx2lib/firmware.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -7,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +146,9 @@ void libAttach(const std::string& folder) {
       gLocalInfo.libraryFolder += '/';
     gLocalInfo.LinkKind = kLinkTcp;
     resetFirmwarePaths();
+    // Tests and the simulated bench skip the waits a real channel needs after an upload.
+    if (const char* d = std::getenv("PTX2LIB_SETTLE_SCALE"); d && *d)
+      gSettleScale = std::clamp<int>(std::atoi(d), 0, 1);
   }
 }
 

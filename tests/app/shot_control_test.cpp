@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "app/main_timers.h"
@@ -26,6 +27,7 @@ class ShotControlTest : public ::testing::Test {
   void SetUp() override {
     core::ResetAppState();
     ucn::ResetUcnState();
+    ucn::gUcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
     };
@@ -70,7 +72,8 @@ TEST_F(ShotControlTest, RunWaitsForTheDownloadThenAsksForTheShot) {
   ucn::gUcnShotsLeft = 5;
   QTimer::singleShot(30, [] {
     EXPECT_EQ(core::gRunLoadPending, core::kTrue);
-    ucn::gUcnDownloadRequest = core::kFalse;  // the poll has downloaded the program
+    ucn::gUcnDownloadRequest = core::kFalse;  // the poll has downloaded and armed the program
+    ucn::gUcnArmAfterDownload = core::kTrue;
   });
   EXPECT_TRUE(RunShot(view));
   EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
@@ -102,6 +105,37 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(focuses, 1);
+}
+
+TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
+  struct Case {
+    const char* name;
+    std::function<void()> poll;
+  };
+  const Case cases[] = {
+      {"bad sum",
+       [] {
+         ucn::gUcnDownloadError = core::kTrue;
+         ucn::gUcnArmAfterDownload = core::kFalse;
+         ucn::gUcnDownloadRequest = core::kFalse;
+       }},
+      {"link lost", [] { ucn::gUcnConnected = core::kFalse; }},
+  };
+  for (const Case& c : cases) {
+    ucn::gUcnConnected = core::kTrue;
+    ucn::gUcnShotsLeft = 5;
+    ucn::gUcnStopRequest = core::kTrue;
+    fxtest::MsgBoxAnswerer answers;
+    QTimer::singleShot(20, c.poll);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(RunShot(view, 60000)) << c.name;
+    EXPECT_LT(clock.elapsed(), 5000) << c.name;
+    EXPECT_EQ(ucn::gUcnStartRequest, 0) << c.name;
+    EXPECT_EQ(ucn::gUcnStopRequest, 0) << c.name;
+    EXPECT_EQ(ucn::gUcnDownloadRequest, 0) << c.name;
+    EXPECT_EQ(answers.shown().size(), 1u) << c.name;
+  }
 }
 
 TEST_F(ShotControlTest, StopAsksTheRunningShotToStop) {

@@ -189,3 +189,17 @@ TEST(YMargins, FlatAndZeroTraces) {
 }
 
 }  // namespace
+
+TEST(NearestIndex, SingleStepGuessCheckedAgainstTheSamples) {
+  // With X = 0, 0.1, 0.2, ... a single-precision step puts the arithmetic guess one sample off.
+  std::vector<double> X(1, 0.0);
+  for (int i = 0; i < 200; ++i) X.push_back(i * 0.1);
+  const float step = 0.1f;
+  for (std::int32_t i = 1; i <= 200; ++i) {
+    std::int32_t left = 0, right = 0;
+    NearestIndex(left, step, X, 200, X[static_cast<std::size_t>(i)], "Left");
+    NearestIndex(right, step, X, 200, X[static_cast<std::size_t>(i)], "Right");
+    EXPECT_EQ(left, i);
+    EXPECT_EQ(right, i);
+  }
+}

@@ -1,0 +1,73 @@
+#include "analysis/processing_checks.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/vb_text.h"
+
+namespace analysis {
+
+double LeadingNumber(std::string_view text) {
+  std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return 0;
+  text.remove_prefix(b);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
+}
+
+namespace {
+
+// A 16-bit count from a typed value, halves to even; nothing beyond the 16-bit range.
+std::optional<std::int16_t> ToInt16(double v) {
+  const double r = core::RoundHalfEven(v);
+  if (!(r >= -32768 && r <= 32767)) return std::nullopt;
+  return static_cast<std::int16_t>(r);
+}
+
+}  // namespace
+
+std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::string_view deadMs,
+                                             std::string_view perDecade,
+                                             fit::ProcessingParams& params) {
+  const double p = LeadingNumber(perDecade);
+  if (p == 0) return std::string("The number of point per decade can not be null");
+  const auto count = ToInt16(p);
+  if (!count) return std::string("Overflow");
+  if (*count < 1) return std::string("The number of point per decade must be at least 1");
+  params.StopTime = static_cast<float>(LeadingNumber(stopMs) * 0.001);
+  params.DeadTime = static_cast<float>(LeadingNumber(deadMs) * 0.001);
+  params.PointsPerDecade = *count;
+  return std::nullopt;
+}
+
+std::optional<std::string> AcceptSmoothing(std::string_view points, fit::ProcessingParams& params) {
+  const auto n = ToInt16(LeadingNumber(points));
+  if (!n) return std::string("Overflow");
+  params.SmoothingPoints = *n;
+  if (*n <= 0) return std::string("Can not proceed to smoth\n average on 0 points !");
+  if (*n % 2 == 0) return std::string("Can not proceed to smoth\naverage on even points !");
+  return std::nullopt;
+}
+
+std::optional<std::string> AcceptLinSampling(std::string_view factor,
+                                             fit::ProcessingParams& params) {
+  const double r = LeadingNumber(factor);
+  if (r < 2) return std::string("The Reduction factor must be at superior or equal to two");
+  if (params.ReductionSourceCount / r < 10) {
+    const auto most = static_cast<long long>(std::floor(params.ReductionSourceCount / 10.0));
+    return "The Reduction factor must be inferior to " + std::to_string(most);
+  }
+  const auto f = ToInt16(r);
+  if (!f) return std::string("Overflow");
+  params.ReductionFactor = *f;
+  return std::nullopt;
+}
+
+std::string LinesCaption(const std::string& name, bool linesOn) {
+  if (!linesOn) return name;
+  return name + " (between lines " + (name == "Baseline" ? "1-2" : "0-2") + ")";
+}
+
+}  // namespace analysis

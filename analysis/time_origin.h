@@ -1,0 +1,37 @@
+#pragma once
+// The integral and the average value of the active trace between vertical lines 1 and 2, and the
+// change of time origin of traces held in memory and of the files of huge traces. A file is
+// rewritten into a complete new file that then replaces it; only the X values change.
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/analysis_fields.h"
+#include "data/plot_set.h"
+
+namespace analysis {
+
+// Trapezoid integral of the active trace between the lines (or the displayed range with the lines
+// off); with subtractBaseline the exact integral of slope X + offset over the span is taken off;
+// with asAverage (and no base line) it is divided by the span. noRange: fewer than two points.
+double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool asAverage,
+                         float slope, float offset, const VertLine& line1, const VertLine& line2,
+                         bool linesOn, const data::AxisRange& range, bool& noRange);
+
+// "Integral (1-2)", "Average", ...
+std::string ValueCaption(bool asAverage, bool linesOn);
+
+struct RewriteResult {
+  bool ok = false;
+  std::string message;
+};
+
+// The file of a huge trace with its X lowered by t0 (file units): a binary file with a constant
+// step gets only its first X; with an X per point every X; an ASCII file with a step gets its
+// "_FIRSTX" line replaced (inserted after the step line when missing, removed for a new first X
+// of 0); with an X per point every X field. Nothing else changes, and the old file stays as it
+// was when the new one cannot be completed.
+RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
+                                std::int32_t pointCount, double newFirstX, double t0);
+
+}  // namespace analysis

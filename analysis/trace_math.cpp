@@ -1,0 +1,301 @@
+#include "analysis/trace_math.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/point_stream.h"
+#include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/le_bytes.h"
+#include "data/trace_file.h"
+
+namespace analysis {
+
+namespace {
+
+MathResult Failure(std::string message) {
+  MathResult r;
+  r.message = std::move(message);
+  return r;
+}
+
+std::string CommonAbscissaMessage(MathOp op) {
+  return "Can not proceed " + OperationName(op) +
+         " operation, files does not have common abscisse.";
+}
+
+// Points of one trace in order, in file units: from its file when it is huge, else from its
+// arrays (display units brought back to file units).
+class PointSource {
+ public:
+  PointSource(const data::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
+  bool open() {
+    if (slot_.Header.Decimation == 0) return true;
+    return file_.open(slot_.FileName, slot_.Header);
+  }
+  std::int32_t count() const {
+    return slot_.Header.Decimation != 0
+               ? slot_.Header.PointCount
+               : std::min<std::int32_t>(
+                     slot_.PointCount,
+                     static_cast<std::int32_t>(std::min(slot_.X.size(), slot_.Y.size())) - 1);
+  }
+  // Point n: n never goes back.
+  bool at(std::int32_t n, double& x, double& y) {
+    if (slot_.Header.Decimation != 0) {
+      float fx = 0, fy = 0;
+      if (!file_.next(fx, fy)) return false;
+      x = fx;
+      y = fy;
+      return true;
+    }
+    if (n < 1 || n > count()) return false;
+    const double shownX = slot_.X[static_cast<std::size_t>(n)];
+    x = scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
+    y = slot_.Y[static_cast<std::size_t>(n)] / scale_.fy;
+    return true;
+  }
+  // First and last X of the trace, file units.
+  void ends(double& first, double& last) {
+    if (slot_.Header.Decimation != 0) {
+      first = slot_.Header.FirstX;
+      last = slot_.Header.LastX;
+      return;
+    }
+    double y = 0;
+    if (!at(1, first, y) || !at(count(), last, y)) first = last = 0;
+  }
+
+ private:
+  const data::DataSet& slot_;
+  DisplayScale scale_;
+  TracePointStream file_;
+};
+
+struct Pt {
+  double x = 0, y = 0;
+};
+
+double Interpolate(const Pt& a, const Pt& b, double x) {
+  if (b.x == a.x) return (a.y + b.y) / 2;
+  return a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+}
+
+// A binary file of X and Y pairs whose count is known only at the end: created exclusively,
+// patched with its count when complete, removed when not.
+class NewGridFile {
+ public:
+  ~NewGridFile() {
+    if (file_) std::fclose(file_);
+    if (!done_ && !path_.empty()) ::unlink(path_.c_str());
+  }
+  bool open(const std::string& path, const data::DataSetHeader& header,
+            const data::MarkerList& markers) {
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      path_.clear();
+      return false;
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+      ::close(fd);
+      return false;
+    }
+    const std::string head = data::BinaryHeaderBytes(header, markers, 0, 0, 0);
+    return std::fwrite(head.data(), 1, head.size(), file_) == head.size();
+  }
+  void write(double x, double y) {
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 8);
+    auto* b = reinterpret_cast<unsigned char*>(buffer_.data() + at);
+    data::StoreF32(b, static_cast<float>(x));
+    data::StoreF32(b + 4, static_cast<float>(y));
+    ++count_;
+    if (buffer_.size() >= (1u << 20)) flush();
+  }
+  bool finish() {
+    flush();
+    unsigned char c[8];
+    data::StoreF64(c, static_cast<double>(count_));
+    ok_ = ok_ && std::fseek(file_, data::fxw::kPointCountAt, SEEK_SET) == 0 &&
+          std::fwrite(c, 1, 8, file_) == 8;
+    ok_ = std::fclose(file_) == 0 && ok_;
+    file_ = nullptr;
+    done_ = ok_;
+    return ok_;
+  }
+  std::int32_t count() const { return count_; }
+
+ private:
+  void flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    buffer_.clear();
+  }
+  std::string buffer_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::int32_t count_ = 0;
+  bool ok_ = true;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::string OperationName(MathOp op) {
+  switch (op) {
+    case MathOp::Linear:
+      return "a.(File 1) + b";
+    case MathOp::Sum:
+      return "a.(File 1) + b.(File 2)";
+    case MathOp::Ratio:
+      return "a.(File 1) / (File 2)";
+  }
+  return {};
+}
+
+MathResult TransformTraceY(const data::DataSet& source, double a, double b,
+                           const data::MarkerList& shared) {
+  MathResult r;
+  r.trace = source;
+  data::DataSet& t = r.trace;
+  const auto n = std::min<std::int32_t>(
+      source.PointCount, static_cast<std::int32_t>(std::min(source.X.size(), source.Y.size())) - 1);
+  for (std::int32_t i = 1; i <= n; ++i)
+    t.Y[static_cast<std::size_t>(i)] = a * t.Y[static_cast<std::size_t>(i)] + b;
+  r.count = n;
+  if (source.Header.Decimation == 0) {
+    t.Header.FileKind = data::kInNoFile;
+    r.ok = true;
+    return r;
+  }
+  TracePointStream in;
+  const std::int16_t kind = source.Header.FileKind;
+  if (!in.open(source.FileName, source.Header))
+    return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
+  const std::string path = NewTemporaryTracePath();
+  if (path.empty()) return Failure(std::string(data::kSaveFailureText));
+  data::TracePointWriter out;
+  const std::int32_t N = source.Header.PointCount;
+  const float firstX = source.Header.FirstX;
+  if (!out.open(path, kind, source.Header, shared, N, in.step(), firstX, false).ok())
+    return Failure(std::string(data::kSaveFailureText));
+  for (std::int32_t i = 1; i <= N; ++i) {
+    float x = 0, y = 0;
+    if (!in.next(x, y))
+      return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
+    out.writePoint(x, static_cast<float>(a * y + b));
+  }
+  const data::TraceWriteResult w = out.commit();
+  if (!w.ok()) return Failure(w.message);
+  t.FileName = path;
+  t.Header.XStep = in.step();
+  r.ok = true;
+  return r;
+}
+
+MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
+                            double a, double b, const DisplayScale& scale,
+                            const data::MarkerList& shared) {
+  PointSource s1(file1, scale), s2(file2, scale);
+  if (!s1.open())
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  if (!s2.open())
+    return Failure("Error in openning " + data::ShortenPath(file2.FileName, 55) + " file");
+  const std::int32_t N1 = s1.count(), N2 = s2.count();
+  if (N1 < 2 || N2 < 2)
+    return Failure("There are not enough points to proceed " + OperationName(op) + " operation.");
+  double first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+  s1.ends(first1, last1);
+  s2.ends(first2, last2);
+  if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
+  const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
+
+  std::int32_t i = 1, j = 1;
+  Pt A1, A2, B1, B2;
+  if (!s1.at(1, A1.x, A1.y) || !s2.at(1, A2.x, A2.y) || !s1.at(2, B1.x, B1.y) ||
+      !s2.at(2, B2.x, B2.y))
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  bool readOk = true;
+  auto next1 = [&] { readOk = s1.at(i + 1, B1.x, B1.y) && readOk; };
+  auto next2 = [&] { readOk = s2.at(j + 1, B2.x, B2.y) && readOk; };
+  // The trace that starts earlier goes to its last point before the other's first one.
+  if (A1.x < A2.x) {
+    while (A2.x + tol > B1.x && i + 1 < N1) {
+      ++i;
+      A1 = B1;
+      next1();
+    }
+    if (A2.x + tol > B1.x) return Failure(CommonAbscissaMessage(op));
+  } else if (A2.x < A1.x) {
+    while (A1.x + tol > B2.x && j + 1 < N2) {
+      ++j;
+      A2 = B2;
+      next2();
+    }
+    if (A1.x + tol > B2.x) return Failure(CommonAbscissaMessage(op));
+  }
+
+  data::DataSetHeader h = file1.Header;
+  h.XStep = 0;
+  h.FileKind = data::kBinaryTraceFile;
+  h.Decimation = 0;
+  const std::string path = NewTemporaryTracePath();
+  NewGridFile out;
+  if (path.empty() || !out.open(path, h, shared))
+    return Failure(std::string(data::kSaveFailureText));
+
+  bool zero = false;
+  auto value = [&](double y1, double y2) {
+    if (op == MathOp::Ratio) {
+      if (y2 == 0) {
+        zero = true;
+        return 0.0;
+      }
+      return a * y1 / y2;
+    }
+    return a * y1 + b * y2;
+  };
+  auto emit = [&](bool last) {
+    if (std::fabs(A1.x - A2.x) < tol) {
+      out.write(A1.x, value(A1.y, A2.y));
+    } else if (A1.x < A2.x) {
+      if (last && i >= N1) return;
+      out.write(A2.x, value(Interpolate(A1, B1, A2.x), A2.y));
+    } else {
+      if (last && j >= N2) return;
+      out.write(A1.x, value(A1.y, Interpolate(A2, B2, A1.x)));
+    }
+  };
+  while (i < N1 && j < N2) {
+    emit(false);
+    if (zero) return Failure("Division by zero.");
+    ++i;
+    A1 = B1;
+    while (A1.x - B2.x > tol && j + 1 <= N2) {
+      ++j;
+      A2 = B2;
+      if (j + 1 <= N2) next2();
+    }
+    if (i + 1 <= N1) next1();
+    if (!readOk)
+      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  }
+  emit(true);
+  if (zero) return Failure("Division by zero.");
+  if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
+  MathResult r;
+  r.ok = true;
+  r.count = out.count();
+  r.trace.FileName = path;
+  r.trace.Header = h;
+  r.trace.Header.PointCount = r.count;
+  return r;
+}
+
+}  // namespace analysis

@@ -1,0 +1,38 @@
+#pragma once
+// Trace arithmetic: a.(File 1) + b on one trace (in memory, or from the file of a huge trace
+// into a temporary file of the same kind), and a.(File 1) + b.(File 2) or a.(File 1) / (File 2)
+// of two traces as one forward pass into a new-grid binary temporary file on File 1's X values
+// over the common range. Traces in memory are in display units; files are in file units, and
+// the results written to files are in file units.
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/temp_results.h"
+#include "data/plot_set.h"
+
+namespace analysis {
+
+enum class MathOp { Linear, Sum, Ratio };
+
+// The operation names, as the Math menu and the messages give them.
+std::string OperationName(MathOp op);
+
+struct MathResult {
+  bool ok = false;
+  std::string message;  // the text of the failure
+  data::DataSet trace;  // in memory: the result; from a file: FileName is its path
+  std::int32_t count = 0;
+};
+
+// Y -> a Y + b. In memory the result is complete (FileKind 0); a huge source is rewritten into a
+// temporary file of its own kind (FileName the path) with `shared` as its markers.
+MathResult TransformTraceY(const data::DataSet& source, double a, double b,
+                           const data::MarkerList& shared);
+
+// Two traces into a new-grid temporary file (FileName the path, count its points).
+MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
+                            double a, double b, const DisplayScale& scale,
+                            const data::MarkerList& shared);
+
+}  // namespace analysis

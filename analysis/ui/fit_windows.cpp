@@ -1,0 +1,710 @@
+#include "analysis/ui/fit_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analysis/analysis_state.h"
+#include "analysis/processing_checks.h"
+#include "analysis/ui/graph1.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/trace_arrays.h"
+#include "fit/fit_menus.h"
+#include "fit/fit_state.h"
+#include "graph/graph_window.h"
+#include "graph/ui/window_menus.h"
+#include "graph/window_registry.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+
+namespace analysis {
+
+namespace {
+
+using graph::Named;
+
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
+
+// Greys (0) or enables (-1) a fit command in every open analysis window.
+void SetFitMenus(std::int16_t enable, std::string_view name) {
+  std::vector<graph::GraphWindow*>& windows = graph::WindowsOfMode(graph::kAnalysisWindow);
+  std::vector<std::int16_t> inUse(windows.size(), 0);
+  for (std::size_t k = 1; k < windows.size(); ++k)
+    inUse[k] =
+        graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
+  fit::SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
+                          name);
+}
+
+QString Eight(double v, bool tiny = false) {
+  return QString::fromStdString(core::FormatSignificant(v, 8, tiny));
+}
+
+double Value(const QLineEdit* box) {
+  return LeadingNumber(platform::ToCp1252(box->text()));
+}
+
+QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = Named(new QToolButton(parent), name);
+  b->setText(QString::fromUtf8(caption));
+  b->setCheckable(true);
+  return b;
+}
+
+// The event pump and the best value of a run.
+fit::SimplexDisplay Display(QLabel* panel) {
+  fit::SimplexDisplay d;
+  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
+  return d;
+}
+
+void Caption(QDialog* w, Graph1* owner, const std::string& model) {
+  w->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
+                                              model, owner && owner->state().VertLinesShown != 0)));
+}
+
+void Warn(QWidget* w, const std::string& text) {
+  core::ShowMessage(text, core::kMsgExclamation, platform::ToCp1252(w->windowTitle()));
+}
+
+void ToolFlags(QDialog* d) {
+  d->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+}  // namespace
+
+// ----- Start values -----------------------------------------------------------------------------
+
+FitStartDialog::FitStartDialog(QWidget* parent, bool previousOffered, bool previousFirst)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("FitStart"));
+  setWindowTitle(QStringLiteral(" Starting Parameters"));
+  auto* box = new QVBoxLayout(this);
+  OptPrevious = Named(new QCheckBox(QStringLiteral("Previous fit"), this), "OptPrevious");
+  OptPrevious->setEnabled(previousOffered);
+  OptPrevious->setChecked(previousOffered && previousFirst);
+  box->addWidget(OptPrevious);
+  auto* row = new QHBoxLayout;
+  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  row->addWidget(OK);
+  row->addWidget(Cancel);
+  box->addLayout(row);
+  connect(OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool FitStartDialog::previousChosen() const {
+  return OptPrevious->isChecked();
+}
+
+// ----- Multi-exponential ------------------------------------------------------------------------
+
+void OpenSimplexWindow(Graph1* owner) {
+  auto* w = new SimplexWindow(owner);
+  Caption(w, owner, "Simplex");
+  w->show();
+}
+
+SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+  setObjectName(QStringLiteral("Simplex"));
+  ToolFlags(this);
+  auto* grid = new QGridLayout(this);
+  auto* line = new QWidget(this);
+  auto* lineGrid = new QGridLayout(line);
+  FixSlope = Named(new QCheckBox(line), "FixSlope");
+  FixOffset = Named(new QCheckBox(line), "FixOffset");
+  tSlope = Named(new QLineEdit(line), "tSlope");
+  tOffset = Named(new QLineEdit(line), "tOffset");
+  lineGrid->addWidget(new QLabel(QStringLiteral("Slope (a)")), 0, 1);
+  lineGrid->addWidget(new QLabel(QStringLiteral("Offset (b)")), 0, 2);
+  lineGrid->addWidget(FixSlope, 1, 0);
+  lineGrid->addWidget(tSlope, 1, 1);
+  lineGrid->addWidget(tOffset, 1, 2);
+  lineGrid->addWidget(FixOffset, 1, 3);
+  PanelExp = Named(new QWidget(this), "PanelExp");
+  auto* expGrid = new QGridLayout(PanelExp);
+  expGrid->addWidget(new QLabel(QStringLiteral("Amplitude (ci)")), 0, 1);
+  expGrid->addWidget(new QLabel(QStringLiteral("Rate Cte (ki)")), 0, 2);
+  for (int i = 1; i <= 6; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    FixAmpl[at(i)] = Named(new QCheckBox(PanelExp), "FixAmpl_" + n);
+    tAmpl[at(i)] = Named(new QLineEdit(PanelExp), "tAmpl_" + n);
+    tK[at(i)] = Named(new QLineEdit(PanelExp), "tK_" + n);
+    FixK[at(i)] = Named(new QCheckBox(PanelExp), "FixK_" + n);
+    expGrid->addWidget(FixAmpl[at(i)], i, 0);
+    expGrid->addWidget(tAmpl[at(i)], i, 1);
+    expGrid->addWidget(tK[at(i)], i, 2);
+    expGrid->addWidget(FixK[at(i)], i, 3);
+  }
+  auto* side = new QVBoxLayout;
+  PanelChi2 = Named(new QLabel(this), "PanelChi2");
+  PanelChi2->setFrameShape(QFrame::Panel);
+  auto* order = new QHBoxLayout;
+  DecExpOrder = Named(new QPushButton(QStringLiteral("-"), this), "DecExpOrder");
+  PanelOrder = Named(new QLabel(this), "PanelOrder");
+  IncExpOrder = Named(new QPushButton(QStringLiteral("+"), this), "IncExpOrder");
+  order->addWidget(new QLabel(QStringLiteral("N")));
+  order->addWidget(DecExpOrder);
+  order->addWidget(PanelOrder);
+  order->addWidget(IncExpOrder);
+  auto* run = new QHBoxLayout;
+  bStart = RunButton(this, "bStart", "Start");
+  bStop = RunButton(this, "bStop", "Stop");
+  run->addWidget(bStart);
+  run->addWidget(bStop);
+  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
+  bDeviation->setEnabled(false);
+  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
+  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
+  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(PanelChi2);
+  side->addLayout(order);
+  side->addLayout(run);
+  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
+    side->addWidget(b);
+  auto* origin = new QHBoxLayout;
+  LabelOrigin = Named(new QLabel(QStringLiteral("Extrapolat to (s) :"), this), "LabelOrigin");
+  OriginX = Named(new QLineEdit(QStringLiteral("0.0"), this), "OriginX");
+  OriginX->setReadOnly(true);
+  ScrollX = Named(new QScrollBar(Qt::Horizontal, this), "ScrollX");
+  ScrollX->setRange(1, 100);
+  ScrollX->setPageStep(10);
+  ScrollX->setValue(100);
+  origin->addWidget(LabelOrigin);
+  origin->addWidget(OriginX);
+  grid->addWidget(line, 0, 0);
+  grid->addWidget(PanelExp, 1, 0);
+  grid->addLayout(origin, 2, 0);
+  grid->addWidget(ScrollX, 3, 0);
+  grid->addLayout(side, 0, 1, 4, 1);
+
+  // Edits typed by the user (not those the window writes itself) mark a box as edited.
+  auto mark = [this](bool& flag) {
+    return [this, &flag] {
+      if (!filling_) flag = true;
+    };
+  };
+  connect(tSlope, &QLineEdit::textChanged, this, mark(SlopeEdited));
+  connect(tOffset, &QLineEdit::textChanged, this, mark(OffsetEdited));
+  for (int i = 1; i <= 6; ++i) {
+    connect(tAmpl[at(i)], &QLineEdit::textChanged, this, mark(AmplEdited[at(i)]));
+    connect(tK[at(i)], &QLineEdit::textChanged, this, mark(RateEdited[at(i)]));
+  }
+  connect(IncExpOrder, &QPushButton::clicked, this, [this] { setOrder(ExpOrder + 1); });
+  connect(DecExpOrder, &QPushButton::clicked, this, [this] { setOrder(ExpOrder - 1); });
+  connect(bStart, &QToolButton::clicked, this, &SimplexWindow::bStart_Click);
+  connect(bStop, &QToolButton::clicked, this, [this] {
+    bStop->setChecked(running_);
+    StopRequest = -1;
+    ResetExtrapolation();
+    fit::gFitExtensionPoints = 0;
+  });
+  connect(bFit, &QPushButton::clicked, this, &SimplexWindow::bFit_Click);
+  connect(bDeviation, &QPushButton::clicked, this, &SimplexWindow::bDeviation_Click);
+  connect(bInit, &QPushButton::clicked, this, &SimplexWindow::bInit_Click);
+  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
+  connect(ScrollX, &QScrollBar::valueChanged, this, &SimplexWindow::ScrollX_Change);
+
+  // Load.
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  ExpOrder = static_cast<std::int16_t>(std::clamp<int>(r.ExpCount, 0, 6));
+  PanelOrder->setText(QString::number(ExpOrder));
+  ShowExpOrder();
+  showParameters(r);
+  OrderEdited = OffsetEdited = SlopeEdited = false;
+  AmplEdited = {};
+  RateEdited = {};
+  fit::gSimplexOpen = -1;
+  fit::gSimplexWindow = owner ? owner->state().WindowIndex : 0;
+  fit::gFitDeviationCount = 0;
+  fit::gFitExtensionPoints = 0;
+  SetFitMenus(0, "Simplex");
+  if (owner) owner->PanelVert[0]->setEnabled(false);
+  ScrollX->hide();
+  OriginX->hide();
+  LabelOrigin->hide();
+  if (r.OriginCount > 0 && r.Origin > r.Origins[1]) {
+    const float step = core::FindConstantStep(r.Origins, 1, r.OriginCount);
+    std::int32_t m = 0;
+    data::NearestIndex(m, step, r.Origins, r.OriginCount, r.Origin, "Right");
+    if (m > 1 && m <= r.OriginCount) {
+      OriginX->setText(QString::fromStdString(core::FormatSignificant(r.Origins[at(m)], 5, false)));
+      ScrollValue = static_cast<std::int16_t>(std::min<std::int32_t>(m, 32767));
+      ScrollX->setRange(1, ScrollValue);
+      ScrollX->setValue(ScrollValue);
+      ScrollX->show();
+      OriginX->show();
+      LabelOrigin->show();
+    }
+  }
+  core::CentreFormX(this);
+  core::CentreFormY(this);
+}
+
+SimplexWindow::~SimplexWindow() {
+  unload();
+}
+
+void SimplexWindow::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();  // a run is going on
+    return;
+  }
+  unload();
+  QDialog::closeEvent(event);
+}
+
+void SimplexWindow::unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  StopRequest = -1;
+  fit::gFitExtensionPoints = 0;
+  fit::gSimplexOpen = 0;
+  SetFitMenus(-1, "Simplex");
+  if (owner_) owner_->PanelVert[0]->setEnabled(true);
+  fit::gSimplexWindow = 0;
+}
+
+void SimplexWindow::showParameters(const fit::ExpFitRecord& r) {
+  const double S = fit::gExpFit.Scale;
+  filling_ = true;
+  tOffset->setText(Eight(S * r.Param[1], true));
+  tSlope->setText(Eight(S * r.Param[2], true));
+  for (int i = 1; i <= 6; ++i) {
+    const bool shown = i <= ExpOrder;
+    tAmpl[at(i)]->setText(shown ? Eight(S * r.Param[at(2 * i + 1)], true) : QStringLiteral("0"));
+    tK[at(i)]->setText(shown ? Eight(r.Param[at(2 * i + 2)], true) : QStringLiteral("0"));
+  }
+  filling_ = false;
+}
+
+void SimplexWindow::setOrder(int n) {
+  if (n < 0 || n > 6 || running_) return;
+  ExpOrder = static_cast<std::int16_t>(n);
+  PanelOrder->setText(QString::number(n));
+  ShowExpOrder();
+}
+
+void SimplexWindow::ShowExpOrder() {
+  OrderEdited = true;
+  fit::gExpFit.ExpCount = ExpOrder;
+  for (int i = 1; i <= 6; ++i) {
+    const bool shown = i <= ExpOrder;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tAmpl[at(i)], tK[at(i)], FixAmpl[at(i)], FixK[at(i)]})
+      w->setVisible(shown);
+  }
+  PanelExp->setVisible(ExpOrder >= 1);
+  // Deviations belong to the order of the last run.
+  bDeviation->setEnabled(!running_ && LastRun.EvalCount > 1 && ExpOrder == LastRunOrder);
+  adjustSize();
+}
+
+void SimplexWindow::ReadEditedParameters(bool order) {
+  fit::ExpFitRecord& r = fit::gExpFit;
+  const double S = r.Scale;
+  float d = 0;
+  const int v = ScrollX->value();
+  if (r.OriginCount > 0 && OriginX->isVisibleTo(this) && v <= r.OriginCount)
+    d = static_cast<float>(r.Origin - r.Origins[at(v)]);
+  if (order) r.ExpCount = ExpOrder;
+  if (SlopeEdited) r.Param[2] = Value(tSlope) / S;
+  if (OffsetEdited) r.Param[1] = Value(tOffset) / S + r.Param[2] * d;
+  for (int i = 1; i <= 6; ++i) {
+    if (RateEdited[at(i)]) r.Param[at(2 * i + 2)] = Value(tK[at(i)]);
+    if (AmplEdited[at(i)])
+      r.Param[at(2 * i + 1)] = Value(tAmpl[at(i)]) / S * std::exp(-d * r.Param[at(2 * i + 2)]);
+  }
+  OrderEdited = OffsetEdited = SlopeEdited = false;
+  AmplEdited = {};
+  RateEdited = {};
+}
+
+void SimplexWindow::SetRunningState(bool e) {
+  for (QWidget* w : std::initializer_list<QWidget*>{tSlope, FixSlope, tOffset, FixOffset,
+                                                    DecExpOrder, IncExpOrder, bInit, bFit, bClose})
+    w->setEnabled(e);
+  for (int i = 1; i <= 6; ++i)
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tAmpl[at(i)], FixAmpl[at(i)], tK[at(i)], FixK[at(i)]})
+      w->setEnabled(e);
+  bDeviation->setEnabled(e && LastRun.EvalCount > 1 && ExpOrder == LastRunOrder);
+}
+
+void SimplexWindow::ResetExtrapolation() {
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  if (OriginX->isVisibleTo(this) && ScrollX->isVisibleTo(this) && r.OriginCount > 0 &&
+      ScrollX->value() <= r.OriginCount) {
+    ScrollValue = static_cast<std::int16_t>(ScrollX->maximum());
+    ScrollX->setValue(ScrollX->maximum());
+    OriginX->setText(
+        QString::fromStdString(core::FormatSignificant(r.Origins[at(ScrollX->value())], 5, false)));
+  }
+}
+
+void SimplexWindow::bStart_Click() {
+  // A click while a run goes on is ignored; the button keeps showing "running".
+  bStart->setChecked(running_);
+  if (running_) return;
+  ResetExtrapolation();
+  fit::gFitExtensionPoints = 0;
+  if (!owner_) return;
+  owner_->bSimplex(1);
+  if (core::gDialogResult != 0) return;
+  bStart->setChecked(true);
+  bStop->setChecked(true);
+  bStop->setFocus();
+  StopRequest = 0;
+  const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
+  ReadEditedParameters(OrderEdited);
+  fit::ExpFitRecord& r = fit::gExpFit;
+  std::vector<double> start(at(paramCount) + 1, 0.0);
+  std::vector<bool> locked(at(paramCount) + 1, false);
+  for (int k = 1; k <= paramCount; ++k) start[at(k)] = r.Param[at(k)];
+  locked[1] = FixOffset->isChecked();
+  locked[2] = FixSlope->isChecked();
+  for (int i = 1; i <= ExpOrder; ++i) {
+    locked[at(2 * i + 1)] = FixAmpl[at(i)]->isChecked();
+    locked[at(2 * i + 2)] = FixK[at(i)]->isChecked();
+  }
+  if (std::all_of(locked.begin() + 1, locked.end(), [](bool b) { return b; })) {
+    Warn(this, "No free parameters");
+    bStart->setChecked(false);
+    bStop->setChecked(false);
+    return;
+  }
+  SetRunningState(false);
+  running_ = true;
+  fit::FitRunResult result =
+      fit::RunFit(r, "Exponential", start, locked, StopRequest, Display(PanelChi2));
+  running_ = false;
+  LastRun = result;
+  LastRunOrder = ExpOrder;
+  SetRunningState(true);
+  for (int k = 1; k <= paramCount; ++k) r.Param[at(k)] = result.Params[at(k)];
+  // Written as the user would: the Fit below reads these boxes back as shown.
+  const double S = r.Scale;
+  tOffset->setText(Eight(S * r.Param[1]));
+  tSlope->setText(Eight(S * r.Param[2]));
+  for (int i = 1; i <= ExpOrder; ++i) {
+    tAmpl[at(i)]->setText(Eight(S * r.Param[at(2 * i + 1)]));
+    tK[at(i)]->setText(Eight(r.Param[at(2 * i + 2)]));
+  }
+  bStart->setChecked(false);
+  bStop->setChecked(false);
+  fit::gFitDeviationCount = 0;
+  bDeviation->setEnabled(LastRun.EvalCount > 1);
+  bFit_Click();
+}
+
+void SimplexWindow::bFit_Click() {
+  if (!owner_) return;
+  ReadEditedParameters(true);
+  const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
+  std::vector<std::int16_t> identity(15);
+  for (std::int16_t k = 0; k < 15; ++k) identity[at(k)] = k;
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  const double ss = fit::SumOfSquares(r.Param, identity, paramCount, r, "Exponential", -1);
+  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(ss, 4, true)));
+  fit::gFitModel = "Simplex";
+  owner_->bFit();
+}
+
+void SimplexWindow::bDeviation_Click() {
+  if (LastRun.EvalCount < 1 || ExpOrder != LastRunOrder) return;
+  std::vector<double> sd;
+  if (!fit::RunDeviations(LastRun, fit::gExpFit, "Exponential", sd)) return;
+  const double S = fit::gExpFit.Scale;
+  const int n = ExpOrder;
+  fit::gFitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
+  fit::gFitDeviations.assign(15, 0.0f);
+  for (int k = 1; k <= 2 * n + 2; ++k) {
+    const bool rate = k >= 4 && k % 2 == 0;
+    fit::gFitDeviations[at(k)] = static_cast<float>(rate ? sd[at(k)] : S * sd[at(k)]);
+  }
+  // The deviations shown beside the parameters.
+  auto* dev = new QDialog(this);
+  dev->setObjectName(QStringLiteral("SimplexDev"));
+  dev->setWindowTitle(QStringLiteral(" Simplex Deviation"));
+  dev->setAttribute(Qt::WA_DeleteOnClose);
+  auto* grid = new QGridLayout(dev);
+  grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[2]), dev), "lSlope"), 0, 0);
+  grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[1]), dev), "lOffset"), 0, 1);
+  for (int i = 1; i <= n; ++i) {
+    const QByteArray num = QByteArray::number(i);
+    grid->addWidget(
+        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 1)]), dev), "LabelA_" + num), i, 0);
+    grid->addWidget(
+        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 2)]), dev), "LabelK_" + num), i, 1);
+  }
+  auto* close = Named(new QPushButton(QStringLiteral("&Close"), dev), "bClose");
+  grid->addWidget(close, n + 1, 1);
+  connect(close, &QPushButton::clicked, dev, &QDialog::close);
+  dev->show();
+}
+
+void SimplexWindow::bInit_Click() {
+  ResetExtrapolation();
+  fit::gFitExtensionPoints = 0;
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  FitStartDialog start(this, gExpFitDrawn != 0, gExpStartMode == "Simplex");
+  const bool ok = start.exec() == QDialog::Accepted;
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  if (!ok) return;
+  fit::ExpFitRecord& chosen = fit::gExpFitStart;
+  const double S = fit::gExpFit.Scale;
+  if (start.previousChosen()) {
+    chosen.Param = fit::gExpFitPrevious.Param;
+    chosen.ExpCount = fit::gExpFitPrevious.ExpCount;
+  } else {
+    chosen.Param = {};
+    chosen.ExpCount = 1;
+    chosen.Param[1] = gExpAutoEstimate[0] / S;
+    chosen.Param[2] = gExpAutoEstimate[1] / S;
+    chosen.Param[3] = gExpAutoEstimate[3] / S;
+    chosen.Param[4] = gExpAutoEstimate[2];
+  }
+  // Taking over the start values.
+  ExpOrder = static_cast<std::int16_t>(std::clamp<int>(chosen.ExpCount, 0, 6));
+  PanelOrder->setText(QString::number(ExpOrder));
+  ShowExpOrder();
+  fit::gExpFit.Param = chosen.Param;
+  showParameters(chosen);
+  OrderEdited = OffsetEdited = SlopeEdited = false;
+  AmplEdited = {};
+  RateEdited = {};
+}
+
+void SimplexWindow::ScrollX_Change() {
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  const int v = ScrollX->value();
+  if (r.OriginCount <= 0 || v == ScrollValue || v < 1 || v > r.OriginCount) return;
+  const double S = r.Scale;
+  const auto d = static_cast<float>(r.Origin - r.Origins[at(v)]);
+  const double b = S * r.Param[1] - d * S * r.Param[2];
+  std::array<double, 7> c{};
+  bool refused = false;
+  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) {
+    const auto e = static_cast<float>(d * r.Param[at(2 * i + 2)]);
+    if (e >= 30 || e <= -30) {
+      refused = true;
+      break;
+    }
+    c[at(i)] = S * r.Param[at(2 * i + 1)] * std::exp(e);
+    if (c[at(i)] < -1e30 || c[at(i)] > 1e30) {
+      refused = true;
+      break;
+    }
+  }
+  if (refused) {
+    const QSignalBlocker block(ScrollX);
+    ScrollX->setValue(ScrollValue);
+    platform::Beep();
+    return;
+  }
+  fit::gFitExtensionPoints = ScrollX->maximum() - v;
+  OriginX->setText(QString::fromStdString(core::FormatSignificant(r.Origins[at(v)], 5, false)));
+  filling_ = true;
+  tOffset->setText(Eight(b));
+  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) tAmpl[at(i)]->setText(Eight(c[at(i)]));
+  filling_ = false;
+  ScrollValue = static_cast<std::int16_t>(v);
+}
+
+// ----- Second order -----------------------------------------------------------------------------
+
+void OpenOrder2Window(Graph1* owner) {
+  auto* w = new Order2Window(owner);
+  Caption(w, owner, "Second Order");
+  w->show();
+}
+
+Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+  setObjectName(QStringLiteral("Order2"));
+  ToolFlags(this);
+  auto* grid = new QGridLayout(this);
+  const char* letters[] = {"", "a", "b", "c", "d"};
+  for (int i = 1; i <= 4; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    grid->addWidget(new QLabel(QString::fromLatin1(letters[i]), this), i - 1, 0);
+    tParam[at(i)] = Named(new QLineEdit(this), "tParam_" + n);
+    OptLock[at(i)] = Named(new QCheckBox(this), "OptLock_" + n);
+    lDev[at(i)] = Named(new QLabel(this), "lDev_" + n);
+    grid->addWidget(tParam[at(i)], i - 1, 1);
+    grid->addWidget(OptLock[at(i)], i - 1, 2);
+    grid->addWidget(lDev[at(i)], i - 1, 3);
+    connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] { ParamTyped[at(i)] = true; });
+  }
+  auto* side = new QVBoxLayout;
+  PanelChi2 = Named(new QLabel(this), "PanelChi2");
+  PanelChi2->setFrameShape(QFrame::Panel);
+  auto* run = new QHBoxLayout;
+  bStart = RunButton(this, "bStart", "Start");
+  bStop = RunButton(this, "bStop", "Stop");
+  run->addWidget(bStart);
+  run->addWidget(bStop);
+  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
+  bDeviation->setEnabled(false);
+  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
+  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
+  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(PanelChi2);
+  side->addLayout(run);
+  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
+    side->addWidget(b);
+  grid->addLayout(side, 0, 4, 5, 1);
+  connect(bStart, &QToolButton::clicked, this, &Order2Window::bStart_Click);
+  connect(bStop, &QToolButton::clicked, this, [this] {
+    bStop->setChecked(running_);
+    StopRequest = -1;
+  });
+  connect(bFit, &QPushButton::clicked, this, &Order2Window::bFit_Click);
+  connect(bDeviation, &QPushButton::clicked, this, &Order2Window::bDeviation_Click);
+  connect(bInit, &QPushButton::clicked, this, &Order2Window::bInit_Click);
+  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
+
+  const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  for (int i = 1; i <= 4; ++i)
+    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
+  fit::gOrder2Open = -1;
+  fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
+  fit::gFitDeviationCount = 0;
+  SetFitMenus(0, "Second Order");
+  if (owner) owner->PanelVert[0]->setEnabled(false);
+  core::CentreFormX(this);
+  core::CentreFormY(this);
+}
+
+Order2Window::~Order2Window() {
+  unload();
+}
+
+void Order2Window::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  unload();
+  QDialog::closeEvent(event);
+}
+
+void Order2Window::unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  StopRequest = -1;
+  fit::gOrder2Open = 0;
+  SetFitMenus(-1, "Second Order");
+  if (owner_) owner_->PanelVert[0]->setEnabled(true);
+  fit::gOrder2Window = 0;
+}
+
+void Order2Window::ReadOrder2Params() {
+  fit::ExpFitRecord& r = fit::gOrder2Fit;
+  for (int i = 1; i <= 4; ++i)
+    if (ParamTyped[at(i)]) r.Param[at(i)] = Value(tParam[at(i)]) / (i <= 3 ? r.Scale : 1.0);
+}
+
+void Order2Window::SetOrder2Running(bool on) {
+  for (int i = 1; i <= 4; ++i) {
+    tParam[at(i)]->setEnabled(on);
+    OptLock[at(i)]->setEnabled(on);
+  }
+  bDeviation->setEnabled(on && LastRun.EvalCount > 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{bFit, bInit, bClose}) w->setEnabled(on);
+}
+
+void Order2Window::bStart_Click() {
+  bStart->setChecked(running_);
+  if (running_ || !owner_) return;
+  owner_->b2order(1);
+  if (core::gDialogResult != 0) return;
+  bStart->setChecked(true);
+  bStop->setChecked(true);
+  bStop->setFocus();
+  StopRequest = 0;
+  ReadOrder2Params();
+  fit::ExpFitRecord& r = fit::gOrder2Fit;
+  std::vector<double> start(5, 0.0);
+  std::vector<bool> locked(5, false);
+  for (int i = 1; i <= 4; ++i) {
+    start[at(i)] = r.Param[at(i)];
+    locked[at(i)] = OptLock[at(i)]->isChecked();
+  }
+  if (locked[1] && locked[2] && locked[3] && locked[4]) {
+    Warn(this, "No free parameters");
+    bStart->setChecked(false);
+    bStop->setChecked(false);
+    return;
+  }
+  SetOrder2Running(false);
+  running_ = true;
+  LastRun = fit::RunFit(r, "Second Order", start, locked, StopRequest, Display(PanelChi2));
+  running_ = false;
+  SetOrder2Running(true);
+  for (int i = 1; i <= 4; ++i) {
+    r.Param[at(i)] = LastRun.Params[at(i)];
+    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
+  }
+  bStart->setChecked(false);
+  bStop->setChecked(false);
+  fit::gFitDeviationCount = 0;
+}
+
+void Order2Window::bFit_Click() {
+  if (!owner_) return;
+  ReadOrder2Params();
+  fit::gFitModel = "Second Order";
+  owner_->bFit();
+}
+
+void Order2Window::bDeviation_Click() {
+  if (LastRun.EvalCount <= 0) return;
+  std::vector<double> sd;
+  if (!fit::RunDeviations(LastRun, fit::gOrder2Fit, "Second Order", sd)) return;
+  const double S = fit::gOrder2Fit.Scale;
+  fit::gFitDeviationCount = 4;
+  fit::gFitDeviations.assign(15, 0.0f);
+  for (int i = 1; i <= 4; ++i) {
+    const double v = i <= 3 ? S * sd[at(i)] : sd[at(i)];
+    fit::gFitDeviations[at(i)] = static_cast<float>(v);
+    lDev[at(i)]->setText(Eight(v));
+  }
+}
+
+void Order2Window::bInit_Click() {
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  FitStartDialog start(this, gOrder2FitDrawn != 0, gOrder2StartMode == "2nd Order");
+  const bool ok = start.exec() == QDialog::Accepted;
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  if (!ok) return;
+  const std::array<float, 4>& v = start.previousChosen() ? gOrder2FitValues : gOrder2AutoEstimate;
+  fit::ExpFitRecord& r = fit::gOrder2Fit;
+  for (int i = 1; i <= 4; ++i) {
+    const double value = v[at(i - 1)];
+    r.Param[at(i)] = i <= 3 ? value / r.Scale : value;
+    tParam[at(i)]->setText(Eight(value));
+  }
+}
+
+}  // namespace analysis

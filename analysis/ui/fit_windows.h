@@ -1,0 +1,141 @@
+#pragma once
+// The fit windows of an analysis window: the multi-exponential fit (" Simplex") and the
+// second-order fit (" Second Order"). Each works on its own fit record (data, scale, origin),
+// prepared again by its owner before every run, and has its owner draw the result.
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "fit/fit_run.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+
+namespace analysis {
+
+class Graph1;
+
+// Opens the window for its owner (the preparation has succeeded), captioned by the lines mode.
+void OpenSimplexWindow(Graph1* owner);
+void OpenOrder2Window(Graph1* owner);
+
+// The least start-values dialog: the automatic estimate or the last drawn fit, by option.
+class FitStartDialog : public QDialog {
+  Q_OBJECT
+ public:
+  FitStartDialog(QWidget* parent, bool previousOffered, bool previousFirst);
+  QPushButton* OK;
+  QPushButton* Cancel;
+  // True when the last drawn fit was chosen.
+  bool previousChosen() const;
+  QCheckBox* OptPrevious;
+};
+
+class SimplexWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit SimplexWindow(Graph1* owner);
+  ~SimplexWindow() override;
+
+  QLineEdit* tSlope;
+  QLineEdit* tOffset;
+  std::array<QLineEdit*, 7> tAmpl{};  // 1..6
+  std::array<QLineEdit*, 7> tK{};
+  QCheckBox* FixSlope;
+  QCheckBox* FixOffset;
+  std::array<QCheckBox*, 7> FixAmpl{};
+  std::array<QCheckBox*, 7> FixK{};
+  QPushButton* DecExpOrder;
+  QLabel* PanelOrder;
+  QPushButton* IncExpOrder;
+  QToolButton* bStart;
+  QToolButton* bStop;
+  QLabel* PanelChi2;
+  QPushButton* bDeviation;
+  QPushButton* bInit;
+  QPushButton* bFit;
+  QPushButton* bClose;
+  QLabel* LabelOrigin;
+  QLineEdit* OriginX;
+  QScrollBar* ScrollX;
+  QWidget* PanelExp;
+
+  Graph1* owner() const { return owner_; }
+  void bStart_Click();
+  void bFit_Click();
+  void bDeviation_Click();
+  void bInit_Click();
+  void ScrollX_Change();
+  void setOrder(int n);
+  std::int16_t ExpOrder = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowExpOrder();
+  void ReadEditedParameters(bool order);
+  void SetRunningState(bool enabled);
+  void ResetExtrapolation();
+  void showParameters(const fit::ExpFitRecord& record);
+  void unload();
+
+  QPointer<Graph1> owner_;
+  std::int16_t StopRequest = 0;
+  fit::FitRunResult LastRun;
+  std::int16_t LastRunOrder = -1;
+  std::int16_t ScrollValue = 0;
+  bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
+  std::array<bool, 7> AmplEdited{}, RateEdited{};
+  bool filling_ = false;
+  bool running_ = false;
+  bool unloaded_ = false;
+};
+
+class Order2Window : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Order2Window(Graph1* owner);
+  ~Order2Window() override;
+
+  std::array<QLineEdit*, 5> tParam{};  // 1..4: a, b, c, d
+  std::array<QCheckBox*, 5> OptLock{};
+  QToolButton* bStart;
+  QToolButton* bStop;
+  QLabel* PanelChi2;
+  QPushButton* bDeviation;
+  QPushButton* bInit;
+  QPushButton* bFit;
+  QPushButton* bClose;
+  std::array<QLabel*, 5> lDev{};  // the deviations of the last run, shown by Deviation
+
+  Graph1* owner() const { return owner_; }
+  void bStart_Click();
+  void bFit_Click();
+  void bDeviation_Click();
+  void bInit_Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ReadOrder2Params();
+  void SetOrder2Running(bool on);
+  void unload();
+
+  QPointer<Graph1> owner_;
+  std::int16_t StopRequest = 0;
+  fit::FitRunResult LastRun;
+  std::array<bool, 5> ParamTyped{};
+  bool running_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace analysis

@@ -1,0 +1,133 @@
+#include "app/sim_bench.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "sim/potentiostat_sim.h"
+#include "sim/sim_board.h"
+#include "sim/ucn_controller.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+
+namespace {
+
+std::unique_ptr<sim::UcnControllerSim>& controller() {
+  static std::unique_ptr<sim::UcnControllerSim> c;
+  return c;
+}
+
+std::unique_ptr<sim::PotentiostatSim>& potentiostat() {
+  static std::unique_ptr<sim::PotentiostatSim> p;
+  return p;
+}
+
+QString& firmwareFolder() {
+  static QString f;
+  return f;
+}
+
+// Writes the file unless it exists already (a file of the user's is kept).
+bool writeNew(const QString& path, const std::string& bytes) {
+  if (QFile::exists(path)) return true;
+  QSaveFile f(path);
+  return f.open(QIODevice::WriteOnly) &&
+         f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && f.commit();
+}
+
+bool startPotentiostat(bool qtr200) {
+  auto& p = potentiostat();
+  p = std::make_unique<sim::PotentiostatSim>();
+  if (!p->start()) {
+    p.reset();
+    return false;
+  }
+  setenv("PTX2LIB_PORT_BASE", std::to_string(p->portBase()).c_str(), 1);
+  // Synthetic firmware in a private folder; no settling waits for a simulated channel.
+  const QString folder = QDir::tempPath() + QStringLiteral("/fluxora-bench-%1-%2")
+                                                .arg(qEnvironmentVariable("USER"))
+                                                .arg(QCoreApplication::applicationPid());
+  if (!QDir().mkpath(folder)) return false;
+  firmwareFolder() = folder;
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const std::vector<uint8_t> kernel = sim::makeKernelImage(8, 50);
+  if (!writeNew(folder + "/kernel.bin", std::string(kernel.begin(), kernel.end())) ||
+      !writeNew(folder + "/x100_01.txt", sim::makeFirmwareText(200)))
+    return false;
+  setenv("PTX2LIB_FIRMWARE_DIR", folder.toStdString().c_str(), 1);
+  setenv("PTX2LIB_SETTLE_SCALE", "0", 1);
+  if (!qtr200) return true;
+  core::gConductimeterInstalled = core::kTrue;
+  const QString settings = QString::fromStdString(core::gSettingsFolder);
+  if (!writeNew(settings + "/eisp.ecc", sim::benchTechniqueFile(104)) ||
+      !writeNew(settings + "/vorlex_eis.ecc", sim::benchTechniqueFile(123)))
+    return false;
+  const std::string ini = core::gSettingsFolder + "/fxcond.ini";
+  core::WriteIniValue("CMI", "IP", "127.0.0.1", ini);
+  core::WriteIniValue("CMI", "zpot_file", "eisp.ecc", ini);
+  core::WriteIniValue("CMI", "vorlex_file", "vorlex_eis.ecc", ini);
+  return true;
+}
+
+}  // namespace
+
+bool SimBenchQtr200Requested(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), kSimBenchQtr200Option) != arguments.end();
+}
+
+bool SimBenchRequested(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), kSimBenchOption) != arguments.end();
+}
+
+bool StartSimBench(bool qtr200) {
+  if (!startPotentiostat(qtr200)) return false;
+  auto& c = controller();
+  c = std::make_unique<sim::UcnControllerSim>(false);
+  if (!c->ok()) {
+    c.reset();
+    return false;
+  }
+  c->with([](sim::UcnControllerModel& m) {
+    // Syringes referenced and half full, so that a program can be fired at once.
+    for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
+    // The synchro line reaches the simulated board on the program's own thread.
+    m.onSynchro1 = [] {
+      if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [] { sim::InstallSimulatedBoard().trigger(); }, Qt::QueuedConnection);
+      }
+    };
+    return 0;
+  });
+  const std::string variable = "FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber);
+  setenv(variable.c_str(), c->device().c_str(), 1);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopSimBench(); });
+  }
+  return true;
+}
+
+void StopSimBench() {
+  potentiostat().reset();
+  if (!firmwareFolder().isEmpty()) QDir(firmwareFolder()).removeRecursively();
+  firmwareFolder().clear();
+  auto& c = controller();
+  if (!c) return;
+  c->with([](sim::UcnControllerModel& m) {
+    m.onSynchro1 = nullptr;
+    return 0;
+  });
+  c.reset();
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+// The simulated bench (fxqtr200 --sim-bench): the instrument simulators run inside the program
+// on threads of their own, each serial one on a pseudo-terminal that the program's own driver
+// opens as its COM port; the syringe controller's synchro line triggers the simulated board.
+// The potentiostat simulator serves 127.0.0.1 on free ports, which the potentiostat library is
+// pointed at, with synthetic firmware in a private folder.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr const char* kSimBenchOption = "--sim-bench";
+// With the bench: the QTR-200 conductimeter installed for this session (it takes the kinetics
+// window over), its address 127.0.0.1 and the bench's technique files in the settings folder.
+inline constexpr const char* kSimBenchQtr200Option = "--sim-qtr200";
+
+// True when the arguments ask for the bench.
+bool SimBenchRequested(const std::vector<std::string>& arguments);
+bool SimBenchQtr200Requested(const std::vector<std::string>& arguments);
+// Starts the simulators and points their COM ports at them (the controller's port is
+// [UcnPort] Number). Ends with the application. False when a simulator cannot start. Called
+// after the settings are read and before the potentiostat library is first used.
+bool StartSimBench(bool qtr200 = false);
+void StopSimBench();
+
+}  // namespace app

@@ -1,0 +1,170 @@
+// Temporary result files of huge traces: names and counter, the streamed smoothing, base-line
+// change and resamplings of binary and ASCII sources, both file layouts, and the read-back.
+
+#include "analysis/temp_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/data_state.h"
+#include "data/file_paths.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::int32_t kN = 9000;  // beyond what is held whole
+
+class HugeSource : public ::testing::TestWithParam<std::int16_t> {
+ protected:
+  void SetUp() override {
+    data::gTempFolder = dir.file("tmp");
+    data::gTempFiles.Letters = "Ab";
+    data::gTempFiles.Number = 7;
+    x.assign(1, 0.0);
+    y.assign(1, 0.0);
+    for (int i = 0; i < kN; ++i) {
+      x.push_back(0.001f * static_cast<float>(i));  // as the readers compute it
+      y.push_back(static_cast<float>(std::sin(i * 0.01) * 3 + i * 1e-4));
+    }
+    slot.Header.XUnit = "s";
+    slot.Header.YUnit = "Volts";
+    slot.Header.XStep = 0.001;
+    slot.Header.FirstX = 0;
+    slot.Header.PointCount = kN;
+    slot.Header.FileKind = GetParam();
+    slot.Header.XAscending = -1;
+    slot.Header.Decimation = 9;
+    slot.Markers.X[1] = 0.5f;
+    slot.Markers.Count = 1;
+    slot.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "src.fxw" : "src.txt");
+    const auto w =
+        GetParam() == data::kBinaryTraceFile
+            ? data::WriteBinaryData(slot.FileName, x, y, 1, kN, slot.Header, slot.Markers)
+            : data::WriteAsciiData(slot.FileName, x, y, 1, kN, slot.Header, slot.Markers, false);
+    ASSERT_TRUE(w.ok()) << w.message;
+    source = fxtest::ReadBytes(slot.FileName);
+  }
+  void TearDown() override {
+    data::gTempFolder.clear();
+    data::gTempFiles = data::TempFileSettings{};
+    // The source is never changed.
+    EXPECT_EQ(fxtest::ReadBytes(slot.FileName), source);
+  }
+
+  // Every point of a binary result file.
+  void readAll(const std::string& path, std::vector<double>& X, std::vector<double>& Y,
+               std::int32_t& n) {
+    data::BinaryTraceFile f;
+    ASSERT_EQ(f.open(path), data::TraceFileError::None) << path;
+    n = f.pointCount();
+    ASSERT_TRUE(f.readPoints(1, 1, n, X, Y));
+  }
+
+  fxtest::TempDir dir;
+  data::DataSet slot;
+  std::vector<double> x, y;
+  std::string source;
+};
+
+TEST_P(HugeSource, SmoothingKeepsTheGridAndMatchesTheTraceInMemory) {
+  const StreamResult r = SmoothHugeTrace(slot, 7);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.path, data::gTempFolder + "/ab0007.tmp");
+  EXPECT_EQ(data::gTempFiles.Number, 8);
+  const std::string bytes = fxtest::ReadBytes(r.path);
+  // Same grid: Y alone after the first X, no marker.
+  EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), data::fxw::FileLength(kN, true));
+  double count = 0;  // stored as a 64-bit float
+  std::memcpy(&count, bytes.data() + data::fxw::kPointCountAt, 8);
+  EXPECT_EQ(count, kN);
+  EXPECT_EQ(bytes[data::fxw::kMarkerCountAt], 0);
+
+  std::vector<double> X, Y, want = y;
+  std::int32_t n = 0;
+  readAll(r.path, X, Y, n);
+  ASSERT_TRUE(SmoothTrace(want, kN, 7));
+  ASSERT_EQ(n, kN);
+  for (int i : {1, 2, 3, 4, 100, kN - 3, kN - 1, kN}) EXPECT_NEAR(Y[i], want[i], 1e-5) << i;
+}
+
+TEST_P(HugeSource, BaseLineInDisplayUnitsKeepsTheMarkers) {
+  // Window in ms and mV: the line y = 2 t(ms) + 4 (mV) is 2 x 1000 t + 4, divided by 1000.
+  DisplayScale scale;
+  scale.fx = 1000;
+  scale.fy = 1000;
+  const StreamResult r = ApplyLineToHugeTrace(slot, {2, 4}, -1, scale);
+  ASSERT_TRUE(r.ok) << r.message;
+  std::vector<double> X, Y;
+  std::int32_t n = 0;
+  readAll(r.path, X, Y, n);
+  for (int i : {1, 500, kN}) EXPECT_NEAR(Y[i], y[i] - (2 * 1000 * x[i] + 4) / 1000, 1e-4) << i;
+  const std::string bytes = fxtest::ReadBytes(r.path);
+  EXPECT_EQ(bytes[data::fxw::kMarkerCountAt], 1);
+
+  // Read back in the window's units.
+  data::PlotSet set;
+  set.XUnit = "s";
+  set.XMilli = -1;
+  set.YMilli = -1;
+  ASSERT_TRUE(ReadResultIntoSlot(set, 3, r.path, ""));
+  EXPECT_EQ(set.Slot[3].FileName, r.path);
+  EXPECT_GT(set.Slot[3].Header.Decimation, 0);
+  EXPECT_NEAR(set.Slot[3].X[2], 1000 * x[1 + set.Slot[3].Header.Decimation], 1e-3);
+}
+
+TEST_P(HugeSource, ResamplingsWriteANewGrid) {
+  StreamResult r = LinearSampleHugeTrace(slot, 4);
+  ASSERT_TRUE(r.ok) << r.message;
+  std::string bytes = fxtest::ReadBytes(r.path);
+  EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), data::fxw::FileLength(kN / 4, false));
+  std::vector<double> X, Y;
+  std::int32_t n = 0;
+  readAll(r.path, X, Y, n);
+  ASSERT_EQ(n, kN / 4);
+  EXPECT_NEAR(X[1], (x[1] + x[2] + x[3] + x[4]) / 4, 1e-7);
+  EXPECT_NEAR(Y[n], (y[kN - 3] + y[kN - 2] + y[kN - 1] + y[kN]) / 4, 1e-5);
+
+  r = LogSampleHugeTrace(slot, 10, 0.001, 0);
+  ASSERT_TRUE(r.ok) << r.message;
+  std::vector<double> wantX, wantY;
+  std::int32_t want = 0;
+  ASSERT_EQ(LogSample(x, y, kN, 10, 0.001, 0, wantX, wantY, want), LogSampleError::None);
+  readAll(r.path, X, Y, n);
+  ASSERT_EQ(n, want);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(X[i], wantX[i], 1e-6 * wantX[i]) << i;
+  EXPECT_EQ(data::gTempFiles.Number, 9);
+
+  EXPECT_EQ(LogSampleHugeTrace(slot, 0, 0, 0).message,
+            "The number of point per decade must be at least 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HugeSource,
+                         ::testing::Values(data::kBinaryTraceFile, data::kAsciiTraceFile));
+
+TEST(TemporaryNames, CounterWrapsAndAMissingSourceWritesNothing) {
+  fxtest::TempDir dir;
+  data::gTempFolder = dir.file("t");
+  data::gTempFiles.Letters = "QZ";
+  data::gTempFiles.Number = 9999;
+  EXPECT_EQ(NewTemporaryTracePath(), dir.file("t") + "/qz9999.tmp");
+  EXPECT_EQ(data::gTempFiles.Number, 0);
+
+  data::DataSet gone;
+  gone.FileName = dir.file("gone.fxw");
+  gone.Header.FileKind = data::kBinaryTraceFile;
+  gone.Header.PointCount = 100;
+  const StreamResult r = SmoothHugeTrace(gone, 3);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Error in openning " + data::ShortenPath(gone.FileName, 55) + " file");
+  EXPECT_EQ(data::gTempFiles.Number, 0);  // no name taken
+  data::gTempFolder.clear();
+  data::gTempFiles = data::TempFileSettings{};
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,155 @@
+// Integral and average value between lines 1 and 2, and the change of time origin of huge
+// trace files compared byte for byte with the files written with the new X.
+
+#include "analysis/time_origin.h"
+
+#include <gtest/gtest.h>
+
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+data::PlotSet Active(const std::vector<double>& x, const std::vector<double>& y) {
+  data::PlotSet set;
+  set.Slot[2].X.assign(1, 0.0);
+  set.Slot[2].Y.assign(1, 0.0);
+  set.Slot[2].X.insert(set.Slot[2].X.end(), x.begin(), x.end());
+  set.Slot[2].Y.insert(set.Slot[2].Y.end(), y.begin(), y.end());
+  set.Slot[2].PointCount = static_cast<std::int32_t>(x.size());
+  set.Slot[2].FileName = "t";
+  set.ActiveSlot = 2;
+  return set;
+}
+
+VertLine At(double x) {
+  VertLine l;
+  l.X = x;
+  return l;
+}
+
+TEST(ValueBetweenLines, TrapezoidsBaseLineAndAverage) {
+  data::AxisRange view;
+  view.XMin = 0;
+  view.XMax = 4;
+  bool none = true;
+  // Y = X between 0 and 2.
+  data::PlotSet line = Active({0, 1, 2, 3}, {0, 1, 2, 3});
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, false, 0, 0, At(0), At(2), true, view, none), 2);
+  EXPECT_FALSE(none);
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, true, 0, 0, At(2), At(0), true, view, none), 1);
+  // Uneven X: the mean over the span, not the mean of the points.
+  data::PlotSet uneven = Active({0, 0.1, 0.2, 2}, {0, 0, 0, 2});
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(uneven, false, true, 0, 0, At(0), At(2), true, view, none),
+                   1.8 / 2);
+  // Base line 1 (slope 0, offset 1) under Y = 3 over a span of 2.
+  data::PlotSet three = Active({0, 1, 2}, {3, 3, 3});
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(three, true, false, 0, 1, At(0), At(2), true, view, none), 4);
+  // Lines off: the displayed range.
+  view.XMax = 1;
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, false, 0, 0, At(0), At(3), false, view, none),
+                   0.5);
+  EXPECT_DOUBLE_EQ(ValueBetweenLines(line, false, false, 0, 0, At(0.2), At(0.8), true, view, none),
+                   0);
+  EXPECT_TRUE(none);
+  EXPECT_EQ(ValueCaption(false, true), "Integral (1-2)");
+  EXPECT_EQ(ValueCaption(true, false), "Average");
+}
+
+class Rewrite : public ::testing::Test {
+ protected:
+  // A file of these X written as the writers do (binary files with their constant step).
+  std::string write(const std::string& name, std::int16_t kind, const std::vector<double>& x,
+                    bool xPerPoint) {
+    std::vector<double> X(1, 0.0), Y(1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      X.push_back(x[i]);
+      Y.push_back(0.25 * static_cast<double>(i * i) - 3);
+    }
+    data::DataSetHeader h;
+    h.XUnit = "s";
+    h.YUnit = "Volts";
+    h.Comment = "origin test";
+    data::MarkerList m;
+    m.X[1] = 1.5f;
+    m.Count = 1;
+    const std::string path = dir.file(name);
+    const auto n = static_cast<std::int32_t>(x.size());
+    const auto r = kind == data::kBinaryTraceFile
+                       ? data::WriteBinaryData(path, X, Y, 1, n, h, m)
+                       : data::WriteAsciiData(path, X, Y, 1, n, h, m, xPerPoint);
+    EXPECT_TRUE(r.ok());
+    return path;
+  }
+  fxtest::TempDir dir;
+};
+
+std::vector<double> Shifted(std::vector<double> x, double t0) {
+  for (double& v : x) v -= t0;
+  return x;
+}
+
+TEST_F(Rewrite, AsciiFilesChangeOnlyTheirX) {
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    bool xPerPoint;
+    double t0;
+  };
+  const Case cases[] = {
+      {"step, first X 0 gets a first X line", {0, 0.5, 1, 1.5, 2}, false, 2},
+      {"step, new first X 0 loses it", {2, 2.5, 3, 3.5}, false, 2},
+      {"step, first X replaced", {1, 1.25, 1.5, 1.75}, false, -3},
+      {"X per point", {0, 0.25, 1, 4, 9.5}, true, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write("a.txt", data::kAsciiTraceFile, c.x, c.xPerPoint);
+    const std::string expected =
+        fxtest::ReadBytes(write("b.txt", data::kAsciiTraceFile, Shifted(c.x, c.t0), c.xPerPoint));
+    const RewriteResult r = RewriteTimeOrigin(
+        path, data::kAsciiTraceFile, static_cast<std::int32_t>(c.x.size()), c.x[0] - c.t0, c.t0);
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.message;
+    EXPECT_EQ(fxtest::ReadBytes(path), expected) << c.what;
+  }
+}
+
+TEST_F(Rewrite, BinaryFilesWithAStepOrAnXPerPoint) {
+  // Constant step: only the first X.
+  const std::vector<double> x = {1, 1.5, 2, 2.5};
+  std::string path = write("a.fxw", data::kBinaryTraceFile, x, false);
+  std::string expected =
+      fxtest::ReadBytes(write("b.fxw", data::kBinaryTraceFile, Shifted(x, 3), false));
+  ASSERT_TRUE(RewriteTimeOrigin(path, data::kBinaryTraceFile, 4, -2, 3).ok);
+  EXPECT_EQ(fxtest::ReadBytes(path), expected);
+
+  // X per point: every X, the last one included.
+  std::vector<double> X = {0, 0, 0.25, 1, 9.5}, Y = {0, 1, 2, 3, 4};
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "V";
+  path = dir.file("p.fxw");
+  ASSERT_TRUE(data::WriteBinaryData(path, X, Y, 1, 4, h, {}).ok());
+  std::vector<double> X2 = {0, -2, -1.75, -1, 7.5};
+  const std::string want = dir.file("q.fxw");
+  ASSERT_TRUE(data::WriteBinaryData(want, X2, Y, 1, 4, h, {}).ok());
+  ASSERT_TRUE(RewriteTimeOrigin(path, data::kBinaryTraceFile, 4, -2, 2).ok);
+  EXPECT_EQ(fxtest::ReadBytes(path), fxtest::ReadBytes(want));
+}
+
+TEST_F(Rewrite, AFileThatCannotBeReadIsLeftAsItWas) {
+  const std::string path = write("a.fxw", data::kBinaryTraceFile, {1, 2, 3}, false);
+  std::string bytes = fxtest::ReadBytes(path);
+  bytes.resize(bytes.size() - 2);  // shorter than its header says
+  fxtest::WriteBytes(path, bytes);
+  const RewriteResult r = RewriteTimeOrigin(path, data::kBinaryTraceFile, 3, 0, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Can not open " + path + " as Fluxora binary file");
+  EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+  EXPECT_EQ(RewriteTimeOrigin(dir.file("none.txt"), data::kAsciiTraceFile, 3, 0, 1).message,
+            "Can not open " + dir.file("none.txt") + " as Fluxora ascii file");
+}
+
+}  // namespace
+}  // namespace analysis

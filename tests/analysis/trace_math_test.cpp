@@ -1,0 +1,190 @@
+// Trace arithmetic: a.(File 1) + b in memory and from huge binary and ASCII files, and the
+// forward pass that combines two traces on File 1's X values over their common range.
+
+#include "analysis/trace_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/binary_trace.h"
+#include "data/data_state.h"
+#include "data/file_paths.h"
+#include "data/trace_file.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+data::DataSet Trace(double first, double step, int n, const std::function<double(double)>& y) {
+  data::DataSet d;
+  for (int i = 0; i < n; ++i) {
+    d.X.push_back(first + i * step);
+    d.Y.push_back(y(first + i * step));
+  }
+  d.PointCount = n;
+  d.FileName = "t";
+  d.Header.XUnit = "s";
+  d.Header.YUnit = "Volts";
+  d.Header.FirstX = static_cast<float>(first);
+  d.Header.LastX = static_cast<float>(first + (n - 1) * step);
+  d.Header.PointCount = n;
+  return d;
+}
+
+class TraceMath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data::gTempFolder = dir.file("tmp");
+    data::gTempFiles.Letters = "tm";
+  }
+  void TearDown() override {
+    data::gTempFolder.clear();
+    data::gTempFiles = data::TempFileSettings{};
+  }
+  // A result file's points.
+  void points(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
+    data::BinaryTraceFile f;
+    ASSERT_EQ(f.open(path), data::TraceFileError::None);
+    X.assign(1, 0.0);
+    Y.assign(1, 0.0);
+    if (f.pointCount() > 0) {
+      ASSERT_TRUE(f.readPoints(1, 1, f.pointCount(), X, Y));
+    }
+  }
+  // Slot d written to a file of that kind and shown as a huge trace.
+  void makeHuge(data::DataSet& d, std::int16_t kind, const char* name) {
+    d.FileName = dir.file(name);
+    data::TracePointWriter w;
+    ASSERT_TRUE(w.open(d.FileName, kind, d.Header, {}, d.PointCount,
+                       static_cast<float>(d.X[2] - d.X[1]), d.X[1], false)
+                    .ok());
+    for (int i = 1; i <= d.PointCount; ++i) w.writePoint(d.X[i], d.Y[i]);
+    ASSERT_TRUE(w.commit().ok());
+    d.Header.FileKind = kind;
+    d.Header.Decimation = 1;
+  }
+  fxtest::TempDir dir;
+};
+
+TEST_F(TraceMath, LinearInMemoryAndFromHugeFiles) {
+  data::DataSet d = Trace(0, 0.5, 20, [](double x) { return x; });
+  d.Header.Comment = "kept";
+  MathResult r = TransformTraceY(d, 2, 1, {});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.trace.Header.FileKind, data::kInNoFile);
+  EXPECT_EQ(r.trace.Header.Comment, "kept");
+  EXPECT_EQ(r.trace.Y[20], 2 * 9.5 + 1);
+
+  for (std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    data::DataSet h = Trace(0, 0.5, 20, [](double x) { return x; });
+    makeHuge(h, kind, kind == data::kBinaryTraceFile ? "h.fxw" : "h.txt");
+    r = TransformTraceY(h, 2, 1, {});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NE(r.trace.FileName, h.FileName);
+    const data::TraceReadResult back = data::ReadTraceFile(r.trace.FileName);
+    ASSERT_TRUE(back.ok()) << back.message;
+    EXPECT_EQ(back.trace.Header.FileKind, kind);  // a file of the source's kind
+    EXPECT_NEAR(back.trace.Y[20], 20, 1e-5);
+  }
+}
+
+TEST_F(TraceMath, CombinedOnFileOnesGridOverTheCommonRange) {
+  struct Case {
+    const char* what;
+    data::DataSet f1, f2;
+    MathOp op;
+    std::vector<double> x, y;
+  };
+  auto ident = [](double x) { return x; };
+  auto ten = [](double) { return 10.0; };
+  const Case cases[] = {
+      {"File 1 starts earlier",
+       Trace(0, 1, 11, ident),
+       Trace(2.5, 1, 11, ten),
+       MathOp::Sum,
+       {2.5, 3, 4, 5, 6, 7, 8, 9, 10},
+       {12.5, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {"File 2 starts earlier",
+       Trace(2.5, 1, 11, ten),
+       Trace(0, 1, 11, ident),
+       MathOp::Sum,
+       {2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5},
+       {12.5, 13.5, 14.5, 15.5, 16.5, 17.5, 18.5, 19.5}},
+      {"denser File 2",
+       Trace(0, 1, 4, ident),
+       Trace(0, 0.25, 13, [](double x) { return 2 * x; }),
+       MathOp::Sum,
+       {0, 1, 2, 3},
+       {0, 3, 6, 9}},
+      {"within the merge tolerance",
+       Trace(0, 1, 4, ident),
+       Trace(1e-5, 1, 4, [](double x) { return x * x; }),
+       MathOp::Sum,
+       {0, 1, 2, 3},
+       {1e-10, 2, 6, 12}},
+      {"ratio",
+       Trace(0, 1, 4, [](double x) { return 2 * x; }),
+       Trace(0, 1, 4, [](double) { return 4.0; }),
+       MathOp::Ratio,
+       {0, 1, 2, 3},
+       {0, 0.5, 1, 1.5}},
+  };
+  for (const Case& c : cases) {
+    const MathResult r = CombineTwoTraces(c.f1, c.f2, c.op, 1, 1, {}, {});
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.message;
+    std::vector<double> X, Y;
+    points(r.trace.FileName, X, Y);
+    ASSERT_EQ(r.count, static_cast<std::int32_t>(c.x.size())) << c.what;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      EXPECT_NEAR(X[i + 1], c.x[i], 1e-5) << c.what << " #" << i + 1;
+      EXPECT_NEAR(Y[i + 1], c.y[i], 1e-4) << c.what << " #" << i + 1;
+    }
+  }
+}
+
+TEST_F(TraceMath, RefusalsLeaveNoTrace) {
+  auto ident = [](double x) { return x; };
+  MathResult r =
+      CombineTwoTraces(Trace(0, 1, 5, ident), Trace(20, 1, 5, ident), MathOp::Sum, 1, 1, {}, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(
+      r.message,
+      "Can not proceed a.(File 1) + b.(File 2) operation, files does not have common abscisse.");
+  r = CombineTwoTraces(Trace(0, 1, 5, ident), Trace(0, 1, 5, [](double x) { return x - 2; }),
+                       MathOp::Ratio, 1, 0, {}, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Division by zero.");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+
+  // A huge source whose file is gone: the smoothing's message and no temporary name taken.
+  data::DataSet gone = Trace(0, 1, 5, ident);
+  gone.FileName = dir.file("gone.fxw");
+  gone.Header.FileKind = data::kBinaryTraceFile;
+  gone.Header.Decimation = 2;
+  const std::int16_t number = data::gTempFiles.Number;
+  r = TransformTraceY(gone, 1, 0, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Error in openning " + data::ShortenPath(gone.FileName, 55) + " file");
+  EXPECT_EQ(data::gTempFiles.Number, number);
+}
+
+TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {
+  // File 1 in a file (seconds, volts); File 2 in memory shown in ms and mV.
+  data::DataSet f1 = Trace(0, 0.001, 9000, [](double x) { return x * 100; });
+  makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
+  data::DataSet f2 = Trace(0, 1, 9, [](double) { return 500.0; });  // 0..8 ms, 500 mV
+  DisplayScale ms;
+  ms.fx = 1000;
+  ms.fy = 1000;
+  const MathResult r = CombineTwoTraces(f1, f2, MathOp::Sum, 1, 1, ms, {});
+  ASSERT_TRUE(r.ok) << r.message;
+  std::vector<double> X, Y;
+  points(r.trace.FileName, X, Y);
+  ASSERT_EQ(r.count, 9);
+  EXPECT_NEAR(X[9], 0.008, 1e-7);
+  EXPECT_NEAR(Y[9], 0.8 + 0.5, 1e-5);
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,328 @@
+// The fit windows end to end on synthetic traces: opening with their captions, the commands
+// greyed while they are open, Start converging, Fit drawing the curve, residuals, base line and
+// report, deviations, order buttons, locks, extrapolation, and the second-order window.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/fit_windows.h"
+#include "analysis/ui/graph1.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+
+namespace analysis {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+
+class FitWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    data::ResetDataState();
+    graph::ResetGraphState();
+    fit::ResetFitState();
+    ResetAnalysisState();
+    RegisterAnalysisWindow();
+    previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  void TearDown() override {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<QPointer<QWidget>> fitWindows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<SimplexWindow*>(w) || qobject_cast<Order2Window*>(w))
+        fitWindows.emplace_back(w);
+    for (const QPointer<QWidget>& w : fitWindows) delete w.data();
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    platform::SetBeepHandler(previousBeep_);
+    fit::ResetFitState();
+    graph::ResetGraphState();
+  }
+
+  // A window with one trace y(x) on X = 0, 0.01, ..., 5 (s), displayed over 0..5.
+  Graph1* open(const std::function<double(double)>& y) {
+    data::DataSet& d = graph::gPlotExchange.Slot[1];
+    d.X.assign(1, 0.0);
+    d.Y.assign(1, 0.0);
+    for (int i = 0; i <= 500; ++i) {
+      d.X.push_back(i * 0.01);
+      d.Y.push_back(y(i * 0.01));
+    }
+    d.PointCount = 501;
+    d.FileName = "Kinetic";
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.XAscending = -1;
+    graph::gPlotExchange.SlotOrder[1] = 1;
+    graph::gPlotExchange.PlotCount = 1;
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    double xMax = 5, xMin = 0, yMax = 2, yMin = 0;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    return w;
+  }
+  template <class T>
+  T* fitWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<T*>(w)) return f;
+    return nullptr;
+  }
+
+  int beeps = 0;
+
+ private:
+  std::function<void()> previousBeep_;
+};
+
+double Decay(double x) {
+  return 0.2 + 1.5 * std::exp(-2 * x);
+}
+
+TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
+  Graph1* w = open(Decay);
+  Graph1* other = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->windowTitle(), QStringLiteral(" Simplex"));
+  EXPECT_NE(fit::gSimplexOpen, 0);
+  EXPECT_FALSE(w->mmulti->isEnabled());
+  EXPECT_FALSE(other->mmulti->isEnabled());
+  EXPECT_FALSE(w->PanelVert[0]->isEnabled());
+
+  s->bStart->click();
+  const data::PlotSet& set = w->Plots();
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  EXPECT_NEAR(r.Scale * r.Param[3], 1.5, 1e-3);
+  EXPECT_NEAR(r.Param[4], 2, 1e-3);
+  EXPECT_NEAR(s->tOffset->text().toDouble(), 0.2, 1e-3);
+  // Start draws: the "Fit" trace, the residual graph and base line 1 from the fit.
+  const int fitSlot = w->state().ResidualSlot;
+  ASSERT_NE(fitSlot, 0);
+  EXPECT_EQ(set.Slot[fitSlot].FileName, "Fit");
+  EXPECT_EQ(set.Slot[fitSlot].PointCount, 501);
+  EXPECT_TRUE(w->cwgrapherr->isVisibleTo(w));
+  EXPECT_NEAR(w->Fields.BaselineOffset[1], 0.2, 1e-3);
+  EXPECT_TRUE(w->BaselineShow->isChecked());
+  EXPECT_EQ(set.Slot[fitSlot].Header.Comment.rfind("Exponential : a*x+b + c1*exp(-k1*x)\r\na=", 0),
+            0u);
+  EXPECT_EQ(set.Slot[fitSlot].Header.Comment.find(" ("), std::string::npos);
+
+  ASSERT_TRUE(s->bDeviation->isEnabled());
+  s->bDeviation->click();
+  EXPECT_EQ(fit::gFitDeviationCount, 4);
+  s->bFit->click();
+  EXPECT_NE(set.Slot[fitSlot].Header.Comment.find(" ("), std::string::npos);
+  // A different order than the last run's: no deviations.
+  s->IncExpOrder->click();
+  EXPECT_FALSE(s->bDeviation->isEnabled());
+
+  s->close();
+  EXPECT_EQ(fit::gSimplexOpen, 0);
+  EXPECT_TRUE(w->mmulti->isEnabled());
+  EXPECT_TRUE(other->mmulti->isEnabled());
+}
+
+TEST_F(FitWindowsTest, OrderButtonsLocksAndTheFitCurveRefused) {
+  Graph1* w = open(Decay);
+  w->bVertLines();
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->windowTitle(), QStringLiteral(" Simplex (between lines 0-2)"));
+  for (int i = 0; i < 8; ++i) s->IncExpOrder->click();
+  EXPECT_EQ(s->ExpOrder, 6);
+  for (int i = 0; i < 8; ++i) s->DecExpOrder->click();
+  EXPECT_EQ(s->ExpOrder, 0);
+  EXPECT_FALSE(s->PanelExp->isVisibleTo(s));
+  s->IncExpOrder->click();
+  for (QCheckBox* c : {s->FixSlope, s->FixOffset, s->FixAmpl[1], s->FixK[1]}) c->setChecked(true);
+  {
+    MsgBoxAnswerer boxes;
+    s->bStart->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No free parameters"});
+    EXPECT_FALSE(s->bStart->isChecked());
+  }
+  s->FixK[1]->setChecked(false);
+  s->bStart->click();
+  // The fit curve itself cannot be prepared.
+  w->Plots().ActiveSlot = w->state().ResidualSlot;
+  MsgBoxAnswerer boxes;
+  s->bStart->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Simplex method can not be run on fit plot !"});
+}
+
+TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
+  Graph1* w = open(Decay);
+  w->bVertLines();
+  w->Fields.VertLines[0].X = 1;  // from sample 101
+  w->Fields.VertLines[0].EdgeState = 0;
+  w->Fields.VertLines[1].X = 4;  // the tail of the estimate
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->ScrollX->isVisibleTo(s));
+  const int top = s->ScrollX->maximum();
+  EXPECT_EQ(top, 101);
+  s->bStart->click();
+  const double k = s->tK[1]->text().toDouble();
+  const double c = s->tAmpl[1]->text().toDouble();
+  s->ScrollX->setValue(top - 100);  // origin X = 0
+  EXPECT_EQ(fit::gFitExtensionPoints, 100);
+  EXPECT_EQ(s->OriginX->text(), QStringLiteral("0"));
+  EXPECT_NEAR(s->tAmpl[1]->text().toDouble(), c * std::exp(k * 1), 1e-3);
+  EXPECT_DOUBLE_EQ(s->tK[1]->text().toDouble(), k);
+  // A fit drawn now reaches back to X = 0.
+  s->bFit->click();
+  EXPECT_EQ(w->Plots().Slot[w->state().ResidualSlot].X[1], 0);
+
+  // An origin that would need exp(30) or more is refused with a beep.
+  fit::gExpFit.Param[4] = 100;
+  s->ScrollX->setValue(top - 50);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(s->ScrollX->value(), top - 100);
+}
+
+TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
+  Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->windowTitle(), QStringLiteral(" Second Order"));
+  EXPECT_FALSE(w->mOrder2->isEnabled());
+  o->bStart->click();
+  const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  EXPECT_NEAR(r.Scale * r.Param[3], 1, 1e-2);
+  EXPECT_NEAR(r.Param[4], 3, 5e-2);
+  o->bFit->click();
+  const int fitSlot = w->state().ResidualSlot;
+  ASSERT_NE(fitSlot, 0);
+  EXPECT_EQ(w->Plots().Slot[fitSlot].Header.Comment.rfind("Second Order : a*x+b+c/(1+d*x)\r\n", 0),
+            0u);
+  o->bDeviation->click();
+  EXPECT_EQ(fit::gFitDeviationCount, 4);
+  EXPECT_FALSE(o->lDev[4]->text().isEmpty());
+
+  // The owner gone: Start and Fit do nothing.
+  graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+  delete w;
+  const double before = fit::gOrder2Fit.Param[4];
+  o->bStart->click();
+  o->bFit->click();
+  EXPECT_EQ(fit::gOrder2Fit.Param[4], before);
+  EXPECT_FALSE(o->bStart->isChecked());
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(FitWindowsTest, UndoAfterAFitAddsBackTheLineSubtracted) {
+  Graph1* w = open(Decay);
+  const std::vector<double> y = w->Plots().Slot[1].Y;
+  w->BaselineCompute->trigger();
+  w->BLCompute(2);
+  w->DoBLSubstract();
+  BaselineDialogWindow()->close();
+  w->Plots().ActiveSlot = 1;
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();  // base line 1 now comes from the fit
+  w->Plots().ActiveSlot = 1;
+  w->UndoBLSubstract();
+  for (int i : {1, 250, 501}) EXPECT_NEAR(w->Plots().Slot[1].Y[i], y[i], 1e-5) << i;
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
+  Graph1* w = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  ASSERT_EQ(w->cwgrapherr->plotPointCount(1), 501);
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});  // cut the X at or below 0
+  w->mXLog->trigger();
+  ASSERT_TRUE(w->mXLog->isChecked());
+  EXPECT_EQ(w->Fields.ResidualFirst, 2);  // X = 0 has no logarithm
+  EXPECT_EQ(w->cwgrapherr->plotPointCount(1), 500);
+  EXPECT_TRUE(w->cwgrapherr->axisLog(graph::GraphWidget::kXAxis));
+  EXPECT_FALSE(w->mBaseline->isEnabled());
+  EXPECT_EQ(w->Fields.BaselineShown[1], 0);
+  w->mXLinear->trigger();
+  EXPECT_EQ(w->Fields.ResidualFirst, 1);
+  EXPECT_EQ(w->cwgrapherr->plotPointCount(1), 501);
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(FitWindowsTest, InitOffersTheEstimateAndThePreviousFit) {
+  Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  auto answer = [](bool previous, bool enabledExpected) {
+    QTimer::singleShot(0, [previous, enabledExpected] {
+      auto* d = qobject_cast<FitStartDialog*>(QApplication::activeModalWidget());
+      if (!d) {
+        ADD_FAILURE() << "no start-values dialog";
+        return;
+      }
+      EXPECT_EQ(d->OptPrevious->isEnabled(), enabledExpected);
+      d->OptPrevious->setChecked(previous);
+      d->OK->click();
+    });
+  };
+  // Before any drawn fit only the estimate is offered.
+  answer(false, false);
+  o->bInit->click();
+  EXPECT_NEAR(o->tParam[4]->text().toDouble(), gOrder2AutoEstimate[3], 1e-6);
+  o->bStart->click();
+  o->bFit->click();
+  const float d = gOrder2FitValues[3];
+  o->tParam[4]->setText(QStringLiteral("99"));
+  answer(true, true);
+  o->bInit->click();
+  EXPECT_NEAR(o->tParam[4]->text().toDouble(), d, 1e-5);
+  EXPECT_NEAR(fit::gOrder2Fit.Param[4], d, 1e-5);
+}
+
+}  // namespace
+}  // namespace analysis

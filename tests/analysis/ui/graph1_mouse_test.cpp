@@ -1,0 +1,147 @@
+// The analysis window's presses on its graph in pointer and vertical-line modes, the legend
+// name width, and the navigation among the stored markers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/graph1.h"
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+
+namespace analysis {
+namespace {
+
+class Graph1MouseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    data::ResetDataState();
+    graph::ResetGraphState();
+    fit::ResetFitState();
+    ResetAnalysisState();
+    RegisterAnalysisWindow();
+    previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    platform::SetBeepHandler(previousBeep_);
+    fit::ResetFitState();
+    graph::ResetGraphState();
+  }
+  // Three traces on X = 0..10 s; the first has five markers at 1..5 s.
+  Graph1* open() {
+    graph::PlotExchange& ex = graph::gPlotExchange;
+    for (int k = 1; k <= 3; ++k) {
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      d.X.assign(1, 0.0);
+      d.Y.assign(1, 0.0);
+      for (int i = 0; i <= 10; ++i) {
+        d.X.push_back(i);
+        d.Y.push_back(k);
+      }
+      d.PointCount = 11;
+      d.FileName = "T" + std::to_string(k);
+      d.Header.XUnit = "s";
+      d.Header.YUnit = "Volts";
+      d.Header.XAscending = -1;
+      ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+    }
+    ex.PlotCount = 3;
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    double xMax = 10, xMin = 0;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    data::DataSet& first = w->Plots().Slot[1];
+    for (int i = 1; i <= 5; ++i)
+      first.Markers.X[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    first.Markers.Count = 5;
+    return w;
+  }
+  int beeps = 0;
+
+ private:
+  std::function<void()> previousBeep_;
+};
+
+TEST_F(Graph1MouseTest, PressesOnPlotsAndTheEmptyAreaInPointerMode) {
+  Graph1* w = open();
+  data::PlotSet& set = w->Plots();
+  set.ActiveSlot = 3;
+  // Plot index 4 (from 0) is the trace at legend position 2.
+  emit w->CWGraph1->plotMouseDown(1, 0, 2, 2, 4, 3);
+  EXPECT_EQ(set.ActiveSlot, 2);
+  emit w->CWGraph1->plotMouseDown(1, 1, 2, 1, 3, 3);  // Shift: the second plot
+  EXPECT_EQ(set.ActiveSlot, 2);
+  EXPECT_EQ(set.SecondSlot, 1);
+  emit w->CWGraph1->plotAreaMouseDown(1, 1, 5, 5);  // Shift in the empty area keeps both
+  EXPECT_EQ(set.SecondSlot, 1);
+  emit w->CWGraph1->plotAreaMouseDown(1, 0, 5, 5);  // without Shift the second is released
+  EXPECT_EQ(set.ActiveSlot, 2);
+  EXPECT_EQ(set.SecondSlot, 0);
+  emit w->CWGraph1->plotMouseDown(1, 0, 5, 1, 1, 1);  // base line plots change nothing
+  EXPECT_EQ(set.ActiveSlot, 2);
+}
+
+TEST_F(Graph1MouseTest, VertLineSelectedOnItsCursorAndMovedByAPress) {
+  Graph1* w = open();
+  w->bVertLines();
+  emit w->CWGraph1->cursorMouseDown(1, 0, 2, 1, 1);  // cursor 2: line 1
+  EXPECT_EQ(w->Fields.SelectedVertLine, 1);
+  emit w->CWGraph1->plotAreaMouseDown(1, 0, 6.5, 1);
+  EXPECT_DOUBLE_EQ(w->Fields.VertLines[1].X, 6.5);
+  EXPECT_EQ(w->TextVL[1]->text(), QStringLiteral("6.5"));
+}
+
+TEST_F(Graph1MouseTest, LegendWidthAndExternalCommands) {
+  Graph1* w = open();
+  EXPECT_EQ(w->GetFilenamewidth(), 16);
+  w->filenameview->click();
+  EXPECT_EQ(w->GetFilenamewidth(), 55);
+  EXPECT_EQ(w->filenameview->text(), QStringLiteral("View -"));
+  std::int16_t other = 7;
+  w->bExtCmde(other);
+  EXPECT_EQ(fit::gDiffOpen, 0);
+  std::int16_t diff = 255;
+  w->bExtCmde(diff);
+  EXPECT_NE(fit::gDiffOpen, 0);
+}
+
+TEST_F(Graph1MouseTest, MarkerNavigationClampsWithABeep) {
+  Graph1* w = open();
+  w->Plots().ActiveSlot = 1;
+  w->MarkerTextBox->setText(QStringLiteral("9"));
+  w->MarkerTextBox_Enter();
+  EXPECT_EQ(w->Fields.SelectedMarker, 5);
+  EXPECT_EQ(w->MarkerTextBox->text(), QStringLiteral("5"));
+  EXPECT_EQ(beeps, 1);
+  // The range starts at marker 5 and keeps its width of 10.
+  EXPECT_DOUBLE_EQ(w->state().Current.XMin, 5);
+  EXPECT_DOUBLE_EQ(w->state().Current.XMax, 15);
+  w->IncDecMarker[1]->click();
+  EXPECT_EQ(beeps, 2);
+  w->IncDecMarker[0]->click();
+  EXPECT_EQ(w->Fields.SelectedMarker, 4);
+  EXPECT_DOUBLE_EQ(w->state().Current.XMin, 4);
+  w->MarkerTextBox->setText(QStringLiteral("0"));
+  w->MarkerTextBox_Enter();
+  EXPECT_EQ(w->Fields.SelectedMarker, 1);
+  EXPECT_EQ(beeps, 3);
+}
+
+}  // namespace
+}  // namespace analysis

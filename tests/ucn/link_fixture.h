@@ -1,0 +1,83 @@
+#pragma once
+// The controller link against the simulated controller on a pseudo-terminal: COM 7 is the
+// simulator's device, the receive time-out is 1 s, a 5 ms timer plays Timer2 while a window
+// waits, and the link's labels and shot display are recorded.
+
+#include <QTimer>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "core_app.h"
+#include "platform/serial_port.h"
+#include "sim/ucn_controller.h"
+#include "ucn/ucn_hooks.h"
+#include "ucn_fixture.h"
+
+namespace fxtest {
+
+class LinkTest : public UcnTest {
+ protected:
+  void SetUp() override {
+    UcnTest::SetUp();
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM7", sim.device().c_str(), 1);
+    startUp();
+    ucn::gUcnPortNumber = 7;
+    ucn::gUcnReceiveTimeout = 1;
+    ucn::gUcnHelloWaitMs = 300;
+    port = std::make_unique<platform::SerialPort>();
+    ucn::gUcnComm = port.get();
+    ucn::gUcnHooks.deviceState = [this](const std::string& c, std::int32_t color) {
+      device = c;
+      deviceColor = color;
+    };
+    ucn::gUcnHooks.shotStatus = [this](const std::string& c, std::int32_t) { status = c; };
+    ucn::gUcnHooks.enableControl = [this](const char* name, bool on) { enabled[name] = on; };
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [] { tick(); });
+    timer.start();
+  }
+  void TearDown() override {
+    timer.stop();
+    ucn::gUcnHooks = {};
+    ucn::CloseUcnPort();
+    ucn::gUcnComm = nullptr;
+    port.reset();
+    unsetenv("FLUXORA_COM7");
+    UcnTest::TearDown();
+  }
+  static void tick() {
+    if (ucn::gUcnPollBusy) return;
+    ucn::gUcnPollBusy = -1;
+    ucn::Timer2Pass();
+    ucn::gUcnPollBusy = 0;
+  }
+  template <class F>
+  auto model(F&& f) {
+    return sim.with(std::forward<F>(f));
+  }
+  std::vector<int> commands() {
+    return model([](sim::UcnControllerModel& m) { return m.commands(); });
+  }
+  void clearCommands() {
+    model([](sim::UcnControllerModel& m) { m.clearCommands(); });
+  }
+  bool connect() {
+    const bool ok = ucn::ConnectUcn();
+    tick();  // the first served pass sends the hard-stop state
+    clearCommands();
+    return ok;
+  }
+
+  ScopedCoreApp coreApp;
+  sim::UcnControllerSim sim{true};
+  std::unique_ptr<platform::SerialPort> port;
+  QTimer timer;
+  std::string device;
+  std::int32_t deviceColor = 0;
+  std::string status;
+  std::map<std::string, bool> enabled;
+};
+
+}  // namespace fxtest

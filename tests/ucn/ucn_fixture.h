@@ -1,0 +1,47 @@
+#pragma once
+// A settings folder of its own, the syringe-controller state reset, message boxes answered, and
+// the main window's start-up order of the controller's catalogues and settings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace fxtest {
+
+class UcnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ucn::ResetUcnState();
+    core::gDecimalSeparator = ".";
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
+  }
+  void TearDown() override {
+    core::gDecimalSeparator = ".";
+    ucn::ResetUcnState();
+  }
+  void writeIni(std::string_view text) { WriteBytes(core::gUcnSettingsPath, text); }
+  std::string ini() const { return ReadBytes(core::gUcnSettingsPath); }
+  // The main window's load, as far as the controller goes.
+  static void startUp() {
+    ucn::ResetUcnLink();
+    ucn::InitMixerCatalogue();
+    ucn::InitSyringeCatalogue();
+    ucn::InitCuvetteCatalogue();
+    ucn::InitDelayLineCatalogue();
+    ucn::InitMixerVolumes();
+    ucn::InitRatioProgram();
+    ucn::ReadUcnSettings();
+    ucn::ApplySyringeTypes();
+  }
+
+  TempDir dir;
+  MsgBoxAnswerer boxes;
+};
+
+}  // namespace fxtest

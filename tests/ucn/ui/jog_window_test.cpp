@@ -1,0 +1,166 @@
+// The syringe jog window against the simulated controller: opening through the Syringes button,
+// "Ref ?" until referenced, reset, jogs with their limits, speeds, volume limits, keys.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "../link_fixture.h"
+#include "platform/beep.h"
+#include "ucn/jog_control.h"
+#include "ucn/ui/jog_window.h"
+
+namespace {
+
+class JogWindowTest : public fxtest::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+  }
+  void TearDown() override {
+    ucn::UnloadJogWindow();
+    QApplication::processEvents();
+    platform::SetBeepHandler(previousBeep);
+    LinkTest::TearDown();
+  }
+  ucn::Manual* open() {
+    ucn::OpenSyringeControl(nullptr);
+    return ucn::Manual::instance();
+  }
+  void key(QWidget* w, int k, bool down, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, k, mods);
+    QApplication::sendEvent(w, &e);
+  }
+  int beeps = 0;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(JogWindowTest, OpensConnectedWithTheMixersSyringes) {
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ucn::gJogWindowOpen, -1);
+  EXPECT_EQ(device, "UCN On Line");
+  EXPECT_TRUE(w->windowFlags() & Qt::Tool);
+  EXPECT_EQ(w->windowTitle(), " Syringes Command");
+  EXPECT_FALSE(w->SyringeFrame[3]->isHidden());
+  EXPECT_TRUE(w->SyringeFrame[4]->isHidden());
+  EXPECT_EQ(w->SyrID[1]->text(), "5 ml");
+  EXPECT_EQ(w->lVol[1]->text(), "Ref ?");
+  EXPECT_EQ(w->PanelSyr[1]->value(), 0);
+  EXPECT_EQ(w->Speednum->text(), "4");
+  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, -1);
+  // A second press minimises it.
+  ucn::OpenSyringeControl(nullptr);
+  EXPECT_EQ(ucn::Manual::instance(), w);
+}
+
+TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  boxes.answer(platform::MsgResult::Ok);
+  w->ResetSyringe(1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "Confirm reset syringe number 1");
+  EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::OkCancel);
+  EXPECT_EQ(ucn::gUcnResetRequest, 1);
+  tick();
+  tick();
+  w->RefreshJogDisplay();
+  EXPECT_EQ(w->lVol[1]->text(), "0");
+
+  // Up from the top: refused with a beep; down: one unit.
+  w->PressJogPanel(1, ucn::kJogUp);
+  w->ReleaseJogPanel(1, ucn::kJogUp);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(ucn::gUcnJogCount, 0);
+  w->PressJogPanel(1, ucn::kJogTenDown);
+  w->ReleaseJogPanel(1, ucn::kJogTenDown);
+  EXPECT_EQ(ucn::gUcnJogCount, -10);
+  for (int i = 0; i < 13; ++i) tick();
+  EXPECT_EQ(ucn::gUcnJogCount, 0);
+  model([](sim::UcnControllerModel& m) { EXPECT_EQ(m.position(1), 2640); });
+  EXPECT_FLOAT_EQ(ucn::gSyringePositions[1], 2640);
+  w->RefreshJogDisplay();
+  EXPECT_EQ(w->PanelSyr[1]->value(),
+            static_cast<int>(std::lround(2640 * 88.0 / ucn::gSyringeTravel[1])));
+
+  // Without the limits the move up from 0 is asked for.
+  ucn::gSyringePositions[1] = 0;
+  w->cUpLowLimit->setChecked(false);
+  w->PressJogPanel(1, ucn::kJogUp);
+  EXPECT_EQ(ucn::gUcnJogCount, 1);
+}
+
+TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  key(w->FalseText, Qt::Key_6, true);
+  EXPECT_EQ(ucn::gManualSpeed, 6);
+  w->SpeedRight->click();
+  EXPECT_EQ(ucn::gManualSpeed, 6);
+  w->SpeedLeft->click();
+  EXPECT_EQ(ucn::gManualSpeed, 5);
+  tick();
+  w->RefreshJogDisplay();
+  EXPECT_THAT(w->SpeedVal->text().toStdString(), ::testing::EndsWith("l/s"));
+
+  // Right on the last syringe goes round to the first.
+  ucn::gUcnSelectRequest = 3;
+  tick();
+  w->RefreshJogDisplay();
+  EXPECT_EQ(ucn::gJogSyringe, 3);
+  key(w->FalseText, Qt::Key_Right, false);
+  EXPECT_EQ(ucn::gJogSyringe, 1);
+  key(w->FalseText, Qt::Key_Left, false);
+  EXPECT_EQ(ucn::gJogSyringe, 3);
+
+  // A volume limit typed above the capacity beeps and is put back.
+  const std::int32_t before = ucn::gVolumeLimits[2];
+  w->tVlim[2]->setText("999999");
+  key(w->tVlim[2], Qt::Key_Return, true);
+  EXPECT_EQ(ucn::gVolumeLimits[2], before);
+  EXPECT_EQ(beeps, 1);
+  w->tVlim[2]->setText("1000");
+  key(w->tVlim[2], Qt::Key_Return, true);
+  EXPECT_EQ(ucn::gVolumeLimits[2],
+            static_cast<std::int32_t>(std::nearbyint(1000 / ucn::SyringeStepVolume(2))));
+
+  // Running-in refuses syringes that are not referenced.
+  boxes.answer(platform::MsgResult::Ok);
+  key(w->FalseText, Qt::Key_F7, true, Qt::AltModifier);
+  EXPECT_TRUE(boxes.sawText("Syringes references must be done before rodage"));
+}
+
+TEST_F(JogWindowTest, RunningInStopsWithEsc) {
+  model([](sim::UcnControllerModel& m) {
+    for (int k = 1; k <= 5; ++k) m.setPosition(k, 0);
+  });
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  ucn::gManualSpeed = 6;
+  QTimer::singleShot(100, [w] { w->stopRodage(); });
+  w->RunRodage();
+  EXPECT_FALSE(w->rodageActive());
+  EXPECT_TRUE(w->SyringesFrame->isEnabled());
+  EXPECT_EQ(ucn::Manual::instance(), w);
+}
+
+TEST_F(JogWindowTest, NoControllerNoWindow) {
+  model([](sim::UcnControllerModel& m) { m.faults.doubleHello = true; });
+  boxes.answer(platform::MsgResult::Ok);
+  EXPECT_EQ(open(), nullptr);
+  EXPECT_EQ(device, "UCN Off Line");
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "Impossible to establish connection with UCN Device");
+  EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "ucn/jog_control.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/settings_access.h"
+#include "core/vb_text.h"
+#include "platform/beep.h"
+#include "platform/event_wait.h"
+#include "ucn/catalogues.h"
+#include "ucn/ucn_state.h"
+
+namespace ucn {
+
+namespace {
+
+int waitDeadlineMs() {
+  return std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
+}
+
+bool valid(int k) {
+  return k >= 1 && k <= kMaxPositions;
+}
+
+}  // namespace
+
+void SelectSyringe(std::int16_t k) {
+  if (k == gJogSyringe) return;
+  gUcnSelectRequest = k;
+  platform::ProcessEventsUntil([] { return gUcnSelectRequest == 0 || !gUcnConnected; },
+                               waitDeadlineMs());
+  gJogSyringe = gSelectedMotor;
+}
+
+bool StartJog(std::int16_t action, bool limitsOn) {
+  const int k = gJogSyringe;
+  if (!valid(k) || gManualSpeed < 1 || gManualSpeed > 6) {
+    platform::Beep();
+    return false;
+  }
+  const double u = gJogSteps[gManualSpeed];
+  const double p = gSyringePositions[k];
+  const double limit = gVolumeLimits[k];
+  std::int32_t count = 0;
+  bool refused = false;
+  switch (action) {
+    case kJogUp:
+      count = 1;
+      refused = p - u < 0;
+      break;
+    case kJogTenUp:
+      count = 10;
+      refused = p - 10 * u < 0;
+      break;
+    case kJogDown:
+      count = -1;
+      refused = p + u > limit;
+      break;
+    case kJogTenDown:
+      count = -10;
+      refused = p + 10 * u > limit;
+      break;
+    default:
+      return false;
+  }
+  if (limitsOn && refused) {
+    platform::Beep();
+    return false;
+  }
+  gUcnJogCount = count;
+  return true;
+}
+
+std::string ResetConfirmText(std::int16_t k) {
+  return "Confirm reset syringe number" + core::VbStrText(k);
+}
+
+void ResetAllSyringes() {
+  for (int k = 1; k <= std::clamp<int>(gSyringeCount, 0, kMaxPositions); ++k) {
+    SelectSyringe(static_cast<std::int16_t>(k));
+    gUcnResetRequest = static_cast<std::int16_t>(k);
+    platform::ProcessEventsUntil([] { return gUcnResetRequest == 0 || !gUcnConnected; },
+                                 waitDeadlineMs());
+  }
+}
+
+SyringeLevel SyringeLevelOf(std::int16_t k) {
+  SyringeLevel level;
+  if (!valid(k)) return level;
+  const float p = gSyringePositions[k];
+  const auto travel = static_cast<float>(gSyringeTravel[k]);
+  level.referenced = p >= 0 && p <= travel;
+  if (!level.referenced) {
+    level.volume = "Ref ?";
+    return level;
+  }
+  level.volume = core::FormatNumber(p * SyringeStepVolume(k), "0");
+  level.gauge = travel > 0 ? static_cast<int>(core::RoundHalfEven(p * 100.0 * 0.88 / travel)) : 0;
+  return level;
+}
+
+std::string JogSpeedText() {
+  const int k = valid(gJogSyringe) ? gJogSyringe : 1;
+  const int level = std::clamp<int>(gManualSpeed, 1, 6);
+  if (gJogPeriods[level] <= 0) return {};
+  float flow = static_cast<float>(SyringeStepVolume(static_cast<std::int16_t>(k)) /
+                                  static_cast<double>(gJogPeriods[level]) * 10000000.0);
+  std::string unit = core::gEastAsianLocale ? " ul/s" : " \xB5l/s";
+  if (flow >= 1000) {
+    flow *= 0.001f;
+    unit = " ml/s";
+  }
+  return core::FormatWithDot(flow, "0.0") + unit;
+}
+
+bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
+  if (!valid(k)) return false;
+  const float step = SyringeStepVolume(k);
+  const double v = step > 0 ? core::ParseNumberPrefix(text) / step : 0;
+  if (!(v <= gSyringeTravel[k])) {
+    platform::Beep();
+    return false;
+  }
+  gVolumeLimits[k] = static_cast<std::int32_t>(core::RoundHalfEven(std::max(v, -2147483648.0)));
+  return true;
+}
+
+int MarkerTopForLimit(std::int16_t k, int topMin, int topMax) {
+  if (!valid(k) || gSyringeTravel[k] <= 0) return topMin;
+  const double top = topMin + (topMax - topMin) * gVolumeLimits[k] / gSyringeTravel[k];
+  return std::clamp(static_cast<int>(top), topMin, topMax);
+}
+
+void SetVolumeLimitFromMarker(std::int16_t k, int top, int topMin, int topMax) {
+  if (!valid(k) || topMax <= topMin) return;
+  top = std::clamp(top, topMin, topMax);
+  gVolumeLimits[k] = static_cast<std::int32_t>(
+      core::RoundHalfEven((top - topMin) * gSyringeTravel[k] / (topMax - topMin)));
+}
+
+std::string VolumeLimitText(std::int16_t k) {
+  if (!valid(k)) return {};
+  return core::FormatNumber(gVolumeLimits[k] * static_cast<double>(SyringeStepVolume(k)), "0");
+}
+
+}  // namespace ucn
