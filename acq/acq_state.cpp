@@ -3,6 +3,9 @@
 namespace acq {
 
 void ResetAcqState() {
+  gMeterBaseLineValue = 0;
+  gMeterBlankValue = 0;
+  gMeterSubtractBlank = 0;
   spectro::gChannelReferences = spectro::ChannelReferences{};
   spectro::gHighVoltage = {};
   gScopeSettings = ScopeSettings{};

@@ -13,9 +13,9 @@
 #include "core/vb_text.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
-#include "spectro/zel450_shutter.h"
 
 namespace acq {
 

@@ -10,9 +10,9 @@
 #include "acq/setup_form.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/status_message.h"
 #include "core/vb_text.h"
 #include "graph/graph_window.h"
-#include "graph/window_services.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 
@@ -27,12 +27,6 @@ DetectorAdaptor& defaultAdaptor() {
 // Words go out only to a connected adaptor, or to the factory test bench.
 bool adaptorReachable() {
   return spectro::gZel250Connected || spectro::gFactoryTestOpen;
-}
-
-void hideStatusMessage() {
-  if (graph::gGraphWindowServices.hideStatusMessage) {
-    graph::gGraphWindowServices.hideStatusMessage();
-  }
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, s
   const platform::BoardStatus status = ShiftOutWord(value * 8);
   if (status < 0) return status;
   gAdaptorConfigWord = static_cast<std::int16_t>(value);
-  hideStatusMessage();
+  core::HideStatusMessage();
   return status;
 }
 
@@ -90,7 +84,7 @@ platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value, 
   const platform::BoardStatus status = ShiftOutWord(AdaptorDacWord(channel, value));
   if (status < 0) return status;
   cached = value;
-  hideStatusMessage();
+  core::HideStatusMessage();
   return status;
 }
 

@@ -18,7 +18,6 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
-#include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
@@ -170,7 +169,7 @@ void boardDisplay() {
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
 
   // The DEK-450 reports its regulated HV as a hundredth on input 5.
-  if (core::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV450Set1) {
+  if (core::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV) {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
@@ -182,14 +181,14 @@ void boardDisplay() {
     saturated[k] = v < -kSaturation || v > kSaturation;
     const bool protectNow = saturated[k] && !ucn::gShotModeOn;
     if (zel450Family()) {
-      if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV450Set1 && !stepped[0]) {
+      if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
         if (protectNow) protect(0, stepped, [] { setHighVoltage(0); });
       }
       for (int pm = 0; pm <= 1; ++pm) {
         const bool detector = pm == 0 ? (n == 4 && dek.Dek250OnSet1) : (n == 3 && dek.Dek250OnSet2);
         const auto s = static_cast<std::size_t>(pm);
         if (!detector || stepped[s]) continue;
-        const bool regulated = pm == 0 ? control.AutoHV250Set1 : control.AutoHV250Set2;
+        const bool regulated = pm == 0 ? control.Set1AutoHV : control.Set2AutoHV;
         if (regulated) {
           if (AutoHVStep(v, spectro::gHighVoltage[s], gAutoHvLastVoltage[s])) {
             setHighVoltage(pm);
@@ -254,10 +253,9 @@ void boardDisplay() {
         const CdCalibration& cd = gCdCalibration;
         const int g = std::clamp<int>(cd.GainIndex, 1, kCdGainCount);
         vm.ChannelValues[1] = ConvertScanSignal(
-            vm.InputVoltages[1], vm.InputVoltages[2], vm.Mode1, vm.Reference1,
-            spectra::gMeterBaseLineValue, spectra::gMeterSubtractBlank, spectra::gMeterBlankValue,
-            kCdConstant, cd.Etalonnage, kCdGains[static_cast<std::size_t>(g - 1)], cd.V1Offset,
-            conversionError[1]);
+            vm.InputVoltages[1], vm.InputVoltages[2], vm.Mode1, vm.Reference1, gMeterBaseLineValue,
+            gMeterSubtractBlank, gMeterBlankValue, kCdConstant, cd.Etalonnage,
+            kCdGains[static_cast<std::size_t>(g - 1)], cd.V1Offset, conversionError[1]);
       }
       MeterLine& line = p.Line[static_cast<std::size_t>(i)];
       if (saturated[ch]) {

@@ -54,4 +54,10 @@ struct VoltmeterPanel {
   bool UntickMillivolts = false;
 };
 
+// What the spectra window hands the voltmeter: the base-line and blank values at the current
+// wavelength of the scanned monochromator, and the state of its Substract box.
+inline double gMeterBaseLineValue = 0;
+inline double gMeterBlankValue = 0;
+inline std::int16_t gMeterSubtractBlank = 0;
+
 }  // namespace acq

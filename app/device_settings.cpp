@@ -11,7 +11,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 
@@ -87,9 +87,9 @@ void ReadDeviceSettings() {
   core::gAutorunRepeat = core::ReadIniInt16("AutoRun", "Repeat", 10, p);
   core::gAutorunMode = core::ReadIniInt16("AutoRun", "Mode", 0, p);
   spectro::gCalibrationMonochromator = 0;
-  spectra::gMeterBaseLineValue = 0;
-  spectra::gMeterBlankValue = 0;
-  spectra::gMeterSubtractBlank = 0;
+  acq::gMeterBaseLineValue = 0;
+  acq::gMeterBlankValue = 0;
+  acq::gMeterSubtractBlank = 0;
 
   // 10 V offset.
   acq::gOffset10V = core::ReadIniInt16("All Devices", "Offset(10V)", 0, p);
@@ -132,10 +132,13 @@ void ReadDeviceSettings() {
     // The index selects an entry of gAcquisitionDurations: out of range, the first entry.
     if (duration < 0 || duration >= spectro::kAcquisitionDurationCount) duration = 0;
     scan.AcquisitionDuration[i] = duration;
-    scan.ScanRepeat[i] = core::ReadIniInt16(kSpectrometer, key("ScanRepeat", n), 1, p);
+    // A scan runs at least once.
+    scan.ScanRepeat[i] =
+        std::max<std::int16_t>(core::ReadIniInt16(kSpectrometer, key("ScanRepeat", n), 1, p), 1);
     scan.FixedWavelength[i] = core::ReadIniSingle(kSpectrometer, key("FixedWavelength", n), 300, p);
-    scan.FixedWavelengthNb[i] =
-        core::ReadIniInt16(kSpectrometer, key("FixedWavelengthNb", n), 1, p);
+    // A series holds 1 to 10 fixed wavelengths; another count is a single one.
+    const std::int16_t count = core::ReadIniInt16(kSpectrometer, key("FixedWavelengthNb", n), 1, p);
+    scan.FixedWavelengthNb[i] = count >= 1 && count <= 10 ? count : 1;
     scan.FixedWavelengthStep[i] =
         core::ReadIniSingle(kSpectrometer, key("FixedWavelengthStep", n), 10, p);
   }
@@ -160,8 +163,13 @@ void ReadDeviceSettings() {
   scan.EmissionSlit = openSlit(core::ReadIniInt16(kZel250, "Emission slit", 1, p));
   spectro::gCurrentWavelengths[0] = core::ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
   spectro::gCurrentWavelengths[1] = core::ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
-  scan.Speed[0] = core::ReadIniInt16(kZel250, "Excitation Speed", 1, p);
-  scan.Speed[1] = core::ReadIniInt16(kZel250, "Emission Speed", 1, p);
+  // The speed indexes the instrument's eight scan speeds; another value is the default.
+  const auto speed = [&](const char* name) {
+    const std::int16_t v = core::ReadIniInt16(kZel250, name, 1, p);
+    return v >= 0 && v <= 7 ? v : std::int16_t{1};
+  };
+  scan.Speed[0] = speed("Excitation Speed");
+  scan.Speed[1] = speed("Emission Speed");
 
   // Detector adaptor of the ZEL-250.
   acq::gZel250Settings.PhotodiodeGain = core::ReadIniInt16(kAdaptor, "Photodiode gain", 1, p);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
+#include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
+#include "spectro/spectro_state.h"
 
 namespace {
 
@@ -38,6 +42,22 @@ void installTestAutoClose() {
   timer->start(ms);
 }
 
+// --sim-bench: the serial spectrometer is simulated inside the program (the ZEL-250, or the
+// J-810 with --sim-bench-j810) on the port of the spectrometer's "COM Number".
+std::unique_ptr<sim::SpectrometerBench> startSpectrometerBench(int argc, char** argv) {
+  bool bench = false;
+  bool j810 = false;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--sim-bench") bench = true;
+    if (arg == "--sim-bench-j810") bench = j810 = true;
+  }
+  if (!bench) return nullptr;
+  return std::make_unique<sim::SpectrometerBench>(
+      j810 ? sim::BenchSpectrometer::J810 : sim::BenchSpectrometer::Zel250,
+      &sim::InstallSimulatedBoard());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +68,7 @@ int main(int argc, char** argv) {
   app::InstallBoardBackEnd();
   app::InstallWindowHandlers();
   installTestAutoClose();
+  const auto spectrometerBench = startSpectrometerBench(argc, argv);
   if (!app::Main()) {
     app::EndSession();
     return 0;
@@ -62,6 +83,8 @@ int main(int argc, char** argv) {
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.
+  // The settings are read: the spectrometer's port leads to the simulator.
+  if (spectrometerBench) spectrometerBench->routeComPort(spectro::gScanSettings.ComNumber);
   const app::startMDI* window = app::startMDI::instance();
   const int code = window && window->isUnloaded() ? 0 : QApplication::exec();
   app::EndSession();

@@ -5,10 +5,13 @@
 
 #include "acq/daq_board.h"
 #include "app/program_state.h"
+#include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "platform/event_wait.h"
-#include "spectro/serial_spectrometers.h"
+#include "spectro/driver_links.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_driver.h"
 
 namespace app {
 namespace {
@@ -118,6 +121,21 @@ bool WaitToolTimer(std::int16_t mode, int intervalMs) {
   if (result == platform::WaitResult::Done) return true;
   if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
   return false;
+}
+
+void InstallDriverLinks() {
+  spectro::gDriverLinks.waitToolTimer = [](std::int16_t mode, int ms) {
+    return WaitToolTimer(mode, ms);
+  };
+  spectro::gDriverLinks.startToolTimer = [](std::int16_t mode, int ms) {
+    if (!CurrentToolTimer()) return false;
+    StartToolTimer(mode, ms);
+    return true;
+  };
+  spectro::gDriverLinks.stopToolTimer = [] {
+    if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
+  };
+  spectro::gDriverLinks.readGlobalModeSettings = ReadGlobalModeSettings;
 }
 
 }  // namespace app

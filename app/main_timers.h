@@ -61,4 +61,7 @@ void StartToolTimer(std::int16_t mode, int intervalMs);
 // then stopped).
 bool WaitToolTimer(std::int16_t mode, int intervalMs);
 
+// Gives the spectrometer drivers the tool timer and the global-mode settings reader.
+void InstallDriverLinks();
+
 }  // namespace app

@@ -14,9 +14,10 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "data/file_paths.h"
-#include "diodearray/diode_array_settings.h"
+#include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 
 namespace app {
@@ -122,9 +123,9 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (core::gZel250Installed) spectro::ReadZel250Modes();
-  if (core::gZel450Installed) spectro::ReadZel450Settings();
-  if (core::gJ810Installed) spectro::ReadJ810Settings();
+  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (core::gZel450Installed) spectro::Spectrometers().ReadZel450Settings();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();

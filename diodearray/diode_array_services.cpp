@@ -2,9 +2,18 @@
 
 #include <utility>
 
+#include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 
 namespace diodearray {
+
+void DiodeArrayServices::InitDiodeArray() {
+  diodearray::InitDiodeArray();
+}
+
+void DiodeArrayServices::StartDiodeArray() {
+  diodearray::StartDiodeArray();
+}
 
 DiodeArrayServices& DiodeArray() {
   static DiodeArrayServices defaultServices;

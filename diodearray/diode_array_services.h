@@ -3,8 +3,10 @@
 // installation, connecting it from the Device button, and its two dialogs. The program uses one
 // services object; tests install their own.
 //
-// The default object stands for a diode array that never answers: gOrvexConnected stays False
-// and no dialog opens.
+// The default object initialises the spectrometer through the driver; its dialogs are installed
+// by the windows (the default shows none).
+
+#include <functional>
 
 namespace diodearray {
 
@@ -13,15 +15,19 @@ class DiodeArrayServices {
   virtual ~DiodeArrayServices() = default;
   // Opens the driver and initialises the device; sets gOrvexConnected when it answers and
   // reports its own failures.
-  virtual void InitDiodeArray() {}
+  virtual void InitDiodeArray();
   // Starts the device after a device installation that chose it.
-  virtual void StartDiodeArray() {}
+  virtual void StartDiodeArray();
   // The status panel ctrlDAD and the configuration dialog ConfigDAD, each shown modally.
   virtual void ShowCtrlDAD() {}
   virtual void ShowConfigDAD() {}
 };
 
 DiodeArrayServices& DiodeArray();
+
+// The settling wait after a shutter move, in ms: the program installs its tool-timer wait; the
+// default lets events run for that long.
+inline std::function<void(int ms)> gShutterWait;
 // Installs services (null: the default) and returns the previous ones (null for the default).
 DiodeArrayServices* SetDiodeArray(DiodeArrayServices* services);
 

@@ -1,14 +1,57 @@
 #pragma once
-// Module-level state of the diode-array acquisition.
+// Module-level state of the diode-array acquisition: the DiodeArray settings, the instrument's
+// hardware description, the pixel wavelengths and the driver records sent with each measurement.
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "libs/orvex/orvex.h"
 
 namespace diodearray {
 
 class DiodeArrayServices;
+class OrvexDriver;
 
-// --- Driver link ---------------------------------------------------------------------------------
-inline std::int16_t gOrvexConnected = 0;  // -1 while the diode array answers
+struct DiodeArrayState {
+  OrvexSpectrumInfo SpectrumInfo{};
+  OrvexRecSpecRequest RecSpecRequest{};
+  OrvexRecInfo RecInfo{};
+  OrvexTriggerPara TriggerPara{};
+  // Spectrum counts of time bases 1..3, then their accumulation counts.
+  std::array<std::int32_t, 6> TimeBaseTable{};
+  std::int16_t NbBasetime = 1;
+  std::array<float, 4> Measure{0, 1, 1, 1};         // 1-based
+  std::array<std::int16_t, 4> Average{0, 1, 1, 1};  // 1-based
+  std::int16_t Mode = 0;                            // 0 counts, 1 transmittance %, 2 absorbance
+  std::int16_t ShutterMode = 1;                     // 0 always open, 1 open for the scan only
+  std::int16_t Delaytime = 0;  // tenths of a second between spectra of one time base
+  OrvexHardwareInfo HardwareInfo{};
+  std::int32_t OrvexHandle = 0;
+  OrvexStatus StatusWord = 0;
+  OrvexSpecPara SpecPara{1.0f, 1, 0, 0, 255, 1};
+  OrvexRecPara RecPara{};
+  std::array<std::int32_t, 2> FastScanStart{};
+  std::int16_t InterfaceOpen = 0;
+  std::int16_t Type = 5;   // 1..4 spectrometers, 5 custom, 6 detector
+  std::int16_t Board = 1;  // 1 PXB4, 2 PXB4-425
+  std::string File1 = "subreset.btl";
+  std::string File2 = "pxb4.btl";
+  std::string File3 = "luv4-500.btl";
+  // Wavelength in nm of pixels 0..PixelCount - 1; read it through PixelWavelength().
+  std::vector<float> PixelWavelengths;
+  std::int32_t TotalSpectra = 0;
+  std::int32_t DelayedSpectraCount = 0;
+  std::int32_t PlannedSeconds = 0;
+  std::int16_t Form = 0;  // 4 time slices, 16 "Add and Show", 64 "Auto Add"
+};
+
+inline DiodeArrayState gDad;
+inline std::int16_t gOrvexConnected = 0;  // -1 while the diode array is initialised
+
+// Wavelength of a pixel, the index clamped to the table; 0 when the table is empty.
+float PixelWavelength(std::int32_t index);
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetDiodeArrayState();
@@ -16,5 +59,8 @@ void ResetDiodeArrayState();
 // Diode-array services that replace the default ones (null: the defaults). Not part of the
 // reset: whoever installs them (SetDiodeArray) puts the previous ones back.
 inline DiodeArrayServices* gInstalledDiodeArray = nullptr;
+// The diode-array driver that replaces the program's one (null: the library's). Not part of the
+// reset: whoever installs one (SetDriver) puts the previous one back.
+inline OrvexDriver* gInstalledOrvexDriver = nullptr;
 
 }  // namespace diodearray

@@ -152,6 +152,10 @@ class SimBoard::Dio : public platform::DigitalIO {
     if (!validPort(port) || line < 0 || line >= kSimLineCount) return platform::kBoardBadLine;
     if ((board_.directions_[port] & (1u << line)) == 0) return platform::kBoardLineIsInput;
     int level = value != 0 ? 1 : 0;
+    if ((line == 4 || line == 6) && level == 1 && board_.latches_[port][line] == 0) {
+      const int m = line == 4 ? 0 : 1;
+      board_.stepper_[m] += board_.pulseModes_[1 - m] == 1 ? -1 : 1;
+    }
     board_.latches_[port][line] = level;
     board_.lineWrites_.push_back({port, line, level});
     return kBoardOk;
@@ -161,6 +165,10 @@ class SimBoard::Dio : public platform::DigitalIO {
     if (!validPort(port) || line < 0 || line >= kSimLineCount) return platform::kBoardBadLine;
     bool output = (board_.directions_[port] & (1u << line)) != 0;
     value = output ? board_.latches_[port][line] : board_.inputLevels_[port][line];
+    if (!output && (line == 5 || line == 7) && board_.hasReference_[line == 5 ? 0 : 1]) {
+      const int m = line == 5 ? 0 : 1;
+      value = board_.stepper_[m] <= board_.referenceAt_[m] ? 1 : 0;
+    }
     return kBoardOk;
   }
 

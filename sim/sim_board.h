@@ -127,6 +127,15 @@ class SimBoard : public QObject, public platform::Board {
   bool manualClock() const { return manual_; }
   // Level read on an input line of the digital port.
   void setInputLine(int port, int line, int value);
+  // The two monochromator steppers of a ZEL-450/200: steps on lines 4 (m = 0) and 6 (m = 1)
+  // count in the direction the pulse generator sets on counter 1 - m (mode 1 down, 2 up); the
+  // reference switch on line 5 or 7 reads 1 at and below its position once one is set.
+  void setStepperPosition(int m, int steps) { stepper_.at(m) = steps; }
+  int stepperPosition(int m) const { return stepper_.at(m); }
+  void setReferenceSwitch(int m, int steps) {
+    referenceAt_.at(m) = steps;
+    hasReference_.at(m) = true;
+  }
   // Count that the counter reads for a given source setting (setting 5).
   void setCounterSourceCount(std::int32_t source, std::int32_t count);
   // The next `times` calls of an operation fail with the status (times < 0: every call).
@@ -216,6 +225,9 @@ class SimBoard : public QObject, public platform::Board {
   std::array<std::array<int, kSimLineCount>, 1> latches_{};
   std::array<std::array<int, kSimLineCount>, 1> inputLevels_{};
   std::array<int, kSimCounterCount> pulseModes_{};
+  std::array<int, 2> stepper_{};
+  std::array<int, 2> referenceAt_{};
+  std::array<bool, 2> hasReference_{};
   std::map<std::int32_t, std::int32_t> sourceCounts_;
   struct Failure {
     platform::BoardStatus status;

@@ -1,6 +1,7 @@
 #include "sim/sim_signal.h"
 
 #include <cmath>
+#include <utility>
 
 namespace sim {
 
@@ -25,6 +26,8 @@ double SimSignal::at(double t) const {
     }
     case Kind::Drift:
       return start + slope * t;
+    case Kind::Custom:
+      return custom ? custom(t) : start;
   }
   return start;
 }
@@ -64,6 +67,14 @@ SimSignal SimSignal::Drift(double start, double slope, double noise) {
   s.kind = Kind::Drift;
   s.start = start;
   s.slope = slope;
+  s.noise = noise;
+  return s;
+}
+
+SimSignal SimSignal::Custom(std::function<double(double)> volts, double noise) {
+  SimSignal s;
+  s.kind = Kind::Custom;
+  s.custom = std::move(volts);
   s.noise = noise;
   return s;
 }

@@ -2,10 +2,12 @@
 // Detector signals of the simulated board: the voltage of one input as a function of the time
 // since the shot began (the trigger, or the start of an untriggered acquisition).
 
+#include <functional>
+
 namespace sim {
 
 struct SimSignal {
-  enum class Kind { Constant, FirstOrder, TwoStep, Drift };
+  enum class Kind { Constant, FirstOrder, TwoStep, Drift, Custom };
 
   Kind kind = Kind::Constant;
   double start = 0;         // V at t = 0
@@ -15,6 +17,7 @@ struct SimSignal {
   double k2 = 0;            // 1/s, second step
   double slope = 0;         // V/s, drift
   double noise = 0;         // standard deviation of the added Gaussian noise, V
+  std::function<double(double)> custom;  // Custom: the voltage at t, set by an instrument
 
   // The noiseless voltage at time t (s); t < 0 gives the start value.
   double at(double t) const;
@@ -27,6 +30,8 @@ struct SimSignal {
   static SimSignal TwoStep(double start, double intermediate, double amplitude, double k1,
                            double k2, double noise = 0);
   static SimSignal Drift(double start, double slope, double noise = 0);
+  // Any voltage of time, driven by a simulated instrument.
+  static SimSignal Custom(std::function<double(double)> volts, double noise = 0);
 };
 
 }  // namespace sim

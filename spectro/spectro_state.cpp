@@ -3,6 +3,8 @@
 namespace spectro {
 
 void ResetSpectroState() {
+  gJ810MeasurementPeriod = 0;
+  gJ810MeasurementPoints = 0;
   gChannelReferences = ChannelReferences{};
   gHighVoltage = {};
   gScanSettings = ScanSetup{};
@@ -20,6 +22,11 @@ void ResetSpectroState() {
   gDekControl = DekControl{};
   gJ810Connected = 0;
   gZel450AutoInit = 0;
+  gMotorDirection = {};
+  gMotorSteps = {};
+  gMonochromatorsReady = 0;
+  gCalibrationNegative = 0;
+  gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
 }

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/calibration.h"
+#include "spectro/chart_settings.h"
 #include "spectro/scan_setup.h"
+#include "spectro/scope_settings.h"
 
 namespace spectro {
 
@@ -34,22 +37,50 @@ inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connectio
 inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
 
 // --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
-// How the detector sets of the ZEL-450/200 are driven (flags).
+// The detector settings that the DEK control words carry. The first six fields belong to the
+// DEK-450 on set 1. Flags are -1 and 0.
 struct DekControl {
-  std::int16_t AutoHV450Set1 = 0;  // the DEK-450 on set 1 regulates its HV
-  std::int16_t AutoHV250Set1 = 0;  // the DEK-250 on set 1 regulates its HV
-  std::int16_t AutoHV250Set2 = 0;  // the DEK-250 on set 2 regulates its HV
-  std::int16_t ShutterClosed = 0;  // the ZEL-450 shutter is closed
+  std::int16_t AutoHV = 0;          // the DEK-450 regulates its high voltage itself
+  std::int16_t FilterCode = 0;      // time-constant code of the DEK-450, 1..8
+  std::int16_t CDRange = 0;         // 1, 3, 10, 30, 100
+  std::int16_t ShutterClosed = 0;   // 1: the instrument's shutter is closed
+  std::int16_t SignalKind = 0;      // 1 plain, 2 CD, 3 polarisation
+  std::int16_t PMx10 = 0;           // "PM gain x 10"
+  std::int16_t Set1FilterCode = 0;  // DEK-250 on set 1
+  std::int16_t Set1AutoHV = 0;      // software regulation of a DEK-250 on set 1
+  std::int16_t Set2FilterCode = 0;  // DEK-250 on set 2
+  std::int16_t RefDiodeGain = 0;    // reference-diode gain code 1..8
+  std::int16_t Set2AutoHV = 0;      // software regulation of the DEK-250 on set 2
 };
 inline DekControl gDekControl;
 inline std::int16_t gJ810Connected = 0;   // the J-810 answered its connection sequence
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
+
+// --- ZEL-450/200 monochromator drive ------------------------------------------------------------
+inline std::array<std::int16_t, 2> gMotorDirection{};  // last level: 1 down, 0 up
+// Position of each monochromator as whole steps from its reference (16 per nm).
+inline std::array<std::int32_t, 2> gMotorSteps{};
+inline std::int16_t gMonochromatorsReady = 0;  // the reference search has succeeded
+inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down
+inline std::int16_t gDetectionTickCount = 0;   // DEK detection ticks done, 0..3
 
 // --- ZEL-250 detector adaptor ------------------------------------------------------------------
 // The adaptor's factory test window is open: adaptor words go out without a connected ZEL-250.
 inline std::int16_t gFactoryTestOpen = 0;
 // The J-810's meter readings CD, DC and HT, in its raw units (ReadJ810Meters).
 inline std::array<double, 3> gJ810Meters{};
+
+// --- Acquisition set-up shared with the kinetics acquisition (reset by the acquisition) --------
+// The kinetics set-up, whose modes the instrument settings readers write; the CD calibration and
+// the ZEL-250 adaptor settings the detector words use; whether the HV is switched on; the last
+// adaptor configuration value and DAC values sent.
+inline ScopeSettings gScopeSettings;
+inline ChartSettings gChartSettings;  // the chart recorder's set-up
+inline CdCalibration gCdCalibration;
+inline Zel250AdaptorSettings gZel250Settings;
+inline std::int16_t gHighVoltageOn = 0;
+inline std::int16_t gAdaptorConfigWord = 0;
+inline std::array<std::int16_t, 4> gAdaptorDacCache{};
 
 // Puts every value above back to its start-of-process value (tests).
 // Reference levels of the two channel sets (index 1 and 2), in volts.
@@ -64,6 +95,10 @@ struct ChannelReferences {
 // 1000) that the acquisition board applies: the acquisition and the drivers both use them.
 inline ChannelReferences gChannelReferences;
 inline std::array<double, 2> gHighVoltage{};
+
+// The J-810's last kinetics parameters (period in s, points), which bound its measurement's wait.
+inline double gJ810MeasurementPeriod = 0;
+inline std::int32_t gJ810MeasurementPoints = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();

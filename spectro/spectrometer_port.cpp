@@ -6,8 +6,9 @@
 
 #include "core/app_state.h"
 #include "platform/event_wait.h"
-#include "spectro/serial_spectrometers.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_driver.h"
 
 namespace spectro {
 namespace {
@@ -50,6 +51,10 @@ SpectrometerPort::Parser SpectrometerPort::setParser(std::int16_t device, Parser
 }
 
 void SpectrometerPort::parseReply() {
+  // The quiet-time timer belongs to the chunk being parsed now; with nothing waiting (a backlog
+  // already taken) there is nothing to judge.
+  Timer_rs1.stop();
+  if (MSComm.InBufferCount() <= 0) return;
   if (core::gSerialDevice >= 1 &&
       core::gSerialDevice < static_cast<std::int16_t>(parsers_.size()) &&
       parsers_[core::gSerialDevice]) {
@@ -57,8 +62,12 @@ void SpectrometerPort::parseReply() {
   }
 }
 
-void SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold) {
+std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                                                 std::int32_t overallMs) {
+  if (exchange_) return core::kSerialBadReply;  // one command at a time: nothing is sent
   timeout = std::max<std::int32_t>(timeout, 0);
+  timeout_ = timeout;
+  Timer_rs1.stop();  // a chunk of an earlier reply is not this command's reply
   Timer_rs2.setInterval(timeout);
   Timer_rs2.start();
   MSComm.setInBufferCount(0);
@@ -68,20 +77,20 @@ void SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t thre
     // Nothing can answer a command that was not sent.
     Timer_rs2.stop();
     core::gSerialStatus = core::kSerialTimeOut;
-    return;
+    return core::gSerialStatus;
   }
   core::gSerialBusy = core::kTrue;
   exchange_ = true;
   receiving_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
-    if (!receiving_ || clock_() - firstByteAt_ <= timeout) return false;
+    if (overallMs > 0 || !receiving_ || clock_() - firstByteAt_ <= timeout) return false;
     // The reply keeps coming: the command has waited long enough.
     Timer_rs1.stop();
     core::gSerialStatus = core::kSerialTimeOut;
     return true;
   };
-  const int limit = 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
+  const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
   if (platform::ProcessEventsUntil(done, limit) == platform::WaitResult::TimedOut &&
       core::gSerialStatus == core::kSerialWaiting) {
     core::gSerialStatus = core::kSerialTimeOut;
@@ -90,6 +99,16 @@ void SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t thre
   exchange_ = false;
   receiving_ = false;
   core::gSerialBusy = core::kFalse;
+  return core::gSerialStatus;
+}
+
+void SpectrometerPort::restartReplyTimeout() {
+  if (exchange_) Timer_rs2.start(timeout_);
+}
+
+void SpectrometerPort::abortExchange() {
+  if (exchange_ && core::gSerialStatus == core::kSerialWaiting)
+    core::gSerialStatus = core::kSerialTimeOut;
 }
 
 void SpectrometerPort::MSComm_OnComm() {
@@ -122,12 +141,21 @@ SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port) {
   return std::exchange(gCurrentSpectrometerPort, port);
 }
 
-void SendSerialCommand(std::int32_t timeout, std::int16_t threshold) {
+std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                               std::int32_t overallMs) {
   if (SpectrometerPort* port = CurrentSpectrometerPort()) {
-    port->SendSerialCommand(timeout, threshold);
-  } else {
-    core::gSerialStatus = core::kSerialTimeOut;
+    return port->SendSerialCommand(timeout, threshold, overallMs);
   }
+  core::gSerialStatus = core::kSerialTimeOut;
+  return core::gSerialStatus;
+}
+
+void RestartSerialReplyTimeout() {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) port->restartReplyTimeout();
+}
+
+void AbortSerialCommand() {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) port->abortExchange();
 }
 
 }  // namespace spectro

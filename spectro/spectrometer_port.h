@@ -9,7 +9,11 @@
 // and clears the input buffer and sets gSerialReply and gSerialStatus.
 //
 // A reply that keeps coming never holds the command: once its first byte has arrived, it must
-// be complete within the command's time-out, or the command ends with status 3.
+// be complete within the command's time-out, or the command ends with status 3. Replies that
+// come in several chunks (a grating move, the end of a scan) are given an overall limit by the
+// driver; each chunk that its parser judges incomplete restarts the time-out. Stop ends a wait
+// (AbortSerialCommand). One command at a time: a command asked for while another waits is
+// refused without sending anything.
 
 #include <QObject>
 #include <QTimer>
@@ -37,7 +41,17 @@ class SpectrometerPort : public QObject {
 
   // Sends gSerialCommand and lets events run until gSerialStatus is no longer 0; gSerialBusy
   // is True meanwhile. A port that is not open ends the command at once with status 3.
-  void SendSerialCommand(std::int32_t timeout, std::int16_t threshold);
+  // overallMs > 0 bounds the whole exchange (from the send) in place of the time-out after the
+  // first byte. Returns the outcome; a command refused because another waits returns
+  // kSerialBadReply and leaves the exchange globals to the command that waits.
+  std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                                 std::int32_t overallMs = 0);
+  // For parsers: the chunk just parsed was not the whole reply; the command's time-out runs
+  // again from now.
+  void restartReplyTimeout();
+  // Ends the command that waits with status 3 (Stop).
+  void abortExchange();
+  bool exchangeWaiting() const { return exchange_; }
 
   // The port's communication event (also raised by MSComm itself).
   void MSComm_OnComm();
@@ -60,6 +74,7 @@ class SpectrometerPort : public QObject {
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
+  std::int32_t timeout_ = 0;
   std::int64_t firstByteAt_ = 0;
   Clock clock_;
 };
@@ -70,6 +85,10 @@ SpectrometerPort* CurrentSpectrometerPort();
 SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port);
 
 // SendSerialCommand on the current port; without one the command ends with status 3.
-void SendSerialCommand(std::int32_t timeout, std::int16_t threshold);
+std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
+                               std::int32_t overallMs = 0);
+// restartReplyTimeout and abortExchange on the current port; nothing without one.
+void RestartSerialReplyTimeout();
+void AbortSerialCommand();
 
 }  // namespace spectro

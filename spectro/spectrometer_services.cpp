@@ -5,9 +5,13 @@
 #include <utility>
 
 #include "platform/msgbox.h"
+#include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/j810_driver.h"
+#include "spectro/j810_fields.h"
 #include "spectro/spectro_state.h"
-#include "spectro/zel450_shutter.h"
+#include "spectro/zel250_driver.h"
+#include "spectro/zel450_drive.h"
 
 namespace spectro {
 namespace {
@@ -17,77 +21,120 @@ SpectrometerServices& defaultServices() {
   return services;
 }
 
-float offsetOf(std::int16_t index) {
-  return gCalibrationOffset[index == 1 ? 1 : 0];
-}
-
-// 0 when allowed, else the value (plus the offset when asked) within [low, high].
-bool wavelengthAllowed(std::int16_t value, std::int16_t index, std::int16_t addOffset,
-                       std::int16_t zeroAllowed, double low, double high) {
-  if (zeroAllowed == 1 && value == 0) return true;
-  double v = value;
-  if (addOffset == 1) v += offsetOf(index);
-  return v >= low && v <= high;
-}
-
 }  // namespace
 
+void SpectrometerServices::ReadZel250Modes() {
+  spectro::ReadZel250Modes();
+}
+void SpectrometerServices::ReadJ810Settings() {
+  spectro::ReadJ810Settings();
+}
+void SpectrometerServices::InitZel250() {
+  spectro::InitZel250();
+}
+void SpectrometerServices::InitJ810() {
+  spectro::InitJ810();
+}
+
 std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
-  if (!gZel250Connected) return 200;
-  const double nm = std::nearbyint(gCurrentWavelengths[index == 1 ? 1 : 0]);
-  return static_cast<std::int16_t>(nm < 200 ? 200 : (nm > 1010 ? 1010 : nm));
+  return spectro::ReadZel250Wavelength(index);
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  return gCurrentWavelengths[0];
+  return spectro::ReadJ810Wavelength().value_or(gCurrentWavelengths[0]);
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
                                                  std::int16_t addOffset, std::int16_t zeroAllowed) {
-  if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 200, 1010)) return true;
-  platform::MsgBox(index == 1 ? "Detection wavelength out of range [0,200...1010]"
-                              : "Illumination wavelength out of range [0,200...1010]");
-  return false;
+  return spectro::CheckZel250Wavelength(value, index, addOffset, zeroAllowed);
+}
+
+void SpectrometerServices::ConfigureZel250ExcitationSlit() {
+  spectro::ConfigureZel250ExcitationSlit();
+}
+void SpectrometerServices::ConfigureZel250EmissionSlit() {
+  spectro::ConfigureZel250EmissionSlit();
+}
+void SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
+  spectro::SetZel250ExcitationWavelength(nm);
+}
+void SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
+  spectro::SetZel250EmissionWavelength(nm);
+}
+void SpectrometerServices::SetJ810Wavelength(float& nm) {
+  spectro::SetJ810Wavelength(nm);
+}
+void SpectrometerServices::SetJ810HighVoltage(double& volts) {
+  spectro::SetJ810HighVoltage(volts);
+}
+void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
+                                                    std::int16_t trigger) {
+  spectro::SetJ810AcquisitionParams(period, scans, trigger);
+}
+void SpectrometerServices::StartJ810Measurement() {
+  spectro::StartJ810Measurement();
+}
+void SpectrometerServices::StopJ810Measurement() {
+  spectro::StopJ810Measurement();
+}
+void SpectrometerServices::ReadJ810Meters() {
+  spectro::ReadJ810Meters();
+}
+double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
+  return spectro::ComputeJ810CD(static_cast<float>(cd), static_cast<float>(dc));
 }
 
 bool SpectrometerServices::CheckZel450Wavelength(std::int16_t value, std::int16_t index,
                                                  std::int16_t addOffset, std::int16_t zeroAllowed) {
-  if (wavelengthAllowed(value, index, addOffset, zeroAllowed, 0, 820)) return true;
-  platform::MsgBox(std::string(index == 1 ? "Detection" : "Illumination") +
-                   " wavelength out of mechanical range [0...820]");
-  return false;
+  return spectro::CheckZel450Wavelength(value, index, addOffset, zeroAllowed);
 }
 
 bool SpectrometerServices::CheckJ810Wavelength(float value) {
-  if (value >= 165 && value <= 1100) return true;
-  platform::MsgBox("Wavelength out of range [165...1100]");
-  return false;
+  return spectro::CheckJ810Wavelength(value);
 }
 
 void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
-  gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
+  spectro::MoveMonochromator(index, nm);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return static_cast<float>(gHighVoltage[0]);
+  return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(spectro::gHighVoltage[0]));
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
                                                  std::int16_t& auto1, std::int16_t& applyHV1,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
-  if (setAuto1) {
-    if (gDekSetPresent.Dek450OnSet1) {
-      gDekControl.AutoHV450Set1 = auto1;
-    } else if (gDekSetPresent.Dek250OnSet1) {
-      gDekControl.AutoHV250Set1 = auto1;
-    }
-  }
-  if (applyHV1 && !(gDekSetPresent.Dek450OnSet1 && gDekControl.AutoHV450Set1)) {
-    SetHighVoltageSet1(gHighVoltage[0]);
-  }
-  if (setAuto2 && gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = auto2;
-  if (applyHV2 && gDekSetPresent.Dek250OnSet2) SetHighVoltageSet2(gHighVoltage[1]);
+  // The high voltages go through this object, so that a test's services see them.
+  spectro::ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2, auto2, applyHV2,
+                                 [this](int set, double volts) {
+                                   if (set == 1) {
+                                     SetHighVoltageSet1(volts);
+                                   } else {
+                                     SetHighVoltageSet2(volts);
+                                   }
+                                 });
+}
+
+void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
+  spectro::ApplyDetectorGain(code);
+}
+
+void SpectrometerServices::MapSignalsToChannels(std::array<double, 9>& means,
+                                                const std::array<std::int16_t, 9>& Ch,
+                                                std::int16_t Chsetnb, std::int16_t Mode1,
+                                                std::int16_t Reference1, std::int16_t Reference2) {
+  spectro::MapSignalsToChannels(means, Ch, Chsetnb, Mode1, Reference1, Reference2);
+}
+
+void SpectrometerServices::ReadZel450Settings() {
+  spectro::ReadZel450Settings();
+}
+void SpectrometerServices::InitZel450() {
+  spectro::InitZel450();
+}
+void SpectrometerServices::InitZel200() {
+  spectro::InitZel200();
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
@@ -100,12 +147,10 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
   spectro::OpenZel450Shutter(wait);
-  gDekControl.ShutterClosed = 0;
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
   spectro::CloseZel450Shutter();
-  gDekControl.ShutterClosed = -1;
 }
 
 SpectrometerServices& Spectrometers() {

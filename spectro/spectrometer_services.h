@@ -3,10 +3,9 @@
 // instrument panel of the main window, its Device button and the device installation. The
 // program uses one services object; tests install their own to see what is sent.
 //
-// The default object stands for serial instruments that never answer: the initialisations leave
-// the links down, nothing is sent to them, readings give the values last set. The high voltages
-// of the ZEL-450/200 go to the board's outputs; the range checks and the quarter-nanometre
-// rounding are complete.
+// The default object drives the instruments: the ZEL-250 and the J-810 over the spectrometer
+// serial port, the ZEL-450/200 through the acquisition board. A J-810 reading that fails gives
+// the value last known.
 
 #include <array>
 #include <cstdint>
@@ -18,15 +17,15 @@ class SpectrometerServices {
   virtual ~SpectrometerServices() = default;
 
   // --- Start-up settings and initialisation ---------------------------------------------------
-  virtual void ReadZel250Modes() {}
-  virtual void ReadZel450Settings() {}
-  virtual void ReadJ810Settings() {}
+  virtual void ReadZel250Modes();
+  virtual void ReadZel450Settings();
+  virtual void ReadJ810Settings();
   // Each sets its link flag (gZel250Connected, gJ810Connected) when the instrument answers and
   // reports its own failures.
-  virtual void InitZel250() {}
-  virtual void InitJ810() {}
-  virtual void InitZel450() {}
-  virtual void InitZel200() {}
+  virtual void InitZel250();
+  virtual void InitJ810();
+  virtual void InitZel450();
+  virtual void InitZel200();
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -39,17 +38,17 @@ class SpectrometerServices {
   virtual bool CheckZel450Wavelength(std::int16_t value, std::int16_t index, std::int16_t addOffset,
                                      std::int16_t zeroAllowed);
   virtual bool CheckJ810Wavelength(float value);
-  virtual void ConfigureZel250ExcitationSlit() {}
-  virtual void ConfigureZel250EmissionSlit() {}
-  virtual void SetZel250ExcitationWavelength(std::int16_t& nm) {}
-  virtual void SetZel250EmissionWavelength(std::int16_t& nm) {}
-  virtual void SetJ810Wavelength(float& nm) {}
+  virtual void ConfigureZel250ExcitationSlit();
+  virtual void ConfigureZel250EmissionSlit();
+  virtual void SetZel250ExcitationWavelength(std::int16_t& nm);
+  virtual void SetZel250EmissionWavelength(std::int16_t& nm);
+  virtual void SetJ810Wavelength(float& nm);
   // Moves monochromator 0 or 1 of the ZEL-450/200 and records where it stands.
   virtual void MoveMonochromator(std::int16_t index, float nm);
 
   // --- High voltages, detector sets and shutter ---------------------------------------------
   virtual float ReadJ810HighVoltage();
-  virtual void SetJ810HighVoltage(double& volts) {}
+  virtual void SetJ810HighVoltage(double& volts);
   // Board analog output 0 (set 1) or 1 (set 2).
   virtual void SetHighVoltageSet1(double& volts);
   virtual void SetHighVoltageSet2(double& volts);
@@ -74,25 +73,24 @@ class SpectrometerServices {
 
   // --- Kinetic acquisitions -------------------------------------------------------------------
   // Writes the time-constant code into the control word of every detected DEK set.
-  virtual void ApplyDetectorGain(std::int16_t code) {}
+  virtual void ApplyDetectorGain(std::int16_t code);
   // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
-  virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger) {}
+  virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger);
   // Starts ("JS") and stops ("JB") a J-810 kinetics measurement.
-  virtual void StartJ810Measurement() {}
-  virtual void StopJ810Measurement() {}
+  virtual void StartJ810Measurement();
+  virtual void StopJ810Measurement();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
-  // place into channel order. The default leaves them as they are.
+  // place into channel order.
   virtual void MapSignalsToChannels(std::array<double, 9>& means,
                                     const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
                                     std::int16_t Mode1, std::int16_t Reference1,
-                                    std::int16_t Reference2) {}
+                                    std::int16_t Reference2);
 
   // --- J-810 meters -----------------------------------------------------------------------------
-  // Reads the J-810's CD, DC and HT meters into gJ810Meters. The default reads nothing.
-  virtual void ReadJ810Meters() {}
-  // The CD in millidegrees of a CD and a DC meter reading; 0 when DC is 0. The default, with no
-  // J-810 driver to know the instrument's gain and zero, gives 0.
-  virtual double ComputeJ810CD(double cd, double dc) { return 0; }
+  // Reads the J-810's CD, DC and HT meters into gJ810Meters (kept when the read fails).
+  virtual void ReadJ810Meters();
+  // The CD in millidegrees of a CD and a DC meter reading; 0 when DC is 0.
+  virtual double ComputeJ810CD(double cd, double dc);
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,

@@ -281,7 +281,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       TextHT->setEnabled(true);
       TextHT->setText(generalText(gHighVoltage[0]));
       TextHT->repaint();
-    } else if (gDekControl.AutoHV450Set1 || gDekControl.AutoHV250Set1) {
+    } else if (gDekControl.AutoHV || gDekControl.Set1AutoHV) {
       TextHT->setEnabled(false);
       setFunctionColor(CommandRegHT, true);
     } else {
@@ -294,8 +294,8 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       TextHT2->show();
       Label_type_hv2->show();
       TextHT2->setText(generalText(gHighVoltage[1]));
-      TextHT2->setEnabled(!gDekControl.AutoHV250Set2);
-      setFunctionColor(CommandRegHT2, gDekControl.AutoHV250Set2 != 0);
+      TextHT2->setEnabled(!gDekControl.Set2AutoHV);
+      setFunctionColor(CommandRegHT2, gDekControl.Set2AutoHV != 0);
     }
   }
 
@@ -423,7 +423,7 @@ void InstrumentPanel::TextHT2_Enter() {
                       platform::ToCp1252(graph::MainWindowCaption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
-    if (gDekSetPresent.Dek250OnSet2) gDekControl.AutoHV250Set2 = 0;
+    if (gDekSetPresent.Dek250OnSet2) gDekControl.Set2AutoHV = 0;
     spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
     if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
   }
@@ -508,7 +508,7 @@ void InstrumentPanel::CommandHV_Click() {
 void InstrumentPanel::CommandRegHT_Click() {
   if (zel450Family()) {
     if (gDekSetPresent.Dek450OnSet1) {
-      const bool switchOn = !gDekControl.AutoHV450Set1;
+      const bool switchOn = !gDekControl.AutoHV;
       bool set2Restored = false;
       if (switchOn) {
         if (!gHighVoltageOn) {
@@ -522,7 +522,7 @@ void InstrumentPanel::CommandRegHT_Click() {
       }
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
     } else if (gDekSetPresent.Dek250OnSet1) {
-      const bool switchOn = !gDekControl.AutoHV250Set1;
+      const bool switchOn = !gDekControl.Set1AutoHV;
       const bool restored = switchOn && ResumeForRegulation(0);
       applyDetector(0, 1, switchOn ? -1 : 0, 1, 0, 0, restored ? 1 : 0);
     }
@@ -549,7 +549,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 void InstrumentPanel::CommandRegHT2_Click() {
   if (!core::gZel450Installed) return;
   if (gDekSetPresent.Dek250OnSet2) {
-    const bool switchOn = !gDekControl.AutoHV250Set2;
+    const bool switchOn = !gDekControl.Set2AutoHV;
     const bool restored = switchOn && ResumeForRegulation(1);
     applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
   }

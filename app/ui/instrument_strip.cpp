@@ -8,6 +8,7 @@
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
+#include "platform/text_codec.h"
 #include "platform/units.h"
 
 namespace app {
@@ -83,7 +84,34 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   setFixedHeight(TwipsToPixels(420));
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
-  acq::SetVoltmeterPanelHandler(ShowVoltmeterPanelOfMainWindow);
+  acq::SetVoltmeterPanelHandler(app::ShowVoltmeterPanelOfMainWindow);
+  core::SetStatusMessageView(this);
+}
+
+InstrumentStrip::~InstrumentStrip() {
+  // Only the strip that shows the message gives the place up.
+  core::StatusMessageView* current = core::SetStatusMessageView(nullptr);
+  if (current != this) core::SetStatusMessageView(current);
+}
+
+void InstrumentStrip::showMessage(const std::string& text) {
+  Shape1->show();
+  Label_message->setText(platform::FromCp1252(text));
+  Label_message->show();
+  // The caller goes on with its device exchange before the event loop runs again.
+  Label_message->repaint();
+}
+
+void InstrumentStrip::hideMessage() {
+  Shape1->hide();
+  Label_message->hide();
+  Label_message->clear();
+}
+
+void InstrumentStrip::setFrameVisible(core::StatusFrame frame, bool visible) {
+  QWidget* w =
+      frame == core::StatusFrame::Voltmeter ? Framevolt : static_cast<QWidget*>(Framespectro);
+  w->setVisible(visible);
 }
 
 }  // namespace app

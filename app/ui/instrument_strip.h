@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <array>
 
+#include "core/status_message.h"
+
 class QCheckBox;
 class QLabel;
 
@@ -13,10 +15,16 @@ namespace app {
 
 class InstrumentPanel;
 
-class InstrumentStrip : public QFrame {
+class InstrumentStrip : public QFrame, public core::StatusMessageView {
   Q_OBJECT
  public:
+  // The strip shows the main window's status message while it exists.
   explicit InstrumentStrip(QWidget* parent = nullptr);
+  ~InstrumentStrip() override;
+
+  void showMessage(const std::string& text) override;
+  void hideMessage() override;
+  void setFrameVisible(core::StatusFrame frame, bool visible) override;
 
   // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
   QFrame* Framevolt;

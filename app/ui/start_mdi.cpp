@@ -34,6 +34,7 @@
 #include "platform/text_codec.h"
 #include "programs/ui/mixer_captions.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/ui/sequence_button.h"
@@ -161,10 +162,10 @@ void startMDI::MDIForm_Load() {
   // The board, then each installed instrument.
   acq::InitDAQBoard();
   boardEvents_->attach(&acq::BoardInUse().analogInput());
-  if (core::gZel250Installed) spectro::ReadZel250Modes();
-  if (core::gJ810Installed) spectro::ReadJ810Settings();
-  if (core::gZel450Installed) spectro::InitZel450();
-  if (core::gZel200Installed) spectro::InitZel200();
+  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
+  if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) titrator::ResetPeltier();
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   if (core::gBoardPresent) active_VM();

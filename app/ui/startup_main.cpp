@@ -40,8 +40,8 @@ Session& session() {
 std::string processCommandLine() {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
-  args.removeAll(QString::fromLatin1(kSimBenchOption));
-  args.removeAll(QString::fromLatin1(kSimBenchQtr200Option));
+  // The simulated bench's options are not a file to load.
+  args.removeIf([](const QString& a) { return a.startsWith(QLatin1String("--sim-bench")); });
   return platform::ToCp1252(args.join(' '));
 }
 

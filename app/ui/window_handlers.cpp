@@ -19,9 +19,13 @@
 #include "cond/conductimeter_panel.h"
 #include "cond/ui/condspectrum.h"
 #include "cond/ui/setupcond.h"
+#include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialogs.h"
+#include "diodearray/diode_array_services.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
 #include "graph/recent_files_menu.h"
@@ -31,6 +35,8 @@
 #include "io/ui/io_dialogs.h"
 #include "platform/text_codec.h"
 #include "programs/program_files.h"
+#include "spectra/spectra_state.h"
+#include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
@@ -66,6 +72,9 @@ void InstallWindowHandlers() {
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
+  diodearray::InstallDiodeArrayDialogs();
+  diodearray::RegisterDiodeArrayWindow();
+  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
@@ -94,8 +103,16 @@ void InstallWindowHandlers() {
     };
   }
   InstallAcquisitionServices();
+  InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
+  spectra::RegisterSpectraWindow();
+  spectra::gWriteScanSettings = WriteScanSettings;
+  // The graph routines' status texts are the main window's status message.
+  graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
+    core::ShowStatusMessage(text);
+  };
+  graph::gGraphWindowServices.hideStatusMessage = [] { core::HideStatusMessage(); };
   chart::RegisterChartWindow();
   data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }

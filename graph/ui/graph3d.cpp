@@ -109,6 +109,7 @@ struct Graph3D::Private {
   std::array<AxisState, 4> axes{};  // 1..3
   std::vector<double> times, wavelengths, values;
   double hAngle = -30, vAngle = 25;
+  bool filled = true;
 
   bool surfaceShown() const { return container && stack->currentWidget() == container; }
 
@@ -129,6 +130,23 @@ struct Graph3D::Private {
     plot->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
     colorScale->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
     stack->addWidget(plot);
+    QObject::connect(plot, &QCustomPlot::mousePress, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (mapPoint(e->pos(), t, w, v)) emit q->mouseDown(int(e->button()), t, w, v);
+    });
+    QObject::connect(plot, &QCustomPlot::mouseMove, q, [this](QMouseEvent* e) {
+      double t = 0, w = 0, v = 0;
+      if (mapPoint(e->pos(), t, w, v)) emit q->mouseMove(t, w, v);
+    });
+  }
+
+  // Data coordinates of a colour-map pixel; false outside the data.
+  bool mapPoint(const QPoint& pos, double& t, double& w, double& v) const {
+    if (values.empty()) return false;
+    t = plot->xAxis->pixelToCoord(pos.x());
+    w = plot->yAxis->pixelToCoord(pos.y());
+    v = colorMap->data()->data(t, w);
+    return std::isfinite(t) && std::isfinite(w);
   }
 
   void createSurface() {
@@ -143,6 +161,15 @@ struct Graph3D::Private {
     series->setBaseGradient(SurfaceGradient());
     series->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
     surface->addSeries(series);
+    series->setDrawMode(filled ? QSurface3DSeries::DrawSurface : QSurface3DSeries::DrawWireframe);
+    QObject::connect(series, &QSurface3DSeries::selectedPointChanged, q, [this](const QPoint& p) {
+      const QSurfaceDataArray* a = series->dataProxy()->array();
+      if (!a || p.x() < 0 || p.x() >= a->size()) return;
+      const QSurfaceDataRow* row = a->at(p.x());
+      if (!row || p.y() < 0 || p.y() >= row->size()) return;
+      const QVector3D at = row->at(p.y()).position();
+      emit q->mouseDown(int(Qt::LeftButton), at.x(), at.z(), at.y());
+    });
     for (QValue3DAxis* axis : {surface->axisX(), surface->axisY(), surface->axisZ()}) {
       axis->setLabelFormat(QStringLiteral("%.4g"));
       axis->setAutoAdjustRange(false);
@@ -312,6 +339,22 @@ bool Graph3D::surfaceAvailable() {
   }
   known = ok ? 1 : 0;
   return ok;
+}
+
+void Graph3D::setFilledStyle(bool filled) {
+  d_->filled = filled;
+  if (d_->series)
+    d_->series->setDrawMode(filled ? QSurface3DSeries::DrawSurface
+                                   : QSurface3DSeries::DrawWireframe);
+}
+
+bool Graph3D::filledStyle() const {
+  return d_->filled;
+}
+
+QPoint Graph3D::colorMapPosition(double time, double wavelength) const {
+  return QPoint(static_cast<int>(std::lround(d_->plot->xAxis->coordToPixel(time))),
+                static_cast<int>(std::lround(d_->plot->yAxis->coordToPixel(wavelength))));
 }
 
 void Graph3D::setView(View view) {

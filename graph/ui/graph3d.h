@@ -8,6 +8,7 @@
 // Axes: 1 time, 2 wavelength, 3 value. Each keeps its minimum, maximum, caption, automatic tick
 // division and major tick interval exactly as given; the display shows them as well as it can.
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -66,6 +67,13 @@ class Graph3D : public QWidget {
   double horizontalViewAngle() const;
   double verticalViewAngle() const;
 
+  // Surface drawn filled (true) or as a wire frame; the colour map has one form only.
+  void setFilledStyle(bool filled);
+  bool filledStyle() const;
+
+  // Widget position of a data point on the colour map (tests click there).
+  QPoint colorMapPosition(double time, double wavelength) const;
+
   // The surface's window container, null while the colour map is shown.
   QWidget* surfaceContainer() const;
   // The surface drawn into an image (empty without the surface).
@@ -73,6 +81,13 @@ class Graph3D : public QWidget {
   // The colour map's plot (graph code only), and the same as a widget.
   QCustomPlot* colorMapPlot() const;
   QWidget* colorMapWidget() const;
+
+ signals:
+  // A point picked with a mouse button (Qt::MouseButton value; 1 the left one) and the point under
+  // the mouse, in data coordinates: on the surface its selected point, on the colour map the
+  // position under the pointer.
+  void mouseDown(int button, double time, double wavelength, double value);
+  void mouseMove(double time, double wavelength, double value);
 
  private:
   struct Private;

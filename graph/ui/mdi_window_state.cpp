@@ -1,5 +1,6 @@
 #include "graph/ui/mdi_window_state.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
@@ -23,6 +24,24 @@ bool IsWindowMaximised(const QWidget* window) {
 
 bool IsWindowMinimised(const QWidget* window) {
   return StateOf(window) & Qt::WindowMinimized;
+}
+
+void TileSubWindowsSideBySide(QMdiArea* area) {
+  if (!area) return;
+  QList<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (sub->isVisible() && !sub->isMinimized()) shown.append(sub);
+  }
+  if (shown.isEmpty()) return;
+  const QRect r = area->viewport()->rect();
+  const int n = static_cast<int>(shown.size());
+  const int width = r.width() / n;
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = shown[i];
+    if (sub->isMaximized()) sub->showNormal();
+    const int w = i == n - 1 ? r.width() - width * i : width;
+    sub->setGeometry(r.x() + width * i, r.y(), w, r.height());
+  }
 }
 
 }  // namespace graph

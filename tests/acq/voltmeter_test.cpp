@@ -174,7 +174,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 
   // While the DEK-450 regulates its own HV the program leaves it alone and shows it (input 5
   // carries a hundredth of it).
-  spectro::gDekControl.AutoHV450Set1 = core::kTrue;
+  spectro::gDekControl.AutoHV = core::kTrue;
   input(5, 7.254);
   board.clearLog();
   VoltmeterTick();
@@ -186,7 +186,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
   core::gZel450Installed = core::kTrue;
   spectro::gDekSetPresent.Dek250OnSet2 = core::kTrue;
-  spectro::gDekControl.AutoHV250Set2 = core::kTrue;
+  spectro::gDekControl.Set2AutoHV = core::kTrue;
   start();
   spectro::gHighVoltage[1] = 500;
   input(3, 2.5);

@@ -264,11 +264,74 @@ TEST_F(DeviceSettingsTest, ChannelListsStopAtTheArray) {
   EXPECT_EQ(chart::gChartSettings.Ch[1], 1);
 }
 
-TEST_F(DeviceSettingsTest, DurationIndexOutsideTheTableReadsAsTheFirst) {
-  writeProfile("[Spectrometer]\r\nAcquisitionDuration0=9\r\nAcquisitionDuration1=8\r\n");
+// Values that index tables or count loops are read within their ranges; the edges pass.
+TEST_F(DeviceSettingsTest, ScanIndexesOutsideTheirRangesReadAsDefaults) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* text;
+    std::int16_t expected;
+    std::int16_t spectro::ScanSetup::*field;
+    std::array<std::int16_t, 2> spectro::ScanSetup::*pair;
+  };
+  using S = spectro::ScanSetup;
+  const Case cases[] = {
+      {"Spectrometer", "AcquisitionDuration0", "9", 0, nullptr, &S::AcquisitionDuration},
+      {"Spectrometer", "AcquisitionDuration0", "-1", 0, nullptr, &S::AcquisitionDuration},
+      {"Spectrometer", "AcquisitionDuration0", "8", 8, nullptr, &S::AcquisitionDuration},
+      {"ZEL-250", "Excitation Speed", "8", 1, nullptr, &S::Speed},
+      {"ZEL-250", "Excitation Speed", "-1", 1, nullptr, &S::Speed},
+      {"ZEL-250", "Excitation Speed", "7", 7, nullptr, &S::Speed},
+      {"ZEL-250", "Excitation Speed", "0", 0, nullptr, &S::Speed},
+      {"Spectrometer", "ScanRepeat0", "0", 1, nullptr, &S::ScanRepeat},
+      {"Spectrometer", "ScanRepeat0", "-5", 1, nullptr, &S::ScanRepeat},
+      {"Spectrometer", "ScanRepeat0", "250", 250, nullptr, &S::ScanRepeat},
+      {"Spectrometer", "FixedWavelengthNb0", "0", 1, nullptr, &S::FixedWavelengthNb},
+      {"Spectrometer", "FixedWavelengthNb0", "11", 1, nullptr, &S::FixedWavelengthNb},
+      {"Spectrometer", "FixedWavelengthNb0", "10", 10, nullptr, &S::FixedWavelengthNb},
+  };
+  for (const Case& c : cases) {
+    writeProfile(std::string("[") + c.section + "]\r\n" + c.key + "=" + c.text + "\r\n");
+    readAll();
+    EXPECT_EQ((spectro::gScanSettings.*c.pair)[0], c.expected) << c.key << "=" << c.text;
+  }
+}
+
+// The keys in the order the settings file has always had them.
+TEST_F(DeviceSettingsTest, WriteScanSettingsWritesItsKeysInOrder) {
+  auto& scan = spectro::gScanSettings;
+  scan = spectro::ScanSetup{};
+  scan.UpperEnd = {800, 700.5f};
+  scan.LowerEnd = {200, 250};
+  scan.AcquisitionDuration = {0, 8};
+  scan.ScanRepeat = {1, 3};
+  scan.FixedWavelength = {300, 450};
+  scan.FixedWavelengthNb = {1, 10};
+  scan.FixedWavelengthStep = {10, 2.5f};
+  scan.Mode = 2;
+  scan.Reference = -1;
+  scan.ScannigMonochromator = 1;
+  scan.FixedMonochromator = 0;
+  scan.Trigger = -1;
+  scan.RecordHV = -1;
+  spectra::gSpectraFormParam = 576;
+  spectro::gZel450ShutterMode = 1;
+  app::WriteScanSettings();
+  EXPECT_EQ(profile(),
+            "[Spectrometer]\r\nUpperEnd0=800\r\nLowerEnd0=200\r\nAcquisitionDuration0=0\r\n"
+            "ScanRepeat0=1\r\nFixedWavelength0=300\r\nFixedWavelengthNb0=1\r\n"
+            "FixedWavelengthStep0=10\r\nUpperEnd1=700.5\r\nLowerEnd1=250\r\n"
+            "AcquisitionDuration1=8\r\nScanRepeat1=3\r\nFixedWavelength1=450\r\n"
+            "FixedWavelengthNb1=10\r\nFixedWavelengthStep1=2.5\r\nMode=2\r\nReference=-1\r\n"
+            "ScannigMonochromator=1\r\nFixedMonochromator=0\r\nTrigger=-1\r\nFormParam=576\r\n"
+            "ShutterMode=1\r\nRecordHV=-1\r\n");
+  // RecordHV is written but never read back.
   readAll();
-  EXPECT_EQ(spectro::gScanSettings.AcquisitionDuration[0], 0);
-  EXPECT_EQ(spectro::gScanSettings.AcquisitionDuration[1], 8);
+  EXPECT_EQ(scan.RecordHV, -1);
+  scan = spectro::ScanSetup{};
+  readAll();
+  EXPECT_EQ(scan.RecordHV, 0);
+  EXPECT_EQ(scan.ScanRepeat[1], 3);
 }
 
 TEST_F(DeviceSettingsTest, ScanTriggerIsAFlag) {

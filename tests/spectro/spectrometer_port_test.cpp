@@ -147,3 +147,53 @@ TEST_F(SpectrometerPortTest, ACommandOnAClosedPortEndsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace core;
+using namespace spectro;
+
+class SpectrometerPortMendsTest : public SpectrometerPortTest {};
+
+TEST_F(SpectrometerPortMendsTest, ABacklogParsedAtOnceIsNotParsedAgainWhenTheQuietTimeEnds) {
+  QTimer::singleShot(30, [this] { peer.send(std::string(300, 'r')); });
+  SendSerialCommand(2000, 1);
+  fxtest::RunEventsFor(300);  // the quiet time passes with nothing waiting
+  ASSERT_EQ(parses.size(), 1u);
+  EXPECT_EQ(parses[0].bytes, 300u);
+}
+
+TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherWaitsSendsNothing) {
+  std::int16_t nested = -1;
+  QTimer::singleShot(50, [&] {
+    gSerialCommand = "NESTED\r";
+    nested = SendSerialCommand(2000, 1);
+    gSerialCommand = "WL?\r";
+  });
+  QTimer::singleShot(200, [this] { peer.send("ok"); });
+  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialAccepted);
+  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(peer.received(), "WL?\r");
+}
+
+TEST_F(SpectrometerPortMendsTest, IncompleteChunksRestartTheTimeOutUpToTheOverallLimitAndStopEnds) {
+  // A parser that never judges a chunk complete, as a grating move before its final line.
+  link.setParser(kSerialZel250, [this] {
+    link.MSComm.Input();
+    parses.push_back({0, clock.elapsed()});
+    link.restartReplyTimeout();
+  });
+  stream(0, 0, 5, 400);  // a chunk every 400 ms, each within the 500 ms time-out
+  EXPECT_EQ(SendSerialCommand(500, 1, 1500), kSerialTimeOut);
+  EXPECT_GE(clock.elapsed(), 1500);
+  EXPECT_LT(clock.elapsed(), 2200);
+  EXPECT_GE(parses.size(), 2u);
+
+  streamer.stop();
+  QTimer::singleShot(200, [] { AbortSerialCommand(); });
+  clock.restart();
+  EXPECT_EQ(SendSerialCommand(60000, 1, 60000), kSerialTimeOut);
+  EXPECT_LT(clock.elapsed(), 1000);
+}
+
+}  // namespace

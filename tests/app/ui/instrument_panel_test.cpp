@@ -170,13 +170,13 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
   spectro::gDekSetPresent.Dek250OnSet2 = -1;
-  spectro::gDekControl.AutoHV250Set2 = -1;
+  spectro::gDekControl.Set2AutoHV = -1;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
   EXPECT_FALSE(panel.TextHT2->isEnabled());  // its set regulates itself
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT2), core::kFunctionOnColor);
 
-  spectro::gDekControl.AutoHV250Set2 = 0;
+  spectro::gDekControl.Set2AutoHV = 0;
   panel.UpdateSpectrometerPanel();
   ASSERT_TRUE(panel.TextHT2->isEnabled());
   typeAndEnter(panel.TextHT2, "1001");
@@ -387,18 +387,21 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  acq::gCdCalibration.HTZEL450 = 5;
+  gHighVoltage[0] = 600;
   install(core::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
 
+  // The regulating set starts at its own 500 V; switched off, it gets the box's value back.
   panel.CommandRegHT->click();
-  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0110000"});
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0110000", "SetHighVoltageSet1 500"}));
   EXPECT_EQ(acq::gHighVoltageOn, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 
   devices.clear();
   panel.CommandRegHT->click();
-  EXPECT_EQ(devices.calls, Calls{"ApplyDetectorSettings 0100000"});
+  EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0100000", "SetHighVoltageSet1 600"}));
   EXPECT_TRUE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
 }

@@ -360,9 +360,14 @@ TEST_F(MainWindowCommandsTest, TheAutorunBoxesTakeDigitsOnlyAndTheirButtonsStopA
 
 TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
   QAction* kinetics = main->findChild<QAction*>("mKinetics");
-  // A J-810 that does not answer: no window.
+  // A J-810 that cannot be reached: its message and no window.
   core::gJ810Installed = core::kTrue;
-  kinetics->trigger();
+  {
+    fxtest::MsgBoxAnswerer unreachable;
+    kinetics->trigger();
+    EXPECT_THAT(unreachable.texts(),
+                ElementsAre("Unable to open serial port. J-810 initialization canceled"));
+  }
   EXPECT_THAT(opened, IsEmpty());
   core::gJ810Installed = core::kFalse;
   kinetics->trigger();

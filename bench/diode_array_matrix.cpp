@@ -1,0 +1,123 @@
+// Reading a recorded series into the diode-array window's matrix: the program's own run code
+// through liborvex.so and liblink.so to the simulated spectrometer, converting every value to
+// absorbance after the dark and against the reference. 1000 spectra of 1024 pixels are recorded
+// at the shortest integration time before timing starts. Targets: read_share (reading time over
+// acquisition time) at most 0.05; allocations_per_spectrum (the program's own, beyond what the
+// driver and link libraries allocate per transfer) 0 once the matrix is sized.
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "acq/acq_state.h"
+#include "diodearray/diode_array_link.h"
+#include "diodearray/diodearray_state.h"
+#include "diodearray/orvex_driver.h"
+#include "diodearray/spectra_run.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using diodearray::gDad;
+constexpr int kSpectra = 1000;
+
+void DiodeArrayMatrix(benchmark::State& state) {
+  void* linkLib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW);
+  auto manualClock = reinterpret_cast<void (*)(int32_t)>(
+      linkLib ? dlsym(linkLib, "simda_use_manual_clock") : nullptr);
+  auto advance =
+      reinterpret_cast<void (*)(int64_t)>(linkLib ? dlsym(linkLib, "simda_advance_us") : nullptr);
+  if (!manualClock || !advance) {
+    state.SkipWithError("liblink.so cannot be loaded");
+    return;
+  }
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
+  manualClock(1);
+  diodearray::InitDiodeArray();
+  std::filesystem::current_path(previous);
+  if (diodearray::gOrvexConnected != -1) {
+    state.SkipWithError("the simulated spectrometer did not start");
+    return;
+  }
+  const std::int32_t pixels = gDad.HardwareInfo.PixelCount;
+  const float shortestMs = gDad.HardwareInfo.MinIntegrationUs / 1000.0f;
+  gDad.SpecPara.IntegrationMs = shortestMs;
+  gDad.SpecPara.FirstPixel = 0;
+  gDad.SpecPara.PixelCount = pixels;
+  gDad.NbBasetime = 1;
+  gDad.Measure = {0, float(kSpectra), 1, 1};
+  gDad.Average = {0, 1, 1, 1};
+  gDad.Mode = 2;
+
+  diodearray::RunHost host;
+  diodearray::SpectraRun run(host);
+  for (auto* r : {&run.data.DarkSpectrum, &run.data.ReferenceSpectrum}) {
+    r->N = pixels;
+    r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);
+    r->Present = -1;
+  }
+  diodearray::SetDiodeArrayParams();
+  diodearray::StartDiodeArrayRecord();
+  const double acquisitionMs = double(shortestMs) * kSpectra;
+  advance(std::int64_t(acquisitionMs * 1000) + 1000);
+  run.readRecording();  // sizes the matrix once
+
+  // What the driver and link libraries allocate for one series on their own, to tell the
+  // program's allocations apart.
+  std::vector<float> raw(static_cast<std::size_t>(pixels));
+  unsigned char extra[ORVEX_EXTRA_BLOCK];
+  const long driverBefore = gAllocations;
+  for (std::int32_t i = 0; i < kSpectra; ++i) {
+    std::int16_t valid = 0, word = 0;
+    diodearray::Driver().GetRecSpec(gDad.OrvexHandle, 0, i, &gDad.RecSpecRequest, &valid,
+                                    raw.data(), &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
+  }
+  const long driverAllocations = gAllocations - driverBefore;
+
+  long allocations = 0;
+  const auto begun = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const long before = gAllocations;
+    if (!run.readRecording() || gDad.RecInfo.Recorded != kSpectra)
+      state.SkipWithError("series incomplete");
+    allocations += gAllocations - before;
+    benchmark::DoNotOptimize(run.data.Spectra.Values.data());
+  }
+  const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  const double readMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count() /
+      iterations;
+  state.counters["acquisition_ms"] = acquisitionMs;
+  state.counters["read_share"] = readMs / acquisitionMs;
+  // Allocations of the program's own reading and conversion, per spectrum.
+  state.counters["allocations_per_spectrum"] =
+      (double(allocations) / iterations - double(driverAllocations)) / kSpectra;
+}
+
+BENCHMARK(DiodeArrayMatrix)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,210 @@
+// ZEL-250 sweeps and stepped-scan points of the spectra window, offscreen.
+//
+// BM_Zel250SweepThroughWindow: a 200..800 nm sweep at the fastest speed as the board delivers it
+// (blocks of 200 scans of signal, reference and pulses every 2.7 ms), each block through the
+// window's acquireddata to the redrawn plot. BM_Zel250SweepLogic: the same blocks through the
+// counting, assignment and conversion alone. BM_SteppedPoints: the points of a stepped scan at
+// the shortest duration (5 scans of 10 ms per point), the monochromator move left out.
+//
+// Counters: cpu_per_signal is the CPU time divided by the signal time the blocks stand for
+// (scans x period; the target is at most 0.05); allocs_per_block counts the heap allocations
+// of the logic per block in the steady state (the target is 0).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "core/installed_devices.h"
+#include "platform/board.h"
+#include "sim/sim_board.h"
+#include "spectra/scan_grid.h"
+#include "spectra/spectra_state.h"
+#include "spectra/ui/graph_sp.h"
+#include "spectra/zel250_sweep.h"
+#include "spectro/spectro_state.h"
+#include "spectro/wave_pulse_table.h"
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+
+constexpr double kSweepPeriod = 0.0027;
+constexpr int kBlockScans = 200;
+constexpr int kScansPerPulse = 4;
+
+// The blocks of one sweep from 200 to 800 nm: the pulse train of the table, a smooth spectrum.
+std::vector<acq::AcquiredBlock> SweepBlocks(std::int32_t& totalScans) {
+  spectro::LoadWavePulseTable();
+  const int first = spectro::gWavePulseTable[0].PulseIndex;
+  const int last = spectro::gWavePulseTable[600].PulseIndex + 4;
+  const int scans = (last - first + 4) * kScansPerPulse;
+  totalScans = scans;
+  std::vector<acq::AcquiredBlock> blocks;
+  for (int start = 0; start < scans; start += kBlockScans) {
+    const int n = std::min(kBlockScans, scans - start);
+    acq::AcquiredBlock b(3, n);
+    for (int i = 0; i < n; ++i) {
+      const int s = start + i;
+      b(0, i) = 1.0 + 0.5 * std::sin(s * 0.001);
+      b(1, i) = 2.0;
+      b(2, i) = (s % kScansPerPulse) < kScansPerPulse / 2 ? 4.0 : 0.0;
+    }
+    blocks.push_back(std::move(b));
+  }
+  return blocks;
+}
+
+void StartSweep(spectra::SweepState& s, std::int32_t totalScans, std::int32_t blocks) {
+  s.BlockCount = static_cast<std::int16_t>(blocks);
+  s.BlockCounter = 1;
+  s.BlockSamples = kBlockScans;
+  s.ExpectedSamples = totalScans;
+  spectra::InitPulsesCounter(s, 200);
+  spectra::ClearIntervalSums(s);
+}
+
+void BM_Zel250SweepThroughWindow(benchmark::State& state) {
+  core::gZel250Installed = -1;
+  spectro::gScanSettings.ScannigMonochromator = 1;
+  spectro::gScanSettings.LowerEnd = {200, 200};
+  spectro::gScanSettings.UpperEnd = {800, 800};
+  spectro::gScanSettings.Mode = 0;
+  spectro::gWavelengthStep = 1;
+  spectra::GraphSP window;
+  window.Data.StartWavelength = 200;
+  std::int16_t baseLineRun = 0;
+  if (!window.AddScanPlot(baseLineRun)) std::abort();
+  std::int32_t totalScans = 0;
+  const std::vector<acq::AcquiredBlock> blocks = SweepBlocks(totalScans);
+  spectra::SizeSweepBuffers(window.Sweep, kBlockScans, 601);
+  window.state().Running = -1;
+  for (auto _ : state) {
+    window.Data.ScanDone = 0;
+    StartSweep(window.Sweep, totalScans, static_cast<std::int32_t>(blocks.size()));
+    for (const acq::AcquiredBlock& b : blocks) window.acquireddata(b);
+    QCoreApplication::processEvents();
+  }
+  state.counters["cpu_per_signal"] =
+      benchmark::Counter(totalScans * kSweepPeriod * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["blocks"] = static_cast<double>(blocks.size());
+  window.state().Running = 0;
+  core::gZel250Installed = 0;
+}
+BENCHMARK(BM_Zel250SweepThroughWindow)->Unit(benchmark::kMillisecond);
+
+void BM_Zel250SweepLogic(benchmark::State& state) {
+  std::int32_t totalScans = 0;
+  const std::vector<acq::AcquiredBlock> blocks = SweepBlocks(totalScans);
+  spectra::SweepState s;
+  spectra::SizeSweepBuffers(s, kBlockScans, 601);
+  std::vector<double> Y(602, 1e-300);
+  std::vector<double> base(602, 2.0);
+  std::int16_t baseIndex = 1;
+  spectra::PointConversion c;
+  c.Mode = 1;
+  c.BaseLineY = &base;
+  c.BaseLineCount = 601;
+  c.BaseLineIndex = &baseIndex;
+  c.BaseLineStep = 1;
+  std::int16_t bad = 0, done = 0;
+  long long allocations = 0;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    StartSweep(s, totalScans, static_cast<std::int32_t>(blocks.size()));
+    baseIndex = 1;
+    done = 0;
+    const long long before = gAllocations.load(std::memory_order_relaxed);
+    for (const acq::AcquiredBlock& b : blocks) {
+      if (spectra::CountSweepEvent(s, false, done) == spectra::SweepEvent::Drop) break;
+      const spectra::BlockOutcome o =
+          spectra::ProcessZel250Block(s, b, Y, 601, true, c, done != 0, bad, [](std::int32_t) {});
+      benchmark::DoNotOptimize(o);
+    }
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    count += static_cast<std::int64_t>(blocks.size());
+  }
+  state.counters["cpu_per_signal"] =
+      benchmark::Counter(totalScans * kSweepPeriod * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_block"] =
+      static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(count, 1));
+}
+BENCHMARK(BM_Zel250SweepLogic)->Unit(benchmark::kMillisecond);
+
+void BM_SteppedPoints(benchmark::State& state) {
+  core::gZel450Installed = -1;
+  spectro::gScanSettings.ScannigMonochromator = 1;
+  spectro::gScanSettings.LowerEnd = {200, 200};
+  spectro::gScanSettings.UpperEnd = {800, 800};
+  spectro::gScanSettings.Mode = 0;
+  spectro::gScanSettings.Reverse = 0;
+  spectro::gWavelengthStep = 0.5f;
+  spectra::gScanStopRequest = -1;  // no move between points
+  spectra::GraphSP window;
+  window.Data.StartWavelength = 200;
+  std::int16_t baseLineRun = 0;
+  if (!window.AddScanPlot(baseLineRun)) std::abort();
+  const std::int32_t points = window.state().Plots.Slot[1].PointCount;
+  constexpr int kScans = 5;  // 0.05 s at 10 ms
+  acq::AcquiredBlock b(3, kScans);
+  for (int i = 0; i < kScans; ++i) {
+    b(0, i) = 1.5;
+    b(1, i) = 2;
+    b(2, i) = 6;
+  }
+  window.Data.ExpectedSamples = kScans;
+  window.Data.ChannelCount = 3;
+  window.Data.ScanCounter = 1;
+  window.state().Running = -1;
+  for (auto _ : state) {
+    for (std::int32_t p = 1; p <= points; ++p) {
+      window.Data.PointIndex = static_cast<std::int16_t>(p);
+      window.acquireddata(b);
+    }
+    QCoreApplication::processEvents();
+  }
+  window.Timerscan->stop();
+  state.counters["cpu_per_signal"] =
+      benchmark::Counter(points * kScans * 0.01 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["points"] = points;
+  window.state().Running = 0;
+  spectra::gScanStopRequest = 0;
+  core::gZel450Installed = 0;
+}
+BENCHMARK(BM_SteppedPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Every heap allocation of the program is counted.
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  sim::SimBoard board;  // the board the window stops and restarts
+  board.setManualClock(true);
+  platform::SetCurrentBoard(&board);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

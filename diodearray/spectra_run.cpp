@@ -1,0 +1,619 @@
+#include "diodearray/spectra_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "acq/acq_state.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "diodearray/diode_array_link.h"
+#include "diodearray/diodearray_state.h"
+#include "diodearray/orvex_driver.h"
+#include "graph/window_services.h"
+#include "platform/msgbox.h"
+#include "ucn/ucn_state.h"
+
+namespace diodearray {
+namespace {
+
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+
+void showStatus(const std::string& text) {
+  if (graph::gGraphWindowServices.showStatusMessage)
+    graph::gGraphWindowServices.showStatusMessage(text);
+}
+
+void hideStatus() {
+  if (graph::gGraphWindowServices.hideStatusMessage)
+    graph::gGraphWindowServices.hideStatusMessage();
+}
+
+// Pixels of the run's window, kept inside what one request can carry.
+std::int32_t pixelsRead() {
+  return std::clamp<std::int32_t>(gDad.SpecPara.PixelCount, 0, ORVEX_MAX_VALUES);
+}
+
+std::int64_t accumulationMs(std::int16_t average) {
+  return static_cast<std::int64_t>(std::ceil(double(average) * gDad.SpecPara.IntegrationMs));
+}
+
+void fillReferenceHeader(data::DataSetHeader& h, std::int32_t n, const std::string& xUnit,
+                         const std::string& yUnit) {
+  h.XUnit = xUnit;
+  h.Comment = yUnit + " - " + xUnit;
+  h.Decimation = 0;
+  h.FirstX = PixelWavelength(0);
+  h.LastX = PixelWavelength(n - 1);
+  h.PointCount = n;
+  h.FileKind = 0;
+  h.FromMultiY = 0;
+  h.XAscending = kTrue;
+}
+
+}  // namespace
+
+std::int64_t RunHost::nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string GetDADUnitY(std::int16_t code) {
+  switch (code) {
+    case 0:
+      return "Counts";
+    case 1:
+      return "T(%)";
+    case 2:
+      return "UA";
+    default:
+      return {};
+  }
+}
+
+double ConvertPixelValue(double raw, const DiodeArraySpectra& s, std::int32_t pixel,
+                         std::int16_t mode) {
+  double v = raw;
+  if (s.DarkSpectrum.Present == kTrue) v -= s.DarkSpectrum.countsAt(pixel);
+  std::int16_t err = 0;
+  switch (mode) {
+    case 1:
+      return std::clamp(core::SafeDivide(100.0 * v, s.ReferenceSpectrum.countsAt(pixel), err),
+                        -500.0, 500.0);
+    case 2:
+      return std::clamp(core::SafeLog10Ratio(s.ReferenceSpectrum.countsAt(pixel), v, err), -5.0,
+                        5.0);
+    default:
+      return v;
+  }
+}
+
+std::vector<double> RunTimes(std::int32_t total, const std::array<float, 4>& measure,
+                             const std::array<std::int16_t, 4>& average, float intTimeMs) {
+  std::vector<double> times(static_cast<std::size_t>(std::max(total, 0)), 0.0);
+  double e = 0;
+  for (std::int32_t index = 0; index < total; ++index) {
+    const float n = static_cast<float>(index + 1);
+    std::int16_t avg = average[3];
+    if (n <= measure[1])
+      avg = average[1];
+    else if (n <= measure[1] + measure[2])
+      avg = average[2];
+    e += double(avg) * intTimeMs;
+    times[static_cast<std::size_t>(index)] = e / 1000.0;
+  }
+  return times;
+}
+
+std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float intTimeMs) {
+  const double ticks =
+      core::RoundHalfEven(double(delayTenths) - (double(average1) * intTimeMs + 50.0) / 100.0);
+  return ticks < 1 ? 1 : static_cast<std::int32_t>(std::min(ticks, 1e9));
+}
+
+std::string RemainingTimeText(std::int32_t r) {
+  if (r <= 0) return kMeasurementInProgress;
+  return std::string(kMeasurementInProgress) + "  -  " + std::to_string(r / 60) + " mn " +
+         std::to_string(r % 60) + " s ";
+}
+
+// --- Run ------------------------------------------------------------------------------------
+
+bool SpectraRun::run() {
+  if (acq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
+  if (RunActive == kTrue || MonitoringOn == kTrue) return false;
+  if (data.DarkSpectrum.Present != kTrue &&
+      platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                       "Warning") == platform::MsgResult::No)
+    return false;
+  if ((gDad.Mode == 1 || gDad.Mode == 2) && data.ReferenceSpectrum.Present != kTrue) {
+    platform::MsgBox(kNoReferenceMessage);
+    return false;
+  }
+  if (!host_.confirmUnsaved(7)) return false;
+  if (data.AverageShown == kTrue) host_.leaveAverageView();
+
+  data.SpectraPresent = 0;
+  RunActive = kTrue;
+  acq::gAcquisitionBusy = kTrue;
+  lastError_.clear();
+  host_.runStarting();
+  StopNow = kFalse;
+  host_.setAverageControlsEnabled(false, false);
+  runStartMs_ = host_.nowMs();
+  if (gDad.TriggerPara.TriggerMode == 1) {
+    AcqState = kWaitingForTrigger;
+  } else {
+    AcqState = kRunningText;
+    host_.setWaitCursor(true);
+  }
+  host_.setAcqState(AcqState);
+
+  data::DataSetHeader& h = data.Spectra.Header;
+  if (ucn::gShotModeOn == kTrue && ucn::gShotReady == kTrue) {
+    h.SfTitle = ucn::gShotMixerText;
+    h.SfSequence = ucn::gShotProgramText;
+    h.SfConfig = ucn::gShotOptionsText;
+  }
+  h.Comment = "Integration time=" + core::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
+
+  SetDiodeArrayParams();
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
+  if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
+    DelayedSeries = kTrue;
+    WaitingForDelay = kFalse;
+    gDad.DelayedSpectraCount = 0;
+    StartSingleSpectrum(kFalse, kFalse, kTrue);
+    spectrumStartMs_ = host_.nowMs();
+  } else {
+    DelayedSeries = kFalse;
+    StartDiodeArrayRecord();
+  }
+  if (!linkOk(1)) {
+    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+    return true;
+  }
+  if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
+  host_.setTimer(100, true);
+  return true;
+}
+
+bool SpectraRun::linkOk(std::int16_t result) const {
+  return result == 1 && (gDad.StatusWord & kLinkFailedBit) == 0;
+}
+
+bool SpectraRun::poll(std::int16_t mode, std::int32_t& spectraDone) {
+  std::int16_t flag = 0;
+  std::int32_t done = 0;
+  const std::int16_t r =
+      Driver().HandleFastScan(gDad.OrvexHandle, mode, &flag, &done, &gDad.StatusWord);
+  if (!linkOk(r)) return false;
+  if (mode == 0) spectraDone = done;
+  return true;
+}
+
+void SpectraRun::fail(const std::string& text) {
+  lastError_ = text;
+  hideStatus();
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+}
+
+void SpectraRun::failRun(const std::string& text) {
+  host_.setTimer(100, false);
+  EndDiodeArrayAcquisition();
+  host_.setAverageControlsEnabled(true, false);
+  fail(text);
+}
+
+void SpectraRun::endStopped() {
+  EndDiodeArrayAcquisition();
+  host_.setTimer(100, false);
+  host_.setAverageControlsEnabled(true, false);
+}
+
+void SpectraRun::tick() {
+  if (inTick_) return;
+  inTick_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inTick_};
+
+  if (MonitoringOn == kTrue) return;  // the window runs its monitoring tick itself
+  if (RunActive != kTrue) {
+    host_.setTimer(100, false);
+    return;
+  }
+  std::int32_t spectraDone = 0;
+  if (WaitingForDelay != kTrue) {
+    if (!poll(0, spectraDone)) {
+      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+      return;
+    }
+    if (AcqState != kRunningText && gDad.TriggerPara.TriggerMode != 0 && spectraDone != 0) {
+      AcqState = kRunningText;
+      host_.setAcqState(AcqState);
+      runStartMs_ = spectrumStartMs_ = host_.nowMs();
+      showStatus(kMeasurementInProgress);
+      host_.triggerSeen();
+      host_.setWaitCursor(true);
+    }
+  }
+  if (DelayedSeries == kTrue)
+    delayedStep(spectraDone);
+  else
+    normalStep(spectraDone);
+}
+
+void SpectraRun::normalStep(std::int32_t spectraDone) {
+  const bool running = AcqState == kRunningText;
+  if (running && ++StatusTickCount > 19) {
+    StatusTickCount = 1;
+    const auto r = static_cast<std::int32_t>(gDad.PlannedSeconds - elapsedMs() / 1000);
+    showStatus(RemainingTimeText(r));
+  }
+  host_.processEvents();
+  const bool allTaken = gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra;
+  if (!allTaken && StopNow != kTrue) {
+    if (running && elapsedMs() > std::int64_t(gDad.PlannedSeconds) * 1000 + kWaitMarginMs) {
+      std::int32_t ignored = 0;
+      poll(1, ignored);
+      failRun(kNoAnswerMessage);
+    }
+    return;
+  }
+  host_.setTimer(100, false);
+  host_.stopUcnAfterAcquisition();
+  std::int32_t ignored = 0;
+  if (!poll(1, ignored)) {
+    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+    return;
+  }
+  if (StopNow == kTrue) {
+    endStopped();
+    return;
+  }
+  const bool complete = readRecording();
+  data.SpectraCount = gDad.TotalSpectra;
+  // A failed reading keeps what it read as the data set; with nothing read there is none.
+  if (complete || spectraRead_ > 0) processSpectra();
+  if (!complete) {
+    failRun(lastError_);
+    return;
+  }
+  rearmOrEnd();
+}
+
+void SpectraRun::rearmOrEnd() {
+  if (StopNow == kTrue) {
+    EndDiodeArrayAcquisition();
+    host_.setAverageControlsEnabled(true, false);
+  } else if (gDad.TriggerPara.TriggerMode != 0) {
+    AcqState = kWaitingForTrigger;
+    host_.setAcqState(AcqState);
+    host_.setWaitCursor(false);
+    if (DelayedSeries == kTrue) {
+      gDad.DelayedSpectraCount = 0;
+      StartSingleSpectrum(kFalse, kFalse, kTrue);
+    } else {
+      SetDiodeArrayParams();
+      StartDiodeArrayRecord();
+    }
+    if (!linkOk(1)) {
+      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+      return;
+    }
+    host_.setTimer(100, true);
+  } else {
+    EndDiodeArrayAcquisition();
+    if (DelayedSeries == kTrue) host_.setAverageControlsEnabled(true, false);
+  }
+}
+
+bool SpectraRun::readSpectrum(std::int32_t index) {
+  std::fill(values_.begin(), values_.end(), 0.0f);
+  std::int16_t valid = 0, word = 0;
+  unsigned char extra[ORVEX_EXTRA_BLOCK];
+  const std::int16_t r =
+      Driver().GetRecSpec(gDad.OrvexHandle, 0, index, &gDad.RecSpecRequest, &valid, values_.data(),
+                          &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
+  return linkOk(r);
+}
+
+bool SpectraRun::readRecording() {
+  DiodeArrayState& s = gDad;
+  spectraRead_ = 0;
+  const std::int32_t p = pixelsRead();
+  const std::int32_t total = std::max(s.TotalSpectra, 0);
+  s.RecSpecRequest = {0, s.SpecPara.FirstPixel, p};
+  values_.assign(static_cast<std::size_t>(std::max(p, 1)), 0.0f);
+  OrvexRecInfo info = s.RecInfo;
+  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
+    lastError_ = std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) +
+                 "\nNo spectrum could be read.";
+    return false;
+  }
+  s.RecInfo = info;
+  data::Data3D& d = data.Spectra;
+  d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total));
+  for (std::int32_t i = 0; i < p; ++i)
+    d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);
+  const std::vector<double> times = RunTimes(total, s.Measure, s.Average, s.SpecPara.IntegrationMs);
+  const std::int32_t recorded = std::clamp(info.Recorded, 0, total);
+  showStatus("Reading spectra ( " + std::to_string(info.Recorded) + " )");
+  for (std::int32_t index = 0; index < recorded; ++index) {
+    if (!readSpectrum(index)) {
+      lastError_ = std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) + "\n" +
+                   std::to_string(index) + " of " + std::to_string(recorded) +
+                   " spectra were read and are kept.";
+      return false;
+    }
+    spectraRead_ = index + 1;
+    if (index % 10 == 0) host_.processEvents();
+    d.Times[static_cast<std::size_t>(index)] = times[static_cast<std::size_t>(index)];
+    const std::size_t t = static_cast<std::size_t>(index);
+    for (std::int32_t i = 0; i < p; ++i)
+      d.Values[static_cast<std::size_t>(i) * d.Times.size() + t] = ConvertPixelValue(
+          values_[static_cast<std::size_t>(i)], data, s.SpecPara.FirstPixel + i, s.Mode);
+  }
+  return true;
+}
+
+void SpectraRun::processSpectra() {
+  showStatus(kProcessingData);
+  data.SpectraPresent = 1;
+  data.DataSaved = kFalse;
+  data.DataName = "Spectrum";
+  data.NothingAcquired = kFalse;
+  host_.spectraProcessed();
+  hideStatus();
+}
+
+void SpectraRun::delayedStep(std::int32_t spectraDone) {
+  DiodeArrayState& s = gDad;
+  if (WaitingForDelay == kTrue) {
+    if (StopNow == kTrue) {
+      WaitingForDelay = kFalse;
+      endStopped();
+      return;
+    }
+    if (--DelayTicksLeft >= 1) return;
+    WaitingForDelay = kFalse;
+    if (s.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
+    StartSingleSpectrum(kFalse, kFalse, kFalse);
+    spectrumStartMs_ = host_.nowMs();
+    if (!linkOk(1))
+      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+    return;
+  }
+  const bool taken = s.TotalSpectra > 0 && spectraDone >= s.TotalSpectra;
+  if (!taken && StopNow != kTrue) {
+    if (AcqState == kRunningText &&
+        host_.nowMs() - spectrumStartMs_ > accumulationMs(s.Average[1]) + kWaitMarginMs) {
+      std::int32_t ignored = 0;
+      poll(1, ignored);
+      failRun(kNoAnswerMessage);
+    }
+    return;
+  }
+  host_.setTimer(100, false);
+  std::int32_t ignored = 0;
+  if (!poll(1, ignored)) {
+    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+    return;
+  }
+  if (StopNow == kTrue) {
+    endStopped();
+    return;
+  }
+  const std::int32_t p = pixelsRead();
+  s.RecSpecRequest = {0, s.SpecPara.FirstPixel, p};
+  OrvexRecInfo info = s.RecInfo;
+  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
+    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+    return;
+  }
+  s.RecInfo = info;
+  ++s.DelayedSpectraCount;
+  data::Data3D& d = data.Spectra;
+  const auto m = static_cast<std::int32_t>(core::RoundHalfEven(s.Measure[1]));
+  if (s.DelayedSpectraCount == 1) {
+    d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(std::max(m, 0)));
+    values_.assign(static_cast<std::size_t>(std::max(p, 1)), 0.0f);
+    for (std::int32_t i = 0; i < p; ++i)
+      d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);
+    for (std::int32_t j = 0; j < m; ++j)
+      d.Times[static_cast<std::size_t>(j)] =
+          double(s.Average[1]) * s.SpecPara.IntegrationMs / 1000.0 + s.Delaytime * 0.1 * j;
+  }
+  const std::int32_t column = s.DelayedSpectraCount - 1;
+  if (column >= m) {  // more spectra than the series holds: it is complete
+    s.DelayedSpectraCount = m;
+  } else {
+    if (!readSpectrum(0)) {
+      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) + "\n" +
+              std::to_string(column) + " of " + std::to_string(m) +
+              " spectra were read and are kept.");
+      return;
+    }
+    for (std::int32_t i = 0; i < p; ++i)
+      d.Values[static_cast<std::size_t>(i) * d.Times.size() + static_cast<std::size_t>(column)] =
+          ConvertPixelValue(values_[static_cast<std::size_t>(i)], data, s.SpecPara.FirstPixel + i,
+                            s.Mode);
+  }
+  if (s.Measure[1] > float(s.DelayedSpectraCount)) {
+    if (s.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
+    DelayTicksLeft = DelayTicks(s.Delaytime, s.Average[1], s.SpecPara.IntegrationMs);
+    WaitingForDelay = kTrue;
+    host_.setTimer(100, true);
+    showStatus(std::string(kMeasurementInProgress) + "  -  " +
+               std::to_string(s.DelayedSpectraCount) + " / " + core::VbSingleText(s.Measure[1]));
+    if (host_.liveTraceShown()) host_.showLiveColumn(column, s.DelayedSpectraCount == 1);
+    return;
+  }
+  data.SpectraCount = m;
+  processSpectra();
+  rearmOrEnd();
+}
+
+void SpectraRun::EndDiodeArrayAcquisition() {
+  if (RunActive != kTrue && !recording_) return;
+  host_.acquisitionEnded();
+  hideStatus();
+  AcqState.clear();
+  host_.setAcqState(AcqState);
+  host_.setSaveCommandsEnabled(true);
+  data.NothingAcquired = kFalse;
+  acq::gAcquisitionBusy = kFalse;
+  RunActive = kFalse;
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
+  host_.setWaitCursor(false);
+}
+
+// --- Single spectra: dark, reference, monitoring ----------------------------------------------
+
+WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
+  const std::int64_t start = host_.nowMs();
+  std::int32_t spectraDone = 0;
+  WaitResult result = WaitResult::Done;
+  while (StopNow != kTrue) {
+    if (!poll(0, spectraDone)) {
+      result = WaitResult::Failed;
+      break;
+    }
+    if (gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra) break;
+    if (host_.nowMs() - start > deadlineMs) {
+      result = WaitResult::TimedOut;
+      break;
+    }
+    host_.processEvents();
+  }
+  if (StopNow == kTrue && result == WaitResult::Done) result = WaitResult::Stopped;
+  std::int32_t ignored = 0;
+  if (result != WaitResult::Failed && !poll(1, ignored) && result == WaitResult::Done)
+    result = WaitResult::Failed;
+  return result;
+}
+
+bool SpectraRun::ReadSingleFastScan(std::vector<double>& X, std::vector<double>& Y,
+                                    std::int32_t indexStart, std::int32_t nbread) {
+  DiodeArrayState& s = gDad;
+  nbread = std::clamp<std::int32_t>(nbread, 0, ORVEX_MAX_VALUES);
+  s.RecSpecRequest = {0, indexStart, nbread};
+  OrvexRecInfo info = s.RecInfo;
+  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) return false;
+  s.RecInfo = info;
+  const std::size_t need = static_cast<std::size_t>(nbread) + 1;
+  if (X.size() < need) X.resize(need, 0.0);
+  if (Y.size() < need) Y.resize(need, 0.0);
+  values_.assign(static_cast<std::size_t>(std::max(nbread, 1)), 0.0f);
+  // One spectrum was asked for; never more than the start announced.
+  const std::int32_t recorded = std::clamp(info.Recorded, 0, std::max(s.TotalSpectra, 1));
+  for (std::int32_t k = 0; k < recorded; ++k) {
+    if (!readSpectrum(k)) return false;
+    for (std::int32_t j = 0; j < nbread; ++j) {
+      const std::size_t at = static_cast<std::size_t>(j) + 1;
+      X[at] = PixelWavelength(indexStart + j);
+      double v = values_[static_cast<std::size_t>(j)];
+      if (data.DarkSpectrum.Present == kTrue) v -= data.DarkSpectrum.countsAt(indexStart + j);
+      Y[at] = v;
+    }
+  }
+  return true;
+}
+
+WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
+                                       const std::string& yUnit) {
+  DiodeArrayState& s = gDad;
+  ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
+  const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
+  RunActive = kTrue;
+  acq::gAcquisitionBusy = kTrue;
+  recording_ = true;
+  lastError_.clear();
+  StopNow = kFalse;  // a Stop now during the shutter wait below counts
+  r.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  r.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  r.N = n;
+  fillReferenceHeader(r.Header, n, xUnit, yUnit);
+  if (dark) {
+    r.Present = kFalse;
+    SetDiodeArrayShutter(0, 50);
+  } else if (s.ShutterMode == 1) {
+    SetDiodeArrayShutter(1, 50);
+  }
+  StartSingleSpectrum(kTrue, kFalse, kFalse);
+  WaitResult result =
+      linkOk(1) ? HandleFastScan(accumulationMs(s.Average[1]) + kWaitMarginMs) : WaitResult::Failed;
+  if (result == WaitResult::Done && !ReadSingleFastScan(r.X, r.Y, 0, n))
+    result = WaitResult::Failed;
+  if (result == WaitResult::Done) {
+    r.Present = kTrue;
+  } else {
+    // Nothing usable: the spectrum is absent, and the shutter goes back to its mode's state.
+    r.Present = kFalse;
+    r.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    r.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  }
+  // Back to the mode's state: open when always open, closed when open for the scan only.
+  if (!(s.StatusWord & kLinkFailedBit)) {
+    if (dark && s.ShutterMode == 0) SetDiodeArrayShutter(1, 50);
+    if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(0, 50);
+  }
+  recording_ = false;
+  RunActive = kFalse;
+  acq::gAcquisitionBusy = kFalse;
+  if (result == WaitResult::Failed)
+    fail(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+  else if (result == WaitResult::TimedOut)
+    fail(kNoAnswerMessage);
+  return result;
+}
+
+void SpectraRun::clearReference(bool dark) {
+  ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
+  r.X.assign(1, 0.0);
+  r.Y.assign(1, 0.0);
+  r.N = 0;
+  r.Present = kFalse;
+}
+
+void SpectraRun::startMonitoring() {
+  lastError_.clear();
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
+  StopNow = kFalse;
+  MonitoringOn = kTrue;
+  host_.setTimer(1000, true);
+}
+
+SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::vector<double>& Y) {
+  if (inTick_) return MonitorTick::Shown;
+  inTick_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inTick_};
+  DiodeArrayState& s = gDad;
+  WaitResult result = WaitResult::Stopped;
+  if (StopNow != kTrue) {
+    StartSingleSpectrum(kFalse, kTrue, kFalse);
+    showStatus("Monitoring");
+    result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
+  }
+  if (result == WaitResult::Done) {
+    if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) return MonitorTick::Shown;
+    result = WaitResult::Failed;
+  }
+  MonitoringOn = kFalse;
+  host_.setTimer(1000, false);
+  if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(0, 0);
+  if (result == WaitResult::Stopped) return MonitorTick::Ended;
+  hideStatus();
+  fail(result == WaitResult::TimedOut
+           ? std::string(kNoAnswerMessage)
+           : std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+  return MonitorTick::Failed;
+}
+
+}  // namespace diodearray

@@ -1,0 +1,194 @@
+#pragma once
+// The acquisition side of the diode-array window: its data (the spectra matrix with its axes and
+// average, the dark and reference spectra) and the run driven by the window's timer through the
+// fast-scan recorder: polling, reading, converting, re-arming; the dark and reference recordings
+// and the monitoring ticks. The window implements RunHost for everything it shows.
+//
+// Every wait on the instrument has a deadline, each tick looks at the status word (a lost link
+// ends the run with the driver's text), and no more spectra are read than the recording was
+// started for.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data3d.h"
+#include "data/data_set_header.h"
+
+namespace diodearray {
+
+inline constexpr const char* kWaitingForTrigger = "Waiting for Trigger";
+inline constexpr const char* kRunningText = "Running";
+inline constexpr const char* kMeasurementInProgress = "Measurement in progress";
+inline constexpr const char* kProcessingData = "Processing data";
+inline constexpr const char* kNoDarkQuestion =
+    "Dark spectrum not available. Do you want to run acquisition ?";
+inline constexpr const char* kNoReferenceMessage =
+    "Reference spectrum not available. Cannot run acquisition.";
+inline constexpr const char* kClearDarkReferenceMessage =
+    "Dark and reference spectrum will be cleared";
+inline constexpr const char* kLinkErrorMessage = "Diode array link error";
+inline constexpr const char* kNoAnswerMessage =
+    "The diode array did not complete the measurement in time.";
+// Extra time an instrument wait gets beyond what the measurement should take.
+inline constexpr std::int64_t kWaitMarginMs = 5000;
+// Status-word bit of a failed transfer (sticky until cleared).
+inline constexpr std::int32_t kLinkFailedBit = 0x4000;
+
+// Dark or reference spectrum over the whole detector; X and Y 1-based.
+struct ReferenceTrace {
+  std::vector<double> X = std::vector<double>(1, 0.0);
+  std::vector<double> Y = std::vector<double>(1, 0.0);
+  std::int32_t N = 0;
+  data::DataSetHeader Header;
+  std::int16_t Present = 0;
+  // Counts of detector pixel p, 0 outside the spectrum.
+  double countsAt(std::int32_t pixel) const {
+    const auto k = static_cast<std::size_t>(pixel) + 1;
+    return pixel >= 0 && k < Y.size() ? Y[k] : 0.0;
+  }
+};
+
+struct DiodeArraySpectra {
+  // Wavelengths, Times, Matrix (Values[pixel * S + spectrum]) and Header3D (Header).
+  data::Data3D Spectra;
+  // The running average with the axes it was built on.
+  data::Data3D Average;
+  std::int32_t SpectraCount = 0;
+  std::string DataName;
+  std::string AverageName;
+  std::int16_t SpectraPresent = 0;
+  std::int16_t DataSaved = 0;
+  std::int16_t NothingAcquired = -1;
+  std::int16_t AverageShown = 0;
+  std::int16_t AverageCount = 0;
+  ReferenceTrace DarkSpectrum;
+  ReferenceTrace ReferenceSpectrum;
+  // The set the window shows: the average while it is shown.
+  const data::Data3D& shown() const { return AverageShown == -1 ? Average : Spectra; }
+};
+
+// "Counts", "T(%)", "UA", else empty.
+std::string GetDADUnitY(std::int16_t code);
+// One recorded value in the unit of mode, after the dark; transmittance clamped to +-500 and
+// absorbance to +-5.
+double ConvertPixelValue(double raw, const DiodeArraySpectra& s, std::int32_t pixel,
+                         std::int16_t mode);
+// Time of each recorded spectrum (the end of its accumulation) for the three time bases.
+std::vector<double> RunTimes(std::int32_t total, const std::array<float, 4>& measure,
+                             const std::array<std::int16_t, 4>& average, float intTimeMs);
+// Ticks of 100 ms between two spectra of a delayed series (at least 1).
+std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float intTimeMs);
+// "Measurement in progress  -  m mn s s " (or without the remaining time when r <= 0).
+std::string RemainingTimeText(std::int32_t seconds);
+
+// What the window does for the run: its controls, its display and its waits.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  virtual void setAcqState(const std::string& text) {}
+  virtual void setTimer(int intervalMs, bool enabled) {}
+  virtual void processEvents() {}
+  virtual void setWaitCursor(bool on) {}
+  // Run asks whether to drop an unsaved data set (action 7).
+  virtual bool confirmUnsaved(int action) { return true; }
+  // The Show/Hide average click that goes back to the last data set.
+  virtual void leaveAverageView() {}
+  // Run: empties the 3-D view and locks the window and its controls.
+  virtual void runStarting() {}
+  // The trigger came: average and save commands off; the average view dropped (not redrawn).
+  virtual void triggerSeen() {}
+  // End of the acquisition: controls back, lock released.
+  virtual void acquisitionEnded() {}
+  virtual void setAverageControlsEnabled(bool enabled, bool addEnabled) {}
+  virtual void setSaveCommandsEnabled(bool enabled) {}
+  // End-of-run display: surface, axes, average and automatic save.
+  virtual void spectraProcessed() {}
+  // Delayed series in the 2-D view: the newest column as the live trace.
+  virtual bool liveTraceShown() const { return false; }
+  virtual void showLiveColumn(std::int32_t column, bool first) {}
+  virtual void stopUcnAfterAcquisition() {}
+  // Milliseconds of a monotonic clock.
+  virtual std::int64_t nowMs();
+};
+
+enum class WaitResult { Done, Stopped, Failed, TimedOut };
+
+class SpectraRun {
+ public:
+  explicit SpectraRun(RunHost& host) : host_(host) {}
+
+  DiodeArraySpectra data;
+
+  // Run state (flags -1 / 0).
+  std::string AcqState;
+  std::int16_t RunActive = 0;
+  std::int16_t StopNow = 0;
+  std::int16_t MonitoringOn = 0;
+  std::int16_t DelayedSeries = 0;
+  std::int16_t WaitingForDelay = 0;
+  std::int32_t DelayTicksLeft = 0;
+  std::int16_t StatusTickCount = 0;
+
+  // The Run button. False when refused (nothing started).
+  bool run();
+  // The Stop now button.
+  void stopNow() { StopNow = -1; }
+  // One tick of Timersp (run or monitoring); a tick asked for while one runs is skipped.
+  void tick();
+  bool IsAcqReady() const { return AcqState == kWaitingForTrigger && RunActive == -1; }
+  // End of an acquisition (no-op unless a run or recording is active).
+  void EndDiodeArrayAcquisition();
+
+  // Waits for the spectrum a single start asked for: until taken, Stop now, a link failure or
+  // its deadline; then finishes the recording (also after a stop).
+  WaitResult HandleFastScan(std::int64_t deadlineMs);
+  // Reads the recorded spectra (the last one stays) into X, Y(1..nbread), minus the dark when
+  // present. False on a link failure.
+  bool ReadSingleFastScan(std::vector<double>& X, std::vector<double>& Y, std::int32_t indexStart,
+                          std::int32_t nbread);
+
+  // Dark (true) or reference recording. Headers use the window's unit texts.
+  WaitResult recordReference(bool dark, const std::string& xUnit, const std::string& yUnit);
+  void clearReference(bool dark);
+
+  // Monitoring: start (after the window's checks) and the tick's work; a tick shows slot 1 in X,
+  // Y (1..pixelsRead).
+  void startMonitoring();
+  void stopMonitoring() { StopNow = -1; }
+  enum class MonitorTick { Shown, Ended, Failed };
+  MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
+
+  // Reads the finished recording into the matrix (at most TotalSpectra spectra); false on a
+  // link failure, the spectra read so far kept.
+  bool readRecording();
+
+  // Message of the last failure (empty when none); the window has shown it already.
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  void normalStep(std::int32_t spectraDone);
+  void delayedStep(std::int32_t spectraDone);
+  bool poll(std::int16_t mode, std::int32_t& spectraDone);
+  bool linkOk(std::int16_t result) const;
+  void fail(const std::string& text);
+  void failRun(const std::string& text);
+  void endStopped();
+  bool readSpectrum(std::int32_t index);
+  void processSpectra();
+  void rearmOrEnd();
+  std::int64_t elapsedMs() const { return host_.nowMs() - runStartMs_; }
+
+  RunHost& host_;
+  bool inTick_ = false;
+  bool recording_ = false;
+  std::int64_t runStartMs_ = 0;
+  std::int64_t spectrumStartMs_ = 0;
+  std::vector<float> values_;  // one recorded spectrum, sized from the request
+  std::int32_t spectraRead_ = 0;
+  std::string lastError_;
+};
+
+}  // namespace diodearray

@@ -1,0 +1,119 @@
+#include "diodearray/spectra_saving.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "data/data3d.h"
+#include "data/file_paths.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+
+namespace diodearray {
+namespace {
+
+constexpr int kNumbers = 1000;
+
+int nextNumber(int n) {
+  return n >= kNumbers - 1 || n < 0 ? 0 : n + 1;
+}
+
+bool writeSet(const data::Data3D& set, const data::DataSetHeader& header, const std::string& path,
+              const std::string& xUnit, const std::string& yUnit) {
+  data::Data3D copy;
+  const data::Data3D* out = &set;
+  if (&set.Header != &header) {
+    // The header of the data set goes with the average too.
+    copy.Wavelengths = set.Wavelengths;
+    copy.Times = set.Times;
+    copy.Values = set.Values;
+    copy.Header = header;
+    out = &copy;
+  }
+  if (data::Save3DFile(path, *out, xUnit, yUnit)) return true;
+  platform::MsgBox(std::string(kSpectraSaveFailedMessage) + path, platform::MsgButtons::Ok,
+                   platform::MsgIcon::Exclamation);
+  return false;
+}
+
+}  // namespace
+
+bool AddToAverageMatrix(DiodeArraySpectra& s) {
+  data::Data3D& a = s.Average;
+  const data::Data3D& m = s.Spectra;
+  if (!m.isConsistent()) return false;
+  if (s.AverageCount >= 1 && (a.wavelengthCount() != m.wavelengthCount() ||
+                              a.timeCount() != m.timeCount() || !a.isConsistent()))
+    return false;
+  ++s.AverageCount;
+  if (s.AverageCount == 1) {
+    a.Wavelengths = m.Wavelengths;
+    a.Times = m.Times;
+    a.Values.assign(m.Values.size(), 0.0);
+  }
+  const double n = s.AverageCount;
+  for (std::size_t k = 0; k < a.Values.size(); ++k)
+    a.Values[k] = ((n - 1) * a.Values[k] + m.Values[k]) / n;
+  return true;
+}
+
+std::string SavePlusSpectraName(const std::string& prefix, int number, bool average, bool text) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  std::string name = prefix + (average ? "_avg_" : "_") + digits;
+  name += average && text ? ".fx3a" : ".dat";
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectraForced,
+                           const std::string& xUnit, const std::string& yUnit,
+                           data::SavePlusSettings& plus, std::string* savedPath) {
+  if (s.NothingAcquired == -1) {
+    platform::Beep();
+    return SaveResult::Nothing;
+  }
+  const bool average = (averageWanted || s.AverageShown == -1) && !spectraForced;
+  const bool text = data::gSaveOptions.SaveAsAscii3D != 0;
+  auto pathOf = [&](int number) {
+    return data::JoinPath(plus.Folder, SavePlusSpectraName(plus.Prefix, number, average, text));
+  };
+  const bool keptNumber = average && plus.AverageNumber != -1;
+  int number = keptNumber ? plus.AverageNumber : plus.Counter;
+  if (!keptNumber && plus.ConfirmOverwrite == 0) {
+    // An automatic save never replaces a file unseen: the first number whose file is free.
+    int tries = 0;
+    while (tries < kNumbers && data::FileExists(pathOf(number))) {
+      number = nextNumber(number);
+      ++tries;
+    }
+    if (tries == kNumbers) {
+      platform::MsgBox(kSavePlusNamesTakenMessage, platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation);
+      return SaveResult::Failed;
+    }
+  }
+  const std::string path = pathOf(number);
+  const data::Data3D& set = average ? s.Average : s.Spectra;
+  if (!writeSet(set, s.Spectra.Header, path, xUnit, yUnit)) return SaveResult::Failed;
+  s.DataSaved = -1;
+  if (average) {
+    s.AverageName = path;
+    if (!keptNumber) plus.AverageNumber = number;
+  } else {
+    s.DataName = path;
+  }
+  if (!keptNumber) plus.Counter = static_cast<std::int16_t>(nextNumber(number));
+  if (savedPath) *savedPath = path;
+  return SaveResult::Saved;
+}
+
+bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
+                  const std::string& yUnit, bool rename) {
+  const bool average = s.AverageShown == -1;
+  if (!writeSet(s.shown(), s.Spectra.Header, path, xUnit, yUnit)) return false;
+  s.DataSaved = -1;
+  if (rename) (average ? s.AverageName : s.DataName) = path;
+  return true;
+}
+
+}  // namespace diodearray

@@ -1,0 +1,124 @@
+#pragma once
+// The diode-array dialogs: set-up SetupDAD (" Diode Array Setup"), control ctrlDAD
+// (" Diode Array Control") and configuration ConfigDAD (" ORVEX configuration").
+//
+// SetupDAD edits a working copy: the diode-array state changes only at an OK whose checks all
+// pass; Cancel and a refused OK leave it as it was.
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace diodearray {
+
+class SetupDAD : public QDialog {
+  Q_OBJECT
+ public:
+  explicit SetupDAD(QWidget* parent = nullptr);
+
+  // Controls (objectName = member name; arrays as "<name>_<index>", 1-based).
+  QGroupBox* Framescan;
+  QComboBox* combomode;
+  QLineEdit* Textwavefrom;
+  QLineEdit* Textwaveto;
+  QLabel* Lrangewave;
+  QLineEdit* Textinttime;
+  QLabel* Lrangeint;
+  QComboBox* Comboshutter;
+  QCheckBox* ctrigger;
+  QGroupBox* Frame1;
+  std::array<QRadioButton*, 4> Optionbt{};
+  std::array<QLineEdit*, 4> Textmeas{};
+  std::array<QLineEdit*, 4> Textav{};
+  std::array<QLabel*, 4> labeltime{};
+  std::array<QLabel*, 4> Labelstart{};
+  std::array<QLabel*, 4> Labelstop{};
+  QLineEdit* Text_delay;
+  QLabel* Labeltot;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+
+  void bOK_Click();
+  void UpdateSetupTimes();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void load();
+  void timeBaseClicked();
+  void integrationLostFocus();
+
+  // Working copy.
+  std::array<float, 4> DialogMeasure{};
+  std::array<std::int16_t, 4> DialogAverage{};
+  float DialogDelay = 0;
+  std::int16_t nbBasetime_ = 1;
+  float integrationMs_ = 1;
+  bool updating_ = false;
+};
+
+class ctrlDAD : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ctrlDAD(QWidget* parent = nullptr);
+
+  QGroupBox* Frame1;
+  std::array<QLabel*, 7> Label{};  // Label_1 .. Label_6
+  QGroupBox* Frame2;
+  QLabel* Labelstatus;
+  QPushButton* Command1;
+  QPushButton* exit;
+
+  void ShowDiodeArrayConnection();
+  void Command1_Click();
+
+ private:
+  void load();
+};
+
+class ConfigDAD : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ConfigDAD(QWidget* parent = nullptr);
+
+  QGroupBox* Framedevi;
+  QComboBox* Combo1;
+  QGroupBox* Frame1;
+  QComboBox* Combopxb;
+  QLabel* Label1;
+  QGroupBox* Framefirm;
+  QLineEdit* filen1;
+  QLineEdit* filen3;
+  QLineEdit* filen2;
+  QPushButton* OK;
+
+  void OK_Click();
+
+ public slots:
+  void reject() override;  // no way out but OK
+
+ private:
+  void combo1Click();
+  void combopxbClick();
+};
+
+// The diode-array window's frames follow the connection when ctrlDAD's OK closes it (set by
+// that window while it is open).
+inline std::function<void(bool connected)> gEnableDiodeArrayFrames;
+
+// Installs the services that show ctrlDAD and ConfigDAD modally.
+void InstallDiodeArrayDialogs();
+// Shows SetupDAD modally (the diode-array window's set-up member).
+void ShowSetupDAD(QWidget* parent = nullptr);
+
+}  // namespace diodearray

@@ -1,0 +1,52 @@
+#include "sim/spectrometer_bench.h"
+
+#include <QThread>
+
+#include <cstdlib>
+
+#include "sim/j810_sim.h"
+#include "sim/zel250_sim.h"
+
+namespace sim {
+
+struct SpectrometerBench::Impl {
+  QThread thread;
+  SerialSim* instrument = nullptr;
+  std::string device;
+};
+
+SpectrometerBench::SpectrometerBench(BenchSpectrometer kind, SimBoard* board)
+    : impl_(std::make_unique<Impl>()) {
+  if (kind == BenchSpectrometer::Zel250) {
+    auto* zel = new Zel250Sim;
+    zel->setBoard(board);
+    impl_->instrument = zel;
+  } else {
+    impl_->instrument = new J810Sim;
+  }
+  impl_->device = impl_->instrument->device();
+  impl_->thread.setObjectName("spectrometer simulator");
+  impl_->instrument->moveToThread(&impl_->thread);
+  QObject::connect(&impl_->thread, &QThread::finished, impl_->instrument, &QObject::deleteLater);
+  impl_->thread.start();
+}
+
+SpectrometerBench::~SpectrometerBench() {
+  impl_->thread.quit();
+  impl_->thread.wait();
+}
+
+bool SpectrometerBench::ok() const {
+  return !impl_->device.empty();
+}
+
+const std::string& SpectrometerBench::device() const {
+  return impl_->device;
+}
+
+void SpectrometerBench::routeComPort(int n) const {
+  if (n < 1 || !ok()) return;
+  setenv(("FLUXORA_COM" + std::to_string(n)).c_str(), impl_->device.c_str(), 1);
+}
+
+}  // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+// The serial spectrometer of the simulated bench: the ZEL-250 simulator (or the J-810 one) on a
+// thread of its own, on a pseudo-terminal that the program's driver opens as its COM port.
+
+#include <memory>
+#include <string>
+
+namespace sim {
+
+class SimBoard;
+
+enum class BenchSpectrometer { Zel250, J810 };
+
+class SpectrometerBench {
+ public:
+  // board: the simulated board that the ZEL-250 drives during a scan (may be null).
+  SpectrometerBench(BenchSpectrometer kind, SimBoard* board);
+  ~SpectrometerBench();
+  SpectrometerBench(const SpectrometerBench&) = delete;
+  SpectrometerBench& operator=(const SpectrometerBench&) = delete;
+
+  bool ok() const;
+  const std::string& device() const;
+  // Points FLUXORA_COM{n} at the simulator's device.
+  void routeComPort(int n) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

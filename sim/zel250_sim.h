@@ -1,0 +1,73 @@
+#pragma once
+// The ZEL-250 spectrofluorometer as its serial protocol describes it: text commands ending in a
+// carriage return, replies ending in CR LF, "r" acknowledging a setting. Two monochromators
+// (excitation, emission) with a shutter and a slit of three bandwidths each, gratings that take
+// time to move (a progress line, then the final "r" line), and a scan that, between "meas " and
+// "stop ", drives the simulated board's inputs 0 (the spectrum), 1 (the reference diode) and
+// 2 (a pulse per step of the scan position) when a board is given.
+
+#include <array>
+#include <string>
+
+#include "sim/serial_sim.h"
+
+namespace sim {
+
+class SimBoard;
+
+class Zel250Sim : public SerialSim {
+  Q_OBJECT
+ public:
+  explicit Zel250Sim(QObject* parent = nullptr);
+
+  // --- Instrument state -----------------------------------------------------------------------
+  // What "prod load p" answers (the identity begins with "FP").
+  void setIdentity(std::string text) { identity_ = std::move(text); }
+  // What "init load p" answers: "0" ready, "-1" asks for initialisation, another text an
+  // internal error code.
+  void setInitState(std::string text) { initState_ = std::move(text); }
+  // Grating position in tenths of a nanometre, m = 0 excitation, 1 emission.
+  void setPosition(int m, int tenths) { position_[m] = tenths; }
+  int position(int m) const { return position_[m]; }
+  void setShutterClosed(int m, bool closed) { shutter_[m] = closed ? 1 : 0; }
+  bool shutterClosed(int m) const { return shutter_[m] != 0; }
+  // Bandwidth code 0..2 (5, 10, 20 nm).
+  void setBandwidth(int m, int code) { bandwidth_[m] = code; }
+  int bandwidth(int m) const { return bandwidth_[m]; }
+  // Time a grating move takes; the progress line comes half-way.
+  void setMoveMs(int ms) { moveMs_ = ms; }
+  // A move that sends its progress line and then nothing more.
+  void setMoveStalls(bool on) { moveStalls_ = on; }
+  bool scanning() const { return scanning_; }
+  void setBoard(SimBoard* board) { board_ = board; }
+
+  // The spectrum and reference levels (V) at a wavelength, and the pulse line during a scan.
+  static double spectrumAt(double nm);
+  static double pulseLevelAt(double nm);
+
+ protected:
+  void handle(const std::string& command) override;
+
+ private:
+  void ack() { reply("r\r\n"); }
+  void move(int m);
+  void driveBoard(bool on);
+
+  std::string identity_ = "FP2501 ZEL-250";
+  std::string initState_ = "0";
+  std::array<int, 2> position_{5000, 5000};
+  std::array<int, 2> target_{5000, 5000};
+  std::array<int, 2> shutter_{0, 0};
+  std::array<int, 2> bandwidth_{1, 1};
+  std::array<int, 2> start_{2000, 2000};
+  std::array<int, 2> end_{8000, 8000};
+  std::array<int, 2> fixed_{3000, 3000};
+  int speed_ = 1;
+  int scanningMono_ = 0;  // by the mode: 2 scans the emission monochromator, 1 the excitation
+  int moveMs_ = 400;
+  bool moveStalls_ = false;
+  bool scanning_ = false;
+  SimBoard* board_ = nullptr;
+};
+
+}  // namespace sim

@@ -1,0 +1,178 @@
+#pragma once
+// The Acquire Spectra window GraphSP ("Acquire Spectra 1", kind 4, one instance at most): up to
+// ten scanned spectra, the recorded base line (graph plot 1) and the blank (graph plot 2). The
+// logic it draws lives in spectra/ (scan_grid.h: grids, slots and stored-spectrum placement;
+// spectrum_comments.h; spectra_data.h: its stored spectra and run variables).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "data/plot_set.h"
+#include "graph/ui/graph_window_base.h"
+#include "spectra/spectra_data.h"
+#include "spectra/zel250_sweep.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QRadioButton;
+class QTimer;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace graph {
+class LegendLabel;
+}
+
+namespace spectra {
+
+// Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window.
+void RegisterSpectraWindow();
+
+class GraphSP : public graph::GraphWindowBase {
+  Q_OBJECT
+ public:
+  explicit GraphSP(QWidget* parent = nullptr);
+  ~GraphSP() override;
+
+  // ===== Controls (objectName = member name) ===============================================
+  QMenuBar* MenuBar;
+  QMenu* mFile;
+  QAction* mLoad;
+  QAction* mSave;
+  QAction* mSaveAs;
+  QAction* mExit;
+  QMenu* mDevice;
+  QAction* mZel250;
+  QAction* mAnalysis;
+  QMenu* options;
+  QMenu* mSelectedFiles;
+  QAction* mplotpoint;
+  QAction* mBold;
+  QAction* mNone;
+  QMenu* mWindows;
+  QAction* mClose;
+
+  QGroupBox* AcqFrame;  // "Spectra", "Spectra (with trigger)"
+  QPushButton* gRun;
+  QPushButton* gStop;
+  QLabel* ScanCount;
+  QGroupBox* FrameBaseLine;  // "Ref. Spectr."
+  QPushButton* ShowHideBaseLine;
+  QGroupBox* FrameBlank;  // "Blank"
+  QPushButton* UseAsBlank;
+  QPushButton* GetBlankFile;
+  QPushButton* ShowHideBlank;
+  QPushButton* bSaveBlankAs;
+  QCheckBox* SubstractBlank;  // "Substract"
+  QPushButton* LegendButton;
+  QPushButton* CommentsButton;
+  QGroupBox* Framefile;
+  std::array<graph::LegendLabel*, data::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
+  QLabel* Curfile;
+  QLabel* Curfile2;
+  QPushButton* Remove;
+  QPushButton* UndoRemove;
+  QGroupBox* Frame3;
+  QRadioButton* DisplayAllOpt;  // "Display All"
+  QRadioButton* RedrawOpt;      // "Redraw"
+  QRadioButton* AverageOpt;     // "Average"
+  QCheckBox* CheckAutoScale;
+  QLabel* AcqState;   // "Running", "Stopped", "Waiting for trigger"
+  QCheckBox* Check1;  // "Spectre": the raw pulse display, hidden
+  QLabel* Label2;     // pulses counted
+  QLabel* Label3;     // "/" and the points a sweep should give (raw display)
+  QLabel* Label4;     // points reached (raw display)
+  QFrame* BarGraph1;  // progress bar frame
+  QFrame* BarGraph2;  // its fill
+  QTimer* Timerscan;  // the stepped scan's state machine
+
+  // ===== State ===============================================================================
+  SpectraData Data;
+  data::RemovedPlot Removed;
+  SweepState Sweep;  // the ZEL-250 sweep in progress
+  std::int16_t BarMax = 0;
+
+  // ===== Preparation =========================================================================
+  // Prepares the window for the next acquisition after the set-up changed (clear flags, units,
+  // X range, frame caption).
+  void InitAcq() override;
+  // Opens the plots of the coming scan (and its HV plot); false, with a message, when the free
+  // slots do not suffice.
+  bool AddScanPlot(std::int16_t& BaseLineRun);
+  // The active slot's arrays and header rebuilt on the current grid.
+  void RebuildActivePlot(std::int16_t& BaseLineRun);
+  // Empties every slot and removes the data plots.
+  void ClearAllPlots();
+  void EnableTraceCommands(std::int16_t On);
+  std::string set_comments_ZEL250_spectrum();
+  std::string set_comments_ZEL450_spectrum();
+
+  // ===== Blank and base line =================================================================
+  void UseAsBlank_Click();
+  void GetBlankFile_Click();
+  void LoadBlankExt() override;
+  void ShowHideBlank_Click();
+  void bSaveBlankAs_Click();
+  void SubstractBlank_Click();
+  void ShowHideBaseLine_Click();
+  void getboundsbaseline(double& blxmin, double& blxmax) override;
+  // The save dialog's OK: writes the blank while its Save As is pending.
+  void SaveExternal() override;
+  // The voltmeter's base-line and blank values at the current wavelength.
+  void bUpdateVMData() override;
+
+  // ===== Data events, trigger wait and progress bar ===========================================
+  // A board data event: the trigger, a block of a ZEL-250 sweep, or one point of a stepped
+  // scan. An event that no run of the window waits for stops the board and is dropped.
+  void acquireddata(const acq::AcquiredBlock& tabdata) override;
+  // A board error or warning: the run ends at once.
+  void DAQError() override;
+  // Arms the board on the trigger line for one short event; with Wait, lets events run until the
+  // trigger came or Stop was pressed (the armed board is then stopped).
+  void WaitForScanTrigger(std::int16_t& Wait);
+  void InitBargraph(std::int32_t& NbMax);
+  void SetBargraph(std::int32_t& Nb);
+  // The sweep's pulse counter from StartWavelength, with its read-outs.
+  void InitPulsesCounter();
+  void UpdateRunStateLabel();
+  // The stepped scan's timer; the run machinery drives it.
+  virtual void Timerscan_Timer() {}
+  // The board stopped, errors ignored.
+  void stopBoard();
+
+  // ===== Life cycle and run controls ==========================================================
+  // Refused while a run goes on; else the question about unsaved plots.
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  // Keeps the blank and base-line colours and the display options, releases the window; the
+  // last spectra window writes the scan set-up.
+  void Form_Unload() override;
+  // The main window's "Acquisition Setup": refused while any window acquires.
+  void bSetup() override;
+  void gStop_Click();
+  // Switches the window between idle and running: locks, run buttons, blank and legend commands;
+  // a run start clears the stop request.
+  void SetScanRunning(std::int16_t r);
+
+  // The window's caption as message boxes take it.
+  std::string caption() const;
+
+ private:
+  void Form_Load();
+  void buildMenus();
+  void buildControlPanel();
+  void drawBlank();
+  void setBlankMeterValue();
+  void showDataPlots(bool visible);
+  bool askEraseBlank();
+  void processZel250Block(const acq::AcquiredBlock& tabdata);
+  void steppedPoint(const acq::AcquiredBlock& tabdata);
+  void autoscaleTo(double value);
+  void showReadout(double value);
+};
+
+}  // namespace spectra

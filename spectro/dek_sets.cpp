@@ -1,0 +1,222 @@
+#include "spectro/dek_sets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_state.h"
+#include "core/vb_text.h"
+#include "graph/graph_window.h"
+#include "platform/board.h"
+#include "spectro/driver_links.h"
+#include "spectro/high_voltage_outputs.h"
+#include "spectro/spectro_state.h"
+
+namespace spectro {
+
+namespace {
+
+// The low 15 bits of a word, most significant first, on line 2 of port 0 with a clock pulse on
+// line 1 per bit, then latched by a pulse on line 0.
+platform::BoardStatus ShiftWord(std::int32_t word) {
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+  for (int line : {0, 1, 2}) {
+    if (platform::BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
+  }
+  for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
+    if (platform::BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
+    if (platform::BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
+    if (platform::BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
+  }
+  if (platform::BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
+  if (platform::BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
+  return dio.writeLine(0, 0, 0);
+}
+
+}  // namespace
+namespace {
+
+constexpr std::int16_t kTrue = -1;
+
+// The 4-bit pattern of a time-constant code, most significant bit first.
+std::int32_t filterPattern(std::int16_t code) {
+  constexpr std::int32_t patterns[] = {0,      0b0001, 0b0000, 0b0011, 0b0010,
+                                       0b0101, 0b0100, 0b1001, 0b1000};
+  return code >= 1 && code <= 8 ? patterns[code] : 0;
+}
+
+std::int16_t cdGainEntry() {
+  const auto& cd = spectro::gCdCalibration;
+  const int index = cd.GainIndex - 1;  // GainIndex counts from 1
+  return index >= 0 && index < static_cast<int>(cd.CdGain.size())
+             ? static_cast<std::int16_t>(cd.CdGain[static_cast<std::size_t>(index)])
+             : std::int16_t{0};
+}
+
+}  // namespace
+
+std::int32_t Dek450ControlWord() {
+  const DekControl& c = gDekControl;
+  std::int32_t word = 0;
+  if (c.AutoHV == kTrue) word |= 1 << 3;
+  if (c.PMx10 == kTrue) word |= 1 << 4;
+  word |= filterPattern(c.FilterCode) << 5;
+  const std::int32_t range = c.CDRange == 3 ? 1 : c.CDRange == 10 ? 2 : c.CDRange == 30 ? 3 : 0;
+  word |= range << 10;
+  if (c.ShutterClosed == 1) word |= 1 << 12;
+  word |= (c.SignalKind == 2 ? 1 : c.SignalKind == 3 ? 2 : 0) << 13;
+  return word;
+}
+
+std::int32_t Dek250Set1ControlWord() {
+  return filterPattern(gDekControl.Set1FilterCode) << 5;
+}
+
+std::int32_t Dek250Set2ControlWord() {
+  constexpr std::int32_t gainField[] = {0, 0, 7, 6, 5, 4, 3, 2, 1};
+  const std::int16_t gain = gDekControl.RefDiodeGain;
+  return 5 | filterPattern(gDekControl.Set2FilterCode) << 3 |
+         (gain >= 1 && gain <= 8 ? gainField[gain] : 0) << 7;
+}
+
+std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts) {
+  // The DAC takes 0..10 V: a value outside is held at the nearer end, never wrapped.
+  const std::int32_t mv = std::clamp<std::int32_t>(millivolts, 0, 10000);
+  const auto code = static_cast<std::int32_t>(core::RoundHalfEven(mv * 4095.0 / 10000)) & 0xFFF;
+  const std::int32_t destination = channel == 0 ? 6 : channel == 1 ? 1 : 0;
+  return code * 8 + destination;
+}
+
+platform::BoardStatus WriteDek450Control() {
+  return ShiftWord(Dek450ControlWord());
+}
+platform::BoardStatus WriteDek250Set1Control() {
+  return ShiftWord(Dek250Set1ControlWord());
+}
+platform::BoardStatus WriteDek250Set2Control() {
+  return ShiftWord(Dek250Set2ControlWord());
+}
+platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts) {
+  return ShiftWord(DekDacWord(channel, millivolts));
+}
+
+void ApplyDetectorGain(std::int16_t code) {
+  const DekSetPresence& dek = gDekSetPresent;
+  if (dek.Dek250OnSet1 == kTrue) {
+    gDekControl.Set1FilterCode = code;
+    WriteDek250Set1Control();
+  }
+  if (dek.Dek250OnSet2 != 0) {
+    gDekControl.Set2FilterCode = code;
+    WriteDek250Set2Control();
+  }
+  if (dek.Dek450OnSet1 != 0) {
+    gDekControl.FilterCode = code;
+    WriteDek450Control();
+  }
+}
+
+void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
+                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+                           const std::function<void(int, double)>& writeHighVoltage) {
+  const auto setHv = [&](int set, double volts) {
+    if (writeHighVoltage) {
+      writeHighVoltage(set, volts);
+    } else if (set == 1) {
+      SetHighVoltageSet1(volts);
+    } else {
+      SetHighVoltageSet2(volts);
+    }
+  };
+  DekControl& c = gDekControl;
+  const DekSetPresence& dek = gDekSetPresent;
+  if (dek.Dek450OnSet1 == kTrue) {
+    if (applySignalKind != 0) {
+      std::int16_t kind = 1;
+      if (core::gActiveWindowMode == graph::kSpectraWindow) {
+        const std::int16_t mode = gScanSettings.Mode;
+        kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
+      } else if (core::gActiveWindowMode == graph::kChartWindow) {
+        const std::int16_t mode = spectro::gChartSettings.Mode1;
+        kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
+      } else {
+        const std::int16_t mode = spectro::gScopeSettings.Mode1;
+        kind = mode == 8 || mode == 5 ? 3 : mode == 4 ? 2 : 1;
+      }
+      c.SignalKind = kind;
+      if (kind == 2) c.CDRange = cdGainEntry();
+    }
+    if (applyAutoHv1 != 0) {
+      if (autoHv1 == 0 && c.AutoHV == kTrue && spectro::gHighVoltageOn == kTrue) rewriteHv1 = kTrue;
+      c.AutoHV = autoHv1;
+    }
+    if (applySignalKind != 0 || applyAutoHv1 != 0) {
+      WriteDek450Control();
+      if (c.AutoHV == kTrue) setHv(1, spectro::gCdCalibration.HTZEL450 * 100);
+    }
+    const double kDac0 = spectro::gCdCalibration.kDac0;
+    const double nm = gCurrentWavelengths[0];
+    if (c.SignalKind == 2 || c.SignalKind == 3) {
+      const double factor = c.SignalKind == 2 ? 1 : 2;
+      const double mv =
+          std::clamp(core::RoundHalfEven(factor * kDac0 * 1000 * nm), -32768.0, 32767.0);
+      WriteDekDac(0, static_cast<std::int32_t>(mv));
+    }
+  }
+  if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
+  if (dek.Dek250OnSet2 != 0 && applyAutoHv2 != 0) c.Set2AutoHV = autoHv2;
+  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, spectro::gHighVoltage[0]);
+  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, spectro::gHighVoltage[1]);
+}
+
+std::int16_t GetZel450SignalChannel() {
+  return gDekSetPresent.Dek250OnSet1 != 0 ? 4 : 1;
+}
+
+void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
+                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
+                          std::int16_t refToSlot4) {
+  const std::array<double, 9> v = values;
+  const int n = std::clamp<int>(count, 0, 8);
+  for (int i = 1; i <= n; ++i) {
+    switch (codes[static_cast<std::size_t>(i)]) {
+      case 1:
+      case 4:
+        values[1] = v[static_cast<std::size_t>(codes[static_cast<std::size_t>(i)])];
+        break;
+      case 2:
+        values[2] = v[2];
+        break;
+      case 3:
+      case 7:
+        values[3] = v[static_cast<std::size_t>(codes[static_cast<std::size_t>(i)])];
+        break;
+      case 8:
+        values[4] = v[8];
+        break;
+      case 6:
+        if (refToSlot2 != 0) values[2] = std::fabs(v[6]);
+        if (gDekSetPresent.Dek250OnSet2 == kTrue && refToSlot4 != 0) values[4] = std::fabs(v[6]);
+        break;
+      default:
+        break;
+    }
+  }
+  const bool spectra = core::gActiveWindowMode == graph::kSpectraWindow;
+  const bool swap = spectra ? signalType >= 3 && signalType <= 5
+                            : signalType == 4 || signalType == 8 || signalType == 5;
+  if (swap) std::swap(values[1], values[2]);
+}
+
+void OpenZel450Shutter(std::int16_t wait) {
+  gDekControl.ShutterClosed = 0;
+  WriteDek450Control();
+  if (wait == kTrue && gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolSettleWait, 250);
+}
+
+void CloseZel450Shutter() {
+  gDekControl.ShutterClosed = 1;
+  WriteDek450Control();
+}
+
+}  // namespace spectro

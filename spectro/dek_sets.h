@@ -1,0 +1,49 @@
+#pragma once
+// The DEK detector sets of the ZEL-450 and ZEL-200: 15-bit control words shifted out through the
+// acquisition board (three low bits the destination: 0 the set-1 word, 5 the set-2 word, 6 the
+// modulator DAC, 1 the Peltier DAC), the time-constant codes, the modulator level, the shutter
+// (a bit of the set-1 word) and the mapping of measured signals onto the windows' channel slots.
+// Every word carries the whole current state of its set (gDekControl).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/board.h"
+
+namespace spectro {
+
+// The words as they go out (tests compare them with what the board saw).
+std::int32_t Dek450ControlWord();
+std::int32_t Dek250Set1ControlWord();
+std::int32_t Dek250Set2ControlWord();
+// Code 0..4095 of millivolts clamped to 0..10000, times 8, plus the destination of the channel
+// (6 modulator for 0, 1 Peltier for 1, 0 otherwise).
+std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts);
+
+platform::BoardStatus WriteDek450Control();
+platform::BoardStatus WriteDek250Set1Control();
+platform::BoardStatus WriteDek250Set2Control();
+platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts);
+
+// Stores the time-constant code for every present set and sends its word (none: nothing sent).
+void ApplyDetectorGain(std::int16_t code);
+// The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
+// apply and rewrite flags count when not 0. High voltages go out through writeHighVoltage
+// (set 1 or 2, volts) when given, else to the board's outputs.
+void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
+                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+                           const std::function<void(int, double)>& writeHighVoltage = {});
+// The signal code of the spectrometer signal: 4 with a DEK-250 on set 1, else 1.
+std::int16_t GetZel450SignalChannel();
+// values(1..8) by signal code in, channel slots 1..4 out.
+void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
+                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
+                          std::int16_t refToSlot4);
+
+// The shutter: the set-1 word with its shutter bit; opening may wait 250 ms for it.
+void OpenZel450Shutter(std::int16_t wait);
+void CloseZel450Shutter();
+
+}  // namespace spectro

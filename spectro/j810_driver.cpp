@@ -1,0 +1,388 @@
+#include "spectro/j810_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "spectro/j810_fields.h"
+#include "spectro/serial_link.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+
+namespace spectro {
+namespace {
+
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using link::exchange;
+
+// Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
+// title, and the messages of the reply texts that name a fault.
+struct SelfCheck {
+  const char* status;
+  const char* command;
+  std::int16_t replyId;
+  std::int32_t timeoutMs;
+  const char* title;
+  std::vector<std::pair<const char*, const char*>> faults;
+};
+
+void connectAndCheck() {
+  while (true) {
+    core::ShowStatusMessage("CONNECTING J810");
+    const std::int16_t st = exchange("AZ", 1, 2000);
+    core::HideStatusMessage();
+    platform::MsgResult answer;
+    if (st != kSerialAccepted) {
+      answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
+                                platform::MsgButtons::RetryCancel);
+      gJ810Connected = core::kFalse;
+    } else if (core::gSerialReply != "00") {
+      answer = platform::MsgBox("J810 initialization error .", platform::MsgButtons::RetryCancel);
+    } else {
+      gJ810Connected = core::kTrue;
+      break;
+    }
+    if (answer != platform::MsgResult::Retry) break;
+  }
+  if (gJ810Connected) {
+    const SelfCheck checks[] = {
+        {"CHECKING LAMP", "SJ1", 3, 10000, "", {{"A0", "Lamp burned out."}}},
+        {"", "AE", 2, 2000, "", {}},
+        {"CHECKING A/D",
+         "CA",
+         4,
+         2000,
+         " A/D Check",
+         {{"50", "Result exceeded normal range."},
+          {"51", "Result under normal range."},
+          {"52", "Could not get A/D result."}}},
+        {"CHECKING AMP",
+         "CB",
+         5,
+         5000,
+         " Amp Check",
+         {{"50", "Result exceeded normal range."},
+          {"51", "Result under normal range."},
+          {"52", "Could not get result."}}},
+        {"CHECKING LAMP", "CJ", 8, 5000, " Lamp Check", {{"0", "Lamp is OFF."}}},
+        {"INITIALIZING WAVELENGTH",
+         "CH",
+         19,
+         30000,
+         " Wavelength initialization",
+         {{"70", "Initialization timeout."},
+          {"71", "Did not detect rough adjustment sensor."},
+          {"72", "Did not detect fine adjustment sensor."},
+          {"21", "Detected open-side limiter on slit."},
+          {"10", "Slit timeout or other problem."}}},
+        {"", "PMTscan", 23, 2000, "", {}},
+        {"", "PR1", 25, 2000, "", {}},
+    };
+    for (const SelfCheck& c : checks) {
+      if (*c.status) core::ShowStatusMessage(c.status);
+      if (exchange(c.command, c.replyId, c.timeoutMs) != kSerialAccepted) continue;
+      if (c.replyId == 2) ShowJ810Alarms(core::gSerialReply);
+      for (const auto& [reply, text] : c.faults) {
+        if (core::gSerialReply == reply) {
+          platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, c.title);
+        }
+      }
+    }
+  }
+  core::HideStatusMessage();
+}
+
+std::int16_t runOperation(std::int16_t code, double value, const std::string& text) {
+  const std::string number = link::dotText(value);
+  switch (code) {
+    case 1:
+      return core::gSerialStatus;
+    case 3:
+      core::ShowStatusMessage("SETTING HT");
+      return exchange("PH" + number, 13, 2000);
+    case 4:
+      core::ShowStatusMessage("SETTING SLITS");
+      return exchange("PB" + number, 15, 30000);
+    case 5: {
+      core::ShowStatusMessage("SETTING WAVELENGTH");
+      const std::int16_t st = exchange("PW" + number, 16, 2000);
+      if (st != kSerialAccepted) return st;
+      // Each chunk without the final status restarts the 30 s; the move is capped overall.
+      return exchange("JW" + number, 17, 30000, 1, kJ810MoveCapMs);
+    }
+    case 6:
+      core::ShowStatusMessage("SETTING SHUTTER");
+      return exchange("PF" + number, 14, 2000);
+    case 7:
+      return exchange("BW", 11, 2000);
+    case 8:
+      return exchange("AH", 12, 2000);
+    case 9:
+      return exchange("AB", 10, 2000);
+    case 10:
+      return exchange("AF", 9, 2000);
+    case 11:
+      return exchange("PS" + number, 21, 2000);
+    case 12:
+      return exchange("CJ", 8, 5000);
+    case 13:
+      return exchange("SJ" + number, 3, 10000);
+    case 14:
+      return exchange(value == 0 ? "PNnone" : "PNext", 24, 2000);
+    case 15:
+      return exchange("PY" + number, 26, 2000);
+    case 16:
+      return exchange("PO" + number, 27, 2000);
+    case 17:
+      return exchange("PT" + number, 28, 2000);
+    case 18: {
+      const double ms =
+          std::clamp(gJ810MeasurementPeriod * gJ810MeasurementPoints * 1000.0, 0.0, 86.4e6);
+      return exchange("JS", 30, 2000, 1, static_cast<std::int32_t>(ms) + kJ810MeasurementSlackMs);
+    }
+    case 19:
+      return exchange("JB", 31, 2000);
+    case 20:
+      return exchange("JR", 32, 2000);
+    case 21:
+      return exchange("PD" + text, 33, 2000);
+    case 22:
+      return exchange("PG" + number, 22, 2000);
+    default:
+      return kSerialBadReply;
+  }
+}
+
+std::optional<float> readValue(std::int16_t code) {
+  if (SendJ810Command(code, 0) != kSerialAccepted) return std::nullopt;
+  const auto v = link::readNumber(core::gSerialReply);
+  if (!v) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+std::optional<std::int16_t> readFlag(std::int16_t code) {
+  const auto v = readValue(code);
+  if (!v || std::fabs(*v) > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(core::RoundHalfEven(*v));
+}
+
+// The text without its first and last character.
+std::string inner(const std::string& s) {
+  return s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string();
+}
+
+}  // namespace
+
+std::int16_t SendJ810Command(std::int16_t code, std::int16_t connect, double value,
+                             const std::string& text) {
+  if (link::exchangeWaiting()) return kSerialBadReply;
+  core::gSerialDevice = core::kSerialJ810;
+  if (connect == 1 || !gJ810Connected) connectAndCheck();
+  if (!gJ810Connected) {
+    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
+  }
+  const std::int16_t st = runOperation(code, value, text);
+  core::HideStatusMessage();
+  return st;
+}
+
+void ParseJ810Reply() {
+  const std::string s = link::takeInput();
+  const std::size_t n = s.size();
+  std::int16_t& status = core::gSerialStatus;
+  const std::int16_t id = core::gSerialExpectedReply;
+  const char first = n > 0 ? s[0] : '\0';
+  const auto judge = [&](bool ok, const std::string& kept) {
+    if (ok) core::gSerialReply = kept;
+    status = ok ? kSerialAccepted : kSerialBadReply;
+  };
+  switch (id) {
+    case 2:
+      return judge(first == 'Z' && n >= 3, inner(s));
+    case 8:
+      return judge(first == 'X' && n == 3, s.substr(1, 1));
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+      return judge(first == 'X' && n >= 2, inner(s));
+    case 17:
+      if (n < 4 || s[n - 4] != 'Z') {
+        spectro::RestartSerialReplyTimeout();  // the grating still moves
+      } else {
+        status = s.compare(n - 3, 2, "00") == 0 ? kSerialAccepted : kSerialBadReply;
+      }
+      return;
+    case 30:
+      // Measurement records go to the window that asked for them; it ends the wait.
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
+        window->acquireddata_J810(s);
+      }
+      return;
+    case 31:
+      status = kSerialAccepted;
+      return;
+    case 32:
+      return judge(first == 'W' && n >= 3, inner(s));
+    default:
+      // Status records; "PR1" (25) is judged like the others.
+      if (id == 1 || (id >= 3 && id <= 7) || (id >= 13 && id <= 16) || (id >= 18 && id <= 28) ||
+          id == 33) {
+        return judge(first == 'Z' && n == 4, s.substr(1, 2));
+      }
+      platform::Beep();
+      status = kSerialBadReply;
+  }
+}
+
+std::int16_t SetJ810HighVoltage(double volts) {
+  return SendJ810Command(3, 0, volts);
+}
+std::int16_t SetJ810Bandwidth() {
+  return SendJ810Command(4, 0, gScanSettings.J810Bandwidth);
+}
+std::int16_t SetJ810Wavelength(float nm) {
+  return SendJ810Command(5, 0, nm);
+}
+std::int16_t SetJ810Shutter(std::int16_t state) {
+  return SendJ810Command(6, 0, state);
+}
+std::int16_t SetJ810Sensitivity(std::int16_t gainCode) {
+  return SendJ810Command(11, 0, gainCode);
+}
+std::int16_t SetJ810Lamp(std::int16_t state) {
+  return SendJ810Command(13, 0, state);
+}
+std::int16_t SetJ810DataChannels(const std::string& channels) {
+  return SendJ810Command(21, 0, 0, channels);
+}
+std::int16_t SetJ810PgValue(std::int16_t value) {
+  return SendJ810Command(22, 0, value);
+}
+std::int16_t StartJ810Measurement() {
+  return SendJ810Command(18, 0);
+}
+std::int16_t StopJ810Measurement() {
+  return SendJ810Command(19, 0);
+}
+
+std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger) {
+  gJ810MeasurementPeriod = period;
+  gJ810MeasurementPoints = points;
+  std::int16_t st = SendJ810Command(15, 0, period);
+  if (st == kSerialAccepted) st = SendJ810Command(17, 0, std::clamp(period, 0.0005, 32.768));
+  if (st == kSerialAccepted) st = SendJ810Command(16, 0, points);
+  if (st == kSerialAccepted) st = SendJ810Command(14, 0, trigger);
+  return st;
+}
+
+std::optional<float> ReadJ810Wavelength() {
+  return readValue(7);
+}
+std::optional<float> ReadJ810HighVoltage() {
+  return readValue(8);
+}
+std::optional<float> ReadJ810Bandwidth() {
+  return readValue(9);
+}
+std::optional<std::int16_t> ReadJ810Shutter() {
+  return readFlag(10);
+}
+std::optional<std::int16_t> ReadJ810LampState() {
+  return readFlag(12);
+}
+
+bool ReadJ810Meters() {
+  if (SendJ810Command(20, 0) != kSerialAccepted) return false;
+  const std::string& body = core::gSerialReply;
+  std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
+                         GetJ810HexField(body, 3)};
+  const float divisor = GetJ810HexField(body, 4);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (divisor != 0) m[i] /= divisor;
+    gJ810Meters[i] = RemoveJ810Offset(m[i]);
+  }
+  return true;
+}
+
+bool CheckJ810Wavelength(float nm) {
+  if (nm >= 165 && nm <= 1100) return true;
+  platform::MsgBox("Wavelength out of range [165...1100]");
+  return false;
+}
+
+bool CheckJ810Bandwidth(float nm) {
+  if (nm >= 1 && nm <= 20) return true;
+  platform::MsgBox("Bandwidth out of range [1...20 nm]");
+  return false;
+}
+
+void ShowJ810Alarms(const std::string& reply) {
+  const double v = link::readNumber(reply).value_or(0);
+  if (!(std::fabs(v) < 2e9)) return;
+  const auto bits = static_cast<long long>(core::RoundHalfEven(v));
+  std::string text;
+  if (bits & 1) text += "Abnormal lamp temperature\r\n";
+  if (bits & 2) text += "Insufficient lamp coolant flow\r\n";
+  if (bits & 16) text += "Water leak in sample chamber\r\n";
+  if (bits & 32) text += " Insufficient nitrogen flow";
+  if (!text.empty())
+    platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning");
+}
+
+void OpenJ810Link() {
+  if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
+    platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
+    return;
+  }
+  SendJ810Command(1, 1);
+  if (!gJ810Connected) return;
+  SetJ810PgValue(3);
+  SetJ810DataChannels("CD,DC,HT,AUX1");
+  if (const auto bw = ReadJ810Bandwidth()) gScanSettings.J810Bandwidth = *bw;
+  if (const auto nm = ReadJ810Wavelength()) gCurrentWavelengths[0] = *nm;
+  if (const auto shutter = ReadJ810Shutter()) gScanSettings.J810Shutter = *shutter;
+}
+
+void InitJ810() {
+  OpenJ810Link();
+}
+
+void ReadJ810Settings() {
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
+  gWavelengthStep = 1;
+  gEmissionMonoPresent = core::kFalse;
+  auto& scope = spectro::gScopeSettings;
+  scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
+  scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
+  scope.TimeBasesNb = 1;
+  for (std::size_t i = 1; i <= 3; ++i) scope.Period[i] = std::max(scope.Period[i], 0.0005f);
+  if (scope.Mode1 != 0) scope.Mode1 = 4;
+  scope.Mode2 = 0;
+  auto& chart = spectro::gChartSettings;
+  chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
+  chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
+  if (chart.Mode1 != 0) chart.Mode1 = 4;
+  chart.Mode2 = 0;
+  // The sensitivity divides the CD: only the instrument's three codes are taken.
+  const std::int16_t gain = ReadIniInt16("J810", "CDGain", 10, p);
+  gScanSettings.CDGain = gain == 200 || gain == 10 || gain == 1 ? gain : std::int16_t{10};
+  if (!core::gBoardPresent) {
+    scope.ChannelCount = 1;
+    scope.ChCount = 1;
+    chart.ChannelsCount = 1;
+  }
+}
+
+}  // namespace spectro

@@ -1,0 +1,59 @@
+#pragma once
+// The Jasco J-810 spectropolarimeter on the main window's spectrometer serial port: link start
+// with the instrument's self-checks, the command dispatcher, the reply parser and one routine per
+// operation. Numbers go out with "." as the decimal mark whatever the locale.
+//
+// Wire: two-letter commands (a few longer words) with an optional parameter and a carriage
+// return; records beginning with "Z" (status), "X" (a value), "W" (hexadecimal fields) or "Y"
+// (trigger seen), ending in a carriage return; 38400 baud, 8 data bits, no parity, 2 stop bits.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace spectro {
+
+// Longest wait for the end of a grating move ("JW"), counted from the command.
+inline constexpr int kJ810MoveCapMs = 60000;
+// Slack of a measurement's wait beyond its points times its period.
+inline constexpr int kJ810MeasurementSlackMs = 10000;
+
+void InitJ810();
+void OpenJ810Link();
+void ReadJ810Settings();
+
+// Codes 1..22 (2 unused); value is a number or, for code 21, a text. Returns the outcome; a
+// command asked for while another exchange waits is refused (nothing sent, result 2).
+std::int16_t SendJ810Command(std::int16_t code, std::int16_t connect, double value = 0,
+                             const std::string& text = {});
+void ParseJ810Reply();
+
+std::int16_t SetJ810HighVoltage(double volts);
+std::int16_t SetJ810Bandwidth();
+std::int16_t SetJ810Wavelength(float nm);
+std::int16_t SetJ810Shutter(std::int16_t state);
+std::int16_t SetJ810Sensitivity(std::int16_t gainCode);
+std::int16_t SetJ810Lamp(std::int16_t state);
+std::int16_t SetJ810DataChannels(const std::string& channels);
+std::int16_t SetJ810PgValue(std::int16_t value);
+// Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger.
+std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger);
+// "JS": the records go to the caller window until it ends the wait, Stop, or points x period
+// plus 10 s (the last parameters set).
+std::int16_t StartJ810Measurement();
+std::int16_t StopJ810Measurement();
+// Readers: nothing when the exchange fails or the reply is not a number.
+std::optional<float> ReadJ810Wavelength();
+std::optional<float> ReadJ810HighVoltage();
+std::optional<float> ReadJ810Bandwidth();
+std::optional<std::int16_t> ReadJ810Shutter();
+std::optional<std::int16_t> ReadJ810LampState();
+// "JR" decoded into gJ810Meters; false (meters kept) when the exchange fails.
+bool ReadJ810Meters();
+
+bool CheckJ810Wavelength(float nm);
+bool CheckJ810Bandwidth(float nm);
+// The alarm box of an "AE" reply.
+void ShowJ810Alarms(const std::string& reply);
+
+}  // namespace spectro

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers the two serial spectrometer drivers share: one exchange on the spectrometer port, the
+// chunk waiting on it, and the instruments' number forms.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace spectro::link {
+
+// True while a command waits for its reply: a new one must not start.
+bool exchangeWaiting();
+// gSerialExpectedReply := replyId, gSerialCommand := text + CR, then SendSerialCommand.
+std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
+                      std::int16_t threshold = 1, std::int32_t overallMs = 0);
+// Every byte waiting on the port, taken out of its buffer.
+std::string takeInput();
+// The text read as a decimal number ("." as the mark, blanks around allowed); nothing otherwise.
+std::optional<double> readNumber(std::string_view text);
+// A whole number with a blank in front when not negative: " 5020", "-3".
+std::string signedText(long long v);
+// The shortest text of a number with "." as the decimal mark: "0.0005", "40", "520.5".
+std::string dotText(double v);
+// Opens the current port with the settings text; false when there is none or it will not open.
+bool openPort(std::int16_t comNumber, const char* settings);
+
+}  // namespace spectro::link

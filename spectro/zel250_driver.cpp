@@ -1,0 +1,383 @@
+#include "spectro/zel250_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
+#include "core/wait_cursor.h"
+#include "platform/beep.h"
+#include "platform/board.h"
+#include "platform/msgbox.h"
+#include "spectro/serial_link.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/wave_pulse_table.h"
+
+namespace spectro {
+namespace {
+
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialWaiting;
+using link::exchange;
+
+constexpr int kLowNm = 200;
+constexpr int kHighNm = 1010;
+
+long long clampNm(double nm) {
+  return std::clamp<long long>(static_cast<long long>(core::RoundHalfEven(nm)), kLowNm, kHighNm);
+}
+
+float offsetOf(std::int16_t monochromator) {
+  return gCalibrationOffset[monochromator != 0 ? 1 : 0];
+}
+
+// Tenths of a nanometre of a whole value, unchanged.
+std::string tenths(double nm) {
+  return link::signedText(static_cast<long long>(core::RoundHalfEven(nm)) * 10);
+}
+
+bool replyIsNumber() {
+  return link::readNumber(core::gSerialReply).has_value();
+}
+
+// The connect sequence and, when the instrument asks for it, its initialisation.
+void connectAndInitialise() {
+  int silentRetries = 0;
+  while (true) {
+    core::ShowStatusMessage("CONNECTING ZEL-250");
+    const std::int16_t st = exchange("prod load p", 1, 2000);
+    core::HideStatusMessage();
+    if (st == kSerialAccepted && core::gSerialReply.rfind("FP", 0) == 0) {
+      gZel250Connected = core::kTrue;
+      break;
+    }
+    // Something that is not the identity: ask again, a few times, before asking the user.
+    if (st == kSerialAccepted && silentRetries < kZel250SilentConnectRetries) {
+      ++silentRetries;
+      continue;
+    }
+    const platform::MsgResult answer = platform::MsgBox(
+        "ZEL-250 doesn't respond. Check the serial link.", platform::MsgButtons::RetryCancel);
+    gZel250Connected = core::kFalse;
+    if (answer != platform::MsgResult::Retry) break;
+    silentRetries = 0;
+  }
+  if (gZel250Connected) {
+    if (exchange("init load p", 2, 2000) == kSerialAccepted) {
+      const std::string state = core::gSerialReply;
+      if (state == "-1") {
+        core::ShowStatusMessage("Initializing ZEL-250. Please wait. ");
+        if (exchange("0 init set", 3, 45000) != kSerialAccepted) {
+          platform::MsgBox("Impossible to initialize ZEL-250");
+        }
+        for (const char* text : {"1 resp set", "1cyno set", "0cytime set", "1nosamp set"}) {
+          exchange(text, 3, 45000);
+        }
+      } else if (state != "0") {
+        platform::MsgBox("The ZEL-250 has detected an internal error (err : " + state + ")");
+      }
+    }
+  }
+  core::HideStatusMessage();
+}
+
+// A slit state: shutter, then the bandwidth of an open slit.
+std::int16_t configureSlit(std::int16_t state, const char* which, std::int16_t shutterReply,
+                           std::int16_t bandwidthReply) {
+  std::int16_t st =
+      exchange(std::string(state == 0 ? "1 sh" : "0 sh") + which + " set", shutterReply, 5000);
+  if (state >= 1 && state <= 3) {
+    st = exchange(std::to_string(state - 1) + " bw" + which + " set", bandwidthReply, 5000);
+  }
+  return st;
+}
+
+std::int16_t setWavelength(double value, std::int16_t monochromator, const char* setText,
+                           std::int16_t setReply, const char* goText, std::int16_t goReply,
+                           std::int32_t goTimeout) {
+  const long long w = value == 0 ? 0 : clampNm(value + offsetOf(monochromator));
+  const std::int16_t st = exchange(link::signedText(w * 10) + setText, setReply, 2000);
+  if (st != kSerialAccepted) return st;
+  // The grating moves: chunks without the final acknowledgement keep the wait going.
+  return exchange(goText, goReply, goTimeout, 6, kZel250LongReplyCapMs);
+}
+
+// The slit state read back: "0" for a closed shutter, else the bandwidth code plus 1.
+std::int16_t readSlit(const char* which, std::int16_t shutterReply, std::int16_t bandwidthReply) {
+  std::int16_t st = exchange(std::string("sh") + which + " load p", shutterReply, 2000);
+  if (st != kSerialAccepted) return st;
+  if (link::readNumber(core::gSerialReply).value_or(0) == 1) {
+    core::gSerialReply = "0";
+    return st;
+  }
+  st = exchange(std::string("bw") + which + " load p", bandwidthReply, 2000);
+  if (st != kSerialAccepted) return st;
+  const double code = link::readNumber(core::gSerialReply).value_or(-1);
+  core::gSerialReply = std::to_string(static_cast<long long>(code) + 1);
+  return st;
+}
+
+std::int16_t twoEnds(double value, const char* first, std::int16_t firstReply, const char* second,
+                     std::int16_t secondReply) {
+  const std::int16_t st = exchange(tenths(value) + first, firstReply, 2000);
+  if (st != kSerialAccepted) return st;
+  return exchange(tenths(value) + second, secondReply, 2000);
+}
+
+std::int16_t runOperation(std::int16_t code, double value) {
+  const auto status = [](const char* text) { core::ShowStatusMessage(text); };
+  switch (code) {
+    case kZelConnect:
+      return core::gSerialStatus;
+    case kZelEmissionSlit:
+      status("Configuring emission slit");
+      return configureSlit(gScanSettings.SlitState[0], "em", 8, 9);
+    case kZelExcitationSlit:
+      status("Configuring excitation slit");
+      return configureSlit(gScanSettings.SlitState[1], "ex", 4, 5);
+    case kZelEmissionWavelength:
+      status("Setting emission wavelength");
+      return setWavelength(value, 1, " wlsm set", 10, "goem", 11, 2000);
+    case kZelExcitationWavelength:
+      status("Setting excitation wavelength");
+      return setWavelength(value, 0, " wlsx set", 6, "goex", 7, 5000);
+    case kZelReadExcitation:
+      return exchange("crex load p", 12, 2000);
+    case kZelReadEmission:
+      return exchange("crem load p", 13, 2000);
+    case kZelScanSpeed:
+      status("Setting scan speed");
+      return exchange(link::signedText(std::lround(value)) + " wlscan set", 14, 2000);
+    case kZelScanMode:
+      status("Setting scan mode");
+      return exchange(value == 0 ? "2 mode set" : "1 mode set", 15, 2000);
+    case kZelFixedEmission:
+      status("Setting fixed wavelength");
+      return exchange(tenths(value) + " wlem set", 16, 2000);
+    case kZelFixedExcitation:
+      status("Setting fixed wavelength");
+      return exchange(tenths(value) + " wlex set", 17, 2000);
+    case kZelStartExFirst:
+      status("Setting start wavelength");
+      return twoEnds(value, " exst set", 18, " emst set", 19);
+    case kZelStartEmFirst:
+      status("Setting start wavelength");
+      return twoEnds(value, " emst set", 19, " exst set", 18);
+    case kZelEndExFirst:
+      status("Setting end wavelength");
+      return twoEnds(value, " exed set", 20, " emed set", 21);
+    case kZelEndEmFirst:
+      status("Setting end wavelength");
+      return twoEnds(value, " emed set", 21, " exed set", 20);
+    case kZelMeasure:
+      return exchange("meas ", 22, 2000);
+    case kZelStop:
+      status("Stopping scan");
+      return exchange("stop ", 23, 5000, 1, kZel250LongReplyCapMs);
+    case kZelReadExcitationSlit:
+      return readSlit("ex", 24, 25);
+    case kZelReadEmissionSlit:
+      return readSlit("em", 26, 27);
+    default:
+      return kSerialBadReply;
+  }
+}
+
+}  // namespace
+
+std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value) {
+  // The port carries one command at a time.
+  if (link::exchangeWaiting()) return kSerialBadReply;
+  core::gSerialDevice = core::kSerialZel250;
+  if (connect == 1 || !gZel250Connected) connectAndInitialise();
+  if (!gZel250Connected)
+    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
+  const std::int16_t st = runOperation(code, value);
+  core::HideStatusMessage();
+  return st;
+}
+
+void ParseZel250Reply() {
+  const std::string s = link::takeInput();
+  const std::size_t n = s.size();
+  std::int16_t& status = core::gSerialStatus;
+  const std::int16_t id = core::gSerialExpectedReply;
+  switch (id) {
+    case 1:
+      core::gSerialReply = s.substr(0, 6);
+      status = kSerialAccepted;
+      return;
+    case 2:
+      if (n >= 3) {
+        core::gSerialReply = s.substr(0, n - 2);
+        status = kSerialAccepted;
+      } else {
+        status = kSerialBadReply;
+      }
+      return;
+    case 7:
+    case 11:
+    case 23: {
+      const bool done = id == 23 ? s.find('a') != std::string::npos : n >= 3 && s[n - 3] == 'r';
+      if (done) {
+        status = kSerialAccepted;
+      } else {
+        // Not the final line yet: the wait goes on, bounded by the command's time-out again.
+        spectro::RestartSerialReplyTimeout();
+      }
+      return;
+    }
+    case 12:
+    case 13:
+      if (n > 2) core::gSerialReply = s.substr(0, n - 2);
+      status = n > 2 && replyIsNumber() ? kSerialAccepted : kSerialBadReply;
+      return;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+      if (n == 3) core::gSerialReply = s.substr(0, 1);
+      status = n == 3 && replyIsNumber() ? kSerialAccepted : kSerialBadReply;
+      return;
+    default:
+      if ((id >= 3 && id <= 6) || (id >= 8 && id <= 10) || (id >= 14 && id <= 22)) {
+        status = n == 3 && s[0] == 'r' ? kSerialAccepted : kSerialBadReply;
+        return;
+      }
+      platform::Beep();
+      status = kSerialBadReply;
+  }
+}
+
+std::int16_t ConfigureZel250EmissionSlit() {
+  return SendZel250Command(kZelEmissionSlit, 0);
+}
+std::int16_t ConfigureZel250ExcitationSlit() {
+  return SendZel250Command(kZelExcitationSlit, 0);
+}
+std::int16_t SetZel250EmissionWavelength(std::int16_t nm) {
+  const std::int16_t current = ReadZel250Wavelength(1);
+  if (nm == 0 && current == 0) return kSerialAccepted;
+  return SendZel250Command(kZelEmissionWavelength, 0, nm);
+}
+std::int16_t SetZel250ExcitationWavelength(std::int16_t nm) {
+  return SendZel250Command(kZelExcitationWavelength, 0, nm);
+}
+std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
+  return SendZel250Command(kZelScanSpeed, 0, speed);
+}
+std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
+  return SendZel250Command(kZelScanMode, 0, fixedMonochromator);
+}
+std::int16_t SetZel250FixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
+  return SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
+                           nm);
+}
+std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
+  return SendZel250Command(fixedMonochromator == 1 ? kZelStartExFirst : kZelStartEmFirst, 0, nm);
+}
+std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
+  return SendZel250Command(fixedMonochromator == 1 ? kZelEndExFirst : kZelEndEmFirst, 0, nm);
+}
+std::int16_t StartZel250Scan() {
+  return SendZel250Command(kZelMeasure, 0);
+}
+std::int16_t StopZel250Scan() {
+  return SendZel250Command(kZelStop, 0);
+}
+
+std::int16_t ReadZel250Wavelength(std::int16_t monochromator) {
+  if (!gZel250Connected) return kLowNm;
+  const std::int16_t st =
+      SendZel250Command(monochromator == 0 ? kZelReadExcitation : kZelReadEmission, 0);
+  if (st != kSerialAccepted) return kLowNm;
+  const double v =
+      core::RoundHalfEven(std::fabs(link::readNumber(core::gSerialReply).value_or(0) / 10));
+  if (v == 0) return 0;
+  return static_cast<std::int16_t>(clampNm(v - offsetOf(monochromator)));
+}
+
+std::optional<std::int16_t> ReadZel250SlitState(std::int16_t emission) {
+  if (!gZel250Connected) return std::nullopt;
+  const std::int16_t st =
+      SendZel250Command(emission != 0 ? kZelReadEmissionSlit : kZelReadExcitationSlit, 0);
+  if (st != kSerialAccepted) return std::nullopt;
+  const auto v = link::readNumber(core::gSerialReply);
+  if (!v || *v < 0 || *v > 3) return std::nullopt;
+  return static_cast<std::int16_t>(*v);
+}
+
+bool CheckZel250Wavelength(std::int32_t value, std::int16_t monochromator, std::int16_t addOffset,
+                           std::int16_t zeroAllowed) {
+  if (zeroAllowed == 1 && value == 0) return true;
+  double v = value;
+  if (addOffset == 1) v = core::RoundHalfEven(v + offsetOf(monochromator));
+  if (v >= kLowNm && v <= kHighNm) return true;
+  platform::MsgBox(monochromator == 1 ? "Detection wavelength out of range [0,200...1010]"
+                                      : "Illumination wavelength out of range [0,200...1010]");
+  return false;
+}
+
+void OpenZel250Link() {
+  if (!link::openPort(gScanSettings.ComNumber, "4800,n,8,2")) {
+    platform::MsgBox("Unable to open serial port. ZEL-250 initialization canceled");
+    return;
+  }
+  core::WaitCursorGuard hourglass;
+  SendZel250Command(kZelConnect, 1);
+  if (!gZel250Connected) return;
+  // A slit whose read fails keeps the state last known.
+  if (const auto em = ReadZel250SlitState(1)) gScanSettings.SlitState[0] = *em;
+  if (const auto ex = ReadZel250SlitState(0)) gScanSettings.SlitState[1] = *ex;
+  // Closed slits give no light: open them at 10 nm, the emission slit first.
+  if (gScanSettings.SlitState[0] == 0) {
+    gScanSettings.SlitState[0] = 2;
+    ConfigureZel250EmissionSlit();
+  }
+  if (gScanSettings.SlitState[1] == 0) {
+    gScanSettings.SlitState[1] = 2;
+    ConfigureZel250ExcitationSlit();
+  }
+}
+
+void InitZel250() {
+  spectro::gAdaptorConfigWord = 33;
+  spectro::gAdaptorDacCache.fill(10000);
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+  for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
+  OpenZel250Link();
+  LoadWavePulseTable();
+}
+
+void ReadZel250Modes() {
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
+  gWavelengthStep = 1;
+  gEmissionMonoPresent = core::kTrue;
+  const auto mode1 = [](std::int16_t v) {
+    return v == 0 || v == 1 || v == 2 ? v : std::int16_t{0};
+  };
+  const auto mode2 = [](std::int16_t v) { return v == 0 || v == 8 ? v : std::int16_t{0}; };
+  auto& scope = spectro::gScopeSettings;
+  scope.Mode1 = mode1(ReadIniInt16("Scope", "Mode1", 0, p));
+  scope.Mode2 = mode2(ReadIniInt16("Scope", "Mode2", 0, p));
+  scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);
+  scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
+  scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
+  scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
+  auto& chart = spectro::gChartSettings;
+  chart.Mode1 = mode1(ReadIniInt16("ChartRecorder", "Mode1", 0, p));
+  chart.Mode2 = mode2(ReadIniInt16("ChartRecorder", "Mode2", 0, p));
+  chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);
+  chart.MeasureMode = ReadIniInt16("ChartRecorder", "MeasureMode", 1, p);
+  chart.Displaymode2 = ReadIniInt16("ChartRecorder", "Displaymode2", 1, p);
+  chart.MeasureMode2 = ReadIniInt16("ChartRecorder", "MeasureMode2", 1, p);
+  gScanSettings.Mode = ReadIniInt16("Spectrometer", "Mode", 0, p);
+}
+
+}  // namespace spectro

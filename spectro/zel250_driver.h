@@ -1,0 +1,79 @@
+#pragma once
+// The ZEL-250 spectrofluorometer on the main window's spectrometer serial port: link start and
+// connect sequence, one dispatcher of the instrument's text commands, the reply parser, and one
+// small routine per operation.
+//
+// Wire: text commands ending in a carriage return, numbers in decimal with a leading blank,
+// wavelengths in tenths of a nanometre; replies end in a two-character line end and "r"
+// acknowledges; 4800 baud, 8 data bits, no parity, 2 stop bits, RTS on.
+//
+// Every exchange is bounded: the time-out of each command, restarted by each incomplete chunk
+// of the grating moves and the scan stop, which are capped overall at kZel250LongReplyCapMs;
+// an instrument that answers anything but its identity is asked at most
+// kZel250SilentConnectRetries times before the user is.
+
+#include <cstdint>
+#include <optional>
+
+namespace spectro {
+
+inline constexpr int kZel250LongReplyCapMs = 60000;
+inline constexpr int kZel250SilentConnectRetries = 3;
+
+// Operation codes of SendZel250Command.
+enum Zel250CommandCode : std::int16_t {
+  kZelConnect = 1,
+  kZelEmissionSlit = 2,
+  kZelExcitationSlit = 3,
+  kZelEmissionWavelength = 4,
+  kZelExcitationWavelength = 5,
+  kZelReadExcitation = 6,
+  kZelReadEmission = 7,
+  kZelScanSpeed = 8,
+  kZelScanMode = 9,
+  kZelFixedEmission = 10,
+  kZelFixedExcitation = 11,
+  kZelStartExFirst = 12,
+  kZelStartEmFirst = 13,
+  kZelEndExFirst = 14,
+  kZelEndEmFirst = 15,
+  kZelMeasure = 16,
+  kZelStop = 17,
+  kZelReadExcitationSlit = 18,
+  kZelReadEmissionSlit = 19,
+};
+
+// Resets the adaptor caches, clears board lines 0..2, opens the link, fills the
+// wavelength-to-pulse table.
+void InitZel250();
+void OpenZel250Link();
+void ReadZel250Modes();
+
+// The dispatcher: connects first when asked (connect 1) or not connected, then sends the
+// operation's texts. Returns the outcome (gSerialStatus of the last exchange); a command asked
+// for while another exchange waits is refused: nothing is sent and the result is 2.
+std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value = 0);
+// Judges the chunk waiting on the port against gSerialExpectedReply.
+void ParseZel250Reply();
+
+std::int16_t ConfigureZel250EmissionSlit();
+std::int16_t ConfigureZel250ExcitationSlit();
+std::int16_t SetZel250EmissionWavelength(std::int16_t nm);
+std::int16_t SetZel250ExcitationWavelength(std::int16_t nm);
+std::int16_t SetZel250ScanSpeed(std::int16_t speed);
+std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator);
+std::int16_t SetZel250FixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
+std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
+std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
+std::int16_t StartZel250Scan();
+std::int16_t StopZel250Scan();
+// Whole nanometres without the calibration offset, within 200..1010, or 0; 200 when not
+// connected or when the read fails.
+std::int16_t ReadZel250Wavelength(std::int16_t monochromator);
+// Slit state 0..3 (flag non-zero: emission); nothing when not connected or the read fails.
+std::optional<std::int16_t> ReadZel250SlitState(std::int16_t emission);
+// True when the value is allowed; otherwise the range message and false.
+bool CheckZel250Wavelength(std::int32_t value, std::int16_t monochromator, std::int16_t addOffset,
+                           std::int16_t zeroAllowed);
+
+}  // namespace spectro

@@ -1,0 +1,314 @@
+#include "spectro/zel450_drive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/settings_access.h"
+#include "core/status_message.h"
+#include "core/vb_text.h"
+#include "platform/board.h"
+#include "platform/event_wait.h"
+#include "platform/msgbox.h"
+#include "spectro/dek_sets.h"
+#include "spectro/driver_links.h"
+#include "spectro/high_voltage_outputs.h"
+#include "spectro/spectro_state.h"
+
+namespace spectro {
+namespace {
+
+constexpr std::int16_t kTrue = -1;
+constexpr int kLongMoveSteps = 160;
+constexpr int kSearchRounds = 200;
+constexpr int kDirectionSettleMs = 250;
+constexpr int kDetectionDeadlineMs = 2000;
+
+int stepLine(std::int16_t m) {
+  return m == 0 ? 4 : 6;
+}
+
+// A board call failed while a monochromator moved: the position is no longer known.
+bool boardFailed(platform::BoardStatus status) {
+  if (status == platform::kBoardOk) return false;
+  gMonochromatorsReady = 0;
+  platform::MsgBox("Monochromator drive stopped: " + platform::BoardStatusText(status),
+                   platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+  return true;
+}
+
+bool setDirection(std::int16_t m, int mode, std::int16_t level) {
+  platform::PulseGenerator& pulse = platform::BoardInUse().pulseGenerator();
+  pulse.reset();
+  pulse.selectCounter(1 - m);
+  pulse.setSetting(1, 0);
+  pulse.setSetting(2, 100000);
+  pulse.setMode(mode);
+  if (boardFailed(pulse.configure()) || boardFailed(pulse.start())) return false;
+  std::int16_t& current = gMotorDirection[static_cast<std::size_t>(m)];
+  if (current != level) {
+    current = level;
+    if (gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolDriverWait, kDirectionSettleMs);
+  }
+  return true;
+}
+
+// The reference line of m; nothing on a board failure.
+std::optional<bool> referenceLine(std::int16_t m) {
+  int value = 0;
+  if (boardFailed(platform::BoardInUse().digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
+    return std::nullopt;
+  }
+  return value != 0;
+}
+
+// The step count brought in line with a wavelength that was set without a move.
+void syncSteps(std::int16_t m) {
+  const auto i = static_cast<std::size_t>(m);
+  const float counted = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
+  if (WavelengthToSteps(counted, gCurrentWavelengths[i]) != 0) {
+    gMotorSteps[i] = static_cast<std::int32_t>(std::floor(gCurrentWavelengths[i] * kStepsPerNm));
+  }
+}
+
+// Down n + backlash, then up by the backlash: n steps down, reached from below.
+bool downFromBelow(std::int16_t m, std::int32_t n) {
+  return SetMotorDirectionDown(m) && StepMotor(m, n + kBacklashSteps) && SetMotorDirectionUp(m) &&
+         StepMotor(m, kBacklashSteps);
+}
+
+}  // namespace
+
+std::int32_t WavelengthToSteps(float a, float b) {
+  return static_cast<std::int32_t>(std::floor(std::fabs(double{a} - double{b}) * kStepsPerNm));
+}
+
+bool SetMotorDirectionDown(std::int16_t m) {
+  return setDirection(m, 1, 1);
+}
+
+bool SetMotorDirectionUp(std::int16_t m) {
+  return setDirection(m, 2, 0);
+}
+
+bool StepMotor(std::int16_t m, std::int32_t n) {
+  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+  const int line = stepLine(m);
+  const int repeat = std::max<int>(gMotorSpeedFactor, 1);
+  for (std::int32_t step = 0; step < n; ++step) {
+    for (int level : {1, 0}) {
+      for (int i = 0; i < repeat; ++i) {
+        if (boardFailed(dio.writeLine(0, line, level))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool MoveMonochromator(std::int16_t m, float nm) {
+  if (m == 1 && gEmissionMonoPresent != kTrue) return true;
+  const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
+  syncSteps(static_cast<std::int16_t>(i));
+  const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
+  const std::int32_t n = WavelengthToSteps(from, nm);
+  if (n > kLongMoveSteps) core::ShowStatusMessage("Setting wavelength");
+  bool ok;
+  if (from > nm) {
+    ok = downFromBelow(m, n);
+    if (ok) gMotorSteps[i] -= n;
+  } else {
+    ok = SetMotorDirectionUp(m) && StepMotor(m, n);
+    if (ok) gMotorSteps[i] += n;
+  }
+  if (n > kLongMoveSteps) core::HideStatusMessage();
+  if (ok) gCurrentWavelengths[i] = nm;
+  return ok;
+}
+
+void SetMonochromatorPosition(std::int16_t m, float nm) {
+  const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
+  gCurrentWavelengths[i] = nm;
+  gMotorSteps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
+}
+
+bool ApplyReferenceOffset(std::int16_t m) {
+  const std::int32_t n = WavelengthToSteps(0, gCalibrationOffset[m == 0 ? 0 : 1]);
+  if (gCalibrationNegative == kTrue) return downFromBelow(m, n);
+  return SetMotorDirectionUp(m) && StepMotor(m, n);
+}
+
+bool FindMonochromatorReference(std::int16_t m) {
+  SetHighVoltageSet1(0);
+  SetHighVoltageSet2(0);
+  const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
+  bool found = false;
+  bool failed = false;
+  std::optional<bool> line = referenceLine(m);
+  failed = !line;
+  int s = line && *line ? 10 : 80;
+  for (int round = 0; !failed && !found && round < kSearchRounds; ++round) {
+    if (!*line) {
+      if (!SetMotorDirectionDown(m) || !StepMotor(m, s) || !(line = referenceLine(m))) {
+        failed = true;
+      } else if (*line) {
+        if (s == 1) found = true;
+        s = s == 80 ? 10 : 1;
+      }
+    } else {
+      if (!SetMotorDirectionUp(m) || !StepMotor(m, s) || !(line = referenceLine(m))) {
+        failed = true;
+      } else if (!*line) {
+        s = 1;
+      }
+    }
+  }
+  if (found && ApplyReferenceOffset(m)) {
+    const float w = gCurrentWavelengths[i];
+    gCurrentWavelengths[i] = 0;
+    gMotorSteps[i] = 0;
+    found = MoveMonochromator(m, w);
+  } else {
+    found = false;
+    if (!failed) {
+      platform::MsgBox("Impossible to initialize monochromator.", platform::MsgButtons::Ok,
+                       platform::MsgIcon::None, " Monochromator reference ");
+    }
+  }
+  SetHighVoltageSet1(spectro::gHighVoltage[0]);
+  SetHighVoltageSet2(spectro::gHighVoltage[1]);
+  return found;
+}
+
+void InitMonochromators() {
+  if (gMonochromatorsReady == kTrue) return;
+  CloseZel450Shutter();
+  core::ShowStatusMessage("Excitation initialization in progress");
+  const bool r0 = FindMonochromatorReference(0);
+  bool r1 = true;
+  if (gEmissionMonoPresent == kTrue) {
+    core::ShowStatusMessage("Emission initialization in progress");
+    r1 = FindMonochromatorReference(1);
+  }
+  if (r0 && r1) gMonochromatorsReady = kTrue;
+  core::HideStatusMessage();
+}
+
+bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
+                           std::int16_t zeroAllowed) {
+  if (zeroAllowed == 1 && value == 0) return true;
+  double v = value;
+  if (addOffset == 1) v = core::RoundHalfEven(gCalibrationOffset[m == 1 ? 1 : 0] + v);
+  if (v >= 0 && v <= 820) return true;
+  platform::MsgBox(std::string(m == 1 ? "Detection" : "Illumination") +
+                   " wavelength out of mechanical range [0...820]");
+  return false;
+}
+
+void ReadZel450Settings() {
+  using core::ReadIniInt16;
+  const std::string& p = core::gProfilePath;
+  const std::string& s = core::gSystemSettingsPath;
+  const float step = core::ReadIniSingle("Spectrometer", "WavelengthByStep", 1, s);
+  gWavelengthStep = step == 0 ? 1 : step;
+  auto& scope = spectro::gScopeSettings;
+  scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
+  scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
+  scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);
+  scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
+  scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
+  scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
+  auto& chart = spectro::gChartSettings;
+  chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
+  chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
+  chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);
+  chart.MeasureMode = ReadIniInt16("ChartRecorder", "MeasureMode", 1, p);
+  chart.Displaymode2 = ReadIniInt16("ChartRecorder", "Displaymode2", 1, p);
+  chart.MeasureMode2 = ReadIniInt16("ChartRecorder", "MeasureMode2", 1, p);
+  gScanSettings.Mode = ReadIniInt16("Spectrometer", "Mode", 0, p);
+  gZel450ShutterMode = ReadIniInt16("Spectrometer", "ShutterMode", 0, p);
+  gCalibrationNegative = ReadIniInt16("Spectrometer", "CalibrationNegative", 0, s) != 0 ? kTrue : 0;
+  gMonochromatorsReady = 0;
+  auto& gain = spectro::gZel250Settings.PhotodiodeGain;
+  if (gain < 1) gain = 1;
+  gDekControl.RefDiodeGain = gain;
+}
+
+void ResetBoardAndDetectDek() {
+  platform::Board& board = platform::BoardInUse();
+  platform::PulseGenerator& pulse = board.pulseGenerator();
+  pulse.setSetting(13, 0);
+  pulse.selectCounter(1);
+  platform::Counter& counter = board.counter();
+  const auto stop = [] {
+    if (gDriverLinks.stopToolTimer) gDriverLinks.stopToolTimer();
+  };
+  if (board.analogInput().reset() != platform::kBoardOk ||
+      board.analogOutputPoint().configure() != platform::kBoardOk ||
+      counter.reset() != platform::kBoardOk) {
+    return stop();
+  }
+  core::gToolTimerStep = 0;
+  gDetectionTickCount = 0;
+  counter.setSetting(3, 2);
+  counter.setSetting(4, 5);
+  counter.setSetting(5, 0);
+  counter.setSetting(21, 0);
+  counter.setSetting(12, 1);
+  if (counter.configure() != platform::kBoardOk || counter.start() != platform::kBoardOk) {
+    return stop();
+  }
+  if (!gDriverLinks.startToolTimer || !gDriverLinks.startToolTimer(kToolDetectDekSets, 100)) return;
+  platform::ProcessEventsUntil([] { return core::gToolTimerStep >= 3; }, kDetectionDeadlineMs);
+  stop();
+  gDetectionTickCount = core::gToolTimerStep;
+}
+
+void InitZel450() {
+  ReadZel450Settings();
+  WriteDek250Set2Control();
+  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
+  ResetBoardAndDetectDek();
+  const DekSetPresence& dek = gDekSetPresent;
+  auto& scope = spectro::gScopeSettings;
+  auto& chart = spectro::gChartSettings;
+  const auto limit = [](std::int16_t& mode, std::initializer_list<std::int16_t> kept) {
+    if (mode <= 2) return;
+    for (std::int16_t k : kept) {
+      if (mode == k) return;
+    }
+    mode = 0;
+  };
+  if (dek.Dek250OnSet1 == kTrue || (dek.Dek250OnSet1 != kTrue && dek.Dek450OnSet1 != kTrue)) {
+    limit(scope.Mode1, {});
+    limit(chart.Mode1, {});
+  }
+  if (dek.Dek450OnSet1 == kTrue) {
+    limit(scope.Mode1, {4, 8, 5});
+    limit(chart.Mode1, {4, 8});
+  }
+  if (dek.Dek250OnSet2 == kTrue || dek.Dek450OnSet1 == kTrue) {
+    limit(scope.Mode2, {});
+    limit(chart.Mode2, {});
+  } else {
+    for (std::int16_t* mode : {&scope.Mode2, &chart.Mode2}) {
+      if (*mode != 0 && *mode != 4 && *mode != 8) *mode = 0;
+    }
+  }
+  OpenZel450Shutter(0);
+}
+
+void InitZel200() {
+  ReadZel450Settings();
+  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
+  ResetBoardAndDetectDek();
+  if (gDekSetPresent.Dek250OnSet1 == kTrue) {
+    if (spectro::gScopeSettings.Mode1 > 2) spectro::gScopeSettings.Mode1 = 0;
+    if (spectro::gChartSettings.Mode1 > 2) spectro::gChartSettings.Mode1 = 0;
+  }
+  gDekSetPresent.Dek250OnSet2 = 0;
+}
+
+}  // namespace spectro

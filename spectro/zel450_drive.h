@@ -1,0 +1,40 @@
+#pragma once
+// The monochromator drive of the ZEL-450 and ZEL-200/M: two stepper motors (m = 0 excitation,
+// 1 emission), 16 steps per nanometre, step lines 4 and 6 of digital port 0, reference switches
+// on lines 5 and 7, direction levels from the board's pulse generator on counter 1 - m. Every
+// position is reached from below (48 backlash steps past a downward target and back). The
+// position is kept as a whole step count from the reference, so moves below 1/16 nm do not
+// drift. A board failure during a move or a search stops it, is reported, and leaves the
+// monochromators to be searched again.
+
+#include <cstdint>
+
+namespace spectro {
+
+inline constexpr int kStepsPerNm = 16;
+inline constexpr int kBacklashSteps = 48;
+
+void ReadZel450Settings();
+void InitZel450();
+void InitZel200();
+// Board functions to a known state and the DEK detection (three 100 ms counts); quiet without a
+// board.
+void ResetBoardAndDetectDek();
+
+// Int(|a - b| x 16).
+std::int32_t WavelengthToSteps(float a, float b);
+// False on a board failure.
+bool SetMotorDirectionDown(std::int16_t m);
+bool SetMotorDirectionUp(std::int16_t m);
+bool StepMotor(std::int16_t m, std::int32_t n);
+// Moves monochromator m and records the wavelength; false when the board failed.
+bool MoveMonochromator(std::int16_t m, float nm);
+// Sets where a monochromator stands without moving it (start-up, calibration).
+void SetMonochromatorPosition(std::int16_t m, float nm);
+bool ApplyReferenceOffset(std::int16_t m);
+bool FindMonochromatorReference(std::int16_t m);
+void InitMonochromators();
+bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
+                           std::int16_t zeroAllowed);
+
+}  // namespace spectro

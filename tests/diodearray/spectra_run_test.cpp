@@ -1,0 +1,446 @@
+// The diode-array run over a fake driver: conversions, time axes, the run's states, its
+// refusals, its failures and deadlines, and the dark and reference recordings.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "acq/acq_state.h"
+#include "core_app.h"
+#include "diodearray/diodearray_state.h"
+#include "diodearray/spectra_run.h"
+#include "fake_orvex_driver.h"
+#include "msgbox_answerer.h"
+
+namespace {
+
+using diodearray::DiodeArraySpectra;
+using diodearray::gDad;
+using diodearray::SpectraRun;
+using platform::MsgResult;
+
+class TestHost : public diodearray::RunHost {
+ public:
+  std::int64_t clock = 0;
+  bool timerOn = false;
+  int timerInterval = 0;
+  int processed = 0, ended = 0, triggers = 0, liveColumns = 0;
+  bool live = false;
+  std::function<void()> onEvents;
+  void setTimer(int ms, bool on) override {
+    timerInterval = ms;
+    timerOn = on;
+  }
+  void processEvents() override {
+    clock += 10;
+    if (onEvents) onEvents();
+  }
+  void spectraProcessed() override { ++processed; }
+  void acquisitionEnded() override { ++ended; }
+  void triggerSeen() override { ++triggers; }
+  bool liveTraceShown() const override { return live; }
+  void showLiveColumn(std::int32_t, bool) override { ++liveColumns; }
+  std::int64_t nowMs() override { return clock; }
+};
+
+class SpectraRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    diodearray::ResetDiodeArrayState();
+    acq::gAcquisitionBusy = 0;
+    diodearray::gOrvexConnected = -1;
+    gDad.HardwareInfo.PixelCount = 16;
+    gDad.PixelWavelengths.resize(16);
+    for (int p = 0; p < 16; ++p) gDad.PixelWavelengths[p] = 400.0f + 10.0f * p;
+    gDad.SpecPara = {10.0f, 1, 0, 2, 4, 1};
+    gDad.Measure = {0, 3, 2, 2};
+    gDad.Average = {0, 1, 2, 4};
+    gDad.NbBasetime = 3;
+    gDad.PlannedSeconds = 1;
+    gDad.ShutterMode = 0;
+    driver.spectrumValue = [](std::int32_t index, std::int32_t pixel) {
+      return float(1000 + 100 * index + pixel);
+    };
+    run.data.DarkSpectrum.Present = -1;
+    run.data.DarkSpectrum.Y.assign(17, 0.0);
+    for (int p = 0; p < 16; ++p) run.data.DarkSpectrum.Y[p + 1] = p;  // dark = pixel number
+  }
+  void TearDown() override {
+    acq::gAcquisitionBusy = 0;
+    diodearray::ResetDiodeArrayState();
+  }
+  // Ticks until the run ends or the count runs out.
+  void tickUntilIdle(int ticks = 20) {
+    while (ticks-- > 0 && run.RunActive == -1) run.tick();
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::FakeOrvexDriver driver;
+  fxtest::MsgBoxAnswerer boxes;
+  TestHost host;
+  SpectraRun run{host};
+};
+
+TEST(DiodeArrayConversion, UnitsAndClamps) {
+  DiodeArraySpectra s;
+  s.ReferenceSpectrum.Present = -1;
+  s.ReferenceSpectrum.Y = {0, 1000, 0, 1000};
+  s.DarkSpectrum.Y = {0, 100, 100, 0};
+  struct Case {
+    double raw;
+    bool dark;
+    std::int32_t pixel;
+    std::int16_t mode;
+    double expected;
+  } cases[] = {
+      {600, true, 0, 0, 500},   // counts minus dark
+      {600, false, 0, 1, 60},   // transmittance
+      {600, true, 0, 1, 50},    // transmittance after the dark
+      {600, true, 1, 1, 500},   // reference 0: the guard value, clamped
+      {10, false, 2, 2, 2},     // absorbance log10(1000 / 10)
+      {0.001, false, 2, 2, 5},  // 6, clamped
+      {1e7, false, 2, 2, -4},   // log10(1000 / 1e7)
+      {5, false, 99, 0, 5},     // pixel outside the dark: nothing subtracted
+  };
+  for (const auto& c : cases) {
+    s.DarkSpectrum.Present = c.dark ? -1 : 0;
+    EXPECT_NEAR(diodearray::ConvertPixelValue(c.raw, s, c.pixel, c.mode), c.expected, 1e-9)
+        << c.raw << " mode " << c.mode << " pixel " << c.pixel;
+  }
+  const char* units[] = {"Counts", "T(%)", "UA", ""};
+  for (std::int16_t code = 0; code < 4; ++code)
+    EXPECT_EQ(diodearray::GetDADUnitY(code), units[code]);
+}
+
+TEST(DiodeArrayTimes, TimeBasesDelaysAndRemainingTime) {
+  const auto t = diodearray::RunTimes(7, {0, 3, 2, 2}, {0, 1, 2, 4}, 10.0f);
+  const double expected[] = {0.01, 0.02, 0.03, 0.05, 0.07, 0.11, 0.15};
+  ASSERT_EQ(t.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(t[i], expected[i], 1e-12) << i;
+  EXPECT_EQ(diodearray::DelayTicks(30, 2, 10.0f), 29);
+  EXPECT_EQ(diodearray::DelayTicks(1, 2, 100.0f), 1);  // shorter than the accumulation
+  EXPECT_EQ(diodearray::RemainingTimeText(125), "Measurement in progress  -  2 mn 5 s ");
+  EXPECT_EQ(diodearray::RemainingTimeText(0), "Measurement in progress");
+}
+
+TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
+  ASSERT_TRUE(run.run());
+  EXPECT_EQ(run.AcqState, diodearray::kRunningText);
+  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_TRUE(host.timerOn);
+  EXPECT_EQ(host.timerInterval, 100);
+  EXPECT_EQ(gDad.TotalSpectra, 7);
+  EXPECT_EQ(run.data.Spectra.Header.Comment, "Integration time=10 ms");
+
+  run.tick();  // nothing taken yet
+  EXPECT_EQ(run.RunActive, -1);
+  EXPECT_EQ(driver.specReads, 0);
+
+  driver.spectraTaken = 7;
+  driver.recInfo.Recorded = 9;  // the instrument reports more than were started
+  run.tick();
+  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(driver.specReads, 7);
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_TRUE(boxes.shown().empty());
+  const data::Data3D& d = run.data.Spectra;
+  ASSERT_EQ(d.wavelengthCount(), 4u);
+  ASSERT_EQ(d.timeCount(), 7u);
+  EXPECT_DOUBLE_EQ(d.Wavelengths[0], 420.0);  // first pixel 2
+  EXPECT_NEAR(d.Times[6], 0.15, 1e-12);
+  // Spectrum 5, pixel 2 + 3: 1000 + 500 + 5 minus the dark 5.
+  EXPECT_DOUBLE_EQ(d.value(3, 5), 1500.0);
+  EXPECT_EQ(run.data.SpectraPresent, 1);
+  EXPECT_EQ(run.data.DataName, "Spectrum");
+  EXPECT_EQ(run.data.SpectraCount, 7);
+}
+
+TEST_F(SpectraRunTest, RunRefusals) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::deque<MsgResult> answers;
+    const char* message;
+  } cases[] = {
+      {"another window acquires", [] { acq::gAcquisitionBusy = -1; }, {}, nullptr},
+      {"not initialised", [] { diodearray::gOrvexConnected = 0; }, {}, nullptr},
+      {"no dark, answered No",
+       [this] { run.data.DarkSpectrum.Present = 0; },
+       {MsgResult::No},
+       diodearray::kNoDarkQuestion},
+      {"absorbance without reference", [] { gDad.Mode = 2; }, {}, diodearray::kNoReferenceMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fxtest::MsgBoxAnswerer local(c.answers);
+    c.arrange();
+    EXPECT_FALSE(run.run());
+    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_TRUE(driver.names().empty());
+    if (c.message) {
+      ASSERT_EQ(local.shown().size(), 1u);
+      EXPECT_EQ(local.shown()[0].text, c.message);
+    } else {
+      EXPECT_TRUE(local.shown().empty());
+    }
+    acq::gAcquisitionBusy = 0;
+  }
+}
+
+TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
+  gDad.TriggerPara.TriggerMode = 1;
+  ASSERT_TRUE(run.run());
+  EXPECT_TRUE(run.IsAcqReady());
+  run.tick();
+  EXPECT_TRUE(run.IsAcqReady());  // waiting has no deadline
+  driver.spectraTaken = 2;
+  host.clock += 1000000;
+  run.tick();
+  EXPECT_EQ(run.AcqState, diodearray::kRunningText);
+  EXPECT_FALSE(run.IsAcqReady());
+  EXPECT_EQ(host.triggers, 1);
+
+  driver.spectraTaken = 7;
+  driver.recInfo.Recorded = 7;
+  const auto before = driver.names();
+  const auto startsBefore = std::count(before.begin(), before.end(), "StartFastScan");
+  run.tick();
+  const auto names = driver.names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "StartFastScan"), startsBefore + 1);
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_TRUE(run.IsAcqReady());  // re-armed
+  EXPECT_TRUE(host.timerOn);
+
+  driver.spectraTaken = 0;
+  run.stopNow();
+  run.tick();
+  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.IsAcqReady());
+  EXPECT_TRUE(run.AcqState.empty());
+  EXPECT_FALSE(host.timerOn);
+  EXPECT_EQ(host.processed, 1);  // a stop reads nothing
+}
+
+TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
+  struct Case {
+    const char* name;
+    std::int32_t trigger;
+    std::int16_t delay;
+    int ticksBefore;  // ticks with one spectrum taken before Stop now
+  } cases[] = {
+      {"armed", 1, 0, 0},
+      {"running", 0, 0, 1},
+      {"delayed, taking", 0, 30, 0},
+      {"delayed, waiting", 0, 30, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    driver.calls.clear();
+    gDad.ShutterMode = 1;
+    gDad.TriggerPara.TriggerMode = c.trigger;
+    gDad.Delaytime = c.delay;
+    if (c.delay) gDad.NbBasetime = 1;
+    ASSERT_TRUE(run.run());
+    driver.recInfo.Recorded = 1;
+    driver.spectraTaken = c.delay ? 1 : 0;
+    for (int i = 0; i < c.ticksBefore; ++i) run.tick();
+    const int readsBefore = driver.specReads;
+    driver.spectraTaken = 0;
+    run.stopNow();
+    run.tick();
+    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(driver.specReads, readsBefore);
+    EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+}
+
+TEST_F(SpectraRunTest, LinkFailureWhileReadingKeepsTheSpectraRead) {
+  ASSERT_TRUE(run.run());
+  driver.spectraTaken = 7;
+  driver.recInfo.Recorded = 7;
+  driver.failCall = "GetRecSpec";
+  driver.failAfter = 3;
+  run.tick();
+  EXPECT_EQ(run.RunActive, 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  const std::string& text = boxes.shown()[0].text;
+  EXPECT_EQ(text.rfind(diodearray::kLinkErrorMessage, 0), 0u) << text;
+  EXPECT_NE(text.find("fake error"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 of 7 spectra"), std::string::npos) << text;
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_DOUBLE_EQ(run.data.Spectra.value(0, 2), 1000 + 200 + 2 - 2);
+  EXPECT_DOUBLE_EQ(run.data.Spectra.value(0, 3), 0.0);
+
+  // A failure before the first spectrum leaves no data set to process.
+  SetUp();
+  fxtest::MsgBoxAnswerer local;
+  host.processed = 0;
+  ASSERT_TRUE(run.run());
+  driver.spectraTaken = 7;
+  driver.failCall = "GetRecInfo";
+  driver.failAfter = 0;
+  run.tick();
+  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_EQ(host.processed, 0);
+  EXPECT_EQ(run.data.SpectraPresent, 0);
+  ASSERT_EQ(local.shown().size(), 1u);
+  EXPECT_NE(local.shown()[0].text.find("No spectrum could be read."), std::string::npos);
+}
+
+TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* messageStart;
+  } cases[] = {
+      {"unplugged", [this] { driver.failCall = "HandleFastScan"; }, diodearray::kLinkErrorMessage},
+      {"no answer", [this] { host.clock += 1000 + diodearray::kWaitMarginMs + 1; },
+       diodearray::kNoAnswerMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fxtest::MsgBoxAnswerer local;
+    driver.failCall.clear();
+    ASSERT_TRUE(run.run());
+    run.tick();
+    EXPECT_EQ(run.RunActive, -1);
+    c.arrange();
+    run.tick();
+    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(host.timerOn);
+    ASSERT_EQ(local.shown().size(), 1u);
+    EXPECT_EQ(local.shown()[0].text.rfind(c.messageStart, 0), 0u) << local.shown()[0].text;
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  }
+}
+
+TEST_F(SpectraRunTest, DelayedSeriesSpacesItsSpectra) {
+  gDad.NbBasetime = 1;
+  gDad.Measure[1] = 3;
+  gDad.Average[1] = 2;
+  gDad.Delaytime = 30;
+  gDad.ShutterMode = 1;
+  host.live = true;
+  ASSERT_TRUE(run.run());
+  EXPECT_EQ(run.DelayedSeries, -1);
+  int ticks = 0;
+  int spectra = 0;
+  while (run.RunActive == -1 && ticks < 200) {
+    driver.spectraTaken = run.WaitingForDelay == -1 ? 0 : 1;
+    driver.recInfo.Recorded = 1;
+    const int before = driver.specReads;
+    run.tick();
+    ++ticks;
+    if (driver.specReads > before) ++spectra;
+  }
+  EXPECT_EQ(spectra, 3);
+  EXPECT_EQ(ticks, 3 + 2 * 29);  // one tick per spectrum, 29 ticks of wait between them
+  const data::Data3D& d = run.data.Spectra;
+  ASSERT_EQ(d.timeCount(), 3u);
+  EXPECT_NEAR(d.Times[0], 0.02, 1e-12);
+  EXPECT_NEAR(d.Times[2], 6.02, 1e-12);
+  EXPECT_EQ(host.liveColumns, 2);
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_EQ(driver.shutterOpen, 0);  // closed after the series in "Open for scan" mode
+}
+
+TEST_F(SpectraRunTest, WideDetectorRequestsAreReadWhole) {
+  gDad.HardwareInfo.PixelCount = 2048;
+  gDad.PixelWavelengths.assign(2048, 500.0f);
+  gDad.SpecPara.FirstPixel = 0;
+  gDad.SpecPara.PixelCount = 2048;
+  gDad.NbBasetime = 1;
+  gDad.Measure = {0, 2, 1, 1};
+  ASSERT_TRUE(run.run());
+  driver.spectraTaken = 2;
+  driver.recInfo.Recorded = 2;
+  run.tick();
+  ASSERT_EQ(run.data.Spectra.wavelengthCount(), 2048u);
+  EXPECT_DOUBLE_EQ(run.data.Spectra.value(2047, 1), 1000 + 100 + 2047);
+}
+
+TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
+  struct Case {
+    const char* name;
+    bool dark;
+    std::int16_t shutterMode;
+    bool stop;
+    std::vector<std::int16_t> shutterMoves;
+    std::int16_t present;
+  } cases[] = {
+      {"dark, always open", true, 0, false, {0, 1}, -1},
+      {"dark, open for scan", true, 1, false, {0}, -1},
+      {"reference, open for scan", false, 1, false, {1, 0}, -1},
+      {"reference, always open", false, 0, false, {}, -1},
+      {"dark stopped, always open", true, 0, true, {0, 1}, 0},
+      {"reference stopped, open for scan", false, 1, true, {1, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    driver.calls.clear();
+    gDad.ShutterMode = c.shutterMode;
+    run.data.ReferenceSpectrum.Present = -1;  // an older reference
+    driver.recInfo.Recorded = 1;
+    driver.spectraTaken = c.stop ? 0 : 1;
+    if (c.stop) host.onEvents = [this] { run.stopNow(); };
+    const auto result = run.recordReference(c.dark, "nm", "Counts");
+    host.onEvents = nullptr;
+    EXPECT_EQ(result, c.stop ? diodearray::WaitResult::Stopped : diodearray::WaitResult::Done);
+    std::vector<std::int16_t> moves;
+    for (const auto& call : driver.calls)
+      if (call.name == "Shutter") moves.push_back(call.state);
+    EXPECT_EQ(moves, c.shutterMoves);
+    const auto& r = c.dark ? run.data.DarkSpectrum : run.data.ReferenceSpectrum;
+    EXPECT_EQ(r.Present, c.present);
+    EXPECT_EQ(r.N, 16);
+    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 16);  // the whole detector
+    if (!c.stop) {
+      // The reference has the dark subtracted; the dark is raw.
+      EXPECT_DOUBLE_EQ(r.Y[6], c.dark ? 1005.0 : 1005.0 - 5.0);
+      EXPECT_DOUBLE_EQ(r.X[6], 450.0);
+      EXPECT_EQ(r.Header.Comment, "Counts - nm");
+    }
+  }
+}
+
+TEST_F(SpectraRunTest, RecordingWithoutAnswerEndsAtItsDeadline) {
+  driver.spectraTaken = 0;
+  const auto result = run.recordReference(true, "nm", "Counts");
+  EXPECT_EQ(result, diodearray::WaitResult::TimedOut);
+  EXPECT_LE(host.clock, 10 + diodearray::kWaitMarginMs + 20);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, diodearray::kNoAnswerMessage);
+  EXPECT_EQ(run.data.DarkSpectrum.Present, 0);
+}
+
+TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
+  gDad.Mode = 2;
+  gDad.ShutterMode = 1;
+  run.startMonitoring();
+  EXPECT_EQ(host.timerInterval, 1000);
+  driver.spectraTaken = 1;
+  driver.recInfo.Recorded = 1;
+  std::vector<double> X(1), Y(1);
+  EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Shown);
+  ASSERT_EQ(Y.size(), 5u);
+  EXPECT_DOUBLE_EQ(Y[1], 1000 + 2 - 2);  // counts, not absorbance
+  EXPECT_DOUBLE_EQ(X[4], 450.0);
+  EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
+  run.stopMonitoring();
+  EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
+  EXPECT_EQ(run.MonitoringOn, 0);
+  EXPECT_FALSE(host.timerOn);
+  EXPECT_EQ(driver.shutterOpen, 0);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The J-810 driver against the simulated instrument on a pseudo-terminal: the start-up checks
+// and their messages, exact set and read commands, numbers with "." in a comma locale, the
+// meters, the grating move and a measurement streamed to the caller window.
+
+#include "spectro/j810_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+
+#include "core/app_state.h"
+#include "core_app.h"
+#include "graph/graph_window.h"
+#include "msgbox_answerer.h"
+#include "sim/j810_sim.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "test_paths.h"
+
+namespace {
+
+using namespace spectro;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialTimeOut;
+using platform::MsgResult;
+using Commands = std::vector<std::string>;
+
+const Commands kStartUp = {"AZ", "SJ1", "AE", "CA", "CB", "CJ", "CH", "PMTscan", "PR1"};
+
+// A kinetics window as far as the J-810 records go: it keeps them and ends the measurement's
+// wait when the final status arrives.
+class RecordWindow : public QObject, public graph::GraphWindow {
+ public:
+  std::int16_t windowMode() const override { return 3; }
+  QWidget* widget() override { return nullptr; }
+  graph::GraphWidget* graph() override { return nullptr; }
+  void acquireddata_J810(const std::string& recep) override {
+    records += recep;
+    if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
+  }
+  std::string records;
+};
+
+class J810Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    gScanSettings.ComNumber = 3;
+    sim.setMoveMs(300);
+    previous = spectro::SetCurrentSpectrometerPort(&port);
+  }
+  void TearDown() override {
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previous);
+    unsetenv("FLUXORA_COM3");
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  void connect() {
+    OpenJ810Link();
+    ASSERT_EQ(gJ810Connected, core::kTrue);
+    sim.clearCommands();
+    answers.clear();
+  }
+
+  fxtest::ScopedCoreApp coreApp;
+  sim::J810Sim sim;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
+  OpenJ810Link();
+  EXPECT_EQ(gJ810Connected, core::kTrue);
+  Commands expected = kStartUp;
+  for (const char* c : {"PG3", "PDCD,DC,HT,AUX1", "AB", "BW", "AF"}) expected.push_back(c);
+  EXPECT_EQ(sim.commands(), expected);
+  EXPECT_EQ(gScanSettings.J810Bandwidth, 1.0f);
+  EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
+  struct Case {
+    const char* command;
+    const char* reply;
+    const char* text;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"CA", "51", "Result under normal range.", " A/D Check"},
+      {"CB", "52", "Could not get result.", " Amp Check"},
+      {"CJ", "0", "Lamp is OFF.", " Lamp Check"},
+      {"CH", "72", "Did not detect fine adjustment sensor.", " Wavelength initialization"},
+      {"AE", "3", "Abnormal lamp temperature\r\nInsufficient lamp coolant flow\r\n", " Warning"},
+      {"AE", "4", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    sim::J810Sim fresh;
+    setenv("FLUXORA_COM3", fresh.device().c_str(), 1);
+    fresh.setCheckReply(c.command, c.reply);
+    answers.clear();
+    gJ810Connected = 0;
+    OpenJ810Link();
+    port.MSComm.close();
+    const Commands sent = fresh.commands();
+    ASSERT_GE(sent.size(), kStartUp.size()) << c.command;
+    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 9), kStartUp) << c.command;
+    if (!c.text) {
+      EXPECT_TRUE(answers.shown().empty()) << c.command;
+      continue;
+    }
+    ASSERT_EQ(answers.shown().size(), 1u) << c.command << " " << c.reply;
+    EXPECT_EQ(answers.shown()[0].text, c.text);
+    EXPECT_EQ(answers.shown()[0].title, c.title);
+  }
+}
+
+TEST_F(J810Test, ConnectFailuresAskToRetry) {
+  sim.setConnectStatus("05");
+  answers.answer(MsgResult::Cancel);
+  OpenJ810Link();
+  EXPECT_EQ(answers.texts(), (std::vector<std::string>{"J810 initialization error ."}));
+  EXPECT_EQ(gJ810Connected, core::kFalse);
+  sim.setSilent(true);
+  answers.clear();
+  answers.answer(MsgResult::Retry);
+  answers.answer(MsgResult::Cancel);
+  OpenJ810Link();
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>(2, "J810 doesn't respond. Check the serial link.")));
+  EXPECT_EQ(gJ810Connected, core::kFalse);
+}
+
+TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
+  connect();
+  const std::locale previousLocale = std::locale::global(std::locale("C"));
+  std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");  // where available, a comma locale
+  EXPECT_EQ(SetJ810AcquisitionParams(0.0001, 500, 0), kSerialAccepted);
+  EXPECT_EQ(SetJ810AcquisitionParams(40, 40, 1), kSerialAccepted);
+  EXPECT_EQ(SetJ810HighVoltage(612.5), kSerialAccepted);
+  EXPECT_EQ(SetJ810Shutter(1), kSerialAccepted);
+  EXPECT_EQ(SetJ810Sensitivity(200), kSerialAccepted);
+  std::setlocale(LC_NUMERIC, "C");
+  std::locale::global(previousLocale);
+  EXPECT_EQ(sim.commands(), (Commands{"PY0.0001", "PT0.0005", "PO500", "PNnone", "PY40", "PT32.768",
+                                      "PO40", "PNext", "PH612.5", "PF1", "PS200"}));
+  EXPECT_EQ(ReadJ810HighVoltage(), 612.5f);
+  EXPECT_EQ(ReadJ810Shutter(), 1);
+  EXPECT_EQ(ReadJ810LampState(), 1);
+}
+
+TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {
+  connect();
+  sim.setMeterRecord("8000,FFFF,0010,0002");
+  ASSERT_TRUE(ReadJ810Meters());
+  EXPECT_EQ(gJ810Meters, (std::array<double, 3>{-16384, -0.5, -32760}));
+  sim.setGarbage(true);
+  EXPECT_FALSE(ReadJ810Meters());
+  EXPECT_EQ(gJ810Meters[0], -16384);
+  EXPECT_EQ(ReadJ810Wavelength(), std::nullopt);
+  sim.setGarbage(false);
+  sim.setSilent(true);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(ReadJ810Bandwidth(), std::nullopt);
+  EXPECT_LT(clock.elapsed(), 3500);
+}
+
+TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
+  connect();
+  sim.setMoveMs(600);  // "*" first, the status 300 ms later
+  EXPECT_EQ(SetJ810Wavelength(222.5f), kSerialAccepted);
+  EXPECT_EQ(sim.commands(), (Commands{"PW222.5", "JW222.5"}));
+  EXPECT_EQ(sim.wavelength(), 222.5f);
+}
+
+TEST_F(J810Test, AMeasurementFeedsTheCallerWindowUntilItEnds) {
+  connect();
+  RecordWindow window;
+  core::gCallerForm = &window;
+  ASSERT_EQ(SetJ810AcquisitionParams(0.02, 10, 1), kSerialAccepted);
+  EXPECT_EQ(StartJ810Measurement(), kSerialAccepted);
+  EXPECT_EQ(window.records.rfind("Y\r", 0), 0u);  // the trigger first
+  std::size_t records = 0;
+  for (char c : window.records) records += c == 'W';
+  EXPECT_EQ(records, 10u);
+  EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
+}
+
+TEST_F(J810Test, StopEndsAMeasurementsWait) {
+  connect();
+  ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  QTimer::singleShot(300, [] { spectro::AbortSerialCommand(); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(StartJ810Measurement(), kSerialTimeOut);  // no window takes the records
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
+  EXPECT_FALSE(sim.measuring());
+}
+
+TEST_F(J810Test, RangeChecks) {
+  EXPECT_TRUE(CheckJ810Wavelength(165));
+  EXPECT_TRUE(CheckJ810Wavelength(1100));
+  EXPECT_TRUE(CheckJ810Bandwidth(1));
+  EXPECT_TRUE(CheckJ810Bandwidth(20));
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_FALSE(CheckJ810Wavelength(164.9f));
+  EXPECT_FALSE(CheckJ810Bandwidth(0.5f));
+  EXPECT_FALSE(CheckJ810Bandwidth(21));
+  EXPECT_EQ(answers.texts().size(), 3u);
+  EXPECT_EQ(answers.texts()[0], "Wavelength out of range [165...1100]");
+}
+
+}  // namespace
+
+namespace {
+
+// The sensitivity code divides the CD: a value the instrument does not have reads as standard.
+TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
+  core::ResetAppState();
+  spectro::ResetSpectroState();
+  fxtest::TempDir dir;
+  const std::string path = dir.file("profile.ini");
+  for (const auto& [text, expected] :
+       std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
+    std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
+    core::gProfilePath = path;
+    spectro::ReadJ810Settings();
+    EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
+  }
+  spectro::ResetSpectroState();
+  core::ResetAppState();
+}
+
+}  // namespace

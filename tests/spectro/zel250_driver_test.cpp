@@ -1,0 +1,313 @@
+// The ZEL-250 driver against the simulated instrument on a pseudo-terminal: exact commands and
+// their order, the replies it accepts, and every wait ending by its deadline.
+
+#include "spectro/zel250_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdlib>
+
+#include "core/app_state.h"
+#include "core_app.h"
+#include "msgbox_answerer.h"
+#include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
+#include "sim/zel250_sim.h"
+#include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/wave_pulse_table.h"
+
+namespace {
+
+using namespace spectro;
+using core::kSerialAccepted;
+using core::kSerialBadReply;
+using core::kSerialTimeOut;
+using platform::MsgResult;
+using Commands = std::vector<std::string>;
+
+constexpr const char* kNoResponse = "ZEL-250 doesn't respond. Check the serial link.";
+
+class Zel250Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM7", sim.device().c_str(), 1);
+    gScanSettings.ComNumber = 7;
+    sim.setMoveMs(300);
+    previous = spectro::SetCurrentSpectrometerPort(&port);
+  }
+  void TearDown() override {
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previous);
+    unsetenv("FLUXORA_COM7");
+    gWavePulseTable = {};
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  // The link open and connected, the commands so far forgotten.
+  void connect() {
+    OpenZel250Link();
+    ASSERT_EQ(gZel250Connected, core::kTrue);
+    sim.clearCommands();
+  }
+
+  fxtest::ScopedCoreApp coreApp;
+  sim::Zel250Sim sim;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(Zel250Test, ConnectPaths) {
+  struct Case {
+    const char* what;
+    const char* identity;
+    const char* init;
+    bool silent;
+    std::vector<MsgResult> answers;
+    bool connected;
+    Commands commands;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"ready", "FP2501", "0", false, {}, true, {"prod load p", "init load p"}, {}},
+      {"asks for initialisation",
+       "FP2501",
+       "-1",
+       false,
+       {},
+       true,
+       {"prod load p", "init load p", "0 init set", "1 resp set", "1cyno set", "0cytime set",
+        "1nosamp set"},
+       {}},
+      {"internal error",
+       "FP2501",
+       "E7",
+       false,
+       {},
+       true,
+       {"prod load p", "init load p"},
+       {"The ZEL-250 has detected an internal error (err : E7)"}},
+      {"silent, cancelled",
+       "FP2501",
+       "0",
+       true,
+       {MsgResult::Cancel},
+       false,
+       {"prod load p"},
+       {kNoResponse}},
+      // Another identity is asked for again three times before the user is asked.
+      {"wrong identity",
+       "XX-999",
+       "0",
+       false,
+       {MsgResult::Cancel},
+       false,
+       Commands(4, "prod load p"),
+       {kNoResponse}},
+  };
+  for (const Case& c : cases) {
+    ResetSpectroState();
+    gScanSettings.ComNumber = 7;
+    sim.clearCommands();
+    sim.setIdentity(c.identity);
+    sim.setInitState(c.init);
+    sim.setSilent(c.silent);
+    answers.clear();
+    for (MsgResult r : c.answers) answers.answer(r);
+    port.MSComm.close();
+    port.MSComm.setCommPort(7);
+    ASSERT_TRUE(port.MSComm.setSettings("4800,n,8,2"));
+    ASSERT_TRUE(port.MSComm.open());
+    SendZel250Command(kZelConnect, 1);
+    EXPECT_EQ(gZel250Connected, c.connected ? core::kTrue : core::kFalse) << c.what;
+    EXPECT_EQ(sim.commands(), c.commands) << c.what;
+    EXPECT_EQ(answers.texts(), c.messages) << c.what;
+  }
+}
+
+TEST_F(Zel250Test, LinkStartOpensClosedSlitsAtTenNanometresEmissionFirst) {
+  sim.setShutterClosed(0, true);
+  sim.setShutterClosed(1, true);
+  OpenZel250Link();
+  EXPECT_EQ(sim.commands(), (Commands{"prod load p", "init load p", "shem load p", "shex load p",
+                                      "0 shem set", "1 bwem set", "0 shex set", "1 bwex set"}));
+  EXPECT_EQ(gScanSettings.SlitState, (std::array<std::int16_t, 2>{2, 2}));
+  EXPECT_FALSE(sim.shutterClosed(0));
+  EXPECT_EQ(sim.bandwidth(1), 1);
+}
+
+TEST_F(Zel250Test, SlitReadsAndAFailedReadKeepsTheState) {
+  connect();
+  sim.setBandwidth(0, 2);
+  EXPECT_EQ(ReadZel250SlitState(0), 3);
+  EXPECT_EQ(sim.commands(), (Commands{"shex load p", "bwex load p"}));
+  sim.setShutterClosed(1, true);
+  EXPECT_EQ(ReadZel250SlitState(1), 0);
+  sim.setGarbage(true);
+  EXPECT_EQ(ReadZel250SlitState(1), std::nullopt);
+}
+
+TEST_F(Zel250Test, WavelengthsCarryTheOffsetAndTheLimits) {
+  connect();
+  gCalibrationOffset = {2.4f, 3.0f};
+  struct Case {
+    std::int16_t nm;
+    bool emission;
+    Commands sent;
+  };
+  const Case cases[] = {
+      {500, false, {" 5020 wlsx set", "goex"}},
+      {1009, false, {" 10100 wlsx set", "goex"}},
+      {0, false, {" 0 wlsx set", "goex"}},
+      {150, true, {"crem load p", " 2000 wlsm set", "goem"}},
+  };
+  for (const Case& c : cases) {
+    sim.clearCommands();
+    const std::int16_t st =
+        c.emission ? SetZel250EmissionWavelength(c.nm) : SetZel250ExcitationWavelength(c.nm);
+    EXPECT_EQ(st, kSerialAccepted) << c.nm;
+    EXPECT_EQ(sim.commands(), c.sent) << c.nm;
+  }
+  // Both at 0: the emission wavelength is read and nothing is moved.
+  sim.setPosition(1, 0);
+  sim.clearCommands();
+  EXPECT_EQ(SetZel250EmissionWavelength(0), kSerialAccepted);
+  EXPECT_EQ(sim.commands(), (Commands{"crem load p"}));
+}
+
+TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
+  EXPECT_EQ(ReadZel250Wavelength(0), 200);  // not connected: no exchange
+  EXPECT_TRUE(sim.commands().empty());
+  connect();
+  gCalibrationOffset = {2.4f, 0};
+  sim.setPosition(0, 5020);
+  EXPECT_EQ(ReadZel250Wavelength(0), 500);
+  sim.setPosition(0, 0);
+  EXPECT_EQ(ReadZel250Wavelength(0), 0);
+  sim.setPosition(1, 10200);
+  EXPECT_EQ(ReadZel250Wavelength(1), 1010);
+  sim.setSilent(true);
+  EXPECT_EQ(ReadZel250Wavelength(1), 200);
+  EXPECT_EQ(gZel250Connected, core::kTrue);  // a failed read does not drop the link
+}
+
+TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
+  connect();
+  SetZel250ScanSpeed(3);
+  SetZel250ScanMode(1);
+  SetZel250ScanMode(0);
+  SetZel250FixedWavelength(1, 450);
+  SetZel250StartWavelength(1, 300);
+  SetZel250EndWavelength(0, 600);
+  EXPECT_EQ(sim.commands(),
+            (Commands{" 3 wlscan set", "1 mode set", "2 mode set", " 4500 wlem set",
+                      " 3000 exst set", " 3000 emst set", " 6000 emed set", " 6000 exed set"}));
+  sim::SimBoard board;
+  board.setNoiseEnabled(false);
+  sim.setBoard(&board);
+  EXPECT_EQ(StartZel250Scan(), kSerialAccepted);
+  EXPECT_TRUE(sim.scanning());
+  EXPECT_EQ(board.signal(2).kind, sim::SimSignal::Kind::Custom);
+  EXPECT_EQ(StopZel250Scan(), kSerialAccepted);
+  EXPECT_FALSE(sim.scanning());
+  EXPECT_EQ(board.signal(2).kind, sim::SimSignal::Kind::Constant);
+  sim.setBoard(nullptr);
+}
+
+TEST_F(Zel250Test, AMoveIsAcceptedOnlyOnItsFinalChunk) {
+  connect();
+  sim.setMoveMs(700);  // progress line at 350 ms, parsed apart from the final line
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(SetZel250ExcitationWavelength(400), kSerialAccepted);
+  EXPECT_GE(clock.elapsed(), 700);
+  EXPECT_EQ(sim.position(0), 4000);
+}
+
+TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
+  connect();
+  sim.setMoveMs(200);
+  sim.setMoveStalls(true);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(SetZel250EmissionWavelength(400), kSerialTimeOut);
+  // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
+  EXPECT_GE(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_EQ(core::gSerialBusy, core::kFalse);
+}
+
+TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
+  connect();
+  sim.setMoveMs(600);
+  std::int16_t nested = -1;
+  QTimer::singleShot(100, [&] { nested = SetZel250ScanSpeed(2); });
+  EXPECT_EQ(SetZel250ExcitationWavelength(300), kSerialAccepted);
+  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(sim.commands(), (Commands{" 3000 wlsx set", "goex"}));
+}
+
+TEST_F(Zel250Test, RangeCheck) {
+  gCalibrationOffset = {0, 2.5f};
+  EXPECT_TRUE(CheckZel250Wavelength(0, 1, 0, 1));
+  EXPECT_TRUE(CheckZel250Wavelength(1008, 1, 1, 0));  // 1010.5 rounds to 1010
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_FALSE(CheckZel250Wavelength(199, 0, 0, 0));
+  EXPECT_FALSE(CheckZel250Wavelength(0, 1, 0, 0));
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Illumination wavelength out of range [0,200...1010]",
+                                      "Detection wavelength out of range [0,200...1010]"}));
+}
+
+TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
+  InitZel250();
+  EXPECT_EQ(gZel250Connected, core::kTrue);
+  EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The bench runs the simulator on a thread of its own; the driver reaches it through the port
+// that the bench routes.
+TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
+  fxtest::ScopedCoreApp coreApp;
+  core::ResetAppState();
+  spectro::ResetSpectroState();
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = spectro::SetCurrentSpectrometerPort(&port);
+  fxtest::MsgBoxAnswerer answers;
+  {
+    sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
+    ASSERT_TRUE(bench.ok());
+    bench.routeComPort(8);
+    spectro::gScanSettings.ComNumber = 8;
+    spectro::InitZel250();
+    EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
+    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
+    EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
+    port.MSComm.close();
+  }
+  {
+    sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+    bench.routeComPort(8);
+    spectro::InitJ810();
+    EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+    port.MSComm.close();
+  }
+  EXPECT_TRUE(answers.texts().empty());
+  unsetenv("FLUXORA_COM8");
+  spectro::SetCurrentSpectrometerPort(previous);
+  spectro::ResetSpectroState();
+  core::ResetAppState();
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The ZEL-450/200 detector words and monochromator drive against the simulated board: the words
+// as they appear on the lines, step counts and directions of moves, the reference search, the
+// DEK detection and the faults mended.
+
+#include <gtest/gtest.h>
+
+#include "acq/acq_state.h"
+#include "app/main_timers.h"
+#include "core/app_state.h"
+#include "core_app.h"
+#include "msgbox_answerer.h"
+#include "sim/sim_board.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/zel450_drive.h"
+
+namespace {
+
+using namespace spectro;
+
+class Zel450Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    ResetSpectroState();
+    acq::ResetAcqState();
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousTimer = app::SetCurrentToolTimer(&tool);
+    app::InstallDriverLinks();
+    board.setNoiseEnabled(false);
+    board.digitalIO().setLineDirections(0, 87);
+    gMotorSpeedFactor = 1;
+    gEmissionMonoPresent = core::kTrue;
+  }
+  void TearDown() override {
+    app::SetCurrentToolTimer(previousTimer);
+    platform::SetCurrentBoard(previousBoard);
+    acq::ResetAcqState();
+    ResetSpectroState();
+    core::ResetAppState();
+  }
+  // The words shifted out since the log was last cleared: data bits read at each clock pulse,
+  // a word ending at its latch pulse.
+  std::vector<std::int32_t> words() const {
+    std::vector<std::int32_t> out;
+    std::int32_t word = 0;
+    int data = 0;
+    for (const sim::LineWrite& w : board.lineWrites()) {
+      if (w.line == 2) data = w.value;
+      if (w.line == 1 && w.value == 1) word = word << 1 | data;
+      if (w.line == 0 && w.value == 1) {
+        out.push_back(word & 0x7FFF);
+        word = 0;
+      }
+    }
+    return out;
+  }
+  // Step pulses (rising edges) on a line since the log was last cleared.
+  int pulses(int line) const {
+    int n = 0;
+    for (const sim::LineWrite& w : board.lineWrites()) n += w.line == line && w.value == 1;
+    return n;
+  }
+
+  fxtest::ScopedCoreApp coreApp;
+  sim::SimBoard board;
+  app::ToolTimer tool;
+  platform::Board* previousBoard = nullptr;
+  app::ToolTimer* previousTimer = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
+  struct Case {
+    const char* what;
+    DekControl control;
+    int word;  // 0 set 1 DEK-450, 1 set 1 DEK-250, 2 set 2
+    std::int32_t expected;
+  };
+  DekControl dek450{};
+  dek450.AutoHV = -1;
+  dek450.FilterCode = 7;
+  dek450.CDRange = 10;
+  dek450.SignalKind = 2;
+  DekControl closed = dek450;
+  closed.ShutterClosed = 1;
+  closed.PMx10 = -1;
+  closed.CDRange = 100;  // not a range of the word: 00
+  closed.SignalKind = 3;
+  DekControl set2{};
+  set2.Set2FilterCode = 8;
+  set2.RefDiodeGain = 1;
+  DekControl set2Gain = set2;
+  set2Gain.RefDiodeGain = 2;
+  DekControl set1{};
+  set1.Set1FilterCode = 3;
+  const Case cases[] = {
+      {"DEK-450", dek450, 0, 10536},
+      {"DEK-450 closed", closed, 0, 8 + 16 + 32 + 256 + 4096 + 16384},
+      {"set 2", set2, 2, 69},
+      {"set 2 gain 2", set2Gain, 2, 965},
+      {"set 1 DEK-250", set1, 1, 3 << 5},
+  };
+  for (const Case& c : cases) {
+    gDekControl = c.control;
+    board.clearLog();
+    if (c.word == 0) WriteDek450Control();
+    if (c.word == 1) WriteDek250Set1Control();
+    if (c.word == 2) WriteDek250Set2Control();
+    EXPECT_EQ(words(), std::vector<std::int32_t>{c.expected}) << c.what;
+  }
+}
+
+TEST_F(Zel450Test, DacWordsClampInsteadOfWrapping) {
+  const std::pair<std::pair<std::int16_t, std::int32_t>, std::int32_t> cases[] = {
+      {{0, 2000}, 6558}, {{1, 10000}, 32761}, {{0, 12000}, 32766}, {{0, -50}, 6}};
+  for (const auto& [in, expected] : cases) {
+    board.clearLog();
+    WriteDekDac(in.first, in.second);
+    EXPECT_EQ(words(), std::vector<std::int32_t>{expected}) << in.second;
+  }
+}
+
+TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
+  ApplyDetectorGain(5);
+  EXPECT_TRUE(board.lineWrites().empty());
+  gDekSetPresent = {-1, -1, -1};
+  ApplyDetectorGain(8);
+  EXPECT_EQ(words(), (std::vector<std::int32_t>{8 << 5, 5 | 8 << 3, 8 << 5}));
+  // The shutter word goes out whatever set is there.
+  gDekSetPresent = {};
+  board.clearLog();
+  CloseZel450Shutter();
+  EXPECT_EQ(words(), (std::vector<std::int32_t>{(8 << 5) | 4096}));
+}
+
+TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
+  std::array<double, 9> values{0, 10, 20, 30, 40, 50, -60, 70, 80};
+  core::gActiveWindowMode = 3;  // kinetics
+  MapSignalsToChannels(values, {0, 1, 2}, 2, 4, 0, 0);
+  EXPECT_EQ(values[1], 20);
+  EXPECT_EQ(values[2], 10);
+  values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
+  gDekSetPresent.Dek250OnSet2 = -1;
+  MapSignalsToChannels(values, {0, 4, 6, 3}, 3, 0, 1, 1);
+  EXPECT_EQ(values, (std::array<double, 9>{0, 40, 60, 30, 60, 50, -60, 70, 80}));
+}
+
+TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
+  SetMonochromatorPosition(0, 400);
+  board.setStepperPosition(0, 6400);
+  board.clearLog();
+  ASSERT_TRUE(MoveMonochromator(0, 300));
+  EXPECT_EQ(pulses(4), 1600 + 48 + 48);
+  EXPECT_EQ(board.stepperPosition(0), 4800);
+  EXPECT_EQ(board.pulseMode(1), 2);  // every move ends upwards
+  board.clearLog();
+  ASSERT_TRUE(MoveMonochromator(0, 400));
+  EXPECT_EQ(pulses(4), 1600);
+  EXPECT_EQ(board.stepperPosition(0), 6400);
+  // No emission monochromator: nothing moves.
+  gEmissionMonoPresent = 0;
+  gCurrentWavelengths[1] = 250;
+  board.clearLog();
+  EXPECT_TRUE(MoveMonochromator(1, 500));
+  EXPECT_EQ(pulses(6), 0);
+  EXPECT_EQ(gCurrentWavelengths[1], 250);
+}
+
+TEST_F(Zel450Test, TinyMovesInARowDoNotDrift) {
+  SetMonochromatorPosition(0, 400);
+  board.setStepperPosition(0, 6400);
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(0, 400 + 0.05f * i));
+  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400.5f);
+  EXPECT_EQ(board.stepperPosition(0), 6400 + 8);  // 0.5 nm
+}
+
+TEST_F(Zel450Test, ReferenceSearchFindsTheSwitchFromEitherSideAndReturns) {
+  for (int start : {5000, 900}) {
+    gCalibrationOffset = {2.5f, 0};
+    gCalibrationNegative = 0;
+    SetMonochromatorPosition(0, 350);
+    board.setStepperPosition(0, start);
+    board.setReferenceSwitch(0, 1000);
+    ASSERT_TRUE(FindMonochromatorReference(0)) << start;
+    // The switch edge, 40 steps of offset up, then back to the believed 350 nm.
+    EXPECT_EQ(board.stepperPosition(0), 1000 + 40 + 350 * 16) << start;
+    EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 350);
+  }
+  gCalibrationNegative = -1;
+  board.setStepperPosition(0, 3000);
+  ASSERT_TRUE(FindMonochromatorReference(0));
+  EXPECT_EQ(board.stepperPosition(0), 1000 - 40 + 350 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+TEST_F(Zel450Test, ASearchWithoutAnEdgeGivesUpAfter200Rounds) {
+  board.setStepperPosition(1, 100000);  // no switch on line 7: it never reads True
+  EXPECT_FALSE(FindMonochromatorReference(1));
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."});
+  EXPECT_EQ(board.stepperPosition(1), 100000 - 200 * 80);
+}
+
+TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
+  gMonochromatorsReady = -1;
+  SetMonochromatorPosition(0, 400);
+  board.failOn("dio.write", platform::kBoardBadLine, 1);
+  EXPECT_FALSE(MoveMonochromator(0, 500));
+  EXPECT_EQ(gMonochromatorsReady, 0);
+  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400);
+  ASSERT_EQ(answers.texts().size(), 1u);
+}
+
+TEST_F(Zel450Test, DekDetectionFromEdgeCounts) {
+  board.setCounterSourceCount(0, 5);
+  board.setCounterSourceCount(4, 500);
+  board.setCounterSourceCount(3, 100);
+  ResetBoardAndDetectDek();
+  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, -1);
+  EXPECT_EQ(gDekSetPresent.Dek250OnSet1, 0);
+  EXPECT_EQ(gDekSetPresent.Dek250OnSet2, -1);
+  // Without a board nothing is detected and nothing is said.
+  gDekSetPresent = {};
+  board.failOn("counter.configure", platform::kBoardNotFound, -1);
+  ResetBoardAndDetectDek();
+  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, 0);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+TEST_F(Zel450Test, RangeCheck) {
+  gCalibrationOffset = {0, -2.5f};
+  EXPECT_TRUE(CheckZel450Wavelength(0, 0, 0, 1));
+  EXPECT_TRUE(CheckZel450Wavelength(820, 0, 0, 0));
+  EXPECT_TRUE(CheckZel450Wavelength(822, 1, 1, 0));  // round(819.5) = 820
+  EXPECT_FALSE(CheckZel450Wavelength(821, 1, 0, 0));
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Detection wavelength out of mechanical range [0...820]"});
+}
+
+}  // namespace
