@@ -1,9 +1,434 @@
-// No program editor is part of this build: opening a program file does nothing.
-
 #include "programs/program_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "data/data_state.h"
+#include "platform/safe_write.h"
+#include "programs/program_model.h"
+#include "programs/programs_hooks.h"
+#include "programs/programs_state.h"
+#include "ucn/ucn_state.h"
 
 namespace programs {
 
-void ReadProgramFile(const std::string&, const std::string&) {}
+namespace {
+
+constexpr const char* kEol = "\r\n";
+
+int model() {
+  return std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
+}
+
+std::string trim(std::string_view s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "";
+  const auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string modelName() {
+  return trim(ucn::gMixerModels[model()].name);
+}
+
+std::string notThisFile() {
+  return "This is not a " + modelName() + " file";
+}
+
+void headerAndContents(std::string& out, const ucn::MixingProgram& prg, bool ratio) {
+  const int n = SyringeCountN();
+  out += modelName() + " ASCII FILE";
+  if (ratio) out += " ADVANCED MODE";
+  out += kEol;
+  if (!prg.comments.empty()) {
+    out += "COMMENTS";
+    out += kEol;
+    out += prg.comments;
+    out += kEol;
+  }
+  out += "SYRINGES CONTENTS";
+  out += kEol;
+  for (int k = 1; k <= n; ++k)
+    out += "Syringe " + std::to_string(k) + "\t" + prg.syringeContents[k] + kEol;
+}
+
+// Reads the file's lines one after the other; past the end every read fails.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
+  bool atEnd() const { return pos_ >= bytes_.size(); }
+  bool next(std::string& line) {
+    if (atEnd()) return false;
+    auto e = bytes_.find('\n', pos_);
+    if (e == std::string_view::npos) e = bytes_.size();
+    std::string_view l = bytes_.substr(pos_, e - pos_);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    line.assign(l);
+    pos_ = e + 1;
+    return true;
+  }
+  bool value(std::string& v) {
+    std::string line;
+    if (!next(line)) return false;
+    v = ValueAfterTab(line);
+    return true;
+  }
+  std::string peek() const {
+    LineReader copy = *this;
+    std::string line;
+    copy.next(line);
+    return line;
+  }
+  std::string_view rest() const { return atEnd() ? std::string_view() : bytes_.substr(pos_); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::int16_t toInt16(double v) {
+  return static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(v), -32768.0, 32767.0));
+}
+
+// A number written with either decimal mark.
+double numberAnyMark(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return LeadingNumber(text);
+}
+
+bool currentHeader(const std::string& line) {
+  static const char* const alternative[ucn::kMixerModelCount] = {"HVX-2/S & HVX-20/S",
+                                                                 "HVX-3/S & HVX-300/S",
+                                                                 "HVX-3/Q & HVX-300/Q",
+                                                                 "HVX-4/S & HVX-400/S",
+                                                                 "HVX-4/Q & HVX-400/Q",
+                                                                 "KRT-5",
+                                                                 "HVX-5/C",
+                                                                 "HVX-2/S & HVX-20/S",
+                                                                 nullptr,
+                                                                 "HVX-3/S & HVX-300/S",
+                                                                 "HVX-3/Q & HVX-300/Q",
+                                                                 "HVX-4/S & HVX-400/S",
+                                                                 "HVX-4/Q & HVX-400/Q",
+                                                                 nullptr,
+                                                                 nullptr};
+  const std::string name = modelName();
+  if (!name.empty() && line.find(name) != std::string::npos) return true;
+  const std::string packed = core::RemoveBlanks(name);
+  if (!packed.empty() && line.find(packed) != std::string::npos) return true;
+  const char* alt = alternative[model()];
+  return alt != nullptr && line.find(alt) != std::string::npos;
+}
+
+// Items of the older dialect: separated by commas or line ends, blanks around them ignored,
+// a text item possibly in double quotes.
+std::vector<std::string> freeFormatItems(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string item;
+    if (i < text.size() && text[i] == '"') {
+      const auto close = text.find('"', i + 1);
+      const auto end = close == std::string_view::npos ? text.size() : close;
+      item.assign(text.substr(i + 1, end - i - 1));
+      i = close == std::string_view::npos ? text.size() : close + 1;
+      while (i < text.size() && text[i] != ',' && text[i] != '\n') ++i;
+    } else {
+      const auto start = i;
+      while (i < text.size() && text[i] != ',' && text[i] != '\n') ++i;
+      item = trim(std::string(text.substr(start, i - start)));
+      while (!item.empty() && (item.back() == '\r' || item.back() == '\t')) item.pop_back();
+      item = trim(item);
+    }
+    if (i < text.size()) ++i;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
+                      std::vector<std::string>& messages) {
+  const int n = SyringeCountN();
+  const bool kindQ = QuenchFlowKind();
+  const std::vector<std::string> items = freeFormatItems(rest);
+  std::size_t at = 0;
+  auto take = [&](std::string& v) {
+    if (at >= items.size()) return false;
+    v = items[at++];
+    return true;
+  };
+  std::string v;
+  if (!take(v)) return false;
+  int count = static_cast<int>(std::clamp(core::RoundHalfEven(LeadingNumber(v)), 0.0, 32767.0));
+  if (count > ucn::kPhaseCount) messages.push_back("Too many blocks !");
+  // Every item of the stream is read, only the first 20 phases are kept.
+  auto keep = [&](int row, int p, std::string text) {
+    if (p <= ucn::kPhaseCount && row <= ucn::kProgramRows) prg.phaseCells[row][p] = std::move(text);
+  };
+  for (int p = 1; p <= count; ++p) {
+    for (int r = 1; r <= n + 1; ++r) {
+      if (!take(v)) return false;
+      if (model() == 5 && r == n + 1) {
+        keep(r, p, v == "0" ? "Collect" : "Waste");
+      } else {
+        keep(r, p, core::VbDoubleText(LeadingNumber(v)));
+      }
+    }
+  }
+  std::vector<int> stateRows;
+  if (model() == 5) {
+    stateRows = {n + 2};
+  } else {
+    stateRows = {n + 2, n + 3};
+  }
+  for (int row : stateRows) {
+    for (int p = 1; p <= count; ++p) {
+      if (!take(v)) return false;
+      const bool zero = LeadingNumber(v) == 0;
+      if (kindQ && model() != 5 && row == n + 2) {
+        keep(row, p, zero ? "Waste" : "Collect");
+      } else {
+        keep(row, p, zero ? "Off" : "On");
+      }
+    }
+  }
+  if (!take(v)) return false;  // skipped item
+  for (int k = 1; k <= n; ++k) {
+    if (!take(v)) return false;
+    prg.syringeContents[k] = v;
+  }
+  prg.driveSequence = "1(1:20)";
+  if (kindQ) {
+    if (!take(v)) return false;
+    prg.driveSequence = v;
+  }
+  prg.phaseCount = static_cast<std::int16_t>(std::min(count, ucn::kPhaseCount));
+  return true;
+}
+
+bool readComments(LineReader& in, ucn::MixingProgram& prg) {
+  std::string line;
+  if (!in.next(line)) return false;
+  if (line != "COMMENTS") {
+    prg.comments.clear();
+    return true;
+  }
+  std::string comment;
+  if (!in.next(comment)) return false;
+  while (true) {
+    if (!in.next(line)) return false;  // no contents line: not a program file
+    if (line == "SYRINGES CONTENTS") break;
+    comment += "\r\n" + line;
+  }
+  prg.comments = comment;
+  return true;
+}
+
+bool readRatio(LineReader& in, ucn::MixingProgram& prg) {
+  const int n = SyringeCountN();
+  std::string v;
+  if (!readComments(in, prg)) return false;
+  for (int k = 1; k <= n; ++k) {
+    if (!in.value(v)) return false;
+    prg.syringeContents[k] = v;
+  }
+  for (int k = 1; k <= n; ++k) {
+    if (!in.value(v)) return false;
+    prg.ratios[k] = static_cast<float>(numberAnyMark(v));
+  }
+  if (!in.value(v)) return false;
+  prg.nbStepsUp = std::clamp<std::int16_t>(toInt16(LeadingNumber(v)), 0, 100);
+  if (!in.value(v)) return false;
+  prg.fluxMaxTotal = static_cast<float>(numberAnyMark(v));
+  if (!in.value(v)) return false;
+  prg.startAtStop = toInt16(LeadingNumber(v)) != 0 ? -1 : 0;
+  if (!in.value(v)) return false;
+  prg.timeBeforeStop = toInt16(LeadingNumber(v));
+  std::string line;
+  if (in.next(line) && line == "CONCENTRATION") {
+    for (int k = 1; k <= n; ++k) {
+      if (!in.value(v)) return false;
+      prg.concentrations[k] = v;
+    }
+  }
+  return true;
+}
+
+bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>& messages) {
+  const int n = SyringeCountN();
+  std::string v, line;
+  if (!readComments(in, prg)) return false;
+  for (int k = 1; k <= n; ++k) {
+    if (!in.value(v)) return false;
+    prg.syringeContents[k] = v;
+  }
+  if (LockModel()) {
+    if (!in.value(v)) return false;
+    const double a = LeadingNumber(v);
+    prg.ageingTimeMs =
+        a > 0 ? static_cast<std::int32_t>(std::min(core::RoundHalfEven(a), 2e9)) : 100;
+  }
+  if (!in.value(v)) return false;
+  if (v.empty()) {
+    // Files without a drive-sequence line have "SEQUENCE PROGRAM" here; a program saved with an
+    // empty drive sequence has both lines, and its phases are read all the same.
+    prg.driveSequence = "1(1:20)";
+    if (in.peek() == "SEQUENCE PROGRAM") in.next(line);
+  } else {
+    prg.driveSequence = v;
+    if (!in.next(line)) return false;
+  }
+  if (!in.value(v)) return false;
+  int count = static_cast<int>(std::clamp(core::RoundHalfEven(LeadingNumber(v)), 0.0, 32767.0));
+  if (count > ucn::kPhaseCount) {
+    messages.push_back("Too many blocks !");
+    count = ucn::kPhaseCount;
+  }
+  for (int p = 1; p <= count; ++p) {
+    if (!in.next(line)) return false;
+    for (int r = 1; r <= n + 3 && r <= ucn::kProgramRows; ++r) {
+      if (!in.value(v)) return false;
+      prg.phaseCells[r][p] = v;
+    }
+  }
+  prg.phaseCount = static_cast<std::int16_t>(count);
+  return true;
+}
+
+}  // namespace
+
+std::string PhaseProgramText(const ucn::MixingProgram& prg, const std::string& driveSequence,
+                             int phaseColumns) {
+  const int n = SyringeCountN();
+  std::string out;
+  headerAndContents(out, prg, gMix1Open != 0);
+  if (LockModel()) out += "Ageing time\t" + std::to_string(prg.ageingTimeMs) + kEol;
+  out += "Drive Sequence\t" + driveSequence + kEol;
+  out += "SEQUENCE PROGRAM";
+  out += kEol;
+  out += "Number Of Phases\t" + std::to_string(prg.phaseCount) + kEol;
+  phaseColumns = std::clamp(phaseColumns, 0, ucn::kPhaseCount);
+  const bool kindQ = QuenchFlowKind();
+  for (int p = 1; p <= phaseColumns; ++p) {
+    out += "PHASE " + std::to_string(p) + kEol;
+    out += "Duration\t" + prg.phaseCells[1][p] + kEol;
+    for (int k = 1; k <= n; ++k)
+      out += "Syringe " + std::to_string(k) + "\t" + prg.phaseCells[k + 1][p] + kEol;
+    out += "Synchro 1\t" + prg.phaseCells[n + 2][p] + kEol;
+    const std::string& last = n + 3 <= ucn::kProgramRows ? prg.phaseCells[n + 3][p] : "";
+    out += (kindQ ? "Valve\t" : "Synchro 2\t") + last + kEol;
+  }
+  return out;
+}
+
+std::string RatioProgramText(const ucn::MixingProgram& prg) {
+  const int n = SyringeCountN();
+  std::string out;
+  headerAndContents(out, prg, true);
+  for (int k = 1; k <= n; ++k)
+    out += "RATIO" + std::to_string(k) + "\t" + core::VbSingleText(prg.ratios[k]) + kEol;
+  out += "NBSTEPSUP\t" + std::to_string(prg.nbStepsUp) + kEol;
+  out += "FLUXMAXTOTAL\t" + core::VbSingleText(prg.fluxMaxTotal) + kEol;
+  out += std::string("STARTATSTOP\t") + (prg.startAtStop != 0 ? "-1" : "0") + kEol;
+  out += "TIMEBEFORESTOP\t" + std::to_string(prg.timeBeforeStop) + kEol;
+  out += "CONCENTRATION";
+  out += kEol;
+  for (int k = 1; k <= n; ++k)
+    out += "Syringe " + std::to_string(k) + "\t" + prg.concentrations[k] + kEol;
+  return out;
+}
+
+ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
+                                 bool ratioWindowOpen) {
+  ProgramFileRead r;
+  r.program = ucn::gMixingProgram;
+  LineReader in(bytes);
+  std::string header;
+  in.next(header);
+  auto refuse = [&r](std::string text) {
+    r.messages.push_back(std::move(text));
+    r.ok = false;
+    return r;
+  };
+  if (!currentHeader(header)) {
+    static const char* const older[6] = {"HVX-2 File. 2.0\xFFIdent.", "HVX-3 File. 2.0\xFFIdent.",
+                                         "KRT-3 File. 2.0\xFFIdent.", "HVX-4 File. 2.0\xFFIdent.",
+                                         "KRT-4 File. 2.0\xFFIdent.", "KRT-5 File. 2.0\xFFIdent."};
+    if (model() > 5) return refuse(notThisFile());
+    if (ratioWindowOpen) return refuse("This file is not valid in this mode.");
+    if (header != older[model()]) return refuse(notThisFile());
+    std::string ignored;
+    in.next(ignored);
+    r.kind = ProgramFileKind::Phase;
+    if (!readOlderDialect(in.rest(), r.program, r.messages)) return refuse(notThisFile());
+  } else if (header.find("ADVANCED MODE") != std::string::npos) {
+    if (phaseEditorOpen) return refuse("This file is not valid in this mode.");
+    r.kind = ProgramFileKind::Ratio;
+    if (!readRatio(in, r.program)) return refuse(notThisFile());
+    r.program.ratioDefaultsPending = 0;
+  } else {
+    if (ratioWindowOpen) return refuse("This file is not valid in this mode.");
+    r.kind = ProgramFileKind::Phase;
+    if (!readPhase(in, r.program, r.messages)) return refuse(notThisFile());
+  }
+  if (r.kind == ProgramFileKind::Phase) {
+    const int n = SyringeCountN();
+    for (int p = 1; p <= ucn::kPhaseCount; ++p) {
+      const int firstEmpty = p <= r.program.phaseCount ? n + 4 : 1;
+      for (int row = firstEmpty; row <= ucn::kProgramRows; ++row)
+        r.program.phaseCells[row][p].clear();
+    }
+  }
+  r.ok = true;
+  return r;
+}
+
+std::string ValueAfterTab(std::string_view line) {
+  const auto t = line.find('\t');
+  if (t == std::string_view::npos) return "";
+  return std::string(line.substr(t + 1));
+}
+
+std::string FileNameFromPath(const std::string& path) {
+  const auto s = path.find_last_of("/\\");
+  if (s == std::string::npos || s + 1 == path.size()) return path;
+  return path.substr(s + 1);
+}
+
+std::string ProgramFileCode(bool ratio) {
+  return ucn::gMixerModels[model()].code + (ratio ? "A" : "");
+}
+
+std::string ProgramFileFilter(bool ratio) {
+  const std::string code = ProgramFileCode(ratio);
+  std::string lower = code;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return "HVX Files (*." + code + " *." + lower + ");;All Files (*)";
+}
+
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns) {
+  if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded()) {
+    if (!gProgramHooks.saveTitratorFile || !gProgramHooks.saveTitratorFile(path)) return false;
+    AddRecentProgramFile(path);
+    return true;
+  }
+  const bool phase = gPrgstdOpen != 0 || gPrgk400Open != 0;
+  const std::string text = phase
+                               ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
+                               : RatioProgramText(ucn::gMixingProgram);
+  if (!platform::WriteFileReplacing(path, text)) return false;
+  ucn::gMixingProgram.modified = 0;
+  AddRecentProgramFile(path);
+  return true;
+}
+
+void AddRecentProgramFile(const std::string& path) {
+  data::AddRecentFileEntry(path, data::gLastFiles);
+  if (gProgramHooks.recentFilesChanged) gProgramHooks.recentFilesChanged();
+}
 
 }  // namespace programs

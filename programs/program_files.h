@@ -1,12 +1,52 @@
 #pragma once
-// Opening a mixing-program file (extensions HV2 to HV5, KR2 to KR5, with "A" in ratio mode).
+// Mixing-program files: the phase dialect, the ratio dialect ("ADVANCED MODE") and the older
+// dialect that is only read. The extension is the mixer's program-file code (HV2..HV5,
+// KR2..KR5), with "A" appended for ratio programs. A file is outside input: the reader parses
+// into a scratch program and nothing changes unless the whole file is valid.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "ucn/mixing_program.h"
 
 namespace programs {
 
-// Reads the file into the program model and opens the matching program editor; reports its
-// own errors.
-void ReadProgramFile(const std::string& path, const std::string& name);
+// The text of a program file (Windows-1252, CR LF). Phase dialect: `phaseColumns` PHASE
+// blocks (the editor grid's phase columns) and `driveSequence` as the editor's box holds it.
+std::string PhaseProgramText(const ucn::MixingProgram& program, const std::string& driveSequence,
+                             int phaseColumns);
+std::string RatioProgramText(const ucn::MixingProgram& program);
+
+enum class ProgramFileKind { Phase, Ratio };
+
+struct ProgramFileRead {
+  bool ok = false;
+  ProgramFileKind kind = ProgramFileKind::Phase;
+  ucn::MixingProgram program;         // the current program with the file's fields read in
+  std::vector<std::string> messages;  // shown in order (also "Too many blocks !" on success)
+};
+
+// Parses a file's bytes against the current mixer model. phaseEditorOpen: Prgstd or prgk400
+// is open; ratioWindowOpen: mix1 is open.
+ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
+                                 bool ratioWindowOpen);
+
+// The text after the first TAB of a line; empty when there is none.
+std::string ValueAfterTab(std::string_view line);
+// The part after the last "/" or "\"; the whole text when there is none or it ends the text.
+std::string FileNameFromPath(const std::string& path);
+// The model's program-file code, with "A" in ratio mode.
+std::string ProgramFileCode(bool ratio);
+// The file dialogs' filter: "HVX Files (*.HV3 *.hv3);;All Files (*)".
+std::string ProgramFileFilter(bool ratio);
+
+// Writes the current program (phase dialect when a phase editor is open, else the ratio
+// dialect) through a temporary file and a rename; clears `modified` and puts the path at the
+// head of the recent files. False (nothing changed, the old file intact) when it fails.
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns);
+// Puts the path at the head of the recent-file list and refreshes the main window's menu.
+void AddRecentProgramFile(const std::string& path);
 
 }  // namespace programs

@@ -136,6 +136,26 @@ void BuildShotDescription(const PhaseCells& cells, std::int16_t gridRows, std::i
       program += line;
     }
     gShotProgramText = program;
+  } else if (double totalVolume = 0;
+             gUcnHooks.openRatioWindow && gUcnHooks.openRatioWindow(totalVolume)) {
+    const std::string name = gMixerModels[model].name;
+    const auto b = name.find_first_not_of(' ');
+    gShotMixerText = (b == std::string::npos ? std::string()
+                                             : name.substr(b, name.find_last_not_of(' ') - b + 1)) +
+                     "  Advanced mode";
+    std::string program = "Ratio : ";
+    for (int k = 1; k <= n; ++k) {
+      if (k > 1) program += ", ";
+      program += "S" + std::to_string(k) + ": " + core::VbSingleText(gMixingProgram.ratios[k]);
+    }
+    program += "\r\nTotal volume : " + core::VbDoubleText(totalVolume) +
+               (core::gEastAsianLocale != 0 ? " ul" : " \xB5l") +
+               "  Flow : " + core::VbSingleText(gMixingProgram.fluxMaxTotal) + " mL/s\r\n";
+    program += gMixingProgram.startAtStop != 0
+                   ? std::string("Acquisition start at stop")
+                   : "Acquisition start :  " + std::to_string(gMixingProgram.timeBeforeStop) +
+                         " ms before stop";
+    gShotProgramText = program;
   }
   std::string options =
       "cuve=" + gCuvettes[std::clamp<int>(gSelectedCuvette, 0, kCuvetteCount - 1)].name;

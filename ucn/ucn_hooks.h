@@ -34,6 +34,10 @@ struct UcnHooks {
   std::function<void()> focusJogWindow;
   // The program editor open for shots, if any: its grid's row and column counts.
   std::function<bool(std::int16_t& rows, std::int16_t& cols)> openProgramEditor;
+  // The ratio mixing window, opened or toggled by the Mixing Sequence button in ratio mode.
+  std::function<void()> openRatioMixingForm;
+  // The ratio window is open: the total volume it shows (for the shot description).
+  std::function<bool(double& totalVolume)> openRatioWindow;
 };
 
 inline UcnHooks gUcnHooks;

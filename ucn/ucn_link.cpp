@@ -552,6 +552,8 @@ void InitRatioProgram() {
   p.fluxMaxTotal = static_cast<float>(core::RoundHalfEven(gCuvettes[cuvette].defaultTotalFlow));
   p.ratioDefaultsPending = core::kTrue;
 }
-void OpenRatioMixingForm() {}
+void OpenRatioMixingForm() {
+  if (gUcnHooks.openRatioMixingForm) gUcnHooks.openRatioMixingForm();
+}
 
 }  // namespace ucn

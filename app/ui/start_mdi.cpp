@@ -32,7 +32,7 @@
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "programs/ui/mixer_captions.h"
+#include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -177,6 +177,7 @@ void startMDI::MDIForm_Load() {
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
   InstallUcnHooks(this);
+  InstallProgramHooks(this);
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();

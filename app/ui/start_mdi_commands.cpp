@@ -25,7 +25,7 @@
 #include "platform/board.h"
 #include "platform/serial_port.h"
 #include "platform/text_codec.h"
-#include "programs/mixing_windows.h"
+#include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_port.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"

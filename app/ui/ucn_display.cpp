@@ -8,8 +8,16 @@
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
+#include "data/data_state.h"
 #include "graph/graph_window.h"
+#include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
+#include "programs/programs_hooks.h"
+#include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window_link.h"
+#include "titrator/titrator_startup.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/sequence_button.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
 
@@ -86,7 +94,11 @@ void InstallUcnHooks(startMDI* window) {
     }
     if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
   };
+  ucn::gUcnHooks.openProgramEditor = programs::OpenProgramEditorGrid;
+  ucn::gUcnHooks.openRatioMixingForm = programs::OpenRatioWindow;
+  ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
   ucn::gUcnHooks.mixingForms = [w](bool enabled) {
+    programs::EnableProgramEditors(enabled);
     if (!w) return;
     if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
     if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
@@ -103,6 +115,31 @@ void InstallUcnHooks(startMDI* window) {
 
 void RemoveUcnHooks() {
   ucn::gUcnHooks = {};
+  programs::gProgramHooks = {};
+}
+
+void InstallProgramHooks(startMDI* window) {
+  QPointer<startMDI> w(window);
+  auto& h = programs::gProgramHooks;
+  h.titratorMode = [] { return titrator::gTitratorMode != 0; };
+  h.applyTitratorMode = [](bool on, bool) { titrator::gTitratorMode = on ? -1 : 0; };
+  h.saveTitratorSettings = [] { titrator::SaveTitratorSettings(); };
+  h.showSequenceButtonCaption = [] { titrator::ShowSequenceButtonCaption(); };
+  h.recentFilesChanged = [w] {
+    if (w) graph::UpdateRecentFilesMenu(data::gLastFiles, w.data());
+  };
+  h.mainLabel = [w](const char* name, const std::string& text) {
+    if (QLabel* l = w ? w->findChild<QLabel*>(name) : nullptr)
+      l->setText(platform::FromCp1252(text));
+  };
+  h.mixingMenuLock = [] { UpdateMixingMenuLock(); };
+  h.focusMainPanel = [] { FocusMainPanel(); };
+  h.showStatusMessage = [](const std::string& text) {
+    if (ucn::gUcnHooks.showStatusMessage) ucn::gUcnHooks.showStatusMessage(text);
+  };
+  h.hideStatusMessage = [] {
+    if (ucn::gUcnHooks.hideStatusMessage) ucn::gUcnHooks.hideStatusMessage();
+  };
 }
 
 }  // namespace app

@@ -8,5 +8,7 @@ class startMDI;
 
 void InstallUcnHooks(startMDI* window);
 void RemoveUcnHooks();
+// What the mixing-program windows ask of the main window and the titrator.
+void InstallProgramHooks(startMDI* window);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/ui/window_handlers.h"
 
+#include <QApplication>
 #include <QStatusBar>
 #include <cstdint>
 
@@ -34,7 +35,8 @@
 #include "io/jasco_import.h"
 #include "io/ui/io_dialogs.h"
 #include "platform/text_codec.h"
-#include "programs/program_files.h"
+#include "programs/ui/device_config_dialog.h"
+#include "programs/ui/program_editor.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
@@ -87,6 +89,9 @@ void InstallWindowHandlers() {
     QWidget* window = titrator::ShowPeltierWindow();
     core::SetToolWindow(core::ToolWindow::TempReg, window);
     core::SetWindowTopmost(true, window);
+  };
+  graph::gMainWindowServices.showStoppedFlowConfig = [] {
+    programs::ShowStoppedFlowConfig(QApplication::activeWindow());
   };
   acq::RegisterKineticsWindow();
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;

@@ -1,0 +1,48 @@
+#pragma once
+// The stopped-flow configuration as the configuration dialog edits it: custom syringe types on
+// the catalogue's custom slots, the working copy of the syringe per position, and the commit of
+// a chosen configuration.
+
+#include <cstdint>
+#include <string>
+
+#include "ucn/ucn_state.h"
+
+namespace programs {
+
+// The dialog's working copy of gSyringeAtPosition.
+inline ucn::PerPosition<std::int16_t> gPendingSyringeAtPosition{};
+
+// A custom type from its three typed values (ml, mm, mm).
+struct CustomSyringeValues {
+  double maxVolumeMl = 0, diameterMm = 0, screwPitchMm = 0;
+};
+// "1.5 ml / 10.00 mm / 0.50 mm" ("." whatever the locale).
+std::string CustomDescription(const CustomSyringeValues& v);
+ucn::SyringeType CustomSyringeType(const CustomSyringeValues& v);
+
+enum class CustomEdit { Done, BadValue, TooMany, NoSuchType };
+CustomEdit AddCustomSyringe(const CustomSyringeValues& v);
+// Slot k (0-based custom index) receives the values; the count is unchanged.
+CustomEdit ModifyCustomSyringe(int k, const CustomSyringeValues& v);
+// Removes custom slot k; later slots move down; positions that held it get type 0 and later
+// types follow their slot, in the working copy and in the committed positions alike.
+CustomEdit SuppressCustomSyringe(int k);
+
+// The choices of the configuration dialog that OK commits.
+struct DeviceChoice {
+  std::int16_t model = 1;
+  ucn::PerPosition<std::int16_t> syringes{};  // per position (working copy)
+  bool titrator = false;
+  bool freezeQuench = false;
+  bool advanced = false;
+};
+struct DeviceCommitOutcome {
+  bool modelChanged = false;
+  bool titratorSwitchedOn = false;
+};
+// Commits the choice to the controller settings (without the file and the windows).
+DeviceCommitOutcome CommitDeviceChoice(const DeviceChoice& choice, bool titratorWasOn,
+                                       bool titratorAllowedForModel);
+
+}  // namespace programs

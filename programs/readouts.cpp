@@ -1,0 +1,222 @@
+#include "programs/readouts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "programs/program_model.h"
+#include "ucn/catalogues.h"
+#include "ucn/delay_lines.h"
+#include "ucn/ucn_state.h"
+
+namespace programs {
+
+namespace {
+
+int model() {
+  return std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
+}
+
+float cellNumber(const ucn::PhaseCells& cells, int r, int p) {
+  if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
+  return static_cast<float>(LeadingNumber(cells[r][p]));
+}
+
+std::int32_t rounded(const ucn::PhaseCells& cells, int r, int p) {
+  if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
+  return RoundedCellNumber(cells[r][p]);
+}
+
+int lastPhase(int gridCols) {
+  return std::clamp(gridCols - 1, 0, ucn::kPhaseCount);
+}
+
+const char* microlitres() {
+  return core::gEastAsianLocale != 0 ? " ul" : " \xB5l";
+}
+
+float cuvetteDeadVolume() {
+  const int c = std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1);
+  float v = ucn::gCuvettes[c].deadVolume;
+  if (ucn::gUseQLXMixer != 0) v += 14.8f;
+  return v;
+}
+
+const ucn::DelayLineList& lineList() {
+  return model() == 5 ? ucn::gDelayLines.list2 : ucn::gDelayLines.list1;
+}
+
+std::string ms(double v) {
+  return core::FormatNumber(v, "0.0") + " ms";
+}
+
+}  // namespace
+
+PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridCols) {
+  PhasePanel out;
+  const int n = SyringeCountN();
+  out.phase = " Phase : " + core::FormatNumber(c, "0") + "/" + std::to_string(gridCols - 1);
+  const float d = cellNumber(cells, 1, c);
+  if (r >= 2 && r <= n + 1) {
+    if (d <= 0) {
+      out.volume = std::string(" Volume : *") + microlitres();
+      out.flow = " Flow Rate : * ml/s";
+      return out;
+    }
+    float v = cellNumber(cells, r, c);
+    if (model() == 5 && r == 6) {
+      v = 0;
+      if (c >= 1 && c <= ucn::kPhaseCount && cells[6][c] != "Collect") {
+        for (int k = 2; k <= 5; ++k) v -= cellNumber(cells, k, c);
+      }
+    }
+    out.volume = " Volume : " + core::VbSingleText(v) + microlitres();
+    out.flow = " Flow Rate : " + core::FormatNumber(std::fabs(v) / d, "0.0###") + " ml/s";
+    return out;
+  }
+  if (d <= 0) {
+    out.volume = std::string(" Total Volume : *") + microlitres();
+    out.flow = " Total Flow Rate : * ml/s";
+    return out;
+  }
+  const int m = model() == 5 ? n : n + 1;
+  float t = 0;
+  for (int k = 2; k <= m; ++k) t += cellNumber(cells, k, c);
+  out.volume = " Total Volume : " + core::VbSingleText(t) + microlitres();
+  out.flow = " Total Flow Rate : " + core::FormatNumber(std::fabs(t) / d, "0.0##") + " ml/s";
+  return out;
+}
+
+std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gridCols) {
+  std::array<float, 6> t{};
+  const int n = SyringeCountN();
+  for (int p = 1; p <= lastPhase(gridCols); ++p) {
+    if (rounded(cells, 1, p) <= 0) continue;
+    for (int k = 1; k <= n; ++k) {
+      if (model() == 5 && k == 5) {
+        if (cells[6][p] == "Waste")
+          for (int r = 2; r <= 5; ++r) t[5] -= cellNumber(cells, r, p);
+      } else {
+        t[k] += static_cast<float>(rounded(cells, k + 1, p));
+      }
+    }
+  }
+  std::array<std::string, 6> out;
+  for (int j = 1; j <= 5; ++j) out[j] = " " + core::FormatNumber(t[j], "0");
+  return out;
+}
+
+std::string CuvetteDeadTimeText(const ucn::PhaseCells& cells, int gridCols) {
+  const int n = SyringeCountN();
+  bool found = false;
+  double f = 0;
+  for (int p = 1; p <= lastPhase(gridCols); ++p) {
+    const std::int32_t d = rounded(cells, 1, p);
+    std::int64_t s = 0;
+    for (int k = 1; k <= n; ++k) s += rounded(cells, k + 1, p);
+    if (d > 0 && s != 0) {
+      found = true;
+      f = static_cast<double>(s) / d;
+    }
+  }
+  if (!found) return "";
+  return ms(cuvetteDeadVolume() / f);
+}
+
+DelayLineTimes DelayLineTimeTexts(const ucn::PhaseCells& cells, int gridCols, int c) {
+  DelayLineTimes out;
+  const int n = SyringeCountN();
+  int last = 0;
+  for (int p = 1; p <= lastPhase(gridCols); ++p) {
+    if (rounded(cells, 1, p) <= 0) continue;
+    for (int k = 1; k <= n; ++k) {
+      if (rounded(cells, k + 1, p) != 0) {
+        last = p;
+        break;
+      }
+    }
+  }
+  if (last == 0 || c < 1 || c > last) return out;
+  const std::int32_t d = rounded(cells, 1, c);
+  if (d <= 0) return out;
+  std::array<double, 6> v{};
+  for (int k = 1; k <= n; ++k) v[k] = rounded(cells, k + 1, c);
+  const int m = model();
+  const int catalogueCount = ucn::gMixerModels[m].syringeCount;
+  if (catalogueCount >= 3) {
+    std::int16_t k1 = ucn::gDelayLine1, line1 = 1;
+    float v1 = ucn::DelayLineVolume(lineList(), k1, line1);
+    if ((m == 1 || m == 9) && ucn::gUseQLXMixer != 0) v1 -= 4.3f;
+    const double f1 = (v[1] + v[2]) / d;
+    out.dl1 = f1 > 0 ? ms(v1 / f1) : "0.0 ms";
+    if (catalogueCount >= 4) {
+      std::int16_t k2 = ucn::gDelayLine2, line2 = 2;
+      float v2 = ucn::DelayLineVolume(lineList(), k2, line2);
+      if (m != 5 && ucn::gUseQLXMixer != 0) v2 -= 4.3f;
+      const double f2 = (v[1] + v[2] + v[3]) / d;
+      out.dl2 = f2 > 0 ? ms(v2 / f2) : "0.0 ms";
+    }
+  } else {
+    out.dl2Kept = true;
+  }
+  if (ucn::HasEjectionDelayLine(static_cast<std::int16_t>(m)) != 0 && ucn::gFreezeQuench != 0) {
+    double s = 0;
+    for (int k = 1; k <= n; ++k) s += v[k];
+    if (s != 0) {
+      const int e = std::clamp<int>(ucn::gEjectionDelayLine, 1, 5);
+      out.edl = ms(ucn::gDelayLines.ejection[e] / (s / d));
+    }
+  }
+  return out;
+}
+
+MixerCaptions MixerCaptionTexts(bool titratorMode) {
+  MixerCaptions out;
+  const int m = model();
+  auto trim = [](std::string s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return std::string();
+    s = s.substr(b);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  };
+  out.mixer = trim(trim(ucn::gMixerModels[m].name).substr(0, 10));
+  if (ucn::gMixerModels[m].kind == "S" && m != 6 && !titratorMode) {
+    out.cuvette =
+        ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)].name;
+  }
+  std::int16_t k1 = ucn::gDelayLine1, k2 = ucn::gDelayLine2, line1 = 1, line2 = 2;
+  switch (m) {
+    case 1:
+    case 2:
+    case 9:
+    case 10:
+      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
+      break;
+    case 3:
+    case 4:
+    case 11:
+    case 12:
+      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
+      out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k2, line2), "0.0");
+      break;
+    case 5:
+      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k1, line1), "0.0");
+      out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k2, line2), "0.0");
+      break;
+    case 13:
+    case 14:
+      out.dl1 = core::FormatNumber(ucn::gPulseDelayVolume, "0.0");
+      break;
+    default:
+      break;
+  }
+  if (ucn::HasEjectionDelayLine(static_cast<std::int16_t>(m)) != 0 && ucn::gFreezeQuench != 0) {
+    const int e = std::clamp<int>(ucn::gEjectionDelayLine, 1, 5);
+    out.edl = "edl: " + core::FormatNumber(ucn::gDelayLines.ejection[e], "0.0");
+  }
+  return out;
+}
+
+}  // namespace programs

@@ -1,0 +1,79 @@
+#pragma once
+// The stopped-flow configuration dialog ConfDev (mixer model, syringe per position, titrator
+// mode, freeze-quench, program mode) and its custom-syringe editor Custom. Clicks change only
+// the dialog's working copy; OK commits.
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace programs {
+
+class ConfDev : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ConfDev(QWidget* parent = nullptr);
+
+  void EnableTitratorFrame(bool enabled);
+  void ShowModelPositions();
+  // The custom editor removed or changed types: the list and the labels follow.
+  void refreshSyringeList();
+  void refreshPositionLabels();
+  void commit();
+
+  QListWidget* List1;
+  QCheckBox* cUseTitrator;
+  QCheckBox* freezecheck;
+  QRadioButton* Optclassic;
+  QRadioButton* Optadvanced;
+  std::array<QPushButton*, 6> bsyr{};
+  std::array<QLabel*, 6> Lvoldiam{};
+  QLabel* lselsyr;
+  QListWidget* Listsyr;
+  QPushButton *bCustom, *OK, *Cancel;
+
+ private:
+  void modelClicked();
+  void positionClicked(int k);
+  void syringeClicked();
+
+  bool loadDone_ = false;
+  std::int16_t shownModel_ = 0;
+  int selectedPosition_ = 1;
+  std::int16_t freeze_ = 0;  // the working freeze-quench choice
+};
+
+class Custom : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Custom(ConfDev* owner);
+
+  QScrollBar* VScroll1;
+  QLabel* pNumber;
+  QLineEdit *tMaxVol, *tDiameter, *tScrewPitch;
+  QPushButton *bAdd, *bModify, *bSuppr, *bClose;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showEntry();
+  void updateDescription();
+  bool checkFields();
+  void afterChange();
+
+  ConfDev* owner_;
+};
+
+// The main window's "S&topped flow config".
+void ShowStoppedFlowConfig(QWidget* parent);
+
+}  // namespace programs

@@ -1,0 +1,120 @@
+#pragma once
+// The phase-program editors: Prgstd for every mixer but the quench-flow models 13 and 14, and
+// its twin prgk400 for those (lock row, ageing time, locked durations). One class serves both.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace programs {
+
+class ProgramEditor : public QWidget {
+  Q_OBJECT
+ public:
+  // quenchFlow: the prgk400 twin.
+  explicit ProgramEditor(bool quenchFlow, QWidget* parent = nullptr);
+  ~ProgramEditor() override;
+
+  // The open editor of either kind, if any.
+  static ProgramEditor* instance();
+  bool quenchFlow() const { return quenchFlow_; }
+
+  // Fills both grids and the drive sequence from the program.
+  void SetupProgramGrid();
+  void InsertProgramPhase();
+  void RemoveProgramPhase();
+  // Read-outs (the texts come from programs/readouts).
+  void ShowPhasePanel();
+  void ShowTotalVolume();
+  void ShowCuvetteDeadTime();
+  void ShowDelayLineTimes();
+  // prgk400: the delay-line volume changed; every locked phase follows.
+  void update_pDeadTimeCuve(float dtime);
+  // The controls shot mode locks.
+  void enableEditing(bool enabled);
+  // Grid counts as the compiler sees them (header row and label column included).
+  std::int16_t gridRows() const;
+  std::int16_t gridCols() const;
+  // Selects the cell of program row r, phase c (1-based), as the compiler's refusals do.
+  void SetGridCell(int r, int c);
+  // Saves through the Save As dialog; false when cancelled or the write failed.
+  bool SaveProgramAs();
+  void setFileTitle(const std::string& title);
+  // The options changed: rows, captions and read-outs are rebuilt.
+  void afterOptions();
+
+  QTableWidget* Grid1;
+  QLineEdit* TextGrid1;
+  QTableWidget* SyringesGrid;
+  QLineEdit* DriveSeq;
+  QPushButton *binsert, *bremove, *bnewclassic, *bloadclassic, *bsaveasclassic, *bComments,
+      *bprintclassic, *boption, *bClose, *bSingleShot, *bMultipleShots;
+  QLabel *Panelphase, *Panelvolume, *Panelflow, *pDeadTimeCuve;
+  std::array<QLabel*, 6> PanelVolTot{};
+  QLabel *lDL1 = nullptr, *lDL2 = nullptr, *lEDL = nullptr;
+  QLabel *pDeadTimeDL2 = nullptr, *pDeadTimeedl = nullptr;
+  QLabel* pDeadTimeDL1Label = nullptr;   // Prgstd: ageing time in delay line 1
+  QLineEdit* pDeadTimeDL1Box = nullptr;  // prgk400: the ageing-time box
+  QGroupBox *FrameDriveSeq, *fAgeingTime, *FrameDeadTime;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  int row() const;  // program row of the current cell (1-based), 0 when none
+  int col() const;  // phase of the current cell (1-based), 0 when none
+  void setCellText(int r, int c, const std::string& text);
+  void gridKeyPress(int key);
+  void gridKeyDown(int key);
+  void gridDoubleClick();
+  bool textGridKey(QKeyEvent* key);
+  void closeEdit();
+  void textGridChanged();
+  void singleOrMultiple(bool single);
+  void loadClicked();
+  void newClicked();
+  void ageingChanged();
+  void updateLockedPhaseTime(int p);
+  void setRowsAndCaptions();
+  void syringeContentChanged(int row);
+
+  bool quenchFlow_ = false;
+  bool filling_ = true;
+  int editLeftCol_ = 0;
+};
+
+// Opens the editor of the current mode, or restores or minimises the open one; isNew resets the
+// program (asking first to save a modified one).
+void ShowProgramEditor(std::int16_t isNew);
+// Reads a program file into the program and opens the matching editor; reports its own errors.
+void ReadProgramFile(const std::string& path, const std::string& title);
+// The main window's mixer, cuvette and delay-line labels.
+void ShowMixerCaptions();
+// Shot mode: the open editors' editing controls.
+void EnableProgramEditors(bool enabled);
+// Grid counts of the open phase editor, for the shot description.
+bool OpenProgramEditorGrid(std::int16_t& rows, std::int16_t& cols);
+// Closes the open phase editors without asking (the configuration changed under them).
+void CloseProgramEditors(bool prgstd, bool prgk400);
+// The Comments dialog CommentUCN, modal.
+void ShowCommentsDialog(QWidget* parent);
+
+// File dialogs of the editors; tests replace them. Empty result: cancelled.
+struct ProgramFileDialogs {
+  std::string (*open)(QWidget* parent, const std::string& filter,
+                      const std::string& folder) = nullptr;
+  std::string (*save)(QWidget* parent, const std::string& filter, const std::string& folder,
+                      const std::string& suffix) = nullptr;
+};
+inline ProgramFileDialogs gProgramFileDialogs;
+
+}  // namespace programs

@@ -1,0 +1,60 @@
+#pragma once
+// The ratio mixing window mix1: ratios, volume steps, total flow and trigger time become a
+// complete push (programs/ratio_table), shown with advice colours; Ready downloads it and enters
+// shot mode.
+
+#include <QWidget>
+#include <array>
+
+#include "programs/ratio_table.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace programs {
+
+class Mix1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Mix1(QWidget* parent = nullptr);
+  ~Mix1() override;
+  static Mix1* instance();
+
+  // Recalculates from the ratio boxes; with testUcn the controller and syringes are checked,
+  // with loadRunProg the table is downloaded as well.
+  bool DoShot(bool testUcn, bool loadRunProg);
+  void Update_content();
+  // Fills the boxes from the program (also after a file was read).
+  void Form_Load();
+  void enableEditing(bool enabled);
+  void setFileTitle(const std::string& title);
+
+  std::array<QLineEdit*, 5> Textratio{}, tcontent{}, tiniconc{}, tfinconc{};
+  std::array<QLabel*, 5> lvolsyr{}, lflowsyr{}, lsyrtype{};
+  QLabel *Lvoltot, *lmaxflow, *ldeadtime;
+  QPushButton *volplus, *volmoins, *flowplus, *flowmoins, *Command1, *Command2, *cauto;
+  QRadioButton *checkatstop, *checkbeforestop;
+  QLineEdit* Textstop;
+  QPushButton *bloadad, *bsaveasad, *bComments, *bprintad, *boption, *bClose;
+  const RatioPlan& plan() const { return plan_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool computeVolumes();
+  bool buildTable();
+  bool showResults(bool ok);
+  bool saveAs();
+  void ready();
+  void loadClicked();
+
+  RatioPlan plan_;
+  float displayedVolume_ = 0;
+  bool filling_ = false;
+};
+
+}  // namespace programs

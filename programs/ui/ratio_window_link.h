@@ -1,0 +1,20 @@
+#pragma once
+// The ratio mixing window mix1 as the other program windows reach it.
+
+#include <string>
+
+namespace programs {
+
+// A ratio program was read from a file: mix1 reloads or opens with it.
+void ShowRatioWindowForFile(const std::string& title);
+// Shot mode locks its editing controls.
+void EnableRatioWindow(bool enabled);
+// Ratio mode exists for the stopped-flow models other than 6 and not in titrator mode.
+bool CheckAdvancedModeAllowed();
+// The main window's Mixing Sequence command in advanced mode.
+void OpenRatioWindow();
+void CloseRatioWindow();
+// The open ratio window's total volume per shot.
+bool OpenRatioWindowVolume(double& totalVolume);
+
+}  // namespace programs

@@ -1,0 +1,241 @@
+// Mixing-program files: both current dialects written and read back, the older dialect, the
+// reader's refusals (which change nothing), the safe writer and the recent-file list.
+
+#include <gmock/gmock.h>
+
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "programs/program_files.h"
+#include "programs_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class ProgramFilesTest : public fxtest::ProgramsTest {
+ protected:
+  void SetUp() override {
+    ProgramsTest::SetUp();
+    useModel(1);
+    ucn::gHardStop = 0;
+    programs::ResetProgramModel();
+    data::gLastFiles = {};
+  }
+  void TearDown() override {
+    data::gLastFiles = {};
+    ProgramsTest::TearDown();
+  }
+  static ucn::MixingProgram& prg() { return ucn::gMixingProgram; }
+  // A three-phase stopped-flow program with contents and a three-line comment.
+  void fillPhaseProgram() {
+    prg().comments = "first\r\nsecond\r\nthird";
+    prg().syringeContents[1] = "buffer";
+    prg().syringeContents[3] = "enzyme 2 \xB5M";
+    prg().phaseCount = 3;
+    cells()[1][1] = "12.5";
+    cells()[2][1] = "-50";
+    cells()[5][1] = "On";
+    cells()[1][3] = "100";
+    prg().driveSequence = "1(1:3);";
+  }
+};
+
+TEST_F(ProgramFilesTest, PhaseProgramReadsBackWithItsOwnPhaseCount) {
+  fillPhaseProgram();
+  const std::string text = programs::PhaseProgramText(prg(), prg().driveSequence, 5);
+  EXPECT_THAT(
+      text, ::testing::StartsWith("HVX-3 /S ASCII FILE\r\nCOMMENTS\r\nfirst\r\nsecond\r\nthird\r\n"
+                                  "SYRINGES CONTENTS\r\nSyringe 1\tbuffer\r\n"));
+  EXPECT_NE(text.find("PHASE 5\r\nDuration\t\r\n"), std::string::npos);
+  const ucn::MixingProgram saved = prg();
+  programs::ResetProgramModel();
+  prg().comments = "other";
+  const auto r = programs::ParseProgramFile(text, true, false);
+  ASSERT_TRUE(r.ok) << r.messages[0];
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.program.phaseCount, 3);
+  EXPECT_EQ(r.program.comments, saved.comments);
+  EXPECT_EQ(r.program.syringeContents, saved.syringeContents);
+  EXPECT_EQ(r.program.driveSequence, "1(1:3);");
+  for (int p = 1; p <= 3; ++p)
+    for (int row = 1; row <= 6; ++row)
+      EXPECT_EQ(r.program.phaseCells[row][p], saved.phaseCells[row][p]);
+  // Phases beyond the count are emptied; the phases in use come back byte for byte.
+  EXPECT_EQ(r.program.phaseCells[5][4], "");
+  prg() = r.program;
+  const std::string again = programs::PhaseProgramText(prg(), prg().driveSequence, 5);
+  EXPECT_EQ(again.substr(0, again.find("PHASE 4")), text.substr(0, text.find("PHASE 4")));
+  // Parsing alone changes nothing.
+  EXPECT_EQ(ucn::gMixingProgram.phaseCount, 3);
+}
+
+TEST_F(ProgramFilesTest, RatioProgramRoundTripInACommaLocale) {
+  core::gDecimalSeparator = ",";
+  prg().ratios = {0, 1.5f, 2, 0.25f, 1, 1};
+  prg().fluxMaxTotal = 7.5f;
+  prg().nbStepsUp = 12;
+  prg().startAtStop = -1;
+  prg().timeBeforeStop = 7;
+  prg().concentrations[2] = "10 mM";
+  programs::gMix1Open = -1;
+  const std::string text = programs::RatioProgramText(prg());
+  EXPECT_NE(text.find("HVX-3 /S ASCII FILE ADVANCED MODE\r\n"), std::string::npos);
+  EXPECT_NE(text.find("RATIO1\t1,5\r\n"), std::string::npos);
+  EXPECT_NE(text.find("FLUXMAXTOTAL\t7,5\r\nSTARTATSTOP\t-1\r\nTIMEBEFORESTOP\t7\r\n"),
+            std::string::npos);
+  const ucn::MixingProgram saved = prg();
+  prg() = ucn::MixingProgram{};
+  const auto r = programs::ParseProgramFile(text, false, true);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.kind, programs::ProgramFileKind::Ratio);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(r.program.ratios[k], saved.ratios[k]);
+  EXPECT_EQ(r.program.fluxMaxTotal, 7.5f);
+  EXPECT_EQ(r.program.nbStepsUp, 12);
+  EXPECT_EQ(r.program.startAtStop, -1);
+  EXPECT_EQ(r.program.timeBeforeStop, 7);
+  EXPECT_EQ(r.program.concentrations[2], "10 mM");
+  EXPECT_EQ(r.program.ratioDefaultsPending, 0);
+  // Read where the mark is ".", the same file gives the same values.
+  core::gDecimalSeparator = ".";
+  EXPECT_EQ(programs::ParseProgramFile(text, false, true).program.fluxMaxTotal, 7.5f);
+}
+
+TEST_F(ProgramFilesTest, RefusalsChangeNothing) {
+  fillPhaseProgram();
+  const std::string phase = programs::PhaseProgramText(prg(), prg().driveSequence, 5);
+  programs::gMix1Open = -1;
+  const std::string ratio = programs::RatioProgramText(prg());
+  programs::gMix1Open = 0;
+  struct Case {
+    std::string name, bytes;
+    bool phaseOpen, ratioOpen;
+    std::string message;
+  };
+  const std::string notOurs = "This is not a HVX-3 /S file";
+  const Case cases[] = {
+      {"ratio in phase editor", ratio, true, false, "This file is not valid in this mode."},
+      {"phase in ratio window", phase, false, true, "This file is not valid in this mode."},
+      {"foreign header", "KRT-20 ASCII FILE\r\n", true, false, notOurs},
+      {"empty", "", true, false, notOurs},
+      {"garbage", std::string("\x01\xFF\x00zz", 5), true, false, notOurs},
+      {"truncated in a phase", phase.substr(0, phase.find("PHASE 2") + 12), true, false, notOurs},
+      {"truncated ratio", ratio.substr(0, ratio.find("NBSTEPSUP")), false, false, notOurs},
+      {"comment without contents", "HVX-3 /S ASCII FILE\r\nCOMMENTS\r\nx\r\ny\r\n", true, false,
+       notOurs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = programs::ParseProgramFile(c.bytes, c.phaseOpen, c.ratioOpen);
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.messages, ElementsAre(c.message));
+  }
+  EXPECT_EQ(prg().comments, "first\r\nsecond\r\nthird");
+}
+
+TEST_F(ProgramFilesTest, OddButValidFiles) {
+  // An empty drive-sequence value becomes the default; the phases of a program saved with it
+  // are still read, and a file without the line reads too.
+  const std::string head =
+      "HVX-3/S & HVX-300/S ASCII FILE\r\nSYRINGES CONTENTS\r\nSyringe 1\ta\r\nSyringe 2\t\r\n"
+      "Syringe 3\t\r\n";
+  const std::string phases =
+      "Number Of Phases\t1\r\nPHASE 1\r\nD\t10\r\nS\t1\r\nS\t2\r\nS\t3\r\nS\tOn\r\nS\tOff\r\n";
+  for (const std::string& middle : {std::string("Drive Sequence\t\r\nSEQUENCE PROGRAM\r\n"),
+                                    std::string("SEQUENCE PROGRAM\r\n")}) {
+    auto r = programs::ParseProgramFile(head + middle + phases, true, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.program.driveSequence, "1(1:20)");
+    EXPECT_EQ(r.program.phaseCount, 1);
+    EXPECT_EQ(r.program.phaseCells[1][1], "10");
+  }
+  programs::ProgramFileRead r;
+  // 25 phases: one message, 20 read.
+  std::string many =
+      "HVX-3 /S ASCII FILE\nSYRINGES CONTENTS\nS\t\nS\t\nS\t\nDrive Sequence\t1(1:20)\n"
+      "SEQUENCE PROGRAM\nNumber Of Phases\t25\n";
+  for (int p = 1; p <= 25; ++p)
+    many += "PHASE " + std::to_string(p) + "\nDuration\t" + std::to_string(p) +
+            "\nS\t1\nS\t2\nS\t3\nSynchro 1\tOff\nSynchro 2\tOff\n";
+  r = programs::ParseProgramFile(many, true, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_THAT(r.messages, ElementsAre("Too many blocks !"));
+  EXPECT_EQ(r.program.phaseCount, 20);
+  EXPECT_EQ(r.program.phaseCells[1][20], "20");
+  // Models 13 and 14: a missing or negative ageing time loads as 100 ms.
+  useModel(13);
+  for (const char* ageing : {"Ageing time\t-5", "Ageing time\t", "Ageing time\t250"}) {
+    r = programs::ParseProgramFile(std::string("KRT-20 ASCII FILE\r\nSYRINGES CONTENTS\r\nS\t\r\n"
+                                               "S\t\r\n") +
+                                       ageing +
+                                       "\r\nDrive Sequence\t1(1:20);\r\nSEQUENCE PROGRAM\r\n"
+                                       "Number Of Phases\t0\r\n",
+                                   true, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.program.ageingTimeMs, std::string(ageing).back() == '0' ? 250 : 100);
+  }
+}
+
+TEST_F(ProgramFilesTest, OlderDialect) {
+  useModel(2);  // HVX-3 /Q: valve then synchro rows, drive sequence at the end
+  const std::string file =
+      "KRT-3 File. 2.0\xFFIdent.\r\nignored\r\n2\r\n10, 1.5, 2, 3\r\n20,4,5,6\r\n1,0\r\n0,1\r\n"
+      "x\r\n\"sol, A\",B,C\r\n\"1(1:2);\"\r\n";
+  auto r = programs::ParseProgramFile(file, true, false);
+  ASSERT_TRUE(r.ok) << r.messages[0];
+  EXPECT_EQ(r.program.phaseCount, 2);
+  EXPECT_EQ(r.program.phaseCells[2][1], "1.5");
+  EXPECT_EQ(r.program.phaseCells[5][1], "Collect");
+  EXPECT_EQ(r.program.phaseCells[5][2], "Waste");
+  EXPECT_EQ(r.program.phaseCells[6][2], "On");
+  EXPECT_EQ(r.program.syringeContents[1], "sol, A");
+  EXPECT_EQ(r.program.driveSequence, "1(1:2);");
+  // A count above 20 is clamped and the stream is still read through.
+  EXPECT_FALSE(
+      programs::ParseProgramFile("KRT-3 File. 2.0\xFFIdent.\r\n\r\n99999\r\n1\r\n", true, false)
+          .ok);
+  // Another model's identification is refused.
+  useModel(1);
+  EXPECT_FALSE(programs::ParseProgramFile(file, true, false).ok);
+}
+
+TEST_F(ProgramFilesTest, WriterReplacesSafelyAndKeepsRecentFiles) {
+  fillPhaseProgram();
+  programs::gPrgstdOpen = -1;
+  int menuUpdates = 0;
+  programs::gProgramHooks.recentFilesChanged = [&] { ++menuUpdates; };
+  const std::string path = dir.file("a.HV3");
+  prg().modified = -1;
+  ASSERT_TRUE(programs::WriteProgramFile(path, "1(1:3);", 5));
+  EXPECT_EQ(prg().modified, 0);
+  EXPECT_EQ(fxtest::ReadBytes(path), programs::PhaseProgramText(prg(), "1(1:3);", 5));
+  EXPECT_EQ(data::gLastFiles[1], path);
+  EXPECT_EQ(menuUpdates, 1);
+  // A folder that does not exist: false, nothing recorded, the program still modified.
+  prg().modified = -1;
+  EXPECT_FALSE(programs::WriteProgramFile(dir.file("missing/b.HV3"), "", 5));
+  EXPECT_EQ(prg().modified, -1);
+  EXPECT_EQ(data::gLastFiles[2], "");
+  // Entry 3 goes to the top, 1 and 2 move down, 4 stays.
+  data::gLastFiles = {"", "one", "two", "three", "four"};
+  programs::AddRecentProgramFile("three");
+  EXPECT_EQ(data::gLastFiles, (data::RecentFileList{"", "three", "one", "two", "four"}));
+}
+
+TEST(ProgramFileNames, PathsCodesAndFilters) {
+  EXPECT_EQ(programs::FileNameFromPath("/a/b/c.HV3"), "c.HV3");
+  EXPECT_EQ(programs::FileNameFromPath("c:\\x\\c.HV3"), "c.HV3");
+  EXPECT_EQ(programs::FileNameFromPath("c.HV3"), "c.HV3");
+  EXPECT_EQ(programs::FileNameFromPath("/a/b/"), "/a/b/");
+  EXPECT_EQ(programs::FileNameFromPath(""), "");
+  EXPECT_EQ(programs::ValueAfterTab("Duration\t12\t3"), "12\t3");
+  EXPECT_EQ(programs::ValueAfterTab("Duration"), "");
+}
+
+TEST_F(ProgramFilesTest, CodesFollowTheModel) {
+  EXPECT_EQ(programs::ProgramFileCode(true), "HV3A");
+  EXPECT_EQ(programs::ProgramFileFilter(false), "HVX Files (*.HV3 *.hv3);;All Files (*)");
+  useModel(14);
+  EXPECT_EQ(programs::ProgramFileCode(false), "KR4");
+}
+
+}  // namespace

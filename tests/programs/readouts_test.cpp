@@ -1,0 +1,141 @@
+// The read-outs beside a phase program: phase panel, totals of rounded volumes, cuvette dead
+// time, ageing times per delay line and the main window's captions.
+
+#include <gmock/gmock.h>
+
+#include "core/app_state.h"
+#include "programs/readouts.h"
+#include "programs_fixture.h"
+
+namespace {
+
+class ReadoutsTest : public fxtest::ProgramsTest {
+ protected:
+  void SetUp() override {
+    ProgramsTest::SetUp();
+    useModel(3);  // four syringes, two delay lines
+    ucn::gHardStop = 0;
+    programs::ResetProgramModel();
+    ucn::gSelectedCuvette = 0;
+    ucn::gCuvettes[0].deadVolume = 25;
+    ucn::gCuvettes[0].name = "FC-15";
+  }
+  void phase(int p, std::vector<std::string> column) {
+    for (std::size_t r = 0; r < column.size(); ++r) cells()[r + 1][p] = column[r];
+  }
+};
+
+TEST_F(ReadoutsTest, PhasePanel) {
+  phase(1, {"10", "37.5", "36.5", "", ""});
+  phase(2, {"0", "50"});
+  struct Case {
+    int row, col;
+    std::string volume, flow;
+  };
+  const Case cases[] = {
+      {2, 1, " Volume : 37.5 \xB5l", " Flow Rate : 3.75 ml/s"},
+      {1, 1, " Total Volume : 74 \xB5l", " Total Flow Rate : 7.4 ml/s"},
+      {6, 1, " Total Volume : 74 \xB5l", " Total Flow Rate : 7.4 ml/s"},
+      {2, 2, " Volume : * \xB5l", " Flow Rate : * ml/s"},
+      {1, 2, " Total Volume : * \xB5l", " Total Flow Rate : * ml/s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row * 100 + c.col);
+    const auto panel = programs::PhasePanelTexts(cells(), c.row, c.col, 6);
+    EXPECT_EQ(panel.volume, c.volume);
+    EXPECT_EQ(panel.flow, c.flow);
+  }
+  // The grid's columns, not the program's phases, are counted.
+  EXPECT_EQ(programs::PhasePanelTexts(cells(), 1, 1, 6).phase, " Phase : 1/5");
+}
+
+TEST_F(ReadoutsTest, TotalsCountRoundedVolumesOfTimedPhases) {
+  phase(1, {"10", "37.5", "36.5"});
+  phase(2, {"5", "-10"});
+  phase(3, {"0", "1000"});  // no duration: not counted
+  const auto t = programs::TotalVolumeTexts(cells(), 6);
+  EXPECT_EQ(t[1], " 28");
+  EXPECT_EQ(t[2], " 36");
+  EXPECT_EQ(t[5], " 0");
+}
+
+TEST_F(ReadoutsTest, ModelFiveWasteRow) {
+  useModel(5);
+  programs::ResetProgramModel();
+  phase(1, {"10", "10", "20", "30", "40", "Waste"});
+  const auto panel = programs::PhasePanelTexts(cells(), 6, 1, 6);
+  EXPECT_EQ(panel.volume, " Volume : -100 \xB5l");
+  EXPECT_EQ(panel.flow, " Flow Rate : 10.0 ml/s");
+  EXPECT_EQ(programs::TotalVolumeTexts(cells(), 6)[5], " -100");
+}
+
+TEST_F(ReadoutsTest, CuvetteDeadTime) {
+  struct Case {
+    std::int16_t qlx;
+    std::vector<std::string> lastPhase;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, {"10", "50", "50"}, "2.5 ms"},
+      {-1, {"10", "50", "50"}, "4.0 ms"},
+      {0, {"10", "100", "-100"}, "0.5 ms"},  // cancelling phase not active: the first one counts
+      {0, {"10", "-50"}, "-5.0 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    programs::ResetProgramModel();
+    ucn::gUseQLXMixer = c.qlx;
+    phase(1, {"1", "25", "25"});
+    phase(2, c.lastPhase);
+    EXPECT_EQ(programs::CuvetteDeadTimeText(cells(), 6), c.text);
+  }
+  programs::ResetProgramModel();
+  EXPECT_EQ(programs::CuvetteDeadTimeText(cells(), 6), "");
+}
+
+TEST_F(ReadoutsTest, AgeingTimesPerDelayLine) {
+  ucn::gDelayLine1 = 2;                  // 35.8 + 23.7 µl on model 3
+  ucn::gDelayLine2 = 1;                  // 19.4 + 28 µl
+  phase(1, {"10", "119", "0", "47.4"});  // the volumes count rounded: 119, 0, 47
+  phase(2, {"10", "100", "-100"});
+  phase(3, {"0", "10"});
+  auto t = programs::DelayLineTimeTexts(cells(), 6, 1);
+  EXPECT_EQ(t.dl1, "5.0 ms");  // 59.5 µl / 11.9 ml/s
+  EXPECT_EQ(t.dl2, "2.9 ms");  // 47.4 µl / 16.6 ml/s
+  t = programs::DelayLineTimeTexts(cells(), 6, 2);
+  EXPECT_EQ(t.dl1, "0.0 ms");  // a cancelling phase is active here, its flow 0
+  t = programs::DelayLineTimeTexts(cells(), 6, 3);
+  EXPECT_EQ(t.dl1, "");  // after the last active phase
+  ucn::gUseQLXMixer = -1;
+  t = programs::DelayLineTimeTexts(cells(), 6, 1);
+  EXPECT_EQ(t.dl2, "2.6 ms");  // 43.1 µl on a four-syringe model with the QLX mixer
+  useModel(0);
+  t = programs::DelayLineTimeTexts(cells(), 6, 1);
+  EXPECT_TRUE(t.dl2Kept);
+  EXPECT_EQ(t.dl1, "");
+}
+
+TEST_F(ReadoutsTest, MainWindowCaptions) {
+  ucn::gDelayLine1 = 2;
+  ucn::gDelayLine2 = 1;
+  auto c = programs::MixerCaptionTexts(false);
+  EXPECT_EQ(c.mixer, "HVX-4 /S");
+  EXPECT_EQ(c.cuvette, "FC-15");
+  EXPECT_EQ(c.dl1, "59.5");
+  EXPECT_EQ(c.dl2, "47.4");
+  EXPECT_EQ(programs::MixerCaptionTexts(true).cuvette, "");
+  useModel(13);
+  ucn::gPulseDelayVolume = 12.24f;
+  c = programs::MixerCaptionTexts(false);
+  EXPECT_EQ(c.dl1, "12.2");
+  EXPECT_EQ(c.dl2, "");
+  EXPECT_EQ(c.cuvette, "");
+  useModel(10);
+  ucn::gFreezeQuench = -1;
+  ucn::gEjectionDelayLine = 2;
+  EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41.6");
+  core::gDecimalSeparator = ",";
+  EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41,6");
+}
+
+}  // namespace

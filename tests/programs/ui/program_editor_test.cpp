@@ -1,0 +1,386 @@
+// The phase-program editors offscreen: opening with a reset program, editing cells by key and
+// double-click, phases inserted and removed, the close and New questions, files through the
+// dialogs, comments, the quench-flow twin's locked durations, printing, and a program written
+// in the editor fired on the simulated controller.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "data/data_state.h"
+#include "platform/beep.h"
+#include "programs/program_files.h"
+#include "programs/program_model.h"
+#include "programs/programs_hooks.h"
+#include "programs/programs_state.h"
+#include "programs/ui/print_program.h"
+#include "programs/ui/program_editor.h"
+#include "tests/ucn/link_fixture.h"
+#include "ucn/shot_mode.h"
+
+namespace {
+
+using platform::MsgResult;
+using programs::ProgramEditor;
+
+std::string gSavePath;
+std::string gOpenPath;
+
+class ProgramEditorTest : public fxtest::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    programs::ResetProgramsState();
+    programs::gProgramHooks = {};
+    ucn::gMixingProgram = ucn::MixingProgram{};
+    ucn::gHardStop = 0;
+    ucn::gManualHardStop = 0;
+    data::gLastFiles = {};
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    gSavePath.clear();
+    gOpenPath.clear();
+    programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                            const std::string&) { return gSavePath; };
+    programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
+      return gOpenPath;
+    };
+    ucn::gUcnHooks.mixingForms = [](bool enabled) { programs::EnableProgramEditors(enabled); };
+  }
+  void TearDown() override {
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    QApplication::processEvents();
+    programs::gProgramFileDialogs = {};
+    platform::SetBeepHandler(previousBeep);
+    programs::ResetProgramsState();
+    programs::gProgramHooks = {};
+    data::gLastFiles = {};
+    LinkTest::TearDown();
+  }
+  static void useModel(int m) {
+    ucn::gMixerModel = static_cast<std::int16_t>(m);
+    ucn::gSyringeCount = ucn::gMixerModels[m].syringeCount;
+    for (int k = 1; k <= 5; ++k) ucn::gSyringeAtPosition[k] = ucn::gDefaultSyringeAtPosition[m][k];
+    ucn::ApplySyringeTypes();
+  }
+  ProgramEditor* open() {
+    programs::ShowProgramEditor(0);
+    return ProgramEditor::instance();
+  }
+  static void type(QWidget* w, const QString& keys) {
+    for (QChar c : keys) {
+      int code = c.unicode();
+      if (c.isLetter()) code = c.toUpper().unicode();
+      QKeyEvent e(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &e);
+    }
+  }
+  // Types a value into a cell: the first key opens the box, the others go to it.
+  static void enter(ProgramEditor* e, int r, int c, const QString& text) {
+    e->SetGridCell(r, c);
+    type(e->Grid1, text.left(1));
+    if (text.size() > 1) type(e->TextGrid1, text.mid(1));
+    key(e->TextGrid1, Qt::Key_Return);
+  }
+  static void key(QWidget* w, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  static ucn::PhaseCells& cells() { return ucn::gMixingProgram.phaseCells; }
+  static std::string cell(ProgramEditor* e, int r, int c) {
+    auto* item = e->Grid1->item(r - 1, c - 1);
+    return item ? item->text().toStdString() : "";
+  }
+
+  int beeps = 0;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(ProgramEditorTest, OpensWithAResetProgram) {
+  ucn::gMixingProgram.comments = "old";
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->objectName(), "Prgstd");
+  EXPECT_EQ(programs::gPrgstdOpen, -1);
+  EXPECT_EQ(e->gridRows(), 7);  // model 1 without hard stop: N+4
+  EXPECT_EQ(e->gridCols(), 6);
+  EXPECT_EQ(e->Grid1->verticalHeaderItem(5)->text(), "Synchro 2");
+  EXPECT_EQ(cell(e, 5, 3), "Off");
+  EXPECT_EQ(e->SyringesGrid->rowCount(), 3);
+  EXPECT_EQ(ucn::gMixingProgram.comments, "");
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  EXPECT_TRUE(e->PanelVolTot[4]->isHidden());
+  e->close();
+  // With the hard stop the grid loses its Synchro 2 row.
+  ucn::gHardStop = -1;
+  e = open();
+  EXPECT_EQ(e->gridRows(), 6);
+}
+
+TEST_F(ProgramEditorTest, EditingCellsByKeyAndDoubleClick) {
+  ProgramEditor* e = open();
+  e->SetGridCell(1, 1);
+  type(e->Grid1, "1");
+  ASSERT_TRUE(e->TextGrid1->isVisible());
+  type(e->TextGrid1, "2.5");
+  EXPECT_EQ(cells()[1][1], "12.5");
+  EXPECT_EQ(cell(e, 1, 1), "12.5");
+  key(e->TextGrid1, Qt::Key_Return);
+  EXPECT_FALSE(e->TextGrid1->isVisible());
+  // A volume: "-" first, then digits; a later "-" and a letter are swallowed.
+  e->SetGridCell(2, 1);
+  type(e->Grid1, "-");
+  type(e->TextGrid1, "50-x");
+  EXPECT_EQ(cells()[2][1], "-50");
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(e->Panelvolume->text().toStdString(), " Volume : -50 \xC2\xB5l");
+  key(e->TextGrid1, Qt::Key_Down);
+  EXPECT_EQ(e->Grid1->currentRow(), 2);
+  // A letter on a volume cell beeps and opens nothing; Backspace opens the box shortened.
+  type(e->Grid1, "a");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_FALSE(e->TextGrid1->isVisible());
+  e->SetGridCell(1, 1);
+  key(e->Grid1, Qt::Key_Backspace);
+  EXPECT_EQ(cells()[1][1], "12.");
+  key(e->TextGrid1, Qt::Key_Return);
+  // State cells take keys and double-clicks; Delete on them beeps.
+  e->SetGridCell(5, 2);
+  type(e->Grid1, "o");
+  EXPECT_EQ(cells()[5][2], "On");
+  emit e->Grid1->cellDoubleClicked(4, 1);
+  EXPECT_EQ(cells()[5][2], "Off");
+  emit e->Grid1->cellDoubleClicked(4, 1);
+  EXPECT_EQ(cells()[5][2], "On");
+  key(e->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(cells()[5][2], "On");
+  e->SetGridCell(2, 1);
+  key(e->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(cells()[2][1], "");
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+}
+
+TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
+  ProgramEditor* e = open();
+  for (int p = 1; p <= 5; ++p) cells()[1][p] = std::to_string(p);
+  e->SetupProgramGrid();
+  auto same = [&] {
+    for (int p = 1; p <= e->Grid1->columnCount(); ++p)
+      for (int r = 1; r < e->gridRows(); ++r)
+        if (cell(e, r, p) != cells()[r][p]) return false;
+    return true;
+  };
+  e->SetGridCell(1, 2);
+  e->binsert->click();
+  EXPECT_EQ(e->gridCols(), 7);
+  EXPECT_EQ(ucn::gMixingProgram.phaseCount, 6);
+  EXPECT_EQ(cells()[1][2], "");
+  EXPECT_EQ(cells()[1][3], "2");
+  EXPECT_TRUE(e->bremove->isEnabled());
+  EXPECT_TRUE(same());
+  for (int i = 0; i < 20; ++i) e->binsert->click();
+  EXPECT_EQ(e->gridCols(), 21);
+  EXPECT_FALSE(e->binsert->isEnabled());
+  EXPECT_TRUE(same());
+  EXPECT_EQ(e->Grid1->horizontalHeaderItem(19)->text(), "Phase  20");
+  e->SetGridCell(1, 3);
+  while (e->bremove->isEnabled()) e->bremove->click();
+  EXPECT_EQ(e->gridCols(), 6);
+  EXPECT_EQ(ucn::gMixingProgram.phaseCount, 5);
+  EXPECT_TRUE(same());
+  e->bremove->click();  // five columns: nothing removed
+  EXPECT_EQ(e->gridCols(), 6);
+}
+
+TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
+  ProgramEditor* e = open();
+  ucn::gMixingProgram.modified = -1;
+  boxes.answer(MsgResult::Cancel);
+  e->close();
+  ASSERT_NE(ProgramEditor::instance(), nullptr);
+  EXPECT_TRUE(boxes.sawText("Do you want to save program file ?"));
+  // Yes with the Save As dialog cancelled keeps the window and the program.
+  boxes.answer(MsgResult::Yes);
+  e->close();
+  ASSERT_NE(ProgramEditor::instance(), nullptr);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  // New on a modified program asks too; Cancel keeps it.
+  cells()[1][1] = "7";
+  boxes.answer(MsgResult::Cancel);
+  e->bnewclassic->click();
+  EXPECT_EQ(cells()[1][1], "7");
+  // The Mixing Sequence command only minimises: the program stays modified.
+  programs::ShowProgramEditor(0);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  // Yes with a file chosen saves, then closes.
+  gSavePath = dir.file("p.HV3");
+  boxes.answer(MsgResult::Yes);
+  e->close();
+  EXPECT_EQ(ProgramEditor::instance(), nullptr);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(gSavePath)));
+  EXPECT_EQ(ucn::gMixingProgram.filePath, "");
+  EXPECT_EQ(programs::gPrgstdOpen, 0);
+}
+
+TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  ucn::gMixingProgram.syringeContents[2] = "dye";
+  e->SetupProgramGrid();
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  EXPECT_EQ(e->windowTitle(), "Stopped Flow Program - prog.HV3");
+  EXPECT_EQ(data::gLastFiles[1], gSavePath);
+  // A failed save reports and keeps caption and path.
+  gSavePath = dir.file("nofolder/x.HV3");
+  EXPECT_FALSE(e->SaveProgramAs());
+  EXPECT_TRUE(boxes.sawText("Can not write " + gSavePath));
+  EXPECT_EQ(e->windowTitle(), "Stopped Flow Program - prog.HV3");
+  EXPECT_EQ(ucn::gMixingProgram.filePath, dir.file("prog.HV3"));
+  // New, then Load brings the saved program back.
+  e->bnewclassic->click();
+  EXPECT_EQ(cell(e, 1, 1), "");
+  gOpenPath = dir.file("prog.HV3");
+  e->bloadclassic->click();
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  EXPECT_EQ(e->SyringesGrid->item(1, 0)->text(), "dye");
+  EXPECT_EQ(ucn::gMixingProgram.filePath, gOpenPath);
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  // A ratio file is refused while the phase editor is open; a missing file is reported.
+  programs::gMix1Open = -1;
+  fxtest::WriteBytes(dir.file("r.HV3A"), programs::RatioProgramText(ucn::gMixingProgram));
+  programs::gMix1Open = 0;
+  boxes.clear();
+  programs::ReadProgramFile(dir.file("r.HV3A"), "r.HV3A");
+  EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
+  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3");
+  EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
+  EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
+TEST_F(ProgramEditorTest, CommentsOkMarksModified) {
+  ProgramEditor* e = open();
+  QTimer::singleShot(0, [] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QPlainTextEdit*>("TextComments")->setPlainText("line 1\nline 2");
+    d->findChild<QPushButton*>("bOK")->click();
+  });
+  e->bComments->click();
+  EXPECT_EQ(ucn::gMixingProgram.comments, "line 1\r\nline 2");
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  ucn::gMixingProgram.modified = 0;
+  QTimer::singleShot(0, [] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QPlainTextEdit*>("TextComments")->setPlainText("other");
+    d->findChild<QPushButton*>("bCancel")->click();
+  });
+  e->bComments->click();
+  EXPECT_EQ(ucn::gMixingProgram.comments, "line 1\r\nline 2");
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+}
+
+TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
+  useModel(13);  // KRT-20: two syringes, lock row 4
+  ucn::gPulseDelayVolume = 100;
+  ucn::gMixerVolumes.own[1][13] = 100;
+  ProgramEditor* e = open();
+  ASSERT_EQ(e->objectName(), "prgk400");
+  EXPECT_EQ(programs::gPrgk400Open, -1);
+  EXPECT_EQ(e->Grid1->verticalHeaderItem(3)->text(), "Lock");
+  EXPECT_EQ(e->DriveSeq->text(), "1(1:20);");
+  e->pDeadTimeDL1Box->setText("10");
+  enter(e, 2, 1, "50");
+  EXPECT_EQ(cells()[1][1], "5");  // 10 ms x 50 µl / 100 µl
+  enter(e, 3, 1, "200");          // the last syringe does not count
+  EXPECT_EQ(cells()[1][1], "5");
+  // "-" beeps here; the duration of a locked phase cannot be typed.
+  const int before = beeps;
+  e->SetGridCell(2, 1);
+  type(e->Grid1, "-");
+  e->SetGridCell(1, 1);
+  type(e->Grid1, "7");
+  EXPECT_EQ(beeps, before + 2);
+  EXPECT_EQ(cells()[1][1], "5");
+  // Unlocked, it can.
+  e->SetGridCell(4, 1);
+  emit e->Grid1->cellDoubleClicked(3, 0);
+  EXPECT_EQ(cells()[4][1], "Off");
+  enter(e, 1, 1, "7");
+  EXPECT_EQ(cells()[1][1], "7");
+  // Locking again recomputes; a new delay-line volume reaches every locked phase.
+  e->SetGridCell(4, 1);
+  emit e->Grid1->cellDoubleClicked(3, 0);
+  EXPECT_EQ(cells()[1][1], "5");
+  ucn::gMixerVolumes.own[1][13] = 50;
+  e->update_pDeadTimeCuve(50);
+  EXPECT_EQ(e->pDeadTimeCuve->text(), "50");
+  EXPECT_EQ(cells()[1][1], "10");
+  // Ageing texts without a number change nothing.
+  e->pDeadTimeDL1Box->setText("abc");
+  EXPECT_EQ(ucn::gMixingProgram.ageingTimeMs, 10);
+  e->pDeadTimeDL1Box->setText("12.5");
+  EXPECT_EQ(ucn::gMixingProgram.ageingTimeMs, 12);
+  EXPECT_EQ(cells()[1][1], "12.5");  // computed with 12.5
+}
+
+TEST_F(ProgramEditorTest, PrintsPhaseProgramToPdf) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "10";
+  programs::gProgramPdfPath = dir.file("out.pdf");
+  e->bprintclassic->click();
+  programs::gProgramPdfPath.clear();
+  EXPECT_GT(QFileInfo(QString::fromStdString(dir.file("out.pdf"))).size(), 100);
+}
+
+TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
+  model([](sim::UcnControllerModel& m) {
+    for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
+  });
+  ucn::gAutoAcceleration = 0;
+  ucn::gAutoPulse = 0;
+  QTimer countdowns;
+  countdowns.setInterval(2);
+  QObject::connect(&countdowns, &QTimer::timeout, [] {
+    if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+  });
+  countdowns.start();
+  ProgramEditor* e = open();
+  // A refused program: the message, the cell selected, no shot mode.
+  enter(e, 1, 1, "10");
+  enter(e, 2, 1, "100000");
+  e->bSingleShot->click();
+  EXPECT_EQ(ucn::gShotModeOn, 0);
+  ASSERT_FALSE(boxes.shown().empty());
+  EXPECT_EQ(e->Grid1->currentRow(), 1);
+  EXPECT_TRUE(e->isVisible());
+  // A sound one: 10 ms pushing 10 µl on syringe 1 with synchro 1 on.
+  boxes.clear();
+  enter(e, 2, 1, "10");
+  e->SetGridCell(5, 1);
+  type(e->Grid1, "o");
+  e->bSingleShot->click();
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_FALSE(e->bSingleShot->isEnabled());
+  EXPECT_FALSE(e->Grid1->isEnabled());
+  model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
+  // Run fires the shot on the controller; End unlocks the editor.
+  ucn::gUcnStartRequest = -1;
+  tick();
+  EXPECT_EQ(status, "Running");
+  ucn::LeaveShotMode();
+  EXPECT_TRUE(e->bSingleShot->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The ratio mixing window offscreen against the simulated controller: opening in advanced mode
+// with the defaults, read-outs and advice, Ready downloading and entering shot mode, a refused
+// download, ratio files, the shot description and closing in shot mode.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "programs/program_files.h"
+#include "programs/programs_hooks.h"
+#include "programs/programs_state.h"
+#include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window.h"
+#include "programs/ui/ratio_window_link.h"
+#include "tests/ucn/link_fixture.h"
+#include "ucn/shot_mode.h"
+
+namespace {
+
+using programs::Mix1;
+
+class RatioWindowTest : public fxtest::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    programs::ResetProgramsState();
+    programs::gProgramHooks = {};
+    ucn::gSequenceMode = 2;
+    // 20 ml syringes: the default total flow suits them.
+    for (int k = 1; k <= 5; ++k) ucn::gSyringeAtPosition[k] = 1;
+    ucn::ApplySyringeTypes();
+    ucn::InitRatioProgram();
+    ucn::gUcnHooks.mixingForms = [](bool enabled) { programs::EnableProgramEditors(enabled); };
+    ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
+    model([](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 60000);
+    });
+    countdowns.setInterval(2);
+    QObject::connect(&countdowns, &QTimer::timeout, [] {
+      if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+    });
+    countdowns.start();
+  }
+  void TearDown() override {
+    ucn::gShotModeOn = 0;
+    programs::CloseRatioWindow();
+    QApplication::processEvents();
+    programs::ResetProgramsState();
+    programs::gProgramHooks = {};
+    LinkTest::TearDown();
+  }
+  Mix1* open() {
+    programs::OpenRatioWindow();
+    return Mix1::instance();
+  }
+  QTimer countdowns;
+};
+
+TEST_F(RatioWindowTest, OpensWithDefaultsRaisedUntilTheVolumeWashes) {
+  ucn::gHardStop = 0;
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(programs::gMix1Open, -1);
+  EXPECT_EQ(ucn::gHardStop, -1);
+  EXPECT_EQ(ucn::gMixingProgram.ratioDefaultsPending, 0);
+  EXPECT_NE(w->Lvoltot->toolTip(), "Total volume too low for correct washing of cuvette");
+  EXPECT_EQ(w->lsyrtype[4]->text(), "----");
+  EXPECT_FALSE(w->Textratio[4]->isEnabled());
+  EXPECT_FALSE(w->lvolsyr[1]->text().isEmpty());
+  // Ratios 1:3: the volumes follow; all ratios 0 give the message.
+  w->Textratio[2]->setText("3");
+  w->DoShot(false, false);
+  EXPECT_NEAR(w->plan().shotVolume[2] / w->plan().shotVolume[1], 3, 1e-4);
+  for (int k = 1; k <= 3; ++k) w->Textratio[k]->setText("0");
+  EXPECT_FALSE(w->DoShot(false, false));
+  EXPECT_TRUE(boxes.sawText("No ratio defined."));
+  // Concentrations after mixing.
+  w->Textratio[1]->setText("1");
+  w->Textratio[2]->setText("3");
+  w->tiniconc[1]->setText("10mM");
+  w->DoShot(false, false);
+  EXPECT_EQ(w->tfinconc[1]->text(), "2.5 mM");
+  EXPECT_EQ(w->tiniconc[1]->text(), "10 mM");
+}
+
+TEST_F(RatioWindowTest, ReadyDownloadsAndEntersShotMode) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  boxes.clear();
+  w->cauto->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_FALSE(w->cauto->isEnabled());
+  model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
+  EXPECT_EQ(ucn::UcnDataTable[1][1], 1000000);  // the opening row
+  // The shot description names the ratios.
+  ucn::BuildShotDescription();
+  EXPECT_THAT(ucn::gShotMixerText, ::testing::EndsWith("  Advanced mode"));
+  EXPECT_THAT(ucn::gShotProgramText, ::testing::StartsWith("Ratio : S1: 1, S2: 1, S3: 1\r\n"));
+  // Closing in shot mode only minimises.
+  w->close();
+  EXPECT_NE(Mix1::instance(), nullptr);
+  ucn::LeaveShotMode();
+  EXPECT_TRUE(w->cauto->isEnabled());
+}
+
+TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
+  Mix1* w = open();
+  model([](sim::UcnControllerModel& m) { m.faults.wrongSum = true; });
+  w->cauto->click();
+  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_TRUE(boxes.sawText("The mixing program could not be loaded into the UCN."));
+  // Syringes not referenced: one message, nothing downloaded.
+  model([](sim::UcnControllerModel& m) { m.faults.wrongSum = false; });
+  boxes.clear();
+  ucn::gSyringePositions[1] = -1;
+  EXPECT_FALSE(w->DoShot(true, false));
+  EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
+}
+
+TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
+  ucn::gMixingProgram.ratios = {0, 2, 1, 1, 1, 1};
+  ucn::gMixingProgram.fluxMaxTotal = 8;
+  programs::gMix1Open = -1;
+  const std::string ratio = dir.file("r.HV3A");
+  fxtest::WriteBytes(ratio, programs::RatioProgramText(ucn::gMixingProgram));
+  programs::gMix1Open = 0;
+  ucn::InitRatioProgram();
+  programs::ReadProgramFile(ratio, "r.HV3A");
+  Mix1* w = Mix1::instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Textratio[1]->text(), "2");
+  EXPECT_EQ(w->windowTitle(), "Mixing sequence - r.HV3A");
+  const std::string phase = dir.file("p.HV3");
+  fxtest::WriteBytes(phase, "HVX-3 /S ASCII FILE\r\nSYRINGES CONTENTS\r\n");
+  boxes.clear();
+  programs::ReadProgramFile(phase, "p.HV3");
+  EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
+  EXPECT_EQ(w->Textratio[1]->text(), "2");
+}
+
+TEST_F(RatioWindowTest, AdvancedModeOnlyWhereAllowed) {
+  ucn::gMixerModel = 6;
+  EXPECT_EQ(open(), nullptr);
+  EXPECT_TRUE(boxes.sawText("Advanced mode not allowed with " + ucn::gMixerModels[6].name));
+}
+
+}  // namespace
