@@ -121,11 +121,11 @@ void BuildTitrationAxis(std::vector<double>& X, std::vector<double>& Y, std::int
   const std::int32_t n = std::max(pointCount, 0);
   SizeArrays(X, Y, n);
   for (std::int32_t i = 0; i < n; ++i) {
-    const double step = static_cast<double>(i) * sequence.DeltaC;
+    const double step = static_cast<double>(i) * sequence.ConcentrationStep;
     if (sequence.Mode == 1) {
-      X[static_cast<std::size_t>(n - i)] = sequence.C0 - step;
+      X[static_cast<std::size_t>(n - i)] = sequence.InitialConcentration - step;
     } else {
-      X[static_cast<std::size_t>(i + 1)] = sequence.C0 + step;
+      X[static_cast<std::size_t>(i + 1)] = sequence.InitialConcentration + step;
     }
   }
   SetAxisHeader(X, n, header);

@@ -17,6 +17,7 @@
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "spectro/spectro_state.h"
+#include "titrator/ui/sequence_button.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
     }
     app::UpdateDeviceButton();
+  }
+  if (app::SimBenchRequested(arguments)) {
+    app::StartBenchTitratorMode(arguments);
+    titrator::ShowSequenceButtonCaption();
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.

@@ -16,6 +16,9 @@
 #include "sim/potentiostat_sim.h"
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
+#include "titrator/titrator_program.h"
+#include "titrator/titrator_state.h"
+#include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
 
 namespace app {
@@ -115,6 +118,13 @@ bool StartSimBench(bool qtr200) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopSimBench(); });
   }
   return true;
+}
+
+void StartBenchTitratorMode(const std::vector<std::string>& arguments) {
+  if (std::find(arguments.begin(), arguments.end(), kSimTitratorOption) == arguments.end()) return;
+  if (!ucn::TitratorAllowed()) return;
+  titrator::gTitratorMode = -1;
+  titrator::SetTitratorSyringes();
 }
 
 void StopSimBench() {

@@ -11,6 +11,8 @@
 namespace app {
 
 inline constexpr const char* kSimBenchOption = "--sim-bench";
+// With the bench: the syringe controller works as a titrator for this session.
+inline constexpr const char* kSimTitratorOption = "--sim-titrator";
 // With the bench: the QTR-200 conductimeter installed for this session (it takes the kinetics
 // window over), its address 127.0.0.1 and the bench's technique files in the settings folder.
 inline constexpr const char* kSimBenchQtr200Option = "--sim-qtr200";
@@ -23,5 +25,8 @@ bool SimBenchQtr200Requested(const std::vector<std::string>& arguments);
 // after the settings are read and before the potentiostat library is first used.
 bool StartSimBench(bool qtr200 = false);
 void StopSimBench();
+// Turns the titrator mode on for the session when the arguments ask for it and the mixer
+// allows it (the settings file is left as it is).
+void StartBenchTitratorMode(const std::vector<std::string>& arguments);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // Writing and reading a 32767-point trace in the binary and ASCII forms, beside the bare costs
-// they are measured against: std::from_chars over the same numbers in memory, and a plain read
-// of the binary file's bytes.
+// they are measured against: std::to_chars and std::from_chars over the same numbers in memory,
+// and a plain read of the binary file's bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +111,33 @@ void BM_WriteAscii(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_WriteAscii)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The bare cost the ASCII write is held to: std::to_chars of the same numbers, six significant
+// digits each (Y alone, or X TAB Y), with the line ends, into a buffer of the file's size.
+void BM_ToCharsBaseline(benchmark::State& state) {
+  Files& f = files();
+  const bool xy = state.range(0) != 0;
+  std::string buffer(static_cast<std::size_t>(kPoints) * 32, '\0');
+  for (auto _ : state) {
+    char* p = buffer.data();
+    char* end = p + buffer.size();
+    for (std::int32_t i = 1; i <= kPoints; ++i) {
+      if (xy) {
+        p = std::to_chars(p, end, f.xyX[static_cast<std::size_t>(i)], std::chars_format::general, 6)
+                .ptr;
+        *p++ = '\t';
+      }
+      p = std::to_chars(p, end, f.Y[static_cast<std::size_t>(i)], std::chars_format::general, 6)
+              .ptr;
+      *p++ = '\r';
+      *p++ = '\n';
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ToCharsBaseline)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // --- Binary reading -------------------------------------------------------------------------
 

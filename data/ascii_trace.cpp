@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "core/app_state.h"
 #include "core/numeric.h"
 #include "data/ascii_text.h"
 #include "data/data_line_index.h"
@@ -94,11 +97,197 @@ void ForEachTextLine(std::string_view text, const std::function<void(std::string
   ForEachLine(text, f);
 }
 
-std::string AsciiNumberText(double value) {
+namespace {
+
+// Rounds the decimal digits d[0..n) to their first `keep`, half away from zero as the number
+// formatter does; a carry out of the first digit makes them "1000..." and raises exp10.
+void RoundDigitsHalfUp(char* d, int n, int keep, int& exp10) {
+  if (keep >= n) {
+    for (int i = n; i < keep; ++i) d[i] = '0';
+    return;
+  }
+  if (d[keep] < '5') return;
+  int i = keep - 1;
+  while (i >= 0 && d[i] == '9') d[i--] = '0';
+  if (i >= 0) {
+    ++d[i];
+  } else {
+    d[0] = '1';  // every kept digit was 9: "1" and zeros, one place higher
+    ++exp10;
+  }
+}
+
+constexpr int kFifteen = 15;
+
+// The first 15 significant digits of a > 0 as printf's "%.14e" rounds them (to_chars with that
+// precision rounds alike), and the decimal exponent. The text is "d.dddddddddddddde+XX".
+void FifteenDigits(double a, char* digits, int& exp10) {
+  char text[40];
+  const auto r =
+      std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, kFifteen - 1);
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text + 2, kFifteen - 1);
+  const char* p = text + kFifteen + 2;  // the exponent's sign
+  int e = 0;
+  for (const char* q = p + 1; q < r.ptr; ++q) e = e * 10 + (*q - '0');
+  exp10 = *p == '-' ? -e : e;
+}
+
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// a x 10^k with one rounding, for |k| <= 22.
+double Scaled(double a, int k) {
+  return k >= 0 ? a * kExactPowers[k] : a / kExactPowers[-k];
+}
+
+// The quick way to the six digits (100000..999999) and the exponent that rounding the first 15
+// digits to 6, half up, gives: a is scaled so that the six digits are its whole part, and the
+// rest decides. Rounded to 15 digits first, a rest of 0.4999999995 already rounds up. False
+// when a lies too near that boundary for one rounding error to be ruled out (the exact digits
+// decide then), or out of the range the exact powers cover.
+bool QuickSixDigits(double a, std::int32_t& six, int& exp10) {
+  if (!(a >= 1e-17 && a < 1e27)) return false;
+  // The decimal exponent from the binary one: right, or one too small (corrected below).
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  int e = static_cast<int>(std::floor(binary * 0.30102999566398120));
+  constexpr int kMostPower = 22;
+  auto inRange = [](int k) { return k >= -kMostPower && k <= kMostPower; };
+  if (!inRange(5 - e) || !inRange(4 - e)) return false;
+  double y = Scaled(a, 5 - e);
+  if (y >= 1e6) y = Scaled(a, 5 - ++e);
+  if (!(y >= 1e5 && y < 1e6)) return false;
+  const double whole = std::floor(y);
+  const double rest = y - whole;
+  constexpr double kUpFrom = 0.5 - 5e-10;
+  if (std::fabs(rest - kUpFrom) < 1e-8) return false;
+  six = static_cast<std::int32_t>(whole) + (rest >= kUpFrom ? 1 : 0);
+  if (six == 1000000) {
+    six = 100000;
+    ++e;
+  }
+  exp10 = e;
+  return true;
+}
+
+// The same for the whole-number form, 1e5 <= a < 1e9: rounded at the units, after the 15
+// digits, of which 14 - exp10 are decimals.
+bool QuickWholeNumber(double a, std::int64_t& n) {
+  const int e = a < 1e6 ? 5 : a < 1e7 ? 6 : a < 1e8 ? 7 : 8;
+  const double whole = std::floor(a);
+  const double rest = a - whole;  // exact
+  const double unit = kExactPowers[14 - e];
+  const double upFrom = 0.5 - 0.5 / unit;
+  if (std::fabs(rest - upFrom) < 1e-3 / unit) return false;
+  n = static_cast<std::int64_t>(whole) + (rest >= upFrom ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
+// The number formatter's six-significant-digit text, without its general pattern machinery:
+// the same 15 significant digits, the same half-up rounding of those digits, and the same choice
+// between the plain, whole and exponent forms by the magnitude of the value.
+void AppendAsciiNumber(std::string& out, double value) {
   // The formatter has no text for these; a reader takes each as 0.
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  return core::FormatSignificant(value, 6, false);
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "Inf" : "-Inf";
+    return;
+  }
+  const double a = std::fabs(value);
+  if (a == 0) {
+    out += '0';
+    return;
+  }
+  // A decimal mark other than "." or "," reaches the plain form through the locale's pattern:
+  // the general formatter keeps it.
+  const std::string& mark = core::gDecimalSeparator;
+  if (mark.size() != 1 || (mark[0] != '.' && mark[0] != ',')) {
+    out += core::FormatSignificant(value, 6, false);
+    return;
+  }
+
+  char text[48];
+  char* o = text;
+  if (value < 0) *o++ = '-';
+  const bool wholeForm = a >= 1e5 && a < 1e9;
+  std::int64_t n = 0;
+  if (wholeForm && QuickWholeNumber(a, n)) {
+    o = std::to_chars(o, text + sizeof text, n).ptr;
+    out.append(text, o);
+    return;
+  }
+  char d[kFifteen + 2];
+  int exp10 = 0;
+  std::int32_t six = 0;
+  const bool quick = !wholeForm && QuickSixDigits(a, six, exp10);
+  char whole[kFifteen + 2];
+  if (quick) {
+    std::to_chars(d, d + 6, six);
+  } else {
+    FifteenDigits(a, whole, exp10);
+  }
+
+  if (wholeForm) {
+    // Whole number: rounded at the units.
+    int e = exp10;
+    RoundDigitsHalfUp(whole, kFifteen, exp10 + 1, e);
+    o = std::copy(whole, whole + exp10 + 1, o);
+    if (e != exp10) *o++ = '0';  // the carry added a digit
+    out.append(text, o);
+    return;
+  }
+
+  if (!quick) {
+    std::copy(whole, whole + kFifteen, d);
+    RoundDigitsHalfUp(d, kFifteen, 6, exp10);
+  }
+  int k = 6;  // significant digits left once trailing zeros go
+  while (k > 1 && d[k - 1] == '0') --k;
+
+  if (a >= 0.001 && a < 1e5) {
+    // Plain form: the rounded digits with the decimal point where exp10 puts it.
+    const int intCount = exp10 + 1;
+    if (intCount <= 0) {
+      *o++ = '0';
+      *o++ = '.';
+      o = std::fill_n(o, -intCount, '0');
+      o = std::copy(d, d + k, o);
+    } else if (k <= intCount) {
+      o = std::copy(d, d + k, o);
+      o = std::fill_n(o, intCount - k, '0');
+    } else {
+      o = std::copy(d, d + intCount, o);
+      *o++ = '.';
+      o = std::copy(d + intCount, d + k, o);
+    }
+    out.append(text, o);
+    return;
+  }
+  // Exponent form: "1.23457e-5", "2e12".
+  *o++ = d[0];
+  if (k > 1) {
+    *o++ = '.';
+    o = std::copy(d + 1, d + k, o);
+  }
+  *o++ = 'e';
+  if (exp10 < 0) *o++ = '-';
+  o = std::to_chars(o, text + sizeof text, std::abs(exp10)).ptr;
+  out.append(text, o);
+}
+
+std::string AsciiNumberText(double value) {
+  std::string text;
+  AppendAsciiNumber(text, value);
+  return text;
 }
 
 // --- Reading --------------------------------------------------------------------------------
@@ -145,7 +334,8 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
       return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
-    return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::Missing;
+    if (S_ISDIR(st.st_mode)) return TraceFileError::Folder;
+    return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::NotRegular;
   }
   if (in_.size() == 0) {
     in_.close();

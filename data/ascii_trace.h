@@ -73,8 +73,11 @@ class AsciiTraceFile {
 // XAscending -1.
 TraceReadResult ReadAsciiTrace(const std::string& path);
 
-// A number as the trace files write it: 6 significant digits, "." as the decimal mark.
+// A number as the trace files write it: 6 significant digits, "." as the decimal mark
+// (core::FormatSignificant(value, 6, false), byte for byte).
 std::string AsciiNumberText(double value);
+// The same appended to out, without a text of its own: the writers' way for every data line.
+void AppendAsciiNumber(std::string& out, double value);
 
 // Key lines as the text data files write them: "KEY" TAB "text" and "KEY" TAB number, CR LF.
 void AppendTextKeyLine(std::string& out, std::string_view key, std::string_view text);

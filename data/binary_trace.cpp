@@ -70,7 +70,8 @@ TraceFileError BinaryTraceFile::open(const std::string& path) {
   close();
   step_ = firstX_ = 0;
   count_ = 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: opening a named pipe would otherwise wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
   fd_ = fd;
   struct stat st {};
@@ -80,7 +81,7 @@ TraceFileError BinaryTraceFile::open(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     close();
-    return TraceFileError::Missing;
+    return S_ISDIR(st.st_mode) ? TraceFileError::Folder : TraceFileError::NotRegular;
   }
   const std::int64_t size = st.st_size;
   if (size == 0) {

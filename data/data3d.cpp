@@ -435,7 +435,8 @@ std::int32_t FindWavelengthIndex(const std::vector<double>& axis, float x, bool 
   const std::int32_t a = firstAtOrAbove(axis, x);
   const double at = axis[static_cast<std::size_t>(a)];
   // An x up to the rounding half-step below an axis value still names that value.
-  if (exact || (roundDecimals(at, 1) == roundDecimals(x, 1) && static_cast<float>(at) > x))
+  if (exact || static_cast<float>(at) == x ||
+      (roundDecimals(at, 1) == roundDecimals(x, 1) && static_cast<float>(at) > x))
     return a;
   return a > 0 ? a - 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "core/vb_text.h"
@@ -169,6 +170,38 @@ bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUn
   if (gSaveOptions.Save3D != 0) return Get3DFileUnits(path, xUnit, yUnit);
   return ReadBinaryUnits(path, xUnit, yUnit) || ReadAsciiUnits(path, xUnit, yUnit) ||
          ReadMultiYUnits(path, xUnit, yUnit);
+}
+
+TraceFileError FileUnitsError(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? TraceFileError::Missing
+                                               : TraceFileError::Unreadable;
+  }
+  if (S_ISDIR(st.st_mode)) return TraceFileError::Folder;
+  if (!S_ISREG(st.st_mode)) return TraceFileError::NotRegular;
+  if (st.st_size == 0) return TraceFileError::Empty;
+  if (gSaveOptions.Save3D != 0) {
+    TextLineReader in;
+    std::string_view first;
+    if (!in.open(path)) return TraceFileError::Unreadable;
+    in.next(first);
+    return in.failed() ? TraceFileError::Unreadable : TraceFileError::Not3DFile;
+  }
+  BinaryTraceFile binary;
+  const TraceFileError b = binary.open(path);
+  if (b != TraceFileError::WrongMagic)
+    return b == TraceFileError::None ? TraceFileError::BadHeader : b;
+  TextLineReader in;
+  std::string_view first;
+  if (!in.open(path)) return TraceFileError::Unreadable;
+  if (!in.next(first)) return in.failed() ? TraceFileError::Unreadable : TraceFileError::WrongMagic;
+  if (startsWith(first, fxa::kMultiMagicLine)) return TraceFileError::BadHeader;
+  if (!startsWith(first, fxa::kMagicLine)) return TraceFileError::WrongMagic;
+  in.close();
+  const TraceFileError a = ReadAsciiTrace(path).error;
+  return a == TraceFileError::None || a == TraceFileError::WrongMagic ? TraceFileError::BadHeader
+                                                                      : a;
 }
 
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/trace_data.h"
+
 namespace data {
 
 // True and text set when one of the three comment readers recognises the file. errorCode gets
@@ -21,6 +23,10 @@ bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t&
 // is set (the load dialog is listing 3-D files) only the 3-D reader is asked: time unit and
 // value unit.
 bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+// Why ReadFileUnits found no units in the file: the file itself (missing, a folder, empty,
+// unreadable), else what the reader of its kind found wrong; WrongMagic (Not3DFile while Save3D
+// is set) for a file of no known kind.
+TraceFileError FileUnitsError(const std::string& path);
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadAsciiUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadMultiYUnits(const std::string& path, std::string& xUnit, std::string& yUnit);

@@ -22,10 +22,13 @@ inline constexpr std::int32_t kDecimatedPoints = 1000;
 
 enum class TraceFileError {
   None,
-  Missing,         // no file of that name (or not a regular file)
+  Missing,         // no file of that name
+  Folder,          // a folder of that name
+  NotRegular,      // a device, a pipe or a socket of that name
   Unreadable,      // opening or reading failed
   Empty,           // length 0
   WrongMagic,      // not a file of the format asked for
+  Not3DFile,       // 3-D data asked for: neither form of 3-D data file
   BadHeader,       // binary: point count not a whole number from 1 to 2^31 - 1, or the X step
                    // or the stored first X not a finite number
   ShortFile,       // the file ends before the points its header announces
@@ -60,6 +63,12 @@ struct TraceWriteResult {
 
   bool ok() const { return error == TraceFileError::None; }
 };
+
+// Why a file could not be read, as the second line of the load messages: "Can not read file
+// <path>" CR <reason>.
+std::string_view TraceFileErrorReason(TraceFileError error);
+// message, a carriage return and the reason (the message alone when there is none).
+std::string WithErrorReason(std::string_view message, TraceFileError error);
 
 inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path) {
   TraceReadResult r;

@@ -9,6 +9,51 @@
 
 namespace data {
 
+std::string_view TraceFileErrorReason(TraceFileError error) {
+  switch (error) {
+    case TraceFileError::None:
+      return {};
+    case TraceFileError::Missing:
+      return "No such file.";
+    case TraceFileError::Folder:
+      return "This is a folder, not a file.";
+    case TraceFileError::NotRegular:
+      return "This is a device or a pipe, not a file.";
+    case TraceFileError::Unreadable:
+      return "The file can not be read (no right to read it, or a read error).";
+    case TraceFileError::Empty:
+      return "The file is empty.";
+    case TraceFileError::WrongMagic:
+      return "This is not a trace file.";
+    case TraceFileError::Not3DFile:
+      return "This is not a 3D data file.";
+    case TraceFileError::BadHeader:
+      return "The file's header is damaged.";
+    case TraceFileError::ShortFile:
+      return "The file ends before its points.";
+    case TraceFileError::LengthMismatch:
+      return "The file is longer than its header announces.";
+    case TraceFileError::MissingYUnit:
+      return "The file has no Y unit line.";
+    case TraceFileError::MissingData:
+      return "The file holds no data.";
+    case TraceFileError::TooManyLines:
+      return "The file has too many data lines.";
+    case TraceFileError::BadRange:
+      return "The points asked for are not in the trace.";
+    case TraceFileError::WriteFailed:
+      return "The file could not be written.";
+  }
+  return {};
+}
+
+std::string WithErrorReason(std::string_view message, TraceFileError error) {
+  std::string text(message);
+  const std::string_view reason = TraceFileErrorReason(error);
+  if (!reason.empty()) text.append("\r").append(reason);
+  return text;
+}
+
 TraceReadResult ReadTraceFile(const std::string& path) {
   TraceReadResult binary = ReadBinaryTrace(path);
   if (binary.ok()) return binary;
@@ -137,12 +182,12 @@ void TracePointWriter::writePoint(double x, double y) {
     const double px =
         w.step != 0 ? w.firstX + static_cast<double>(w.step) * static_cast<double>(written_ - 1)
                     : x;
-    w.buffer += AsciiNumberText(px);
+    AppendAsciiNumber(w.buffer, px);
     w.buffer += '\t';
-    w.buffer += AsciiNumberText(y);
+    AppendAsciiNumber(w.buffer, y);
     w.buffer += "\r\n";
   } else {
-    w.buffer += AsciiNumberText(y);
+    AppendAsciiNumber(w.buffer, y);
     w.buffer += "\r\n";
   }
   w.flushIfFull();

@@ -74,7 +74,10 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 
   std::string xUnit, yUnit;
   if (!data::ReadFileUnits(path, xUnit, yUnit)) {
-    warn("Can not read file " + data::ShortenPath(path, kShortPathWidth), command);
+    // The reason goes on a second line: a missing file is not a damaged one.
+    warn(data::WithErrorReason("Can not read file " + data::ShortenPath(path, kShortPathWidth),
+                               data::FileUnitsError(path)),
+         command);
     return false;
   }
   windowKind = graph::kAnalysisWindow;
@@ -241,7 +244,9 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
       }
       data::TraceReadResult r = data::ReadTraceFile(path);
       if (!r.ok()) {
-        warn(std::string(data::kLoadFailureText) + data::ShortenPath(path, kShortPathWidth),
+        warn(data::WithErrorReason(
+                 std::string(data::kLoadFailureText) + data::ShortenPath(path, kShortPathWidth),
+                 r.error),
              mainCaption());
         continue;
       }

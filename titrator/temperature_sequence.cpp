@@ -104,7 +104,8 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
     if (!(stop - start <= step && step < 0)) return incorrect();
   }
   NewSequence();
-  const double count = std::abs(core::RoundHalfEven(static_cast<double>((start - stop) / step))) + 1;
+  const double count =
+      std::abs(core::RoundHalfEven(static_cast<double>((start - stop) / step))) + 1;
   if (count >= kMaxRampPhases + 1) {
     message.text = "Too many phases (Max : " + joined(kMaxRampPhases) + ")";
     return false;

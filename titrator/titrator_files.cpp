@@ -1,13 +1,376 @@
-// No titrator window is part of this build: the program never runs in titrator mode.
-
 #include "titrator/titrator_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "data/file_paths.h"
+#include "platform/msgbox.h"
+#include "platform/safe_write.h"
+#include "titrator/auto_sequence.h"
+#include "titrator/titrator_state.h"
+#include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace titrator {
 
 bool TitratorModeOn() {
-  return false;
+  return gTitratorMode != 0;
 }
 
-void ReadTitratorFile(const std::string&, const std::string&) {}
+namespace {
+
+constexpr const char* kMagic = "TITRATOR ASCII FILE";
+constexpr const char* kStepsHeading = "TITRATOR STEPS";
+constexpr const char* kLinesHeading = "TITRATOR LINES";
+constexpr const char* kLayoutPrefix = "Syr2 As Syr1 = ";
+constexpr const char* kInfoHeading = "ADDITIONNAL INFORMATIONS";
+constexpr const char* kAutoHeading = "AUTOMATIC SEQUENCE";
+constexpr std::size_t kMaxFileBytes = 4u << 20;  // a titration is a few kilobytes
+
+std::string field11(const std::string& text) {
+  std::string f = text.substr(0, 11);
+  f.resize(11, ' ');
+  return f;
+}
+
+std::string syringeDescription(int position) {
+  if (position < 1 || position > ucn::kMaxPositions) return {};
+  const int t = ucn::gSyringeAtPosition[static_cast<std::size_t>(position)];
+  if (t < 0 || t >= ucn::kSyringeSlots) return {};
+  return ucn::gSyringeTypes[static_cast<std::size_t>(t)].description;
+}
+
+std::string mixerName() {
+  std::string name = ucn::MixerTitle();
+  name.resize(19, ' ');
+  return name;
+}
+
+bool rowFilled(const TitratorGrid& g, int r) {
+  if (!g.at(r, 1).empty() || !g.at(r, 2).empty()) return true;
+  return g.Cols == 5 && !g.at(r, 3).empty();
+}
+
+std::string trimBlanks(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::string LinesHeading(bool syr2As1, bool eastAsian) {
+  const std::string unit = eastAsian ? "(ul)" : "(\xB5l)";
+  std::string h = "Line\tTime (mn:s)\tSyr. 1 " + unit;
+  if (!syr2As1) h += "\tSyr. 2 " + unit;
+  return h + "\tRepeat";
+}
+
+std::vector<std::string> StepLines(const std::string& measureText) {
+  std::vector<std::string> out;
+  const TitratorSteps& s = gTitratorSteps;
+  for (int i = 0; i < kMaxSteps; ++i) {
+    const int a = s.StepAction[static_cast<std::size_t>(i)];
+    const std::string head = "Step " + std::to_string(i + 1) + " : ";
+    const std::int32_t p = s.StepParam[static_cast<std::size_t>(i)];
+    if (a <= kPushB) {
+      out.push_back(head + gActionNames[static_cast<std::size_t>(a)]);
+    } else if (a == kWait || a == kMeasure) {
+      const std::string text = a == kWait ? std::string(kWaitText) : measureText;
+      out.push_back(head + text + " : " + std::to_string(p / 60) + " mn " + std::to_string(p % 60) +
+                    " s");
+    } else if (a == kTrigger) {
+      out.push_back(head + std::string(kTriggerText));
+    }
+  }
+  return out;
+}
+
+std::string TitratorFileText() {
+  const TitratorGrid& g = gTitratorGrid;
+  const bool oneColumn = gSyr2As1 != 0;
+  std::vector<std::string> lines{kMagic, kStepsHeading};
+  for (std::string& l : StepLines(std::string(kMeasureFileText))) lines.push_back(std::move(l));
+  lines.push_back(kLinesHeading);
+  lines.push_back(kLayoutPrefix + std::string(oneColumn ? "-1" : "0"));
+  lines.push_back(LinesHeading(oneColumn, core::gEastAsianLocale != 0));
+  for (int r = 1; r < kGridRows; ++r) {
+    if (!rowFilled(g, r)) continue;
+    std::string l = std::to_string(r) + "\t" + field11(g.at(r, 1)) + "\t" + field11(g.at(r, 2));
+    if (!oneColumn) l += "\t" + field11(g.at(r, g.volumeBCol()));
+    l += "\t" + field11(g.at(r, g.repeatCol()));
+    lines.push_back(l);
+  }
+  lines.push_back(kInfoHeading);
+  lines.push_back("Push Flow Rate (ml/s) : " +
+                  core::VbDoubleText(static_cast<double>(gPushFlowRate) * 0.001));
+  lines.push_back("Pull Flow Rate (ml/s) : " +
+                  core::VbDoubleText(static_cast<double>(gPullFlowRate) * 0.001));
+  lines.push_back("Device : " + mixerName());
+  lines.push_back("Syringe 1 : " + syringeDescription(1));
+  lines.push_back("Syringe 2 : " + syringeDescription(ucn::gSyringeCount));
+  const AutoTitration& a = gAutoTitration;
+  if (a.Defined) {
+    lines.push_back(kAutoHeading);
+    lines.push_back("Mode\t" + std::to_string(a.Mode));
+    lines.push_back("Init concentration\t" + core::VbSingleText(a.InitialConcentration));
+    lines.push_back("Final concentration\t" + core::VbSingleText(a.FinalConcentration));
+    lines.push_back("Step\t" + core::VbSingleText(a.ConcentrationStep));
+    lines.push_back("Titrant concentration\t" + core::VbSingleText(a.TitrantConcentration));
+    lines.push_back("Volume\t" + core::VbSingleText(a.VolumeToTitrate));
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+bool SaveTitratorFile(const std::string& path) {
+  if (!gTitratorFormLoaded) return false;
+  if (gEditorHooks.closeEdit) gEditorHooks.closeEdit();
+  if (!platform::WriteFileReplacing(path, TitratorFileText())) {
+    platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !",
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+    return false;
+  }
+  ucn::gMixingProgram.modified = core::kFalse;
+  return true;
+}
+
+namespace {
+
+// A failure inside the reader: the message and the run-time error it stands for.
+struct ReadError {
+  std::string text;
+};
+
+class FileLines {
+ public:
+  explicit FileLines(const std::string& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      std::size_t end = bytes.find('\n', at);
+      if (end == std::string::npos) end = bytes.size();
+      std::string l = bytes.substr(at, end - at);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines_.push_back(std::move(l));
+      at = end + 1;
+    }
+  }
+  bool eof() const { return next_ >= lines_.size(); }
+  // The next line; reading past the end is the run-time error "Input past end of file".
+  std::string next() {
+    if (eof()) throw ReadError{"Error number 62 : Input past end of file !"};
+    return lines_[next_++];
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+// A number rounded to a 16-bit integer; beyond it the run-time error "Overflow".
+std::int32_t toInt16(double v) {
+  const double r = core::RoundHalfEven(v);
+  if (!(r >= -32768 && r <= 32767)) throw ReadError{"Error number 6 : Overflow !"};
+  return static_cast<std::int32_t>(r);
+}
+
+float toSingle(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  const double v = SafeVal(text);
+  if (std::fabs(v) > 3.4028234663852886e38) throw ReadError{"Error number 6 : Overflow !"};
+  return static_cast<float>(v);
+}
+
+struct Reader {
+  FileLines& in;
+  const std::string badFile;  // "Error in reading ... !"
+
+  [[noreturn]] void bad() const { throw ReadError{badFile}; }
+
+  // "Step n : " + 13-character action [+ " : m mn s s"].
+  int readStep(const std::string& line) {
+    const std::size_t sep = line.find(" : ", 5);
+    if (sep == std::string::npos || sep < 6 || sep > 7) bad();
+    const std::string number = line.substr(5, sep - 5);
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      bad();
+    }
+    const int n = std::stoi(number);
+    if (n < 1 || n > kMaxSteps) bad();
+    const std::size_t fieldAt = sep + 3;
+    const std::string field = line.size() > fieldAt ? line.substr(fieldAt, 13) : std::string();
+    TitratorSteps& s = gTitratorSteps;
+    const auto idx = static_cast<std::size_t>(n - 1);
+    for (int c = 0; c < 4; ++c) {
+      if (field == gActionNames[static_cast<std::size_t>(c)]) {
+        s.StepAction[idx] = static_cast<std::uint8_t>(c);
+        const float rate = (c == kPullA || c == kPullB) ? gPullFlowRate : gPushFlowRate;
+        const double r = core::RoundHalfEven(rate);
+        s.StepParam[idx] = r > 0 && r < 2147483647.0 ? static_cast<std::int32_t>(r) : 0;
+        return n;
+      }
+    }
+    if (field == kWaitText || field == kMeasureFileText) {
+      s.StepAction[idx] = field == kWaitText ? kWait : kMeasure;
+      // c: 0-based index of the blank that ends the second " : ".
+      const std::size_t c = fieldAt + 13 + 2;
+      const std::size_t mn = line.size() > c ? line.find("mn", c) : std::string::npos;
+      if (mn == std::string::npos || mn <= c || mn + 2 >= line.size()) bad();
+      const std::int64_t minutes = toInt16(SafeVal(line.substr(c, mn - c)));
+      const std::int64_t seconds = toInt16(SafeVal(line.substr(mn + 2)));
+      s.StepParam[idx] = static_cast<std::int32_t>(60 * minutes + seconds);
+      return n;
+    }
+    if (field == kTriggerText) {
+      s.StepAction[idx] = kTrigger;
+      return n;
+    }
+    if (field == kNoneText) {
+      s.StepAction[idx] = kNone;
+      return n;
+    }
+    bad();
+  }
+
+  void readAutoSequence() {
+    std::vector<std::string> values;
+    for (int k = 0; k < 6; ++k) {
+      std::string line = in.next();
+      const std::size_t tab = line.find('\t');
+      values.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+    }
+    AutoTitration& a = gAutoTitration;
+    a.Mode = static_cast<std::int16_t>(toInt16(SafeVal(values[0])));
+    a.InitialConcentration = toSingle(values[1]);
+    a.FinalConcentration = toSingle(values[2]);
+    a.ConcentrationStep = toSingle(values[3]);
+    a.TitrantConcentration = toSingle(values[4]);
+    a.VolumeToTitrate = toSingle(values[5]);
+    AutoSequenceBoxes& b = gAutoSequenceBoxes;
+    b.voltotitr = core::FormatWithDot(a.VolumeToTitrate, "");
+    b.stepconc = core::FormatWithDot(a.ConcentrationStep, "");
+    if (a.Mode == 1) {
+      b.sampleiniconc = core::FormatWithDot(a.InitialConcentration, "");
+      b.Samplefconc = core::FormatWithDot(a.FinalConcentration, "");
+      b.sampleMode = true;
+    } else {
+      b.titfconc = core::FormatWithDot(a.FinalConcentration, "");
+      b.titconc = core::FormatWithDot(a.TitrantConcentration, "");
+      b.sampleMode = false;
+    }
+    a.Defined = core::kTrue;
+  }
+
+  void run() {
+    if (in.eof() || in.next() != kStepsHeading) bad();
+    TitratorSteps& s = gTitratorSteps;
+    std::string line;
+    int last = 0;
+    for (;;) {
+      line = in.next();
+      if (line.rfind("Step ", 0) != 0) break;
+      last = readStep(line);
+      s.StepCount = static_cast<std::int16_t>(last);
+      for (int i = last; i < kMaxSteps; ++i) s.StepAction[static_cast<std::size_t>(i)] = kNone;
+      UpdateActionUsed(s);
+    }
+    if (last == 0) bad();  // a titration without any step
+    if (line != kLinesHeading) bad();
+    line = in.next();
+    if (line.rfind(kLayoutPrefix, 0) != 0) bad();
+    const bool oneColumn = SafeVal(line.substr(15, 2)) != 0;
+    gSyr2As1 = oneColumn ? core::kTrue : core::kFalse;
+    TitratorGrid& g = gTitratorGrid;
+    LayOutVolumeColumns(g, oneColumn);
+    line = in.next();
+    if (line != LinesHeading(oneColumn, false) && line != LinesHeading(oneColumn, true)) bad();
+    const int fields = oneColumn ? 4 : 5;
+    bool info = false;
+    while (!in.eof()) {
+      line = in.next();
+      if (line == kInfoHeading) {
+        info = true;
+        break;
+      }
+      std::vector<std::string> f(static_cast<std::size_t>(fields));
+      for (int k = 0; k < fields - 1; ++k) ExtractStr(line, f[static_cast<std::size_t>(k)], "\t");
+      f[static_cast<std::size_t>(fields - 1)] = line;
+      for (std::string& x : f) x = trimBlanks(x);
+      const double row = core::RoundHalfEven(SafeVal(f[0]));
+      if (!(row >= 1 && row <= kLastLine)) bad();
+      const int r = static_cast<int>(row);
+      for (int k = 1; k < fields; ++k) g.at(r, k) = f[static_cast<std::size_t>(k)];
+    }
+    gAutoTitration.Defined = core::kFalse;
+    if (info) {
+      while (!in.eof()) {
+        if (in.next() == kAutoHeading) {
+          if (!in.eof()) readAutoSequence();
+          break;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool ReadTitratorFile(const std::string& path, const std::string& name) {
+  if (gEditorHooks.prepareForRead) {
+    gEditorHooks.prepareForRead();
+  } else {
+    Init_grid1(gTitratorGrid);
+  }
+  const std::string title = ucn::MixerTitle();
+  const auto warn = [&](const std::string& text) {
+    platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+    if (gEditorHooks.modelChanged) gEditorHooks.modelChanged();
+    return false;
+  };
+  const std::string shortPath = data::ShortenPath(path, 55);
+  std::int16_t error = 0;
+  if (!data::CanOpenForInput(path, error)) {
+    if (error == data::kErrFileNotFound || error == data::kErrPathNotFound) {
+      return warn("Can not find " + shortPath);
+    }
+    return warn(data::FileErrorText(error));
+  }
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return warn(data::FileErrorText(data::kErrPermissionDenied));
+  std::string bytes;
+  {
+    std::string first;
+    std::getline(file, first);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    if (first != kMagic) return warn(shortPath + " is not a titrator file !");
+    std::ostringstream rest;
+    rest << file.rdbuf();
+    bytes = rest.str();
+    if (bytes.size() > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
+  }
+  FileLines lines(bytes);
+  try {
+    Reader{lines, "Error in reading " + shortPath + " !"}.run();
+  } catch (const ReadError& e) {
+    return warn(e.text);
+  }
+  gTitratorCaption = "Titrator - " + name;
+  ucn::gMixingProgram.filePath = path;
+  ucn::gMixingProgram.modified = core::kFalse;
+  if (gEditorHooks.modelChanged) gEditorHooks.modelChanged();
+  return true;
+}
 
 }  // namespace titrator

@@ -1,14 +1,44 @@
 #pragma once
-// What the load road asks of the titrator: whether the program runs in titrator mode, and the
-// titrator window reading a titration file.
+// Titrator files (.TIT): the steps, the lines, information for the reader and the automatic
+// sequence, as text (Windows-1252, CR LF). What the load road asks of the titrator: whether the
+// program runs in titrator mode, and the editor reading a titrator file.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace titrator {
 
 // True in titrator mode.
 bool TitratorModeOn();
-// Shows the titrator window and reads the file into it; reports its own errors.
-void ReadTitratorFile(const std::string& path, const std::string& name);
+
+// What the lines editor window does around a read or a write. Installed by the window while it
+// exists; without it the model alone is read and written (tests, no display).
+struct TitratorEditorHooks {
+  // Shows the editor (loading it with cleared lines) or, when loaded, clears its lines and
+  // brings it to the front.
+  std::function<void()> prepareForRead;
+  // The model changed under the window: grid, layout, caption, totals, sequence boxes.
+  std::function<void()> modelChanged;
+  // Closes a pending edit in the floating edit box (hidden, grid enabled).
+  std::function<void()> closeEdit;
+};
+inline TitratorEditorHooks gEditorHooks;
+
+// The file's text from the current steps, lines and automatic sequence.
+std::string TitratorFileText();
+// Writes the file through a temporary file and a rename; nothing when the editor is not loaded.
+// A write that fails leaves the old file and is reported; false then.
+bool SaveTitratorFile(const std::string& path);
+// Reads a file into the steps, the grid and the automatic sequence and shows the editor;
+// every failure is reported in a warning titled with the mixer's name. `name` is the file
+// title for the caption.
+bool ReadTitratorFile(const std::string& path, const std::string& name);
+
+// The step lines as the file writes them; `measureText` is the file's or the printout's text
+// of a measurement step.
+std::vector<std::string> StepLines(const std::string& measureText);
+// The heading of the lines section for a layout.
+std::string LinesHeading(bool syr2As1, bool eastAsian);
 
 }  // namespace titrator

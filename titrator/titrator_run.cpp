@@ -1,6 +1,18 @@
 #include "titrator/titrator_run.h"
 
+#include <cmath>
 #include <utility>
+
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "platform/event_wait.h"
+#include "platform/msgbox.h"
+#include "titrator/line_checks.h"
+#include "titrator/titrator_state.h"
+#include "ucn/catalogues.h"
+#include "ucn/program_launch.h"
+#include "ucn/ucn_state.h"
 
 namespace titrator {
 namespace {
@@ -8,6 +20,16 @@ namespace {
 std::function<void()>& runButton() {
   static std::function<void()> press;
   return press;
+}
+
+bool warn(const std::string& text) {
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   ucn::MixerTitle());
+  return false;
+}
+
+std::string number(double v) {
+  return std::to_string(static_cast<long long>(v));
 }
 
 }  // namespace
@@ -18,6 +40,242 @@ void SetTitratorRunButton(std::function<void()> press) {
 
 void PressTitratorRun() {
   if (runButton()) runButton()();
+}
+
+TitratorRun::TitratorRun() {
+  compile = [](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
+    return ucn::CompileAndLoadProgram(cells, rows, cols, ucn::ProgramGridView{}, "1(1:20)",
+                                      core::kTrue, core::kFalse);
+  };
+  waitTenths = [](std::int16_t n) { ucn::WaitTenths(n); };
+}
+
+bool TitratorRun::BuildShotProgram(std::int16_t L, ucn::PhaseCells& cells) {
+  const TitratorGrid& g = gTitratorGrid;
+  if (!(L > 0 && L < kGridRows && L <= gTitratorLineCount)) {
+    return warn("Invalid Titrator line :" + MsgNumber(L) + " !");
+  }
+  const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
+  const bool stopped = ucn::gMixerModel >= 0 && ucn::gMixerModel < ucn::kMixerModelCount &&
+                       ucn::gMixerModels[static_cast<std::size_t>(ucn::gMixerModel)].kind == "S";
+  for (auto& row : cells) {
+    for (auto& c : row) c.clear();
+  }
+  for (int p = 1; p <= ucn::kPhaseCount; ++p) {
+    cells[static_cast<std::size_t>(N + 2)][static_cast<std::size_t>(p)] = stopped ? "Off" : "Waste";
+    cells[static_cast<std::size_t>(N + 3)][static_cast<std::size_t>(p)] = "Off";
+  }
+  const double v1 = SafeVal(g.at(L, 2));
+  const double vb = gSyr2As1 ? v1 : SafeVal(g.at(L, g.volumeBCol()));
+  const TitratorSteps& s = gTitratorSteps;
+  const int count = std::clamp<int>(s.StepCount, 0, kMaxSteps);
+  for (int j = 1; j <= count; ++j) {
+    const int a = s.StepAction[static_cast<std::size_t>(j - 1)];
+    const std::int32_t p = s.StepParam[static_cast<std::size_t>(j - 1)];
+    auto& duration = cells[1][static_cast<std::size_t>(j)];
+    const bool last = j == count;
+    if (a > kTrigger) return warn("Step" + MsgNumber(j) + " invalid action !");
+    if (a != kTrigger && !((a == kWait || a == kMeasure) && last) && p < 1) {
+      return warn("Step" + MsgNumber(j) + " invalid Parameter !");
+    }
+    switch (a) {
+      case kPullA:
+      case kPushA:
+      case kPullB:
+      case kPushB: {
+        const bool onA = a <= kPushA;
+        const double v = onA ? v1 : vb;
+        duration = core::FormatWithDot(v / p * 1000, "0.0");
+        const double signedV = (a == kPullA || a == kPullB) ? -v : v;
+        cells[static_cast<std::size_t>(onA ? 2 : N + 1)][static_cast<std::size_t>(j)] =
+            core::FormatWithDot(signedV, "0.0##");
+        break;
+      }
+      case kWait:
+      case kMeasure:
+        if (!last) duration = core::FormatWithDot(static_cast<double>(p) * 1000, "0.0");
+        break;
+      case kTrigger:
+        duration = "1.0";
+        cells[static_cast<std::size_t>(stopped ? N + 2 : N + 3)][static_cast<std::size_t>(j)] =
+            "On";
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool TitratorRun::ShotLine(std::int16_t L) {
+  ucn::PhaseCells cells;
+  if (!BuildShotProgram(L, cells)) return false;
+  if (ucn::gUcnRunning) return warn("The UCN is still running (previous line shot not finished) !");
+  const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
+  if (!compile(cells, static_cast<std::int16_t>(N + 4),
+               static_cast<std::int16_t>(gTitratorSteps.StepCount + 1))) {
+    return false;
+  }
+  waitTenths(6);
+  if (!ucn::gUcnAutoMode) {
+    return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
+  }
+  if (ucn::gUcnShotsLeft > 0) {
+    ucn::gUcnStartRequest = core::kTrue;
+    return true;
+  }
+  return warn("No shot avaliable !");
+}
+
+void TitratorRun::IncCurLine() {
+  if (RepeatLine >= GetRepeatNb(gTitratorGrid, CurLine)) {
+    RepeatLine = 1;
+    ++CurLine;
+  } else {
+    ++RepeatLine;
+  }
+}
+
+double TitratorRun::ShotTime(std::int16_t line, std::int16_t repeat) const {
+  const TitratorGrid& g = gTitratorGrid;
+  if (line < 1 || line > kLastLine) return 0;
+  const double start = MinSecTextToSeconds(g.at(line, 1));
+  if (repeat <= 1) return start;
+  const std::int32_t d = GetRepeatNb(g, line);
+  double next = 0;
+  if (line >= gTitratorLineCount || line >= kLastLine) {
+    // The last line: its repeats spread over its own period, read from the check.
+    const double vA = SafeVal(g.at(line, 2));
+    const double vB = gSyr2As1 ? vA : SafeVal(g.at(line, g.volumeBCol()));
+    next = start + static_cast<double>(SimulateShot(vA, vB).period) * d;
+  } else {
+    next = MinSecTextToSeconds(g.at(line + 1, 1));
+  }
+  return core::RoundHalfEven((next - start) / d * (repeat - 1) + start);
+}
+
+void TitratorRun::shotFailed() {
+  TimerEnabled = false;
+  TimerBusy = false;
+}
+
+void TitratorRun::tick() {
+  if (TimerBusy) return;
+  TimerBusy = true;
+  if (CurLine == 1 && RepeatLine == 1) {
+    if (!ucn::gUcnRunning && !ucn::gUcnAutoMode && !PauseRequested) {
+      pCurLine = "1";
+      pRepeat = "1";
+      if (selectLine) selectLine(1);
+      pRunTime = "0:0:0";
+      ElapsedSeconds = 0;
+      HalfSecondToggle = false;
+      if (panelsChanged) panelsChanged();
+      if (!ShotLine(1)) return shotFailed();
+      IncCurLine();
+    }
+  } else {
+    if (HalfSecondToggle) {
+      HalfSecondToggle = false;
+      if (!Paused) ElapsedSeconds += 1;
+    } else {
+      HalfSecondToggle = true;
+    }
+    const double shot = ShotTime(CurLine, RepeatLine);
+    const double guard = shot - 1;
+    const auto whole = static_cast<long long>(ElapsedSeconds);
+    pRunTime = number(whole / 3600) + ":" + number((whole % 3600) / 60) + ":" + number(whole % 60);
+    if (panelsChanged) panelsChanged();
+    if (!ucn::gUcnRunning && !ucn::gUcnAutoMode) {
+      if (PauseRequested) Paused = true;
+      if (Paused) {
+        ElapsedSeconds = shot;
+      } else if (ElapsedSeconds >= shot && CurLine <= gTitratorLineCount) {
+        pCurLine = number(CurLine);
+        pRepeat = number(RepeatLine);
+        if (panelsChanged) panelsChanged();
+        if (selectLine) selectLine(CurLine);
+        if (!ShotLine(CurLine)) return shotFailed();
+        IncCurLine();
+      }
+    } else if (ElapsedSeconds >= guard) {
+      if (ucn::gUcnRunning && ucn::gUcnAutoMode) {
+        ucn::gUcnStopRequest = core::kTrue;
+      } else if (ucn::gUcnAutoMode) {
+        ucn::gUcnLeaveAutoRequest = core::kTrue;
+      }
+    }
+  }
+  updateStatus();
+  TimerBusy = false;
+}
+
+void TitratorRun::updateStatus() {
+  std::string caption;
+  std::int32_t color = 0;
+  const bool autoMode = ucn::gUcnAutoMode != 0;
+  if (autoMode && PauseRequested) {
+    caption = "E N D I N G   S E Q U E N C E ...";
+    color = kStatusOrange;
+  } else if (autoMode && ucn::gUcnRunning) {
+    caption = "R U N N I N G ...";
+    color = kStatusRed;
+  } else if (autoMode && ucn::gUcnStartRequest) {
+    caption = "L O A D I N G   S E Q U E N C E ...";
+    color = kStatusRed;
+  } else if (autoMode) {
+    caption = "R U N   F I N I S H E D";
+    color = kStatusRed;
+  } else if (Paused) {
+    caption = "P A U S E  ...";
+    color = kStatusOrange;
+  } else if (CurLine > gTitratorLineCount) {
+    caption = kReadyCaption;
+    color = kStatusGrey;
+  } else {
+    caption = "W A I T I N G   N E X T   S T E P ...";
+    color = kStatusCyan;
+  }
+  if (autoMode && !ucn::gUcnRunning && !ucn::gUcnStartRequest) {
+    ucn::gUcnLeaveAutoRequest = core::kTrue;
+  }
+  if (caption != statusCaption || color != statusColor) {
+    statusCaption = caption;
+    statusColor = color;
+    if (statusChanged) statusChanged();
+  }
+  if (caption == kReadyCaption) TimerEnabled = false;
+}
+
+void TitratorRun::runClick(bool value) {
+  if (!value) return;
+  if (PauseRequested) {
+    Paused = false;
+    PauseRequested = false;
+    return;
+  }
+  CurLine = 1;
+  RepeatLine = 1;
+  TimerEnabled = true;
+}
+
+void TitratorRun::pauseClick(bool value) {
+  if (value) PauseRequested = true;
+}
+
+void TitratorRun::stop() {
+  TimerEnabled = false;
+  if (ucn::gUcnRunning) {
+    ucn::gUcnStopRequest = core::kTrue;
+    platform::ProcessEventsUntil([] { return !ucn::gUcnRunning; }, kRunStopDeadlineMs);
+  }
+  ucn::gUcnLeaveAutoRequest = core::kTrue;
+  statusCaption = kReadyCaption;
+  statusColor = kStatusGrey;
+  pCurLine = "1";
+  pRunTime = "0:0:0";
+  if (statusChanged) statusChanged();
+  if (panelsChanged) panelsChanged();
 }
 
 }  // namespace titrator

@@ -1,15 +1,78 @@
 #pragma once
-// What the kinetics window uses of the titrator run and of the Peltier temperature control.
+// The titrator run: the lines fired one shot after the other on a 500 ms clock. Each shot's
+// one-shot program is built from the line's volumes and the steps, compiled and downloaded by
+// the controller link, and fired through the poll's request flags. The run window shows the
+// state this class keeps and calls tick() from its timer; tests call it directly.
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "titrator/peltier.h"
+#include "ucn/mixing_program.h"
 
 namespace titrator {
 
-// The titrator run window's Run (gRun.Click(True)): starts the titration run, its titrant
-// additions and shots. The run window installs it while it is open; without it nothing runs.
+// The titrator run window's Run (gRun pressed): starts the titration run. The run window
+// installs it while it is open; without it nothing runs.
 void SetTitratorRunButton(std::function<void()> press);
 void PressTitratorRun();
+
+// Status panel colours.
+inline constexpr std::int32_t kStatusGrey = 12632256;
+inline constexpr std::int32_t kStatusOrange = 8438015;
+inline constexpr std::int32_t kStatusRed = 255;
+inline constexpr std::int32_t kStatusCyan = 16776960;
+inline constexpr const char* kReadyCaption = "R E A D Y   ! !";
+
+// How long Stop and closing wait for a running shot or a tick under way.
+inline constexpr int kRunStopDeadlineMs = 30000;
+
+class TitratorRun {
+ public:
+  TitratorRun();
+
+  // --- Form state ---------------------------------------------------------------------------
+  std::int16_t CurLine = 1;
+  std::int16_t RepeatLine = 1;
+  bool TimerBusy = false;
+  bool PauseRequested = false;
+  bool Paused = false;
+  bool HalfSecondToggle = false;
+  double ElapsedSeconds = 0;
+  bool TimerEnabled = false;
+
+  // --- Panels --------------------------------------------------------------------------------
+  std::string pCurLine = "1", pRepeat = "1", pRunTime = "0:0:0";
+  std::string statusCaption;
+  std::int32_t statusColor = kStatusGrey;
+
+  // --- What the window and the link provide --------------------------------------------------
+  // CompileAndLoadProgram with the matrix, its rows and columns (default: the controller link).
+  std::function<bool(const ucn::PhaseCells&, std::int16_t rows, std::int16_t cols)> compile;
+  std::function<void(std::int16_t tenths)> waitTenths;  // default: the link's WaitTenths
+  std::function<void(int line)> selectLine;             // shows the line in the editor
+  std::function<void()> statusChanged;                  // repaint of pStatus
+  std::function<void()> panelsChanged;                  // pCurLine, pRepeat, pRunTime
+
+  // Builds the program of line L into cells; false after a message.
+  bool BuildShotProgram(std::int16_t L, ucn::PhaseCells& cells);
+  bool ShotLine(std::int16_t L);
+  void IncCurLine();
+  // Shot time of (line, repeat) in whole seconds of the run clock.
+  double ShotTime(std::int16_t line, std::int16_t repeat) const;
+  void tick();
+  void updateStatus();
+
+  // The buttons' handlers (value: pressed).
+  void runClick(bool value);
+  void pauseClick(bool value);
+  // Stop: the clock stopped, a running shot stopped (waited for up to the deadline) and
+  // automatic mode left.
+  void stop();
+
+ private:
+  void shotFailed();
+};
 
 }  // namespace titrator

@@ -11,11 +11,14 @@
 namespace titrator {
 
 void ReadTitratorSettings() {
+  gTitratorFormLoaded = core::kFalse;
+  gTitratorRunOpen = core::kFalse;
   const std::string& p = core::gUcnSettingsPath;
   gTitratorMode = ucn::ReadUcnFlag("Titrator", "UseTitrator", 0, p);
   gPushFlowRate = ucn::ReadUcnSingle("Titrator", "PushFlowRate", 100, p);
   gPullFlowRate = ucn::ReadUcnSingle("Titrator", "PullFlowRate", 100, p);
   if (!ucn::TitratorAllowed()) gTitratorMode = core::kFalse;
+  if (gTitratorMode) SetTitratorSyringes();
 }
 
 void SaveTitratorSettings() {
@@ -23,6 +26,13 @@ void SaveTitratorSettings() {
   core::WriteIniValue("Titrator", "UseTitrator", gTitratorMode, p);
   core::WriteIniValue("Titrator", "PushFlowRate", gPushFlowRate, p);
   core::WriteIniValue("Titrator", "PullFlowRate", gPullFlowRate, p);
+}
+
+void ApplyConfiguredTitratorMode(bool checked, bool mixerChanged) {
+  const bool wasOn = gTitratorMode != 0;
+  gTitratorMode = checked && ucn::TitratorAllowed() ? core::kTrue : core::kFalse;
+  if (gTitratorMode && (!wasOn || mixerChanged)) SetTitratorSyringes();
+  SaveTitratorSettings();
 }
 
 std::string SequenceButtonCaption() {

@@ -1,16 +1,31 @@
 #pragma once
 // Module-level state of the titrator and the temperature control.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "titrator/titration_sequence.h"
+#include "titrator/titrator_grid.h"
+#include "titrator/titrator_program.h"
 
 namespace titrator {
 
-// --- Automatic titration ----------------------------------------------------------------------
+// --- Titrator program -------------------------------------------------------------------------
+inline TitratorSteps gTitratorSteps;
 inline AutoTitration gAutoTitration;
+inline TitratorGrid gTitratorGrid;           // Grid1 of the lines editor
+inline std::int16_t gTitratorLineCount = 0;  // valid lines the last complete check found
+inline std::int16_t gSyringeA = 1;
+inline std::int16_t gSyringeB = 2;
+inline std::int16_t gSyr2As1 = -1;  // one volume column: syringe B moves syringe A's volume
+inline std::array<std::string, 4> gActionNames{"Syr. 1 pull  ", "Syr. 1 push  ", "Syr. 2 pull  ",
+                                               "Syr. 2 push  "};
 
-// --- Titrator run window and Peltier temperature ---------------------------------------------
+// --- Windows ----------------------------------------------------------------------------------
+inline std::int16_t gTitratorFormLoaded = 0;  // the lines editor is loaded (flag)
+inline std::string gTitratorCaption = "Titrator - *.*";
 inline std::int16_t gTitratorRunOpen = 0;  // the titrator run window is open (flag)
 inline float gPeltierTemperature = 0;      // °C, the last reading of the Peltier probe
 

@@ -1,5 +1,7 @@
 // Preparing the kinetics window for a new acquisition set-up.
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -86,13 +88,13 @@ void Graph3::InitDMA(std::int16_t Shift) {
       platform::MsgBox("Titration sequence is not defined !", platform::MsgButtons::Ok,
                        platform::MsgIcon::None, " Warning");
     }
-    s.TitrationTime = titrator::TitratorMeasureTime();
+    s.TitrationTime = static_cast<std::int16_t>(std::min<std::int32_t>(titrator::TitratorMeasureTime(), 32767));
     if (s.TitrationTime == -1) {
       platform::MsgBox("Acquisition time is not correct in titrator steps",
                        platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning ");
       s.TitrationTime = kDefaultTitrationTime;
     }
-    Kinetics.TotalPoints = std::max<std::int32_t>(sequence.StepCount, 0) + 1;
+    Kinetics.TotalPoints = std::max<std::int32_t>(sequence.StepNumber, 0) + 1;
     set.XUnit = "mM";
   } else {
     Kinetics.TotalPoints = TotalTimeBasePoints(s.TimeBasesNb, s.Points);
@@ -146,8 +148,8 @@ void Graph3::InitDMA(std::int16_t Shift) {
   // X range.
   data::AxisRange& range = state_.Current;
   if (s.TitrationMode) {
-    range.XMin = sequence.Mode == 1 ? sequence.C1 : sequence.C0;
-    range.XMax = sequence.Mode == 1 ? sequence.C0 : sequence.C1;
+    range.XMin = sequence.Mode == 1 ? sequence.FinalConcentration : sequence.InitialConcentration;
+    range.XMax = sequence.Mode == 1 ? sequence.InitialConcentration : sequence.FinalConcentration;
   } else {
     range.XMin = 0;
     range.XMax = TotalAcquisitionTime(s.TimeBasesNb, s);

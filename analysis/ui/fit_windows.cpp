@@ -1,5 +1,8 @@
 #include "analysis/ui/fit_windows.h"
 
+#include "analysis/ui/fit_dialogs.h"
+#include "fit/start_values.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,31 +95,6 @@ void ToolFlags(QDialog* d) {
 }
 
 }  // namespace
-
-// ----- Start values -----------------------------------------------------------------------------
-
-FitStartDialog::FitStartDialog(QWidget* parent, bool previousOffered, bool previousFirst)
-    : QDialog(parent) {
-  setObjectName(QStringLiteral("FitStart"));
-  setWindowTitle(QStringLiteral(" Starting Parameters"));
-  auto* box = new QVBoxLayout(this);
-  OptPrevious = Named(new QCheckBox(QStringLiteral("Previous fit"), this), "OptPrevious");
-  OptPrevious->setEnabled(previousOffered);
-  OptPrevious->setChecked(previousOffered && previousFirst);
-  box->addWidget(OptPrevious);
-  auto* row = new QHBoxLayout;
-  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
-  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
-  row->addWidget(OK);
-  row->addWidget(Cancel);
-  box->addLayout(row);
-  connect(OK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-bool FitStartDialog::previousChosen() const {
-  return OptPrevious->isChecked();
-}
 
 // ----- Multi-exponential ------------------------------------------------------------------------
 
@@ -435,57 +413,31 @@ void SimplexWindow::bDeviation_Click() {
   if (LastRun.EvalCount < 1 || ExpOrder != LastRunOrder) return;
   std::vector<double> sd;
   if (!fit::RunDeviations(LastRun, fit::gExpFit, "Exponential", sd)) return;
-  const double S = fit::gExpFit.Scale;
   const int n = ExpOrder;
+  const std::vector<double> shown = fit::ShownDeviations(sd, 2 * n + 2, fit::gExpFit.Scale, true);
   fit::gFitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
   fit::gFitDeviations.assign(15, 0.0f);
-  for (int k = 1; k <= 2 * n + 2; ++k) {
-    const bool rate = k >= 4 && k % 2 == 0;
-    fit::gFitDeviations[at(k)] = static_cast<float>(rate ? sd[at(k)] : S * sd[at(k)]);
-  }
-  // The deviations shown beside the parameters.
-  auto* dev = new QDialog(this);
-  dev->setObjectName(QStringLiteral("SimplexDev"));
-  dev->setWindowTitle(QStringLiteral(" Simplex Deviation"));
-  dev->setAttribute(Qt::WA_DeleteOnClose);
-  auto* grid = new QGridLayout(dev);
-  grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[2]), dev), "lSlope"), 0, 0);
-  grid->addWidget(Named(new QLabel(Eight(fit::gFitDeviations[1]), dev), "lOffset"), 0, 1);
-  for (int i = 1; i <= n; ++i) {
-    const QByteArray num = QByteArray::number(i);
-    grid->addWidget(
-        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 1)]), dev), "LabelA_" + num), i, 0);
-    grid->addWidget(
-        Named(new QLabel(Eight(fit::gFitDeviations[at(2 * i + 2)]), dev), "LabelK_" + num), i, 1);
-  }
-  auto* close = Named(new QPushButton(QStringLiteral("&Close"), dev), "bClose");
-  grid->addWidget(close, n + 1, 1);
-  connect(close, &QPushButton::clicked, dev, &QDialog::close);
-  dev->show();
+  for (int k = 1; k <= 2 * n + 2; ++k)
+    fit::gFitDeviations[at(k)] = static_cast<float>(shown[at(k)]);
+  SimplexDev dev(this, shown, n);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  dev.exec();
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 void SimplexWindow::bInit_Click() {
   ResetExtrapolation();
   fit::gFitExtensionPoints = 0;
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  FitStartDialog start(this, gExpFitDrawn != 0, gExpStartMode == "Simplex");
-  const bool ok = start.exec() == QDialog::Accepted;
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
-  if (!ok) return;
-  fit::ExpFitRecord& chosen = fit::gExpFitStart;
-  const double S = fit::gExpFit.Scale;
-  if (start.previousChosen()) {
-    chosen.Param = fit::gExpFitPrevious.Param;
-    chosen.ExpCount = fit::gExpFitPrevious.ExpCount;
-  } else {
-    chosen.Param = {};
-    chosen.ExpCount = 1;
-    chosen.Param[1] = gExpAutoEstimate[0] / S;
-    chosen.Param[2] = gExpAutoEstimate[1] / S;
-    chosen.Param[3] = gExpAutoEstimate[3] / S;
-    chosen.Param[4] = gExpAutoEstimate[2];
+  {
+    SimplexStart start(*this, PanelOrder->text().toInt());
+    start.exec();
   }
-  // Taking over the start values.
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+}
+
+void SimplexWindow::takeStartValues() {
+  const fit::ExpFitRecord& chosen = fit::gExpFitStart;
   ExpOrder = static_cast<std::int16_t>(std::clamp<int>(chosen.ExpCount, 0, 6));
   PanelOrder->setText(QString::number(ExpOrder));
   ShowExpOrder();
@@ -682,28 +634,33 @@ void Order2Window::bDeviation_Click() {
   if (LastRun.EvalCount <= 0) return;
   std::vector<double> sd;
   if (!fit::RunDeviations(LastRun, fit::gOrder2Fit, "Second Order", sd)) return;
-  const double S = fit::gOrder2Fit.Scale;
+  const std::vector<double> shown = fit::ShownDeviations(sd, 4, fit::gOrder2Fit.Scale, false);
   fit::gFitDeviationCount = 4;
   fit::gFitDeviations.assign(15, 0.0f);
   for (int i = 1; i <= 4; ++i) {
-    const double v = i <= 3 ? S * sd[at(i)] : sd[at(i)];
-    fit::gFitDeviations[at(i)] = static_cast<float>(v);
-    lDev[at(i)]->setText(Eight(v));
+    fit::gFitDeviations[at(i)] = static_cast<float>(shown[at(i)]);
+    lDev[at(i)]->setText(Eight(shown[at(i)]));
   }
+  Order2Dev dev(this, shown);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  dev.exec();
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
 void Order2Window::bInit_Click() {
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  FitStartDialog start(this, gOrder2FitDrawn != 0, gOrder2StartMode == "2nd Order");
-  const bool ok = start.exec() == QDialog::Accepted;
+  {
+    Order2Start start(*this);
+    start.exec();
+  }
   core::SetToolWindowsTopmost(core::kHwndTopmost);
-  if (!ok) return;
-  const std::array<float, 4>& v = start.previousChosen() ? gOrder2FitValues : gOrder2AutoEstimate;
-  fit::ExpFitRecord& r = fit::gOrder2Fit;
+}
+
+void Order2Window::takeStartValues(const std::array<float, 4>& values) {
+  const std::array<double, 5> p = fit::Order2StartParams(values, fit::gOrder2Fit.Scale);
   for (int i = 1; i <= 4; ++i) {
-    const double value = v[at(i - 1)];
-    r.Param[at(i)] = i <= 3 ? value / r.Scale : value;
-    tParam[at(i)]->setText(Eight(value));
+    fit::gOrder2Fit.Param[at(i)] = p[at(i)];
+    tParam[at(i)]->setText(Eight(values[at(i - 1)]));
   }
 }
 

@@ -26,18 +26,6 @@ class Graph1;
 void OpenSimplexWindow(Graph1* owner);
 void OpenOrder2Window(Graph1* owner);
 
-// The least start-values dialog: the automatic estimate or the last drawn fit, by option.
-class FitStartDialog : public QDialog {
-  Q_OBJECT
- public:
-  FitStartDialog(QWidget* parent, bool previousOffered, bool previousFirst);
-  QPushButton* OK;
-  QPushButton* Cancel;
-  // True when the last drawn fit was chosen.
-  bool previousChosen() const;
-  QCheckBox* OptPrevious;
-};
-
 class SimplexWindow : public QDialog {
   Q_OBJECT
  public:
@@ -73,6 +61,8 @@ class SimplexWindow : public QDialog {
   void bDeviation_Click();
   void bInit_Click();
   void ScrollX_Change();
+  // The start values of fit::gExpFitStart taken over (order and parameter boxes).
+  void takeStartValues();
   void setOrder(int n);
   std::int16_t ExpOrder = 0;
 
@@ -121,6 +111,8 @@ class Order2Window : public QDialog {
   void bFit_Click();
   void bDeviation_Click();
   void bInit_Click();
+  // Start values a, b, c, d in data units into the record (scaled) and the boxes.
+  void takeStartValues(const std::array<float, 4>& values);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

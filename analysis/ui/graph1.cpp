@@ -17,9 +17,9 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
+#include "analysis/ui/fit_dialogs.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
-#include "graph/window_registry.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -27,7 +27,6 @@
 #include "data/ui/load_road.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
-#include "graph/window_services.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -43,6 +42,8 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -110,6 +111,7 @@ QMdiArea* MainArea() {
 
 void RegisterAnalysisWindow() {
   data::InstallFileDialogStandIns();
+  graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
   graph::RegisterWindowFactory(graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph1;
     if (graph::gMainWindowHooks.addGraphWindow) {
@@ -138,6 +140,8 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildProcessingMenus();
   buildMathControls();
   buildMouseAndMarkerControls();
+  build3DControls();
+  buildSpecialCommands();
   Form_Load();
 }
 
@@ -235,7 +239,7 @@ void Graph1::buildMenus() {
   mt = Detached(this, "mt", "");
   mt->setSeparator(true);
   mLogSampling = Detached(this, "mLogSampling", "&Logarithmic sampling...");
-  mTranslate = Detached(this, "mTranslate", "&Translate...");
+  mTranslate = Detached(this, "mTranslate", "&Translate trace...");
 }
 
 void Graph1::buildControlPanel() {
@@ -306,7 +310,8 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
   mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
   connect(mTramsel, &QAction::triggered, this, [] {
-    if (graph::gMainWindowServices.showTramselImport) graph::gMainWindowServices.showTramselImport();
+    if (graph::gMainWindowServices.showTramselImport)
+      graph::gMainWindowServices.showTramselImport();
   });
   mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
   connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
@@ -360,6 +365,8 @@ void Graph1::connectCommands() {
           [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
   connect(Overview.DisplayInfo, &QCheckBox::clicked, this, [this](bool checked) {
     if (state_.Plots.PlotCount == 0) return;
+    // The bar takes its place in the bottom row before it shows.
+    layoutWindow();
     graph::ShowOverviewBar(checked, Overview, *this);
   });
   connect(ShowMarkerOpt, &QCheckBox::toggled, this, [this](bool on) {
@@ -454,8 +461,7 @@ void Graph1::Form_Load() {
       EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
     }
   } else {
-    View3DControls.CWGraph3D1->setData(Fields.Data.Times, Fields.Data.Wavelengths,
-                                       Fields.Data.Values);
+    prepare3DSet();
     Frame2->hide();
     Frame2D->show();
     CommandD->show();
@@ -588,8 +594,6 @@ void Graph1::read3DFile(const std::string& path) {
   state_.Plots.YUnit = valueUnit;
 }
 
-void Graph1::bSimul() {}
-
 void Graph1::ShowSpecialSetup() {}
 
 void Graph1::setAxisTitles() {
@@ -662,14 +666,6 @@ void Graph1::CloseFitDisplay() {
   layoutWindow();
 }
 
-void Graph1::Show3DView() {
-  if (Fields.Is3D == 0) return;
-  state_.View3D = -1;
-  CWGraph1->hide();
-  View3DControls.CWGraph3D1->show();
-  layoutWindow();
-}
-
 std::int16_t Graph1::GetFilenamewidth() {
   return Fields.FullNameView != 0 ? kFullNameWidth : kShortNameWidth;
 }
@@ -703,7 +699,8 @@ void Graph1::setLastFileSeparatorVisible(bool visible) {
 // ----- Layout ----------------------------------------------------------------------------------
 
 void Graph1::layoutWindow() {
-  const int top = MenuBar->sizeHint().height();
+  // A window inside the main window shows its menus in the main window's menu bar.
+  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
   MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   graph::LayoutGraphWindow(*CWGraph1, cwgrapherr, *this, state_.PanelWidth, state_.VertLinesShown,
@@ -847,14 +844,15 @@ void Graph1::Form_Unload() {
   if (fit::gSplxOpen != 0 && fit::gSplxWindow == state_.WindowIndex) fit::gSplxWindow = 0;
 }
 
-bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y,
-                            std::int32_t& numpts) {
+bool Graph1::GetExportParam(std::vector<double>& x, std::vector<double>& y, std::int32_t& numpts) {
   const std::int16_t slot = state_.Plots.ActiveSlot;
   if (slot < 1 || slot > data::kMaxSlots) return false;
   const data::DataSet& s = state_.Plots.Slot[static_cast<std::size_t>(slot)];
   x = s.X;
   y = s.Y;
-  numpts = s.Header.PointCount;
+  // The points handed over: a huge trace holds fewer than its file.
+  const auto held = static_cast<std::int32_t>(std::min(x.size(), y.size())) - 1;
+  numpts = std::clamp(s.PointCount, 0, std::max(held, 0));
   return true;
 }
 

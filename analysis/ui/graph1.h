@@ -29,6 +29,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QRadioButton;
 
 namespace graph {
 class LegendLabel;
@@ -331,6 +332,54 @@ class Graph1 : public graph::GraphWindowBase,
   // Residual plot 1 from ResidualFirst on.
   void DrawResiduals();
 
+  // ===== 3-D data set: slice view, global base line, extraction (graph1_3d.cpp) ============
+  QRadioButton* Optiontime;  // "Spectrum": the spectrum at a time
+  QRadioButton* Optionwave;  // "Time": the kinetic trace at a wavelength
+  QLabel* Label1;            // "At"
+  QLineEdit* Text2dfrom;
+  QLabel* Labelat;  // "s" or "nm"
+  QPushButton* d2left1;
+  QPushButton* d2left2;
+  QPushButton* d2right1;
+  QPushButton* d2right2;
+  QAction* mbasesubs;
+  QAction* msubkin;
+  QAction* mmultiextract;
+  // The slice kinetic (true: at a wavelength) or spectrum at the value in Text2dfrom.
+  void ShowSliceAt(bool kinetic);
+  // Slot 1 := the slice averaged over indexes first..last, drawn.
+  void BuildSlice(std::int32_t first, std::int32_t last, bool spectrum);
+  void AdjustSliceAxis();
+  void Show2DView();
+  void AutoScaleZIf3D();
+  void CommandD_Click();
+  void Commanddefault_Click();
+  void Xrot_Click(int Index);
+  void yrot_Click(int Index);
+  // d2left1 (-1), d2left2 (-10), d2right1 (+1), d2right2 (+10).
+  void StepSlice(int step);
+  void Optiontime_Click();
+  void Optionwave_Click();
+  void CWGraph3D1_PlotAreaMouseDown(int Button, double Time, double Wavelength, double Value);
+  void CWGraph3D1_MouseMove(double Time, double Wavelength, double Value);
+  void mbasesubs_Click();
+  void msubkin_Click();
+  void mmultiextract_Click();
+  // The multi-plot selection's OK: the chosen kinetics (-1) or spectra into a new window.
+  void mextract(std::int16_t& Extractkine);
+
+  // ===== Anisotropy, thermal analysis, translation (graph1_specials.cpp; bSimul above) ======
+  QMenu* mAnisotropy;
+  QAction* manisoinv;
+  QAction* manisoinvt;
+  QAction* mthermal;
+  QAction* mSplx;   // the custom-formula fit window
+  QAction* mSimul;  // the simulation set-up
+  // mode 1 EMFA, 2 T-format.
+  void InvertAnisotropyDisplay(int mode);
+  void mthermal_Click();
+  void mTranslate_Click();
+
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
@@ -356,6 +405,12 @@ class Graph1 : public graph::GraphWindowBase,
   void buildProcessingMenus();
   void buildMathControls();
   void buildMouseAndMarkerControls();
+  void build3DControls();
+  void buildSpecialCommands();
+  // After a 3-D load: surface drawn, kinetic slice at the first wavelength in slot 1.
+  void prepare3DSet();
+  void setSliceControlsEnabled(bool on);
+  void redraw3D();
   void changeXUnit(bool milli);
   void changeYUnit(bool milli);
   void switchLog(bool xAxis, bool log);

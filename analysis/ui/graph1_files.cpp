@@ -148,7 +148,7 @@ void Graph1::LoadExternal() {
   if (Fields.Is3D > 0) {
     graph::Graph3D& g = *View3DControls.CWGraph3D1;
     graph::Set3DAxisTitles(g, set.XUnit, set.YUnit);
-    g.setData(Fields.Data.Times, Fields.Data.Wavelengths, Fields.Data.Values);
+    prepare3DSet();
     Show3DView();
     graph::Scale3DXAxisToData(g, *this, Fields.Data.Times, false);
     graph::Scale3DYAxisToData(g, *this, Fields.Data.Wavelengths, false);

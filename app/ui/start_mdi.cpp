@@ -53,6 +53,7 @@ std::function<void()>& processEnd() {
 
 constexpr int kPollIntervalMs = 100;
 constexpr int kMetersIntervalMs = 1000;
+constexpr QSize kMinimumSize(480, 360);
 
 }  // namespace
 
@@ -68,7 +69,15 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   column->addWidget(new InstrumentStrip(central));
   column->addWidget(mdiArea_, 1);
   setCentralWidget(central);
-  resize(1024, 720);
+  // An explicit minimum keeps the layout from raising the window's minimum to its widest
+  // content: the window would otherwise widen itself when the toolbar's read-outs appear with
+  // the first graph window. Its first size is the screen's available area.
+  setMinimumSize(kMinimumSize);
+  if (QScreen* display = screen()) {
+    setGeometry(display->availableGeometry());
+  } else {
+    resize(1024, 720);
+  }
   buildMenus();
   buildCommandBars();
 
@@ -101,6 +110,8 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
 }
 
 startMDI::~startMDI() {
+  // The child windows go after this object's own part: their area must not call back into it.
+  mdiArea_->disconnect(this);
   if (gInstance == this) {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
@@ -123,6 +134,29 @@ void startMDI::buildMenus() {
   const MainMenus menus = BuildMainMenus(*this);
   m2_ = menus.m2;
   mLastFile_ = menus.mLastFile;
+  mainMenus_ = menuBar()->actions();
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &startMDI::followActiveMenus);
+}
+
+namespace {
+
+// The menu bar a child window brought with it, or null.
+QMenuBar* OwnMenuBar(QWidget* window) {
+  return window ? window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+}  // namespace
+
+void startMDI::followActiveMenus(QMdiSubWindow* active) {
+  // While a dialog has the focus the area has no active window, yet its current one keeps
+  // its menus; only when no child window is left do the main window's come back.
+  if (!active) active = mdiArea_->currentSubWindow();
+  QMenuBar* own = active ? OwnMenuBar(active->widget()) : nullptr;
+  const QList<QAction*> wanted = own ? own->actions() : mainMenus_;
+  QMenuBar* bar = menuBar();
+  if (bar->actions() == wanted) return;
+  for (QAction* entry : bar->actions()) bar->removeAction(entry);
+  bar->addActions(wanted);
 }
 
 void startMDI::setChildVisible(const char* name, bool visible) {
@@ -130,6 +164,8 @@ void startMDI::setChildVisible(const char* name, bool visible) {
 }
 
 QMdiSubWindow* startMDI::addGraphWindow(QWidget* window) {
+  // Its menus go to the frame's menu bar: one menu bar in all.
+  if (QMenuBar* own = OwnMenuBar(window)) own->hide();
   QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   window->show();

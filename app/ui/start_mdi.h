@@ -2,6 +2,7 @@
 // The main window: a multiple-document frame holding the graph windows, the shared timers, and
 // the load and unload sequences that bring every subsystem up and take it down again.
 
+#include <QList>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -43,7 +44,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   static startMDI* instance();
 
   QMdiArea* mdiArea() const { return mdiArea_; }
-  // Shows a graph window as a child window of the frame (a window factory calls this).
+  // Shows a graph window as a child window of the frame (a window factory calls this). A window
+  // with a menu bar of its own shows its menus in the frame's menu bar while it is active.
   QMdiSubWindow* addGraphWindow(QWidget* window);
 
   // Reads the settings and brings the subsystems up; run once, before the window is shown.
@@ -129,10 +131,14 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   std::function<void()> metersPass_;
 
   void buildMenus();
+  // The one menu bar shows the menus of the active child window when it has its own, else the
+  // main window's.
+  void followActiveMenus(QMdiSubWindow* active);
   void setChildVisible(const char* name, bool visible);
   void offerToClearTemporaryFiles();
 
   QMdiArea* mdiArea_;
+  QList<QAction*> mainMenus_;            // the main window's own entries of the menu bar
   std::array<QAction*, 5> mLastFile_{};  // 1..4
   QAction* m2_ = nullptr;
   std::function<void()> pollPass_;

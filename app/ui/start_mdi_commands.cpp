@@ -27,6 +27,9 @@
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_port.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/titrator_editor.h"
+#include "ucn/catalogues.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -79,7 +82,9 @@ void startMDI::buildCommandBars() {
   connect(ToolbarSF->bsyringes, &QPushButton::clicked, this,
           [this] { ucn::OpenSyringeControl(this); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
-    if (ucn::gSequenceMode == kRatioSequence) {
+    if (titrator::gTitratorMode && ucn::TitratorAllowed()) {
+      titrator::ShowTitratorEditor(core::kFalse);
+    } else if (ucn::gSequenceMode == kRatioSequence) {
       ucn::OpenRatioMixingForm();
     } else {
       programs::ShowProgramEditor(core::kFalse);

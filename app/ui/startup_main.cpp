@@ -138,7 +138,9 @@ bool Main(const StartupOptions& options) {
 
   s.window = std::make_unique<startMDI>();
   s.window->MDIForm_Load();
-  s.window->show();
+  // Maximised, the frame fills the screen's available area and its graph windows take their
+  // full layout.
+  s.window->showMaximized();
   QCoreApplication::processEvents();
   core::SetWindowTopmost(false, s.splash);
 

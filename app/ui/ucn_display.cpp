@@ -15,9 +15,11 @@
 #include "programs/programs_hooks.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window_link.h"
+#include "titrator/titrator_files.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/sequence_button.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/ucn_hooks.h"
 #include "ucn/ui/jog_window.h"
 
@@ -101,6 +103,7 @@ void InstallUcnHooks(startMDI* window) {
     programs::EnableProgramEditors(enabled);
     if (!w) return;
     if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
+    titrator::EnableTitratorReady(enabled);
     if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
       for (const char* name : {"SyringesFrame", "Frame3D1", "cUpLowLimit", "bResetAll"}) {
         if (QWidget* c = jog->findChild<QWidget*>(name)) c->setEnabled(enabled);
@@ -122,7 +125,15 @@ void InstallProgramHooks(startMDI* window) {
   QPointer<startMDI> w(window);
   auto& h = programs::gProgramHooks;
   h.titratorMode = [] { return titrator::gTitratorMode != 0; };
-  h.applyTitratorMode = [](bool on, bool) { titrator::gTitratorMode = on ? -1 : 0; };
+  h.titratorLoaded = [] { return titrator::gTitratorFormLoaded != 0; };
+  h.applyTitratorMode = [](bool on, bool setSyringes) {
+    titrator::gTitratorMode = on ? -1 : 0;
+    if (on && setSyringes) titrator::SetTitratorSyringes();
+  };
+  h.showTitratorEditor = [](bool isNew) { titrator::ShowTitratorEditor(isNew ? -1 : 0); };
+  h.saveTitratorFile = [](const std::string& path) { return titrator::SaveTitratorFile(path); };
+  h.printTitrator = [] { titrator::PrintTitratorLines(); };
+  h.closeTitrator = [] { titrator::UnloadTitratorEditor(); };
   h.saveTitratorSettings = [] { titrator::SaveTitratorSettings(); };
   h.showSequenceButtonCaption = [] { titrator::ShowSequenceButtonCaption(); };
   h.recentFilesChanged = [w] {

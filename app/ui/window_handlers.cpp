@@ -44,6 +44,7 @@
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
+#include "titrator/ui/titrator_editor.h"
 
 namespace app {
 
@@ -81,7 +82,7 @@ void InstallWindowHandlers() {
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  graph::gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showPeltierWindow = [] {

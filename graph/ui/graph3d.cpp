@@ -14,6 +14,7 @@
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
+#include <QtDataVisualization/QValue3DAxisFormatter>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +29,11 @@ constexpr std::size_t kSurfacePointsPerAxis = 400;
 constexpr int kColorMapCellsPerAxis = 2000;
 constexpr int kDefaultSegments = 5;
 constexpr int kMostSegments = 100;
+// Surface look: label font size (points; the labels are drawn as textures scaled with the
+// scene), how far labels turn towards the camera (degrees) and the camera's zoom (percent).
+constexpr double kSurfaceLabelPoints = 38;
+constexpr float kLabelAutoRotation = 30;
+constexpr float kCameraZoom = 72;
 
 struct AxisState {
   double min = 0;
@@ -93,6 +99,51 @@ QLinearGradient SurfaceGradient() {
   g.setColorAt(1.0, QColor(128, 0, 0));
   return g;
 }
+
+// Grid lines and labels of a surface axis on whole multiples of its tick step, as the 2-D axes
+// have them; without a step the axis is divided evenly. An even division of 0..0.118 in six
+// would label it 0, 0.01967, 0.03933 ...
+class StepAxisFormatter : public QValue3DAxisFormatter {
+ public:
+  void setStep(double step) {
+    step_ = step;
+    markDirty(true);
+  }
+
+ protected:
+  QValue3DAxisFormatter* createNewInstance() const override { return new StepAxisFormatter; }
+  void populateCopy(QValue3DAxisFormatter& copy) const override {
+    QValue3DAxisFormatter::populateCopy(copy);
+    static_cast<StepAxisFormatter&>(copy).step_ = step_;
+  }
+  void recalculate() override {
+    const double lo = axis()->min();
+    const double hi = axis()->max();
+    const double span = hi - lo;
+    if (!(step_ > 0) || !(span > 0) || span / step_ > kMostSegments) {
+      QValue3DAxisFormatter::recalculate();
+      return;
+    }
+    gridPositions().clear();
+    subGridPositions().clear();
+    labelPositions().clear();
+    labelStrings().clear();
+    const QString format = axis()->labelFormat();
+    const double tolerance = 1e-7 * step_;
+    for (double k = std::ceil((lo - tolerance) / step_);; k += 1) {
+      double v = k * step_;
+      if (v > hi + tolerance) break;
+      if (std::fabs(v) < tolerance) v = 0;  // no "-0" nor "1e-17"
+      const auto at = static_cast<float>(std::clamp((v - lo) / span, 0.0, 1.0));
+      gridPositions().append(at);
+      labelPositions().append(at);
+      labelStrings().append(stringForValue(v, format));
+    }
+  }
+
+ private:
+  double step_ = 0;
+};
 
 }  // namespace
 
@@ -170,9 +221,17 @@ struct Graph3D::Private {
       const QVector3D at = row->at(p.y()).position();
       emit q->mouseDown(int(Qt::LeftButton), at.x(), at.z(), at.y());
     });
+    // Labels large enough to read: the theme's size is for a graph much smaller than a
+    // window's, and the labels turn to face the viewer.
+    QFont font = surface->activeTheme()->font();
+    font.setPointSizeF(kSurfaceLabelPoints);
+    surface->activeTheme()->setFont(font);
     for (QValue3DAxis* axis : {surface->axisX(), surface->axisY(), surface->axisZ()}) {
+      axis->setFormatter(new StepAxisFormatter);
       axis->setLabelFormat(QStringLiteral("%.4g"));
       axis->setAutoAdjustRange(false);
+      axis->setLabelAutoRotation(kLabelAutoRotation);
+      axis->setTitleFixed(false);
     }
     container = QWidget::createWindowContainer(surface, q);
     container->setObjectName(QStringLiteral("Surface3D"));
@@ -288,17 +347,23 @@ struct Graph3D::Private {
       }
       s->setSegmentCount(segments);
       s->setSubSegmentCount(1);
+      if (auto* f = dynamic_cast<StepAxisFormatter*>(s->formatter()))
+        f->setStep(fixed ? a.interval : 0);
     }
   }
 
   void applyCamera() {
     if (!surface) return;
+    // Somewhat back from the default, so that the front corner and the labels along the two
+    // front axes stay inside a wide, low window.
     surface->scene()->activeCamera()->setCameraPosition(static_cast<float>(hAngle),
-                                                        static_cast<float>(vAngle));
+                                                        static_cast<float>(vAngle), kCameraZoom);
   }
 
   void showView() {
-    if (view == View::Surface) createSurface();
+    // OpenGL and the surface's render threads cost about 100 MB: the surface is made only when
+    // a data set is about to be seen in it, never for a window that shows traces alone.
+    if (view == View::Surface && !values.empty() && q->isVisible()) createSurface();
     stack->setCurrentWidget(view == View::Surface && container ? container
                                                                : static_cast<QWidget*>(plot));
   }
@@ -310,10 +375,20 @@ Graph3D::Graph3D(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private
   d_->stack->setContentsMargins(0, 0, 0, 0);
   d_->createColorMap();
   for (int a = 1; a <= 3; ++a) d_->applyAxis(a);
-  d_->showView();
+  // The surface is made when a data set is first shown: most windows never need it.
+  d_->stack->setCurrentWidget(d_->plot);
 }
 
 Graph3D::~Graph3D() = default;
+
+void Graph3D::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  d_->showView();
+}
+
+bool Graph3D::surfaceCreated() const {
+  return d_->surface != nullptr;
+}
 
 bool Graph3D::surfaceAvailable() {
   static int known = -1;
@@ -381,6 +456,7 @@ bool Graph3D::setData(const std::vector<double>& times, const std::vector<double
   d_->values = values;
   d_->fillColorMap();
   d_->fillSurface();
+  d_->showView();
   return true;
 }
 
@@ -479,6 +555,11 @@ void Graph3D::autoScaleAxis(int axis) {
   a.min = lo;
   a.max = hi;
   d_->applyAxis(axis);
+}
+
+void Graph3D::resetView() {
+  if (d_->surface) d_->surface->scene()->activeCamera()->setZoomLevel(100.0f);
+  setViewAngles(50, 50);
 }
 
 void Graph3D::setViewAngles(double horizontal, double vertical) {

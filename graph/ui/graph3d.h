@@ -36,10 +36,13 @@ class Graph3D : public QWidget {
   // object exists; otherwise a context is created and made current once, and the answer kept.
   static bool surfaceAvailable();
 
-  // The surface (when available) or the colour map.
+  // The surface (when available) or the colour map. The surface itself is made the first time
+  // the graph is visible with data in the surface view.
   void setView(View view);
   View view() const;
   bool showsSurface() const;
+  // The surface (and with it OpenGL) exists.
+  bool surfaceCreated() const;
 
   // values[w * times.size() + t] is the value at wavelength w and time t; both axes ascending.
   // A set whose matrix does not match its axes is refused (false) and the graph is emptied.
@@ -67,6 +70,9 @@ class Graph3D : public QWidget {
   double horizontalViewAngle() const;
   double verticalViewAngle() const;
 
+  // The default view: zoom back to 100 % and both angles 50 degrees.
+  void resetView();
+
   // Surface drawn filled (true) or as a wire frame; the colour map has one form only.
   void setFilledStyle(bool filled);
   bool filledStyle() const;
@@ -81,6 +87,9 @@ class Graph3D : public QWidget {
   // The colour map's plot (graph code only), and the same as a widget.
   QCustomPlot* colorMapPlot() const;
   QWidget* colorMapWidget() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  signals:
   // A point picked with a mouse button (Qt::MouseButton value; 1 the left one) and the point under

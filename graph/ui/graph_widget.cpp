@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "graph/axis_ticks.h"
 #include "graph/trace_columns.h"
 #include "platform/ui/colors.h"
 
@@ -79,12 +80,24 @@ bool IsAscending(const std::vector<double>& x) {
 // Fixed major step, with labels in "." notation holding the decimals the step needs. A step far
 // too small for the shown range (a range the display could not take as given) is multiplied so
 // that the axis never draws thousands of ticks.
+//
+// A range narrowed without a new step (the rubber band of a zoom, before the zoom is applied)
+// may hold one multiple of the step or none, and the axis would show a single label: such a
+// range is divided by the tick rule's own step for it, so that a visible axis always shows at
+// least two labelled ticks.
 class FixedStepTicker : public QCPAxisTickerFixed {
  protected:
   double getTickStep(const QCPRange& range) override {
-    const double step = tickStep();
+    double step = tickStep();
     const double ticks = range.size() / step;
-    if (ticks > 200) return step * std::ceil(ticks / 200);
+    if (ticks > 200) {
+      step *= std::ceil(ticks / 200);
+    } else if (MultiplesWithin(range, step) < 2) {
+      double hi = range.upper, lo = range.lower;
+      const double ruled = ComputeAxisTicks(hi, lo, false);
+      if (ruled > 0 && std::isfinite(ruled)) step = ruled;
+    }
+    shownStep_ = step;
     return step;
   }
   int getSubTickCount(double) override { return 0; }
@@ -93,7 +106,7 @@ class FixedStepTicker : public QCPAxisTickerFixed {
     const double magnitude = std::fabs(tick);
     if (magnitude >= 1e7 || magnitude < 1e-5) return QString::number(tick, 'g', 6);
     int decimals = 0;
-    const double step = tickStep();
+    const double step = shownStep_ > 0 ? shownStep_ : tickStep();
     while (decimals < 12 && std::fabs(std::nearbyint(step * std::pow(10.0, decimals)) -
                                       step * std::pow(10.0, decimals)) > 1e-6) {
       ++decimals;
@@ -101,6 +114,14 @@ class FixedStepTicker : public QCPAxisTickerFixed {
     QString text = QString::number(tick, 'f', decimals);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
   }
+
+ private:
+  // Whole multiples of step from range.lower to range.upper.
+  static double MultiplesWithin(const QCPRange& range, double step) {
+    return std::floor(range.upper / step + 1e-9) - std::ceil(range.lower / step - 1e-9) + 1;
+  }
+
+  double shownStep_ = 0;  // the step of the last tick generation
 };
 
 }  // namespace
@@ -1011,6 +1032,11 @@ FLUXORA_AXIS_PROPERTY(setAxisMajorGrid, axisMajorGrid, bool, grid, false, applyA
 FLUXORA_AXIS_PROPERTY(setAxisGridColor, axisGridColor, std::int32_t, gridColor, 0, applyAxisLook)
 FLUXORA_AXIS_PROPERTY(setAxisColor, axisColor, std::int32_t, color, 0, applyAxisLook)
 #undef FLUXORA_AXIS_PROPERTY
+
+QStringList GraphWidget::axisTickLabels(int axis) const {
+  if (!d_->axisAt(axis)) return {};
+  return d_->qcpAxis(axis)->tickVectorLabels().toList();
+}
 
 void GraphWidget::setAxisCaption(int axis, const QString& caption) {
   if (AxisEntry* a = d_->axisAt(axis)) {

@@ -12,6 +12,7 @@
 // Mouse buttons: 1 left, 2 right, 4 middle. Shift state bits: 1 Shift, 2 Ctrl, 4 Alt.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -131,6 +132,9 @@ class GraphWidget : public QWidget {
   std::int32_t axisGridColor(int axis) const;
   void setAxisColor(int axis, std::int32_t color);
   std::int32_t axisColor(int axis) const;
+
+  // The tick labels the axis showed at its last drawing, lowest first.
+  QStringList axisTickLabels(int axis) const;
 
   // Pixel position of an axis value inside this widget, and back (tests, overlays).
   double axisToPixel(int axis, double value) const;

@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "graph/ui/main_window_link.h"
+
 namespace graph {
 
 namespace {
@@ -24,6 +26,11 @@ bool IsWindowMaximised(const QWidget* window) {
 
 bool IsWindowMinimised(const QWidget* window) {
   return StateOf(window) & Qt::WindowMinimized;
+}
+
+bool ShowsFullLayout(const QWidget* window) {
+  const QWidget* main = MainWindow();
+  return IsWindowMaximised(window) && (!main || main->isMaximized());
 }
 
 void TileSubWindowsSideBySide(QMdiArea* area) {

@@ -9,6 +9,10 @@ namespace graph {
 
 bool IsWindowMaximised(const QWidget* window);
 bool IsWindowMinimised(const QWidget* window);
+// The window gets the full layout, with the axis boxes and their buttons placed around the
+// graph: it is maximised, and so is the main window when there is one. What the layout places
+// next to those boxes (the 3-D view's controls, the overview bar) shows only then.
+bool ShowsFullLayout(const QWidget* window);
 
 // The Windows > Tile command of the graph windows: the visible child windows side by side, each
 // the full height of the area (QMdiArea::tileSubWindows promises no particular arrangement).

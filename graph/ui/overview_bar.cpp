@@ -86,7 +86,8 @@ OverviewBarControls CreateOverviewBar(QWidget* window, QWidget* infoParent) {
 
 void ShowOverviewBar(bool checked, const OverviewBarControls& bar, GraphWindow& window) {
   QWidget* w = window.widget();
-  if (bar.ScrollPanel) bar.ScrollPanel->setVisible(IsWindowMaximised(w) && checked);
+  // The bar is placed by the full layout only (see ShowsFullLayout).
+  if (bar.ScrollPanel) bar.ScrollPanel->setVisible(ShowsFullLayout(w) && checked);
   if (bar.FileBytes) bar.FileBytes->setVisible(checked);
   if (bar.FilePts) bar.FilePts->setVisible(checked);
   if (checked) {
@@ -100,7 +101,7 @@ void ShowOverviewBar(bool checked, const OverviewBarControls& bar, GraphWindow& 
 
 void LayoutOverviewBar(QWidget* window, const OverviewBarControls& bar) {
   if (!bar.ScrollPanel) return;
-  if (IsWindowMaximised(window)) {
+  if (ShowsFullLayout(window)) {
     const int panelWidth = bar.ScrollPanel->width();
     const int height = bar.ScrollPanel->height();
     if (bar.ScrollLine1) bar.ScrollLine1->setVisible(false);

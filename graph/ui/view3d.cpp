@@ -177,7 +177,10 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   }
 
   // Shown in a maximised window only; the shift buttons give way to the rotation buttons.
-  const bool maximised = IsWindowMaximised(window);
+  // The controls are placed from the axis boxes, which the full layout alone places: in a
+  // maximised window of a main window that is not, they would stand at the window's top edge,
+  // over its menu bar, so they stay hidden there too.
+  const bool maximised = ShowsFullLayout(window);
   for (QWidget* w : controls) SetVisible(w, maximised);
   QWidget* xshift1 = Child(window, "Xshift1_1");
   QWidget* yshift1 = Child(window, "yshift1_1");
@@ -243,6 +246,18 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   if (zscale && textYmax && yrot2) {
     SetTop(zscale, Rounded(textYmax->y() + (yrot2->y() - Bottom(textYmax)) / 2.0));
   }
+
+  // The 2-D layout has just written the 2-D graph's limits into the boxes they share: in this
+  // view they show the 3-D axes.
+  if (!graph3d) return;
+  const auto show = [graph3d](int axis, QWidget* minBox, QWidget* maxBox) {
+    auto* lo = qobject_cast<QLineEdit*>(minBox);
+    auto* hi = qobject_cast<QLineEdit*>(maxBox);
+    if (lo && hi) Show3DAxisLimits(*graph3d, axis, *lo, *hi);
+  };
+  show(Graph3D::kTimeAxis, textXmin, textXmax);
+  show(Graph3D::kWavelengthAxis, textY3dmin, textY3dmax);
+  show(Graph3D::kValueAxis, textYmin, textYmax);
 }
 
 }  // namespace graph

@@ -150,22 +150,22 @@ TEST_F(TimeAxisTest, TwoTimeBasesPlacePointsInTheMiddleOfTheirScans) {
 
 TEST(TitrationAxisTest, ModeOneEndsAtTheInitialConcentrationModeTwoStartsThere) {
   titrator::AutoTitration t;
-  t.C0 = 10;
-  t.C1 = 5;
-  t.DeltaC = 1;
-  t.StepCount = 5;
+  t.InitialConcentration = 10;
+  t.FinalConcentration = 5;
+  t.ConcentrationStep = 1;
+  t.StepNumber = 5;
   std::vector<double> X, Y;
   data::DataSetHeader h;
 
   t.Mode = 1;
-  BuildTitrationAxis(X, Y, t.StepCount + 1, t, h);
+  BuildTitrationAxis(X, Y, t.StepNumber + 1, t, h);
   EXPECT_EQ(X, (std::vector<double>{0, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(h.FirstX, 5.0f);
   EXPECT_EQ(h.LastX, 10.0f);
   EXPECT_EQ(Y[6], kNoDataValue);
 
   t.Mode = 2;
-  BuildTitrationAxis(X, Y, t.StepCount + 1, t, h);
+  BuildTitrationAxis(X, Y, t.StepNumber + 1, t, h);
   EXPECT_EQ(X, (std::vector<double>{0, 10, 11, 12, 13, 14, 15}));
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "data/ascii_trace.h"
 #include "data/text_lines.h"
 #include "test_paths.h"
 
@@ -206,3 +210,74 @@ TEST(CountDataLines, StopsAtTheFirstEmptyLineAndRewinds) {
 }
 
 }  // namespace
+
+// --- Numbers as the trace files write them --------------------------------------------------
+
+// The writers' own formatter must give the general formatter's six-digit text byte for byte: at
+// the edges of the three forms, on rounding ties of the 7th digit and its carries, and over
+// values spread across the whole range of doubles.
+TEST(AsciiNumber, SameBytesAsTheGeneralFormatter) {
+  std::vector<double> values = {0.1,
+                                0.2,
+                                -0.25,
+                                1e-4,
+                                1234.5,
+                                0.001,
+                                0.000999999,
+                                0.0009999995,
+                                0.00099999949,
+                                99999.95,
+                                99999.949,
+                                1e5,
+                                99999.4,
+                                100000.5,
+                                123456.5,
+                                -123456.5,
+                                999999999.4,
+                                999999999.5,
+                                1e9,
+                                1e9 - 0.5,
+                                1.234565,
+                                1.2345649999,
+                                9.999995,
+                                -9.9999949,
+                                0.5,
+                                12.5,
+                                3e-300,
+                                -4.9e-324,
+                                1.7976931348623157e308,
+                                2.5e-5,
+                                123456789,
+                                0.30000000000000004,
+                                7e22,
+                                -0.0012345678,
+                                65536.000001};
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 200000; ++i)
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint64_t b = bits(random);
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    values.push_back(v);
+  }
+  for (const char* mark : {".", ","}) {
+    core::gDecimalSeparator = mark;
+    int differing = 0;
+    for (double v : values) {
+      const std::string expected = std::isnan(v)   ? "NaN"
+                                   : std::isinf(v) ? (v > 0 ? "Inf" : "-Inf")
+                                                   : core::FormatSignificant(v, 6, false);
+      const std::string got = data::AsciiNumberText(v);
+      if (got != expected && ++differing <= 10) {
+        ADD_FAILURE() << std::hexfloat << v << std::defaultfloat << " (" << v << "): " << got
+                      << " instead of " << expected << " with mark " << mark;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  core::gDecimalSeparator = ".";
+}

@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IndexCase{false, 1.5f, false, 1}, IndexCase{false, 1.5f, true, 2},
                       IndexCase{false, 7, false, 2}, IndexCase{false, 7, true, 3},
                       IndexCase{false, 2, false, 2}, IndexCase{false, -1, false, 0},
-                      IndexCase{true, 501, false, 0}, IndexCase{true, 501, true, 1},
+                      IndexCase{true, 501, false, 1}, IndexCase{true, 501, true, 1},
                       IndexCase{true, 500.98f, false, 1}, IndexCase{true, 500, false, 0},
                       IndexCase{true, 501.5f, false, 1}, IndexCase{true, 600, false, 1}));
 

@@ -5,12 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QVariant>
+#include <filesystem>
 #include <memory>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/le_bytes.h"
+#include "data/trace_file.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
@@ -24,6 +29,7 @@ using namespace graph;
 
 using fxtest::MsgBoxAnswerer;
 using ::testing::ElementsAre;
+using namespace std::string_literals;
 
 // A graph window that records what the road asks of it.
 class FakeWindow : public QObject, public graph::GraphWindow {
@@ -94,7 +100,8 @@ TEST_F(LoadDispatchTest, RefusalsKeepEveryWindowAsItWas) {
   const std::vector<Case> cases = {
       {kAddFileCommand, trace, nullptr, false, "No child window"},
       {kLoadBlankCommand, trace, &spectra, false, "No child window"},
-      {kLoadFileCommand, garbage, nullptr, false, "Can not read file " + ShortenPath(garbage, 55)},
+      {kLoadFileCommand, garbage, nullptr, false,
+       "Can not read file " + ShortenPath(garbage, 55) + "\rThis is not a trace file."},
       {kLoadBlankCommand, trace, &spectra, true,
        "Impossible to add " + ShortenPath(trace, 55) + "\r to Acquire Spectra 1 window."},
       {kAddFileCommand, trace, &spectra, true,
@@ -115,6 +122,108 @@ TEST_F(LoadDispatchTest, RefusalsKeepEveryWindowAsItWas) {
   core::gOpenWindowCount = 1;
   dispatch(kLoadBlankCommand, spectrum, &spectra);
   EXPECT_THAT(spectra.calls, ElementsAre("LoadBlankExt"));
+}
+
+// Every load failure keeps its first line and says why on a second one, from the reader's error.
+TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
+  const std::string kinetic = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
+  const std::string ascii = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxa"));
+  auto without = [&ascii](const char* key) {
+    const std::size_t at = ascii.find(key);
+    return ascii.substr(0, at) + ascii.substr(ascii.find('\n', at) + 1);
+  };
+  auto cutAt = [&ascii](const char* key) { return ascii.substr(0, ascii.find(key)); };
+  std::string zeroCount = kinetic;
+  StoreF64(reinterpret_cast<unsigned char*>(zeroCount.data()) + 1027, 0);
+
+  enum class Setup { File, None, Folder, Pipe, NoRight };
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::string bytes;
+    bool threeD;
+    // The probe refuses the file ("Can not read file"), or the window's read does ("Can not
+    // load file").
+    bool probeRefuses;
+    TraceFileError error;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing.fxw", Setup::None, "", false, true, TraceFileError::Missing, "No such file."},
+      {"folder.fxw", Setup::Folder, "", false, true, TraceFileError::Folder,
+       "This is a folder, not a file."},
+      {"pipe.fxw", Setup::Pipe, "", false, true, TraceFileError::NotRegular,
+       "This is a device or a pipe, not a file."},
+      {"locked.fxw", Setup::NoRight, kinetic, false, true, TraceFileError::Unreadable,
+       "The file can not be read (no right to read it, or a read error)."},
+      {"empty.fxw", Setup::File, "", false, true, TraceFileError::Empty, "The file is empty."},
+      {"notes.fxw", Setup::File, "shopping list\r\n", false, true, TraceFileError::WrongMagic,
+       "This is not a trace file."},
+      {"trace.fx3a", Setup::File, kinetic, true, true, TraceFileError::Not3DFile,
+       "This is not a 3D data file."},
+      {"zero.fxw", Setup::File, zeroCount, false, true, TraceFileError::BadHeader,
+       "The file's header is damaged."},
+      {"cut.fxw", Setup::File, kinetic.substr(0, 1058), false, true, TraceFileError::ShortFile,
+       "The file ends before its points."},
+      {"long.fxw", Setup::File, kinetic + "\0\0"s, false, true, TraceFileError::LengthMismatch,
+       "The file is longer than its header announces."},
+      {"nounit.fxa", Setup::File, without("\"_UNITY\""), false, true, TraceFileError::MissingYUnit,
+       "The file has no Y unit line."},
+      {"nodata.fxa", Setup::File, cutAt("\"_DATA\""), false, false, TraceFileError::MissingData,
+       "The file holds no data."},
+  };
+  const bool root = ::geteuid() == 0;  // reads whatever the rights say
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setup == Setup::NoRight && root) continue;
+    const std::string path = dir.file(c.name);
+    switch (c.setup) {
+      case Setup::File:
+      case Setup::NoRight:
+        fxtest::WriteBytes(path, c.bytes);
+        if (c.setup == Setup::NoRight)
+          std::filesystem::permissions(path, std::filesystem::perms::none);
+        break;
+      case Setup::Folder:
+        std::filesystem::create_directory(path);
+        break;
+      case Setup::Pipe:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Setup::None:
+        break;
+    }
+    // The window's read of a listed file: what its reader gives.
+    EXPECT_EQ(
+        TraceFileErrorReason(c.threeD ? TraceFileError::Not3DFile : ReadTraceFile(path).error),
+        c.reason);
+
+    gSaveOptions.Save3D = c.threeD ? -1 : 0;
+    gFilePath = dir.path().string();
+    gLoadList.Names[1] = c.name;
+    windows.clear();
+    graph::ResetWindowRegistry();
+    core::gOpenWindowCount = 0;
+    MsgBoxAnswerer boxes;
+    dispatch(kLoadFileCommand, path, nullptr);
+    const std::string firstLine =
+        (c.probeRefuses ? "Can not read file " : "Can not load file ") + ShortenPath(path, 55);
+    if (c.probeRefuses) {
+      EXPECT_THAT(boxes.texts(), ElementsAre(firstLine + "\r" + c.reason));
+      EXPECT_TRUE(windows.empty());
+    } else {
+      // The probe lets it through; the new window's read reports it.
+      ASSERT_EQ(windows.size(), 1u);
+      gLoadList.Count = 1;
+      PlotSet set;
+      MarkerList shared;
+      ListedFilesTarget target{set, shared, nullptr, {}, {}};
+      boxes.clear();
+      EXPECT_TRUE(ReadListedFiles(target).empty());
+      EXPECT_THAT(boxes.texts(), ElementsAre(firstLine + "\r" + c.reason));
+    }
+  }
+  gSaveOptions.Save3D = 0;
 }
 
 TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot) {
@@ -149,7 +258,9 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
   const std::vector<Case> cases = {
       {"k.fxw", {}, true},
       // Only ".jws" in lower case is a Jasco file; in capitals it goes to the load road.
-      {"j.JWS", {"Can not read file " + ShortenPath(dir.file("j.JWS"), 55)}, false},
+      {"j.JWS",
+       {"Can not read file " + ShortenPath(dir.file("j.JWS"), 55) + "\rThis is not a trace file."},
+       false},
       // A .jws file that is not a Jasco file goes to the Jasco reader, which says so.
       {"j.jws", {"This is not a Jasco file"}, false},
       {"t.tit", {"Titrator file not available in this mode."}, false},

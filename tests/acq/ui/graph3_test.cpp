@@ -223,10 +223,10 @@ TEST_F(Graph3Test, SetUpWithoutChannelsLeavesOnlyTheFixedPlots) {
 TEST_F(Graph3Test, TitrationSetUpGivesTheConcentrationAxis) {
   titrator::AutoTitration& t = titrator::gAutoTitration;
   t.Mode = 1;
-  t.C0 = 10;
-  t.C1 = 5;
-  t.DeltaC = 1;
-  t.StepCount = 5;
+  t.InitialConcentration = 10;
+  t.FinalConcentration = 5;
+  t.ConcentrationStep = 1;
+  t.StepNumber = 5;
   t.Defined = core::kTrue;
   Graph3* w = open();
   ASSERT_NE(w, nullptr);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
@@ -93,6 +95,20 @@ class FitWindowsTest : public ::testing::Test {
     return nullptr;
   }
 
+  // Runs `answer` on the next modal dialog of type T once it shows.
+  template <class T>
+  static void onModal(std::function<void(T&)> answer) {
+    QTimer::singleShot(0, [answer] {
+      auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!d) {
+        ADD_FAILURE() << "the expected dialog did not show";
+        if (auto* any = qobject_cast<QDialog*>(QApplication::activeModalWidget())) any->reject();
+        return;
+      }
+      answer(*d);
+    });
+  }
+
   int beeps = 0;
 
  private:
@@ -134,6 +150,14 @@ TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
   EXPECT_EQ(set.Slot[fitSlot].Header.Comment.find(" ("), std::string::npos);
 
   ASSERT_TRUE(s->bDeviation->isEnabled());
+  onModal<SimplexDev>([](SimplexDev& d) {
+    // One exponential: its row alone, the values those kept for the report.
+    EXPECT_TRUE(d.LabelA[1]->isVisibleTo(&d));
+    EXPECT_FALSE(d.LabelA[2]->isVisibleTo(&d));
+    EXPECT_NEAR(d.lOffset->text().toDouble(), fit::gFitDeviations[1], 1e-6);
+    EXPECT_NEAR(d.LabelK[1]->text().toDouble(), fit::gFitDeviations[4], 1e-6);
+    d.bClose->click();
+  });
   s->bDeviation->click();
   EXPECT_EQ(fit::gFitDeviationCount, 4);
   s->bFit->click();
@@ -224,6 +248,10 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   ASSERT_NE(fitSlot, 0);
   EXPECT_EQ(w->Plots().Slot[fitSlot].Header.Comment.rfind("Second Order : a*x+b+c/(1+d*x)\r\n", 0),
             0u);
+  onModal<Order2Dev>([](Order2Dev& d) {
+    EXPECT_NEAR(d.lDev[4]->text().toDouble(), fit::gFitDeviations[4], 1e-6);
+    d.bClose->click();
+  });
   o->bDeviation->click();
   EXPECT_EQ(fit::gFitDeviationCount, 4);
   EXPECT_FALSE(o->lDev[4]->text().isEmpty());
@@ -293,35 +321,134 @@ TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
 namespace analysis {
 namespace {
 
-TEST_F(FitWindowsTest, InitOffersTheEstimateAndThePreviousFit) {
+TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
   w->mOrder2->trigger();
   Order2Window* o = fitWindow<Order2Window>();
   ASSERT_NE(o, nullptr);
-  auto answer = [](bool previous, bool enabledExpected) {
-    QTimer::singleShot(0, [previous, enabledExpected] {
-      auto* d = qobject_cast<FitStartDialog*>(QApplication::activeModalWidget());
-      if (!d) {
-        ADD_FAILURE() << "no start-values dialog";
-        return;
-      }
-      EXPECT_EQ(d->OptPrevious->isEnabled(), enabledExpected);
-      d->OptPrevious->setChecked(previous);
-      d->OK->click();
-    });
-  };
-  // Before any drawn fit only the estimate is offered.
-  answer(false, false);
+  fit::gOrder2Fit.Scale = 1000;
+  gOrder2AutoEstimate = {2, 5, 3, 0.5f};
+  // "2nd Order" asked for without a drawn fit: the estimate, on screen and at OK.
+  gOrder2StartMode = "2nd Order";
+  onModal<Order2Start>([](Order2Start& d) {
+    EXPECT_FALSE(d.OptOrder2->isEnabled());
+    EXPECT_TRUE(d.OptAuto->isChecked());
+    EXPECT_EQ(d.lParam[2]->text(), "5");
+    d.bOK->click();
+  });
   o->bInit->click();
-  EXPECT_NEAR(o->tParam[4]->text().toDouble(), gOrder2AutoEstimate[3], 1e-6);
-  o->bStart->click();
-  o->bFit->click();
-  const float d = gOrder2FitValues[3];
-  o->tParam[4]->setText(QStringLiteral("99"));
-  answer(true, true);
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[1], 0.002);
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  EXPECT_EQ(o->tParam[1]->text(), "2");
+  EXPECT_EQ(o->tParam[4]->text(), "0.5");
+
+  // After a drawn fit the previous values are offered; Cancel keeps the method chosen.
+  gOrder2FitDrawn = -1;
+  gOrder2FitValues = {1, 2, 3, 4};
+  gOrder2StartMode = "Auto-estimate";
+  onModal<Order2Start>([](Order2Start& d) {
+    EXPECT_TRUE(d.OptOrder2->isEnabled());
+    d.OptOrder2->click();
+    EXPECT_EQ(d.lParam[4]->text(), "4");
+    d.bCancel->click();
+  });
   o->bInit->click();
-  EXPECT_NEAR(o->tParam[4]->text().toDouble(), d, 1e-5);
-  EXPECT_NEAR(fit::gOrder2Fit.Param[4], d, 1e-5);
+  EXPECT_EQ(gOrder2StartMode, "2nd Order");
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  onModal<Order2Start>([](Order2Start& d) {
+    EXPECT_TRUE(d.OptOrder2->isChecked());
+    d.bOK->click();
+  });
+  o->bInit->click();
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 4);
+  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
+}
+
+TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrder) {
+  Graph1* w = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  fit::gExpFit.Scale = 4;
+  gExpAutoEstimate = {0.5f, 0.01f, 50, 2};
+  onModal<SimplexStart>([](SimplexStart& d) {
+    EXPECT_FALSE(d.OptSimplex->isEnabled());  // no fit drawn yet
+    EXPECT_TRUE(d.OptAuto->isChecked());
+    d.IncExpOrder->click();
+    d.IncExpOrder->click();
+    ASSERT_EQ(d.order(), 3);
+    EXPECT_EQ(d.LabelA[3]->text(), "0.66666667");
+    EXPECT_EQ(d.LabelK[1]->text(), "5");
+    EXPECT_EQ(d.LabelK[3]->text(), "500");
+    for (int i = 0; i < 5; ++i) d.IncExpOrder->click();
+    EXPECT_EQ(d.order(), 6);
+    EXPECT_TRUE(d.LabelA[6]->isVisibleTo(&d));
+    for (int i = 0; i < 8; ++i) d.DecExpOrder->click();
+    EXPECT_EQ(d.order(), 0);
+    EXPECT_FALSE(d.PanelExp->isVisibleTo(&d));
+    d.IncExpOrder->click();
+    d.IncExpOrder->click();
+    d.bOK->click();
+  });
+  s->bInit->click();
+  const fit::ExpFitRecord& start = fit::gExpFitStart;
+  EXPECT_EQ(start.ExpCount, 2);
+  EXPECT_DOUBLE_EQ(start.Param[1], 0.5 / 4);
+  EXPECT_DOUBLE_EQ(start.Param[3], 1.0 / 4);
+  EXPECT_NEAR(start.Param[4], 50 / std::sqrt(10.0), 1e-4);
+  EXPECT_EQ(start.Param[7], 0);
+  EXPECT_EQ(s->ExpOrder, 2);
+  EXPECT_EQ(s->PanelOrder->text(), "2");
+  EXPECT_NEAR(s->tAmpl[1]->text().toDouble(), 1, 1e-6);
+
+  // Order 0: only slope and offset, every amplitude and rate zero.
+  onModal<SimplexStart>([](SimplexStart& d) {
+    d.DecExpOrder->click();
+    d.DecExpOrder->click();
+    d.bOK->click();
+  });
+  s->bInit->click();
+  for (int k = 3; k <= 14; ++k) EXPECT_EQ(fit::gExpFitStart.Param[k], 0) << k;
+  EXPECT_EQ(s->ExpOrder, 0);
+
+  // A previous fit of one exponential: offered at order 1 only, copied unchanged.
+  gExpFitDrawn = -1;
+  gExpStartMode = "Simplex";
+  fit::gExpFitPrevious = fit::ExpFitRecord{};
+  fit::gExpFitPrevious.ExpCount = 1;
+  fit::gExpFitPrevious.Param[1] = 0.125;
+  fit::gExpFitPrevious.Param[3] = 0.3;
+  fit::gExpFitPrevious.Param[4] = 7;
+  onModal<SimplexStart>([](SimplexStart& d) {
+    EXPECT_FALSE(d.OptSimplex->isEnabled());  // order 0 is not the previous fit's
+    d.IncExpOrder->click();
+    EXPECT_TRUE(d.OptSimplex->isEnabled());
+    d.OptSimplex->click();
+    EXPECT_EQ(d.lOffset->text(), "0.5");  // shown with the current scale
+    d.IncExpOrder->click();
+    EXPECT_EQ(d.order(), 1);  // other orders refused while the last fit is chosen
+    d.bOK->click();
+  });
+  s->bInit->click();
+  EXPECT_EQ(fit::gExpFitStart.Param, fit::gExpFitPrevious.Param);
+  EXPECT_EQ(s->ExpOrder, 1);
+}
+
+TEST_F(FitWindowsTest, DeviationWindowsLayouts) {
+  std::vector<double> shown(15);
+  for (int k = 1; k <= 14; ++k) shown[k] = k;
+  SimplexDev none(nullptr, shown, 0);
+  EXPECT_FALSE(none.PanelExp->isVisibleTo(&none));
+  EXPECT_EQ(none.lSlope->text(), "2");
+  SimplexDev six(nullptr, shown, 6);
+  EXPECT_TRUE(six.LabelK[6]->isVisibleTo(&six));
+  EXPECT_EQ(six.LabelK[6]->text(), "14");
+  EXPECT_GT(six.sizeHint().height(), none.sizeHint().height());
+  shown[2] = 0;  // a locked parameter
+  Order2Dev o(nullptr, shown);
+  EXPECT_EQ(o.lDev[2]->text(), "0");
+  EXPECT_EQ(o.lDev[4]->text(), "4");
 }
 
 }  // namespace

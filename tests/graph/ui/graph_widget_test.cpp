@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <cmath>
 #include <random>
+
+#include "graph/axis_ticks.h"
 
 namespace graph {
 namespace {
@@ -151,6 +154,44 @@ TEST_F(GraphWidgetTest, MouseEventsReportAxisUnitsAndWhatWasHit) {
   g.setTrackMode(GraphWidget::kTrackZoom);
   press(3, 8, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(events.size(), 3u);
+}
+
+// After a rubber-band zoom the axis still has the step set for the whole range (0..5: 0.5) until
+// the zoom is applied; a narrow zoom must not leave it with a single label.
+TEST_F(GraphWidgetTest, ZoomedAxisKeepsAtLeastTwoLabels) {
+  g.show();
+  double xMax = 5, xMin = 0;
+  g.setAxisRange(GraphWidget::kXAxis, xMin, xMax);
+  g.setAxisAutoTickDivision(GraphWidget::kXAxis, false);
+  g.setAxisMajorTickInterval(GraphWidget::kXAxis, ComputeAxisTicks(xMax, xMin, false));
+  g.replotNow();
+  EXPECT_EQ(
+      g.axisTickLabels(GraphWidget::kXAxis),
+      QStringList({"0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0"}));
+
+  QWidget* area = g.findChild<QWidget*>("plotArea");
+  ASSERT_NE(area, nullptr);
+  g.setTrackMode(GraphWidget::kTrackZoom);
+  auto at = [&](double x, double y) {
+    return QPointF(g.axisToPixel(GraphWidget::kXAxis, x), g.axisToPixel(GraphWidget::kYAxis, y));
+  };
+  auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, pos, area->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(area, &e);
+  };
+  send(QEvent::MouseButtonPress, at(1.32, 8), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, at(1.68, 2), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at(1.68, 2), Qt::LeftButton, Qt::NoButton);
+  g.replotNow();
+  ASSERT_NEAR(g.axisMinimum(GraphWidget::kXAxis), 1.32, 0.02);
+  ASSERT_NEAR(g.axisMaximum(GraphWidget::kXAxis), 1.68, 0.02);
+
+  const QStringList labels = g.axisTickLabels(GraphWidget::kXAxis);
+  EXPECT_GE(labels.size(), 2) << labels.join(' ').toStdString();
+  // Distinct labels, each naming its tick (no "1.5" written for 1.45).
+  EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+  // The tick rule's step for 1.32..1.68.
+  EXPECT_EQ(labels, QStringList({"1.35", "1.40", "1.45", "1.50", "1.55", "1.60", "1.65"}));
 }
 
 // --- Long traces --------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class OverviewBarWindowTest : public ::testing::Test {
   void SetUp() override {
     ResetGraphState();
     core::ResetAppState();
+    main.setWindowState(Qt::WindowMaximized);  // the window gets its full layout
     bar = CreateOverviewBar(&w, w.ControlPanel);
     bar.ScrollPanel->setGeometry(300, 5, 201, 20);
     data::PlotSet& set = w.state().Plots;
@@ -92,6 +93,16 @@ TEST_F(OverviewBarWindowTest, ShownOnlyInAMaximisedWindow) {
   w.setWindowState(Qt::WindowMinimized);
   LayoutOverviewBar(&w, bar);
   EXPECT_FALSE(bar.ScrollPanel->isHidden());
+
+  // A maximised window in a main window that is not has no bottom row to hold the bar: it
+  // would stand at the window's top edge.
+  w.setWindowState(Qt::WindowMaximized);
+  main.setWindowState(Qt::WindowNoState);
+  ShowOverviewBar(true, bar, w);
+  EXPECT_TRUE(bar.ScrollPanel->isHidden());
+  bar.ScrollPanel->setVisible(true);
+  LayoutOverviewBar(&w, bar);
+  EXPECT_TRUE(bar.ScrollPanel->isHidden());
 }
 
 TEST_F(OverviewBarWindowTest, DraggingTheRectangleMovesTheXAxis) {

@@ -99,12 +99,50 @@ TEST(Graph3DSurface, SurfaceWithOpenGLElseColourMap) {
   }
   EXPECT_GT(colours.size(), 10u) << "the surface drew nothing";
 
+  // Nothing cut off: at the size the window gives it, the surface with its labels keeps clear
+  // of the graph's edges (the edge rows and columns hold the background alone).
+  const QImage whole = g.renderSurface(g.surfaceContainer()->size());
+  ASSERT_FALSE(whole.isNull());
+  const QRgb background = whole.pixel(0, 0);
+  int touching = 0;
+  for (int x = 0; x < whole.width(); ++x) {
+    for (int y : {1, whole.height() - 2}) touching += whole.pixel(x, y) != background;
+  }
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x : {1, whole.width() - 2}) touching += whole.pixel(x, y) != background;
+  }
+  EXPECT_EQ(touching, 0) << "the surface runs over the edge of its " << whole.width() << " x "
+                         << whole.height() << " graph";
+
   // The colour map is still there for the 2-D mode.
   g.setView(Graph3D::View::ColorMap);
   EXPECT_FALSE(g.showsSurface());
   EXPECT_TRUE(g.colorMapWidget()->isVisible());
   g.setView(Graph3D::View::Surface);
   EXPECT_TRUE(g.showsSurface());
+}
+
+// OpenGL and the surface's threads are started for a data set that is seen, not for a window
+// that shows traces only (and so keeps its 3-D graph hidden and empty).
+TEST(Graph3DSurface, MadeOnlyForADataSetInView) {
+  FakeMainWindow main;
+  TestGraphWindow w(kAnalysisWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  w.showMaximized();
+  QApplication::processEvents();
+  EXPECT_FALSE(g.surfaceCreated());  // hidden
+  g.setVisible(true);
+  QApplication::processEvents();
+  EXPECT_FALSE(g.surfaceCreated());  // shown, without data
+  g.setVisible(false);
+  SmallSet data;
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  EXPECT_FALSE(g.surfaceCreated());  // data, hidden
+  g.setVisible(true);
+  QApplication::processEvents();
+  EXPECT_EQ(g.surfaceCreated(), Graph3D::surfaceAvailable());
+  EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
 }
 
 TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {
@@ -264,12 +302,22 @@ TEST_F(View3DTest, AxesFittedToTheDataAndTitles) {
 }
 
 TEST_F(View3DTest, LayoutOfTheMaximisedThreeDView) {
+  main.setWindowState(Qt::WindowMaximized);
   TestGraphWindow w(kDiodeArrayWindow);
   View3DControls c = Create3DViewControls(w);
   LayOut(w, QSize(1000, 700), Qt::WindowMaximized);
   const int yrot1Left = c.yrot[1]->x() + c.yrot[1]->width();
+  c.CWGraph3D1->setAxisMinimum(Graph3D::kTimeAxis, 0);
+  c.CWGraph3D1->setAxisMaximum(Graph3D::kTimeAxis, 0.118);
+  c.CWGraph3D1->setAxisMinimum(Graph3D::kValueAxis, -0.25);
+  c.CWGraph3D1->setAxisMaximum(Graph3D::kValueAxis, 1.5);
 
   Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  // The boxes the 2-D layout filled from the 2-D graph show the 3-D axes in this view.
+  EXPECT_EQ(w.TextXmin->text(), "0");
+  EXPECT_EQ(w.TextXmax->text(), "0.118");
+  EXPECT_EQ(w.TextYmin->text(), "-0.25");
+  EXPECT_EQ(w.TextYmax->text(), "1.5");
   EXPECT_EQ(c.CWGraph3D1->geometry(), w.CWGraph1->geometry());
   for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.textY3dmin),
                      static_cast<QWidget*>(c.textY3dmax), static_cast<QWidget*>(c.labelX),
@@ -315,6 +363,16 @@ TEST_F(View3DTest, RestoredWindowAndTwoDViewHideTheThreeDControls) {
   TestGraphWindow w(kAnalysisWindow);
   View3DControls c = Create3DViewControls(w);
   LayOut(w, QSize(900, 600), Qt::WindowMaximized);
+
+  // A maximised window in a main window that is not gets the reduced layout, which places no
+  // axis box: the 3-D controls placed from them would stand at the window's top edge.
+  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.textY3dmin),
+                     static_cast<QWidget*>(c.labelX), static_cast<QWidget*>(c.Xrot[1]),
+                     static_cast<QWidget*>(c.yrot[2]), static_cast<QWidget*>(c.Zscale)}) {
+    EXPECT_TRUE(x->isHidden()) << x->objectName().toStdString();
+  }
+  main.setWindowState(Qt::WindowMaximized);
 
   // The 2-D view hides the 3-D controls only: the shift buttons stay as the 2-D layout left them.
   Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);

@@ -1,0 +1,458 @@
+#include "analysis/ui/custom_fit_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analysis/processing_checks.h"
+#include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/formula_editor.h"
+#include "analysis/ui/graph1.h"
+#include "core/app_state.h"
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
+#include "fit/fit_menus.h"
+#include "fit/fit_state.h"
+#include "fit/start_values.h"
+#include "graph/ui/window_menus.h"
+#include "graph/window_registry.h"
+#include "platform/text_codec.h"
+
+namespace analysis {
+
+namespace {
+
+using graph::Named;
+
+std::size_t at(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+QPointer<splx> gOpenSplx;
+
+const fit::UserFormula* CurrentFormula() {
+  const int k = fit::gCurrentFormula;
+  if (fit::gFormulaCount < 1 || k < 1 || k > fit::gFormulaCount || at(k) >= fit::gFormulas.size())
+    return nullptr;
+  return &fit::gFormulas[at(k)];
+}
+
+void SetCustomFitMenus(std::int16_t enable) {
+  std::vector<graph::GraphWindow*>& windows = graph::WindowsOfMode(graph::kAnalysisWindow);
+  std::vector<std::int16_t> inUse(windows.size(), 0);
+  for (std::size_t k = 1; k < windows.size(); ++k)
+    inUse[k] =
+        graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
+  fit::SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
+                          "Custom");
+}
+
+QString Eight(double v) {
+  return QString::fromStdString(core::FormatSignificant(v, 8, false));
+}
+
+QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = Named(new QToolButton(parent), name);
+  b->setText(QString::fromUtf8(caption));
+  b->setCheckable(true);
+  return b;
+}
+
+}  // namespace
+
+splx* SplxWindow() {
+  return gOpenSplx.data();
+}
+
+void OpenSplxWindow(Graph1* owner) {
+  if (fit::gSplxOpen != 0 || owner == nullptr) return;
+  owner->bSplx(0);
+  if (core::gDialogResult != 0) return;
+  fit::gSplxWindow = owner->state().WindowIndex;
+  auto* w = new splx(owner);
+  w->setWindowTitle(
+      QString::fromStdString(LinesCaption("Simplex", owner->state().VertLinesShown != 0)));
+  w->show();
+}
+
+splx::splx(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+  setObjectName(QStringLiteral("splx"));
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint);
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* top = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  lName = Named(new QLabel(this), "lName");
+  lFormula = Named(new QLabel(this), "lFormula");
+  left->addWidget(lName);
+  left->addWidget(lFormula);
+  auto* panel = Named(new QWidget(this), "PanelParameters");
+  auto* grid = new QGridLayout(panel);
+  grid->addWidget(new QLabel(QStringLiteral("Name"), panel), 0, 0);
+  grid->addWidget(new QLabel(QStringLiteral("Value"), panel), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Lock"), panel), 0, 2);
+  for (int i = 1; i <= 10; ++i) {
+    lParam[at(i)] = new QLabel(panel);
+    lParam[at(i)]->setObjectName(QStringLiteral("lParam_%1").arg(i));
+    tParam[at(i)] = new QLineEdit(panel);
+    tParam[at(i)]->setObjectName(QStringLiteral("tParam_%1").arg(i));
+    OptLock[at(i)] = new QCheckBox(panel);
+    OptLock[at(i)]->setObjectName(QStringLiteral("OptLock_%1").arg(i));
+    FilterNumberKeys(tParam[at(i)]);
+    grid->addWidget(lParam[at(i)], i, 0);
+    grid->addWidget(tParam[at(i)], i, 1);
+    grid->addWidget(OptLock[at(i)], i, 2);
+    connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] {
+      if (!filling_) changed_[at(i)] = true;
+    });
+  }
+  left->addWidget(panel);
+  top->addLayout(left);
+  auto* side = new QVBoxLayout;
+  PanelChi2 = Named(new QLabel(this), "PanelChi2");
+  PanelChi2->setFrameShape(QFrame::Panel);
+  auto* run = new QHBoxLayout;
+  bStart = RunButton(this, "bStart", "Start");
+  bStop = RunButton(this, "bStop", "Stop");
+  run->addWidget(bStart);
+  run->addWidget(bStop);
+  bEdit = Named(new QPushButton(QStringLiteral("&Edit"), this), "bEdit");
+  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
+  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
+  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
+  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(PanelChi2);
+  side->addLayout(run);
+  for (QPushButton* b : {bEdit, bDeviation, bInit, bFit, bClose}) {
+    b->setAutoDefault(false);
+    side->addWidget(b);
+  }
+  top->addLayout(side);
+  connect(bStart, &QToolButton::clicked, this, &splx::bStart_Click);
+  connect(bStop, &QToolButton::clicked, this, &splx::bStop_Click);
+  connect(bEdit, &QPushButton::clicked, this, &splx::bEdit_Click);
+  connect(bDeviation, &QPushButton::clicked, this, &splx::bDeviation_Click);
+  connect(bInit, &QPushButton::clicked, this, &splx::bInit_Click);
+  connect(bFit, &QPushButton::clicked, this, &splx::bFit_Click);
+  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
+
+  // Load.
+  PanelChi2->clear();
+  ShowFormulaParameters(fit::gCurrentFormula);
+  fit::gSplxOpen = -1;
+  gOpenSplx = this;
+  fit::gFitDeviationCount = 0;
+  SetCustomFitMenus(0);
+  bDeviation->setEnabled(false);
+  bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
+  if (owner_) owner_->PanelVert[0]->setEnabled(false);
+  core::CentreFormX(this);
+  core::CentreFormY(this);
+}
+
+splx::~splx() {
+  unload();
+}
+
+void splx::ShowFormulaParameters(int k) {
+  filling_ = true;
+  int n = 1;
+  const fit::UserFormula* f = CurrentFormula();
+  if (!f || k != fit::gCurrentFormula) {
+    lName->clear();
+    lFormula->clear();
+    lParam[1]->clear();
+    tParam[1]->setText(QStringLiteral("1"));
+    OptLock[1]->setChecked(false);
+  } else {
+    lName->setText(platform::FromCp1252(f->Name));
+    lFormula->setText(platform::FromCp1252(f->Formula));
+    n = std::clamp<int>(f->NbParam, 1, 10);
+    for (int i = 1; i <= n; ++i) {
+      lParam[at(i)]->setText(at(i) < f->ParamName.size() ? platform::FromCp1252(f->ParamName[at(i)])
+                                                         : QString());
+      tParam[at(i)]->setText(Eight(at(i) < f->ParamValue.size() ? f->ParamValue[at(i)] : 0.0));
+      OptLock[at(i)]->setChecked(at(i) < f->ParamLocked.size() && f->ParamLocked[at(i)] != 0);
+    }
+  }
+  for (int i = 1; i <= 10; ++i) {
+    for (QWidget* w : std::initializer_list<QWidget*>{lParam[at(i)], tParam[at(i)], OptLock[at(i)]})
+      w->setVisible(i <= n);
+  }
+  changed_ = {};
+  filling_ = false;
+  adjustSize();
+}
+
+void splx::StoreParameterTable() {
+  const fit::UserFormula* cf = CurrentFormula();
+  if (!cf) return;
+  fit::UserFormula& f = fit::gFormulas[at(fit::gCurrentFormula)];
+  const int n = std::clamp<int>(f.NbParam, 0, 10);
+  f.ParamValue.resize(at(n) + 1, 0.0);
+  f.ParamLocked.resize(at(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    if (changed_[at(i)])
+      f.ParamValue[at(i)] = fit::ReadSimulNumber(platform::ToCp1252(tParam[at(i)]->text()));
+    f.ParamLocked[at(i)] = OptLock[at(i)]->isChecked() ? -1 : 0;
+  }
+}
+
+void splx::EnableFitControls(bool enable) {
+  for (int i = 1; i <= 10; ++i) {
+    tParam[at(i)]->setEnabled(enable);
+    OptLock[at(i)]->setEnabled(enable);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{bEdit, bFit, bClose}) w->setEnabled(enable);
+  bDeviation->setEnabled(enable && LastRun.EvalCount > 1);
+  bInit->setEnabled(enable && fit::gCustomFitPrevious.Count > 0);
+}
+
+void splx::bStart_Click() {
+  // A click during a run changes nothing at all.
+  if (running_) {
+    bStart->setChecked(true);
+    return;
+  }
+  bStart->setChecked(false);
+  if (!owner_) return;
+  owner_->bSplx(1);
+  if (core::gDialogResult != 0) return;
+  const fit::UserFormula* f = CurrentFormula();
+  if (!f) {
+    core::ShowMessage("No formula", core::kMsgExclamation, platform::ToCp1252(windowTitle()));
+    return;
+  }
+  bStart->setChecked(true);
+  bStop->setChecked(true);
+  bStop->setFocus();
+  StopRequest = 0;
+  StoreParameterTable();
+  const int n = f->NbParam;
+  std::vector<double> start(at(n) + 1, 0.0);
+  std::vector<bool> locked(at(n) + 1, false);
+  bool anyFree = false;
+  for (int i = 1; i <= n; ++i) {
+    start[at(i)] = at(i) < f->ParamValue.size() ? f->ParamValue[at(i)] : 0.0;
+    locked[at(i)] = OptLock[at(i)]->isChecked();
+    anyFree = anyFree || !locked[at(i)];
+  }
+  if (!anyFree) {
+    core::ShowMessage("No free parameters", core::kMsgExclamation,
+                      platform::ToCp1252(windowTitle()));
+    bStart->setChecked(false);
+    bStop->setChecked(false);
+    return;
+  }
+  fit::gFitScale = 1;
+  EnableFitControls(false);
+  running_ = true;
+  fit::SimplexDisplay display;
+  display.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  display.SetCaption = [this](const std::string& t) {
+    PanelChi2->setText(QString::fromStdString(t));
+  };
+  LastRun = fit::RunFit(fit::gCustomFit, "Custom", start, locked, StopRequest, display);
+  running_ = false;
+  EnableFitControls(true);
+  fit::UserFormula& g = fit::gFormulas[at(fit::gCurrentFormula)];
+  filling_ = true;
+  for (int i = 1; i <= n && at(i) < LastRun.Params.size(); ++i) {
+    g.ParamValue[at(i)] = LastRun.Params[at(i)];
+    tParam[at(i)]->setText(Eight(LastRun.Params[at(i)]));
+  }
+  filling_ = false;
+  changed_ = {};
+  bStart->setChecked(false);
+  bStop->setChecked(false);
+  fit::gFitDeviationCount = 0;
+  bDeviation->setEnabled(LastRun.EvalCount > 1);
+}
+
+void splx::takePreviousValues() {
+  const fit::CustomFitPrevious& prev = fit::gCustomFitPrevious;
+  if (!CurrentFormula()) return;
+  fit::UserFormula& f = fit::gFormulas[at(fit::gCurrentFormula)];
+  const int n = std::min<int>({prev.Count, f.NbParam, 10});
+  // The formula takes the exact values; the rows do not count as edited, so that Start does
+  // not read back their text.
+  filling_ = true;
+  for (int i = 1; i <= n && at(i) < prev.Values.size() && at(i) < f.ParamValue.size(); ++i) {
+    f.ParamValue[at(i)] = prev.Values[at(i)];
+    tParam[at(i)]->setText(QString::fromStdString(core::FormatWithDot(prev.Values[at(i)], "")));
+    changed_[at(i)] = false;
+  }
+  filling_ = false;
+}
+
+void splx::bStop_Click() {
+  bStop->setChecked(running_);
+  StopRequest = -1;
+}
+
+void splx::bDeviation_Click() {
+  if (LastRun.EvalCount <= 1) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<double> sd;
+  const bool ok = fit::RunDeviations(LastRun, fit::gCustomFit, "Custom", sd);
+  QApplication::restoreOverrideCursor();
+  if (!ok) return;
+  const fit::UserFormula* f = CurrentFormula();
+  const int n = f ? f->NbParam : 0;
+  for (int i = 1; i <= n; ++i) {
+    if (at(i) >= sd.size() || !std::isfinite(sd[at(i)])) {
+      core::ShowMessage("The deviations cannot be computed.", core::kMsgExclamation,
+                        "Standart deviation");
+      return;
+    }
+  }
+  fit::gFitDeviations.assign(at(std::max(n, 14)) + 1, 0.0f);
+  for (int i = 1; i <= n; ++i) fit::gFitDeviations[at(i)] = static_cast<float>(sd[at(i)]);
+  fit::gFitDeviationCount = static_cast<std::int16_t>(n);
+  splxStart dev(*this);
+  dev.showDeviations(sd, n);
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  dev.exec();
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+}
+
+void splx::bEdit_Click() {
+  StoreParameterTable();
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  {
+    EditSplx editor(this);
+    editor.exec();
+  }
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  ShowFormulaParameters(fit::gCurrentFormula);
+  fit::gCustomFitPrevious = fit::CustomFitPrevious{};
+  // The kept run belongs to the formula as it was: no deviation until the next Start.
+  LastRun = fit::FitRunResult{};
+  bInit->setEnabled(false);
+  bDeviation->setEnabled(false);
+}
+
+void splx::bInit_Click() {
+  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
+  {
+    splxStart start(*this);
+    start.exec();
+  }
+  core::SetToolWindowsTopmost(core::kHwndTopmost);
+}
+
+void splx::bFit_Click() {
+  if (!owner_ || !CurrentFormula()) return;
+  StoreParameterTable();
+  fit::gFitModel = "Custom";
+  owner_->bFit();
+  bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
+}
+
+void splx::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  const fit::UserFormula* f = CurrentFormula();
+  bool edited = false;
+  for (int i = 1; f && i <= f->NbParam && i <= 10; ++i) edited = edited || changed_[at(i)];
+  if (edited) {
+    const std::int16_t answer = core::AskUser("Save parameters values before exiting",
+                                              core::kMsgYesNoCancel | core::kMsgQuestion,
+                                              platform::ToCp1252(windowTitle()));
+    if (answer == core::kAnswerCancel) {
+      event->ignore();
+      return;
+    }
+    if (answer == core::kAnswerYes) StoreParameterTable();
+  }
+  unload();
+  QDialog::closeEvent(event);
+}
+
+void splx::unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  StopRequest = -1;
+  fit::gSplxOpen = 0;
+  SetCustomFitMenus(-1);
+  if (owner_) owner_->PanelVert[0]->setEnabled(true);
+  fit::gSplxWindow = 0;
+}
+
+// ----- splxStart -----------------------------------------------------------------------------
+
+splxStart::splxStart(splx& window) : QDialog(&window), window_(window) {
+  setObjectName(QStringLiteral("splxStart"));
+  setWindowTitle(QStringLiteral(" Starting parameters"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  auto* top = new QVBoxLayout(this);
+  auto* panel = Named(new QWidget(this), "PanelParameters");
+  auto* grid = new QGridLayout(panel);
+  grid->addWidget(new QLabel(QStringLiteral("Name"), panel), 0, 0);
+  grid->addWidget(new QLabel(QStringLiteral("Value"), panel), 0, 1);
+  for (int i = 1; i <= 10; ++i) {
+    lParam[at(i)] = new QLabel(panel);
+    lParam[at(i)]->setObjectName(QStringLiteral("lParam_%1").arg(i));
+    lValue[at(i)] = new QLabel(panel);
+    lValue[at(i)]->setObjectName(QStringLiteral("lValue_%1").arg(i));
+    grid->addWidget(lParam[at(i)], i, 0);
+    grid->addWidget(lValue[at(i)], i, 1);
+  }
+  top->addWidget(panel);
+  auto* buttons = new QHBoxLayout;
+  bOK = Named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
+  bCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
+  buttons->addWidget(bOK);
+  buttons->addWidget(bCancel);
+  top->addLayout(buttons);
+  connect(bOK, &QPushButton::clicked, this, &splxStart::bOK_Click);
+  connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  int n = 1;
+  const fit::UserFormula* f = CurrentFormula();
+  const fit::CustomFitPrevious& prev = fit::gCustomFitPrevious;
+  if (!f) {
+    lParam[1]->clear();
+    lValue[1]->setText(QStringLiteral("1"));
+  } else {
+    n = std::clamp<int>(f->NbParam, 1, 10);
+    for (int i = 1; i <= n; ++i) {
+      lParam[at(i)]->setText(at(i) < f->ParamName.size() ? platform::FromCp1252(f->ParamName[at(i)])
+                                                         : QString());
+      const bool held = i <= prev.Count && at(i) < prev.Values.size();
+      lValue[at(i)]->setText(
+          held ? QString::fromStdString(core::FormatWithDot(prev.Values[at(i)], ""))
+               : QStringLiteral("1"));
+    }
+  }
+  for (int i = 1; i <= 10; ++i) {
+    lParam[at(i)]->setVisible(i <= n);
+    lValue[at(i)]->setVisible(i <= n);
+  }
+}
+
+void splxStart::showDeviations(const std::vector<double>& deviations, int n) {
+  for (int i = 1; i <= std::min(n, 10); ++i)
+    lValue[at(i)]->setText(Eight(at(i) < deviations.size() ? deviations[at(i)] : 0.0));
+  bOK->hide();
+  setWindowTitle(QStringLiteral("Standart Deviation"));
+  bCancel->setText(QStringLiteral("&Close"));
+}
+
+void splxStart::bOK_Click() {
+  window_.takePreviousValues();
+  accept();
+}
+
+}  // namespace analysis

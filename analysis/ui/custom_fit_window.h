@@ -1,0 +1,96 @@
+#pragma once
+// The custom-formula fit window (" Simplex", splx): fits the active trace of its analysis
+// window with the current user formula, and its start-value / deviation window splxStart.
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "fit/fit_run.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace analysis {
+
+class Graph1;
+
+// Opens splx for its owner once bSplx has prepared the data (nothing while one is open).
+void OpenSplxWindow(Graph1* owner);
+// The open window, null when none.
+class splx;
+splx* SplxWindow();
+
+class splx : public QDialog {
+  Q_OBJECT
+ public:
+  explicit splx(Graph1* owner);
+  ~splx() override;
+
+  QLabel* lName;
+  QLabel* lFormula;
+  std::array<QLabel*, 11> lParam{};  // 1..10
+  std::array<QLineEdit*, 11> tParam{};
+  std::array<QCheckBox*, 11> OptLock{};
+  QLabel* PanelChi2;
+  QToolButton* bStart;
+  QToolButton* bStop;
+  QPushButton* bEdit;
+  QPushButton* bDeviation;
+  QPushButton* bInit;
+  QPushButton* bFit;
+  QPushButton* bClose;
+
+  Graph1* owner() const { return owner_; }
+  bool running() const { return running_; }
+  void bStart_Click();
+  void bStop_Click();
+  void bDeviation_Click();
+  void bEdit_Click();
+  void bInit_Click();
+  void bFit_Click();
+  void ShowFormulaParameters(int k);
+  // Init's OK: the last drawn fit's values into the formula and the table.
+  void takePreviousValues();
+  // Edited values (rows whose text changed) and every lock into the current formula.
+  void StoreParameterTable();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void EnableFitControls(bool enable);
+  void unload();
+  QPointer<Graph1> owner_;
+  std::array<bool, 11> changed_{};
+  std::int16_t StopRequest = 0;
+  fit::FitRunResult LastRun;
+  bool running_ = false;
+  bool unloaded_ = false;
+  bool filling_ = false;
+};
+
+// splxStart: the current formula's parameters with the values of the last drawn custom fit
+// (start-values role), or with deviations (deviation role: no OK, "&Close").
+class splxStart : public QDialog {
+  Q_OBJECT
+ public:
+  explicit splxStart(splx& window);
+  std::array<QLabel*, 11> lParam{};
+  std::array<QLabel*, 11> lValue{};
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  // The deviation role: values by parameter, 1-based.
+  void showDeviations(const std::vector<double>& deviations, int n);
+  void bOK_Click();
+
+ private:
+  splx& window_;
+};
+
+}  // namespace analysis

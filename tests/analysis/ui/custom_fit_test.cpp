@@ -1,0 +1,420 @@
+// The user-formula editor and the custom-formula fit window: save refusals and replacement,
+// erase, print, the fit of a known formula with locks and deviations, Stop, Init, Edit, and the
+// greyed command while the window is open.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/custom_fit_window.h"
+#include "analysis/ui/formula_editor.h"
+#include "analysis/ui/graph1.h"
+#include "core/app_state.h"
+#include "core/numeric.h"
+#include "data/data_state.h"
+#include "fit/fit_state.h"
+#include "fit/formula_compiler.h"
+#include "fit/lu_decomp.h"
+#include "graph/graph_state.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
+
+template <class T>
+void OnModal(std::function<void(T&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "the expected dialog did not show";
+      if (auto* any = qobject_cast<QDialog*>(QApplication::activeModalWidget())) any->reject();
+      return;
+    }
+    answer(*d);
+  });
+}
+
+fit::UserFormula Formula(const std::string& name, const std::string& text,
+                         std::vector<std::string> names, std::vector<double> values) {
+  fit::UserFormula f;
+  f.Name = name;
+  f.Formula = text;
+  f.NbParam = static_cast<std::int16_t>(names.size());
+  names.insert(names.begin(), "");
+  values.insert(values.begin(), 0.0);
+  f.ParamName = names;
+  f.ParamValue = values;
+  f.ParamLocked.assign(names.size(), 0);
+  return f;
+}
+
+class CustomFitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    data::ResetDataState();
+    graph::ResetGraphState();
+    fit::ResetFitState();
+    ResetAnalysisState();
+    graph::gMainWindowServices = graph::MainWindowServices{};
+    RegisterAnalysisWindow();
+    fit::gFormulas = {fit::UserFormula{},
+                      Formula("decay", "A*exp(-k*x)+B", {"A", "k", "B"}, {1, 1, 0}),
+                      Formula("line", "a*x+b", {"a", "b"}, {1, 1})};
+    fit::gFormulaCount = 2;
+    fit::gCurrentFormula = 1;
+    compile();
+  }
+  void TearDown() override {
+    if (splx* s = SplxWindow()) delete s;
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    graph::gPrintToPdfOnly = false;
+    graph::gAskPdfPath = nullptr;
+    fit::ResetFitState();
+    graph::ResetGraphState();
+    core::ResetAppState();
+  }
+  static void compile() {
+    std::string token;
+    std::int16_t e = 0, s = 0;
+    fit::CompileFormula(token, e, s);
+  }
+
+  // A window holding y = 2 exp(-3 x) + 0.5 plus a small deterministic noise on 0..2 s.
+  Graph1* openTrace() {
+    data::DataSet& d = graph::gPlotExchange.Slot[1];
+    d.X.assign(1, 0.0);
+    d.Y.assign(1, 0.0);
+    for (int i = 0; i <= 200; ++i) {
+      const double x = i * 0.01;
+      d.X.push_back(x);
+      d.Y.push_back(2 * std::exp(-3 * x) + 0.5 + 0.002 * std::sin(i * 12.9898));
+    }
+    d.PointCount = 201;
+    d.FileName = "Kinetic";
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.XAscending = -1;
+    graph::gPlotExchange.SlotOrder[1] = 1;
+    graph::gPlotExchange.PlotCount = 1;
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    double xMax = 2, xMin = 0, yMax = 3, yMin = 0;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    return w;
+  }
+
+  fxtest::TempDir dir;
+};
+
+// ----- Editor ------------------------------------------------------------------------------------
+
+TEST_F(CustomFitTest, SaveRefusalsChangeNothingStoredAndKeepTheTexts) {
+  struct Case {
+    const char* name;
+    const char* formula;
+    const char* param;
+    const char* message;
+  } cases[] = {
+      {"", "a*x", "a", "Empty formula name !"},
+      {"n", "   ", "a", "Empty formula !"},
+      {"n", "a*x", "Exp", "Bad Variable Name !"},
+      {"n", "a*exp(-k*x)", "a", "Formula error\r\nk : unknown variable or operateur !"},
+      {"n", "(a*x", "a", "Formula wrong number of parenthesis !"},
+      {"n", "a*x*2,5", "a", "Formula error\r\n2,5 : unknown variable or operateur !"},
+  };
+  for (const Case& c : cases) {
+    EditSplx e;
+    e.bNew_Click();
+    e.tName->setText(c.name);
+    e.tFormula->setText(c.formula);
+    e.tLabel[1]->setText(c.param);
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(e.bSave_Click());
+    ASSERT_FALSE(boxes.shown().empty()) << c.message;
+    EXPECT_EQ(boxes.shown().back().text, c.message);
+    EXPECT_EQ(boxes.shown().back().title, " Simplex Formula");
+    EXPECT_EQ(fit::gFormulaCount, 2);
+    EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)+B");
+    EXPECT_EQ(e.tName->text(), c.name);
+    EXPECT_EQ(e.ListFormula->count(), 2);
+  }
+}
+
+TEST_F(CustomFitTest, TooLongFormulaIsRefusedAndLongCommentsWarned) {
+  EditSplx e;
+  e.bNew_Click();
+  e.tName->setText("long");
+  e.tFormula->setText(QString("a") + QString(" +a").repeated(100));
+  e.tLabel[1]->setText("a");
+  MsgBoxAnswerer boxes;
+  EXPECT_FALSE(e.bSave_Click());
+  EXPECT_TRUE(boxes.sawText("Formula too long (254 characters at most) !"));
+  e.tFormula->setText("a*x");
+  e.tComments->setPlainText("1\n2\n3\n4\n5");
+  EXPECT_TRUE(e.bSave_Click());
+  EXPECT_TRUE(
+      boxes.sawText("Only the first four lines of 254 characters of the comments are kept."));
+  EXPECT_EQ(fit::gFormulaCount, 3);
+}
+
+TEST_F(CustomFitTest, ReplaceAnswersAndErase) {
+  EditSplx e;  // shows "decay"
+  ASSERT_EQ(e.tName->text(), "decay");
+  e.tFormula->setText("A*exp(-k*x)");
+  {
+    MsgBoxAnswerer boxes({MsgResult::Cancel});
+    EXPECT_FALSE(e.bSave_Click());
+    EXPECT_TRUE(boxes.sawText("Replace decay formula ?"));
+    EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)+B");
+  }
+  {
+    MsgBoxAnswerer boxes({MsgResult::Yes});
+    EXPECT_TRUE(e.bSave_Click());
+    EXPECT_EQ(fit::gFormulaCount, 2);
+    EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)");
+  }
+  {
+    // Yes to a formula that does not compile: the stored one stays as it was.
+    e.tFormula->setText("A*exp(-q*x)");
+    MsgBoxAnswerer boxes({MsgResult::Yes});
+    EXPECT_FALSE(e.bSave_Click());
+    EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)");
+    EXPECT_EQ(e.tFormula->text(), "A*exp(-q*x)");
+  }
+  {
+    e.tFormula->setText("A*x");
+    MsgBoxAnswerer boxes({MsgResult::No});
+    EXPECT_TRUE(e.bSave_Click());
+    EXPECT_EQ(fit::gFormulaCount, 3);
+    EXPECT_EQ(fit::gFormulas[3].Name, "decay");
+    EXPECT_EQ(e.ListFormula->count(), 3);
+  }
+  {
+    MsgBoxAnswerer boxes({MsgResult::Ok});
+    e.bErase_Click();
+    EXPECT_TRUE(boxes.sawText("Erase decay formula ?"));
+    EXPECT_EQ(fit::gFormulaCount, 2);
+    EXPECT_EQ(e.ListFormula->count(), 2);
+    EXPECT_EQ(fit::gFormulas[2].Name, "line");
+  }
+}
+
+TEST_F(CustomFitTest, PrintWritesAPdf) {
+  graph::gPrintToPdfOnly = true;
+  const QString path = QString::fromStdString(dir.file("formula.pdf"));
+  graph::gAskPdfPath = [path] { return path; };
+  EditSplx e;
+  e.bPrint_Click();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST_F(CustomFitTest, ClosingAsksOnlyAfterAnEdit) {
+  {
+    EditSplx e;
+    MsgBoxAnswerer boxes;
+    e.close();
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+  EditSplx e;
+  e.tName->setText("x");
+  emit e.tName->textEdited("x");
+  MsgBoxAnswerer boxes({MsgResult::Cancel});
+  e.close();
+  EXPECT_TRUE(boxes.sawText("Current formula not saved !\r\nSave decay formula ?"));
+  EXPECT_TRUE(e.isVisible() || !e.result());
+}
+
+// ----- Fit window --------------------------------------------------------------------------------
+
+TEST_F(CustomFitTest, FitConvergesLocksAndDeviationsMatchAnIndependentComputation) {
+  Graph1* w = openTrace();
+  Graph1* other = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(w->mSplx->isEnabled());
+  EXPECT_FALSE(other->mSplx->isEnabled());
+  EXPECT_EQ(s->lName->text(), "decay");
+  EXPECT_FALSE(s->bDeviation->isEnabled());
+  EXPECT_FALSE(s->bInit->isEnabled());
+
+  s->bStart_Click();
+  const fit::UserFormula& f = fit::gFormulas[1];
+  EXPECT_NEAR(f.ParamValue[1], 2, 0.01);
+  EXPECT_NEAR(f.ParamValue[2], 3, 0.03);
+  EXPECT_NEAR(f.ParamValue[3], 0.5, 0.005);
+  EXPECT_NEAR(s->tParam[2]->text().toDouble(), f.ParamValue[2], 1e-6);
+
+  // Deviations against J'J of the residuals at the optimum, S0 / (N - F).
+  const double A = f.ParamValue[1], k = f.ParamValue[2], B = f.ParamValue[3];
+  const fit::FitData& d = fit::gCustomFit;
+  fit::Matrix JtJ(3, 3);
+  double s0 = 0;
+  for (int i = 1; i <= d.PointCount; ++i) {
+    const double x = d.X[i], e = std::exp(-k * x);
+    const double g[4] = {0, e, -A * x * e, 1};
+    const double r = d.Y[i] - (A * e + B);
+    s0 += r * r;
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) JtJ(a, b) += g[a] * g[b];
+  }
+  fit::Matrix C;
+  ASSERT_TRUE(fit::InvertMatrix(JtJ, C, 3));
+  OnModal<splxStart>([&](splxStart& dev) {
+    EXPECT_FALSE(dev.bOK->isVisibleTo(&dev));
+    EXPECT_EQ(dev.windowTitle(), "Standart Deviation");
+    EXPECT_EQ(dev.bCancel->text(), "&Close");
+    EXPECT_EQ(dev.lParam[2]->text(), "k");
+    dev.bCancel->click();
+  });
+  s->bDeviation_Click();
+  ASSERT_EQ(fit::gFitDeviationCount, 3);
+  for (int j = 1; j <= 3; ++j) {
+    const double expected = std::sqrt(C(j, j) * s0 / (d.PointCount - 3));
+    EXPECT_NEAR(fit::gFitDeviations[j], expected, 0.02 * expected) << j;
+  }
+
+  // A locked parameter keeps its exact value and shows deviation 0.
+  s->tParam[3]->setText("0.4999");
+  s->OptLock[3]->setChecked(true);
+  s->bStart_Click();
+  EXPECT_EQ(f.ParamValue[3], 0.4999);
+  OnModal<splxStart>([](splxStart& dev) {
+    EXPECT_EQ(dev.lValue[3]->text(), "0");
+    dev.bCancel->click();
+  });
+  s->bDeviation_Click();
+  EXPECT_EQ(fit::gFitDeviations[3], 0);
+
+  // Everything locked.
+  s->OptLock[1]->setChecked(true);
+  s->OptLock[2]->setChecked(true);
+  MsgBoxAnswerer boxes;
+  s->bStart_Click();
+  EXPECT_TRUE(boxes.sawText("No free parameters"));
+  EXPECT_FALSE(s->bStart->isChecked());
+
+  s->bClose->click();
+  EXPECT_EQ(fit::gSplxOpen, 0);
+  EXPECT_EQ(fit::gSplxWindow, 0);
+  EXPECT_TRUE(w->mSplx->isEnabled());
+  EXPECT_TRUE(other->mSplx->isEnabled());
+}
+
+TEST_F(CustomFitTest, StopAtOnceKeepsTheBestVertexAndStartDuringARunIsIgnored) {
+  Graph1* w = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  std::int16_t seen = 0;
+  QTimer::singleShot(0, [&] {
+    core::gDialogResult = 77;
+    s->bStart_Click();  // ignored: the data are not prepared again
+    seen = core::gDialogResult;
+    s->bStop->click();
+  });
+  s->bStart_Click();
+  EXPECT_EQ(seen, 77);
+  EXPECT_FALSE(s->running());
+  // The table and the formula hold the same best vertex, no worse than the start.
+  const fit::UserFormula& f = fit::gFormulas[1];
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_DOUBLE_EQ(s->tParam[i]->text().toDouble(),
+                     std::stod(core::FormatSignificant(f.ParamValue[i], 8, false)));
+  MsgBoxAnswerer none;
+  s->close();  // right after a run: no question
+  EXPECT_TRUE(none.shown().empty());
+}
+
+TEST_F(CustomFitTest, SingularDeviationsWarnAndShowNothing) {
+  fit::gFormulas[2] = Formula("dead", "a*x+b+c*0", {"a", "b", "c"}, {1, 1, 1});
+  fit::gCurrentFormula = 2;
+  compile();
+  Graph1* w = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  s->bStart_Click();
+  ASSERT_TRUE(s->bDeviation->isEnabled());
+  MsgBoxAnswerer boxes;
+  QTimer::singleShot(50, [] {
+    // A deviation window must not show; close it if it did.
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ADD_FAILURE() << "a deviation window showed";
+      d->reject();
+    }
+  });
+  s->bDeviation_Click();
+  ASSERT_FALSE(boxes.shown().empty());
+  EXPECT_EQ(boxes.shown().back().title, "Standart deviation");
+  EXPECT_EQ(fit::gFitDeviationCount, 0);
+  for (float v : fit::gFitDeviations) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(CustomFitTest, InitCopiesTheLastDrawnFitAndEditDisablesInitAndDeviation) {
+  Graph1* w = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  s->bStart_Click();
+  s->bFit_Click();
+  ASSERT_TRUE(s->bInit->isEnabled());
+  const std::vector<double> drawn = fit::gCustomFitPrevious.Values;
+  s->tParam[1]->setText("9");
+  fit::gFormulas[1].ParamValue[1] = 9;
+  OnModal<splxStart>([](splxStart& d) {
+    EXPECT_EQ(d.windowTitle(), " Starting parameters");
+    d.bOK->click();
+  });
+  s->bInit_Click();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(fit::gFormulas[1].ParamValue[i], drawn[i]) << i;
+  // Start reads back no row: the exact values are used.
+  s->StoreParameterTable();
+  EXPECT_EQ(fit::gFormulas[1].ParamValue[1], drawn[1]);
+
+  // Edit: Init and Deviation off until the next Start (and Fit).
+  ASSERT_TRUE(s->bDeviation->isEnabled());
+  OnModal<EditSplx>([](EditSplx& e) { e.close(); });
+  s->bEdit_Click();
+  EXPECT_FALSE(s->bInit->isEnabled());
+  EXPECT_FALSE(s->bDeviation->isEnabled());
+  EXPECT_EQ(fit::gCustomFitPrevious.Count, 0);
+
+  // An edited value asks before closing; Cancel keeps the window.
+  s->tParam[2]->setText("4");
+  MsgBoxAnswerer boxes({MsgResult::Cancel});
+  s->close();
+  EXPECT_TRUE(boxes.sawText("Save parameters values before exiting"));
+  EXPECT_NE(SplxWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace analysis

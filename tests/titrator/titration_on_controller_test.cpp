@@ -1,0 +1,117 @@
+// A titration end to end on the simulated syringe controller: each shot's program compiled and
+// downloaded through the real link, armed, fired by the poll and played by the simulator, whose
+// synchro line rises once per shot.
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+#include "tests/ucn/link_fixture.h"
+#include "titrator/line_checks.h"
+#include "titrator/titrator_run.h"
+#include "titrator/titrator_state.h"
+
+namespace {
+
+using namespace titrator;
+
+class TitrationOnController : public fxtest::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ResetTitratorState();
+    model([](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 60000);
+    });
+    ucn::gAutoAcceleration = 0;
+    ucn::gAutoPulse = 0;
+    countdowns.setInterval(2);
+    QObject::connect(&countdowns, &QTimer::timeout, [] {
+      if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+      ucn::CountDownShotTicks();
+    });
+    countdowns.start();
+    SetTitratorSyringes();
+    // Push A, wait 1 s, pull B, trigger, measure 2 s: a line of 5 µl lasts 7 s.
+    TitratorSteps& s = gTitratorSteps;
+    s.StepCount = 5;
+    s.StepAction = {kPushA, kWait, kPullB, kTrigger, kMeasure, 7, 7, 7, 7, 7};
+    s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
+    UpdateActionUsed(s);
+  }
+  void TearDown() override {
+    countdowns.stop();
+    model([](sim::UcnControllerModel& m) { m.onSynchro1 = nullptr; });
+    ResetTitratorState();
+    LinkTest::TearDown();
+  }
+  QTimer countdowns;
+};
+
+TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
+  ASSERT_TRUE(connect());
+  std::atomic<int> synchros{0};
+  model([&](sim::UcnControllerModel& m) { m.onSynchro1 = [&] { ++synchros; }; });
+  TitratorGrid& g = gTitratorGrid;
+  g.at(1, 2) = "5";
+  g.at(1, 3) = "2";
+  g.at(2, 2) = "5";
+  RefreshLineTimes(g);
+  ASSERT_TRUE(CheckTitratorLines(g)) << boxes.texts()[0];
+  ASSERT_EQ(gTitratorLineCount, 2);
+  EXPECT_EQ(g.at(2, 1), "0:14");
+  const float before = ucn::gSyringePositions[1];
+
+  TitratorRun run;
+  std::vector<std::pair<int, double>> shots;
+  const auto compile = run.compile;
+  run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    shots.emplace_back(run.CurLine, run.ElapsedSeconds);
+    return compile(c, r, k);
+  };
+  run.runClick(true);
+  for (int i = 0; i < 200 && run.TimerEnabled; ++i) {
+    run.tick();
+    fxtest::RunEventsUntil([] { return false; }, 15);
+    sim.advance(500);
+  }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  EXPECT_FALSE(run.TimerEnabled);
+  EXPECT_EQ(run.statusCaption, kReadyCaption);
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[0], std::make_pair(1, 0.0));
+  EXPECT_EQ(shots[1], std::make_pair(1, 7.0));
+  EXPECT_EQ(shots[2], std::make_pair(2, 14.0));
+  EXPECT_EQ(synchros.load(), 3);
+  model([](sim::UcnControllerModel& m) {
+    EXPECT_FALSE(m.autoMode());
+    EXPECT_FALSE(m.running());
+  });
+  EXPECT_EQ(ucn::gUcnAutoMode, 0);
+  EXPECT_LT(ucn::gSyringePositions[1], before) << "syringe A pushed its volume three times";
+}
+
+TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
+  // Syringe A nearly empty, as the controller reports it.
+  model([](sim::UcnControllerModel& m) {
+    m.setPosition(1, static_cast<std::int64_t>(12 / ucn::SyringeStepVolume(1)));
+  });
+  ASSERT_TRUE(connect());
+  const double content = ucn::gSyringePositions[1] * ucn::SyringeStepVolume(1);
+  ASSERT_GT(content, 0);
+  TitratorGrid& g = gTitratorGrid;
+  const std::string twoFifths = std::to_string(content / 2.5);
+  for (int r = 1; r <= 3; ++r) g.at(r, 2) = twoFifths;
+  double a = 0, b = 0;
+  EXPECT_EQ(TestLine(g, 1, a, b), kLineValid);
+  EXPECT_FALSE(CheckTitratorLines(g));
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
+  g.at(1, 2) = std::to_string(content * 1.2);
+  boxes.clear();
+  EXPECT_EQ(TestLine(g, 1, a, b), kLineWrong);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Line 1 : there is not enough volume to push syringe 1 !"});
+}
+
+}  // namespace

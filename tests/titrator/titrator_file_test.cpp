@@ -1,0 +1,218 @@
+// Titrator files: writing and reading back in both layouts and locales, and each refusal of
+// the reader on a file made for it.
+
+#include <gmock/gmock.h>
+
+#include "core/app_state.h"
+#include "data/file_paths.h"
+#include "test_paths.h"
+#include "titrator/auto_sequence.h"
+#include "titrator/titrator_files.h"
+#include "titrator_fixture.h"
+#include "ucn/mixing_program.h"
+
+namespace {
+
+using namespace titrator;
+using fxtest::ReadBytes;
+using fxtest::TitratorTest;
+using fxtest::WriteBytes;
+using ::testing::HasSubstr;
+
+class TitratorFileTest : public TitratorTest {
+ protected:
+  std::string path = dir.file("t1.TIT");
+  bool read(const std::string& p) { return ReadTitratorFile(p, "t1.TIT"); }
+  // A file of the system's form with the given step and line sections.
+  std::string file(const std::string& steps, const std::string& lines,
+                   const std::string& tail = "ADDITIONNAL INFORMATIONS\r\n") {
+    return "TITRATOR ASCII FILE\r\nTITRATOR STEPS\r\n" + steps + "TITRATOR LINES\r\n" + lines +
+           tail;
+  }
+  const std::string kSteps = "Step 1 : Syr. 1 push  \r\nStep 2 : Flux-Ora Acq. : 0 mn 20 s\r\n";
+  const std::string kOneColumn =
+      "Syr2 As Syr1 = -1\r\nLine\tTime (mn:s)\tSyr. 1 (\xB5l)\tRepeat\r\n";
+};
+
+TEST_F(TitratorFileTest, WritesTheSystemsLayout) {
+  gTitratorSteps.StepParam[1] = 75;
+  line(1, "50", "2");
+  grid().at(1, 1) = "0:00";
+  line(7, "123456789012");
+  grid().at(8, 3) = "3";  // a repeat alone
+  ucn::gMixingProgram.modified = -1;
+  ASSERT_TRUE(SaveTitratorFile(path));
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  const std::string text = ReadBytes(path);
+  const std::string name = ucn::MixerTitle();
+  EXPECT_EQ(text,
+            "TITRATOR ASCII FILE\r\n"
+            "TITRATOR STEPS\r\n"
+            "Step 1 : Syr. 1 push  \r\n"
+            "Step 2 : Wait          : 1 mn 15 s\r\n"
+            "Step 3 : Syr. 4 pull  \r\n"
+            "Step 4 : Wait          : 0 mn 1 s\r\n"
+            "Step 5 : Trigger      \r\n"
+            "Step 6 : Flux-Ora Acq. : 0 mn 20 s\r\n"
+            "TITRATOR LINES\r\n"
+            "Syr2 As Syr1 = -1\r\n"
+            "Line\tTime (mn:s)\tSyr. 1 (\xB5l)\tRepeat\r\n"
+            "1\t0:00       \t50         \t2          \r\n"
+            "7\t           \t12345678901\t           \r\n"
+            "ADDITIONNAL INFORMATIONS\r\n"
+            "Push Flow Rate (ml/s) : 0.1\r\n"
+            "Pull Flow Rate (ml/s) : 0.1\r\n"
+            "Device : " +
+                name +
+                "\r\n"
+                "Syringe 1 : " +
+                ucn::gSyringeTypes[ucn::gSyringeAtPosition[1]].description +
+                "\r\n"
+                "Syringe 2 : " +
+                ucn::gSyringeTypes[ucn::gSyringeAtPosition[4]].description + "\r\n");
+  EXPECT_EQ(name.size(), 19u);
+
+  gTitratorFormLoaded = 0;
+  EXPECT_FALSE(SaveTitratorFile(dir.file("other.TIT")));
+  EXPECT_TRUE(ReadBytes(dir.file("other.TIT")).empty());
+}
+
+TEST_F(TitratorFileTest, RoundTripsInBothLayoutsWithTenStepsAndASequence) {
+  struct Case {
+    bool oneColumn;
+    const char* mark;
+    bool eastAsian;
+  };
+  for (const Case c : {Case{true, ".", false}, Case{false, ",", false}, Case{false, ".", true}}) {
+    core::gDecimalSeparator = c.mark;
+    core::gEastAsianLocale = c.eastAsian ? -1 : 0;
+    TitratorSteps ten;
+    ten.StepCount = 10;
+    ten.StepAction = {1, 4, 2, 4, 6, 0, 3, 4, 4, 5};
+    ten.StepParam = {100, 3600, 100, 90, 1, 100, 100, 1, 32767, 40000};
+    gTitratorSteps = ten;
+    gSyr2As1 = c.oneColumn ? -1 : 0;
+    Init_grid1(grid());
+    LayOutVolumeColumns(grid(), c.oneColumn);
+    line(1, "51", "1");
+    line(2, "60.5", "3");
+    if (!c.oneColumn) grid().at(2, 3) = "7";
+    grid().at(2, 1) = "1:12";
+    gAutoTitration = {1, 8.25f, 2.5f, 0.2f, 30, -1, 8, 2.75f};
+    ASSERT_TRUE(SaveTitratorFile(path));
+    EXPECT_THAT(ReadBytes(path), HasSubstr(std::string("Init concentration\t8") + c.mark + "25"));
+
+    // Read back while the grid shows the other layout, everything changed meanwhile.
+    gTitratorSteps = TitratorSteps{};
+    gAutoTitration = {};
+    gSyr2As1 = c.oneColumn ? 0 : -1;
+    LayOutVolumeColumns(grid(), !c.oneColumn);
+    line(9, "99");
+    ucn::gMixingProgram.modified = -1;
+    ASSERT_TRUE(read(path)) << boxes.texts()[0];
+    EXPECT_EQ(gSyr2As1, c.oneColumn ? -1 : 0);
+    EXPECT_EQ(grid().Cols, c.oneColumn ? 4 : 5);
+    EXPECT_EQ(gTitratorSteps.StepCount, 10);
+    EXPECT_EQ(gTitratorSteps.StepAction, ten.StepAction);
+    EXPECT_THAT(gTitratorSteps.StepParam,
+                ::testing::ElementsAre(100, 3600, 100, 90, 0, 100, 100, 1, 32767, 40000))
+        << "a trigger's parameter is not stored";
+    EXPECT_EQ(grid().at(2, 1), "1:12");
+    EXPECT_EQ(grid().at(2, 2), "60.5");
+    EXPECT_EQ(grid().at(2, grid().repeatCol()), "3");
+    if (!c.oneColumn) EXPECT_EQ(grid().at(2, 3), "7");
+    EXPECT_EQ(grid().at(9, 2), "") << "the editor's lines were cleared first";
+    const AutoTitration& a = gAutoTitration;
+    EXPECT_EQ(a.Defined, -1);
+    EXPECT_EQ(a.Mode, 1);
+    EXPECT_FLOAT_EQ(a.InitialConcentration, 8.25f);
+    EXPECT_FLOAT_EQ(a.FinalConcentration, 2.5f);
+    EXPECT_FLOAT_EQ(a.ConcentrationStep, 0.2f);
+    EXPECT_FLOAT_EQ(a.TitrantConcentration, 8);
+    EXPECT_FLOAT_EQ(a.VolumeToTitrate, 2.75f);
+    EXPECT_EQ(gAutoSequenceBoxes.sampleiniconc, "8.25");
+    EXPECT_EQ(gAutoSequenceBoxes.voltotitr, "2.75");
+    EXPECT_TRUE(gAutoSequenceBoxes.sampleMode);
+    EXPECT_EQ(gTitratorCaption, "Titrator - t1.TIT");
+    EXPECT_EQ(ucn::gMixingProgram.filePath, path);
+    EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+}
+
+TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformation) {
+  gAutoTitration.Defined = -1;
+  std::string text = file(kSteps, kOneColumn + "1\t0:00\t50\t2\r\n3\t\t20\t", "");
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) {
+    text.erase(at, 1);
+  }
+  WriteBytes(path, text);
+  ASSERT_TRUE(read(path));
+  EXPECT_EQ(gAutoTitration.Defined, 0);
+  EXPECT_EQ(gTitratorSteps.StepCount, 2);
+  EXPECT_EQ(gTitratorSteps.ActionUsed[kMeasure], -1);
+  EXPECT_EQ(gTitratorSteps.StepAction[2], kNone);
+  EXPECT_EQ(grid().at(1, 3), "2");
+  EXPECT_EQ(grid().at(3, 2), "20") << "the last line is taken";
+}
+
+TEST_F(TitratorFileTest, ReaderRefusals) {
+  const std::string bad = "Error in reading " + data::ShortenPath(path, 55) + " !";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string message;
+  };
+  const std::string lines = kOneColumn + "1\t0:00\t50\t1\r\n";
+  const std::vector<Case> cases{
+      {"not a titrator file", "MIXING\r\n",
+       data::ShortenPath(path, 55) + " is not a titrator file !"},
+      {"empty file", "", data::ShortenPath(path, 55) + " is not a titrator file !"},
+      {"second line", "TITRATOR ASCII FILE\r\nSTEPS\r\n", bad},
+      {"step 11", file("Step 11 : Trigger      \r\n", lines), bad},
+      {"step 0", file("Step 0 : Trigger      \r\n", lines), bad},
+      {"another syringe B", file("Step 1 : Syr. 2 pull  \r\n", lines), bad},
+      {"unknown action", file("Step 1 : Shake        \r\n", lines), bad},
+      {"no mn", file("Step 1 : Wait          : 0 m 10 s\r\n", lines), bad},
+      {"nothing after mn", file("Step 1 : Wait          : 10 mn", lines), bad},
+      {"no step", file("", lines), bad},
+      {"ends after the lines heading", file(kSteps, "", ""),
+       "Error number 62 : Input past end of file !"},
+      {"lines heading", "TITRATOR ASCII FILE\r\nTITRATOR STEPS\r\n" + kSteps + "LINES\r\n", bad},
+      {"layout line", file(kSteps, "Syr2=1\r\n"), bad},
+      {"heading", file(kSteps, "Syr2 As Syr1 = 0\r\nLine\tTime (mn:s)\tSyr. 1 (\xB5l)\tRepeat\r\n"),
+       bad},
+      {"row 101", file(kSteps, kOneColumn + "101\t0:00\t5\t1\r\n"), bad},
+      {"row 0", file(kSteps, kOneColumn + "0\t0:00\t5\t1\r\n"), bad},
+      {"row -1", file(kSteps, kOneColumn + "-1\t0:00\t5\t1\r\n"), bad},
+      {"overflowing minutes", file("Step 1 : Wait          : 40000 mn 0 s\r\n", lines),
+       "Error number 6 : Overflow !"},
+      {"short sequence",
+       file(kSteps, lines, "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\n"),
+       "Error number 62 : Input past end of file !"},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    WriteBytes(path, c.text);
+    EXPECT_FALSE(read(path)) << c.name;
+    ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
+    EXPECT_EQ(boxes.shown()[0].text, c.message) << c.name;
+    EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+    EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Exclamation);
+  }
+  boxes.clear();
+  EXPECT_FALSE(read(dir.file("missing.TIT")));
+  EXPECT_EQ(boxes.texts()[0], "Can not find " + data::ShortenPath(dir.file("missing.TIT"), 55));
+  boxes.clear();
+  EXPECT_FALSE(read(dir.path().string()));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(TitratorFileTest, AFailedWriteIsReported) {
+  ucn::gMixingProgram.modified = -1;
+  EXPECT_FALSE(SaveTitratorFile(dir.file("no/such/folder/t.TIT")));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The titrator run: the one-shot program of a line, its refusals, the run clock with its shot
+// times, pause and guard, the status panel; with a controller played by the test.
+
+#include <gmock/gmock.h>
+
+#include "titrator/line_checks.h"
+#include "titrator/titrator_run.h"
+#include "titrator_fixture.h"
+#include "ucn/ucn_state.h"
+
+namespace {
+
+using namespace titrator;
+using fxtest::TitratorTest;
+
+class RunTest : public TitratorTest {
+ protected:
+  void SetUp() override {
+    TitratorTest::SetUp();
+    run.compile = [this](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+      cells = c;
+      rows = r;
+      cols = k;
+      fired.push_back(run.ElapsedSeconds);
+      ucn::gUcnAutoMode = -1;
+      return compileResult;
+    };
+    run.waitTenths = [](std::int16_t) {};
+    run.statusChanged = [this] { ++repaints; };
+    ucn::gUcnShotsLeft = 10;
+  }
+  // The controller poll: a requested shot runs for one tick, then automatic mode is left.
+  void poll() {
+    if (ucn::gUcnStopRequest) {
+      ucn::gUcnRunning = 0;
+      ucn::gUcnStopRequest = 0;
+      ++stops;
+    }
+    if (ucn::gUcnStartRequest) {
+      ucn::gUcnStartRequest = 0;
+      ucn::gUcnRunning = -1;
+      return;
+    }
+    if (ucn::gUcnRunning && !holdShot) {
+      ucn::gUcnRunning = 0;
+      return;
+    }
+    if (ucn::gUcnLeaveAutoRequest && !ucn::gUcnRunning) {
+      ucn::gUcnAutoMode = 0;
+      ucn::gUcnLeaveAutoRequest = 0;
+    }
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n && run.TimerEnabled; ++i) {
+      run.tick();
+      poll();
+    }
+  }
+
+  TitratorRun run;
+  ucn::PhaseCells cells;
+  std::int16_t rows = 0, cols = 0;
+  std::vector<double> fired;
+  bool compileResult = true;
+  bool holdShot = false;
+  int repaints = 0, stops = 0;
+};
+
+TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
+  line(1, "50");
+  gTitratorLineCount = 1;
+  ASSERT_TRUE(run.ShotLine(1));
+  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(cols, 7);
+  EXPECT_EQ(ucn::gUcnStartRequest, -1);
+  const std::vector<std::string> durations{"", "500.0", "10000.0", "500.0", "1000.0", "1.0", ""};
+  for (int p = 1; p <= 6; ++p) EXPECT_EQ(cells[1][p], durations[p]) << p;
+  EXPECT_EQ(cells[2][1], "50.0");
+  EXPECT_EQ(cells[5][3], "-50.0");
+  EXPECT_EQ(cells[6][5], "On");
+  EXPECT_EQ(cells[6][4], "Off");
+  EXPECT_EQ(cells[7][20], "Off");
+  EXPECT_EQ(cells[8][1], "");
+
+  // Quench-flow HVX-3 /Q, two volume columns, a measurement in the middle.
+  writeIni("[UcnDevice]\r\nIndex=2\r\n");
+  startUp();
+  ucn::gUcnShotsLeft = 10;
+  SetTitratorSyringes();
+  gSyr2As1 = 0;
+  LayOutVolumeColumns(grid(), false);
+  grid().at(1, 2) = "12.5";
+  grid().at(1, 3) = "7.25";
+  gTitratorSteps.StepAction[1] = kMeasure;
+  gTitratorSteps.StepParam[0] = 25;
+  ucn::gUcnStartRequest = 0;
+  ASSERT_TRUE(run.ShotLine(1));
+  EXPECT_EQ(rows, 7);
+  EXPECT_EQ(cells[1][1], "500.0");
+  EXPECT_EQ(cells[1][2], "10000.0");
+  EXPECT_EQ(cells[4][3], "-7.25");
+  EXPECT_EQ(cells[5][1], "Waste");
+  EXPECT_EQ(cells[6][5], "On");
+  EXPECT_EQ(cells[6][4], "Off");
+}
+
+TEST_F(RunTest, ShotLineRefusals) {
+  line(1, "50");
+  line(2, "50");
+  gTitratorLineCount = 2;
+  struct Case {
+    std::function<void()> set;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {[] { gTitratorLineCount = 0; }, "Invalid Titrator line : 1 !"},
+      {[] { gTitratorSteps.StepAction[2] = kNone; }, "Step 3 invalid action !"},
+      {[] { gTitratorSteps.StepParam[0] = 0; }, "Step 1 invalid Parameter !"},
+      {[] { gTitratorSteps.StepParam[3] = 0; }, "Step 4 invalid Parameter !"},
+      {[] { ucn::gUcnRunning = -1; },
+       "The UCN is still running (previous line shot not finished) !"},
+      {[this] { compileResult = false; }, ""},
+      {[this] { run.compile = [](auto&, auto, auto) { return true; }; },
+       "Line  1: can not switch to Automatic mode !"},
+      {[] { ucn::gUcnShotsLeft = 0; }, "No shot avaliable !"},
+  };
+  const auto compile = run.compile;
+  for (const Case& c : cases) {
+    run.compile = compile;
+    LoadTriggerSteps();
+    gTitratorLineCount = 2;
+    ucn::gUcnRunning = ucn::gUcnAutoMode = ucn::gUcnStartRequest = 0;
+    ucn::gUcnShotsLeft = 10;
+    compileResult = true;
+    boxes.clear();
+    c.set();
+    EXPECT_FALSE(run.ShotLine(1)) << c.text;
+    EXPECT_EQ(ucn::gUcnStartRequest, 0);
+    if (c.text.empty()) {
+      EXPECT_TRUE(boxes.shown().empty());
+    } else {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.text});
+      EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+    }
+  }
+  // A measurement of 0 s as the last step is no phase and no refusal.
+  LoadTriggerSteps();
+  gTitratorSteps.StepParam[5] = 0;
+  run.compile = compile;
+  ucn::gUcnShotsLeft = 10;
+  EXPECT_TRUE(run.ShotLine(2));
+}
+
+TEST_F(RunTest, ShotTimesAndTheClock) {
+  line(3, "10", "4");
+  grid().at(3, 1) = "10:00";
+  grid().at(4, 1) = "14:00";
+  line(4, "10");
+  gTitratorLineCount = 4;
+  for (int r = 1; r <= 4; ++r)
+    EXPECT_EQ(run.ShotTime(3, static_cast<std::int16_t>(r)), 540 + 60 * r);
+  // The last line's repeats spread over its own period (10 µl: 35 s), line 100 too.
+  line(4, "10", "3");
+  EXPECT_EQ(run.ShotTime(4, 2), 840 + 35);
+  EXPECT_EQ(run.ShotTime(4, 3), 840 + 70);
+  line(100, "10", "2");
+  grid().at(100, 1) = "50:00";
+  gTitratorLineCount = 100;
+  EXPECT_EQ(run.ShotTime(100, 2), 3000 + 35);
+
+  // Three repeats from 0:00, then a line at 1:30.
+  Init_grid1(grid());
+  line(1, "10", "3");
+  line(2, "10");
+  grid().at(2, 1) = "1:30";
+  gTitratorLineCount = 2;
+  run.runClick(true);
+  ticks(1000);
+  EXPECT_THAT(fired, ::testing::ElementsAre(0, 30, 60, 90));
+  EXPECT_EQ(run.statusCaption, kReadyCaption);
+  EXPECT_EQ(run.statusColor, kStatusGrey);
+  EXPECT_FALSE(run.TimerEnabled);
+  EXPECT_EQ(run.pCurLine, "2");
+  EXPECT_THAT(run.pRunTime, ::testing::StartsWith("0:1:3"));
+}
+
+TEST_F(RunTest, PauseGuardAndStatus) {
+  line(1, "10", "2");
+  line(2, "10");
+  grid().at(2, 1) = "2:00";
+  gTitratorLineCount = 2;
+  run.runClick(true);
+  run.tick();  // line 1 at once
+  EXPECT_EQ(run.statusCaption, "L O A D I N G   S E Q U E N C E ...");
+  EXPECT_EQ(run.statusColor, kStatusRed);
+  poll();
+  holdShot = true;
+  run.tick();
+  EXPECT_EQ(run.statusCaption, "R U N N I N G ...");
+  run.pauseClick(true);
+  run.tick();
+  EXPECT_EQ(run.statusCaption, "E N D I N G   S E Q U E N C E ...");
+  EXPECT_EQ(run.statusColor, kStatusOrange);
+  const int before = repaints;
+  run.tick();
+  EXPECT_EQ(repaints, before) << "an unchanged status is not written again";
+  holdShot = false;
+  poll();  // the shot ends
+  poll();  // automatic mode left
+  run.tick();
+  EXPECT_EQ(run.statusCaption, "P A U S E  ...");
+  EXPECT_EQ(run.ElapsedSeconds, 60) << "the clock is held at the next shot";
+  ticks(10);
+  EXPECT_EQ(fired.size(), 1u);
+  run.runClick(true);  // resume
+  EXPECT_FALSE(run.PauseRequested);
+  run.tick();
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[1], 60);
+
+  // The repeat runs on past the guard time of line 2 (119 s): stopped.
+  poll();
+  holdShot = true;
+  while (run.ElapsedSeconds < 118) run.tick();
+  EXPECT_EQ(ucn::gUcnStopRequest, 0);
+  run.tick();
+  run.tick();
+  EXPECT_EQ(ucn::gUcnStopRequest, -1);
+}
+
+TEST_F(RunTest, AFailedShotStopsTheClock) {
+  line(1, "10");
+  gTitratorLineCount = 1;
+  compileResult = false;
+  run.runClick(true);
+  run.tick();
+  EXPECT_FALSE(run.TimerEnabled);
+  EXPECT_FALSE(run.TimerBusy);
+}
+
+}  // namespace

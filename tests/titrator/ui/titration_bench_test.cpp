@@ -1,0 +1,195 @@
+// A titration on the simulated bench: the kinetics window acquires in titration mode, starts
+// the titrator run after its first point, and each shot of the simulated controller triggers
+// the simulated board through its synchro line for one point.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "acq/kinetics_run.h"
+#include "acq/ui/graph3.h"
+#include "app/ui/start_mdi.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/serial_port.h"
+#include "sim/sim_board.h"
+#include "sim/ucn_controller.h"
+#include "tests/app/catalogue_fixture.h"
+#include "titrator/line_checks.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/run_titrator.h"
+#include "titrator/ui/titrator_editor.h"
+#include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_settings.h"
+#include "ucn/ucn_state.h"
+
+namespace {
+
+class TitrationBench : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    titrator::ResetTitratorState();
+    ucn::ResetUcnState();
+    ASSERT_TRUE(controller.ok());
+    setenv("FLUXORA_COM7", controller.device().c_str(), 1);
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    board.setSignal(0, sim::SimSignal::Constant(2.5));
+    previousBoard = platform::SetCurrentBoard(&board);
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    acq::RegisterKineticsWindow();
+    // The controller's catalogues and settings as the main window's load reads them.
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
+    ucn::ResetUcnLink();
+    ucn::InitMixerCatalogue();
+    ucn::InitSyringeCatalogue();
+    ucn::InitCuvetteCatalogue();
+    ucn::InitDelayLineCatalogue();
+    ucn::InitMixerVolumes();
+    ucn::ReadUcnSettings();
+    ucn::ApplySyringeTypes();
+    ucn::gUcnComm = &port;
+    ucn::gUcnPortNumber = 7;
+    ucn::gUcnReceiveTimeout = 1;
+    ucn::gUcnHelloWaitMs = 300;
+    ucn::gAutoAcceleration = 0;
+    ucn::gAutoPulse = 0;
+    controller.with([this](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 60000);
+      m.onSynchro1 = [this] { board.trigger(); };
+      return 0;
+    });
+    // The controller poll and the 200 ms countdowns, fast.
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [] { pollPass(); });
+    poll.start();
+  }
+  void TearDown() override {
+    poll.stop();
+    if (auto* run = titrator::RunTitratorWindow()) run->close();
+    if (auto* editor = titrator::TitratorWindow()) {
+      ucn::gMixingProgram.modified = 0;
+      editor->close();
+    }
+    if (w && w->state().Running) w->bstopnow_Click();
+    if (w) w->state().DataSaved = core::kTrue;
+    controller.with([](sim::UcnControllerModel& m) {
+      m.onSynchro1 = nullptr;
+      return 0;
+    });
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    ucn::CloseUcnPort();
+    ucn::gUcnComm = nullptr;
+    main.reset();
+    platform::SetCurrentBoard(previousBoard);
+    unsetenv("FLUXORA_COM7");
+    titrator::ResetTitratorState();
+    ucn::ResetUcnState();
+    CatalogueTest::TearDown();
+  }
+
+  static void pollPass() {
+    if (ucn::gUcnPollBusy) return;
+    ucn::gUcnPollBusy = -1;
+    ucn::Timer2Pass();
+    ucn::gUcnPollBusy = 0;
+    if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+    ucn::CountDownShotTicks();
+  }
+
+  sim::UcnControllerSim controller{true};
+  sim::SimBoard board;
+  platform::SerialPort port;
+  std::unique_ptr<app::startMDI> main;
+  acq::Graph3* w = nullptr;
+  platform::Board* previousBoard = nullptr;
+  QTimer poll;
+  fxtest::MsgBoxAnswerer boxes;
+};
+
+TEST_F(TitrationBench, OnePointPerShot) {
+  titrator::SetTitratorSyringes();
+  titrator::TitratorSteps& s = titrator::gTitratorSteps;
+  s.StepCount = 5;  // push A, wait 1 s, pull B, trigger, measure 2 s (1 s a point)
+  s.StepAction = {1, 4, 2, 6, 5, 7, 7, 7, 7, 7};
+  s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
+  titrator::UpdateActionUsed(s);
+  // The lines editor: two lines, then Ready connects, checks them and opens the run window.
+  titrator::ShowTitratorEditor(0);
+  titrator::Titrator* editor = titrator::TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  titrator::TitratorGrid& g = titrator::gTitratorGrid;
+  g.at(1, 2) = "5";
+  g.at(2, 2) = "5";
+  g.at(3, 3) = "4";  // a repeat alone: not a line
+  editor->showModel();
+  editor->bShot->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  EXPECT_EQ(ucn::gUcnConnected, -1);
+  EXPECT_EQ(titrator::gTitratorLineCount, 2);
+  EXPECT_EQ(g.at(2, 1), "0:07");
+  EXPECT_EQ(g.at(3, 3), "") << "blanked after the last line";
+  titrator::gAutoTitration = {2, 0, 0.4f, 0.2f, 2, -1, 8, 2};  // 0, 0.2, 0.4 mM
+  titrator::RunTitrator* run = titrator::RunTitratorWindow();
+  ASSERT_NE(run, nullptr);
+
+  acq::ScopeSettings& set = acq::gScopeSettings;
+  set.ChannelCount = set.ChCount = 1;
+  set.Channels[1] = set.Ch[1] = 1;
+  set.Chsetnb = 1;
+  set.TimeBasesNb = 1;
+  set.Period[1] = 1e-3f;
+  set.Points[1] = 10;
+  set.Trigger = core::kFalse;
+  w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  acq::gScopeSettings.TitrationMode = core::kTrue;
+  w->InitDMA(1);
+  w->brun->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+
+  std::vector<std::pair<int, double>> shots;
+  const auto compile = run->run.compile;
+  run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
+    return compile(c, r, k);
+  };
+  for (int i = 0;
+       i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption && !w->state().Running);
+       ++i) {
+    board.advance(0.05);
+    controller.advance(50);
+    if (i % 10 == 0 && run->run.TimerEnabled) {
+      run->TimerTitrator.stop();  // its ticks come from here, on the simulated clock
+      run->run.tick();
+    }
+    pollPass();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0], std::make_pair(1, 0.0));
+  EXPECT_EQ(shots[1], std::make_pair(2, 7.0));
+  EXPECT_EQ(run->run.statusCaption, titrator::kReadyCaption);
+  const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
+  ASSERT_GE(Y.size(), 4u);
+  for (int p = 1; p <= 3; ++p) EXPECT_NEAR(Y[static_cast<std::size_t>(p)], 2.5, 1e-6) << p;
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The titrator lines editor driven through its controls: typing in the grid and its edit box,
+// totals, the layout switch, the step dialog, the automatic sequence, the file commands, Ready
+// and closing.
+
+#include "titrator/ui/titrator_editor.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "platform/beep.h"
+#include "platform/serial_port.h"
+#include "tests/titrator/titrator_fixture.h"
+#include "titrator/ui/conf_titrator.h"
+#include "ucn/mixing_program.h"
+
+namespace {
+
+using namespace titrator;
+using platform::MsgResult;
+
+class EditorTest : public fxtest::TitratorTest {
+ protected:
+  void SetUp() override {
+    TitratorTest::SetUp();
+    gTitratorFormLoaded = 0;
+    beeps = 0;
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    ShowTitratorEditor(0);
+    w = TitratorWindow();
+    ASSERT_NE(w, nullptr);
+    boxes.clear();
+  }
+  void TearDown() override {
+    if (w) {
+      ucn::gMixingProgram.modified = 0;
+      gTitratorRunOpen = 0;
+      w->close();
+    }
+    QApplication::processEvents();
+    platform::SetBeepHandler(previousBeep);
+    gProgramCommands = {};
+    gOpenRunWindow = nullptr;
+    gChooseTitratorFileToOpen = nullptr;
+    gChooseTitratorFileToSave = nullptr;
+    gTitratorPrintSink = nullptr;
+    TitratorTest::TearDown();
+  }
+  static void key(QWidget* target, int k, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+  }
+  static void type(QWidget* target, const char* chars) {
+    for (const char* c = chars; *c; ++c) key(target, *c, QString(QChar(*c)));
+  }
+  void cell(int row, int col) { w->Grid1->setCurrentCell(row - 1, col - 1); }
+  QString shown(int row, int col) const {
+    const QTableWidgetItem* item = w->Grid1->item(row - 1, col - 1);
+    return item ? item->text() : QString();
+  }
+
+  QPointer<Titrator> w;
+  int beeps = 0;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(EditorTest, LoadShowsAnEmptyTitration) {
+  EXPECT_EQ(gTitratorFormLoaded, -1);
+  EXPECT_EQ(w->windowTitle(), "Titrator - *.*");
+  EXPECT_EQ(w->Grid1->columnCount(), 3);
+  EXPECT_EQ(w->Grid1->horizontalHeaderItem(1)->text(), QString::fromUtf8("Syr. 1 (µl)"));
+  EXPECT_EQ(shown(1, 1), "0:00");
+  EXPECT_FALSE(w->TextGrid1->isVisible());
+  EXPECT_FALSE(w->pVTot2->isVisible());
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+}
+
+TEST_F(EditorTest, TypingGoesThroughTheEditBox) {
+  cell(1, 2);
+  key(w->Grid1, '1', "1");
+  EXPECT_TRUE(w->TextGrid1->isVisible());
+  EXPECT_FALSE(w->Grid1->isEnabled());
+  type(w->TextGrid1, "23");
+  EXPECT_EQ(grid().at(1, 2), "123");
+  EXPECT_EQ(shown(1, 2), "123");
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  EXPECT_EQ(shown(2, 1), "0:37") << "the start times follow each key";
+  type(w->TextGrid1, ":x");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(grid().at(1, 2), "123");
+  key(w->TextGrid1, Qt::Key_Down);
+  EXPECT_FALSE(w->TextGrid1->isVisible());
+  EXPECT_TRUE(w->Grid1->isEnabled());
+  EXPECT_EQ(grid().Row, 2);
+
+  cell(1, 2);
+  key(w->Grid1, Qt::Key_Backspace);
+  EXPECT_EQ(w->TextGrid1->text(), "12");
+  key(w->TextGrid1, Qt::Key_Return);
+  EXPECT_FALSE(w->TextGrid1->isVisible());
+
+  cell(2, 1);
+  key(w->Grid1, ':', ":");
+  EXPECT_TRUE(w->TextGrid1->isVisible()) << "':' is taken in the time column";
+  key(w->TextGrid1, Qt::Key_Return);
+  cell(1, 2);
+  key(w->Grid1, 'a', "a");
+  EXPECT_EQ(beeps, 3);
+  key(w->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(grid().at(1, 2), "");
+  EXPECT_EQ(shown(2, 1), "");
+}
+
+TEST_F(EditorTest, TotalsAndTheSecondVolumeColumn) {
+  grid().at(1, 2) = "50";
+  grid().at(1, 3) = "2";
+  grid().at(2, 2) = "30";
+  grid().at(2, 3) = "0";
+  cell(3, 2);
+  key(w->Grid1, Qt::Key_Down);
+  EXPECT_EQ(w->pVTot1->text(), "130");
+
+  const int narrow = w->width();
+  conftitrator dialog(w);
+  dialog.cSyr2As1->click();
+  EXPECT_EQ(gSyr2As1, 0);
+  EXPECT_EQ(w->Grid1->columnCount(), 4);
+  EXPECT_EQ(shown(1, 3), "50");
+  EXPECT_EQ(shown(1, 4), "2");
+  EXPECT_TRUE(w->pVTot2->isVisible());
+  EXPECT_EQ(w->pVTot2->text(), "130");
+  EXPECT_GT(w->width(), narrow);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  dialog.cSyr2As1->click();
+  EXPECT_EQ(w->Grid1->columnCount(), 3);
+  EXPECT_EQ(shown(1, 3), "2");
+  EXPECT_EQ(w->width(), narrow);
+}
+
+TEST_F(EditorTest, StepDialogDefaultsApplyAtOnce) {
+  conftitrator dialog(w);
+  EXPECT_EQ(dialog.windowTitle(), " Titrator advanced settings");
+  EXPECT_EQ(dialog.tFlow1->text(), "0.1");
+  EXPECT_EQ(dialog.CmboAction[2]->currentText(), "Syr. 4 pull  ");
+  EXPECT_TRUE(dialog.tmn[1]->isVisibleTo(&dialog));
+  EXPECT_FALSE(dialog.tmn[0]->isVisibleTo(&dialog));
+  dialog.Command3->click();  // Without trigger
+  EXPECT_EQ(gTitratorSteps.StepCount, 5);
+  EXPECT_EQ(dialog.CmboAction[4]->currentIndex(), kMeasure);
+  dialog.Command2->click();
+  EXPECT_EQ(gTitratorSteps.StepCount, 6);
+  dialog.tFlow2->setText("0");
+  dialog.Command1->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect flow rate."});
+}
+
+TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
+  w->Command5->click();
+  const int wide = w->width();
+  EXPECT_EQ(wide, w->Frameadv->x() + w->Frameadv->width() + 10);
+  w->Optiontit->click();
+  EXPECT_FALSE(w->Framesamp->isVisibleTo(w));
+  w->createseq->click();
+  EXPECT_EQ(shown(1, 2), "51");
+  EXPECT_EQ(shown(30, 2), "200");
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  EXPECT_TRUE(w->Grid1->item(29, 1)->isSelected()) << "the last line created is selected";
+  w->Command4->click();
+  EXPECT_LT(w->width(), wide);
+
+  const std::string path = dir.file("seq.TIT");
+  gChooseTitratorFileToSave = [&](const std::string&) { return path; };
+  w->bsaveasclassic->click();
+  EXPECT_EQ(w->windowTitle(), "Titrator - seq.TIT");
+  EXPECT_EQ(ucn::gMixingProgram.filePath, path);
+
+  w->bnewclassic->click();
+  EXPECT_EQ(shown(1, 2), "");
+  gAutoTitration.Defined = 0;
+  gChooseTitratorFileToOpen = [&](const std::string&) { return path; };
+  w->bloadclassic->click();
+  EXPECT_EQ(shown(30, 2), "200") << "the file's sequence is created again";
+  EXPECT_EQ(gAutoTitration.StepNumber, 30);
+  EXPECT_EQ(ucn::gProgramLoadFolder, dir.path().string());
+
+  std::vector<std::string> printed;
+  gTitratorPrintSink = [&](const std::vector<std::string>& lines) { printed = lines; };
+  w->bprintclassic->click();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
+}
+
+TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
+  setenv("FLUXORA_COM9", dir.file("no-such-port").c_str(), 1);
+  platform::SerialPort port;
+  ucn::gUcnComm = &port;
+  ucn::gUcnPortNumber = 9;
+  ucn::gUcnHelloWaitMs = 50;
+  int opened = 0;
+  gOpenRunWindow = [&] { ++opened; };
+  grid().at(1, 2) = "10";
+  w->bShot->click();
+  EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
+  EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
+  EXPECT_EQ(opened, 0);
+  ucn::gUcnComm = nullptr;
+  unsetenv("FLUXORA_COM9");
+}
+
+TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
+  gTitratorRunOpen = -1;
+  w->close();
+  EXPECT_TRUE(w->isMinimized());
+  EXPECT_EQ(gTitratorFormLoaded, -1);
+  gTitratorRunOpen = 0;
+
+  ucn::gMixingProgram.modified = -1;
+  boxes.answer(MsgResult::Cancel);
+  w->close();
+  ASSERT_EQ(boxes.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+  EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+  EXPECT_EQ(gTitratorFormLoaded, -1);
+
+  int saves = 0;
+  gProgramCommands.saveProgramAs = [&] { ++saves; };
+  boxes.answer(MsgResult::Yes);
+  w->close();
+  QApplication::processEvents();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(gTitratorFormLoaded, 0);
+  EXPECT_TRUE(w.isNull() || !w->isVisible());
+}
+
+}  // namespace

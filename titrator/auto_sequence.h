@@ -1,0 +1,33 @@
+#pragma once
+// The automatic titration sequence: from the concentrations at the start and the end, the step
+// and the titrated volume, one line per step with the volume that changes the concentration by
+// one step (push it in with syringe A, pull it out with syringe B).
+
+#include <string>
+
+#include "titrator/titrator_grid.h"
+
+namespace titrator {
+
+// The texts of the frame's boxes and its mode option.
+struct AutoSequenceBoxes {
+  bool sampleMode = true;  // Optionsamp, else Optiontit
+  std::string sampleiniconc = "8";
+  std::string Samplefconc = "2";
+  std::string titiniconc = "0";
+  std::string titfconc = "6";
+  std::string titconc = "8";
+  std::string stepconc = "0.2";
+  std::string voltotitr = "2";
+};
+inline AutoSequenceBoxes gAutoSequenceBoxes;
+
+// The box a refusal gives the focus to.
+enum class SequenceFocus { None, Volume, Step };
+
+// createseq.Click: refuses with a message (focus set for the first two), or writes the lines
+// into the grid in the one-column layout and defines gAutoTitration. The program is not marked
+// modified.
+bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus);
+
+}  // namespace titrator

@@ -1,0 +1,51 @@
+#pragma once
+// The "Titrator Run" window: Run, Pause, Stop and Exit (keys R and S), the status panel, the
+// line, repeat and run clock; its 500 ms timer drives the run.
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "titrator/titrator_run.h"
+
+class QLabel;
+class QPushButton;
+
+namespace titrator {
+
+class RunTitrator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RunTitrator(QWidget* parent = nullptr);
+  ~RunTitrator() override;
+
+  QLabel* pStatus;
+  QLabel* pCurLine;
+  QLabel* pRepeat;
+  QLabel* pRunTime;
+  QPushButton* gRun;
+  QPushButton* gPause;
+  QPushButton* gStop;
+  QPushButton* bExit;
+  QTimer TimerTitrator;
+  TitratorRun run;
+  int statusRepaints = 0;  // times pStatus was written
+
+  void tick();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void showPanels();
+  void showStatus();
+  void syncTimer();
+  bool stopping_ = false;
+};
+
+// Opens the run window (Ready of the editor); the open one, if any.
+void ShowRunTitrator();
+RunTitrator* RunTitratorWindow();
+
+}  // namespace titrator

@@ -1,0 +1,640 @@
+#include "titrator/ui/titrator_editor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include "core/app_state.h"
+#include "core/wait_cursor.h"
+#include "data/file_paths.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
+#include "platform/units.h"
+#include "titrator/auto_sequence.h"
+#include "titrator/line_checks.h"
+#include "titrator/titrator_files.h"
+#include "titrator/titrator_print.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/run_titrator.h"
+#include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace titrator {
+namespace {
+
+QPointer<Titrator> gWindow;
+
+constexpr int kRowHeight = 270 / platform::kTwipsPerPixel;     // 18 px
+constexpr int kLineColWidth = 555 / platform::kTwipsPerPixel;  // 37 px
+constexpr int kColWidth = 1110 / platform::kTwipsPerPixel;     // 74 px
+constexpr int kVisibleRows = 11;                               // headings + 10 lines
+
+QString q(const std::string& s) {
+  return platform::FromCp1252(s);
+}
+
+QLineEdit* box(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QLineEdit(QString::fromLatin1(text), parent);
+  b->setObjectName(name);
+  b->setAlignment(Qt::AlignCenter);
+  b->setMaxLength(6);
+  return b;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
+
+void runProgramEditor(std::int16_t isNew) {
+  if (gProgramCommands.showProgramEditor) {
+    gProgramCommands.showProgramEditor(isNew);
+  } else {
+    ShowTitratorEditor(isNew);
+  }
+}
+
+}  // namespace
+
+Titrator* TitratorWindow() {
+  return gWindow.data();
+}
+
+Titrator::Titrator(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("Titrator");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  build();
+  gWindow = this;
+  // Load.
+  Init_grid1(gTitratorGrid);
+  gTitratorCaption = "Titrator - *.*";
+  showModel();
+  CheckSyringeRange(gTitratorGrid, 1);
+  CheckSyringeRange(gTitratorGrid, 2);
+  setSyr2As1(gSyr2As1 != 0);
+  ShowModeFrame(gAutoTitration.Mode == 1);
+  (gAutoTitration.Mode == 1 ? Optionsamp : Optiontit)->setChecked(true);
+  ucn::gMixingProgram.modified = core::kFalse;
+  gTitratorFormLoaded = core::kTrue;
+  gEditorHooks.prepareForRead = [this] {
+    Init_grid1(gTitratorGrid);
+    showModel();
+    raise();
+    activateWindow();
+  };
+  gEditorHooks.modelChanged = [this] {
+    closeEdit();
+    resizeToGrid();
+    showModel();
+  };
+  gEditorHooks.closeEdit = [this] { closeEdit(); };
+}
+
+Titrator::~Titrator() {
+  if (gWindow == this) {  // deleted without being closed
+    gWindow = nullptr;
+    gTitratorFormLoaded = core::kFalse;
+    gEditorHooks = {};
+  }
+}
+
+void Titrator::build() {
+  FrameLines = new QGroupBox(this);
+  FrameLines->setObjectName("FrameLines");
+  pLines = new QFrame(FrameLines);
+  pLines->setObjectName("pLines");
+  pLines->setFrameShape(QFrame::Box);
+  Grid1 = new QTableWidget(kLastLine, 3, pLines);
+  Grid1->setObjectName("Grid1");
+  Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  Grid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  Grid1->verticalHeader()->setFixedWidth(kLineColWidth);
+  Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Grid1->horizontalHeader()->setFixedHeight(kRowHeight);
+  Grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Grid1->horizontalHeader()->setDefaultSectionSize(kColWidth);
+  Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Grid1->installEventFilter(this);
+  Grid1->viewport()->installEventFilter(this);
+  TextGrid1 = new QLineEdit(pLines);  // over the grid, not in it: the grid is disabled meanwhile
+  TextGrid1->setObjectName("TextGrid1");
+  TextGrid1->setFrame(false);
+  TextGrid1->setMaxLength(6);
+  TextGrid1->setStyleSheet("background: yellow");
+  TextGrid1->hide();
+  TextGrid1->installEventFilter(this);
+  connect(TextGrid1, &QLineEdit::textEdited, this, &Titrator::boxTextChanged);
+  connect(Grid1, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+    if (updating_ || row < 0 || col < 0) return;
+    gTitratorGrid.Row = static_cast<std::int16_t>(row + 1);
+    gTitratorGrid.Col = static_cast<std::int16_t>(col + 1);
+  });
+  connect(Grid1, &QTableWidget::cellClicked, this, [this](int, int) {
+    RefreshLineTimes(gTitratorGrid);
+    showModel();
+  });
+
+  auto* label4 = new QLabel("Total volume", FrameLines);
+  label4->setObjectName("Label4");
+  label4->setGeometry(8, 8 + kRowHeight * (kVisibleRows + 1) + 10, 80, 20);
+  pVTot1 = new QLabel(FrameLines);
+  pVTot1->setObjectName("pVTot1");
+  pVTot2 = new QLabel(FrameLines);
+  pVTot2->setObjectName("pVTot2");
+  for (QLabel* l : {pVTot1, pVTot2}) l->setFrameShape(QFrame::Panel);
+
+  Command3 = button(this, "Command3", "Advanced settings");
+  Command5 = button(this, "Command5", "Automatic sequence");
+  bShot = button(this, "bShot", "Ready");
+  Framebut = new QGroupBox(this);
+  Framebut->setObjectName("Framebut");
+  bloadclassic = button(Framebut, "bloadclassic", "Load");
+  bnewclassic = button(Framebut, "bnewclassic", "New");
+  bprintclassic = button(Framebut, "bprintclassic", "Print");
+  bsaveasclassic = button(Framebut, "bsaveasclassic", "Save As");
+  bClose = button(Framebut, "bClose", "&Close");
+  int x = 6;
+  for (QPushButton* b : {bloadclassic, bnewclassic, bprintclassic, bsaveasclassic, bClose}) {
+    b->setGeometry(x, 14, 56, 24);
+    x += 58;
+  }
+
+  Frameadv = new QGroupBox("Automatic sequence", this);
+  Frameadv->setObjectName("Frameadv");
+  Optionsamp = new QRadioButton("Sample mode :", Frameadv);
+  Optionsamp->setObjectName("Optionsamp");
+  Optiontit = new QRadioButton("Titrant  mode :", Frameadv);
+  Optiontit->setObjectName("Optiontit");
+  Optionsamp->setGeometry(10, 20, 120, 20);
+  Optiontit->setGeometry(130, 20, 120, 20);
+  Framesamp = new QGroupBox(Frameadv);
+  Framesamp->setObjectName("Framesamp");
+  Framesamp->setGeometry(10, 44, 240, 70);
+  Frametit = new QGroupBox(Frameadv);
+  Frametit->setObjectName("Frametit");
+  Frametit->setGeometry(10, 44, 240, 96);
+  const AutoSequenceBoxes& b = gAutoSequenceBoxes;
+  sampleiniconc = box(Framesamp, "sampleiniconc", b.sampleiniconc.c_str());
+  Samplefconc = box(Framesamp, "Samplefconc", b.Samplefconc.c_str());
+  titiniconc = box(Frametit, "titiniconc", b.titiniconc.c_str());
+  titiniconc->setEnabled(false);
+  titfconc = box(Frametit, "titfconc", b.titfconc.c_str());
+  titconc = box(Frametit, "titconc", b.titconc.c_str());
+  const auto row = [](QWidget* parent, QLineEdit* e, const char* label, int y) {
+    (new QLabel(QString::fromLatin1(label), parent))->setGeometry(8, y, 140, 20);
+    e->setGeometry(160, y, 60, 20);
+  };
+  row(Framesamp, sampleiniconc, "Initial concentration", 12);
+  row(Framesamp, Samplefconc, "Final concentration", 38);
+  row(Frametit, titiniconc, "Initial concentration", 12);
+  row(Frametit, titfconc, "Final concentration", 38);
+  row(Frametit, titconc, "Titrant concentration", 64);
+  stepconc = box(Frameadv, "stepconc", b.stepconc.c_str());
+  voltotitr = box(Frameadv, "voltotitr", b.voltotitr.c_str());
+  row(Frameadv, stepconc, "Concentration step :", 150);
+  row(Frameadv, voltotitr, "Volume to titrate : ", 176);
+  (new QLabel("ml", Frameadv))->setGeometry(224, 176, 20, 20);
+  platform::InstallKeyFilter(stepconc, ".");
+  platform::InstallKeyFilter(voltotitr, ".");
+  createseq = button(Frameadv, "createseq", "Create Sequence");
+  createseq->setGeometry(10, 210, 120, 26);
+  Command4 = button(Frameadv, "Command4", "Close");
+  Command4->setGeometry(140, 210, 100, 26);
+  Frameadv->resize(260, 250);
+
+  connect(Optionsamp, &QRadioButton::clicked, this, [this] { ShowModeFrame(true); });
+  connect(Optiontit, &QRadioButton::clicked, this, [this] { ShowModeFrame(false); });
+  connect(createseq, &QPushButton::clicked, this, &Titrator::createseqClick);
+  connect(Command5, &QPushButton::clicked, this,
+          [this] { setFixedWidth(Frameadv->x() + Frameadv->width() + 10); });
+  connect(Command4, &QPushButton::clicked, this,
+          [this] { setFixedWidth(FrameLines->x() + FrameLines->width() + 8); });
+  connect(Command3, &QPushButton::clicked, this, [this] {
+    closeEdit();
+    conftitrator dialog(this);
+    dialog.exec();
+    RefreshLineTimes(gTitratorGrid);
+    showModel();
+  });
+  connect(bloadclassic, &QPushButton::clicked, this, &Titrator::loadClick);
+  connect(bnewclassic, &QPushButton::clicked, this, [] { runProgramEditor(core::kTrue); });
+  connect(bprintclassic, &QPushButton::clicked, this, [] {
+    if (gProgramCommands.printProgram) {
+      gProgramCommands.printProgram();
+    } else {
+      PrintTitratorLines();
+    }
+  });
+  connect(bsaveasclassic, &QPushButton::clicked, this, [] {
+    if (gProgramCommands.saveProgramAs) {
+      gProgramCommands.saveProgramAs();
+    } else {
+      SaveTitratorAs();
+    }
+  });
+  connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(bShot, &QPushButton::clicked, this, &Titrator::ready);
+}
+
+void Titrator::resizeToGrid() {
+  const TitratorGrid& g = gTitratorGrid;
+  const int gridWidth =
+      kLineColWidth + kColWidth * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width();
+  const int gridHeight = kRowHeight * kVisibleRows + 2;
+  Grid1->setGeometry(0, 0, gridWidth, gridHeight);
+  pLines->setGeometry(8, 16, gridWidth + 2, gridHeight + 2);
+  const int framesRight = pLines->x() + pLines->width() + 15;
+  const int bottom = pLines->y() + pLines->height();
+  pVTot1->setGeometry(pLines->x() + kLineColWidth + kColWidth, bottom + 8, kColWidth, 20);
+  pVTot2->setGeometry(pLines->x() + kLineColWidth + 2 * kColWidth, bottom + 8, kColWidth, 20);
+  FrameLines->setGeometry(8, 8, framesRight, bottom + 36);
+  const int y = FrameLines->y() + FrameLines->height() + 6;
+  Command3->setGeometry(8, y, 130, 26);
+  Command5->setGeometry(142, y, 130, 26);
+  bShot->setGeometry(8, y + 30, 264, 30);
+  Framebut->setGeometry(8, y + 64, 5 * 58 + 10, 44);
+  Frameadv->move(FrameLines->x() + FrameLines->width() + 10, 8);
+  const int width =
+      std::max(FrameLines->x() + FrameLines->width(), Framebut->x() + Framebut->width()) + 8;
+  setFixedSize(width, Framebut->y() + Framebut->height() + 8);
+}
+
+void Titrator::setSyr2As1(bool oneColumn) {
+  closeEdit();
+  cSyr2As1(gTitratorGrid, oneColumn);
+  resizeToGrid();
+  showModel();
+}
+
+void Titrator::showModel() {
+  updating_ = true;
+  const TitratorGrid& g = gTitratorGrid;
+  const int cols = g.Cols - 1;
+  if (Grid1->columnCount() != cols) Grid1->setColumnCount(cols);
+  QStringList heads, lines;
+  for (int c = 1; c <= cols; ++c) heads << q(g.at(0, c));
+  for (int r = 1; r < kGridRows; ++r) lines << q(g.at(r, 0));
+  Grid1->setHorizontalHeaderLabels(heads);
+  Grid1->setVerticalHeaderLabels(lines);
+  for (int r = 1; r < kGridRows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      QTableWidgetItem* item = Grid1->item(r - 1, c - 1);
+      const QString text = q(g.at(r, c));
+      if (!item) {
+        Grid1->setItem(r - 1, c - 1, new QTableWidgetItem(text));
+      } else if (item->text() != text) {
+        item->setText(text);
+      }
+    }
+  }
+  Grid1->setCurrentCell(g.Row - 1, g.Col - 1);
+  updating_ = false;
+  pVTot2->setVisible(g.Cols == 5);
+  setWindowTitle(q(gTitratorCaption));
+  showTotals();
+}
+
+void Titrator::showSelection() {
+  const TitratorGrid& g = gTitratorGrid;
+  if (QTableWidgetItem* top = Grid1->item(g.TopRow - 1, 0)) {
+    Grid1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+  }
+  Grid1->clearSelection();
+  Grid1->setRangeSelected(
+      QTableWidgetSelectionRange(g.SelRow - 1, g.SelColFirst - 1, g.SelRow - 1, g.SelColLast - 1),
+      true);
+}
+
+void Titrator::showTotals() {
+  pVTot1->setText(q(SyringeTotalText(gTitratorGrid, 1)));
+  pVTot2->setText(q(SyringeTotalText(gTitratorGrid, 2)));
+}
+
+void Titrator::ShowModeFrame(bool sample) {
+  Framesamp->setVisible(sample);
+  Frametit->setVisible(!sample);
+}
+
+void Titrator::openEditBox() {
+  const TitratorGrid& g = gTitratorGrid;
+  const QRect cell = Grid1->visualRect(Grid1->model()->index(g.Row - 1, g.Col - 1));
+  TextGrid1->setGeometry(QRect(Grid1->viewport()->mapTo(pLines, cell.topLeft()), cell.size()));
+  TextGrid1->raise();
+  TextGrid1->setText(q(g.at(g.Row, g.Col)));
+  TextGrid1->show();
+  TextGrid1->end(false);
+  Grid1->setEnabled(false);
+  TextGrid1->setEnabled(true);
+  TextGrid1->setFocus();
+}
+
+void Titrator::closeEdit() {
+  if (!TextGrid1->isVisible()) return;
+  TextGrid1->hide();
+  Grid1->setEnabled(true);
+}
+
+void Titrator::boxTextChanged(const QString& text) {
+  TitratorGrid& g = gTitratorGrid;
+  g.at(g.Row, g.Col) = platform::ToCp1252(text);
+  ucn::gMixingProgram.modified = core::kTrue;
+  RefreshLineTimes(g);
+  showModel();
+}
+
+void Titrator::gridKey(QKeyEvent* key) {
+  TitratorGrid& g = gTitratorGrid;
+  const QString t = key->text();
+  const QChar ch = t.isEmpty() ? QChar() : t.at(0);
+  if (key->key() == Qt::Key_Delete) {
+    g.at(g.Row, g.Col).clear();
+    RefreshLineTimes(g);
+    showModel();
+  } else if (ch.isDigit() || ch == '.' || (ch == ':' && g.Col == 1)) {
+    g.at(g.Row, g.Col) = std::string(1, static_cast<char>(ch.toLatin1()));
+    openEditBox();
+    boxTextChanged(TextGrid1->text());
+  } else if (key->key() == Qt::Key_Backspace) {
+    std::string& cell = g.at(g.Row, g.Col);
+    if (!cell.empty()) cell.pop_back();
+    openEditBox();
+    boxTextChanged(TextGrid1->text());
+  } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+  } else if (!t.isEmpty() && ch.isPrint()) {
+    platform::Beep();
+  }
+  showTotals();
+}
+
+bool Titrator::boxKey(QKeyEvent* key) {
+  TitratorGrid& g = gTitratorGrid;
+  const QString t = key->text();
+  const QChar ch = t.isEmpty() ? QChar() : t.at(0);
+  const int k = key->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    closeEdit();
+    Grid1->setFocus();
+    return true;
+  }
+  if (k == Qt::Key_Up || k == Qt::Key_Down) {
+    g.at(g.Row, g.Col) = platform::ToCp1252(TextGrid1->text());
+    closeEdit();
+    Grid1->setFocus();
+    if (k == Qt::Key_Down && g.Row < kLastLine) ++g.Row;
+    if (k == Qt::Key_Up && g.Row > 1) --g.Row;
+    showModel();
+    return true;
+  }
+  if (k == Qt::Key_Backspace || ch.isDigit() || ch == '.' || (ch == ':' && g.Col == 1)) {
+    return false;
+  }
+  if (!t.isEmpty() && (ch.isPrint() || ch.isSpace())) {
+    platform::Beep();
+    return true;
+  }
+  return false;  // editing keys (Left, Right, Home ...)
+}
+
+bool Titrator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == Grid1) {
+      const int k = key->key();
+      if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right ||
+          k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Tab) {
+        showTotals();
+        return false;
+      }
+      gridKey(key);
+      return true;
+    }
+    if (watched == TextGrid1) return boxKey(key);
+  } else if (event->type() == QEvent::FocusOut && watched == TextGrid1) {
+    closeEdit();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Titrator::storeBoxes() {
+  AutoSequenceBoxes& b = gAutoSequenceBoxes;
+  b.sampleMode = Optionsamp->isChecked();
+  b.sampleiniconc = platform::ToCp1252(sampleiniconc->text());
+  b.Samplefconc = platform::ToCp1252(Samplefconc->text());
+  b.titfconc = platform::ToCp1252(titfconc->text());
+  b.titconc = platform::ToCp1252(titconc->text());
+  b.stepconc = platform::ToCp1252(stepconc->text());
+  b.voltotitr = platform::ToCp1252(voltotitr->text());
+}
+
+void Titrator::createseqClick() {
+  closeEdit();
+  storeBoxes();
+  SequenceFocus focus = SequenceFocus::None;
+  const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus);
+  if (focus == SequenceFocus::Volume) voltotitr->setFocus();
+  if (focus == SequenceFocus::Step) stepconc->setFocus();
+  if (!made) return;
+  resizeToGrid();
+  showModel();
+  showSelection();
+}
+
+void Titrator::loadClick() {
+  std::string folder = ucn::gProgramLoadFolder;
+  const std::string path =
+      gChooseTitratorFileToOpen
+          ? gChooseTitratorFileToOpen(folder)
+          : platform::ToCp1252(QFileDialog::getOpenFileName(
+                this, QString(), q(folder), "TIT Files (*.TIT *.tit);;All Files (*)", nullptr,
+                QFileDialog::ReadOnly));
+  if (path.empty()) return;
+  std::string name;
+  data::SplitPath(path, folder, name);
+  ucn::gProgramLoadFolder = folder;
+  if (!ReadTitratorFile(path, name)) return;
+  if (gAutoTitration.Defined) {
+    const AutoSequenceBoxes& b = gAutoSequenceBoxes;
+    voltotitr->setText(q(b.voltotitr));
+    stepconc->setText(q(b.stepconc));
+    if (b.sampleMode) {
+      sampleiniconc->setText(q(b.sampleiniconc));
+      Samplefconc->setText(q(b.Samplefconc));
+      Optionsamp->setChecked(true);
+    } else {
+      titfconc->setText(q(b.titfconc));
+      titconc->setText(q(b.titconc));
+      Optiontit->setChecked(true);
+    }
+    ShowModeFrame(b.sampleMode);
+    createseqClick();
+  }
+}
+
+void Titrator::ready() {
+  closeEdit();
+  Grid1->setFocus();
+  if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+    {
+      core::WaitCursorGuard hourglass;
+      ucn::ConnectUcn();
+    }
+    if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+      platform::MsgBox("Impossible to establish connection with UCN Device",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+      return;
+    }
+  }
+  const bool ok = CheckSyringeRange(gTitratorGrid, 1) && CheckSyringeRange(gTitratorGrid, 2) &&
+                  CheckTitratorLines(gTitratorGrid);
+  showModel();
+  if (!ok) return;
+  if (gOpenRunWindow) {
+    gOpenRunWindow();
+  } else {
+    ShowRunTitrator();
+  }
+}
+
+void Titrator::closeEvent(QCloseEvent* event) {
+  if (gTitratorRunOpen) {
+    event->ignore();
+    showMinimized();
+    return;
+  }
+  if (ucn::gMixingProgram.modified) {
+    const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
+                                                   platform::MsgButtons::YesNoCancel,
+                                                   platform::MsgIcon::Question, ucn::MixerTitle());
+    if (r == platform::MsgResult::Cancel) {
+      event->ignore();
+      return;
+    }
+    if (r == platform::MsgResult::Yes) {
+      if (gProgramCommands.saveProgramAs) {
+        gProgramCommands.saveProgramAs();
+      } else {
+        SaveTitratorAs();
+      }
+    }
+  }
+  gTitratorFormLoaded = core::kFalse;
+  // Gone for everyone at once, though deleted later.
+  if (gWindow == this) gWindow = nullptr;
+  gEditorHooks = {};
+  event->accept();
+}
+
+void ShowTitratorEditor(std::int16_t isNew) {
+  Titrator* w = gWindow.data();
+  if (!w) {
+    w = new Titrator;
+    w->show();
+    return;
+  }
+  if (isNew) {
+    w->closeEdit();
+    Init_grid1(gTitratorGrid);
+    w->showModel();
+  } else if (w->isMinimized()) {
+    w->showNormal();
+    w->activateWindow();
+  } else {
+    w->showMinimized();
+  }
+}
+
+void SaveTitratorAs() {
+  const std::string start = ucn::gProgramSaveFolder;
+  std::string path =
+      gChooseTitratorFileToSave
+          ? gChooseTitratorFileToSave(start)
+          : platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
+                                                            "TIT Files (*.TIT);;All Files (*)"));
+  if (path.empty()) return;
+  std::string folder, name;
+  data::SplitPath(path, folder, name);
+  if (data::FileExtension(name).empty()) {
+    path += ".TIT";
+    name += ".TIT";
+  }
+  ucn::gProgramSaveFolder = folder;
+  gTitratorCaption = "Titrator - " + name;
+  if (Titrator* w = gWindow.data()) w->setWindowTitle(q(gTitratorCaption));
+  if (!SaveTitratorFile(path)) return;
+  ucn::gMixingProgram.filePath = path;
+}
+
+void PrintTitratorLines() {
+  if (!gTitratorFormLoaded) return;
+  const std::vector<std::string> lines = TitratorPrintLines();
+  if (gTitratorPrintSink) {
+    gTitratorPrintSink(lines);
+    return;
+  }
+  core::WaitCursorGuard hourglass;
+  QPrinter printer;
+  if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(q(data::JoinPath(
+        ucn::gProgramSaveFolder.empty() ? data::HomeFolder() : ucn::gProgramSaveFolder,
+        "titrator.pdf")));
+  }
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const int step = painter.fontMetrics().lineSpacing();
+  const int tab = painter.fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
+  int y = step;
+  for (const std::string& line : lines) {
+    if (y > printer.pageLayout().paintRectPixels(printer.resolution()).height()) {
+      printer.newPage();
+      y = step;
+    }
+    int x = 0;
+    for (const QString& part : q(line).split('\t')) {
+      painter.drawText(x, y, part);
+      x += tab;
+    }
+    y += step;
+  }
+  painter.end();
+}
+
+void OpenTitratorFile(const std::string& path, const std::string& name) {
+  if (!gWindow) ShowTitratorEditor(core::kFalse);
+  ReadTitratorFile(path, name);
+}
+
+void EnableTitratorReady(bool enabled) {
+  if (Titrator* w = gWindow.data()) w->bShot->setEnabled(enabled);
+}
+
+void UnloadTitratorEditor() {
+  if (Titrator* w = gWindow.data()) {
+    ucn::gMixingProgram.modified = core::kFalse;
+    w->close();
+  }
+}
+
+}  // namespace titrator

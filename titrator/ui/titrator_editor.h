@@ -1,0 +1,120 @@
+#pragma once
+// The titrator lines editor "Titrator": the titration lines in a grid with a floating edit
+// box, the syringe totals, the steps configuration, the automatic sequence, the file commands
+// and Ready, which checks the titration and opens the run window. The window shows the grid
+// model of the titrator module; every edit goes through it.
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QFrame;
+
+namespace titrator {
+
+// The program commands of the mixing-program windows that the editor's buttons use (New,
+// Save As, Print). App wires them; unset, the titrator's own branch runs.
+struct ProgramCommands {
+  std::function<void(std::int16_t isNew)> showProgramEditor;
+  std::function<void()> saveProgramAs;
+  std::function<void()> printProgram;
+};
+inline ProgramCommands gProgramCommands;
+
+// The file dialogs of the editor: a path chosen (empty on cancel). Tests replace them.
+inline std::function<std::string(const std::string& startFolder)> gChooseTitratorFileToOpen;
+inline std::function<std::string(const std::string& startFolder)> gChooseTitratorFileToSave;
+// The run window, opened by Ready.
+inline std::function<void()> gOpenRunWindow;
+
+class Titrator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Titrator(QWidget* parent = nullptr);
+  ~Titrator() override;
+
+  QGroupBox* FrameLines;
+  QFrame* pLines;
+  QTableWidget* Grid1;
+  QLineEdit* TextGrid1;
+  QLabel* pVTot1;
+  QLabel* pVTot2;
+  QPushButton* Command3;  // Advanced settings
+  QPushButton* Command5;  // Automatic sequence
+  QPushButton* bShot;     // Ready
+  QGroupBox* Framebut;
+  QPushButton* bloadclassic;
+  QPushButton* bnewclassic;
+  QPushButton* bprintclassic;
+  QPushButton* bsaveasclassic;
+  QPushButton* bClose;
+  QGroupBox* Frameadv;
+  QRadioButton* Optionsamp;
+  QRadioButton* Optiontit;
+  QGroupBox* Framesamp;
+  QGroupBox* Frametit;
+  QLineEdit* sampleiniconc;
+  QLineEdit* Samplefconc;
+  QLineEdit* titiniconc;
+  QLineEdit* titfconc;
+  QLineEdit* titconc;
+  QLineEdit* stepconc;
+  QLineEdit* voltotitr;
+  QPushButton* createseq;
+  QPushButton* Command4;
+
+  // The model shown again: cells, layout, sizes, caption, totals, sequence boxes.
+  void showModel();
+  // The model's selected line (SelectGridLine) scrolled into view and selected.
+  void showSelection();
+  // cSyr2As1 of the editor: the layout switched and the window resized.
+  void setSyr2As1(bool oneColumn);
+  void ShowModeFrame(bool sample);
+  void createseqClick();
+  void ready();
+  void closeEdit();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build();
+  void resizeToGrid();
+  void showTotals();
+  void openEditBox();
+  void boxTextChanged(const QString& text);
+  void gridKey(QKeyEvent* key);
+  bool boxKey(QKeyEvent* key);
+  void storeBoxes();
+  void loadClick();
+  bool updating_ = false;
+};
+
+// The open editor, if any.
+Titrator* TitratorWindow();
+// The titrator branch of the program editor command: shown when not loaded; else with isNew
+// the lines are cleared; else restored and focused when minimised, minimised otherwise.
+void ShowTitratorEditor(std::int16_t isNew);
+// The titrator branch of the program Save As: the dialog, the caption, the file.
+void SaveTitratorAs();
+// Prints the lines when the editor is loaded (PDF without a printer). Tests set the sink.
+void PrintTitratorLines();
+inline std::function<void(const std::vector<std::string>& lines)> gTitratorPrintSink;
+// Enables the editor's Ready (the mixing windows locked during shots and runs).
+void EnableTitratorReady(bool enabled);
+// A titrator file opened from the main window: the editor shown, then the file read into it.
+void OpenTitratorFile(const std::string& path, const std::string& name);
+// Closes the editor without a question (the stopped-flow configuration's OK).
+void UnloadTitratorEditor();
+
+}  // namespace titrator
