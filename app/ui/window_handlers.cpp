@@ -1,7 +1,9 @@
 #include "app/ui/window_handlers.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QStatusBar>
+
 #include <cstdint>
 
 #include "acq/acq_services.h"
@@ -9,11 +11,13 @@
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
+#include "acq/ui/special_setup.h"
 #include "analysis/ui/graph1.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
@@ -37,6 +41,8 @@
 #include "platform/text_codec.h"
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"
+#include "scankin/scan_links.h"
+#include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectrometer_panel.h"
@@ -59,6 +65,20 @@ void InstallAcquisitionServices() {
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
   };
+}
+
+void InstallScanKineticLinks() {
+  scankin::RegisterScanKineticWindow();
+  auto mainWindow = [] { return qobject_cast<startMDI*>(graph::MainWindow()); };
+  scankin::gScanKineticLinks.runShot = [mainWindow] {
+    if (startMDI* main = mainWindow()) main->bUCNRun_Click();
+  };
+  scankin::gScanKineticLinks.runShotEnabled = [mainWindow] {
+    startMDI* main = mainWindow();
+    return main && main->ToolbarSF && main->ToolbarSF->bUCNRun->isEnabled();
+  };
+  scankin::gScanKineticLinks.showSpecial = [](QWidget* parent) { acq::ShowSpecial(parent); };
+  scankin::gScanKineticLinks.writeGlobalModeSettings = WriteGlobalModeSettings;
 }
 
 void InstallWindowHandlers() {
@@ -114,6 +134,7 @@ void InstallWindowHandlers() {
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
   spectra::gWriteScanSettings = WriteScanSettings;
+  InstallScanKineticLinks();
   // The graph routines' status texts are the main window's status message.
   graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
     core::ShowStatusMessage(text);

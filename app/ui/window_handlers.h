@@ -13,4 +13,8 @@ void InstallWindowHandlers();
 // InstallWindowHandlers).
 void InstallAcquisitionServices();
 
+// The scan-kinetic window's factory and what it asks of the main window (part of
+// InstallWindowHandlers).
+void InstallScanKineticLinks();
+
 }  // namespace app

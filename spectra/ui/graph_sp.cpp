@@ -1,4 +1,5 @@
 #include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -131,6 +132,11 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterSpectraWindow() {
+  gShowScanSetup = [] {
+    if (auto* w = dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1))) {
+      ShowScanSetupDialog(w);
+    }
+  };
   graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphSP;
     if (graph::gMainWindowHooks.addGraphWindow) {
@@ -155,7 +161,15 @@ GraphSP::GraphSP(QWidget* parent) : GraphWindowBase(graph::kSpectraWindow, paren
   Form_Load();
 }
 
-GraphSP::~GraphSP() = default;
+GraphSP::~GraphSP() {
+  // A window that goes while it acquires leaves the board stopped and gives the board back.
+  if (state_.Running != 0) {
+    Timerscan->stop();
+    stopBoard();
+    gTriggerWait = 0;
+  }
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+}
 
 std::string GraphSP::caption() const {
   return platform::ToCp1252(windowTitle());
@@ -330,6 +344,7 @@ void GraphSP::buildControlPanel() {
     EnableTraceCommands(state_.Plots.PlotCount > 0 ? -1 : 0);
   });
   connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
+  connect(gRun, &QPushButton::clicked, this, &GraphSP::gRun_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
   connect(GetBlankFile, &QPushButton::clicked, this, &GraphSP::GetBlankFile_Click);
   connect(ShowHideBlank, &QPushButton::clicked, this, &GraphSP::ShowHideBlank_Click);
@@ -445,6 +460,14 @@ void GraphSP::SetScanRunning(std::int16_t r) {
 void GraphSP::gStop_Click() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
+  // A stepped scan waiting for its trigger has no timer running: the wait ends here, and the
+  // timer's next step ends the run.
+  if (state_.Running != 0 && Data.ScanState == 3 && gTriggerWait != 0) {
+    gTriggerWait = 0;
+    stopBoard();
+    Data.ScanState = 4;
+    Timerscan->start(0);
+  }
 }
 
 // ----- Preparation -----------------------------------------------------------------------------

@@ -1,0 +1,184 @@
+#pragma once
+// The scan-kinetic window Graphgk ("Global mode1", kind 2, one instance at most): the kinetics
+// acquired at the current wavelength of a scan, the scan's progress, the reference spectrum on
+// request, and the wavelength x time data set handed to a new analysis window. The run's logic
+// lives in scankin/scan_run.h, the reference in scankin/reference_spectrum.h.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graph/ui/graph_window_base.h"
+#include "scankin/scan_run.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace graph {
+class LegendLabel;
+}
+
+namespace scankin {
+
+// Makes Device > Global Mode (graph::OpenModeWindow(2)) open this window.
+void RegisterScanKineticWindow();
+
+inline constexpr const char* kNoDataMessage = "No datas available";
+inline constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+
+class Graphgk : public graph::GraphWindowBase {
+  Q_OBJECT
+ public:
+  explicit Graphgk(QWidget* parent = nullptr);
+  ~Graphgk() override;
+
+  // ===== Controls (objectName = member name) ===============================================
+  QMenuBar* MenuBar;
+  QMenu* mFile;
+  QAction* mLoad;
+  QMenu* mImport;
+  QAction* mClipboard;
+  QAction* mTextFile;
+  QAction* mImpTramsel;
+  QAction* mAdd;
+  QAction* mSave;
+  QAction* mSaveAs;
+  QAction* mSavePlus;
+  QAction* mSavePlusSetup;
+  QAction* mTmpSetup;
+  QAction* mSimul;
+  QAction* mPrintGraph;
+  QAction* mPrintGraphOption;
+  QAction* mPrinterSetUp;
+  QAction* mExit;
+  QMenu* mDevice;
+  QAction* mKinetics;
+  QAction* mDiode;
+  QAction* mRecorder;
+  QAction* mglobal;
+  QAction* mZel250;
+  QAction* mPeltier;
+  QAction* mAnalysis;
+  QMenu* mImage;
+  QAction* ImageSave;
+  QAction* ImageCopy;
+  QMenu* mOptions;
+  QAction* SetGrid;
+  QAction* mZeroAxis;
+  QMenu* mSelectedFiles;
+  QAction* mplotpoint;
+  QAction* mBold;
+  QAction* mNone;
+  QAction* EditGraphArea;
+  QMenu* mWindows;
+  QAction* mCascade;
+  QAction* mTile;
+  QAction* mClose;
+  QMenu* mAboutMenu;
+  QAction* mAbout;
+
+  QGroupBox* ScopeFrame;  // "Global shot"
+  QPushButton* brun;
+  QPushButton* bstopnow;
+  QLabel* AcqState;
+  QGroupBox* Framebase;  // "Reference spectrum"
+  QPushButton* ShowHideRef;
+  QGroupBox* Framestatus;  // "Status"
+  QLabel* Labelcurscan;
+  QLabel* Labelcurstep;
+  QLabel* Labelcurwave;
+  QLabel* Labelcuravg;
+  QLabel* Labelshots;
+  QPushButton* CommentsButton;
+  QGroupBox* fAutoRun;  // "AutoSave"
+  QCheckBox* Checktrace;
+  QPushButton* bSavePlusSetup;
+  std::array<graph::LegendLabel*, spectro::kScopeMaxChannels + 1> FilesName{};
+
+  // ===== State ===============================================================================
+  std::int16_t InstanceIndex = 0;
+  spectro::ScopeSettings WindowSetup;
+  ScanRun Run;
+  std::int16_t Data3DReady = 0;
+  std::int16_t ReferenceShown = 0;
+  std::int32_t TotalShots = 0;
+  std::int16_t SignalInput = 0;
+  std::int16_t GridOn = 0;
+
+  // ===== Run (called by name) ================================================================
+  void brun_Click();
+  void bstopnow_Click();
+  void Shot_Global() override;
+  void acquireddata(const platform::VoltBlock& tabdata) override;
+  void DAQError() override;
+  void InitDMA(std::int16_t Shift) override;
+  void bSetup() override;
+  bool Get_3D_Data(data::Data3D& out) override;
+  void Record_scan(double WaveBegin, double WaveEnd) override;
+  void Get_ReadDataRef(double& Min, double& Max) override;
+  // Every way back to rest.
+  void EndScanRun();
+
+  // ===== Display =============================================================================
+  void ShowHideRef_Click();
+  void ShowReference();
+  void HideReference();
+  // The scan labels from gGlobalModeSettings ("250 - 500 nm" after a set-up).
+  void ShowScanLabels(bool afterSetup);
+
+  // ===== Commands ============================================================================
+  void bChgeScale() override;
+  void bCursor() override;
+  void bPointer() override;
+  void bExtCmde(std::int16_t& KeyAscii) override;
+  void ZoomIn() override;
+  void ZoomOut() override;
+  void ScaleXButton() override;
+  void ScaleYButton() override;
+  void ScaleXY() override;
+  void ScaleAllX() override;
+  void ScaleAllY() override;
+  void ScaleAllXY() override;
+  void CommentsOK() override;
+  void SaveExternal() override;
+  void SavePlus();
+  void mAnalysis_Click();
+
+  // ===== Life cycle ==========================================================================
+  void Form_Activate() override;
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  void Form_Unload() override;
+  // Ctrl+R, R in shot mode, Ctrl+Alt+S; true when handled.
+  bool Form_KeyDown(int KeyCode, int Shift);
+
+  std::string caption() const;
+
+ protected:
+  void layoutWindow() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Form_Load();
+  void buildMenus();
+  void buildControlPanel();
+  void connectCommands();
+  void SetRunLock(bool running);
+  void SetFileMenuForShot(bool flag);
+  void EnableSaveCommands(bool flag);
+  void CopyShotTexts();
+  void RedrawAcquiredPoints(std::int32_t next);
+  void drawReference(std::int32_t count);
+  bool startBoard();
+  data::PlotSet referenceSet() const;
+
+  bool ctrlKeyHeld_ = false;
+  bool firstActivation_ = true;
+  bool analysisTookData_ = false;  // a complete scan was handed to an analysis window
+};
+
+}  // namespace scankin

@@ -1,0 +1,75 @@
+#pragma once
+// The scan-kinetic set-up dialog Setupgk (" Scan kinetic mode"): the scan, the acquisition
+// mode and the time bases, and the recording of the reference spectrum. Its OK stores the scan in
+// gGlobalModeSettings and the set-up in gScopeSettings, then calls InitDMA(1) on gCallerForm.
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+#include "spectro/scope_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace scankin {
+
+class Setupgk : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Setupgk(QWidget* parent = nullptr);
+
+  QGroupBox* Framerefspec;
+  QPushButton* Commandrecord;
+  QLabel* Labelrefsp;
+  QGroupBox* Framescan;
+  std::array<QRadioButton*, 2> Optionmono{};  // "Optionmono_0", "Optionmono_1"
+  QGroupBox* Framescanmono;
+  QLineEdit* Textbegin;
+  QLineEdit* Textend;
+  QLineEdit* Textstep;
+  QLineEdit* Textrepeat;
+  QGroupBox* Framefixedmono;
+  QLineEdit* Textfixedwave;
+  QGroupBox* Framemode;
+  QComboBox* ComboMode;
+  QCheckBox* cRef;
+  QGroupBox* adsettings;
+  QCheckBox* Checkpmx10;
+  QGroupBox* FrameTimeBase;
+  // Elements 1..3 ("SamplingPeriodOpt_1", "ComboPeriod_1", ...).
+  std::array<QRadioButton*, 4> SamplingPeriodOpt{};
+  std::array<QComboBox*, 4> ComboPeriod{};
+  std::array<QLabel*, 4> LabelT0{};
+  std::array<QLineEdit*, 4> TextT1{};
+  std::array<QLineEdit*, 4> TextPts{};
+  QPushButton* bOK;
+  QPushButton* bCancel;
+
+  spectro::ScopeSettings DialogSetup;
+
+  void Optionmono_Click(int index);
+  void SamplingPeriodOpt_Click(int index);
+  void ComboPeriod_Click(int i);
+  void EndTimeEdited(int i);
+  void PointsEdited(int i);
+  void Commandrecord_Click();
+  void ShowReferenceRange();
+  void bOK_Click();
+
+ private:
+  void Form_Load();
+  float ReadTimeBaseControls(int i, float points);
+  bool periodClicksOn_ = true;
+};
+
+// Shows Setupgk modally; tests may put their own in its place (null restores it).
+void ShowSetupgk(QWidget* parent);
+void SetSetupgkShower(std::function<void(QWidget*)> shower);
+
+}  // namespace scankin
