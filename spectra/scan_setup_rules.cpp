@@ -39,23 +39,20 @@ void WavelengthLimits(bool zel250, float& low, float& high) {
 
 ScanRangeOutcome CheckScanRange(ScanRangeBoxes& boxes, std::int16_t mode, bool zel250, bool warn) {
   ScanRangeOutcome out;
-  // 1.
   if (mode != 0) {
     boxes.FixedWave = "0";
     boxes.Multiple = false;
   }
-  // 3.
   if (ValOf(boxes.UpperEnd) - ValOf(boxes.LowerEnd) < 10) {
     boxes.UpperEnd = core::VbStrText(ValOf(boxes.LowerEnd) + 10);
   }
-  // 4, 5.
   ScanRangeValues& v = out.Values;
   v.Upper = static_cast<float>(ValOf(boxes.UpperEnd));
   v.Lower = static_cast<float>(ValOf(boxes.LowerEnd));
   v.Fixed = static_cast<float>(ValOf(boxes.FixedWave));
   v.Step = static_cast<float>(ValOf(boxes.FixedWaveStep));
   if (ValOf(boxes.FixedWaveEnd) < v.Fixed) boxes.FixedWaveEnd = Dot(v.Fixed);
-  // 6. The count is worked out in double: a zero, negative or very fine step is refused.
+  // The count is worked out in double: a zero, negative or very fine step is refused.
   v.Count = 1;
   if (boxes.Multiple) {
     const double span = ValOf(boxes.FixedWaveEnd) - v.Fixed;
@@ -77,9 +74,7 @@ ScanRangeOutcome CheckScanRange(ScanRangeBoxes& boxes, std::int16_t mode, bool z
       v.Count = 10;
     }
   }
-  // 7.
   v.Last = v.Step * static_cast<float>(v.Count - 1) + v.Fixed;
-  // 8.
   float low = 0, high = 0;
   WavelengthLimits(zel250, low, high);
   const struct {

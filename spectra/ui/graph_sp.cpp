@@ -469,7 +469,7 @@ void GraphSP::InitAcq() {
   data::PlotSet& set = state_.Plots;
   const spectro::ScanSetup& setup = spectro::gScanSettings;
 
-  // 1.
+  // A new set-up that asks for it starts from an empty graph.
   if (gSpectraClearPlots != 0) {
     ClearAllPlots();
     LegendButton->setEnabled(false);
@@ -477,16 +477,16 @@ void GraphSP::InitAcq() {
     if (graph::CommentsWindow()) graph::UnloadCommentsWindow();
     UseAsBlank->setEnabled(false);
   }
-  // 2, 3.
+  // Axis titles: the X unit, and the Y unit of the set-up's signal.
   graph::UnitAxisTitle(set.XUnit, 0, *CWGraph1, 1);
   const std::string unit =
       acq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
   graph::SetYAxisUnit(unit, set.YUnit, set.YMilli, *CWGraph1, *this);
-  // 4.
+  // The main window's spectrometer panel follows the set-up.
   if (graph::gGraphWindowServices.updateSpectrometerPanel) {
     graph::gGraphWindowServices.updateSpectrometerPanel();
   }
-  // 5. A discarded blank is hidden and forgotten as shown.
+  // A discarded blank is hidden and forgotten as shown.
   if (gSpectraClearBlank != 0) {
     Data.clearBlank();
     CWGraph1->clearPlot(graph::kReferencePlot);
@@ -497,7 +497,7 @@ void GraphSP::InitAcq() {
     SubstractBlank->setChecked(false);
     SubstractBlank->setEnabled(false);
   }
-  // 6. A base line shown instead of the data plots gives the data plots back first.
+  // A base line shown instead of the data plots gives the data plots back first.
   if (gSpectraClearBaseLine != 0) {
     if (Data.BaseLineShown != 0) ShowHideBaseLine_Click();
     Data.clearBaseLine();
@@ -506,16 +506,16 @@ void GraphSP::InitAcq() {
     ShowHideBaseLine->setEnabled(false);
     ShowHideBlank->setEnabled(false);
   }
-  // 7.
+  // A valid base line of the same mode can be shown.
   ShowHideBaseLine->setEnabled(Data.BaseLineMode == setup.Mode && Data.BaseLineValid != 0);
-  // 8.
+  // X range: the scanned monochromator's ends.
   const std::size_t s = Index(ScannedMonochromator());
   double xMin = 0, xMax = 0;
   ScanXRange(setup.LowerEnd[s], setup.UpperEnd[s], set.XMilli, xMin, xMax);
   graph::SetXAxisRange(*CWGraph1, xMax, xMin);
   graph::ShowAxisLimits(*CWGraph1, 1, state_.Current.XMin, state_.Current.XMax, *TextXmin,
                         *TextXmax);
-  // 9.
+  // The frame's caption tells whether the scan waits for a trigger.
   AcqFrame->setTitle(setup.Trigger != 0 ? QStringLiteral("Spectra (with trigger)")
                                         : QStringLiteral("Spectra"));
 }

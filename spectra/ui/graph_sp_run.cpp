@@ -167,7 +167,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
   const float offset = spectro::gCalibrationOffset[At(s)];
 
-  // 1. Start.
+  // Start.
   core::SafeSetFocus(FalseText);
   Data.RunRefused = 0;
   Data.BaseLineRun = BaseLine;
@@ -178,7 +178,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     LetEventsThrough();
   }
 
-  // 2. Checks.
+  // Checks.
   const auto refuse = [this](const char* text) {
     if (text) {
       platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
@@ -239,7 +239,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
   }
 
-  // 3. Plan.
+  // Plan.
   Data.FixedIndex = 1;
   Data.TotalScans = static_cast<std::int16_t>(repeats * Data.FixedCount);
   Data.ScanCounter = 1;
@@ -294,7 +294,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   }
   graph::SetSlotVisible(*CWGraph1, set, set.ActiveSlot, false);
 
-  // 4. Loops.
+  // Loops.
   do {
     if (setup.FixedWavelength[At(f)] != Data.FixedWavelengthNow) {
       spectro::SetZel250FixedWavelength(setup.FixedMonochromator, Whole16(Data.FixedWavelengthNow));
@@ -320,18 +320,15 @@ void GraphSP::runOneSweep(std::int16_t trigger) {
   const std::int16_t repeats = std::max<std::int16_t>(
       spectro::gScanSettings.ScanRepeat[spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0],
       1);
-  // 1, 2.
   Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
   std::int32_t blocks = Sweep.BlockCount;
   InitBargraph(blocks);
-  // 3.
   if (trigger != 0) {
     acq::gAcquisitionBusy = 0;
     AcqState->setText(QStringLiteral("Waiting for trigger"));
     std::int16_t wait = core::kTrue;
     WaitForScanTrigger(wait);
   }
-  // 4.
   if (gScanStopRequest == 0) {
     AcqState->setText(QStringLiteral("Running"));
     Sweep.BlockSamples = sweepBlockSize_;
@@ -445,13 +442,11 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
 
-  // 1.
   core::SafeSetFocus(FalseText);
   Data.RunRefused = 0;
   SetScanRunning(core::kTrue);
   Data.TriggerWanted = Trigger;
   Data.BaseLineRun = BaseLine;
-  // 2.
   if ((setup.Mode == 1 || setup.Mode == 2) && Data.BaseLineShown != 0) {
     ShowHideBaseLine_Click();
     LetEventsThrough();
@@ -467,7 +462,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
       ResetScanLabels();
     }
   };
-  // 3.
   if (!spectro::CheckZel450Wavelength(Whole(setup.UpperEnd[At(s)]), s, 0, 0) ||
       !spectro::CheckZel450Wavelength(Whole(setup.LowerEnd[At(s)]), s, 0, 0) ||
       !spectro::CheckZel450Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 0, 1)) {
@@ -483,19 +477,15 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     }
   }
   const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
-  // 4.
   if (DisplayAllOpt->isChecked() && setup.RecordHV != 0) {
     return refuse(kHvWithDisplayAllText, platform::MsgIcon::None, false, false,
                   platform::ToCp1252(graph::MainWindowCaption()));
   }
-  // 5.
   if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
     return refuse(kTooManyRepeatsText, platform::MsgIcon::None, true, false, caption());
   }
-  // 6.
   std::int32_t n = Whole(setup.UpperEnd[At(s)] - setup.LowerEnd[At(s)] + 1);
   if (spectro::gWavelengthStep == 0.5f) n = 2 * n - 1;
-  // 7.
   {
     std::int16_t start = 0, step = 0;
     if (LocateScanInSpectrum(Data.BaseLineHeader, setup.LowerEnd[At(s)], n,
@@ -507,9 +497,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
       return refuse(kBadBaseLineText, platform::MsgIcon::Exclamation, true, true, caption());
     }
   }
-  // 8.
   Data.StartWavelength = setup.LowerEnd[At(s)] + spectro::gCalibrationOffset[At(s)];
-  // 9.
   if (SubstractBlank->isChecked()) {
     std::int16_t start = 0, step = 0;
     if (!LocateScanInSpectrum(Data.BlankHeader, setup.LowerEnd[At(s)], n, spectro::gWavelengthStep,
@@ -519,7 +507,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     Data.BlankStart = start;
     Data.BlankStep = step;
   }
-  // 10, 11.
   Data.FixedWavelengthNow = setup.FixedWavelength[At(f)];
   Data.FixedCount = 1;
   if (setup.Mode == 0) {
@@ -530,7 +517,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     }
     if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
   }
-  // 12, 13.
   Data.FixedIndex = 1;
   Data.TotalScans = repeats;
   Data.ScanCounter = 1;
@@ -539,7 +525,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
               set.Slot[At(set.ActiveSlot)].Header.XStep != spectro::gWavelengthStep
           ? core::kTrue
           : core::kFalse;
-  // 14.
   std::int16_t noRewrite = 0;
   if (setup.Mode >= 3 && setup.Mode <= 5) {
     spectro::ApplyDetectorSettings(-1, -1, -1, noRewrite, 0, 0, 0);
@@ -549,7 +534,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   }
   spectro::UpdateSpectrometerPanel();
   spectro::ApplyDetectorGain(7);
-  // 15.
   Data.TracesPerPoint = setup.RecordHV != 0 ? 2 : 1;
   if (setup.RecordHV != 0) {
     gSpectraClearPlots = core::kTrue;
@@ -557,7 +541,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     gSpectraClearBlank = 0;
     InitAcq();
   }
-  // 16.
   if (DisplayAllOpt->isChecked() || set.PlotCount <= 0) {
     if (!AddScanPlot(BaseLine)) {
       Data.RunRefused = core::kTrue;
@@ -566,7 +549,6 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   } else if (AverageOpt->isChecked() || RedrawOpt->isChecked()) {
     RebuildActivePlot(BaseLine);
   }
-  // 17.
   SetScanRunning(core::kTrue);
   Data.SaturationSeen = 0;
   Data.ScanState = 0;
@@ -768,12 +750,10 @@ void GraphSP::recordBaseLine() {
     ShowHideBaseLine_Click();
     LetEventsThrough();
   }
-  // 9, 10.
   savedSlotHeader_ = set.Slot[1].Header;
   set.Slot[1].Header = Data.BaseLineHeader;
   for (int k = 1; k <= data::kMaxSlots; ++k) set.Slot[At(k)].FileName.clear();
   acq::inactive_VM();
-  // 11.
   std::int16_t baseLine = core::kTrue;
   std::int16_t trigger = 0;
   if (core::gZel250Installed != 0) {
@@ -793,7 +773,7 @@ void GraphSP::recordBaseLine() {
 void GraphSP::afterBaseLineScan() {
   data::PlotSet& set = state_.Plots;
   Data.BaseLineRun = 0;
-  // 12, 13. A base-line scan stopped before its end is no base line: the previous one stays.
+  // A base-line scan stopped before its end is no base line: the previous one stays.
   const bool recorded = Data.RunRefused == 0 && !baseLineStopped_;
   baseLineStopped_ = false;
   set.PlotCount = 0;
@@ -816,7 +796,6 @@ void GraphSP::afterBaseLineScan() {
                       Data.BaseLineCount, false);
   }
   slot.Header = savedSlotHeader_;
-  // 14, 15.
   ClearAllPlots();
   if (Data.BaseLineShown != 0) {
     ShowHideBaseLine_Click();
@@ -832,7 +811,6 @@ void GraphSP::afterBaseLineScan() {
   }
   gBaseLineMode = Data.BaseLineMode;
   InitAcq();
-  // 19.
   if (acq::gVoltmeterActive != 0) {
     const std::int16_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
     acq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
