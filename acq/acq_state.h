@@ -12,6 +12,8 @@
 
 namespace acq {
 
+class DetectorAdaptor;
+
 // --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
 inline ScopeSettings& gScopeSettings = spectro::gScopeSettings;
 // Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
@@ -57,5 +59,9 @@ inline std::int16_t gLiveMeanCount = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();
+
+// The detector adaptor that replaces the default one (null: the default). Not part of the reset:
+// whoever installs one (SetAdaptor) puts the previous one back.
+inline DetectorAdaptor* gInstalledAdaptor = nullptr;
 
 }  // namespace acq

@@ -198,7 +198,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     return result;
   };
 
-  // 1, 2. Signal types and display options.
+  // Signal types and display options.
   s.Mode1 = form.ComboMode[1].selectedData().value_or(kSignalFluorescence);
   s.Mode2 = form.ComboMode[2].selectedData().value_or(kSignalFluorescence);
   if (s.Mode1 == kSignalCD || s.Mode1 == kSignalLD || s.Mode1 == kSignalAnisotropy) {
@@ -208,13 +208,13 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     s.Displaymode2 = form.Optd1[2].Value ? 1 : 2;
   }
 
-  // 3. Display channels.
+  // Display channels.
   if (!CollectSelectedChannels(form, s.Channels, s.ChannelCount, s.Mode1, s.Mode2, s.Displaymode,
                                s.Displaymode2)) {
     return result;
   }
 
-  // 4, 5. Board inputs (a later device replaces the list of an earlier one), then the
+  // Board inputs (a later device replaces the list of an earlier one), then the
   // temperature input.
   if (core::gZel450Installed || core::gZel200Installed) {
     acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
@@ -229,7 +229,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   s.Chsetnb = s.ChCount;
   if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
 
-  // 6. Anisotropy format and G factor.
+  // Anisotropy format and G factor.
   if (s.Mode1 == kSignalAnisotropy) {
     if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
       s.MeasureMode = 1;
@@ -243,7 +243,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     refs.G = static_cast<float>(number(form.TextG[2].Text));
   }
 
-  // 7. Time bases.
+  // Time bases.
   const bool j810Serial = core::gJ810Installed && !core::gBoardPresent;
   std::int64_t total = 0;
   for (int i = 1; i <= rowCount(rows.Count); ++i) {
@@ -272,7 +272,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     }
   }
 
-  // 8. Reference levels.
+  // Reference levels.
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
     const auto first = static_cast<float>(number(form.TextI0[k].Text));
@@ -293,7 +293,6 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     }
   }
 
-  // 9, 11, 12.
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);
   if (s.Mode1 == kSignalCD && form.Listgaincd[1].ListIndex >= 0) {

@@ -24,8 +24,6 @@ DetectorAdaptor& defaultAdaptor() {
   return adaptor;
 }
 
-DetectorAdaptor* gInstalled = nullptr;
-
 // Words go out only to a connected adaptor, or to the factory test bench.
 bool adaptorReachable() {
   return spectro::gZel250Connected || spectro::gFactoryTestOpen;
@@ -149,11 +147,11 @@ void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) {
 }
 
 DetectorAdaptor& Adaptor() {
-  return gInstalled ? *gInstalled : defaultAdaptor();
+  return gInstalledAdaptor ? *gInstalledAdaptor : defaultAdaptor();
 }
 
 DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor) {
-  return std::exchange(gInstalled, adaptor);
+  return std::exchange(gInstalledAdaptor, adaptor);
 }
 
 void ApplyAdaptorSettings(std::int16_t configure, std::int16_t writeHV) {

@@ -158,24 +158,22 @@ void boardDisplay() {
   const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
   const spectro::DekControl& control = spectro::gDekControl;
 
-  // 5.
   std::array<bool, 9> saturated{};
   std::array<std::int16_t, 5> conversionError{};
   const std::array<std::int16_t, 9> map = inputMap();
   update_VM_colors(false, vm.ChannelNb, vm.ChannelList);
 
-  // 6.
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
   if (core::gZel250Installed && !adaptor) return;
   InputValues x{};
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
 
-  // 7. The DEK-450 reports its regulated HV as a hundredth on input 5.
+  // The DEK-450 reports its regulated HV as a hundredth on input 5.
   if (core::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV) {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
-  // 8, 9. Saturation, protection and regulation.
+  // Saturation, protection and regulation.
   std::array<bool, 2> stepped{};
   for (std::size_t k = 1; k <= 8; ++k) {
     const int n = map[k];
@@ -215,13 +213,12 @@ void boardDisplay() {
     }
   }
 
-  // 10. A protected HV box blinks.
+  // A protected HV box blinks.
   for (std::size_t s = 0; s < 2; ++s) {
     const bool blinking = (zel450Family() || spectro::gZel250Connected) && gHVProtectionActive[s];
     p.HvRed[s] = blinking && !p.HvRed[s];
   }
 
-  // 11, 12.
   if (core::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
   if (core::gPeltierInstalled) {
     titrator::gPeltierTemperature =
@@ -231,7 +228,7 @@ void boardDisplay() {
   const std::int16_t kind = core::gActiveWindowMode;
   if (core::gMeterPhysicalUnits && kind >= graph::kGlobalModeWindow &&
       kind <= graph::kDiodeArrayWindow) {
-    // 13. Physical units of the active window's acquisition mode.
+    // Physical units of the active window's acquisition mode.
     vm.InputVoltages = x;
     setLineLabels({"1", "2", "3", "4"});
     if (zel450Family()) {
@@ -275,7 +272,7 @@ void boardDisplay() {
     return;
   }
 
-  // 14. Millivolts.
+  // Millivolts.
   for (std::size_t i = 1; i <= 4; ++i) {
     MeterLine& line = p.Line[i];
     if (saturated[i]) {
@@ -433,10 +430,8 @@ void VoltmeterTick() {
   VoltmeterPanel& p = gVoltmeterPanel;
   p.HvText = {};
   p.UntickMillivolts = false;
-  // 1, 2.
   ucn::gUcnTemperatureRequest = core::kTrue;
   temperatureLabel();
-  // 3, 4.
   if (gVoltmeterActive) {
     if (core::gBoardPresent) {
       boardDisplay();

@@ -26,8 +26,6 @@ void warn(const std::string& text, const std::string& title) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
 }
 
-bool gStepRunning = false;
-
 void fire(const AutorunHooks& hooks) {
   if (core::gAutorunShotsDone < core::gAutorunRepeat) {
     if (hooks.requestShot && hooks.requestShot()) {
@@ -77,8 +75,8 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
 }
 
 void AutorunStep(const AutorunHooks& hooks) {
-  if (!core::gAutorunOn || gStepRunning) return;
-  gStepRunning = true;
+  if (!core::gAutorunOn || core::gAutorunStepRunning) return;
+  core::gAutorunStepRunning = true;
   if (hooks.showShotsLeft) hooks.showShotsLeft(ucn::gUcnShotsLeft);
   if (hooks.showState) {
     if (ucn::gShotReady) {
@@ -106,7 +104,7 @@ void AutorunStep(const AutorunHooks& hooks) {
       }
     }
   }
-  gStepRunning = false;
+  core::gAutorunStepRunning = false;
 }
 
 bool AutorunAdjustShots(std::string& boxText, int delta) {

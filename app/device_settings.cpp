@@ -77,13 +77,13 @@ void ReadDeviceSettings() {
   auto& cd = acq::gCdCalibration;
   auto& chart = chart::gChartSettings;
 
-  // 1. Anisotropy.
+  // Anisotropy.
   acq::gAnisotropyCalibration.m = core::ReadIniDouble("AnisotropySP", "m", 0.25, s);
   acq::gAnisotropyCalibration.n = core::ReadIniDouble("AnisotropySP", "n", 1, s);
   scan.AnisotropyCalibration = core::ReadIniSingle(kSpectrometer, "AnisotropyCalibration", 1, s);
   acq::gAnisotropyGFactor = 1;
 
-  // 2. Autorun; run-time values of the spectrometers.
+  // Autorun; run-time values of the spectrometers.
   core::gAutorunRepeat = core::ReadIniInt16("AutoRun", "Repeat", 10, p);
   core::gAutorunMode = core::ReadIniInt16("AutoRun", "Mode", 0, p);
   spectro::gCalibrationMonochromator = 0;
@@ -91,10 +91,10 @@ void ReadDeviceSettings() {
   acq::gMeterBlankValue = 0;
   acq::gMeterSubtractBlank = 0;
 
-  // 3. 10 V offset.
+  // 10 V offset.
   acq::gOffset10V = core::ReadIniInt16("All Devices", "Offset(10V)", 0, p);
 
-  // 4. CD gains.
+  // CD gains.
   for (std::size_t i = 0; i < acq::kCdGainCount; ++i) {
     cd.CdGain[i] = acq::kCdGains[i];
     cd.CdGainLabel[i] = acq::kCdGainLabels[i];
@@ -102,7 +102,7 @@ void ReadDeviceSettings() {
   cd.GainIndex = core::ReadIniInt16("CD", "GainIndex", 1, s);
   cd.Etalonnage = core::ReadIniDouble("CD", "Etalonnage", 1, s);
 
-  // 5. Kinetics set-up.
+  // Kinetics set-up.
   catalogue::readIntegerList(kScope, "Channels", "1", scope.Channels, scope.ChannelCount, p);
   catalogue::readIntegerList(kScope, "Ch", "1", scope.Ch, scope.ChCount, p);
   scope.Chsetnb = core::ReadIniInt16(kScope, "Chsetnb", 1, p);
@@ -119,7 +119,7 @@ void ReadDeviceSettings() {
   scope.Reference2 = core::ReadIniInt16(kScope, "Reference2", 0, p);
   acq::gScopeFormParam = core::ReadIniInt16(kScope, "FormParam", 0, p);
 
-  // 6. Calibration offsets and scan ranges of both monochromators.
+  // Calibration offsets and scan ranges of both monochromators.
   for (int n = 0; n <= 1; ++n) {
     const auto i = static_cast<std::size_t>(n);
     float offset = core::ReadIniSingle(kSpectrometer, key("DeltaSteps", n), 0, s);
@@ -143,7 +143,7 @@ void ReadDeviceSettings() {
         core::ReadIniSingle(kSpectrometer, key("FixedWavelengthStep", n), 10, p);
   }
 
-  // 7. Motor, scan roles, trigger and display options.
+  // Motor, scan roles, trigger and display options.
   spectro::gMotorSpeedFactor = core::ReadIniInt16(kSpectrometer, "Speedmotor", 10, s);
   scan.Reference = core::ReadIniInt16(kSpectrometer, "Reference", 0, p);
   scan.ScannigMonochromator = core::ReadIniInt16(kSpectrometer, "ScannigMonochromator", 0, p);
@@ -154,10 +154,10 @@ void ReadDeviceSettings() {
   spectro::gEmissionMonoPresent =
       core::ReadIniInt16(kSpectrometer, "UseEmissionMonochromator", 0, s);
 
-  // 8. Step durations of the stepped scans.
+  // Step durations of the stepped scans.
   spectro::gAcquisitionDurations = kAcquisitionDurations;
 
-  // 9. ZEL-250.
+  // ZEL-250.
   scan.ComNumber = core::ReadIniInt16(kZel250, "COM Number", 1, s);
   scan.ExcitationSlit = openSlit(core::ReadIniInt16(kZel250, "Excitation slit", 1, p));
   scan.EmissionSlit = openSlit(core::ReadIniInt16(kZel250, "Emission slit", 1, p));
@@ -171,14 +171,14 @@ void ReadDeviceSettings() {
   scan.Speed[0] = speed("Excitation Speed");
   scan.Speed[1] = speed("Emission Speed");
 
-  // 10. Detector adaptor of the ZEL-250.
+  // Detector adaptor of the ZEL-250.
   acq::gZel250Settings.PhotodiodeGain = core::ReadIniInt16(kAdaptor, "Photodiode gain", 1, p);
   acq::gZel250Settings.Offset10VChart = catalogue::flagFromText(
       core::ReadIniValue(kAdaptor, "Offset10VChart", false, core::kIniFlag, p).toText());
   acq::gZel250Settings.Offset10VKinetics = catalogue::flagFromText(
       core::ReadIniValue(kAdaptor, "Offset10VKinetics", false, core::kIniFlag, p).toText());
 
-  // 11. Gain, offset and high-voltage calibration.
+  // Gain, offset and high-voltage calibration.
   cd.Tolerance = core::ReadIniSingle(kGainOffset, "Tolerance", 9, s);
   cd.VOKmax = core::ReadIniSingle(kGainOffset, "VOKmax", 8, s);
   cd.VOKmin = core::ReadIniSingle(kGainOffset, "VOKmin", 5, s);
@@ -189,7 +189,7 @@ void ReadDeviceSettings() {
   cd.HVCalibration = core::ReadIniSingle(kGainOffset, "HVCalibration", 1, s);
   cd.HTZEL450 = core::ReadIniDouble(kGainOffset, "HTZEL450", 5, s);
 
-  // 12. Chart recorder.
+  // Chart recorder.
   catalogue::readIntegerList(kChart, "Channels", "1", chart.Channels, chart.ChannelsCount, p);
   catalogue::readIntegerList(kChart, "Ch", "1", chart.Ch, chart.ChCount, p);
   chart.Chsetnb = core::ReadIniInt16(kChart, "Chsetnb", 1, p);
@@ -203,7 +203,7 @@ void ReadDeviceSettings() {
   chart.Trigger = core::ReadIniInt16(kChart, "Trigger", 0, p);
   chart::gChartShutterMode = core::ReadIniInt16(kSpectrometer, "ChartShutterMode", 0, p);
 
-  // 13. Diode array.
+  // Diode array.
   diodearray::ReadDiodeArraySettings();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/catalogue_helpers.h"
+#include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -19,8 +20,6 @@
 
 namespace app {
 namespace {
-
-std::optional<QLocale> gLocaleOverride;
 
 constexpr const char* kFiles = "Files";
 constexpr const char* kColors = "Colors";
@@ -53,7 +52,7 @@ std::int32_t colorValue(const std::string& piece) {
 }  // namespace
 
 void SetSettingsLocale(std::optional<QLocale> locale) {
-  gLocaleOverride = std::move(locale);
+  gSettingsLocale = std::move(locale);
 }
 
 const char* DecimalSeparatorOf(const QLocale& locale) {
@@ -113,7 +112,7 @@ void ReadFileSettings() {
   gLoadList = LoadList{};
   gTempFolder = PrivateTempFolder();
   core::gDecimalSeparator =
-      DecimalSeparatorOf(gLocaleOverride ? *gLocaleOverride : QLocale::system());
+      DecimalSeparatorOf(gSettingsLocale ? *gSettingsLocale : QLocale::system());
   gSavePlus.ConfirmOverwrite = -1;
 }
 

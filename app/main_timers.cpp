@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "acq/daq_board.h"
+#include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "platform/event_wait.h"
@@ -14,8 +15,6 @@
 
 namespace app {
 namespace {
-
-ToolTimer* gCurrentToolTimer = nullptr;
 
 constexpr int kToolWaitSlackMs = 1000;
 

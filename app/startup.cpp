@@ -202,13 +202,14 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   return deleted;
 }
 
-bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds) {
+bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds,
+                           const SteadyNow& now) {
   if (busy == 0) return false;
   if (pollTickBelow) return false;
   // A steady clock: the wait ends after its time-out even across midnight or a clock change.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  const auto deadline = now() + std::chrono::seconds(timeoutSeconds);
   while (busy != 0) {
-    if (std::chrono::steady_clock::now() > deadline) return true;
+    if (now() > deadline) return true;
     // The poll finishes through events (its timer, the controller's reply); the user's input
     // waits until the exit is over.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);

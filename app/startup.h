@@ -5,7 +5,9 @@
 // (start-up) and the main window's load and unload.
 
 #include <QLockFile>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,7 +82,10 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
 // Pending events other than user input run meanwhile, so that the poll can finish on the
 // program's one thread; the wait ends as soon as it has. When the poll tick is itself below this
 // call on the stack (the exit was asked for from inside it) the flag cannot clear before the
-// wait returns, so there is no wait. Returns true when the wait ended on its time-out.
-bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds);
+// wait returns, so there is no wait. Returns true when the wait ended on its time-out. The
+// deadline runs on `now`, the steady clock unless a test gives its own.
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+bool WaitForControllerPoll(const std::int16_t& busy, bool pollTickBelow, int timeoutSeconds,
+                           const SteadyNow& now = std::chrono::steady_clock::now);
 
 }  // namespace app

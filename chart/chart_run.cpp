@@ -146,7 +146,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
     }
   }
 
-  // 4. Whole points of the block; a block shorter than announced gives what it holds.
+  // Whole points of the block; a block shorter than announced gives what it holds.
   const auto spp = t.SamplesPerPoint;
   std::int32_t np =
       static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(t.ScansPerBlock) / spp));
@@ -154,14 +154,14 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
   if (np < 1) return out;
   out.NewPoints = np;
 
-  // 5. Scrolling.
+  // Scrolling.
   for (int i = 1; i <= shownCount; ++i) {
     std::vector<double>& Y = plots.Slot[static_cast<std::size_t>(s.Channels[i])].Y;
     std::memmove(&Y[1], &Y[1 + static_cast<std::size_t>(np)],
                  static_cast<std::size_t>(n - np) * sizeof(double));
   }
 
-  // 6. The new points.
+  // The new points.
   const std::int32_t base = n - np;
   const spectro::ChannelReferences& refs = spectro::gChannelReferences;
   const bool zel = core::gZel450Installed || core::gZel200Installed;
@@ -216,12 +216,12 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
   }
   out.BlockBadValue = blockBad != 0;
 
-  // 7. Counters and time.
+  // Counters and time.
   st.Acquired = SaturatingAdd(st.Acquired, np);
   st.LastTime = static_cast<double>(s.Period) * (st.Acquired - 1.0);
   if (ctx.Recording) st.Recorded = SaturatingAdd(st.Recorded, np);
 
-  // 8. Markers follow the strip.
+  // Markers follow the strip.
   if (ctx.Markers && ctx.Markers->Count > 0) {
     const std::int16_t active = plots.ActiveSlot;
     double newest = 0;
@@ -242,7 +242,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
     out.Redraw = true;
   }
 
-  // 12, 14. End checks, once per block.
+  // End checks, once per block.
   out.Beep = out.BlockSaturation || out.BlockBadValue || st.BadLog;
   out.EndBadLog = st.BadLog != 0;
   out.EndLimit = (s.UseRunTime && st.LastTime > s.RunTime) ||

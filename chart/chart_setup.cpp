@@ -128,7 +128,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   spectro::ChannelReferences refs = references;
   bool resetEtalonnage = false;
 
-  // 1, 2. Signal types and display modes.
+  // Signal types and display modes.
   s.Mode1 = form.ComboMode[1].selectedData().value_or(kSignalFluorescence);
   s.Mode2 = form.ComboMode[2].selectedData().value_or(kSignalFluorescence);
   if (s.Mode1 == kSignalCD || s.Mode1 == kSignalAnisotropy) {
@@ -138,7 +138,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
     s.Displaymode2 = form.Optd1[2].Value ? 1 : 2;
   }
 
-  // 3. Displayed signals.
+  // Displayed signals.
   std::array<std::int16_t, 5> shown{};
   std::int16_t shownCount = 0;
   if (!CollectSelectedChannels(form, shown, shownCount, s.Mode1, s.Mode2, s.Displaymode,
@@ -148,7 +148,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   std::copy(shown.begin(), shown.end(), s.Channels.begin());
   s.ChannelsCount = shownCount;
 
-  // 4. Board inputs by installed device, then the temperature input.
+  // Board inputs by installed device, then the temperature input.
   if (core::gZel450Installed || core::gZel200Installed) {
     acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
@@ -162,7 +162,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   s.Chsetnb = s.ChCount;
   if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
 
-  // 5. Period and points. Without a period nothing can be timed.
+  // Period and points. Without a period nothing can be timed.
   if (in.TimeBase.PeriodIndex < 0 || in.TimeBase.PeriodIndex >= kChartPeriodCount) {
     result.Refusal = "Please choose a sampling period";
     return result;
@@ -171,12 +171,11 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
   s.Points = static_cast<std::int16_t>(
       std::clamp(PointsValue(in.TimeBase.Points), kChartMinPoints, kChartMaxPoints));
 
-  // 6.
   s.UseRunTime = flag(in.UseRunTime);
   s.RunTime = DurationToSeconds(in.RunTime);
   s.Trigger = flag(in.Trigger);
 
-  // 7. Reference levels.
+  // Reference levels.
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
     const auto first = static_cast<float>(core::ParseNumberPrefix(form.TextI0[k].Text));
@@ -197,11 +196,10 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
     }
   }
 
-  // 8.
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);
 
-  // 9. CD gain: set 2 first, set 1 last.
+  // CD gain: set 2 first, set 1 last.
   if (s.Mode2 == kSignalCD) {
     if (form.Listgaincd[2].ListIndex >= 0) {
       gainIndex = static_cast<std::int16_t>(form.Listgaincd[2].ListIndex + 1);
@@ -212,7 +210,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
     gainIndex = static_cast<std::int16_t>(form.Listgaincd[1].ListIndex + 1);
   }
 
-  // 10. Anisotropy format.
+  // Anisotropy format.
   if (s.Mode1 == kSignalAnisotropy) {
     if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
       s.MeasureMode = 1;

@@ -24,6 +24,7 @@ void ResetMainWindowState() {
   gAutorunPeriod = 60;
   gAutorunCountdown = 0;
   gAutorunShotsDone = 0;
+  gAutorunStepRunning = false;
 }
 
 void ResetAppState() {
@@ -49,6 +50,7 @@ void ResetAppState() {
   gAutorunMode = 0;
   gVoltmeterShown = kFalse;
   gMeterPhysicalUnits = kFalse;
+  gWaitCursorShown = false;
   ResetInstalledDevices();
 }
 

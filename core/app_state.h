@@ -140,17 +140,24 @@ inline std::int32_t gAutorunCountdown = 0;
 inline std::int32_t gAutorunShotsDone = 0;
 inline std::int16_t gAutorunRepeat = 0;  // number of shots of the autorun
 inline std::int16_t gAutorunMode = 0;    // read and written back, no other use
+// True while one autorun tick runs: a tick that comes meanwhile (a message box lets events run)
+// does nothing.
+inline bool gAutorunStepRunning = false;
 
 // --- Main-window instrument strip ---------------------------------------------------------------
 inline std::int16_t gVoltmeterShown = kFalse;      // the voltmeter frame is switched on
 inline std::int16_t gMeterPhysicalUnits = kFalse;  // the voltmeter shows physical units, not mV
 
-// Puts every value above, and the installed devices, back to their start-of-process values
-// (tests).
+// --- Wait cursor ---------------------------------------------------------------------------------
+// The hourglass is shown (SetWaitCursor).
+inline bool gWaitCursorShown = false;
+
 // The graph-window tables above back to their start: 5 free slots per kind, no window, no
 // active window.
 void ResetWindowTables();
 
+// Puts every value above, and the installed devices, back to their start-of-process values
+// (tests).
 void ResetAppState();
 
 }  // namespace core

@@ -85,8 +85,8 @@ void decimalDigits(double a, std::string& digits, int& exp10) {
   exp10 = std::atoi(s.c_str() + e + 1);
 }
 
-// Keeps the first `keep` digits, rounding half away from zero as the number formatter of the
-// original does (1234.5 with "0" gives 1235). A carry out of the first digit raises exp10.
+// Keeps the first `keep` digits, rounding half away from zero as the program's number formats
+// always have (1234.5 with "0" gives 1235). A carry out of the first digit raises exp10.
 void roundDigits(std::string& digits, int& exp10, int keep) {
   if (keep < 0) {
     digits.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// Default text forms of numbers, as the settings files and captions of the original program
-// hold them: up to 15 significant digits for a double and 7 for a single, trailing zeros
+// Default text forms of numbers, as the settings files and captions of this program hold
+// them: up to 15 significant digits for a double and 7 for a single, trailing zeros
 // dropped, an exponent form ("1E-05", "1.234568E+07") outside 1e-4 .. 10^digits.
 
 #include <cstdint>
@@ -24,7 +24,7 @@ std::string VbSingleTextDot(float value);
 // double, 7 for a single.
 std::string VbStrText(double value, int significantDigits = 15);
 
-// Half-to-even rounding to an integer, as every conversion of the original does.
+// Half-to-even rounding to an integer, as every number-to-integer conversion of the program does.
 double RoundHalfEven(double value);
 
 }  // namespace core

@@ -2,13 +2,10 @@
 
 #include <utility>
 
+#include "core/app_state.h"
+
 namespace core {
 namespace {
-
-bool& shown() {
-  static bool on = false;
-  return on;
-}
 
 std::function<void(bool)>& handler() {
   static std::function<void(bool)> h;
@@ -18,13 +15,13 @@ std::function<void(bool)>& handler() {
 }  // namespace
 
 void SetWaitCursor(bool on) {
-  if (shown() == on) return;
-  shown() = on;
+  if (gWaitCursorShown == on) return;
+  gWaitCursorShown = on;
   if (handler()) handler()(on);
 }
 
 bool WaitCursorShown() {
-  return shown();
+  return gWaitCursorShown;
 }
 
 std::function<void(bool)> SetWaitCursorHandler(std::function<void(bool)> h) {

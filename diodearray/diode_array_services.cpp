@@ -3,13 +3,9 @@
 #include <utility>
 
 #include "diodearray/diode_array_link.h"
+#include "diodearray/diodearray_state.h"
 
 namespace diodearray {
-namespace {
-
-DiodeArrayServices* gInstalled = nullptr;
-
-}  // namespace
 
 void DiodeArrayServices::InitDiodeArray() {
   diodearray::InitDiodeArray();
@@ -21,11 +17,11 @@ void DiodeArrayServices::StartDiodeArray() {
 
 DiodeArrayServices& DiodeArray() {
   static DiodeArrayServices defaultServices;
-  return gInstalled ? *gInstalled : defaultServices;
+  return gInstalledDiodeArray ? *gInstalledDiodeArray : defaultServices;
 }
 
 DiodeArrayServices* SetDiodeArray(DiodeArrayServices* services) {
-  return std::exchange(gInstalled, services);
+  return std::exchange(gInstalledDiodeArray, services);
 }
 
 }  // namespace diodearray

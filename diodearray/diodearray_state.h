@@ -11,6 +11,9 @@
 
 namespace diodearray {
 
+class DiodeArrayServices;
+class OrvexDriver;
+
 struct DiodeArrayState {
   OrvexSpectrumInfo SpectrumInfo{};
   OrvexRecSpecRequest RecSpecRequest{};
@@ -52,5 +55,12 @@ float PixelWavelength(std::int32_t index);
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetDiodeArrayState();
+
+// Diode-array services that replace the default ones (null: the defaults). Not part of the
+// reset: whoever installs them (SetDiodeArray) puts the previous ones back.
+inline DiodeArrayServices* gInstalledDiodeArray = nullptr;
+// The diode-array driver that replaces the program's one (null: the library's). Not part of the
+// reset: whoever installs one (SetDriver) puts the previous one back.
+inline OrvexDriver* gInstalledOrvexDriver = nullptr;
 
 }  // namespace diodearray

@@ -5,6 +5,8 @@
 #include <QLibrary>
 #include <utility>
 
+#include "diodearray/diodearray_state.h"
+
 namespace diodearray {
 
 struct LibraryOrvexDriver::Exports {
@@ -168,19 +170,13 @@ std::string LibraryOrvexDriver::ErrorText(OrvexStatus status) {
   return text;
 }
 
-namespace {
-
-OrvexDriver* gInstalled = nullptr;
-
-}  // namespace
-
 OrvexDriver& Driver() {
   static LibraryOrvexDriver programDriver;
-  return gInstalled ? *gInstalled : programDriver;
+  return gInstalledOrvexDriver ? *gInstalledOrvexDriver : programDriver;
 }
 
 OrvexDriver* SetDriver(OrvexDriver* driver) {
-  return std::exchange(gInstalled, driver);
+  return std::exchange(gInstalledOrvexDriver, driver);
 }
 
 }  // namespace diodearray

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "data/data_set_header.h"
@@ -52,9 +53,11 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
 
 // Readers of the files that other subsystems own (Jasco spectra, titrator files, mixing
 // programs), installed by the program at start-up. An empty reader ignores the file; without
-// titratorModeOn the titrator mode is off.
+// titratorModeOn the titrator mode is off; without previewJasco no Jasco header is previewed.
 struct ForeignFileReaders {
   std::function<void(const std::string& path)> importJasco;
+  // The Load dialog's preview text of a Jasco file; none when it is not a readable one.
+  std::function<std::optional<std::string>(const std::string& path)> previewJasco;
   std::function<bool()> titratorModeOn;
   std::function<void(const std::string& path, const std::string& name)> readTitratorFile;
   std::function<void(const std::string& path, const std::string& name)> readProgramFile;

@@ -5,7 +5,7 @@
 // A window kind registers a factory once (RegisterWindowFactory). OpenModeWindow reserves a slot
 // (gNewWindowIndex[kind], gWindowInUse set) and calls the factory, which creates the window, runs
 // its load code (the window reads gNewWindowIndex[kind] as its slot) and puts it on screen. The
-// window's close code calls ReleaseWindowSlot. The tables live in app/app_state.h.
+// window's close code calls ReleaseWindowSlot. The tables live in core/app_state.h.
 //
 // Slots: kinds 2 to 6 have one window at most, always in slot 1. Analysis windows take the lowest
 // free slot; gWindowCount[kind] is the highest slot in use, so closing a window in a low slot

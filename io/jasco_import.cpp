@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include <cstdio>
+#include <ctime>
+#include <utility>
 #include "core/app_state.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
-#include "graph/recent_files.h"
 #include "data/trace_data.h"
 #include "graph/graph_window.h"
+#include "graph/recent_files.h"
 #include "graph/recent_files_menu.h"
 #include "io/file_view.h"
-#include <cstdio>
-#include <ctime>
-#include <utility>
 #include "platform/msgbox.h"
 
 namespace io {
@@ -381,6 +381,14 @@ void ImportJascoFile(const std::string& path) {
   if (core::gAnalysisWindows.size() > 1)
     menu = dynamic_cast<graph::RecentFilesMenuHost*>(core::gAnalysisWindows[1]);
   graph::AddRecentFile(path, data::gLastFiles, menu);
+}
+
+std::optional<std::string> JascoFilePreview(const std::string& path) {
+  JascoRecord record;
+  std::int32_t channels = 0;
+  std::string message;
+  if (!ReadJascoHeader(path, record, channels, message)) return std::nullopt;
+  return JascoPreviewText(record);
 }
 
 std::string JascoPreviewText(const JascoRecord& r) {

@@ -3,6 +3,7 @@
 // of their header, which the Load dialog previews. Texts are Windows-1252 bytes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,5 +92,7 @@ void ImportJascoFile(const std::string& path);
 
 // The Load dialog's preview of a Jasco file header, lines ended by CR LF.
 std::string JascoPreviewText(const JascoRecord& record);
+// The preview of the file at path; none when its header cannot be read (ReadJascoHeader).
+std::optional<std::string> JascoFilePreview(const std::string& path);
 
 }  // namespace io

@@ -16,8 +16,8 @@
 
 namespace platform {
 
-// Size of the caller's buffer in the original interface: at most kIniBufferSize - 1 characters
-// of a value are seen.
+// Size of a reader's value buffer: at most kIniBufferSize - 1 characters of a value are seen,
+// which the stored settings rely on.
 inline constexpr std::size_t kIniBufferSize = 255;
 
 // Copies the value of `key` (or `def` when the file, section or key is missing) into `out`,

@@ -1,5 +1,6 @@
 #pragma once
-// Screen units and colours of the original forms.
+// Screen units and colours of the stored layouts and settings: twips (1/1440 inch) and colour
+// values held as BGR longs.
 
 #include <cstdint>
 

@@ -52,4 +52,19 @@ double AverageIntoPoint(double NewValue, double OldValue, bool average, std::int
   return ((Count - 1) * OldValue + NewValue) / Count;
 }
 
+void FillNotAcquired(std::vector<double>& Y, std::int32_t count, std::int32_t pointIndex,
+                     bool reverse) {
+  count = std::min<std::int32_t>(count, static_cast<std::int32_t>(Y.size()) - 1);
+  const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+  if (!reverse) {
+    const std::int32_t last = pointIndex - 1;
+    if (last < 1 || last > count) return;
+    for (std::int32_t i = last + 1; i <= count; ++i) Y[at(i)] = Y[at(last)];
+  } else {
+    const std::int32_t last = pointIndex + 1;
+    if (last < 1 || last > count) return;
+    for (std::int32_t i = 1; i < last; ++i) Y[at(i)] = Y[at(last)];
+  }
+}
+
 }  // namespace spectra

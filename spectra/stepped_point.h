@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "acq/acquired_block.h"
 
@@ -27,5 +28,12 @@ double SteppedHighVoltage(const std::array<double, 4>& means);
 
 // ((Count - 1) x OldValue + NewValue) / Count with Average, else NewValue.
 double AverageIntoPoint(double NewValue, double OldValue, bool average, std::int16_t Count);
+
+// A stepped scan stopped before its end: the points not acquired take the value of the last
+// point stored. pointIndex is the next point the scan would have stored (it walks down from
+// count with reverse): forward, Y[pointIndex .. count] take Y[pointIndex - 1]; reverse,
+// Y[1 .. pointIndex] take Y[pointIndex + 1]. Nothing stored yet: nothing changes.
+void FillNotAcquired(std::vector<double>& Y, std::int32_t count, std::int32_t pointIndex,
+                     bool reverse);
 
 }  // namespace spectra

@@ -253,6 +253,14 @@ void FinishBlock(SweepState& s, std::vector<double>& Y, std::int32_t nump, bool 
   s.SamplesDone = AddClamped(s.SamplesDone, s.BlockSamples);
 }
 
+void FillStoppedSweep(const SweepState& s, std::vector<double>& Y, std::int32_t nump) {
+  if (s.Average && s.RepeatIndex > 1) return;
+  nump = std::min<std::int32_t>(nump, static_cast<std::int32_t>(Y.size()) - 1);
+  const std::int32_t last = std::min<std::int32_t>(s.PointsShown, nump);
+  if (last < 1) return;
+  for (std::int32_t i = last + 1; i <= nump; ++i) Y[At(i)] = Y[At(last)];
+}
+
 SweepEvent CountSweepEvent(SweepState& s, bool stopRequested, std::int16_t& ScanDone) {
   if (s.SamplesDone >= s.ExpectedSamples || stopRequested) {
     ScanDone = -1;

@@ -131,6 +131,12 @@ BlockOutcome ProcessZel250Block(SweepState& s, const acq::AcquiredBlock& tabdata
   return outcome;
 }
 
+// A sweep ended by Stop (or a board error) before its last block: the points it did not reach,
+// Y[PointsShown + 1 .. nump], take the last point it reached, so that neither a placeholder nor
+// an earlier run's value stays. In an averaged repeat after the first they keep the mean of the
+// earlier sweeps. Nothing is reached: the plot is left as it is.
+void FillStoppedSweep(const SweepState& s, std::vector<double>& Y, std::int32_t nump);
+
 // --- Data events of a ZEL-250 sweep -------------------------------------------------------------
 enum class SweepEvent {
   Drop,     // after the sweep's end or a stop: the board is stopped, the block dropped

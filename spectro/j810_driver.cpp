@@ -25,10 +25,6 @@ using core::kSerialAccepted;
 using core::kSerialBadReply;
 using link::exchange;
 
-// The last kinetics parameters, which bound the measurement's wait.
-double gMeasurementPeriod = 0;
-std::int32_t gMeasurementPoints = 0;
-
 // Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
 // title, and the messages of the reply texts that name a fault.
 struct SelfCheck {
@@ -150,7 +146,8 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
     case 17:
       return exchange("PT" + number, 28, 2000);
     case 18: {
-      const double ms = std::clamp(gMeasurementPeriod * gMeasurementPoints * 1000.0, 0.0, 86.4e6);
+      const double ms =
+          std::clamp(gJ810MeasurementPeriod * gJ810MeasurementPoints * 1000.0, 0.0, 86.4e6);
       return exchange("JS", 30, 2000, 1, static_cast<std::int32_t>(ms) + kJ810MeasurementSlackMs);
     }
     case 19:
@@ -280,8 +277,8 @@ std::int16_t StopJ810Measurement() {
 }
 
 std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger) {
-  gMeasurementPeriod = period;
-  gMeasurementPoints = points;
+  gJ810MeasurementPeriod = period;
+  gJ810MeasurementPoints = points;
   std::int16_t st = SendJ810Command(15, 0, period);
   if (st == kSerialAccepted) st = SendJ810Command(17, 0, std::clamp(period, 0.0005, 32.768));
   if (st == kSerialAccepted) st = SendJ810Command(16, 0, points);

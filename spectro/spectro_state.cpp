@@ -3,6 +3,8 @@
 namespace spectro {
 
 void ResetSpectroState() {
+  gJ810MeasurementPeriod = 0;
+  gJ810MeasurementPoints = 0;
   gChannelReferences = ChannelReferences{};
   gHighVoltage = {};
   gScanSettings = ScanSetup{};

@@ -11,6 +11,9 @@
 
 namespace spectro {
 
+class SpectrometerPort;
+class SpectrometerServices;
+
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
 inline std::array<float, 2> gCalibrationOffset{};   // wavelength offset of monochromator 0, 1, nm
@@ -93,6 +96,19 @@ struct ChannelReferences {
 inline ChannelReferences gChannelReferences;
 inline std::array<double, 2> gHighVoltage{};
 
+// The J-810's last kinetics parameters (period in s, points), which bound its measurement's wait.
+inline double gJ810MeasurementPeriod = 0;
+inline std::int32_t gJ810MeasurementPoints = 0;
+
+// Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();
+
+// --- Installed implementations ----------------------------------------------------------------
+// The main window's serial port to the spectrometers (null while there is none) and the
+// spectrometer services that replace the default ones (null: the defaults). Not part of the
+// reset: whoever installs one (SetCurrentSpectrometerPort, SetSpectrometers) puts the previous
+// one back.
+inline SpectrometerPort* gCurrentSpectrometerPort = nullptr;
+inline SpectrometerServices* gInstalledSpectrometers = nullptr;
 
 }  // namespace spectro

@@ -1,24 +1,29 @@
 #include "spectro/spectrometer_port.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
 
 namespace spectro {
 namespace {
 
-SpectrometerPort* gCurrentPort = nullptr;
-
 // The wait also ends on its own after both time-outs and this much more, should no timer run.
 constexpr int kExchangeSlackMs = 1000;
 
+std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
-SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent) {
+SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent), clock_(steadyMs) {
   MSComm.setObjectName("MSComm");
   Timer_rs1.setObjectName("Timer_rs1");
   Timer_rs2.setObjectName("Timer_rs2");
@@ -33,7 +38,11 @@ SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent) {
 }
 
 SpectrometerPort::~SpectrometerPort() {
-  if (gCurrentPort == this) gCurrentPort = nullptr;
+  if (gCurrentSpectrometerPort == this) gCurrentSpectrometerPort = nullptr;
+}
+
+SpectrometerPort::Clock SpectrometerPort::setClock(Clock clock) {
+  return std::exchange(clock_, clock ? std::move(clock) : Clock(steadyMs));
 }
 
 SpectrometerPort::Parser SpectrometerPort::setParser(std::int16_t device, Parser parser) {
@@ -75,7 +84,7 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   receiving_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
-    if (overallMs > 0 || !receiving_ || firstByte_.elapsed() <= timeout) return false;
+    if (overallMs > 0 || !receiving_ || clock_() - firstByteAt_ <= timeout) return false;
     // The reply keeps coming: the command has waited long enough.
     Timer_rs1.stop();
     core::gSerialStatus = core::kSerialTimeOut;
@@ -107,7 +116,7 @@ void SpectrometerPort::MSComm_OnComm() {
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
   if (exchange_ && !receiving_) {
     receiving_ = true;
-    firstByte_.start();
+    firstByteAt_ = clock_();
   }
   Timer_rs1.start(kReplySilenceMs);
   Timer_rs2.stop();
@@ -125,11 +134,11 @@ void SpectrometerPort::Timer_rs2_Timer() {
 }
 
 SpectrometerPort* CurrentSpectrometerPort() {
-  return gCurrentPort;
+  return gCurrentSpectrometerPort;
 }
 
 SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port) {
-  return std::exchange(gCurrentPort, port);
+  return std::exchange(gCurrentSpectrometerPort, port);
 }
 
 std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,

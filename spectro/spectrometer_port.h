@@ -15,7 +15,6 @@
 // (AbortSerialCommand). One command at a time: a command asked for while another waits is
 // refused without sending anything.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <array>
@@ -64,6 +63,11 @@ class SpectrometerPort : public QObject {
   using Parser = std::function<void()>;
   Parser setParser(std::int16_t device, Parser parser);
 
+  // Milliseconds on a monotonic clock, against which a reply's time limit runs; the default is
+  // the steady clock. Returns the previous one.
+  using Clock = std::function<std::int64_t()>;
+  Clock setClock(Clock clock);
+
  private:
   void parseReply();
 
@@ -71,7 +75,8 @@ class SpectrometerPort : public QObject {
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
   std::int32_t timeout_ = 0;
-  QElapsedTimer firstByte_;
+  std::int64_t firstByteAt_ = 0;
+  Clock clock_;
 };
 
 // The port of the main window, null while there is none.

@@ -21,8 +21,6 @@ SpectrometerServices& defaultServices() {
   return services;
 }
 
-SpectrometerServices* gInstalled = nullptr;
-
 }  // namespace
 
 void SpectrometerServices::ShowCtrlZEL250() {
@@ -172,11 +170,11 @@ void SpectrometerServices::CloseZel450Shutter() {
 }
 
 SpectrometerServices& Spectrometers() {
-  return gInstalled ? *gInstalled : defaultServices();
+  return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
 }
 
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {
-  return std::exchange(gInstalled, services);
+  return std::exchange(gInstalledSpectrometers, services);
 }
 
 float SnapToQuarterNm(float nm) {

@@ -138,15 +138,7 @@ QMdiArea* MainArea() {
 void RegisterKineticsWindow() {
   graph::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph3;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      // The load maximised the window; its frame in the main window takes that state.
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }
@@ -529,14 +521,13 @@ bool Graph3::previewKey(QObject* watched, QKeyEvent* event) {
 }
 
 bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
-  // 1. Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
+  // Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
   if (Shift == (kCtrlBit | kAltBit) && IsLetter(KeyCode, 'S')) {
     ShowSpecialSetup();
     return true;
   }
-  // 2.
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
-  // 3. Ctrl alone: the buttons of the control panel.
+  // Ctrl alone: the buttons of the control panel.
   if (Shift == kCtrlBit) {
     if (IsLetter(KeyCode, 'R')) {
       Press(brun);
@@ -552,13 +543,13 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
       Press(ClearAverage);
     }
   }
-  // 4. R alone in shot mode fires a shot through the main window's stopped-flow Run.
+  // R alone in shot mode fires a shot through the main window's stopped-flow Run.
   if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R')) {
     if (QWidget* main = graph::MainWindow()) {
       Press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
     }
   }
-  // 5. The shared graph keys.
+  // The shared graph keys.
   HandleGraphKeys(KeyCode, Shift);
   return false;
 }

@@ -44,7 +44,6 @@ void Graph3::connectAverageCommands() {
 void Graph3::AddToAverage_Click() {
   data::PlotSet& set = state_.Plots;
 
-  // 1.
   Kinetics.AverageCount = static_cast<std::int16_t>(Kinetics.AverageCount + 1);
   AverageLabel->setText(QStringLiteral("Number : %1").arg(Kinetics.AverageCount));
   ClearAverage->setEnabled(true);
@@ -56,7 +55,6 @@ void Graph3::AddToAverage_Click() {
   AddShotsToAverages(set, Kinetics.AverageCount, Kinetics.TotalPoints);
   if (averagesShown()) ShowViewFileNames();
 
-  // 6, 7.
   if (!averagesShown() && CheckAddShow->isChecked()) {
     ShowHideAverage_Click();
   } else if (averagesShown()) {
@@ -65,12 +63,10 @@ void Graph3::AddToAverage_Click() {
   }
   ScaleAllX();
 
-  // 8.
   if (averagesShown() && graph::CommentsWindowOpen() && IsChannel(set.ActiveSlot)) {
     graph::FillCommentsWindow(set.ActiveSlot + kAverageSlotOffset, set);
   }
 
-  // 9.
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages && Kinetics.AveragesAutosaved < Kinetics.AverageCount &&
       Kinetics.AverageCount > 0) {
@@ -87,10 +83,9 @@ void Graph3::ShowHideAverage_Click() {
   const bool toAverages = !averagesShown();
   const int offset = toAverages ? kAverageSlotOffset : 0;
 
-  // 1.
   graph::ClearDataPlots(*CWGraph1);
 
-  // 2, 3. The legend names the curves now shown; the Comments window follows the active one.
+  // The legend names the curves now shown; the Comments window follows the active one.
   for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     QLabel* label = Filesname[static_cast<std::size_t>(i)];
@@ -111,13 +106,11 @@ void Graph3::ShowHideAverage_Click() {
     graph::SwitchCommentsToPlot(from, set.ActiveSlot + offset, set);
   }
 
-  // 4.
   if (graph::MeasuringCursorMode()) {
     const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }
 
-  // 5.
   core::SafeSetFocus(FalseText);
 }
 
@@ -130,16 +123,12 @@ void Graph3::ClearAverage_Click() {
 }
 
 void Graph3::clearavg() {
-  // 1.
   if (averagesShown()) ShowHideAverage_Click();
-  // 2.
   Kinetics.AverageCount = 0;
   AverageLabel->setText(QStringLiteral("Number : 0"));
   Kinetics.AveragesAutosaved = 0;
   data::gSavePlus.AverageNumber = -1;
-  // 3.
   ClearAverages(state_.Plots);
-  // 4.
   EnableAverageControls(true, false);
 }
 

@@ -50,7 +50,6 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   if (!state_.Running) return;
   ScopeSettings& s = Kinetics.ScopeCopy;
 
-  // 1, 2.
   AcqState->setText(QStringLiteral("Running"));
   ResetChannelFileNames();
   if (s.Trigger) {
@@ -63,7 +62,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   const BlockOutcome o = ProcessKineticsBlock(Kinetics, tabdata, state_.Plots, logAxis);
 
   if (s.TitrationMode) {
-    // 11. A titration point is complete: the next one is measured at its shot's trigger.
+    // A titration point is complete: the next one is measured at its shot's trigger.
     if (!o.ShotComplete) return;
     platform::AnalogInput& ai = BoardInUse().analogInput();
     ai.stop();
@@ -87,7 +86,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
     return;
   }
 
-  // 6. The main window's read-outs of the newest point, and the curves now and then.
+  // The main window's read-outs of the newest point, and the curves now and then.
   if (o.NewestPoint > 0) {
     graph::ChannelReadoutTexts texts;
     if (graph::UpdateChannelReadouts(s.Channels, s.ChannelCount, state_.Plots, o.NewestPoint,
@@ -98,7 +97,7 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
   }
   if (o.Redraw) PlotAcquiredPoints(o.DrawFirst, o.DrawEnd);
 
-  // 8. The end of a shot.
+  // The end of a shot.
   if (o.ShotComplete) {
     BoardInUse().analogInput().stop();
     CopyShotTextsToHeaders();
@@ -113,7 +112,6 @@ void Graph3::acquireddata(const AcquiredBlock& tabdata) {
     }
   }
 
-  // 9.
   if (o.Overrange || o.ConversionFailed || Kinetics.LogError) {
     platform::Beep();
     if (Kinetics.LogError) EndKineticsAcquisition();

@@ -120,7 +120,7 @@ void Graph3::StopProtocol() {
 
 void Graph3::Timer1_Timer() {
   const std::uint8_t channel = cond::gConductimetrySettings.Channel;
-  // 1. The next run of a Vorlex series.
+  // The next run of a Vorlex series.
   if (CondRun.RerunPending) {
     CondRun.RerunPending = false;
     Timer1->stop();
@@ -131,14 +131,14 @@ void Graph3::Timer1_Timer() {
     }
     return;
   }
-  // 2, 3.
+  // The channel's state and the data block waiting on it.
   PtxChannelInfo info{};
   cond::Ptx2_GetChannelInfos(channel, &info);
   std::vector<float> block(cond::kDataBlockSize, 0.0f);
   PtxDataHeader header{};
   const std::int32_t result =
       cond::Ptx2_GetData(channel, block.data(), cond::kDataBlockSize, &header);
-  // 4.
+  // A stop meanwhile leaves the block unused.
   if (!state_.Running) return;
   // A failed call (the library busy with another call, a lost exchange) tells nothing about the
   // run; only when the calls keep failing is the run given up.
@@ -159,7 +159,7 @@ void Graph3::Timer1_Timer() {
     default:
       break;
   }
-  // 5.
+  // New rows: the progress shown and the rows kept.
   if (header.Rows != 0) {
     if (CondRun.cond_Protocol == cond::kProtocolVorlex)
       AcqState->setText(QStringLiteral("Running"));
@@ -167,20 +167,20 @@ void Graph3::Timer1_Timer() {
                std::to_string(CondRun.ExpectedRows) + ")");
     CondRun.takeBlock(header, block.data(), block.size());
   }
-  // 6.
+  // The channel still measures: the next tick reads on.
   if (header.Technique != 0) return;
-  // 7. The channel has stopped.
+  // The channel has stopped.
   Timer1->stop();
   HideStatus();
   if (averagesShown()) core::RunClickHandler(ShowHideAverage);
-  // 8.
+  // An impedance spectrum is complete: plotted, and the run is over.
   if (CondRun.cond_Protocol == cond::kProtocolZpot) {
     state_.Running = core::kFalse;
     Get_ZpotData(CondRun.ProtocolBuffer, cond::gConductimetrySettings.Zpotnbpoints, 1);
     return;
   }
   if (CondRun.cond_Protocol != cond::kProtocolVorlex) return;
-  // 9.
+  // A Vorlex run is complete: plotted; the series ends or waits for its next run.
   Get_VorlexData(CondRun.ProtocolBuffer, CondRun.ReceivedRows, 1);
   AcqState->clear();
   const ScopeSettings& s = Kinetics.ScopeCopy;

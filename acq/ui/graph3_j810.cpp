@@ -26,7 +26,6 @@ void Graph3::acquireddata_J810(const std::string& recep) {
   if (!state_.Running) return;
   const ScopeSettings& s = Kinetics.ScopeCopy;
 
-  // 1, 2.
   const std::int32_t before = Kinetics.NextPoint;
   const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, Kinetics, state_.Plots);
   if (r.TriggerSeen) core::gSerialStatus = core::kSerialAccepted;
@@ -56,7 +55,6 @@ void Graph3::acquireddata_J810(const std::string& recep) {
   const bool shotEnded = r.End != J810ShotEnd::None;
   if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
 
-  // 3, 4.
   if (!newPoints) return;
   if (s.Trigger && !shotEnded) {
     EnableAverageControls(false, false);

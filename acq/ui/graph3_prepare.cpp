@@ -38,7 +38,7 @@ bool IsChannel(int c) {
 }  // namespace
 
 void Graph3::InitDMA(std::int16_t Shift) {
-  // 1. A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
+  // A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
   // user wants to keep.
   if (Shift != 1) {
     std::int16_t cancel = core::kFalse;
@@ -46,19 +46,19 @@ void Graph3::InitDMA(std::int16_t Shift) {
     if (cancel) return;
   }
 
-  // 2.
+  // The window works on its own copy of the set-up from here on.
   Kinetics.ScopeCopy = gScopeSettings;
   ScopeSettings& s = Kinetics.ScopeCopy;
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   const int channelCount = std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels);
 
-  // 3.
+  // Units and references of each channel's slot.
   AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channelCount), s.Mode1, s.Mode2,
                      s.Reference1, s.Reference2, graph::kKineticsWindow, set, s.Displaymode,
                      s.Displaymode2);
 
-  // 4. Shots emptied, averages' values dropped, only the fixed plots left.
+  // Shots emptied, averages' values dropped, only the fixed plots left.
   for (int k = 1; k <= kScopeMaxChannels; ++k) {
     data::DataSet& shot = set.Slot[static_cast<std::size_t>(k)];
     shot.X.assign(1, 0.0);
@@ -70,7 +70,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   set.PlotCount = 0;
   set.SlotOrder.fill(0);
 
-  // 5. One plot per channel, in the set-up's order, in its slot's colour.
+  // One plot per channel, in the set-up's order, in its slot's colour.
   for (int i = 1; i <= channelCount; ++i) {
     const std::int16_t c = s.Channels[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
@@ -81,7 +81,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   }
   const std::int16_t firstChannel = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
 
-  // 6. Points per channel and the X unit.
+  // Points per channel and the X unit.
   const titrator::AutoTitration& sequence = titrator::gAutoTitration;
   if (s.TitrationMode) {
     if (!sequence.Defined) {
@@ -101,14 +101,14 @@ void Graph3::InitDMA(std::int16_t Shift) {
     set.XUnit = "s";
   }
 
-  // 7. Axis titles: the Y unit of the first channel.
+  // Axis titles: the Y unit of the first channel.
   const std::string yUnit = IsChannel(firstChannel)
                                 ? set.Slot[static_cast<std::size_t>(firstChannel)].Header.YUnit
                                 : std::string();
   graph::SetYAxisUnit(yUnit, set.YUnit, set.YMilli, g, *this);
   graph::UnitAxisTitle(set.XUnit, set.XMilli, g, graph::GraphWidget::kXAxis);
 
-  // 9 (first part). A titration point is one second-long series of 10 ms scans.
+  // A titration point is one second-long series of 10 ms scans.
   if (s.TitrationMode) {
     s.TimeBasesNb = 1;
     s.Period[1] = kTitrationPeriod;
@@ -116,7 +116,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
         static_cast<std::int16_t>(core::RoundHalfEven(s.TitrationTime / double{kTitrationPeriod}));
   }
 
-  // 8. The channel curves, on the time axis the board's sampling gives them (the same Run
+  // The channel curves, on the time axis the board's sampling gives them (the same Run
   // builds again), so that the window holds a consistent axis before the first shot.
   const KineticsSampling sampling =
       ComputeKineticsSampling(s, core::gUseBoard && core::gJ810Installed);
@@ -145,7 +145,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   set.ActivePosition = set.PlotCount > 0 ? 1 : 0;
   graph::RefreshPlotLegend(*this);
 
-  // 9. X range.
+  // X range.
   data::AxisRange& range = state_.Current;
   if (s.TitrationMode) {
     range.XMin = sequence.Mode == 1 ? sequence.FinalConcentration : sequence.InitialConcentration;
@@ -158,7 +158,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
 
-  // 10. At rest, no average, shots view, nothing to save yet.
+  // At rest, no average, shots view, nothing to save yet.
   ScopeFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)")
                                  : QStringLiteral("Scope"));
   Kinetics.AverageCount = 0;

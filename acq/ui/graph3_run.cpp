@@ -60,17 +60,17 @@ void ShowVoltmeterChannels(std::int16_t running) {
 // ----- Run ---------------------------------------------------------------------------------------
 
 void Graph3::brun_Click() {
-  // 1. One acquisition at a time, in any window.
+  // One acquisition at a time, in any window.
   if (gAcquisitionBusy) return;
 
-  // 2. The run replaces the curves.
+  // The run replaces the curves.
   data::PlotSet& set = state_.Plots;
   std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
 
-  // 3. A titration follows its sequence, point by point with the titrator.
+  // A titration follows its sequence, point by point with the titrator.
   if (Kinetics.ScopeCopy.TitrationMode) {
     if (!titrator::gAutoTitration.Defined) {
       platform::MsgBox("Titration sequence is not defined. Impossible to run !",
@@ -87,7 +87,7 @@ void Graph3::brun_Click() {
   ScopeSettings& s = Kinetics.ScopeCopy;
   const bool titration = s.TitrationMode != 0;
 
-  // 4.
+  // The main window's voltmeter leaves the board to the run.
   graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
 
   // A start that fails leaves the window at rest, with nothing of the run to save.
@@ -97,7 +97,7 @@ void Graph3::brun_Click() {
     ShowVoltmeterChannels(core::kFalse);
   };
 
-  // 5. The sampling and the source of the data.
+  // The sampling and the source of the data.
   const bool board = core::gBoardPresent != 0;
   if (!core::gConductimeterInstalled) {
     PrepareKineticsRun(Kinetics, set, core::gUseBoard && core::gJ810Installed);
@@ -160,7 +160,7 @@ void Graph3::brun_Click() {
     }
   }
 
-  // 6. The window owns the acquisition.
+  // The window owns the acquisition.
   state_.Running = core::kTrue;
   core::gAcquisitionForm = this;
   gAcquisitionBusy = core::kTrue;
@@ -172,7 +172,7 @@ void Graph3::brun_Click() {
   EnableAverageControls(false, false);
   if (averagesShown()) core::RunClickHandler(ShowHideAverage);
 
-  // 7. Start, once everything of the shot is ready for its first data event.
+  // Start, once everything of the shot is ready for its first data event.
   if (core::gConductimeterInstalled) {
     s.Trigger = core::kTrue;
     Kinetics.StopAtEnd = cSingleShot->isChecked() ? core::kTrue : core::kFalse;
@@ -197,7 +197,7 @@ void Graph3::brun_Click() {
   } else {
     spectro::Spectrometers().StartJ810Measurement();
   }
-  // 8.
+  // The state read-out: waiting for the trigger, or running.
   AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
 }
 
@@ -227,12 +227,12 @@ bool Graph3::IsAcqReady() {
 }
 
 void Graph3::EndKineticsAcquisition() {
-  // 1.
+  // Only a running acquisition ends: bstopnow is enabled only while one runs.
   if (!bstopnow->isEnabled()) return;
   // An input left armed or running would refuse the next run.
   if (core::gBoardPresent) BoardInUse().analogInput().stop();
 
-  // 2.
+  // The buttons back at rest.
   platform::Beep();
   brun->setEnabled(true);
   bstopnow->setEnabled(false);
@@ -240,24 +240,24 @@ void Graph3::EndKineticsAcquisition() {
   for (QPushButton* b : {brun, bstopnow, bstopend}) b->setDown(false);
   FalseText->setFocus();
 
-  // 3.
+  // Run state, save menus and Exit back.
   SetKineticsRunState(core::kFalse);
   AcqState->clear();
   EnableKineticsSaveMenus(true);
   mExit->setEnabled(true);
 
-  // 4.
+  // Averages of triggered shots can be shown and cleared again.
   if (Kinetics.AverageCount > 0 && Kinetics.ScopeCopy.Trigger) {
     AverageFrame->setEnabled(true);
     ShowHideAverage->setEnabled(true);
     ClearAverage->setEnabled(true);
   }
 
-  // 5.
+  // The shot texts go into the headers; the controller stops unless repeated shots run.
   CopyShotTextsToHeaders();
   ucn::StopUcnAfterAcquisition(core::gAutorunOn);
 
-  // 6. A run stopped before its first point leaves only empty curves: nothing to save.
+  // A run stopped before its first point leaves only empty curves: nothing to save.
   state_.DataSaved = Kinetics.RunHasData ? core::kFalse : core::kTrue;
   gAcquisitionBusy = core::kFalse;
   state_.Running = core::kFalse;

@@ -130,7 +130,7 @@ void Graph3::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
 
-  // 1. The curve of the first selected legend position of those the dialog was shown.
+  // The curve of the first selected legend position of those the dialog was shown.
   const int positions =
       std::min<int>({graph::gPlotExchange.PlotCount, set.PlotCount, kScopeMaxChannels});
   int slot = 0;
@@ -146,11 +146,10 @@ void Graph3::SaveExternal() {
     return;
   }
 
-  // 2. In the averages view the channel's average.
+  // In the averages view the channel's average.
   const bool averages = averagesShown();
   if (averages) slot = slot >= 1 && slot <= kScopeMaxChannels ? slot + kAverageSlotOffset : 5;
 
-  // 3.
   ViewSaveWindow view(*this, averages);
   const data::MarkerList markers = view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers;
   const data::TraceWriteResult r =
@@ -160,7 +159,7 @@ void Graph3::SaveExternal() {
 }
 
 void Graph3::SavePlusKinetics(bool average, bool traces) {
-  // 1. Nothing acquired since the set-up.
+  // Nothing acquired since the set-up.
   if (state_.DataSaved) {
     platform::Beep();
     return;
@@ -182,13 +181,11 @@ void Graph3::SavePlusKinetics(bool average, bool traces) {
     }
   }
 
-  // 5.
   {
     ViewSaveWindow view(*this, !shots);
     graph::SavePlusTraces(slotList, view, !shots);
   }
 
-  // 6.
   ShowViewFileNames();
 }
 

@@ -257,13 +257,12 @@ void SetUp3::buildTimeBase() {
 // ----- Load --------------------------------------------------------------------------------------
 
 void SetUp3::Form_Load() {
-  // 1.
   loading_ = true;
   work_ = gScopeSettings;
   savedReferences_ = spectro::gChannelReferences;
   savedGainIndex_ = gCdCalibration.GainIndex;
 
-  // 2, 3. The period lists, the rows and the count option.
+  // The period lists, the rows and the count option.
   ListControl periods;
   FillComboFromList(periods, SamplingPeriodListText(core::gEastAsianLocale != 0), -1,
                     std::monostate{});
@@ -275,20 +274,18 @@ void SetUp3::Form_Load() {
   LoadTimeBaseRows(rows_, work_);
   pushRows();
 
-  // 4.
   form_ = NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, work_.Mode1, work_.Mode2, work_.Reference1, work_.Reference2,
                  work_.Displaymode, work_.Displaymode2, work_.Trigger);
   push();
 
-  // 5. The J-810 on its serial link samples at one period.
+  // The J-810 on its serial link samples at one period.
   if (core::gJ810Installed && !core::gBoardPresent) {
     for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
       SamplingPeriodOpt[static_cast<std::size_t>(n)]->setEnabled(false);
     }
   }
-  // 6.
   if (!titrator::gTitratorMode) {
     Checktitmode->setEnabled(false);
   } else if (work_.TitrationMode) {
@@ -296,17 +293,15 @@ void SetUp3::Form_Load() {
     FrameTimeBase->setEnabled(false);
   }
 
-  // 7. The signal-type controls of set 2, then set 1.
+  // The signal-type controls of set 2, then set 1.
   loading_ = false;
   ComboMode_Click(2);
   ComboMode_Click(1);
 
-  // 8.
   pull();
   ShowSelectedChannels(form_, work_.Ch, work_.ChCount);
   push();
 
-  // 9.
   core::SetWindowTopmost(true, this);
   fitHeight();
 }
@@ -583,7 +578,7 @@ void SetUp3::bOK_Click() {
   }
   if (!result.Commit) return;  // no channel: already said
 
-  // 13. Everything passed: the set-up, the references and the range take effect together.
+  // Everything passed: the set-up, the references and the range take effect together.
   const SetupCommit& c = *result.Commit;
   work_ = c.Settings;
   gScopeSettings = work_;
@@ -592,16 +587,14 @@ void SetUp3::bOK_Click() {
   gOffset10V = 0;
   settled_ = true;
 
-  // 14. The calling window prepares its acquisition again.
+  // The calling window prepares its acquisition again.
   if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
-  // 15.
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     ApplyAdaptorSettings(1, 0);
   }
-  // 16.
   if (core::gZel450Installed) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
@@ -610,9 +603,7 @@ void SetUp3::bOK_Click() {
     detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
     detectors.ApplyDetectorGain(spectro::GetFilterCode(work_.Period[1]));
   }
-  // 17.
   if (gVoltmeterActive) active_VM();
-  // 18.
   Timer1->stop();
   accept();
 }

@@ -114,15 +114,7 @@ void RegisterAnalysisWindow() {
   graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
   graph::RegisterWindowFactory(graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph1;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      // The load maximised the window; its frame in the main window takes that state.
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }

@@ -27,7 +27,7 @@ namespace app {
 
 namespace {
 
-// A colour long of the original (blue in the high byte).
+// A stored colour long (blue in the high byte).
 QColor fromLong(std::int32_t v) {
   return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }

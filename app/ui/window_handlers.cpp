@@ -124,6 +124,7 @@ void InstallWindowHandlers() {
   diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+  graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
   graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;

@@ -101,14 +101,7 @@ using graph::Named;
 void RegisterChartWindow() {
   graph::RegisterWindowFactory(graph::kChartWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graph5;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }
@@ -493,24 +486,19 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
-  // 1.
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
     acq::ShowSpecial(this);
     return true;
   }
-  // 2, 3.
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
   if (Shift == kCtrlBit && KeyCode == 'E' && RecordScan->isEnabled()) RecordScan->click();
-  // 4.
   if (state_.DataSaved) return false;
-  // 5.
   if (Shift == kCtrlBit && KeyCode == 'W') {
     ShowMarkerOpt->click();
     return false;
   }
   if ((Shift == kCtrlBit || Shift == kAltBit)) return false;
   graph::HandleGraphKeyDown(KeyCode, Shift, *this);
-  // 6.
   if (KeyCode == 38 || KeyCode == 40) {
     if (state_.Running) {
       UpdateMarkerValues();

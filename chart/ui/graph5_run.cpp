@@ -97,13 +97,12 @@ void Graph5::InitDMA(std::int16_t Shift) {
   (void)Shift;
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
-  // 1.
   std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewSetupAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
 
-  // 2. The set-up, with unusable stored values replaced.
+  // The set-up, with unusable stored values replaced.
   Settings = gChartSettings;
   const std::vector<std::string> bad = CheckChartSettings(Settings);
   if (!bad.empty()) {
@@ -116,7 +115,6 @@ void Graph5::InitDMA(std::int16_t Shift) {
   ChartSettings& s = Settings;
   const int count = s.ChannelsCount;
 
-  // 3.
   std::array<std::int16_t, 5> measured{};
   std::int16_t measuredCount = 0;
   for (int i = 1; i <= count && measuredCount < 4; ++i) {
@@ -125,9 +123,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
   }
   acq::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
                           graph::kChartWindow, set, s.Displaymode, s.Displaymode2);
-  // 4.
   AcqFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)") : QStringLiteral("Scope"));
-  // 5.
   for (int k = 1; k <= kChartMaxChannels; ++k) {
     data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     d.PointCount = 0;
@@ -136,7 +132,6 @@ void Graph5::InitDMA(std::int16_t Shift) {
     d.Y.assign(1, 0.0);
   }
   graph::RemoveDataPlots(g);
-  // 6.
   set.PlotCount = 0;
   set.SlotOrder.fill(0);
   for (int i = 1; i <= count; ++i) {
@@ -160,7 +155,6 @@ void Graph5::InitDMA(std::int16_t Shift) {
     Timerch->setInterval(1000);
     TickCountdown = Run.Timing.Countdown;
   }
-  // 10.
   for (int i = 1; i <= count; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
     data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
@@ -172,37 +166,31 @@ void Graph5::InitDMA(std::int16_t Shift) {
     d.Header.XAscending = core::kTrue;
     d.FileName = signalName(k);
   }
-  // 11.
   set.ActiveSlot = count >= 1 ? s.Channels[1] : 0;
   set.SecondSlot = 0;
   set.ActivePosition = count >= 1 ? 1 : 0;
   graph::RefreshPlotLegend(*this);
-  // 12.
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period);
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
-  // 13.
   graph::EnableScaleButtons(false, false, false);
   graph::SetMainButtonEnabled("bMouseCursor", false);
   CommentsButton->setEnabled(false);
   mSaveAs->setEnabled(false);
   state_.DataSaved = core::kTrue;
-  // 14.
   if (DisplayInfo->isChecked()) {
     FileBytes->clear();
     FilePts->setText(QStringLiteral("0 Points"));
     ScrollRect->hide();
     ScrollLabel->hide();
   }
-  // 15.
   const std::string yUnit = graph::IsSlotNumber(set.ActiveSlot)
                                 ? set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.YUnit
                                 : std::string();
   graph::SetYAxisUnit(yUnit, set.YUnit, set.YMilli, g, *this);
-  // 16.
   ClearChartMarkers();
 }
 
@@ -239,11 +227,9 @@ bool Graph5::recordingNow() const {
 }
 
 void Graph5::brun_Click() {
-  // 1.
   if (acq::gAcquisitionBusy) return;
   data::PlotSet& set = state_.Plots;
   ChartSettings& s = Settings;
-  // 2.
   std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
@@ -269,48 +255,39 @@ void Graph5::brun_Click() {
     }
   }
 
-  // 3.
   graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
-  // 4.
   Run.startRun();
   writeFailure_.clear();
   TickCountdown = Run.Timing.Countdown;
   shutterTickPending_ = false;
-  // 5, 7, 8.
   setRunButtons(true);
   acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
   graph::EnableScaleButtons(false, true, false);
   graph::SetMainButtonEnabled("bSavePlus", false);
-  // 9.
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
                                                     xminminus, xminplus, xmaxminus, xmaxplus,
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
     w->setEnabled(false);
   }
-  // 10.
   for (int i = 1; i <= s.ChannelsCount; ++i) {
     set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])].Header.Comment =
         comment;
   }
-  // 11.
   if (spectro::gZel250Connected) {
     acq::ApplyAdaptorSettings(1, 0);
     acq::SetAdaptorAutoHV(false);
   }
-  // 12.
   spectro::SpectrometerServices& detectors = spectro::Spectrometers();
   if (zel450or200()) {
     std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
                  f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
     detectors.ApplyDetectorSettings(f1, f2, f3, f4, f5, f6, f7);
   }
-  // 13.
   for (int i = 1; i <= s.ChannelsCount; ++i) {
     data::DataSet& d = set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
     CHRInit(d.X, d.Y, d.PointCount, s.Period, s.Points, set.XMilli != 0);
     d.Header.FileKind = 0;
   }
-  // 14.
   if (!recording_) {
     for (int i = 1; i <= s.ChannelsCount; ++i) {
       const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
@@ -318,16 +295,12 @@ void Graph5::brun_Click() {
     }
     graph::RefreshPlotLegend(*this);
   }
-  // 15.
   platform::AnalogInput& ai = input();
   ai.stop();
   const platform::BoardStatus configured =
       acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, Run.Timing.HardwarePeriod, s.Trigger);
-  // 16.
   if (zel450or200()) detectors.ApplyDetectorGain(spectro::GetFilterCode(Run.Timing.HardwarePeriod));
-  // 17.
   AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
-  // 18.
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period) * (set.XMilli ? 1000.0 : 1.0);
@@ -338,7 +311,6 @@ void Graph5::brun_Click() {
                     QString::fromStdString(
                         core::FormatSignificant(static_cast<float>(s.Period * 1000.0f), 4, true)) +
                     QStringLiteral(" ms"));
-  // 19.
   ScrollLabel->show();
   ScrollRect->show();
   if (DisplayInfo->isChecked()) {
@@ -348,7 +320,6 @@ void Graph5::brun_Click() {
     FileBytes->setText(recording_ ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  // 20.
   core::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
   ended_ = false;
@@ -357,7 +328,6 @@ void Graph5::brun_Click() {
     EndChartAcquisition();
     return;
   }
-  // 21.
   platform::BoardStatus status = platform::kBoardOk;
   if (!Run.Timing.Slow) {
     status = ai.configure();
@@ -394,11 +364,10 @@ void Graph5::setRunButtons(bool running) {
 // ----- Pause, stop, timer ------------------------------------------------------------------------
 
 void Graph5::bpause_Click() {
-  // 1.
   if (brun->isEnabled() || AcqState->text() == kWaitingForTrigger) return;
   platform::AnalogInput& ai = input();
   if (AcqState->text() == kPaused) {
-    // 2. Resume.
+    // Resume.
     Run.BlockCounter = 1;
     if (gChartShutterMode == 1) acq::OpenShutterIfInstalled();
     const platform::BoardStatus status = ai.start();
@@ -411,7 +380,7 @@ void Graph5::bpause_Click() {
     }
     return;
   }
-  // 3. Pause.
+  // Pause.
   Timerch->stop();
   shutterTickPending_ = false;
   ai.stop();
@@ -460,28 +429,21 @@ void Graph5::EndChartAcquisition() {
   if (!bstop->isEnabled()) return;
   data::PlotSet& set = state_.Plots;
   ChartSettings& s = Settings;
-  // 1, 2.
   platform::Beep();
   input().stop();
   Timerch->stop();
   shutterTickPending_ = false;
   if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  // 3.
   if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
   acq::gAcquisitionBusy = core::kFalse;
   gTriggerBlockPending = core::kFalse;
-  // 4.
   setRunButtons(false);
-  // 5.
   graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
-  // 6.
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
   state_.Running = core::kFalse;
-  // 7.
   graph::EnableScaleButtons(true, true, true);
   graph::SetMainButtonEnabled("bSavePlus", true);
   graph::SetMainButtonEnabled("bMouseCursor", true);
-  // 8.
   CommentsButton->setEnabled(true);
   RecordMarker->setEnabled(false);
   for (QWidget* w :
@@ -493,23 +455,19 @@ void Graph5::EndChartAcquisition() {
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
     w->setEnabled(true);
   }
-  // 9.
   AcqState->clear();
-  // 10.
   auto warn = [this](const char* text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
   };
   if (Run.Saturation) warn("WARNING : saturation on analogic input.");
   if (Run.BadValue) warn("Flux-Ora has found bad input values on one channel");
   if (Run.BadLog) warn("Scan stop : bad Log value");
-  // 11.
   if (Run.Acquired == 0) {
     CloseChartRecordFiles();
     recording_ = false;
     ScrollPanel->setEnabled(true);
     return;
   }
-  // 12.
   if (recording_ && !Run.RecordFailure) {
     CloseChartRecordFiles();
     LoadChartRecordFiles();
@@ -529,17 +487,13 @@ void Graph5::EndChartAcquisition() {
   recording_ = false;
   // Points were acquired: the traces are the window's data, whether or not a redraw came.
   state_.DataSaved = core::kFalse;
-  // 13.
   int enter = 13;
   graph::AxisLimitKeyPress(enter, QStringLiteral("Xmin"), *TextXmin, *TextXmax, *CWGraph1,
                            state_.Current, *this, state_.Previous);
-  // 14.
   if (DisplayInfo->isChecked()) {
     UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(s.Period) * Run.Acquired);
   }
-  // 15.
   ScrollPanel->setEnabled(true);
-  // 16.
   if (data::gSavePlus.AutoSaveTraces) {
     state_.DataSaved = core::kFalse;
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
@@ -553,7 +507,7 @@ void Graph5::EndChartAcquisition() {
 void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
   if (!state_.Running) return;
   platform::AnalogInput& ai = input();
-  // 1. The trigger's own block starts the first real point.
+  // The trigger's own block starts the first real point.
   if (gTriggerBlockPending) {
     gTriggerBlockPending = core::kFalse;
     ai.setScansPerEvent(kSlowSamplesPerPoint);
@@ -566,9 +520,7 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
     Timerch->start();
     return;
   }
-  // 2.
   if (Run.Timing.Slow && gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  // 3.
   AcqState->setText(kRunning);
   data::PlotSet& set = state_.Plots;
   ChartBlockContext ctx;
@@ -585,11 +537,10 @@ void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  // 8. The marker plot follows the strip.
+  // The marker plot follows the strip.
   if (ShowMarkerOpt->isChecked() && Markers.Count >= 1) {
     graph::DrawPlotAt(*CWGraph1, 3, Markers.X, Markers.Y, Markers.Count, false);
   }
-  // 11.
   if (out.Redraw) {
     const std::int32_t n = set.Slot[static_cast<std::size_t>(Settings.Channels[1])].PointCount;
     TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, Run, n, set.XMilli)));

@@ -255,14 +255,14 @@ void SetUpChart::Form_Load() {
   }
   periodReady_ = true;
 
-  // 6. Signal types, channel captions, reference and trigger boxes.
+  // Signal types, channel captions, reference and trigger boxes.
   form_ = acq::NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
                  loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger);
   push();
 
-  // 7. The shutter of a ZEL-450.
+  // The shutter of a ZEL-450.
   if (core::gZel450Installed) {
     const QSignalBlocker quiet(Comboshutter);
     Comboshutter->addItem(QStringLiteral("Always open"));
@@ -272,12 +272,11 @@ void SetUpChart::Form_Load() {
     frameshutter->setEnabled(true);
   }
 
-  // 8.
   loading_ = false;
   ComboMode_Click(2);
   ComboMode_Click(1);
 
-  // 9. Time base and run time.
+  // Time base and run time.
   timeBase_.PeriodIndex = ComboPeriod->currentIndex();
   timeBase_.Points = std::to_string(loaded_.Points);
   ChartPeriodChosen(timeBase_);
@@ -286,13 +285,11 @@ void SetUpChart::Form_Load() {
   TextRunTime->setText(platform::FromCp1252(acq::SecondsToDuration(loaded_.RunTime)));
   CheckUseRunTime_Click();
 
-  // 10.
   pull();
   const std::int16_t count = std::clamp<std::int16_t>(loaded_.ChCount, 0, kChartMaxInputs);
   ShowSelectedChannels(form_, loaded_.Ch, count);
   push();
 
-  // 11.
   core::SetWindowTopmost(true, this);
   adjustSize();
 }
@@ -512,7 +509,7 @@ void SetUpChart::bOK_Click() {
   }
   if (!result.Commit) return;  // no channel: already said
 
-  // 11. Everything passed: the set-up, the references and the range take effect together.
+  // Everything passed: the set-up, the references and the range take effect together.
   const ChartSetupCommit& c = *result.Commit;
   gChartSettings = c.Settings;
   spectro::gChannelReferences = c.References;
@@ -523,16 +520,13 @@ void SetUpChart::bOK_Click() {
   settled_ = true;
   Timer1->stop();
 
-  // 12.
   if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
-  // 13.
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     acq::ApplyAdaptorSettings(1, 0);
   }
-  // 14.
   if (core::gZel450Installed) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
@@ -549,9 +543,7 @@ void SetUpChart::bOK_Click() {
   } else {
     gChartShutterMode = 0;
   }
-  // 15.
   if (acq::gVoltmeterActive) acq::active_VM();
-  // 16.
   accept();
 }
 

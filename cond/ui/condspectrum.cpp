@@ -184,7 +184,7 @@ condspectrum::condspectrum(QWidget* parent) : QDialog(parent) {
 
 void condspectrum::Form_Load() {
   ConductimetrySettings& s = gConductimetrySettings;
-  // 1. The impedance spectrum.
+  // The impedance spectrum.
   Textinitfreq->setText(Text(s.ZpotInitFreq));
   Textfinfreq->setText(Text(s.ZpotFinalFreq));
   Checkloglin->setChecked(s.ZpotLinearSpacing != 0);
@@ -200,7 +200,7 @@ void condspectrum::Form_Load() {
   for (const char* b : kBandwidths) Listbandwidth->addItem(QString::fromLatin1(b));
   Select(Listbandwidth, s.ZpotBandwidth);
 
-  // 2. The Vorlex kinetics.
+  // The Vorlex kinetics.
   Textksinfreq->setText(Text(s.VorlexSinFreq));
   TextksinAmp->setText(Text(s.VorlexSinAmplitude));
   Textkrepeat->setText(QString::number(s.Vorlexrepeat));
@@ -208,7 +208,7 @@ void condspectrum::Form_Load() {
   Textkfft->setText(QString::number(1 << FftExponent));
   Textkdc->setText(QStringLiteral("0.0"));
 
-  // 3.
+  // The Vorlex kinetics' current range, bandwidth and display.
   Checkknsc->setChecked(s.VorlexNSC != 0);
   for (int code = 1; code <= 10; ++code)
     Listkirange->addItem(platform::FromCp1252(CurrentRangeName(code)));
@@ -218,11 +218,11 @@ void condspectrum::Form_Load() {
   Textkscm->setText(QString::number(s.scm_k));
   Checkkscm->setChecked(s.scm_display != 0);
 
-  // 4. One column shown, above the other windows.
+  // One column shown, above the other windows.
   setFixedWidth(3750 / kTwipsPerPixel + 40);
   core::SetWindowTopmost(true, this);
 
-  // 5.
+  // The page of the stored mode.
   if (s.KineticsMode) {
     Optionki->setChecked(true);
     Optionki_Click();

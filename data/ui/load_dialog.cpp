@@ -24,7 +24,6 @@
 #include "data/file_probes.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/load_dispatch.h"
-#include "io/jasco_import.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -295,10 +294,9 @@ void LoadFile::clearJascoLabels() {
 }
 
 bool LoadFile::ShowJascoPreview(const std::string& path) {
-  io::JascoRecord record;
-  std::int32_t channels = 0;
-  std::string message;
-  if (!io::ReadJascoHeader(path, record, channels, message)) {
+  const auto& preview = graph::gForeignFileReaders.previewJasco;
+  const std::optional<std::string> text = preview ? preview(path) : std::nullopt;
+  if (!text) {
     clearJascoLabels();
     return false;
   }
@@ -307,7 +305,7 @@ bool LoadFile::ShowJascoPreview(const std::string& path) {
   setPreviewHeight(JascoPanel);
   for (QLabel* l : jascoLabels_) l->hide();
   lCommentInfo0->show();
-  lCommentInfo0->setText(shownText(io::JascoPreviewText(record)));
+  lCommentInfo0->setText(shownText(*text));
   return true;
 }
 
@@ -344,7 +342,9 @@ void LoadFile::OK_Click() {
     QString rest;
     for (const std::string& name : names) rest += QLatin1Char(' ') + FsText(name);
     FilesNames->setText(rest);
-    io::ImportJascoFile(JoinPath(gFilePath, jasco));
+    if (graph::gForeignFileReaders.importJasco) {
+      graph::gForeignFileReaders.importJasco(JoinPath(gFilePath, jasco));
+    }
   }
   if (names.empty()) {
     accept();

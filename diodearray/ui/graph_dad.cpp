@@ -159,14 +159,7 @@ void press(QAbstractButton* button) {
 void RegisterDiodeArrayWindow() {
   graph::RegisterWindowFactory(graph::kDiodeArrayWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphDAD;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }

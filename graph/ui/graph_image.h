@@ -1,6 +1,6 @@
 #pragma once
 // Copies of a graph's image: to the clipboard (Image > Copy) and to a picture file (Image > Save
-// As Metafile). The picture is the graph as shown, drawn as SVG in place of a Windows metafile;
+// As Metafile). The picture is the graph as shown, drawn as SVG;
 // the clipboard also gets a PNG of it for programs that take no vector picture.
 
 #include <QByteArray>

@@ -88,14 +88,14 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   GraphWidget& graph = *window.CWGraph1;
   const int mode = window.windowMode();
 
-  // 1. The instance slot reserved by the registry.
+  // The instance slot reserved by the registry.
   if (mode >= 1 && mode <= 6) s.WindowIndex = core::gNewWindowIndex[static_cast<size_t>(mode)];
 
-  // 2. Caption.
+  // Caption.
   const QString caption = GraphWindowCaption(mode, s.WindowIndex);
   if (!caption.isEmpty()) window.setWindowTitle(caption);
 
-  // 3. The empty display's X range.
+  // The empty display's X range.
   if (firstX == lastX) {
     firstX = 0;
     lastX = 1;
@@ -103,20 +103,20 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   s.Current.XMin = firstX;
   s.Current.XMax = lastX;
 
-  // 4. The graph right of the control panel.
+  // The graph right of the control panel.
   s.PanelWidth = static_cast<std::int16_t>(window.ControlPanel->width());
   graph.setGeometry(s.PanelWidth, 0, window.width() - s.PanelWidth, window.height());
 
-  // 5. Plot area and tracking.
+  // Plot area and tracking.
   graph.setPlotAreaColor(gPlotAreaColor);
   graph.setTrackMode(GraphWidget::kTrackNormal);
   graph.setAxisLabelFormat(GraphWidget::kYAxis, QStringLiteral(".####"));
 
-  // 6. and 7. Fixed plots and cursors.
+  // Fixed plots and cursors.
   SetupFixedPlots(graph);
   SetupCursors(graph);
 
-  // 8. The residual graph of the analysis window.
+  // The residual graph of the analysis window.
   if (residual) {
     residual->removeAllPlots();
     residual->addPlot();
@@ -125,7 +125,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
     residual->setFrameColor(gGraphColor);
   }
 
-  // 9. Main window: scale ribbons, pointer mode, Save +, read-outs.
+  // Main window: scale ribbons, pointer mode, Save +, read-outs.
   for (const char* name :
        {"ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY", "ScaleAllXY", "bMouseCursor"}) {
     SetMainButtonEnabled(name, true);
@@ -137,22 +137,21 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
     SetMainPanelVisible(name, true);
   }
 
-  // 10. Tool tips of the limit boxes.
+  // Tool tips of the limit boxes.
   window.TextXmin->setToolTip(QStringLiteral("Enter minimum and hit return"));
   window.TextYmin->setToolTip(QStringLiteral("Enter minimum and hit return"));
   window.TextXmax->setToolTip(QStringLiteral("Enter maximum and hit return"));
   window.TextYmax->setToolTip(QStringLiteral("Enter maximum and hit return"));
 
-  // 11. Colours of the window, the graph frame and the axis frames.
+  // Colours of the window, the graph frame and the axis frames.
   SetBackColor(&window, window.ControlPanel->palette().color(QPalette::Window));
   graph.setFrameColor(gGraphColor);
   SetBackColor(window.Frameleft, platform::BgrToQColor(gGraphColor));
   SetBackColor(window.Framebottom, platform::BgrToQColor(gGraphColor));
 
-  // 12.
   s.CursorIndex = 1;
 
-  // 13. Y limits, then rounded tick steps for both axes; the X limits stay as they are.
+  // Y limits, then rounded tick steps for both axes; the X limits stay as they are.
   graph.setAxisRange(GraphWidget::kYAxis, s.Current.YMin, s.Current.YMax);
   // A window created without a Y range keeps the graph's own; its ticks follow what is shown.
   s.Current.YMin = graph.axisMinimum(GraphWidget::kYAxis);
@@ -168,10 +167,10 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   graph.setAxisColor(GraphWidget::kXAxis, 0);
   graph.setAxisColor(GraphWidget::kYAxis, 0);
 
-  // 14. Every slot free.
+  // Every slot free.
   for (int k = 1; k <= data::kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
 
-  // 15. and 16. Device menu, Zoom ribbon, spectrometer panel and monochromators.
+  // Device menu, Zoom ribbon, spectrometer panel and monochromators.
   if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);
   SetMainButtonEnabled("Zoom", true);
   if (mode >= kGlobalModeWindow && mode <= kChartWindow &&
@@ -179,7 +178,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
     gGraphWindowServices.prepareAcquisitionWindow(window);
   }
 
-  // 17. Maximised: the first layout follows from the resize.
+  // Maximised: the first layout follows from the resize.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
     sub->showMaximized();
   } else {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
@@ -93,6 +94,18 @@ QMdiArea* MainMdiArea() {
 
 QMdiSubWindow* AddToMainWindow(QWidget* window) {
   return gMainWindowHooks.addGraphWindow ? gMainWindowHooks.addGraphWindow(window) : nullptr;
+}
+
+void ShowNewGraphWindow(QWidget* window) {
+  if (gMainWindowHooks.addGraphWindow) {
+    // The load may have maximised the window; its frame in the main window takes that state.
+    const bool maximized = window->windowState() & Qt::WindowMaximized;
+    QMdiSubWindow* sub = AddToMainWindow(window);
+    if (maximized && sub) sub->showMaximized();
+  } else {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+  }
 }
 
 void CallMainWindow(const std::function<void()>& hook) {

@@ -59,6 +59,9 @@ inline MainWindowHooks gMainWindowHooks;
 // The entries of gMainWindowHooks, doing nothing where none is installed.
 QMdiArea* MainMdiArea();
 QMdiSubWindow* AddToMainWindow(QWidget* window);
+// Shows a new graph window: inside the main window in a frame that takes the window's maximised
+// state, or on its own (deleted when closed) where there is no main window.
+void ShowNewGraphWindow(QWidget* window);
 void CallMainWindow(const std::function<void()>& hook);
 
 }  // namespace graph

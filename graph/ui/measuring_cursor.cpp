@@ -205,18 +205,16 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
   GraphWindowState& s = window.state();
   GraphWidget& graph = *window.CWGraph1;
   const std::int16_t kind = window.windowMode();
-  // 1.
   if (set.PlotCount < 1 || !IsSlotNumber(set.ActiveSlot)) return;
-  // 2. and 3. Ctrl alone, Alt alone.
+  // Ctrl alone, Alt alone.
   if (Shift == kCtrlBit) {
     if (KeyCode == 'W' || KeyCode == 'w') ToggleMarkers(window);
     return;
   }
   if (Shift == kAltBit) return;
   const bool leftRight = KeyCode == kKeyLeft || KeyCode == kKeyRight;
-  // 4.
   if (leftRight && Shift == kShiftBit) return;
-  // 5. The active plot, or with Shift the second one.
+  // The active plot, or with Shift the second one.
   if (KeyCode == kKeyUp || KeyCode == kKeyDown) {
     const auto active =
         static_cast<std::int16_t>(data::FindSlotPosition(set.ActiveSlot, set.SlotOrder));
@@ -228,7 +226,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
                      set.YMilli);
     return;
   }
-  // 6. The measuring cursor, one sample.
+  // The measuring cursor, one sample.
   if (leftRight) {
     if (!MeasuringCursorMode()) return;
     const std::int32_t n = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].PointCount;
@@ -240,7 +238,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
     ShowDeltaReadout(s.MouseX - s.ReferenceX, s.MouseY - s.ReferenceY);
     return;
   }
-  // 7. Delete: the window's own Erase, which asks about unsaved data first.
+  // Delete: the window's own Erase, which asks about unsaved data first.
   if (KeyCode == kKeyDelete) {
     const bool erasable = (kind == kAnalysisWindow && set.PlotCount > 1) ||
                           (kind == kSpectraWindow && set.PlotCount >= 1);

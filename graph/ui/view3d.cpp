@@ -154,7 +154,7 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
 
 void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::int16_t view3D) {
   if (!window) return;
-  // 1. The 3-D graph over the 2-D graph's rectangle.
+  // The 3-D graph over the 2-D graph's rectangle.
   if (graph3d && graph2d) graph3d->setGeometry(graph2d->geometry());
 
   QWidget* commandDefault = Child(window, "Commanddefault");
@@ -170,13 +170,13 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   const std::array<QWidget*, 10> controls{commandDefault, textY3dmin, textY3dmax, labelY, labelX,
                                           xrot1,          xrot2,      yrot1,      yrot2,  zscale};
 
-  // 2. The 2-D view only hides the 3-D controls.
+  // The 2-D view only hides the 3-D controls.
   if (!view3D) {
     for (QWidget* w : controls) SetVisible(w, false);
     return;
   }
 
-  // 3. Shown in a maximised window only; the shift buttons give way to the rotation buttons.
+  // Shown in a maximised window only; the shift buttons give way to the rotation buttons.
   // The controls are placed from the axis boxes, which the full layout alone places: in a
   // maximised window of a main window that is not, they would stand at the window's top edge,
   // over its menu bar, so they stay hidden there too.

@@ -113,12 +113,7 @@ class GkSaveWindow : public graph::TraceSaveWindow {
 void RegisterScanKineticWindow() {
   graph::RegisterWindowFactory(graph::kGlobalModeWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new Graphgk;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      graph::AddToMainWindow(window);
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }

@@ -74,7 +74,6 @@ bool UsesReference(const spectro::ScopeSettings& s) {
 // ----- Run -------------------------------------------------------------------------------------
 
 void Graphgk::brun_Click() {
-  // 1 and 2.
   if (acq::gAcquisitionBusy) return;
   if (Data3DReady && !analysisTookData_) {
     if (platform::MsgBox(kDataNotSavedQuestion, platform::MsgButtons::YesNo) !=
@@ -99,7 +98,7 @@ void Graphgk::brun_Click() {
   data::PlotSet& set = state_.Plots;
   PrepareScanRun(Run, WindowSetup, scan, set);
 
-  // 6. The board, sized for one shot.
+  // The board, sized for one shot.
   platform::AnalogInput& ai = acq::BoardInUse().analogInput();
   ai.stop();
   if (!ArmScanBoard(Run, ai)) {
@@ -107,7 +106,6 @@ void Graphgk::brun_Click() {
     return;
   }
 
-  // 7 and 8.
   Run.Kin.LogError = 0;
   acq::gAcquisitionBusy = core::kTrue;
   if (core::gZel450Installed) {
@@ -117,7 +115,7 @@ void Graphgk::brun_Click() {
     spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Run.Kin.SamplePeriod));
   }
 
-  // 9. The headers' comments.
+  // The headers' comments.
   ScanCommentValues values;
   values.HighVoltage = spectro::gHighVoltage[0];
   values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
@@ -136,7 +134,6 @@ void Graphgk::brun_Click() {
     h.Comment = ScanHeaderComment(WindowSetup, h, values);
   }
 
-  // 10 and 11.
   CopyShotTexts();
   const int first = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
   if (IsChannel(first)) Run.ScanData.Header = set.Slot[static_cast<std::size_t>(first)].Header;
@@ -148,7 +145,6 @@ void Graphgk::brun_Click() {
   core::gCallerForm = this;
   Shot_Global();
 
-  // 15.
   SetRunLock(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -157,7 +153,6 @@ void Graphgk::brun_Click() {
   analysisTookData_ = false;
   AcqState->setText(kRunning);
 
-  // 16.
   startBoard();
 }
 
@@ -177,7 +172,7 @@ bool Graphgk::startBoard() {
 
 void Graphgk::Shot_Global() {
   if (!state_.Running) return;
-  // 1. A move that failed (the driver has said so) would record the shot at the wrong
+  // A move that failed (the driver has said so) would record the shot at the wrong
   // wavelength: the run ends instead.
   spectro::Spectrometers().MoveMonochromator(Run.Scan.ScanMono, Run.CurrentWavelength);
   const std::size_t m = Run.Scan.ScanMono == 1 ? 1 : 0;
@@ -189,24 +184,21 @@ void Graphgk::Shot_Global() {
   }
   if (graph::gGraphWindowServices.updateSpectrometerPanel)
     graph::gGraphWindowServices.updateSpectrometerPanel();
-  // 2.
   Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(Run.CurrentWavelength)) + " nm");
   Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(Run.AverageIndex)) + "/" +
                        QString::number(Run.Scan.NbScanAverage));
   Labelshots->setText(QString::number(Run.ShotNumber) + "/" + QString::number(TotalShots));
-  // 3. V0 of this wavelength; Run made sure that the reference has it.
+  // V0 of this wavelength; Run made sure that the reference has it.
   if (UsesReference(WindowSetup)) {
     if (auto v0 = ReferenceLevelAt(gReferenceSpectrum, Run.CurrentWavelength)) {
       spectro::gChannelReferences.V0[1] = *v0;
     }
   }
-  // 4.
   if (gScanKineticLinks.runShot) gScanKineticLinks.runShot();
 }
 
 void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {
   if (!state_.Running) return;
-  // 1.
   AcqState->setText(kRunning);
   if (WindowSetup.Trigger) {
     SetFileMenuForShot(false);
@@ -221,7 +213,6 @@ void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {
     RedrawAcquiredPoints(out.DrawEnd);
     ScaleXY();
   }
-  // 9.
   if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
   if (out.LogAxisError) {
     EndScanRun();
@@ -338,13 +329,11 @@ bool Graphgk::Get_3D_Data(data::Data3D& out) {
 // ----- Set-up ----------------------------------------------------------------------------------
 
 void Graphgk::InitDMA(std::int16_t Shift) {
-  // 1.
   if (Shift != 1) {
     std::int16_t cancel = core::kFalse;
     Form_QueryUnload(cancel, graph::kNewSetupAction);
     if (cancel) return;
   }
-  // 2.
   WindowSetup = acq::gScopeSettings;
   const spectro::ScopeSettings& s = WindowSetup;
   data::PlotSet& set = state_.Plots;
@@ -369,14 +358,12 @@ void Graphgk::InitDMA(std::int16_t Shift) {
     set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = c;
     graph::SetSlotColor(g, set, c, graph::gTraceColors[static_cast<std::size_t>(c)]);
   }
-  // 3.
   const std::int32_t points = acq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
   const int first = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
   const std::string yUnit =
       IsChannel(first) ? set.Slot[static_cast<std::size_t>(first)].Header.YUnit : std::string();
   graph::SetYAxisUnit(yUnit, set.YUnit, set.YMilli, g, *this);
   graph::UnitAxisTitle("s", 0, g, graph::GraphWidget::kXAxis);
-  // 4.
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     data::DataSet& d = set.Slot[static_cast<std::size_t>(c)];
@@ -387,7 +374,6 @@ void Graphgk::InitDMA(std::int16_t Shift) {
     d.Header.FromMultiY = 0;
     d.FileName = "Channel" + std::to_string(c);
   }
-  // 5.
   set.ActiveSlot = static_cast<std::int16_t>(first);
   set.SecondSlot = 0;
   set.ActivePosition = set.PlotCount > 0 ? 1 : 0;
@@ -398,7 +384,6 @@ void Graphgk::InitDMA(std::int16_t Shift) {
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
   graph::RefreshPlotLegend(*this);
-  // 6.
   SetFileMenuForShot(false);
   mFile->menuAction()->setEnabled(true);
   EnableSaveCommands(false);

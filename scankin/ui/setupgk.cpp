@@ -188,7 +188,6 @@ Setupgk::Setupgk(QWidget* parent) : QDialog(parent) {
 }
 
 void Setupgk::Form_Load() {
-  // 1 and 2.
   DialogSetup = acq::gScopeSettings;
   const auto texts = SamplePeriodTexts(core::gEastAsianLocale != 0);
   for (int i = 1; i <= 3; ++i) {
@@ -202,17 +201,14 @@ void Setupgk::Form_Load() {
     if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
     TextPts[i]->setText(QString::number(DialogSetup.Points[static_cast<std::size_t>(i)]));
   }
-  // 3.
   const int bases = std::clamp<int>(DialogSetup.TimeBasesNb, 1, 3);
   SamplingPeriodOpt[bases]->setChecked(true);
   SamplingPeriodOpt_Click(bases);
-  // 4.
   ComboMode->addItem(QStringLiteral("Fluorescence/Volts"), 0);
   ComboMode->addItem(QStringLiteral("Transmittance"), 1);
   ComboMode->addItem(QStringLiteral("Absorbance"), 2);
   const int modeIndex = ComboMode->findData(DialogSetup.Mode1);
   ComboMode->setCurrentIndex(modeIndex >= 0 ? modeIndex : 0);
-  // 5.
   const GlobalModeSettings& g = gGlobalModeSettings;
   if (spectro::gEmissionMonoPresent) {
     Optionmono[g.ScanMono == 1 ? 1 : 0]->setChecked(true);
@@ -225,12 +221,10 @@ void Setupgk::Form_Load() {
     Framefixedmono->setEnabled(false);
   }
   Optionmono_Click(Optionmono[1]->isChecked() ? 1 : 0);
-  // 6.
   Textend->setText(Locale(g.HighScanWave));
   Textbegin->setText(Locale(g.LowScanWave));
   Textrepeat->setText(QString::number(g.NbScanAverage));
   Textstep->setText(Locale(g.StepScanWave));
-  // 7 and 8.
   ShowReferenceRange();
   if (core::gZel200Installed) {
     cRef->setChecked(false);
@@ -239,7 +233,6 @@ void Setupgk::Form_Load() {
     cRef->setChecked(DialogSetup.Reference1 != 0);
   }
   Checkpmx10->setChecked(spectro::gPMGainX10 != 0);
-  // 9.
   core::SetWindowTopmost(true, this);
 }
 

@@ -1,4 +1,5 @@
 #include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -131,16 +132,14 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterSpectraWindow() {
+  gShowScanSetup = [] {
+    if (auto* w = dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1))) {
+      ShowScanSetupDialog(w);
+    }
+  };
   graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
     auto* window = new GraphSP;
-    if (graph::gMainWindowHooks.addGraphWindow) {
-      const bool maximized = window->windowState() & Qt::WindowMaximized;
-      QMdiSubWindow* sub = graph::AddToMainWindow(window);
-      if (maximized) sub->showMaximized();
-    } else {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-    }
+    graph::ShowNewGraphWindow(window);
     return window;
   });
 }
@@ -155,7 +154,15 @@ GraphSP::GraphSP(QWidget* parent) : GraphWindowBase(graph::kSpectraWindow, paren
   Form_Load();
 }
 
-GraphSP::~GraphSP() = default;
+GraphSP::~GraphSP() {
+  // A window that goes while it acquires leaves the board stopped and gives the board back.
+  if (state_.Running != 0) {
+    Timerscan->stop();
+    stopBoard();
+    gTriggerWait = 0;
+  }
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+}
 
 std::string GraphSP::caption() const {
   return platform::ToCp1252(windowTitle());
@@ -330,6 +337,7 @@ void GraphSP::buildControlPanel() {
     EnableTraceCommands(state_.Plots.PlotCount > 0 ? -1 : 0);
   });
   connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
+  connect(gRun, &QPushButton::clicked, this, &GraphSP::gRun_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
   connect(GetBlankFile, &QPushButton::clicked, this, &GraphSP::GetBlankFile_Click);
   connect(ShowHideBlank, &QPushButton::clicked, this, &GraphSP::ShowHideBlank_Click);
@@ -445,6 +453,14 @@ void GraphSP::SetScanRunning(std::int16_t r) {
 void GraphSP::gStop_Click() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
+  // A stepped scan waiting for its trigger has no timer running: the wait ends here, and the
+  // timer's next step ends the run.
+  if (state_.Running != 0 && Data.ScanState == 3 && gTriggerWait != 0) {
+    gTriggerWait = 0;
+    stopBoard();
+    Data.ScanState = 4;
+    Timerscan->start(0);
+  }
 }
 
 // ----- Preparation -----------------------------------------------------------------------------
@@ -453,7 +469,7 @@ void GraphSP::InitAcq() {
   data::PlotSet& set = state_.Plots;
   const spectro::ScanSetup& setup = spectro::gScanSettings;
 
-  // 1.
+  // A new set-up that asks for it starts from an empty graph.
   if (gSpectraClearPlots != 0) {
     ClearAllPlots();
     LegendButton->setEnabled(false);
@@ -461,16 +477,16 @@ void GraphSP::InitAcq() {
     if (graph::CommentsWindow()) graph::UnloadCommentsWindow();
     UseAsBlank->setEnabled(false);
   }
-  // 2, 3.
+  // Axis titles: the X unit, and the Y unit of the set-up's signal.
   graph::UnitAxisTitle(set.XUnit, 0, *CWGraph1, 1);
   const std::string unit =
       acq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
   graph::SetYAxisUnit(unit, set.YUnit, set.YMilli, *CWGraph1, *this);
-  // 4.
+  // The main window's spectrometer panel follows the set-up.
   if (graph::gGraphWindowServices.updateSpectrometerPanel) {
     graph::gGraphWindowServices.updateSpectrometerPanel();
   }
-  // 5. A discarded blank is hidden and forgotten as shown.
+  // A discarded blank is hidden and forgotten as shown.
   if (gSpectraClearBlank != 0) {
     Data.clearBlank();
     CWGraph1->clearPlot(graph::kReferencePlot);
@@ -481,7 +497,7 @@ void GraphSP::InitAcq() {
     SubstractBlank->setChecked(false);
     SubstractBlank->setEnabled(false);
   }
-  // 6. A base line shown instead of the data plots gives the data plots back first.
+  // A base line shown instead of the data plots gives the data plots back first.
   if (gSpectraClearBaseLine != 0) {
     if (Data.BaseLineShown != 0) ShowHideBaseLine_Click();
     Data.clearBaseLine();
@@ -490,16 +506,16 @@ void GraphSP::InitAcq() {
     ShowHideBaseLine->setEnabled(false);
     ShowHideBlank->setEnabled(false);
   }
-  // 7.
+  // A valid base line of the same mode can be shown.
   ShowHideBaseLine->setEnabled(Data.BaseLineMode == setup.Mode && Data.BaseLineValid != 0);
-  // 8.
+  // X range: the scanned monochromator's ends.
   const std::size_t s = Index(ScannedMonochromator());
   double xMin = 0, xMax = 0;
   ScanXRange(setup.LowerEnd[s], setup.UpperEnd[s], set.XMilli, xMin, xMax);
   graph::SetXAxisRange(*CWGraph1, xMax, xMin);
   graph::ShowAxisLimits(*CWGraph1, 1, state_.Current.XMin, state_.Current.XMax, *TextXmin,
                         *TextXmax);
-  // 9.
+  // The frame's caption tells whether the scan waits for a trigger.
   AcqFrame->setTitle(setup.Trigger != 0 ? QStringLiteral("Spectra (with trigger)")
                                         : QStringLiteral("Spectra"));
 }

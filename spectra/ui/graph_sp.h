@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/plot_set.h"
@@ -140,8 +141,28 @@ class GraphSP : public graph::GraphWindowBase {
   // The sweep's pulse counter from StartWavelength, with its read-outs.
   void InitPulsesCounter();
   void UpdateRunStateLabel();
-  // The stepped scan's timer; the run machinery drives it.
-  virtual void Timerscan_Timer() {}
+  // ===== Scan runs =============================================================================
+  // Run: the ZEL-250 sweep run (returns at its end) or the stepped scan (returns at once).
+  void gRun_Click();
+  // The ZEL-250 run: checks, instrument set-up, the fixed-wavelength and repeat loops of sweeps.
+  // Its waits let events run, end on Stop and have a deadline.
+  void RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger);
+  // Arms the board for one sweep (signal, reference diode and pulses every 2.7 ms).
+  void StartZel250Board();
+  // Checks the set-up, prepares the detectors and the first plot, and starts the timer.
+  void StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger);
+  // One step of the stepped scan's state machine.
+  void Timerscan_Timer();
+  // Ends a stepped run: window back to idle, end-of-run messages.
+  void EndSteppedScan();
+  // Back to idle without the end-of-run messages; the board is left stopped.
+  void ResetScanLabels();
+  // Records a base line with the installed spectrometer, then restores the user's set-up.
+  void recordBaseLine() override;
+  // File > Save +: every plot in legend order to its own Save + file.
+  void mSavePlus_Click();
+  // The longest a sweep may take beyond its planned length before it is ended.
+  double SweepDeadlineSeconds = 30;
   // The board stopped, errors ignored.
   void stopBoard();
 
@@ -172,6 +193,16 @@ class GraphSP : public graph::GraphWindowBase {
   void processZel250Block(const acq::AcquiredBlock& tabdata);
   void steppedPoint(const acq::AcquiredBlock& tabdata);
   void autoscaleTo(double value);
+  void endZel250Run(bool ran);
+  void runOneSweep(std::int16_t trigger);
+  void afterBaseLineScan();
+  void autoSave();
+  std::int32_t sweepBlockSize_ = 0;
+  double sweepSeconds_ = 0;
+  data::DataSetHeader savedSlotHeader_;
+  bool baseLineStopped_ = false;
+  // Runs once when the stepped scan has ended or was refused (base-line recording).
+  std::function<void()> steppedScanEnded_;
   void showReadout(double value);
 };
 

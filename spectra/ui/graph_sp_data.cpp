@@ -62,7 +62,7 @@ void GraphSP::stopBoard() {
 }
 
 void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
-  // 1. The trigger: only the wait ends.
+  // The trigger: only the wait ends.
   if (gTriggerWait != 0) {
     gTriggerWait = 0;
     stopBoard();
@@ -77,7 +77,7 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
     stopBoard();
     return;
   }
-  // 2. A block of a ZEL-250 sweep.
+  // A block of a ZEL-250 sweep.
   if (core::gZel250Installed != 0) {
     const SweepEvent e = CountSweepEvent(Sweep, gScanStopRequest != 0, Data.ScanDone);
     if (e == SweepEvent::Drop) {
@@ -93,7 +93,7 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
     processZel250Block(tabdata);
     return;
   }
-  // 3. One point of a stepped scan.
+  // One point of a stepped scan.
   if (SteppedInstrument()) steppedPoint(tabdata);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
@@ -25,6 +26,7 @@
 namespace fxtest {
 
 inline void ResetAllSettingsState() {
+  app::ResetProgramState();
   core::ResetAppState();
   data::ResetDataState();
   graph::ResetGraphState();

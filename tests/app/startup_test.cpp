@@ -11,7 +11,6 @@
 #include <filesystem>
 
 #include "core/app_state.h"
-#include "core/app_state.h"
 #include "core_app.h"
 #include "graph/graph_state.h"
 #include "plain_user.h"
@@ -82,27 +81,37 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
 }
 
 TEST(StartupTest, ControllerPollWait) {
-  using Clock = std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  // The wait's own clock: stands still unless a case moves it, and counts its readings.
+  std::chrono::steady_clock::time_point clock{};
+  int readings = 0;
+  const SteadyNow now = [&] {
+    ++readings;
+    return clock;
+  };
   fxtest::ScopedCoreApp app;
   std::int16_t busy = 0;
-  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
+  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30, now));
   busy = -1;
   // Asked from inside the poll tick: the flag cannot clear while we wait, so no wait at all.
-  auto start = Clock::now();
-  EXPECT_FALSE(WaitForControllerPoll(busy, true, 30));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  // A poll that finishes on this thread ends the wait as soon as it has.
-  QTimer::singleShot(50, [&] { busy = 0; });
-  start = Clock::now();
-  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-  // A poll that never finishes: the wait ends on its time-out.
+  EXPECT_FALSE(WaitForControllerPoll(busy, true, 30, now));
+  EXPECT_EQ(readings, 0);
+  // A poll that finishes on this thread ends the wait as soon as it has, the deadline far off.
+  QTimer::singleShot(0, [&] { busy = 0; });
+  EXPECT_FALSE(WaitForControllerPoll(busy, false, 30, now));
+  EXPECT_EQ(busy, 0);
+  // A poll that never finishes: the wait ends on its time-out, only once the deadline has passed.
   busy = -1;
-  start = Clock::now();
-  EXPECT_TRUE(WaitForControllerPoll(busy, false, 1));
-  const auto waited = Clock::now() - start;
-  EXPECT_GE(waited, std::chrono::seconds(1));
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  readings = 0;
+  const SteadyNow ticking = [&] {
+    ++readings;
+    clock += 250ms;
+    return clock;
+  };
+  EXPECT_TRUE(WaitForControllerPoll(busy, false, 1, ticking));
+  // The deadline is set at 250 + 1000 ms; the wait reads 500, 750, 1000 and 1250 ms and ends
+  // at 1500 ms, the first reading past it.
+  EXPECT_EQ(readings, 6);
 }
 
 TEST(StartupTest, InstanceLock) {
@@ -222,7 +231,8 @@ TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) 
   fxtest::WriteBytes(core::gSettingsFolder, "not a folder");
   out = PrepareSettingsFolder();
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::NotAFolder);
-  EXPECT_THAT(SettingsFolderReport(out), ::testing::HasSubstr(core::gSettingsFolder + " is a file"));
+  EXPECT_THAT(SettingsFolderReport(out),
+              ::testing::HasSubstr(core::gSettingsFolder + " is a file"));
   EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder), "not a folder");
 }
 
@@ -243,10 +253,11 @@ TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   fs::permissions(dir.path(), fs::perms::owner_all);
   fs::permissions(core::gSettingsFolder, fs::perms::owner_all);
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
-  EXPECT_EQ(out.unwritten,
-            (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini", core::gSystemSettingsPath}));
-  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " + core::gSettingsFolder +
-                                           "/fluxora.ini, " + core::gSystemSettingsPath);
+  EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
+                                                     core::gSystemSettingsPath}));
+  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " +
+                                           core::gSettingsFolder + "/fluxora.ini, " +
+                                           core::gSystemSettingsPath);
   EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 }
 

@@ -242,5 +242,33 @@ TEST(SweepPieces, BlockAccountingFollowsBlockCount) {
   EXPECT_EQ(CountSweepEvent(one, true, done), SweepEvent::Drop);  // a stop drops the block
 }
 
+// A stopped sweep leaves no placeholder in the points it did not reach; averaged repeats after
+// the first keep the earlier mean there.
+TEST(FillStoppedSweep, PointsNotReachedTakeTheLastPointReached) {
+  struct Case {
+    const char* what;
+    std::int16_t shown;
+    bool average;
+    std::int16_t repeat;
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"two of five reached", 2, false, 1, {0, 7, 8, 8, 8, 8}},
+      {"first averaged sweep", 2, true, 1, {0, 7, 8, 8, 8, 8}},
+      {"later averaged sweep keeps the mean", 2, true, 2, {0, 7, 8, 1e-300, 5, 5}},
+      {"none reached", 0, false, 1, {0, 7, 8, 1e-300, 5, 5}},
+      {"all reached", 5, false, 1, {0, 7, 8, 1e-300, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SweepState s;
+    s.PointsShown = c.shown;
+    s.Average = c.average;
+    s.RepeatIndex = c.repeat;
+    std::vector<double> y{0, 7, 8, 1e-300, 5, 5};
+    FillStoppedSweep(s, y, 5);
+    EXPECT_EQ(y, c.expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace spectra

@@ -122,15 +122,19 @@ TEST_F(SpectrometerPortTest, ASilentInstrumentEndsTheCommandWithTheTimeOutStatus
 }
 
 TEST_F(SpectrometerPortTest, AReplyThatNeverPausesIsCutOffAtTheCommandsTimeOut) {
-  // One byte every 100 ms: never 150 ms of silence, and 250 bytes would take 25 s.
-  stream(0, 0, 1, 100);
+  // One byte every 20 ms: never 150 ms of silence, and 250 bytes would take 5 s. Each byte moves
+  // the port's clock 100 ms on, so the 500 ms limit after the first byte passes within a few.
+  std::int64_t portMs = 0;
+  link.setClock([&portMs] { return portMs; });
+  stream(0, 0, 1, 20);
+  QObject::connect(&streamer, &QTimer::timeout, [&portMs] { portMs += 100; });
   SendSerialCommand(500, 1);
-  const qint64 returned = clock.elapsed();
   streamer.stop();
   EXPECT_EQ(gSerialStatus, kSerialTimeOut);
   EXPECT_EQ(gSerialBusy, kFalse);
-  EXPECT_GE(returned, 500);
-  EXPECT_LT(returned, 1500);
+  // Cut off once the limit has passed since the first byte, and not long after.
+  EXPECT_GT(portMs, 500);
+  EXPECT_LE(portMs, 1000);
   EXPECT_TRUE(parses.empty());
 }
 

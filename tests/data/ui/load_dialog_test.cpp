@@ -19,6 +19,8 @@
 
 #include "data/ui/file_dialog_controls.h"
 #include "dialog_fixture.h"
+#include "graph/load_dispatch.h"
+#include "io/jasco_import.h"
 #include "msgbox_answerer.h"
 
 namespace data {
@@ -40,6 +42,13 @@ class LoadDialogTest : public fxtest::FileDialogTest {
     fxtest::WriteBytes(dir.file("notes.txt"), "not a trace");
     std::filesystem::create_directory(dir.file("sub"));
     fxtest::WriteTrace(dir.file("sub/deep.fxw"), 3, "deep");
+    // Jasco files are previewed and imported as the program wires it at start-up.
+    graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
+    graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
+  }
+  void TearDown() override {
+    graph::gForeignFileReaders = {};
+    FileDialogTest::TearDown();
   }
   static std::vector<std::string> typeEntries(const QComboBox& box) {
     std::vector<std::string> out;

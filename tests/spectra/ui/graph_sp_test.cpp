@@ -2,20 +2,25 @@
 // acquisition from the scan set-up, the scan plots, and the blank and base-line commands.
 
 #include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
 #include "acq/acq_state.h"
@@ -32,10 +37,13 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "sim/zel250_sim.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_driver.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_state.h"
@@ -63,6 +71,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterSpectraWindow();
+    gShowScanSetup = nullptr;  // tests never open the modal set-up dialog
   }
   void TearDown() override {
     data::gFileDialogs.showLoadDialog = nullptr;
@@ -722,6 +731,723 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   MsgBoxAnswerer no({MsgResult::No});
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(no.shown().size(), 1u);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// A fluorescence band of the simulated sample, volts at a wavelength.
+double SampleSpectrum(double nm) {
+  return 0.5 + 2.0 * std::exp(-std::pow((nm - 401) / 2.0, 2));
+}
+
+// ZEL-450 stepped scans on the simulated board: the emission monochromator's stepper drives the
+// detector signal, input 4 carries the HV monitor. The test plays the timer and the board clock.
+class SteppedRunTest : public GraphSPTest {
+ protected:
+  GraphSP* prepare() {
+    GraphSP* w = open();
+    if (!w) return nullptr;
+    core::gZel450Installed = -1;
+    spectro::gEmissionMonoPresent = -1;
+    spectro::gMotorSpeedFactor = 1;
+    spectro::gWavelengthStep = 0.5f;
+    board.digitalIO().setLineDirections(0, 87);
+    spectro::SetMonochromatorPosition(0, 300);
+    spectro::SetMonochromatorPosition(1, 400);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.Mode = 0;
+    s.LowerEnd[1] = 400;
+    s.UpperEnd[1] = 402;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 300;
+    s.FixedWavelengthNb[0] = 1;
+    s.AcquisitionDuration[1] = 0;
+    s.Reverse = 0;
+    s.Trigger = 0;
+    s.RecordHV = 0;
+    s.Reference = 0;
+    spectro::gAcquisitionDurations[0] = 0.05f;
+    zeroSteps = board.stepperPosition(1) - 400 * 16;
+    board.setSignal(0, sim::SimSignal::Custom([this](double) {
+                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0);
+                    }));
+    board.setSignal(1, sim::SimSignal::Constant(1.0));
+    board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
+    return w;
+  }
+  // Plays the timer's steps, the trigger and the board's points until the run ends; `each`
+  // runs after every step.
+  void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
+    for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
+      if (w->Timerscan->isActive()) {
+        w->Timerscan->stop();
+        w->Timerscan_Timer();
+      } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
+        board.trigger();
+        board.advance(0.01);
+      } else if (board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.05);
+      }
+      QCoreApplication::processEvents();
+      if (each) each(i);
+    }
+  }
+  // Closes the window, answering Yes to the question about its unsaved scans.
+  static void closeUnsaved(GraphSP* w) {
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    core::gZel450Installed = 0;
+    spectro::gScanSettings.Reverse = 0;
+    spectro::gScanSettings.Trigger = 0;
+    spectro::gScanSettings.RecordHV = 0;
+    GraphSPTest::TearDown();
+  }
+  int zeroSteps = 0;
+};
+
+TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
+  struct Case {
+    const char* what;
+    std::int16_t reverse;
+    std::int16_t trigger;
+    std::int16_t recordHV;
+  };
+  const Case cases[] = {
+      {"forward", 0, 0, 0},
+      {"reverse", -1, 0, 0},
+      {"with trigger", 0, -1, 0},
+      {"with the HV trace", 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.Reverse = c.reverse;
+    spectro::gScanSettings.Trigger = c.trigger;
+    spectro::gScanSettings.RecordHV = c.recordHV;
+    if (c.recordHV != 0) w->RedrawOpt->setChecked(true);
+    w->gRun->click();
+    EXPECT_NE(acq::gAcquisitionBusy, 0) << c.what;
+    drive(w);
+    ASSERT_EQ(w->state().Running, 0) << c.what;
+    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle) << c.what;
+    const data::PlotSet& set = w->state().Plots;
+    const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+    ASSERT_EQ(scan.PointCount, 5) << c.what;  // 400..402 nm at 0.5 nm
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(scan.X[static_cast<std::size_t>(i)], 399.5 + 0.5 * i, 1e-6) << c.what;
+      EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)],
+                  SampleSpectrum(scan.X[static_cast<std::size_t>(i)]), 1e-6)
+          << c.what << " point " << i;
+    }
+    if (c.recordHV != 0) {
+      ASSERT_EQ(set.PlotCount, 2) << c.what;
+      const data::DataSet& hv = set.Slot[static_cast<std::size_t>(set.SlotOrder[2])];
+      EXPECT_EQ(hv.Y[1], 500);
+      EXPECT_EQ(hv.Y[5], 500);
+    }
+    EXPECT_EQ(w->Data.LastDisplayMode, c.recordHV != 0 ? "Redraw" : "All") << c.what;
+    EXPECT_TRUE(w->AcqState->text().isEmpty());
+    closeUnsaved(w);
+  }
+}
+
+// Stop after two points: the run ends at the next point, the board is left stopped and only the
+// points not acquired repeat the last value stored, in either direction.
+TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
+  for (std::int16_t reverse : {std::int16_t{0}, std::int16_t{-1}}) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.Reverse = reverse;
+    w->gRun->click();
+    int points = 0;
+    drive(w, [&](int) {
+      if (w->Data.ScanState == 5 && w->state().Running != 0 && w->Data.PointIndex == 3 &&
+          points++ == 0) {
+        w->gStop->click();
+      }
+    });
+    ASSERT_EQ(w->state().Running, 0);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_EQ(gScanStopRequest, 0);
+    const data::DataSet& scan = w->state().Plots.Slot[1];
+    const auto y = [&](int i) { return scan.Y[static_cast<std::size_t>(i)]; };
+    if (reverse == 0) {
+      // 400, 400.5 acquired before the stop, 401 by the event that sees it.
+      EXPECT_NEAR(y(3), SampleSpectrum(401), 1e-6);
+      EXPECT_EQ(y(4), y(3));
+      EXPECT_EQ(y(5), y(3));
+      EXPECT_NEAR(y(1), SampleSpectrum(400), 1e-6);
+    } else {
+      EXPECT_NEAR(y(5), SampleSpectrum(402), 1e-6);
+      EXPECT_NEAR(y(3), SampleSpectrum(401), 1e-6);
+      EXPECT_EQ(y(2), y(3));
+      EXPECT_EQ(y(1), y(3));
+    }
+    closeUnsaved(w);
+  }
+}
+
+// Stop while a stepped scan waits for its trigger ends the run, and the armed board is stopped.
+TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  w->gRun->click();
+  for (int i = 0; i < 20 && w->Data.ScanState != 3; ++i) {
+    w->Timerscan->stop();
+    w->Timerscan_Timer();
+  }
+  ASSERT_EQ(w->Data.ScanState, 3);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
+  w->gStop->click();
+  drive(w);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_EQ(gTriggerWait, 0);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// The ZEL-250 on a pseudo-terminal drives the simulated board's inputs during its sweep; the
+// board's clock moves only while the instrument sweeps.
+class Zel250RunTest : public GraphSPTest {
+ protected:
+  void SetUp() override {
+    GraphSPTest::SetUp();
+    ASSERT_TRUE(zel.ok());
+    setenv("FLUXORA_COM7", zel.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 7;
+    zel.setMoveMs(20);
+    zel.setBoard(&board);
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::LoadWavePulseTable();
+    core::gZel250Installed = -1;
+    spectro::OpenZel250Link();
+    ASSERT_EQ(spectro::gZel250Connected, core::kTrue);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.Mode = 0;
+    s.LowerEnd[1] = 440;
+    s.UpperEnd[1] = 450;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 350;
+    s.FixedWavelengthNb[0] = 1;
+    s.FixedWavelengthStep[0] = 0;
+    s.Speed[1] = 2;
+    s.EmissionSlit = 2;
+    s.ExcitationSlit = 1;
+    s.Trigger = 0;
+    s.Reference = 0;
+    spectro::gWavelengthStep = 1;
+    QObject::connect(&pump, &QTimer::timeout, [this] {
+      if (zel.scanning() && board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.0027 * 20);
+      }
+    });
+    pump.start(1);
+    zel.clearCommands();
+  }
+  void TearDown() override {
+    pump.stop();
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM7");
+    core::gZel250Installed = 0;
+    spectro::gZel250Connected = 0;
+    GraphSPTest::TearDown();
+  }
+  static void closeUnsaved(GraphSP* w) {
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+  }
+  sim::Zel250Sim zel;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+  QTimer pump;
+};
+
+TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();  // returns at the end of the run
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  const std::vector<std::string> sent = zel.commands();
+  const std::vector<std::string> expected{
+      "0 shex set",     "0 bwex set",     " 3500 wlsx set", "goex",           "0 shem set",
+      "1 bwem set",     " 4400 wlsm set", "goem",           " 2 wlscan set",  "2 mode set",
+      " 3500 wlex set", " 4400 emst set", " 4400 exst set", " 4500 emed set", " 4500 exed set",
+      "meas ",          "stop "};
+  std::vector<std::string> setUp;
+  for (const std::string& c : sent) {
+    if (c.find("load p") == std::string::npos) setUp.push_back(c);
+  }
+  EXPECT_EQ(setUp, expected);
+  const data::PlotSet& set = w->state().Plots;
+  ASSERT_EQ(set.PlotCount, 1);
+  const data::DataSet& scan = set.Slot[1];
+  ASSERT_EQ(scan.PointCount, 11);
+  for (int i = 1; i <= 11; ++i) {
+    const double nm = scan.X[static_cast<std::size_t>(i)];
+    EXPECT_EQ(nm, 439 + i);
+    // The points lead by the instrument's start lag, which the simulator does not reproduce.
+    EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], sim::Zel250Sim::spectrumAt(nm), 0.15) << nm;
+  }
+  closeUnsaved(w);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Refusals: nothing is sent to the instrument, the message names the reason, the window is idle.
+TEST_F(Zel250RunTest, RefusedRunsSendNothing) {
+  struct Case {
+    const char* what;
+    std::int16_t mode;
+    float upper;
+    std::int16_t repeats;
+    int plotsBefore;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no base line in mode 2", 2, 450, 1, 0,
+       "Incorrect base line values. Can not run acquisition."},
+      {"too many plots", 0, 450, 3, 8,
+       "Too many plots on graph. You must free plots or reduce the number of scan repeat."},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < c.plotsBefore; ++i) {
+      std::int16_t no = 0;
+      ASSERT_TRUE(w->AddScanPlot(no));
+    }
+    spectro::gScanSettings.Mode = c.mode;
+    spectro::gScanSettings.UpperEnd[1] = c.upper;
+    spectro::gScanSettings.ScanRepeat[1] = c.repeats;
+    zel.clearCommands();
+    {
+      MsgBoxAnswerer boxes;
+      w->gRun->click();
+      EXPECT_TRUE(boxes.sawText(c.message)) << c.what;
+    }
+    EXPECT_NE(w->Data.RunRefused, 0) << c.what;
+    EXPECT_EQ(w->state().Running, 0) << c.what;
+    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_TRUE(w->gRun->isEnabled()) << c.what;
+    for (const std::string& cmd : zel.commands()) {
+      EXPECT_NE(cmd.find("load p"), std::string::npos) << c.what << ": " << cmd;
+    }
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plotsBefore) << c.what;
+    closeUnsaved(w);
+    spectro::gScanSettings.Mode = 0;
+  }
+}
+
+// Stop in the middle of a sweep of several blocks: the board is left stopped, "stop " is sent,
+// and the points the sweep did not reach repeat the last point reached (no placeholder).
+TEST_F(Zel250RunTest, StopMidSweepKeepsThePointsReached) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.LowerEnd[1] = 400;
+  spectro::gScanSettings.UpperEnd[1] = 500;
+  spectro::gScanSettings.Speed[1] = 1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+  });
+  stopper.start(1);
+  w->gRun->click();
+  stopper.stop();
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  ASSERT_EQ(scan.PointCount, 101);
+  const std::int32_t reached = w->Sweep.PointsShown;
+  ASSERT_GT(reached, 0);
+  ASSERT_LT(reached, 101);
+  for (std::int32_t i = reached + 1; i <= 101; ++i) {
+    EXPECT_EQ(scan.Y[static_cast<std::size_t>(i)], scan.Y[static_cast<std::size_t>(reached)]) << i;
+  }
+  EXPECT_GT(scan.Y[101], 0.15);
+  closeUnsaved(w);
+}
+
+// Stop while the sweep waits for its trigger: no sweep is made and the armed board is stopped.
+TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (gTriggerWait != 0) w->gStop->click();
+  });
+  stopper.start(1);
+  w->gRun->click();
+  stopper.stop();
+  spectro::gScanSettings.Trigger = 0;
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  for (const std::string& cmd : zel.commands()) EXPECT_NE(cmd, "meas ");
+  EXPECT_EQ(gScanStopRequest, 0);
+  closeUnsaved(w);
+}
+
+// A base line recorded in mode 1, then a transmittance scan of the same light: about 100 %. The
+// user's set-up comes back and Show base line is enabled.
+TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.Mode = 1;
+  s.ScannigMonochromator = 0;
+  s.FixedMonochromator = 1;
+  s.LowerEnd[0] = 440;
+  s.UpperEnd[0] = 450;
+  s.Speed[0] = 2;
+  s.ScanRepeat[0] = 1;
+  s.FixedWavelength[1] = 500;
+  s.FixedWavelengthNb[1] = 1;
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  w->recordBaseLine();
+  gShowScanSetup = nullptr;
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_NE(w->Data.BaseLineValid, 0);
+  EXPECT_NE(gBaseLineDone, 0);
+  EXPECT_EQ(w->Data.BaseLineMode, 1);
+  ASSERT_EQ(w->Data.BaseLineCount, 11);
+  EXPECT_EQ(s.Mode, 1);
+  EXPECT_EQ(s.FixedWavelength[1], 500);
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+
+  w->gRun->click();
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  ASSERT_EQ(scan.PointCount, 11);
+  for (int i = 1; i <= 11; ++i) EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], 100, 1) << i;
+  closeUnsaved(w);
+}
+
+// A stopped base-line recording keeps the previous base line.
+TEST_F(Zel250RunTest, AStoppedBaseLineKeepsThePreviousOne) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->Data.BaseLineX = {0, 440, 441};
+  w->Data.BaseLineY = {0, 7, 7};
+  w->Data.BaseLineCount = 2;
+  w->Data.BaseLineValid = -1;
+  spectro::gScanSettings.Mode = 1;
+  spectro::gScanSettings.LowerEnd[0] = 400;
+  spectro::gScanSettings.UpperEnd[0] = 500;
+  spectro::gScanSettings.Speed[0] = 1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+  });
+  stopper.start(1);
+  w->recordBaseLine();
+  stopper.stop();
+  EXPECT_EQ(w->Data.BaseLineCount, 2);
+  EXPECT_EQ(w->Data.BaseLineY[1], 7);
+  EXPECT_NE(w->Data.RunRefused, 0);
+  EXPECT_EQ(spectro::gScanSettings.Mode, 1);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  closeUnsaved(w);
+  spectro::gScanSettings.Mode = 0;
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Two repeats whose second scan reads 1 V more: Display All keeps both, Redraw the last, Average
+// their mean, each in the display mode's plots.
+TEST_F(SteppedRunTest, RepeatsFollowTheDisplayMode) {
+  struct Case {
+    const char* what;
+    int option;  // 0 All, 1 Redraw, 2 Average
+    int plots;
+    double lastOffset;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"Display All", 0, 2, 1.0, "All"},
+      {"Redraw", 1, 1, 1.0, "Redraw"},
+      {"Average", 2, 1, 0.5, "Average"},
+  };
+  for (const Case& c : cases) {
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    spectro::gScanSettings.ScanRepeat[1] = 2;
+    (c.option == 0   ? w->DisplayAllOpt
+     : c.option == 1 ? w->RedrawOpt
+                     : w->AverageOpt)
+        ->setChecked(true);
+    board.setSignal(0, sim::SimSignal::Custom([this, w](double) {
+                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0) +
+                             (w->Data.ScanCounter >= 2 ? 1.0 : 0.0);
+                    }));
+    w->gRun->click();
+    drive(w);
+    ASSERT_EQ(w->state().Running, 0) << c.what;
+    const data::PlotSet& set = w->state().Plots;
+    ASSERT_EQ(set.PlotCount, c.plots) << c.what;
+    const data::DataSet& last = set.Slot[static_cast<std::size_t>(set.SlotOrder[c.plots])];
+    for (int i = 1; i <= 5; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      EXPECT_NEAR(last.Y[k], SampleSpectrum(last.X[k]) + c.lastOffset, 1e-6) << c.what << i;
+    }
+    if (c.plots == 2) {
+      const data::DataSet& first = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+      EXPECT_NEAR(first.Y[3], SampleSpectrum(401), 1e-6) << c.what;
+    }
+    EXPECT_EQ(w->Data.LastDisplayMode, c.mode) << c.what;
+    closeUnsaved(w);
+  }
+}
+
+// A series of two fixed wavelengths in mode 0 runs in Display All whatever was selected, moves
+// the fixed monochromator to each, and Save + keeps every finished scan (one counter per Save +).
+TEST_F(Zel250RunTest, AFixedWavelengthSeriesRunsInDisplayAllAndIsAutoSaved) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->RedrawOpt->setChecked(true);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.FixedWavelengthNb[0] = 2;
+  s.FixedWavelengthStep[0] = 10;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.Folder = dir.path();
+  data::gSavePlus.Prefix = "spec";
+  data::gSavePlus.Counter = 0;
+  data::gSaveOptions.SaveAsAscii = 0;
+  w->gRun->click();
+  data::gSavePlus.AutoSaveTraces = 0;
+  EXPECT_TRUE(w->DisplayAllOpt->isChecked());
+  EXPECT_EQ(w->state().Plots.PlotCount, 2);
+  EXPECT_EQ(s.FixedWavelength[0], 350);  // the set-up itself is not changed
+  const std::vector<std::string> sent = zel.commands();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), " 3600 wlex set"), sent.end());
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("meas ")), 2);
+  EXPECT_EQ(data::gSavePlus.Counter, 2);
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (e.path().filename().string().rfind("spec_ch", 0) == 0) ++files;
+  }
+  EXPECT_EQ(files, 3);  // the first scan after sweep 1; both scans after sweep 2
+  closeUnsaved(w);
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// With a ZEL-450 the base line is taken when the stepped scan has ended: the finished spectrum,
+// recorded as an excitation scan, then the user's set-up is back.
+TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.Mode = 2;
+  s.LowerEnd[0] = 300;
+  s.UpperEnd[0] = 302;
+  s.AcquisitionDuration[0] = 0;
+  s.FixedWavelength[1] = 450;
+  const int zero0 = board.stepperPosition(0) - 300 * 16;
+  board.setSignal(0, sim::SimSignal::Custom([this, zero0](double) {
+                    return SampleSpectrum((board.stepperPosition(0) - zero0) / 16.0 + 100);
+                  }));
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  w->recordBaseLine();
+  EXPECT_EQ(setupShown, 0);  // the scan runs on the timer: nothing is done before its end
+  drive(w);
+  gShowScanSetup = nullptr;
+  EXPECT_EQ(setupShown, 1);
+  ASSERT_EQ(w->Data.BaseLineCount, 5);
+  for (int i = 1; i <= 5; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    EXPECT_NEAR(w->Data.BaseLineX[k], 299.5 + 0.5 * i, 1e-6);
+    EXPECT_NEAR(w->Data.BaseLineY[k], SampleSpectrum(w->Data.BaseLineX[k] + 100), 1e-6) << i;
+  }
+  EXPECT_EQ(s.Mode, 2);
+  EXPECT_EQ(s.ScannigMonochromator, 1);
+  EXPECT_EQ(s.FixedWavelength[1], 450);
+  EXPECT_EQ(w->Data.BaseLineMode, 2);
+  EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  s.Mode = 0;
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+class SetL250Test : public GraphSPTest {
+ protected:
+  void SetUp() override {
+    GraphSPTest::SetUp();
+    core::gZel450Installed = -1;
+    spectro::gEmissionMonoPresent = -1;
+    board.digitalIO().setLineDirections(0, 87);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.Mode = 0;
+    s.ScannigMonochromator = 1;
+    s.FixedMonochromator = 0;
+    s.LowerEnd[1] = 400;
+    s.UpperEnd[1] = 500;
+    s.ScanRepeat[1] = 1;
+    s.FixedWavelength[0] = 350;
+    s.FixedWavelengthNb[0] = 1;
+    s.FixedWavelengthStep[0] = 0;
+    s.Reference = 0;
+    s.ExcitationSlit = 2;
+    s.EmissionSlit = 2;
+  }
+  void TearDown() override {
+    core::gZel450Installed = 0;
+    GraphSPTest::TearDown();
+  }
+};
+
+TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  {
+    // Unchanged: no question, the set-up stays.
+    MsgBoxAnswerer none;
+    SetL250 d(w);
+    EXPECT_EQ(d.TextLowerEnd->text(), "400");
+    EXPECT_TRUE(d.EmissionOpt->isChecked());
+    d.OK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500);
+    EXPECT_EQ(gSpectraClearBlank, 0);
+  }
+  {
+    // A narrow range is widened; the blank will be discarded: the question, then the store.
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    SetL250 d(w);
+    d.TextUpperEnd->setText("405");
+    d.TextScanRepeat->setText("3");
+    d.OK->click();
+    EXPECT_TRUE(yes.sawText("Blank will be cleared.\r\n Do you want to continue ?"));
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 410);
+    EXPECT_EQ(spectro::gScanSettings.ScanRepeat[1], 3);
+    EXPECT_EQ(d.TextUpperEnd->text(), " 410");
+  }
+  {
+    // No keeps the dialog open and the set-up as it was.
+    MsgBoxAnswerer no({MsgResult::No});
+    SetL250 d(w);
+    d.TextLowerEnd->setText("300");
+    d.TextUpperEnd->setText("600");
+    d.OK->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(spectro::gScanSettings.LowerEnd[1], 400);
+    EXPECT_EQ(gSpectraClearBlank, 0);
+  }
+}
+
+TEST_F(SetL250Test, RefusalsStoreNothing) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* lower;
+    const char* step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"900", "10", "Wavelength must be within [0, 820]"},
+      {"400", "0", "Step (nm) must be superior to 0"},
+  };
+  for (const Case& c : cases) {
+    MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Ok});
+    SetL250 d(w);
+    d.TextUpperEnd->setText(c.lower[0] == '9' ? c.lower : "500");
+    d.Opt[1]->click();
+    d.TextFixedWaveEnd->setText("400");
+    d.TextFixedWaveStep->setText(c.step);
+    d.OK->click();
+    EXPECT_TRUE(boxes.sawText(c.message)) << c.lower;
+    EXPECT_NE(d.result(), QDialog::Accepted) << c.lower;
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500) << c.lower;
+    EXPECT_EQ(spectro::gScanSettings.FixedWavelengthNb[0], 1) << c.lower;
+  }
+}
+
+TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  MsgBoxAnswerer none;
+  SetL250 d(w);
+  d.TextLowerEnd->setText("420");
+  d.ComboMode->setCurrentIndex(d.ComboMode->findData(1));
+  d.ComboMode_Click();
+  EXPECT_TRUE(d.ExcitationOpt->isChecked());
+  EXPECT_EQ(spectro::gScanSettings.ScannigMonochromator, 0);
+  EXPECT_EQ(spectro::gScanSettings.LowerEnd[0], 420);  // the typed range goes with the new scan
+  EXPECT_TRUE(d.FrameBaseLine->isVisibleTo(&d));
+  d.Record->click();
+  EXPECT_TRUE(d.RecordAsked);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(spectro::gScanSettings.Mode, 1);
+  EXPECT_NE(gSpectraClearPlots, 0);
+  EXPECT_NE(gSpectraClearBlank, 0);
+  EXPECT_NE(gSpectraClearBaseLine, 0);
+}
+
+// The number boxes take digits and Backspace only.
+TEST_F(SetL250Test, NumberBoxesTakeDigitsOnly) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  SetL250 d(w);
+  d.TextScanRepeat->clear();
+  const auto type = [&](int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(d.TextScanRepeat, &press);
+  };
+  type(Qt::Key_1, "1");
+  type(Qt::Key_A, "a");
+  type(Qt::Key_Period, ".");
+  type(Qt::Key_Minus, "-");
+  type(Qt::Key_2, "2");
+  EXPECT_EQ(d.TextScanRepeat->text(), "12");
+  type(Qt::Key_Backspace, "\b");
+  EXPECT_EQ(d.TextScanRepeat->text(), "1");
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "app/program_state.h"
+
+namespace app {
+
+void ResetProgramState() {
+  gSettingsLocale.reset();
+}
+
+}  // namespace app

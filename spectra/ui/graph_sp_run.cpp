@@ -1,0 +1,844 @@
+// Scan runs of the spectra window: the Run button, the ZEL-250 sweep run, the ZEL-450/ZEL-200
+// stepped scan's state machine, the base-line recording and the Save + of the scans.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "acq/voltmeter.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/status_message.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "graph/plot_slots.h"
+#include "graph/save_dispatch.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/slot_plots.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "spectra/scan_grid.h"
+#include "spectra/spectra_state.h"
+#include "spectra/stepped_point.h"
+#include "spectra/ui/graph_sp.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_driver.h"
+#include "spectro/zel450_drive.h"
+
+namespace spectra {
+
+namespace {
+
+constexpr const char* kTooManyRepeatsText =
+    "Too many plots on graph. You must free plots or reduce the number of scan repeat.";
+constexpr const char* kBadBaseLineText = "Incorrect base line values. Can not run acquisition.";
+constexpr const char* kBadBlankText = "Incorrect blank values. Can not substract blank.";
+constexpr const char* kBadValuesText = "Fluxora has found bad input values on one channel";
+constexpr const char* kSaturationText = "WARNING : saturation on analogic input.";
+constexpr const char* kHvWithDisplayAllText = "Cannot run HV record mode with display all option";
+
+constexpr double kSweepSamplePeriod = 3 * 0.0009;
+constexpr double kSteppedSamplePeriod = 0.01;
+
+std::size_t At(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
+
+// Half to even, as every conversion of a wavelength or a count.
+std::int32_t Whole(double v) {
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
+std::int16_t Whole16(double v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(Whole(v), -32768, 32767));
+}
+
+// Seconds per pulse of the ZEL-250 drive by speed index.
+double SecondsPerPulse(std::int16_t speed) {
+  static constexpr double kDivisor[8] = {9600, 4800, 2400, 1200, 512, 256, 128, 60};
+  return speed >= 0 && speed <= 7 ? 60.0 / kDivisor[speed] : 60.0 / 9600;
+}
+
+std::int32_t SweepBlockSize(std::int16_t speed) {
+  switch (speed) {
+    case 0:
+    case 1:
+      return 200;
+    case 2:
+    case 3:
+      return 400;
+    case 4:
+    case 5:
+      return 800;
+    case 6:
+    case 7:
+      return 1600;
+    default:
+      return 100;
+  }
+}
+
+std::int32_t PulseIndexAt(double nm) {
+  const auto row = spectro::WavePulseRowAt(Whole(nm));
+  return row ? row->PulseIndex : 0;
+}
+
+void ShowWavelengthBoxes() {
+  QWidget* main = graph::MainWindow();
+  if (!main) return;
+  for (int m = 0; m < 2; ++m) {
+    const QString name = QStringLiteral("TextWave_%1").arg(m);
+    if (auto* box = main->findChild<QLineEdit*>(name)) {
+      box->setText(
+          platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
+    }
+  }
+}
+
+void LetEventsThrough() {
+  QCoreApplication::processEvents();
+}
+
+// The window's plots as the Save + road sees them.
+class ScanSaveWindow : public graph::TraceSaveWindow {
+ public:
+  explicit ScanSaveWindow(GraphSP& window) : window_(window) {}
+  data::PlotSet& saveTraces() override { return window_.state().Plots; }
+  std::string saveCaption() const override { return window_.caption(); }
+  data::AxisRange displayedRange() override {
+    data::AxisRange range;
+    graph::ReadAxisRange(range, *window_.CWGraph1);
+    return range;
+  }
+  void refreshSavedLegend() override { graph::RefreshPlotLegend(window_); }
+  graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
+  QObject* saveCallerObject() override { return &window_; }
+
+ private:
+  GraphSP& window_;
+};
+
+}  // namespace
+
+// ----- Run button --------------------------------------------------------------------------------
+
+void GraphSP::gRun_Click() {
+  if (acq::gAcquisitionBusy != 0) return;
+  acq::inactive_VM();
+  core::gAcquisitionForm = this;
+  acq::gAcquisitionBusy = core::kTrue;
+  std::int16_t baseLine = 0;
+  std::int16_t trigger = spectro::gScanSettings.Trigger;
+  if (core::gZel250Installed != 0) {
+    RunZel250Scan(baseLine, trigger);
+    if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+    acq::gAcquisitionBusy = 0;
+  } else if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
+    StartSteppedScan(baseLine, trigger);
+  } else {
+    core::gAcquisitionForm = nullptr;
+    acq::gAcquisitionBusy = 0;
+  }
+}
+
+// ----- ZEL-250 -----------------------------------------------------------------------------------
+
+void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
+  data::PlotSet& set = state_.Plots;
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
+  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
+  const float offset = spectro::gCalibrationOffset[At(s)];
+
+  // Start.
+  core::SafeSetFocus(FalseText);
+  Data.RunRefused = 0;
+  Data.BaseLineRun = BaseLine;
+  gRun->setEnabled(false);
+  SetScanRunning(core::kTrue);
+  if ((setup.Mode == 1 || setup.Mode == 2) && Data.BaseLineShown != 0) {
+    ShowHideBaseLine_Click();
+    LetEventsThrough();
+  }
+
+  // Checks.
+  const auto refuse = [this](const char* text) {
+    if (text) {
+      platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
+    }
+    gRun->setDown(false);
+    Data.RunRefused = core::kTrue;
+    endZel250Run(false);
+  };
+  if (!spectro::CheckZel250Wavelength(Whole(setup.UpperEnd[At(s)]), s, 1, 0) ||
+      !spectro::CheckZel250Wavelength(Whole(setup.LowerEnd[At(s)]), s, 1, 0) ||
+      !spectro::CheckZel250Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 1, 1)) {
+    return refuse(nullptr);
+  }
+  Data.LastFixedWavelength =
+      setup.FixedWavelength[At(f)] +
+      static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)];
+  if (setup.Mode == 0 && setup.FixedWavelengthNb[At(f)] >= 2 &&
+      setup.FixedWavelengthStep[At(f)] != 0 &&
+      !spectro::CheckZel250Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
+    return refuse(nullptr);
+  }
+  const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
+  if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
+    return refuse(kTooManyRepeatsText);
+  }
+  const std::int32_t n = Whole(setup.UpperEnd[At(s)] - setup.LowerEnd[At(s)] + 1);
+  {
+    std::int16_t start = 0, step = 0;
+    const bool found =
+        LocateScanInSpectrum(Data.BaseLineHeader, setup.LowerEnd[At(s)], n, 1.0f, start, step, 0);
+    if (found) {
+      Data.BaseLineStart = start;
+      Data.BaseLineStep = step;
+    } else if (setup.Mode == 1 || setup.Mode == 2) {
+      core::HideStatusMessage();
+      return refuse(kBadBaseLineText);
+    }
+  }
+  {
+    std::int16_t start = 0, step = 0;
+    const bool found =
+        LocateScanInSpectrum(Data.BlankHeader, setup.LowerEnd[At(s)], n, 1.0f, start, step, 0);
+    if (found) {
+      Data.BlankStart = start;
+      Data.BlankStep = step;
+    } else if (SubstractBlank->isChecked()) {
+      return refuse(kBadBlankText);
+    }
+  }
+  Data.FixedWavelengthNow = setup.FixedWavelength[At(f)];
+  Data.FixedCount = 1;
+  if (setup.Mode == 0) {
+    Data.FixedCount = std::max<std::int16_t>(setup.FixedWavelengthNb[At(f)], 1);
+    if (DisplayAllOpt->isChecked() &&
+        data::kMaxSlots - set.PlotCount < std::int32_t{repeats} * Data.FixedCount) {
+      return refuse(kTooManyRepeatsText);
+    }
+    if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
+  }
+
+  // Plan.
+  Data.FixedIndex = 1;
+  Data.TotalScans = static_cast<std::int16_t>(repeats * Data.FixedCount);
+  Data.ScanCounter = 1;
+  Data.ResetActivePlot = set.PlotCount > 0 && graph::IsSlotNumber(set.ActiveSlot) &&
+                                 set.Slot[At(set.ActiveSlot)].Header.XStep != 1.0f
+                             ? core::kTrue
+                             : core::kFalse;
+  Data.SamplePeriod = kSweepSamplePeriod;
+  spectro::gCurrentWavelengths[At(s)] = setup.LowerEnd[At(s)];
+  spectro::gCurrentWavelengths[At(f)] = setup.FixedWavelength[At(f)];
+  Data.StartWavelength = setup.LowerEnd[At(s)] + offset;
+  setup.SlitState[0] = setup.EmissionSlit;
+  setup.SlitState[1] = setup.ExcitationSlit;
+  spectro::ConfigureZel250ExcitationSlit();
+  spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
+  spectro::ConfigureZel250EmissionSlit();
+  spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
+  acq::ApplyAdaptorSettings(core::kTrue, core::kTrue);
+  acq::SetAdaptorAutoHV(false);
+  spectro::SetZel250ScanSpeed(setup.Speed[At(s)]);
+  spectro::SetZel250ScanMode(setup.FixedMonochromator);
+  spectro::SetZel250FixedWavelength(setup.FixedMonochromator,
+                                    Whole16(setup.FixedWavelength[At(f)]));
+  spectro::SetZel250StartWavelength(setup.FixedMonochromator, Whole16(Data.StartWavelength));
+  spectro::SetZel250EndWavelength(setup.FixedMonochromator,
+                                  Whole16(setup.UpperEnd[At(s)] + offset));
+  const std::int32_t pulses =
+      PulseIndexAt(setup.UpperEnd[At(s)] + offset) - PulseIndexAt(Data.StartWavelength) + 3;
+  const double seconds = pulses * SecondsPerPulse(setup.Speed[At(s)]);
+  Data.ExpectedSamples = std::max<std::int32_t>(Whole(seconds / Data.SamplePeriod + 60), 2);
+  std::int32_t blockSize = std::max<std::int32_t>(SweepBlockSize(setup.Speed[At(s)]), 2);
+  blockSize = std::min(blockSize, Data.ExpectedSamples);
+  Sweep.ExpectedSamples = Data.ExpectedSamples;
+  Sweep.BlockCount = static_cast<std::int16_t>((Data.ExpectedSamples + blockSize - 1) / blockSize);
+  LetEventsThrough();
+  Data.TracesPerPoint = 1;
+  sweepBlockSize_ = blockSize;
+  sweepSeconds_ = seconds;
+
+  // Plot choice.
+  const std::string& last = Data.LastDisplayMode;
+  const bool newPlot = set.PlotCount == 0 || DisplayAllOpt->isChecked() ||
+                       (RedrawOpt->isChecked() && last != "Redraw") ||
+                       (AverageOpt->isChecked() && last != "Average");
+  if (newPlot) {
+    if (!AddScanPlot(BaseLine)) {
+      Data.RunRefused = core::kTrue;
+      return endZel250Run(false);
+    }
+  } else if (Data.ResetActivePlot != 0) {
+    RebuildActivePlot(BaseLine);
+  }
+  graph::SetSlotVisible(*CWGraph1, set, set.ActiveSlot, false);
+
+  // Loops.
+  do {
+    if (setup.FixedWavelength[At(f)] != Data.FixedWavelengthNow) {
+      spectro::SetZel250FixedWavelength(setup.FixedMonochromator, Whole16(Data.FixedWavelengthNow));
+    }
+    Sweep.RepeatIndex = 1;
+    spectro::gCurrentWavelengths[At(f)] = Data.FixedWavelengthNow;
+    ShowWavelengthBoxes();
+    do {
+      runOneSweep(Trigger);
+    } while (gScanStopRequest == 0 && Sweep.RepeatIndex <= repeats);
+    Data.FixedIndex = static_cast<std::int16_t>(Data.FixedIndex + 1);
+    Data.FixedWavelengthNow += setup.FixedWavelengthStep[At(f)];
+    if (DisplayAllOpt->isChecked() && Data.FixedIndex <= Data.FixedCount && gScanStopRequest == 0) {
+      AddScanPlot(BaseLine);
+    }
+  } while (gScanStopRequest == 0 && Data.FixedIndex <= Data.FixedCount);
+
+  endZel250Run(true);
+}
+
+void GraphSP::runOneSweep(std::int16_t trigger) {
+  data::PlotSet& set = state_.Plots;
+  const std::int16_t repeats = std::max<std::int16_t>(
+      spectro::gScanSettings.ScanRepeat[spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0],
+      1);
+  Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
+  std::int32_t blocks = Sweep.BlockCount;
+  InitBargraph(blocks);
+  if (trigger != 0) {
+    acq::gAcquisitionBusy = 0;
+    AcqState->setText(QStringLiteral("Waiting for trigger"));
+    std::int16_t wait = core::kTrue;
+    WaitForScanTrigger(wait);
+  }
+  if (gScanStopRequest == 0) {
+    AcqState->setText(QStringLiteral("Running"));
+    Sweep.BlockSamples = sweepBlockSize_;
+    InitPulsesCounter();
+    ScanCount->setText(QStringLiteral("%1/%2").arg(Data.ScanCounter).arg(Data.TotalScans));
+    Data.ScanCounter = static_cast<std::int16_t>(Data.ScanCounter + 1);
+    if (graph::IsSlotNumber(set.ActiveSlot)) {
+      set.Slot[At(set.ActiveSlot)].Header.Comment = set_comments_ZEL250_spectrum();
+    }
+    if (SubstractBlank->isChecked()) Data.BlankIndex = Data.BlankStart;
+    const std::int16_t mode = spectro::gScanSettings.Mode;
+    if (mode == 1 || mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
+    Sweep.SamplesDone = 0;
+    StartZel250Board();
+    spectro::StartZel250Scan();
+    // The sweep's wait: its last block, Stop, a board error, or its deadline.
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(static_cast<std::int64_t>(
+            (sweepSeconds_ + kSweepSamplePeriod * 60 + SweepDeadlineSeconds) * 1000));
+    while (Data.ScanDone == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        gScanStopRequest = core::kTrue;
+        Data.ScanDone = core::kTrue;
+        break;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // A sweep ended before its last block keeps what it reached.
+    if (gScanStopRequest != 0 && graph::IsSlotNumber(set.ActiveSlot)) {
+      data::DataSet& slot = set.Slot[At(set.ActiveSlot)];
+      FillStoppedSweep(Sweep, slot.Y, slot.PointCount);
+      graph::DrawSlotPlot(*CWGraph1, set, set.ActiveSlot, slot.X, slot.Y, slot.PointCount);
+    }
+    stopBoard();
+    spectro::StopZel250Scan();
+    autoSave();
+    Sweep.RepeatIndex = static_cast<std::int16_t>(Sweep.RepeatIndex + 1);
+    if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() && Sweep.RepeatIndex <= repeats) {
+      std::int16_t baseLineRun = Data.BaseLineRun;
+      AddScanPlot(baseLineRun);
+    }
+  } else {
+    Sweep.RepeatIndex = static_cast<std::int16_t>(Sweep.RepeatIndex + 1);
+  }
+}
+
+void GraphSP::StartZel250Board() {
+  data::PlotSet& set = state_.Plots;
+  Sweep.BlockCounter = 1;
+  Data.ScanDone = 0;
+  Data.BadValues = 0;
+  ClearIntervalSums(Sweep);
+  const std::int32_t nump =
+      graph::IsSlotNumber(set.ActiveSlot) ? set.Slot[At(set.ActiveSlot)].PointCount : 0;
+  Sweep.Average = AverageOpt->isChecked();
+  if (!(Sweep.Average && Sweep.RepeatIndex > 1)) {
+    SizeSweepBuffers(Sweep, Sweep.BlockSamples, nump);
+  }
+  platform::AnalogInput& ai = acq::BoardInUse().analogInput();
+  ai.reset();
+  const std::array<std::int16_t, 4> list{0, 1, 2, 3};
+  acq::ConfigureAnalogInput(ai, list, 3, Data.SamplePeriod, 0);
+  ai.setStopCondition(Sweep.BlockCount > 1 ? platform::kStopContinuous
+                                           : platform::kStopAfterOneEvent);
+  ai.setScansPerEvent(sweepBlockSize_);
+  ai.setBufferSize(5 * sweepBlockSize_);
+  ai.configure();
+  ai.start();
+}
+
+void GraphSP::endZel250Run(bool ran) {
+  data::PlotSet& set = state_.Plots;
+  if (ran) {
+    for (int i = 1; i <= set.PlotCount; ++i) {
+      const int k = set.SlotOrder[At(i)];
+      if (!graph::IsSlotNumber(k)) continue;
+      const data::DataSet& slot = set.Slot[At(k)];
+      graph::DrawPlotAt(*CWGraph1, i + 3, slot.X, slot.Y, slot.PointCount, false);
+      graph::SetSlotVisible(*CWGraph1, set, k, Data.BaseLineShown == 0);
+    }
+  }
+  // Common end: the board is left stopped whatever ended the run.
+  stopBoard();
+  gStop->setDown(false);
+  gStop->setEnabled(false);
+  gRun->setEnabled(true);
+  Data.LastDisplayMode = DisplayAllOpt->isChecked() ? "All"
+                         : AverageOpt->isChecked()  ? "Average"
+                                                    : "Redraw";
+  std::int32_t zero = 0;
+  InitBargraph(zero);
+  spectro::UpdateWaveLengths();
+  if (Data.BadValues != 0) {
+    platform::MsgBox(kBadValuesText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+  }
+  EnableTraceCommands(set.PlotCount > 0 ? core::kTrue : core::kFalse);
+  if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
+  SetScanRunning(core::kFalse);
+  ScanCount->clear();
+  AcqState->clear();
+  gScanStopRequest = 0;
+}
+
+// ----- Stepped scan ------------------------------------------------------------------------------
+
+void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
+  data::PlotSet& set = state_.Plots;
+  const spectro::ScanSetup& setup = spectro::gScanSettings;
+  const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
+  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
+
+  core::SafeSetFocus(FalseText);
+  Data.RunRefused = 0;
+  SetScanRunning(core::kTrue);
+  Data.TriggerWanted = Trigger;
+  Data.BaseLineRun = BaseLine;
+  if ((setup.Mode == 1 || setup.Mode == 2) && Data.BaseLineShown != 0) {
+    ShowHideBaseLine_Click();
+    LetEventsThrough();
+  }
+  const auto refuse = [this](const char* text, platform::MsgIcon icon, bool refused, bool end,
+                             std::string title) {
+    gRun->setDown(false);
+    if (text) platform::MsgBox(text, platform::MsgButtons::Ok, icon, title);
+    if (refused) Data.RunRefused = core::kTrue;
+    if (end) {
+      EndSteppedScan();
+    } else {
+      ResetScanLabels();
+    }
+  };
+  if (!spectro::CheckZel450Wavelength(Whole(setup.UpperEnd[At(s)]), s, 0, 0) ||
+      !spectro::CheckZel450Wavelength(Whole(setup.LowerEnd[At(s)]), s, 0, 0) ||
+      !spectro::CheckZel450Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 0, 1)) {
+    return refuse(nullptr, platform::MsgIcon::None, true, true, {});
+  }
+  if (setup.Mode == 0 && setup.FixedWavelengthStep[At(f)] != 0 &&
+      setup.FixedWavelengthNb[At(f)] > 1) {
+    Data.LastFixedWavelength =
+        static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)] +
+        setup.FixedWavelength[At(f)];
+    if (!spectro::CheckZel450Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
+      return refuse(nullptr, platform::MsgIcon::None, true, true, {});
+    }
+  }
+  const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
+  if (DisplayAllOpt->isChecked() && setup.RecordHV != 0) {
+    return refuse(kHvWithDisplayAllText, platform::MsgIcon::None, false, false,
+                  platform::ToCp1252(graph::MainWindowCaption()));
+  }
+  if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
+    return refuse(kTooManyRepeatsText, platform::MsgIcon::None, true, false, caption());
+  }
+  std::int32_t n = Whole(setup.UpperEnd[At(s)] - setup.LowerEnd[At(s)] + 1);
+  if (spectro::gWavelengthStep == 0.5f) n = 2 * n - 1;
+  {
+    std::int16_t start = 0, step = 0;
+    if (LocateScanInSpectrum(Data.BaseLineHeader, setup.LowerEnd[At(s)], n,
+                             spectro::gWavelengthStep, start, step, setup.Reverse)) {
+      Data.BaseLineStart = start;
+      Data.BaseLineStep = step;
+    } else if (setup.Mode == 1 || setup.Mode == 2) {
+      core::HideStatusMessage();
+      return refuse(kBadBaseLineText, platform::MsgIcon::Exclamation, true, true, caption());
+    }
+  }
+  Data.StartWavelength = setup.LowerEnd[At(s)] + spectro::gCalibrationOffset[At(s)];
+  if (SubstractBlank->isChecked()) {
+    std::int16_t start = 0, step = 0;
+    if (!LocateScanInSpectrum(Data.BlankHeader, setup.LowerEnd[At(s)], n, spectro::gWavelengthStep,
+                              start, step, setup.Reverse)) {
+      return refuse(kBadBlankText, platform::MsgIcon::None, true, false, caption());
+    }
+    Data.BlankStart = start;
+    Data.BlankStep = step;
+  }
+  Data.FixedWavelengthNow = setup.FixedWavelength[At(f)];
+  Data.FixedCount = 1;
+  if (setup.Mode == 0) {
+    Data.FixedCount = std::max<std::int16_t>(setup.FixedWavelengthNb[At(f)], 1);
+    if ((DisplayAllOpt->isChecked() || Data.FixedCount > 1) &&
+        data::kMaxSlots - set.PlotCount < std::int32_t{repeats} * Data.FixedCount) {
+      return refuse(kTooManyRepeatsText, platform::MsgIcon::Exclamation, true, true, caption());
+    }
+    if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
+  }
+  Data.FixedIndex = 1;
+  Data.TotalScans = repeats;
+  Data.ScanCounter = 1;
+  Data.ResetActivePlot =
+      set.PlotCount > 0 && graph::IsSlotNumber(set.ActiveSlot) &&
+              set.Slot[At(set.ActiveSlot)].Header.XStep != spectro::gWavelengthStep
+          ? core::kTrue
+          : core::kFalse;
+  std::int16_t noRewrite = 0;
+  if (setup.Mode >= 3 && setup.Mode <= 5) {
+    spectro::ApplyDetectorSettings(-1, -1, -1, noRewrite, 0, 0, 0);
+    acq::gHighVoltageOn = core::kTrue;
+  } else {
+    spectro::ApplyDetectorSettings(-1, -1, 0, noRewrite, 0, 0, 0);
+  }
+  spectro::UpdateSpectrometerPanel();
+  spectro::ApplyDetectorGain(7);
+  Data.TracesPerPoint = setup.RecordHV != 0 ? 2 : 1;
+  if (setup.RecordHV != 0) {
+    gSpectraClearPlots = core::kTrue;
+    gSpectraClearBaseLine = 0;
+    gSpectraClearBlank = 0;
+    InitAcq();
+  }
+  if (DisplayAllOpt->isChecked() || set.PlotCount <= 0) {
+    if (!AddScanPlot(BaseLine)) {
+      Data.RunRefused = core::kTrue;
+      return EndSteppedScan();
+    }
+  } else if (AverageOpt->isChecked() || RedrawOpt->isChecked()) {
+    RebuildActivePlot(BaseLine);
+  }
+  SetScanRunning(core::kTrue);
+  Data.SaturationSeen = 0;
+  Data.ScanState = 0;
+  Timerscan->setInterval(100);
+  Timerscan->start();
+}
+
+void GraphSP::Timerscan_Timer() {
+  Timerscan->stop();
+  if (state_.Running == 0) return;  // a late tick after the run ended
+  data::PlotSet& set = state_.Plots;
+  const spectro::ScanSetup& setup = spectro::gScanSettings;
+  const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
+  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
+  const int k = set.ActiveSlot;
+  const std::int32_t count = graph::IsSlotNumber(k) ? set.Slot[At(k)].PointCount : 0;
+
+  switch (Data.ScanState) {
+    case 0:
+      spectro::MoveMonochromator(f, Data.FixedWavelengthNow);
+      Data.ScanCounter = 1;
+      Data.ScanState = 1;
+      Timerscan->start();
+      return;
+    case 1: {
+      ScanCount->setText(QStringLiteral("%1/%2").arg(Data.ScanCounter).arg(Data.TotalScans));
+      Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
+      spectro::MoveMonochromator(
+          s, setup.Reverse != 0 ? setup.UpperEnd[At(s)] : setup.LowerEnd[At(s)]);
+      if (SubstractBlank->isChecked()) Data.BlankIndex = Data.BlankStart;
+      if (setup.Mode == 1 || setup.Mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
+      spectro::OpenZel450Shutter(core::kTrue);
+      if (state_.Running == 0) return;
+      Data.ScanState = 2;
+      Timerscan->start(1000);
+      return;
+    }
+    case 2: {
+      ShowWavelengthBoxes();
+      std::int32_t bar = count;
+      InitBargraph(bar);
+      if (Data.TriggerWanted != 0) {
+        acq::gAcquisitionBusy = 0;
+        AcqState->setText(QStringLiteral("Waiting for trigger"));
+        std::int16_t wait = 0;
+        WaitForScanTrigger(wait);
+        Data.ScanState = 3;
+        return;
+      }
+      Data.ScanState = 4;
+      Timerscan->start(100);
+      return;
+    }
+    case 4:
+      if (gScanStopRequest != 0) return EndSteppedScan();
+      AcqState->setText(QStringLiteral("Running"));
+      Data.PointIndex = static_cast<std::int16_t>(setup.Reverse != 0 ? count : 1);
+      Data.ScanState = 5;
+      Timerscan->start(100);
+      return;
+    case 5: {
+      if (setup.Mode >= 3 && setup.Mode <= 5) {
+        std::int16_t noRewrite = 0;
+        spectro::ApplyDetectorSettings(-1, -1, -1, noRewrite, 0, 0, 0);
+      }
+      for (int i = 0; i < 10; ++i) {
+        double volts = 0;
+        if (acq::ReadInputVoltage(Data.SignalInput, volts) >= 0) Data.ChannelMeans[0] = volts;
+      }
+      // Signal, reference (or the signal again), and the DEK-450 HV monitor on input 4.
+      std::int16_t second = static_cast<std::int16_t>(Data.SignalInput + 1);
+      if (setup.Mode >= 3 && setup.Mode <= 5) second = 2;
+      if (setup.Reference != 0) second = 6;
+      Data.ChannelList = {0, static_cast<std::int16_t>(Data.SignalInput + 1), second, 5, 0};
+      Data.ChannelCount = 3;
+      Data.SamplePeriod = kSteppedSamplePeriod;
+      const std::size_t d = At(std::clamp<std::int16_t>(setup.AcquisitionDuration[At(s)], 0,
+                                                        spectro::kAcquisitionDurationCount - 1));
+      Data.ExpectedSamples = std::max<std::int32_t>(
+          Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
+      platform::AnalogInput& ai = acq::BoardInUse().analogInput();
+      acq::ConfigureAnalogInput(ai, Data.ChannelList, Data.ChannelCount, kSteppedSamplePeriod, 0);
+      ai.setScansPerEvent(Data.ExpectedSamples);
+      ai.setBufferSize(2 * Data.ExpectedSamples);
+      ai.setStopCondition(platform::kStopAfterOneEvent);
+      ai.configure();
+      ai.start();
+      return;
+    }
+    case 6: {
+      if (data::gSavePlus.AutoSaveTraces != 0) autoSave();
+      Data.ScanCounter = static_cast<std::int16_t>(Data.ScanCounter + 1);
+      const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
+      std::int16_t baseLineRun = Data.BaseLineRun;
+      if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() && Data.ScanCounter <= repeats) {
+        AddScanPlot(baseLineRun);
+      }
+      if (gScanStopRequest != 0 || Data.ScanCounter > repeats) {
+        Data.FixedIndex = static_cast<std::int16_t>(Data.FixedIndex + 1);
+        Data.FixedWavelengthNow += setup.FixedWavelengthStep[At(f)];
+        if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() &&
+            Data.FixedIndex <= Data.FixedCount) {
+          AddScanPlot(baseLineRun);
+        }
+        if (gScanStopRequest != 0 || Data.FixedIndex > Data.FixedCount) {
+          if (graph::IsSlotNumber(k)) {
+            if (gScanStopRequest != 0 && !AverageOpt->isChecked()) {
+              data::DataSet& slot = set.Slot[At(k)];
+              FillNotAcquired(slot.Y, slot.PointCount, Data.PointIndex, setup.Reverse != 0);
+              graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, slot.PointCount);
+            }
+            set.Slot[At(k)].Header.Comment = set_comments_ZEL450_spectrum();
+          }
+          return EndSteppedScan();
+        }
+        Data.ScanState = 0;
+      } else {
+        Data.ScanState = 1;
+      }
+      Timerscan->start(50);
+      return;
+    }
+    default:
+      return;  // 3 waits for the trigger's event, 5 for the point events
+  }
+}
+
+void GraphSP::EndSteppedScan() {
+  Timerscan->stop();
+  stopBoard();
+  gStop->setDown(false);
+  gStop->setEnabled(false);
+  gRun->setEnabled(true);
+  Data.LastDisplayMode = DisplayAllOpt->isChecked() ? "All"
+                         : AverageOpt->isChecked()  ? "Average"
+                                                    : "Redraw";
+  std::int16_t noRewrite = 0;
+  spectro::ApplyDetectorSettings(-1, -1, 0, noRewrite, 0, 0, 0);
+  std::int32_t zero = 0;
+  InitBargraph(zero);
+  spectro::UpdateWaveLengths();
+  if (Data.BadValues != 0) {
+    platform::MsgBox(kBadValuesText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+  }
+  EnableTraceCommands(state_.Plots.PlotCount > 0 ? core::kTrue : core::kFalse);
+  if (Data.SaturationSeen != 0) {
+    platform::MsgBox(kSaturationText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+  }
+  ResetScanLabels();
+}
+
+void GraphSP::ResetScanLabels() {
+  Timerscan->stop();
+  stopBoard();
+  gTriggerWait = 0;
+  if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
+  SetScanRunning(core::kFalse);
+  if (spectro::gZel450ShutterMode == 1) spectro::CloseZel450Shutter();
+  ScanCount->clear();
+  gScanStopRequest = 0;
+  AcqState->clear();
+  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (steppedScanEnded_) {
+    auto next = std::move(steppedScanEnded_);
+    steppedScanEnded_ = nullptr;
+    next();
+  }
+}
+
+// ----- Base line ---------------------------------------------------------------------------------
+
+void GraphSP::recordBaseLine() {
+  data::PlotSet& set = state_.Plots;
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  // 1..4.
+  set.PlotCount = 0;
+  set.ActiveSlot = 0;
+  Data.SavedScanSetup = setup;
+  gBaseLineMode = setup.Mode;
+  Data.BaseLineMode = setup.Mode;
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.Mode = 0;
+  setup.SlitState[0] = 3;
+  setup.FixedWavelength[1] = 0;
+  if (setup.ScanRepeat[0] > 1 && !AverageOpt->isChecked()) setup.ScanRepeat[0] = 1;
+  setup.FixedWavelengthNb[1] = 1;
+  // 5..8.
+  SubstractBlank->setChecked(false);
+  gSpectraClearPlots = core::kTrue;
+  gSpectraClearBlank = core::kTrue;
+  gSpectraClearBaseLine = 0;
+  InitAcq();
+  CWGraph1->clearPlot(graph::kBaseLinePlot);
+  CheckAutoScale->setChecked(true);
+  if (Data.BaseLineShown == 0) {
+    ShowHideBaseLine_Click();
+    LetEventsThrough();
+  }
+  savedSlotHeader_ = set.Slot[1].Header;
+  set.Slot[1].Header = Data.BaseLineHeader;
+  for (int k = 1; k <= data::kMaxSlots; ++k) set.Slot[At(k)].FileName.clear();
+  acq::inactive_VM();
+  std::int16_t baseLine = core::kTrue;
+  std::int16_t trigger = 0;
+  if (core::gZel250Installed != 0) {
+    core::gAcquisitionForm = this;
+    acq::gAcquisitionBusy = core::kTrue;
+    RunZel250Scan(baseLine, trigger);
+    if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+    acq::gAcquisitionBusy = 0;
+    afterBaseLineScan();
+  } else {
+    core::gAcquisitionForm = this;
+    steppedScanEnded_ = [this] { afterBaseLineScan(); };
+    StartSteppedScan(baseLine, trigger);
+  }
+}
+
+void GraphSP::afterBaseLineScan() {
+  data::PlotSet& set = state_.Plots;
+  Data.BaseLineRun = 0;
+  // A base-line scan stopped before its end is no base line: the previous one stays.
+  const bool recorded = Data.RunRefused == 0 && !baseLineStopped_;
+  baseLineStopped_ = false;
+  set.PlotCount = 0;
+  set.ActiveSlot = 0;
+  data::DataSet& slot = set.Slot[1];
+  if (recorded) {
+    Data.BaseLineCount = slot.PointCount;
+    Data.BaseLineHeader = slot.Header;
+    Data.BaseLineX.assign(
+        slot.X.begin(),
+        slot.X.begin() + std::min<std::ptrdiff_t>(slot.PointCount + 1,
+                                                  static_cast<std::ptrdiff_t>(slot.X.size())));
+    Data.BaseLineY.assign(
+        slot.Y.begin(),
+        slot.Y.begin() + std::min<std::ptrdiff_t>(slot.PointCount + 1,
+                                                  static_cast<std::ptrdiff_t>(slot.Y.size())));
+    Data.BaseLineX.resize(At(Data.BaseLineCount) + 1);
+    Data.BaseLineY.resize(At(Data.BaseLineCount) + 1);
+    graph::DrawPlotAt(*CWGraph1, graph::kBaseLinePlot, Data.BaseLineX, Data.BaseLineY,
+                      Data.BaseLineCount, false);
+  }
+  slot.Header = savedSlotHeader_;
+  ClearAllPlots();
+  if (Data.BaseLineShown != 0) {
+    ShowHideBaseLine_Click();
+    LetEventsThrough();
+  }
+  // 16..18.
+  spectro::gScanSettings = Data.SavedScanSetup;
+  if (recorded) {
+    gBaseLineDone = core::kTrue;
+    Data.BaseLineValid = core::kTrue;
+  } else {
+    Data.RunRefused = core::kTrue;
+  }
+  gBaseLineMode = Data.BaseLineMode;
+  InitAcq();
+  if (acq::gVoltmeterActive != 0) {
+    const std::int16_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
+    acq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
+                                               Data.BaseLineY, Data.BaseLineCount);
+  }
+  // 20, 21: the set-up dialog again, its "done" box from gBaseLineDone.
+  if (gShowScanSetup) gShowScanSetup();
+}
+
+// ----- Save + ------------------------------------------------------------------------------------
+
+void GraphSP::mSavePlus_Click() {
+  const data::PlotSet& set = state_.Plots;
+  if (set.PlotCount == 0) {
+    QApplication::beep();
+    return;
+  }
+  std::vector<int> slotList;
+  for (int i = 1; i <= set.PlotCount; ++i) slotList.push_back(set.SlotOrder[At(i)]);
+  ScanSaveWindow view(*this);
+  graph::SavePlusTraces(slotList, view, false);
+}
+
+void GraphSP::autoSave() {
+  if (data::gSavePlus.AutoSaveTraces == 0) return;
+  data::gSavePlus.ConfirmOverwrite = core::kFalse;
+  mSavePlus_Click();
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+}
+
+}  // namespace spectra
