@@ -109,6 +109,19 @@ struct SpectrometerPanels {
 };
 inline SpectrometerPanels gSpectrometerPanels;
 
+// The ZEL-250 detector adaptor as the panels reach it, installed by the application: the
+// settings of the active window kind (configuration and HV flags), the configuration word, one
+// output, and the voltmeter's refresh.
+struct AdaptorLinks {
+  std::function<void(std::int16_t configure, std::int16_t writeHV)> applySettings;
+  std::function<void(std::int16_t mode, std::int16_t gain, std::int16_t filter,
+                     std::int16_t offset10V)>
+      writeConfig;
+  std::function<void(std::int16_t channel, std::int16_t value)> writeOutput;
+  std::function<void()> refreshVoltmeter;
+};
+inline AdaptorLinks gAdaptorLinks;
+
 // The services in use.
 SpectrometerServices& Spectrometers();
 // Installs services (null: the default) and returns the previous ones (null for the default).

@@ -12,6 +12,7 @@
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
 #include "acq/ui/special_setup.h"
+#include "acq/voltmeter.h"
 #include "analysis/ui/graph1.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
@@ -61,6 +62,21 @@
 
 namespace app {
 
+// The spectrometer panels reach the detector adaptor through these.
+static void InstallAdaptorLinks() {
+  spectro::gAdaptorLinks.applySettings = [](std::int16_t configure, std::int16_t writeHV) {
+    acq::ApplyAdaptorSettings(configure, writeHV);
+  };
+  spectro::gAdaptorLinks.writeConfig = [](std::int16_t mode, std::int16_t gain, std::int16_t filter,
+                                          std::int16_t offset10V) {
+    acq::WriteAdaptorConfig(mode, gain, filter, offset10V);
+  };
+  spectro::gAdaptorLinks.writeOutput = [](std::int16_t channel, std::int16_t value) {
+    acq::WriteAdaptorDac(channel, value);
+  };
+  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(); };
+}
+
 void InstallAcquisitionServices() {
   acq::gAcquisitionServices.writeScopeSettings = WriteScopeSettings;
   acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
@@ -105,6 +121,7 @@ void InstallWindowHandlers() {
     spectro::ShowConfigZEL450(QApplication::activeWindow());
   };
   spectro::gWriteMotorSettings = WriteMotorSettings;
+  InstallAdaptorLinks();
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
   };

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "acq/detector_adaptor.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -181,7 +180,7 @@ void CtrlZEL250::apply() {
     TextWave[0]->setText(QString::number(after.excitation));
     TextWave[1]->setText(QString::number(after.emission));
     gZel250Settings.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
-    acq::ApplyAdaptorSettings(1, 0);
+    if (gAdaptorLinks.applySettings) gAdaptorLinks.applySettings(1, 0);
   }
   Framebutton->setEnabled(true);
 }

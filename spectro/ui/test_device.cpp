@@ -9,12 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/detector_adaptor.h"
-#include "acq/voltmeter.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "spectro/factory_test.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace spectro {
 namespace {
@@ -87,7 +86,8 @@ TestDevice::TestDevice(QWidget* parent) : QDialog(parent) {
         platform::MsgBox(message);
         return;
       }
-      acq::WriteAdaptorDac(static_cast<std::int16_t>(channel), *value);
+      if (gAdaptorLinks.writeOutput)
+        gAdaptorLinks.writeOutput(static_cast<std::int16_t>(channel), *value);
     });
   }
   outerCol->addWidget(outputs);
@@ -96,12 +96,12 @@ TestDevice::TestDevice(QWidget* parent) : QDialog(parent) {
   connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
   // Load: the configuration of the active window kind first, before the gate opens.
-  acq::ApplyAdaptorSettings(1, 0);
+  if (gAdaptorLinks.applySettings) gAdaptorLinks.applySettings(1, 0);
   ComboAcq->setCurrentIndex(1);
   const int gain = gZel250Settings.PhotodiodeGain;
   RefDiodeGain->setCurrentIndex(gain >= 0 && gain < 8 ? gain : 0);
   gFactoryTestOpen = -1;
-  acq::active_VM();
+  if (gAdaptorLinks.refreshVoltmeter) gAdaptorLinks.refreshVoltmeter();
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
 }
@@ -111,11 +111,12 @@ TestDevice::~TestDevice() {
 }
 
 void TestDevice::applyConfig() {
-  acq::WriteAdaptorConfig(static_cast<std::int16_t>(ComboAcq->currentIndex() + 2),
-                          static_cast<std::int16_t>(RefDiodeGain->currentIndex()),
-                          static_cast<std::int16_t>(ComboFilter->currentIndex()),
-                          Minus10->isChecked() ? -1 : 0);
-  acq::active_VM();
+  if (gAdaptorLinks.writeConfig)
+    gAdaptorLinks.writeConfig(static_cast<std::int16_t>(ComboAcq->currentIndex() + 2),
+                              static_cast<std::int16_t>(RefDiodeGain->currentIndex()),
+                              static_cast<std::int16_t>(ComboFilter->currentIndex()),
+                              Minus10->isChecked() ? -1 : 0);
+  if (gAdaptorLinks.refreshVoltmeter) gAdaptorLinks.refreshVoltmeter();
 }
 
 void ShowTestDevice(QWidget* parent) {

@@ -24,6 +24,18 @@
 
 namespace {
 
+// The adaptor as the application links it.
+inline void LinkAdaptor() {
+  spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
+    acq::ApplyAdaptorSettings(c, hv);
+  };
+  spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
+                                          std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
+  spectro::gAdaptorLinks.writeOutput = [](std::int16_t ch, std::int16_t v) {
+    acq::WriteAdaptorDac(ch, v);
+  };
+}
+
 using namespace spectro;
 using Commands = std::vector<std::string>;
 
@@ -63,11 +75,13 @@ class CtrlZel250Test : public ::testing::Test {
     sim.setMoveMs(20);
     previousPort = SetCurrentSpectrometerPort(&port);
     previousAdaptor = acq::SetAdaptor(&adaptor);
+    LinkAdaptor();
     OpenZel250Link();
     ASSERT_EQ(gZel250Connected, core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
+    spectro::gAdaptorLinks = {};
     acq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
     SetCurrentSpectrometerPort(previousPort);

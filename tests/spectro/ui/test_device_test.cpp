@@ -10,9 +10,22 @@
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "msgbox_answerer.h"
+#include "spectro/spectrometer_services.h"
 #include "tests/acq/board_fixture.h"
 
 namespace {
+
+// The adaptor as the application links it.
+inline void LinkAdaptor() {
+  spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
+    acq::ApplyAdaptorSettings(c, hv);
+  };
+  spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
+                                          std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
+  spectro::gAdaptorLinks.writeOutput = [](std::int16_t ch, std::int16_t v) {
+    acq::WriteAdaptorDac(ch, v);
+  };
+}
 
 using namespace spectro;
 using Texts = std::vector<std::string>;
@@ -26,7 +39,9 @@ class TestDeviceTest : public fxtest::BoardFixture {
     gZel250Connected = 0;
     acq::ResetAdaptorCaches();
     board.clearLog();
+    LinkAdaptor();
   }
+  ~TestDeviceTest() override { spectro::gAdaptorLinks = {}; }
   std::vector<std::int32_t> sent() {
     auto words = fxtest::ReceivedWords(board.lineWrites());
     board.clearLog();
