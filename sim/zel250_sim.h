@@ -3,8 +3,8 @@
 // carriage return, replies ending in CR LF, "r" acknowledging a setting. Two monochromators
 // (excitation, emission) with a shutter and a slit of three bandwidths each, gratings that take
 // time to move (a progress line, then the final "r" line), and a scan that, between "meas " and
-// "stop ", drives the simulated board's inputs 0 (the spectrum), 1 (the reference diode) and
-// 2 (a pulse per step of the scan position) when a board is given.
+// "stop ", drives three inputs of the simulated board when one is given: the spectrum on input
+// 0, the reference diode on input 1, and the scan-position pulses (one per step) on input 2.
 
 #include <array>
 #include <string>

@@ -22,6 +22,7 @@
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
 #include "acq/ui/setup_form_widgets.h"
+#include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
@@ -148,73 +149,7 @@ void SetUp3::buildControls() {
   connect(Timer1, &QTimer::timeout, this, &SetUp3::Timer1_Timer);
 }
 
-void SetUp3::buildSet(int s) {
-  const auto k = static_cast<std::size_t>(s);
-  auto* frame = named(new QGroupBox(this), indexed("SetFrame", s));
-  SetFrame[k] = frame;
-  auto* grid = new QGridLayout(frame);
-  ComboMode[k] = named(new QComboBox(frame), indexed("ComboMode", s));
-  grid->addWidget(ComboMode[k], 0, 0, 1, 2);
-
-  QGroupBox* channels = named(new QGroupBox(frame), s == 1 ? "CNFrame1" : "CNFrame2");
-  (s == 1 ? CNFrame1 : CNFrame2) = channels;
-  auto* boxes = new QHBoxLayout(channels);
-  for (int i = 2 * s - 1; i <= 2 * s; ++i) {
-    CN[static_cast<std::size_t>(i)] = named(new QCheckBox(channels), indexed("CN", i));
-    boxes->addWidget(CN[static_cast<std::size_t>(i)]);
-    connect(CN[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this, i] { CN_Click(i); });
-  }
-  grid->addWidget(channels, 1, 0);
-  cRef[k] = named(new QCheckBox(frame), indexed("cRef", s));
-  grid->addWidget(cRef[k], 1, 1);
-
-  I0Frame[k] = named(new QGroupBox(frame), indexed("I0Frame", s));
-  auto* i0 = new QGridLayout(I0Frame[k]);
-  LabelI0[k] = named(new QLabel(I0Frame[k]), indexed("LabelI0", s));
-  TextI0[k] = named(new QLineEdit(I0Frame[k]), indexed("TextI0", s));
-  Label2I0[k] = named(new QLabel(I0Frame[k]), indexed("Label2I0", s));
-  Text2I0[k] = named(new QLineEdit(I0Frame[k]), indexed("Text2I0", s));
-  RunI0[k] = named(new QPushButton(I0Frame[k]), indexed("RunI0", s));
-  RunI0[k]->setAutoDefault(false);
-  RunI0[k]->setAutoFillBackground(true);
-  i0->addWidget(LabelI0[k], 0, 0);
-  i0->addWidget(TextI0[k], 0, 1);
-  i0->addWidget(Label2I0[k], 1, 0);
-  i0->addWidget(Text2I0[k], 1, 1);
-  i0->addWidget(RunI0[k], 0, 2, 2, 1);
-  grid->addWidget(I0Frame[k], 2, 0, 1, 2);
-  TextI0[k]->installEventFilter(this);
-
-  Framedisp[k] = named(new QGroupBox(frame), indexed("Framedisp", s));
-  auto* display = new QHBoxLayout(Framedisp[k]);
-  Optd1[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd1", s));
-  Optd2[k] = named(new QRadioButton(Framedisp[k]), indexed("Optd2", s));
-  display->addWidget(Optd1[k]);
-  display->addWidget(Optd2[k]);
-  grid->addWidget(Framedisp[k], 3, 0);
-
-  FrameCD[k] = named(new QGroupBox(frame), indexed("FrameCD", s));
-  auto* cd = new QVBoxLayout(FrameCD[k]);
-  Listgaincd[k] = named(new QListWidget(FrameCD[k]), indexed("Listgaincd", s));
-  Listgaincd[k]->setFixedHeight(platform::TwipsToPixels(1000));
-  cd->addWidget(Listgaincd[k]);
-  grid->addWidget(FrameCD[k], 3, 1);
-
-  FrameG[k] = named(new QGroupBox(frame), indexed("FrameG", s));
-  auto* g = new QHBoxLayout(FrameG[k]);
-  TextG[k] = named(new QLineEdit(FrameG[k]), indexed("TextG", s));
-  RunG[k] = named(new QPushButton(FrameG[k]), indexed("RunG", s));
-  RunG[k]->setAutoDefault(false);
-  RunG[k]->setAutoFillBackground(true);
-  g->addWidget(TextG[k]);
-  g->addWidget(RunG[k]);
-  grid->addWidget(FrameG[k], 4, 0, 1, 2);
-
-  connect(ComboMode[k], &QComboBox::currentIndexChanged, this, [this, s] { ComboMode_Click(s); });
-  connect(cRef[k], &QCheckBox::clicked, this, [this, s] { cRef_Click(s); });
-  connect(RunI0[k], &QPushButton::clicked, this, [this, s] { RunI0_Click(s); });
-  connect(RunG[k], &QPushButton::clicked, this, [this, s] { RunG_Click(s); });
-}
+void SetUp3::buildSet(int s) { acq::BuildSignalSet(*this, s); }
 
 void SetUp3::buildTimeBase() {
   FrameTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "FrameTimeBase");
