@@ -136,11 +136,7 @@ QMdiArea* MainArea() {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterKineticsWindow() {
-  graph::RegisterWindowFactory(graph::kKineticsWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new Graph3;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<Graph3>(graph::kKineticsWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

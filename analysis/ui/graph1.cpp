@@ -112,11 +112,7 @@ QMdiArea* MainArea() {
 void RegisterAnalysisWindow() {
   data::InstallFileDialogStandIns();
   graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
-  graph::RegisterWindowFactory(graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new Graph1;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<Graph1>(graph::kAnalysisWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

@@ -99,11 +99,7 @@ using graph::Named;
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterChartWindow() {
-  graph::RegisterWindowFactory(graph::kChartWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new Graph5;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<Graph5>(graph::kChartWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

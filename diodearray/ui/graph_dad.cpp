@@ -157,11 +157,7 @@ void press(QAbstractButton* button) {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterDiodeArrayWindow() {
-  graph::RegisterWindowFactory(graph::kDiodeArrayWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new GraphDAD;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<GraphDAD>(graph::kDiodeArrayWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

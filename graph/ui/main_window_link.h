@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "graph/window_registry.h"
+
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -62,6 +64,16 @@ QMdiSubWindow* AddToMainWindow(QWidget* window);
 // Shows a new graph window: inside the main window in a frame that takes the window's maximised
 // state, or on its own (deleted when closed) where there is no main window.
 void ShowNewGraphWindow(QWidget* window);
+
+// Registers the factory of a graph window kind whose windows are made new and shown so.
+template <class Window>
+void RegisterShownGraphWindow(std::int16_t kind) {
+  RegisterWindowFactory(kind, [](std::int16_t) -> GraphWindow* {
+    auto* window = new Window;
+    ShowNewGraphWindow(window);
+    return window;
+  });
+}
 void CallMainWindow(const std::function<void()>& hook);
 
 }  // namespace graph

@@ -111,11 +111,7 @@ class GkSaveWindow : public graph::TraceSaveWindow {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterScanKineticWindow() {
-  graph::RegisterWindowFactory(graph::kGlobalModeWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new Graphgk;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<Graphgk>(graph::kGlobalModeWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

@@ -137,11 +137,7 @@ void RegisterSpectraWindow() {
       ShowScanSetupDialog(w);
     }
   };
-  graph::RegisterWindowFactory(graph::kSpectraWindow, [](std::int16_t) -> graph::GraphWindow* {
-    auto* window = new GraphSP;
-    graph::ShowNewGraphWindow(window);
-    return window;
-  });
+  graph::RegisterShownGraphWindow<GraphSP>(graph::kSpectraWindow);
 }
 
 // ----- Construction ----------------------------------------------------------------------------
