@@ -32,6 +32,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
 #include "platform/text_codec.h"
@@ -52,73 +53,13 @@ constexpr std::int16_t kAddAndShowBit = 16;
 constexpr std::int16_t kSingleShotBit = 32;
 constexpr std::int16_t kAutoAddBit = 64;
 
-// Shift-state bits.
-constexpr int kShiftBit = 1;
-constexpr int kCtrlBit = 2;
-constexpr int kAltBit = 4;
+using graph::IsLetter;
+using graph::kAltBit;
+using graph::kCtrlBit;
+using graph::kShiftBit;
 
-int ShiftState(Qt::KeyboardModifiers m) {
-  return ((m & Qt::ShiftModifier) ? kShiftBit : 0) | ((m & Qt::ControlModifier) ? kCtrlBit : 0) |
-         ((m & Qt::AltModifier) ? kAltBit : 0);
-}
-
-// The key codes the key handlers compare: letters and digits as their upper-case character, the
-// moving and editing keys by their platform numbers; 0 for a key without one.
-int KeyCodeOf(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-      return 18;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Insert:
-      return 45;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      break;
-  }
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
-  if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) {
-    if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
-    return qtKey;
-  }
-  return 0;
-}
-
-bool IsLetter(int code, char upper) {
-  return code == upper || code == upper - 'A' + 'a';
-}
-
-// Presses the button as if clicked, only while it (and its frame) is enabled.
 void Press(QAbstractButton* button) {
-  if (button && button->isEnabled()) button->click();
+  graph::PressIfEnabled(button);
 }
 
 using graph::AddItem;
@@ -398,7 +339,6 @@ void Graph3::Form_Load() {
 
   InitDMA(0);
 
-  ctrlKeyDown_ = core::kFalse;
   CheckAddShow->setChecked((gScopeFormParam & kAddAndShowBit) != 0);
   cSingleShot->setChecked((gScopeFormParam & kSingleShotBit) != 0);
   Checkautoavg->setChecked((gScopeFormParam & kAutoAddBit) != 0);
@@ -425,28 +365,6 @@ std::string Graph3::caption() const {
 
 // ----- Activation ----------------------------------------------------------------------------
 
-bool Graph3::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::WindowDeactivate:
-      if (isWindow() && active_) Form_Deactivate();
-      break;
-    case QEvent::Show:
-    case QEvent::ParentChange:
-      if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        QMdiArea* area = sub->mdiArea();
-        if (area && area != deactivationArea_) {
-          deactivationArea_ = area;
-          connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
-            if (active_ && now != parentWidget()) Form_Deactivate();
-          });
-        }
-      }
-      break;
-    default:
-      break;
-  }
-  return GraphWindowBase::event(event);
-}
 
 void Graph3::Form_Activate() {
   gScopeSettings = Kinetics.ScopeCopy;
@@ -459,61 +377,22 @@ void Graph3::Form_Activate() {
       graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
     firstActivation_ = core::kFalse;
   }
-  active_ = true;
 }
 
-void Graph3::Form_Deactivate() {
-  active_ = false;
-  graph::ZoomModeOff(*this, *CWGraph1);
-}
 
 // ----- Keys --------------------------------------------------------------------------------------
 
 void Graph3::installKeyPreview(QWidget* widget) {
-  if (!widget) return;
-  widget->installEventFilter(this);
-  for (QWidget* child : widget->findChildren<QWidget*>()) {
-    if (qobject_cast<QMenuBar*>(child) || qobject_cast<QMenu*>(child)) continue;
-    child->installEventFilter(this);
-  }
+  graph::KeyPreview::Install(this, widget);
 }
 
 bool Graph3::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
-    // Ctrl combinations are the window's own keys, not shortcuts of the main window.
-    if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) {
-      event->accept();
-      return true;
-    }
-  } else if (event->type() == QEvent::KeyPress) {
-    if (previewKey(watched, static_cast<QKeyEvent*>(event))) return true;
+  if (keys_.Filter(watched, event,
+                   [this](int code, int shift) { return Form_KeyDown(code, shift); })) {
+    return true;
   }
   if (watched == this) return false;
   return GraphWindowBase::eventFilter(watched, event);
-}
-
-// A key goes to Form_KeyDown once, where it first arrives (the focused control, or the window),
-// not again while a control that leaves it unused passes it up to its frames.
-bool Graph3::previewKey(QObject* watched, QKeyEvent* event) {
-  auto* target = qobject_cast<QWidget*>(watched);
-  if (!target) return false;
-  if (QWidget* focus = QApplication::focusWidget()) {
-    if (focus != target && target->isAncestorOf(focus)) return false;
-  } else if (event == previewedKey_ && previewedTarget_ && previewedTarget_ != target &&
-             target->isAncestorOf(previewedTarget_)) {
-    return false;
-  }
-  previewedKey_ = event;
-  previewedTarget_ = target;
-  if (Form_KeyDown(KeyCodeOf(event->key()), ShiftState(event->modifiers()))) return true;
-  // The character of a Ctrl combination reaches no control.
-  const int code = KeyCodeOf(event->key());
-  const bool character = !event->text().isEmpty() || (code >= 'A' && code <= 'Z');
-  if (ctrlKeyDown_ && character) {
-    ctrlKeyDown_ = core::kFalse;
-    return true;
-  }
-  return false;
 }
 
 bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
@@ -522,7 +401,6 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
     ShowSpecialSetup();
     return true;
   }
-  ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;
   // Ctrl alone: the buttons of the control panel.
   if (Shift == kCtrlBit) {
     if (IsLetter(KeyCode, 'R')) {

@@ -20,6 +20,7 @@
 #include "cond/protocol_run.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 
 class QAction;
@@ -131,7 +132,6 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
 
   // ===== Life cycle, keys and display (graph3.cpp) =========================================
   void Form_Activate() override;
-  void Form_Deactivate();
   // Cancel := -1 keeps the window: while acquiring (a message), or when the user keeps unsaved
   // curves. UnloadMode 0..4 are the unload reasons, 5 a new set-up (graph::UnsavedDataAction).
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
@@ -334,7 +334,6 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
  protected:
   void layoutWindow() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
   // Lets keys typed in `widget` and its children reach Form_KeyDown first. The window's own
   // controls have it; a control added later needs this call.
   void installKeyPreview(QWidget* widget);
@@ -356,16 +355,10 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // The curves of the view drawn again from their slots.
   void redrawView();
   void graphPress(int shift, double x, double y);
-  bool previewKey(QObject* watched, QKeyEvent* event);
   std::string caption() const;
 
-  std::int16_t ctrlKeyDown_ = 0;      // Ctrl was down at the last key that reached Form_KeyDown
   std::int16_t firstActivation_ = 0;  // from load to the end of the first activation
-  bool active_ = false;
-  // The key Form_KeyDown saw last and where (told apart from its way up to the frames).
-  const QKeyEvent* previewedKey_ = nullptr;
-  QPointer<QWidget> previewedTarget_;
-  QPointer<QMdiArea> deactivationArea_;
+  graph::KeyPreview keys_;
 };
 
 }  // namespace acq

@@ -42,6 +42,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -59,40 +60,15 @@ constexpr float kEmptyLastX = 1000;
 constexpr int kShortNameWidth = 16;
 constexpr int kFullNameWidth = 55;
 
-// Shift-state bits.
-constexpr int kShiftBit = 1;
-constexpr int kCtrlBit = 2;
-constexpr int kAltBit = 4;
+using graph::KeyCodeOf;
+using graph::kAltBit;
+using graph::kCtrlBit;
+using graph::kShiftBit;
+using graph::ShiftState;
 
 // Key codes the key handling compares.
 constexpr int kKeyUp = 38;
 constexpr int kKeyDown = 40;
-
-int ShiftState(Qt::KeyboardModifiers m) {
-  return ((m & Qt::ShiftModifier) ? kShiftBit : 0) | ((m & Qt::ControlModifier) ? kCtrlBit : 0) |
-         ((m & Qt::AltModifier) ? kAltBit : 0);
-}
-
-// Letters as their upper-case character, the moving keys by their platform numbers.
-int KeyCodeOf(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return kKeyUp;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return kKeyDown;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      break;
-  }
-  if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
-  if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) return qtKey;
-  return 0;
-}
 
 using graph::AddItem;
 using graph::AddMenu;
@@ -711,28 +687,6 @@ void Graph1::ShowLegendPanel() {
 
 // ----- Activation ------------------------------------------------------------------------------
 
-bool Graph1::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::WindowDeactivate:
-      if (isWindow() && active_) Form_Deactivate();
-      break;
-    case QEvent::Show:
-    case QEvent::ParentChange:
-      if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        QMdiArea* area = sub->mdiArea();
-        if (area && area != deactivationArea_) {
-          deactivationArea_ = area;
-          connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
-            if (active_ && now != parentWidget()) Form_Deactivate();
-          });
-        }
-      }
-      break;
-    default:
-      break;
-  }
-  return GraphWindowBase::event(event);
-}
 
 void Graph1::Form_Activate() {
   if (Fields.FirstActivation != 0 && Fields.Is3D > 0) {
@@ -746,13 +700,8 @@ void Graph1::Form_Activate() {
   graph::SetMainButtonChecked("bVertLines", state_.VertLinesShown != 0);
   if (state_.View3D != 0) Show3DView();
   Fields.FirstActivation = 0;
-  active_ = true;
 }
 
-void Graph1::Form_Deactivate() {
-  active_ = false;
-  graph::ZoomModeOff(*this, *CWGraph1);
-}
 
 // ----- Keys ------------------------------------------------------------------------------------
 

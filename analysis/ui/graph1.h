@@ -141,7 +141,6 @@ class Graph1 : public graph::GraphWindowBase,
 
   // ===== Life cycle, keys and menus that open windows (graph1.cpp) ========================
   void Form_Activate() override;
-  void Form_Deactivate();
   // Cancel := -1 keeps the window: a fit window is open, or the user keeps unsaved data.
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
@@ -383,7 +382,6 @@ class Graph1 : public graph::GraphWindowBase,
  protected:
   void layoutWindow() override;
   bool graphKeyDown(int key, int shift) override;
-  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -432,8 +430,6 @@ class Graph1 : public graph::GraphWindowBase,
   void refreshLegend();
   std::string caption() const;
 
-  QPointer<QWidget> deactivationArea_;
-  bool active_ = false;
 };
 
 }  // namespace analysis

@@ -43,6 +43,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
@@ -56,37 +57,14 @@ namespace chart {
 namespace {
 
 constexpr int kPanelWidth = 190;
-constexpr int kShiftBit = 1;
-constexpr int kCtrlBit = 2;
-constexpr int kAltBit = 4;
+using graph::KeyCodeOf;
+using graph::kAltBit;
+using graph::kCtrlBit;
+using graph::kShiftBit;
+using graph::ShiftState;
 constexpr std::int16_t kRecordScanBit = 16;
 constexpr std::int16_t kShowMarkerBit = 64;
 constexpr std::int16_t kDisplayInfoBit = 128;
-
-int KeyCodeOf(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      break;
-  }
-  if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
-  if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) return qtKey;
-  return 0;
-}
-
-int ShiftState(Qt::KeyboardModifiers m) {
-  return ((m & Qt::ShiftModifier) ? kShiftBit : 0) | ((m & Qt::ControlModifier) ? kCtrlBit : 0) |
-         ((m & Qt::AltModifier) ? kAltBit : 0);
-}
 
 using graph::AddItem;
 using graph::AddMenu;
@@ -311,52 +289,9 @@ std::string Graph5::caption() const {
 }
 
 // The graph's pointer notifications: the measuring cursor, the read-outs, and the plot under the
-// cursor made the active one (a press beside every plot drops the second active plot).
+// cursor made the active one (a press beside every plot without Shift drops the second plot).
 void Graph5::connectGraphEvents() {
-  graph::GraphWidget* g = CWGraph1;
-  auto press = [this](int shift, double x, double y) {
-    state_.MouseX = x;
-    state_.MouseY = y;
-    const std::int16_t position =
-        graph::FindCursorSample(*CWGraph1, state_.CursorIndex, state_.Plots);
-    const data::PlotSet& set = state_.Plots;
-    if (position >= 1 && position <= set.PlotCount &&
-        set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
-      return;
-    }
-    graph::SelectActivePlot(*this, position, position >= 1 ? shift : 0);
-  };
-  connect(g, &graph::GraphWidget::cursorMouseDown, this,
-          [this, press](int button, int shift, double x, double y, int cursorIndex) {
-            std::int16_t selected = -1;
-            graph::VertLinePositions lines{};
-            graph::PlaceCursorOrVertLine(*this, *CWGraph1, button, x, y, cursorIndex + 1, 0,
-                                         selected, lines, state_.ReferenceX, state_.ReferenceY);
-            press(shift, x, y);
-          });
-  auto moveCursor = [this, press](int button, int shift, double x, double y) {
-    std::int16_t selected = -1;
-    graph::VertLinePositions lines{};
-    graph::MoveCursorOrVertLine(*this, *CWGraph1, button, x, y, 0, selected, lines,
-                                state_.ReferenceX, state_.ReferenceY);
-    press(shift, x, y);
-  };
-  connect(g, &graph::GraphWidget::plotAreaMouseDown, this, moveCursor);
-  connect(g, &graph::GraphWidget::plotMouseDown, this,
-          [moveCursor](int button, int shift, double x, double y, int, int) {
-            moveCursor(button, shift, x, y);
-          });
-  auto readout = [this](double x, double y) {
-    graph::ShowCursorReadout(x, y, state_.ReferenceX, state_.ReferenceY);
-    state_.MouseX = x;
-    state_.MouseY = y;
-  };
-  connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
-          [readout](int, int, double x, double y) { readout(x, y); });
-  connect(g, &graph::GraphWidget::plotMouseMove, this,
-          [readout](int, int, double x, double y, int, int) { readout(x, y); });
-  connect(g, &graph::GraphWidget::cursorMouseMove, this,
-          [readout](int, int, double x, double y, int) { readout(x, y); });
+  graph::ConnectCursorEvents(*this);
 }
 
 // ----- Load, activation, closing -----------------------------------------------------------------

@@ -576,26 +576,7 @@ void GraphDAD::Form_Activate() {
   }
 }
 
-bool GraphDAD::event(QEvent* e) {
-  if (e->type() == QEvent::WindowDeactivate && isWindow()) Form_Deactivate();
-  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
-    // In the main window another child becoming active deactivates this one.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-      QMdiArea* area = sub->mdiArea();
-      if (area && area != deactivationArea_) {
-        deactivationArea_ = area;
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
-          if (now && now != parentWidget()) Form_Deactivate();
-        });
-      }
-    }
-  }
-  return GraphWindowBase::event(e);
-}
 
-void GraphDAD::Form_Deactivate() {
-  graph::ZoomModeOff(*this, *CWGraph1);
-}
 
 void GraphDAD::graphPress(int button, int shift, double x, double y, int cursorNumber) {
   // This window has no vertical marker lines.

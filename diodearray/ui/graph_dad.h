@@ -111,8 +111,6 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void CommentsOK() override;
   void SaveExternal() override;
   void Form_Activate() override;
-  // Another window became active: any rubber-band zoom ends.
-  void Form_Deactivate();
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
 
@@ -173,7 +171,6 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   data::PlotSet viewSlotSet() const;
   // Refuses while a run is active; asks about unsaved spectra ("exit").
   bool closeCheck();
-  bool event(QEvent* event) override;
   bool averageShown() const { return Run.data.AverageShown == -1; }
   std::string xUnit() const { return state_.Plots.XUnit; }
   std::string yUnit() const { return state_.Plots.YUnit; }
@@ -217,7 +214,6 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void refreshAverageLabel();
   void applyView3D();
 
-  QPointer<QMdiArea> deactivationArea_;
 };
 
 }  // namespace diodearray

@@ -13,6 +13,7 @@
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/unsaved_data.h"
 #include "platform/text_codec.h"
 
@@ -41,11 +42,6 @@ QLineEdit* MakeBox(QWidget* parent, const QString& name) {
   box->setObjectName(name);
   box->resize(kBoxWidth, kBoxHeight);
   return box;
-}
-
-int ShiftState(Qt::KeyboardModifiers m) {
-  return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
-         ((m & Qt::AltModifier) ? 4 : 0);
 }
 
 }  // namespace
@@ -134,7 +130,16 @@ bool GraphWindowBase::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowActivate:
       // A top-level graph window; a child of the main window hears its area instead.
-      if (isWindow()) Form_Activate();
+      if (isWindow()) {
+        active_ = true;
+        Form_Activate();
+      }
+      break;
+    case QEvent::WindowDeactivate:
+      if (isWindow() && active_) {
+        active_ = false;
+        Form_Deactivate();
+      }
       break;
     case QEvent::Show:
     case QEvent::ParentChange:
@@ -143,7 +148,13 @@ bool GraphWindowBase::event(QEvent* event) {
         if (area && area != activationArea_) {
           activationArea_ = area;
           connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-            if (active && active == parentWidget()) Form_Activate();
+            if (active && active == parentWidget()) {
+              active_ = true;
+              Form_Activate();
+            } else if (active_) {
+              active_ = false;
+              Form_Deactivate();
+            }
           });
         }
       }
@@ -156,6 +167,10 @@ bool GraphWindowBase::event(QEvent* event) {
 
 void GraphWindowBase::Form_Activate() {
   ActivateGraphWindow(*this);
+}
+
+void GraphWindowBase::Form_Deactivate() {
+  ZoomModeOff(*this, *CWGraph1);
 }
 
 void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {

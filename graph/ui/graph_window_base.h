@@ -67,6 +67,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   // The window became the active child of the main window (or the active top-level window).
   // The default brings the main window in line (ActivateGraphWindow).
   virtual void Form_Activate();
+  // Another window became active: the default leaves the zoom mode.
+  virtual void Form_Deactivate();
   // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
   // box, 1 closed from code, 4 the main window closes, core::gMainWindowClosing). The default asks
   // about unsaved traces of the legend (ConfirmUnsavedData) with the window's caption.
@@ -86,6 +88,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
 
   std::int16_t mode_;
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
+  bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
 };
 

@@ -275,3 +275,57 @@ bool MoveXRangeToMarker(int n, int count, std::int16_t milli, const std::vector<
 }
 
 }  // namespace graph
+
+namespace graph {
+
+void ConnectCursorEvents(GraphWindowBase& window, std::function<bool()> selectionAllowed) {
+  GraphWidget* g = window.CWGraph1;
+  GraphWindowState& s = window.state();
+  auto press = [&window, &s, selectionAllowed](int shift, double x, double y) {
+    s.MouseX = x;
+    s.MouseY = y;
+    if (selectionAllowed && !selectionAllowed()) return;
+    const std::int16_t position = FindCursorSample(*window.CWGraph1, s.CursorIndex, s.Plots);
+    const data::PlotSet& set = s.Plots;
+    if (position >= 1 && position <= set.PlotCount &&
+        set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
+      return;
+    }
+    // Beside every plot: without Shift the second plot is dropped, with Shift nothing changes.
+    if (position < 1 && (shift & kShiftBit)) return;
+    SelectActivePlot(window, position, shift);
+  };
+  QObject::connect(g, &GraphWidget::cursorMouseDown, &window,
+                   [&window, &s, press](int button, int shift, double x, double y, int cursor) {
+                     std::int16_t selected = -1;
+                     VertLinePositions lines{};
+                     PlaceCursorOrVertLine(window, *window.CWGraph1, button, x, y, cursor + 1, 0,
+                                           selected, lines, s.ReferenceX, s.ReferenceY);
+                     press(shift, x, y);
+                   });
+  auto moveCursor = [&window, &s, press](int button, int shift, double x, double y) {
+    std::int16_t selected = -1;
+    VertLinePositions lines{};
+    MoveCursorOrVertLine(window, *window.CWGraph1, button, x, y, 0, selected, lines, s.ReferenceX,
+                         s.ReferenceY);
+    press(shift, x, y);
+  };
+  QObject::connect(g, &GraphWidget::plotAreaMouseDown, &window, moveCursor);
+  QObject::connect(g, &GraphWidget::plotMouseDown, &window,
+                   [moveCursor](int button, int shift, double x, double y, int, int) {
+                     moveCursor(button, shift, x, y);
+                   });
+  auto readout = [&s](double x, double y) {
+    ShowCursorReadout(x, y, s.ReferenceX, s.ReferenceY);
+    s.MouseX = x;
+    s.MouseY = y;
+  };
+  QObject::connect(g, &GraphWidget::plotAreaMouseMove, &window,
+                   [readout](int, int, double x, double y) { readout(x, y); });
+  QObject::connect(g, &GraphWidget::plotMouseMove, &window,
+                   [readout](int, int, double x, double y, int, int) { readout(x, y); });
+  QObject::connect(g, &GraphWidget::cursorMouseMove, &window,
+                   [readout](int, int, double x, double y, int) { readout(x, y); });
+}
+
+}  // namespace graph

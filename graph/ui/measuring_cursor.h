@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "data/plot_set.h"
@@ -73,6 +74,13 @@ void EnterPointerMode(GraphWidget& graph, QWidget& window, QWidget* FalseText);
 void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const data::PlotSet& set);
 // The measuring cursor at (x, y), with "X = " / "Y = " read-outs (4 significant digits).
 void MoveCursorTo(double x, double y, GraphWidget& graph);
+
+// The graph's pointer events of a window with the measuring cursor and no vertical lines: a press
+// places the cursor (and its reference point) in cursor mode, every move shows the read-outs,
+// and after a press the plot under the cursor becomes the active one (with Shift the second one;
+// a press beside every plot without Shift drops the second plot). selectionAllowed, when given, is
+// asked before a press changes the active plot. The last position goes to MouseX and MouseY.
+void ConnectCursorEvents(GraphWindowBase& window, std::function<bool()> selectionAllowed = {});
 
 // The keys of the graph windows (key codes and shift bits of measuring_cursor.h): Up and Down
 // change the active plot (with Shift the second one), Left and Right move the measuring cursor
