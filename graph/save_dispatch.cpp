@@ -288,4 +288,15 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
   return {true, {}};
 }
 
+int FirstSelectedSlot(const data::PlotSet& set, int positions) {
+  const int count = std::min({positions, static_cast<int>(set.PlotCount), data::kMaxSlots});
+  for (int i = 1; i <= count; ++i) {
+    if (data::gSaveOptions.Selected[static_cast<std::size_t>(i)] != 0) {
+      const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+      return IsSlotNumber(k) ? k : 0;
+    }
+  }
+  return 0;
+}
+
 }  // namespace graph

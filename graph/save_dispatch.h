@@ -73,6 +73,12 @@ SaveOutcome SaveActiveTrace(TraceSaveWindow& window);
 // window's SaveExternal.
 void ShowSaveAsDialog(TraceSaveWindow& window);
 
+// The save dialog's OK on a window that saves one trace (or one multi-column file): the slot at
+// the first legend position, among the first `positions`, that gSaveOptions selects; 0 when none
+// is, which the window reports with kNoTraceSelectedText.
+int FirstSelectedSlot(const data::PlotSet& set, int positions);
+inline constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+
 // Save +: slotList[0..] written one file each to the Save + folder, as prefix_ch<k>_<nnn> (or, in
 // an average series, prefix_avg<k-4>_<nnn>), then the counter advances once. With the overwrite
 // question off, a number whose files already exist is passed over for the next free one.

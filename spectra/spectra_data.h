@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
+#include "data/plot_set.h"
 #include "spectro/scan_setup.h"
 
 namespace spectra {
@@ -66,5 +67,10 @@ struct SpectraData {
   // Frees the blank (count 0, arrays emptied).
   void clearBlank();
 };
+
+// The plots the scale commands work on: while the base line is shown, the window's set with the
+// base line alone in it (slot 1, legend position 1, active), so that every autoscale fits the
+// base line; otherwise the window's own plots.
+data::PlotSet ScalePlots(const SpectraData& d, const data::PlotSet& window);
 
 }  // namespace spectra

@@ -538,10 +538,7 @@ void Graph3::ResetChannelFileNames() {
 // ----- Recent files ------------------------------------------------------------------------------
 
 void Graph3::setLastFileItem(int index, const std::string& caption, bool visible) {
-  if (index < 1 || index > data::kRecentFileCount) return;
-  QAction* item = mLastFile[static_cast<std::size_t>(index)];
-  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
-  item->setVisible(visible);
+  graph::SetRecentFileItem(mLastFile, index, caption, visible);
 }
 
 void Graph3::setLastFileSeparatorVisible(bool visible) {

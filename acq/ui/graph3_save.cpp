@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kLegendNameWidth = 25;
 
-constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+using graph::kNoTraceSelectedText;
 
 // The kinetics window as the save roads see it: the ten-slot set of one view. What a save
 // changes in it (the names and file kinds of the curves written) goes back to the window's own
@@ -133,13 +133,7 @@ void Graph3::SaveExternal() {
   // The curve of the first selected legend position of those the dialog was shown.
   const int positions =
       std::min<int>({graph::gPlotExchange.PlotCount, set.PlotCount, kScopeMaxChannels});
-  int slot = 0;
-  for (int i = 1; i <= positions; ++i) {
-    if (options.Selected[static_cast<std::size_t>(i)] != 0) {
-      slot = set.SlotOrder[static_cast<std::size_t>(i)];
-      break;
-    }
-  }
+  int slot = graph::FirstSelectedSlot(set, positions);
   if (slot == 0) {
     platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(windowTitle()));

@@ -650,10 +650,7 @@ bool Graph1::Get_3D_Data(data::Data3D& out) {
 }
 
 void Graph1::setLastFileItem(int index, const std::string& caption, bool visible) {
-  if (index < 1 || index > data::kRecentFileCount) return;
-  QAction* item = mLastFile[static_cast<std::size_t>(index)];
-  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
-  item->setVisible(visible);
+  graph::SetRecentFileItem(mLastFile, index, caption, visible);
 }
 
 void Graph1::setLastFileSeparatorVisible(bool visible) {

@@ -572,10 +572,7 @@ void Graph5::DragOverview(int x) {
 }
 
 void Graph5::setLastFileItem(int index, const std::string& caption, bool visible) {
-  if (index < 1 || index > data::kRecentFileCount) return;
-  QAction* item = mLastFile[static_cast<std::size_t>(index)];
-  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
-  item->setVisible(visible);
+  graph::SetRecentFileItem(mLastFile, index, caption, visible);
 }
 
 void Graph5::setLastFileSeparatorVisible(bool visible) {

@@ -41,7 +41,7 @@
 namespace chart {
 namespace {
 
-constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
+using graph::kNoTraceSelectedText;
 
 template <typename F, typename... Args>
 void CallService(const F& service, Args&&... args) {
@@ -192,13 +192,7 @@ void Graph5::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
-  int slot = 0;
-  for (int i = 1; i <= positions; ++i) {
-    if (options.Selected[static_cast<std::size_t>(i)] != 0) {
-      slot = set.SlotOrder[static_cast<std::size_t>(i)];
-      break;
-    }
-  }
+  int slot = graph::FirstSelectedSlot(set, positions);
   if (!graph::IsSlotNumber(slot)) {
     platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());

@@ -1,6 +1,7 @@
 #include "graph/ui/window_menus.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -47,6 +48,15 @@ void AddRecentFileItems(QMenu* file, RecentFileItems& items) {
     item->setVisible(false);
     items[i] = item;
   }
+}
+
+void SetRecentFileItem(const RecentFileItems& items, int index, const std::string& caption,
+                       bool visible) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  QAction* item = items[static_cast<std::size_t>(index)];
+  if (!item) return;
+  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
+  item->setVisible(visible);
 }
 
 }  // namespace graph

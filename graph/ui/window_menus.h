@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <string>
 
 #include "data/data_state.h"
 
@@ -25,6 +26,9 @@ QAction* Detached(QObject* owner, const char* name, const char* caption);
 // (index 0 unused).
 using RecentFileItems = std::array<QAction*, data::kRecentFileCount + 1>;
 void AddRecentFileItems(QMenu* file, RecentFileItems& items);
+// Item index (1..4) with its caption (a path in the file system's bytes) shown or hidden.
+void SetRecentFileItem(const RecentFileItems& items, int index, const std::string& caption,
+                       bool visible);
 
 template <typename T>
 T* Named(T* w, const char* name) {

@@ -690,15 +690,9 @@ void Graphgk::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
-  int slot = 0;
-  for (int i = 1; i <= positions; ++i) {
-    if (options.Selected[static_cast<std::size_t>(i)] != 0) {
-      slot = set.SlotOrder[static_cast<std::size_t>(i)];
-      break;
-    }
-  }
+  int slot = graph::FirstSelectedSlot(set, positions);
   if (slot == 0) {
-    platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+    platform::MsgBox(graph::kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());
     return;
   }

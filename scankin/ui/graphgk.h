@@ -29,7 +29,6 @@ namespace scankin {
 void RegisterScanKineticWindow();
 
 inline constexpr const char* kNoDataMessage = "No datas available";
-inline constexpr const char* kNoTraceSelectedText = "No trace selected: nothing was saved.";
 
 class Graphgk : public graph::GraphWindowBase {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/setup_form.h"
 #include "acq/ui/acquisition_lock.h"
@@ -39,9 +41,11 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -52,6 +56,7 @@
 #include "spectra/spectrum_comments.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 
 namespace spectra {
@@ -59,6 +64,8 @@ namespace spectra {
 namespace {
 
 constexpr int kPanelWidth = 190;
+constexpr int kLegendPanelWidth = 141;  // the labels' width unless a full name needs more
+constexpr int kLegendLabelsHeight = 170;
 constexpr float kEmptyFirstX = 200;
 constexpr float kEmptyLastX = 800;
 
@@ -66,10 +73,6 @@ constexpr const char* kEraseBlankText = "Erase previous blank ?";
 constexpr const char* kShortBlankText =
     "This trace can not be used as blank: it holds less than 2 points.";
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 std::size_t Index(int k) {
@@ -78,53 +81,6 @@ std::size_t Index(int k) {
 
 std::int16_t ScannedMonochromator() {
   return spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
-}
-
-// The blank as the save roads see it: a one-trace set whose slot 1 is the blank. What the save
-// changes (name, file kind) goes back to the window's blank.
-class BlankSaveWindow : public graph::TraceSaveWindow {
- public:
-  explicit BlankSaveWindow(GraphSP& window) : window_(window) {
-    const SpectraData& d = window.Data;
-    data::DataSet& slot = set_.Slot[1];
-    slot.X = d.BlankX;
-    slot.Y = d.BlankY;
-    slot.PointCount = d.BlankCount;
-    slot.Header = d.BlankHeader;
-    slot.FileName = d.BlankFileName;
-    set_.SlotOrder[1] = 1;
-    set_.PlotCount = 1;
-    set_.ActiveSlot = 1;
-    set_.ActivePosition = 1;
-    set_.XUnit = window.state().Plots.XUnit;
-    set_.YUnit = d.BlankHeader.YUnit.empty() ? window.state().Plots.YUnit : d.BlankHeader.YUnit;
-  }
-  data::PlotSet& saveTraces() override { return set_; }
-  std::string saveCaption() const override { return window_.caption(); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
-  void refreshSavedLegend() override { giveBack(); }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return &window_; }
-
-  void giveBack() {
-    const data::DataSet& slot = set_.Slot[1];
-    window_.Data.BlankFileName = slot.FileName;
-    window_.Data.BlankHeader.FileKind = slot.Header.FileKind;
-  }
-
- private:
-  GraphSP& window_;
-  data::PlotSet set_;
-};
-
-BlankSaveWindow* gBlankSaver = nullptr;  // alive while the blank's save dialog is open
-
-QMdiArea* MainArea() {
-  return graph::MainMdiArea();
 }
 
 }  // namespace
@@ -147,6 +103,10 @@ GraphSP::GraphSP(QWidget* parent) : GraphWindowBase(graph::kSpectraWindow, paren
   resize(900, 600);
   buildMenus();
   buildControlPanel();
+  connectMenus();
+  connectLegend();
+  graph::ConnectCursorEvents(*this);
+  graph::KeyPreview::Install(this, this);
   Form_Load();
 }
 
@@ -162,44 +122,6 @@ GraphSP::~GraphSP() {
 
 std::string GraphSP::caption() const {
   return platform::ToCp1252(windowTitle());
-}
-
-void GraphSP::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  AddSeparator(mFile, "m1");
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-  options = AddMenu(MenuBar, "options", "&Options");
-  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
-  connect(mClose, &QAction::triggered, this, [this] {
-    QMdiArea* area = MainArea();
-    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
-      active->close();
-    } else {
-      close();
-    }
-  });
 }
 
 void GraphSP::buildControlPanel() {
@@ -252,32 +174,47 @@ void GraphSP::buildControlPanel() {
   SubstractBlank->setEnabled(false);
   panel->addWidget(FrameBlank);
 
-  LegendButton = Named(new QPushButton(QStringLiteral("Legend"), ControlPanel), "LegendButton");
+  LegendButton = Named(new QPushButton(QStringLiteral("Se&lector"), ControlPanel), "LegendButton");
+  LegendButton->setToolTip(QStringLiteral("Shortcut : Alt + L"));
   CommentsButton =
-      Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
+      Named(new QPushButton(QStringLiteral("Co&mments"), ControlPanel), "CommentsButton");
+  CommentsButton->setToolTip(QStringLiteral("Shortcut : Alt + M"));
   LegendButton->setEnabled(false);
   CommentsButton->setEnabled(false);
   panel->addWidget(LegendButton);
   panel->addWidget(CommentsButton);
 
-  Framefile = Named(new QGroupBox(QStringLiteral("Active files"), ControlPanel), "Framefile");
-  auto* files = new QVBoxLayout(Framefile);
-  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, data::kMaxSlots)) {
+  Frame1 = Named(new QGroupBox(QStringLiteral("Active files"), ControlPanel), "Frame1");
+  auto* current = new QHBoxLayout(Frame1);
+  Curfile = Named(new QLabel(Frame1), "Curfile_1");
+  Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
+  current->addWidget(Curfile);
+  current->addWidget(Curfile2);
+  panel->addWidget(Frame1);
+
+  // The legend panel: labels placed by the legend routines, the buttons below them.
+  Framefile = Named(new QFrame(ControlPanel), "Framefile");
+  auto* legend = new QVBoxLayout(Framefile);
+  legend->setContentsMargins(0, 0, 0, 0);
+  auto* labels = new QWidget(Framefile);
+  labels->setMinimumSize(kLegendPanelWidth, kLegendLabelsHeight);
+  for (graph::LegendLabel* label : graph::CreateLegendLabels(*labels, data::kMaxSlots)) {
     FilesName[Index(label->position())] = label;
-    files->addWidget(label);
-    connect(label, &graph::LegendLabel::clicked, this, [this](int position, int shift) {
-      graph::SelectActivePlot(*this, static_cast<std::int16_t>(position), shift);
-    });
+    connect(label, &graph::LegendLabel::clicked, this, &GraphSP::FilesName_MouseDown);
   }
-  Curfile = Named(new QLabel(Framefile), "Curfile_1");
-  Curfile2 = Named(new QLabel(Framefile), "Curfile_2");
-  Curfile->hide();
-  Curfile2->hide();
-  Remove = Named(new QPushButton(QStringLiteral("Erase"), Framefile), "Remove");
-  UndoRemove = Named(new QPushButton(QStringLiteral("Undo"), Framefile), "UndoRemove");
+  legend->addWidget(labels);
+  filenameview = Named(new QPushButton(QStringLiteral("View +"), Framefile), "filenameview");
+  filenameview->setToolTip(QStringLiteral("Alt + U"));
+  Remove = Named(new QPushButton(QStringLiteral("&Erase"), Framefile), "Remove");
+  Remove->setToolTip(QStringLiteral("Alt + E"));
+  UndoRemove = Named(new QPushButton(QStringLiteral("&Undo"), Framefile), "UndoRemove");
+  UndoRemove->setToolTip(QStringLiteral("Alt + U"));
   UndoRemove->setEnabled(false);
-  files->addWidget(Remove);
-  files->addWidget(UndoRemove);
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{filenameview, Remove, UndoRemove}) {
+    buttons->addWidget(w);
+  }
+  legend->addLayout(buttons);
   panel->addWidget(Framefile);
   Framefile->hide();
 
@@ -293,6 +230,14 @@ void GraphSP::buildControlPanel() {
   }
   DisplayAllOpt->setChecked(true);
   panel->addWidget(Frame3);
+
+  fAutoRun = Named(new QGroupBox(QStringLiteral("AutoSave"), ControlPanel), "fAutoRun");
+  auto* autoRun = new QHBoxLayout(fAutoRun);
+  Checktrace = Named(new QCheckBox(QStringLiteral("Traces"), fAutoRun), "Checktrace");
+  bSavePlusSetup = Named(new QPushButton(QStringLiteral("Setup"), fAutoRun), "bSavePlusSetup");
+  autoRun->addWidget(Checktrace);
+  autoRun->addWidget(bSavePlusSetup);
+  panel->addWidget(fAutoRun);
 
   AcqState = Named(new QLabel(ControlPanel), "AcqState");
   Check1 = Named(new QCheckBox(QStringLiteral("Spectre"), ControlPanel), "Check1");
@@ -318,20 +263,6 @@ void GraphSP::buildControlPanel() {
   Timerscan = Named(new QTimer(this), "Timerscan");
   connect(Timerscan, &QTimer::timeout, this, [this] { Timerscan_Timer(); });
 
-  connect(LegendButton, &QPushButton::clicked, this,
-          [this] { Framefile->setVisible(!Framefile->isVisible()); });
-  connect(CommentsButton, &QPushButton::clicked, this, [this] {
-    const data::PlotSet& set = state_.Plots;
-    graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
-  });
-  connect(Remove, &QPushButton::clicked, this, [this] {
-    graph::RemovePlot(*this, Removed);
-    EnableTraceCommands(state_.Plots.PlotCount > 0 ? -1 : 0);
-  });
-  connect(UndoRemove, &QPushButton::clicked, this, [this] {
-    graph::UndoRemovePlot(*this, Removed);
-    EnableTraceCommands(state_.Plots.PlotCount > 0 ? -1 : 0);
-  });
   connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
   connect(gRun, &QPushButton::clicked, this, &GraphSP::gRun_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
@@ -389,6 +320,25 @@ void GraphSP::Form_Load() {
       break;
   }
   CheckAutoScale->setChecked((gSpectraFormParam & kAutoscaleBit) != 0);
+  Checktrace->setChecked(data::gSavePlus.AutoSaveTraces != 0);
+  HiddenKeyState = 0;
+  FullNameView = 0;
+  GridOn = 0;
+  firstActivation_ = core::kTrue;
+}
+
+void GraphSP::Form_Activate() {
+  graph::ActivateGraphWindow(*this);
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
+    std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
+                 f7 = core::kTrue;
+    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+  }
+  if (firstActivation_ != 0 && graph::gMainWindowHooks.setMillivoltCheck) {
+    graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+  }
+  firstActivation_ = core::kFalse;
 }
 
 void GraphSP::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
@@ -694,48 +644,6 @@ void GraphSP::ShowHideBlank_Click() {
   ShowHideBlank->setText(show ? QStringLiteral("Hide") : QStringLiteral("Show"));
   Data.BlankShown = show ? core::kTrue : core::kFalse;
   core::SafeSetFocus(FalseText);
-}
-
-void GraphSP::bSaveBlankAs_Click() {
-  if (Data.BlankCount == 0) return;
-  Framefile->hide();
-  QLabel* label = graph::LegendLabelAt(*this, 1);
-  const QString oldText = label ? label->text() : QString();
-  const std::int32_t oldFore = label ? graph::LabelForeColor(*label) : 0;
-  const std::int32_t oldBack = label ? graph::LabelBackColor(*label) : 0;
-  if (label) {
-    label->setText(platform::FromCp1252(Data.BlankFileName));
-    graph::SetLabelColors(label, graph::gPlotAreaColor, graph::gBlankColor);
-  }
-  Data.BlankSavePending = core::kTrue;
-  {
-    BlankSaveWindow saver(*this);
-    gBlankSaver = &saver;
-    graph::ShowSaveAsDialog(saver);
-    gBlankSaver = nullptr;
-  }
-  if (label) {
-    label->setText(oldText);
-    graph::SetLabelColors(label, oldFore, oldBack);
-  }
-  core::SafeSetFocus(FalseText);
-}
-
-void GraphSP::SaveExternal() {
-  if (Data.BlankSavePending == 0) return;
-  Data.BlankSavePending = 0;
-  std::unique_ptr<BlankSaveWindow> own;
-  BlankSaveWindow* saver = gBlankSaver;
-  if (!saver) {
-    own = std::make_unique<BlankSaveWindow>(*this);
-    saver = own.get();
-  }
-  const data::SaveOptions& options = data::gSaveOptions;
-  const data::TraceWriteResult r =
-      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0, false, *saver, 1,
-                              saver->saveTraces().Slot[1].Markers);
-  if (r.ok()) saver->giveBack();
-  graph::ReportSaveFailure(r, caption());
 }
 
 void GraphSP::SubstractBlank_Click() {

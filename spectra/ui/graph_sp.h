@@ -10,7 +10,10 @@
 #include <string>
 
 #include "data/plot_set.h"
+#include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/ui/window_keys.h"
+#include "graph/ui/window_menus.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
 
@@ -34,7 +37,7 @@ namespace spectra {
 // Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window.
 void RegisterSpectraWindow();
 
-class GraphSP : public graph::GraphWindowBase {
+class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   explicit GraphSP(QWidget* parent = nullptr);
@@ -44,19 +47,47 @@ class GraphSP : public graph::GraphWindowBase {
   QMenuBar* MenuBar;
   QMenu* mFile;
   QAction* mLoad;
+  QMenu* mImportFrom;
+  QAction* mClipboard;
+  QAction* mTextFile;
+  QAction* mTramsel;  // no action in this window
+  QAction* mAdd;      // no action in this window
   QAction* mSave;
   QAction* mSaveAs;
+  QAction* mSavePlus;
+  QAction* mSavePlusSetup;
+  QAction* mTmpSetup;
+  QAction* mSimul;
+  QAction* mPrintGraph;
+  QAction* mPrintGraphOption;
+  QAction* mPrinterSetup;
+  QAction* m2;
+  graph::RecentFileItems mLastFile{};
   QAction* mExit;
   QMenu* mDevice;
+  QAction* mKinetics;
+  QAction* mDiode;
+  QAction* mRecorder;
+  QAction* mglobal;
   QAction* mZel250;
+  QAction* mPeltier;
   QAction* mAnalysis;
+  QMenu* mImage;
+  QAction* ImageSave;
+  QAction* ImageCopy;
   QMenu* options;
+  QAction* SetGrid;
+  QAction* mZeroAxis;
+  QAction* EditGraphArea;
   QMenu* mSelectedFiles;
   QAction* mplotpoint;
   QAction* mBold;
   QAction* mNone;
   QMenu* mWindows;
+  QAction* mCascade;
+  QAction* mTile;
   QAction* mClose;
+  QAction* mAbout;
 
   QGroupBox* AcqFrame;  // "Spectra", "Spectra (with trigger)"
   QPushButton* gRun;
@@ -70,14 +101,19 @@ class GraphSP : public graph::GraphWindowBase {
   QPushButton* ShowHideBlank;
   QPushButton* bSaveBlankAs;
   QCheckBox* SubstractBlank;  // "Substract"
-  QPushButton* LegendButton;
+  QPushButton* LegendButton;  // "Se&lector" / "Hide"
   QPushButton* CommentsButton;
-  QGroupBox* Framefile;
-  std::array<graph::LegendLabel*, data::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
+  QGroupBox* Frame1;  // "Active files"
   QLabel* Curfile;
   QLabel* Curfile2;
+  QFrame* Framefile;                                                 // the legend panel
+  std::array<graph::LegendLabel*, data::kMaxSlots + 1> FilesName{};  // "FilesName_1" ...
+  QPushButton* filenameview;                                         // "View +" / "View -"
   QPushButton* Remove;
   QPushButton* UndoRemove;
+  QGroupBox* fAutoRun;  // "AutoSave"
+  QCheckBox* Checktrace;
+  QPushButton* bSavePlusSetup;
   QGroupBox* Frame3;
   QRadioButton* DisplayAllOpt;  // "Display All"
   QRadioButton* RedrawOpt;      // "Redraw"
@@ -97,6 +133,9 @@ class GraphSP : public graph::GraphWindowBase {
   data::RemovedPlot Removed;
   SweepState Sweep;  // the ZEL-250 sweep in progress
   std::int16_t BarMax = 0;
+  std::int16_t HiddenKeyState = 0;  // 0..3: the raw pulse display is offered at 3
+  std::int16_t FullNameView = 0;    // the legend shows full file names
+  std::int16_t GridOn = 0;
 
   // ===== Preparation =========================================================================
   // Prepares the window for the next acquisition after the set-up changed (clear flags, units,
@@ -166,7 +205,49 @@ class GraphSP : public graph::GraphWindowBase {
   // The board stopped, errors ignored.
   void stopBoard();
 
+  // ===== Menus (graph_sp_menus.cpp) ===========================================================
+  // Save: the active plot over its own file, or the Save As dialog.
+  void mSave_Click();
+  // Save As: the save dialog over the window's plots; its OK calls SaveExternal.
+  void mSaveAs_Click();
+  // The window's plots into a new analysis window.
+  void mAnalysis_Click();
+  // The main window's Save + ribbon (1).
+  void bExtCmde(std::int16_t& KeyAscii) override;
+  void CommentsOK() override;
+  void setLastFileItem(int index, const std::string& caption, bool visible) override;
+  void setLastFileSeparatorVisible(bool visible) override;
+
+  // ===== Keys, mouse, legend and axes (graph_sp_view.cpp) ======================================
+  // A key of the window, seen before the control that has the focus (KeyCode as
+  // graph::KeyCodeOf gives it, Shift bits 1 Shift, 2 Ctrl, 4 Alt). True when it goes no further.
+  bool Form_KeyDown(int KeyCode, int Shift);
+  // A legend label: the active plot, with Shift the second one; nothing during a run.
+  void FilesName_MouseDown(int Index, int Shift);
+  void filenameview_Click();
+  void LegendButton_Click();
+  // Erase: the active plot, after the unsaved-data question; nothing during a run.
+  void Remove_Click();
+  void UndoRemove_Click();
+  void bChgeScale() override;
+  void bCursor() override;
+  void bPointer() override;
+  void ZoomIn() override;
+  void ZoomOut() override;
+  // The scale ribbons; while the base line is shown they fit the base line alone.
+  void ScaleXButton() override;
+  void ScaleYButton() override;
+  void ScaleXY() override;
+  void ScaleAllX() override;
+  void ScaleAllY() override;
+  void ScaleAllXY() override;
+  std::int16_t GetFilenamewidth() override;
+  void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) override;
+
   // ===== Life cycle and run controls ==========================================================
+  // The main window follows the window; the spectrometer's adaptor or detector sets are set
+  // again; the first activation switches the voltmeter to physical units.
+  void Form_Activate() override;
   // Refused while a run goes on; else the question about unsaved plots.
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   // Keeps the blank and base-line colours and the display options, releases the window; the
@@ -182,10 +263,15 @@ class GraphSP : public graph::GraphWindowBase {
   // The window's caption as message boxes take it.
   std::string caption() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Form_Load();
   void buildMenus();
+  void connectMenus();
   void buildControlPanel();
+  void connectLegend();
   void drawBlank();
   void setBlankMeterValue();
   void showDataPlots(bool visible);
@@ -204,6 +290,9 @@ class GraphSP : public graph::GraphWindowBase {
   // Runs once when the stepped scan has ended or was refused (base-line recording).
   std::function<void()> steppedScanEnded_;
   void showReadout(double value);
+  void stepHiddenSequence(int KeyCode);
+  std::int16_t firstActivation_ = 0;
+  graph::KeyPreview keys_;
 };
 
 }  // namespace spectra

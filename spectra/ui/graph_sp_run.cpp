@@ -116,24 +116,6 @@ void LetEventsThrough() {
   QCoreApplication::processEvents();
 }
 
-// The window's plots as the Save + road sees them.
-class ScanSaveWindow : public graph::TraceSaveWindow {
- public:
-  explicit ScanSaveWindow(GraphSP& window) : window_(window) {}
-  data::PlotSet& saveTraces() override { return window_.state().Plots; }
-  std::string saveCaption() const override { return window_.caption(); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
-  void refreshSavedLegend() override { graph::RefreshPlotLegend(window_); }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return &window_; }
-
- private:
-  GraphSP& window_;
-};
 
 }  // namespace
 
@@ -725,7 +707,7 @@ void GraphSP::ResetScanLabels() {
 void GraphSP::recordBaseLine() {
   data::PlotSet& set = state_.Plots;
   spectro::ScanSetup& setup = spectro::gScanSettings;
-  // 1..4.
+  // The user's set-up is kept; the base line is a plain signal scan of the excitation side.
   set.PlotCount = 0;
   set.ActiveSlot = 0;
   Data.SavedScanSetup = setup;
@@ -738,7 +720,7 @@ void GraphSP::recordBaseLine() {
   setup.FixedWavelength[1] = 0;
   if (setup.ScanRepeat[0] > 1 && !AverageOpt->isChecked()) setup.ScanRepeat[0] = 1;
   setup.FixedWavelengthNb[1] = 1;
-  // 5..8.
+  // Plots and blank are discarded, the previous base line stays until this one is complete.
   SubstractBlank->setChecked(false);
   gSpectraClearPlots = core::kTrue;
   gSpectraClearBlank = core::kTrue;
@@ -801,7 +783,7 @@ void GraphSP::afterBaseLineScan() {
     ShowHideBaseLine_Click();
     LetEventsThrough();
   }
-  // 16..18.
+  // The user's set-up back, and the base line valid only when the scan was complete.
   spectro::gScanSettings = Data.SavedScanSetup;
   if (recorded) {
     gBaseLineDone = core::kTrue;
@@ -816,23 +798,13 @@ void GraphSP::afterBaseLineScan() {
     acq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
                                                Data.BaseLineY, Data.BaseLineCount);
   }
-  // 20, 21: the set-up dialog again, its "done" box from gBaseLineDone.
+  // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
+  // "Acquisition Setup" is given back.
+  graph::SetMainButtonEnabled("scanbutton", true);
   if (gShowScanSetup) gShowScanSetup();
 }
 
-// ----- Save + ------------------------------------------------------------------------------------
-
-void GraphSP::mSavePlus_Click() {
-  const data::PlotSet& set = state_.Plots;
-  if (set.PlotCount == 0) {
-    QApplication::beep();
-    return;
-  }
-  std::vector<int> slotList;
-  for (int i = 1; i <= set.PlotCount; ++i) slotList.push_back(set.SlotOrder[At(i)]);
-  ScanSaveWindow view(*this);
-  graph::SavePlusTraces(slotList, view, false);
-}
+// ----- Auto-save -------------------------------------------------------------------------------
 
 void GraphSP::autoSave() {
   if (data::gSavePlus.AutoSaveTraces == 0) return;

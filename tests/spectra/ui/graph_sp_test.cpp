@@ -382,7 +382,10 @@ TEST_F(GraphSPTest, BaseLineShownInsteadOfTheDataPlots) {
   ASSERT_EQ(addScan(w, 1), 1);
   ASSERT_EQ(addScan(w, 2), 2);
   ASSERT_EQ(addScan(w, 3), 3);
-  w->Remove->click();  // the active plot (slot 3) goes; slots 1 and 2 stay
+  {
+    MsgBoxAnswerer boxes({MsgResult::Yes});  // erase it although it was never saved
+    w->Remove->click();  // the active plot (slot 3) goes; slots 1 and 2 stay
+  }
   w->state().Plots.ActiveSlot = 1;
   w->UseAsBlank->click();  // slot 1 becomes the blank: slot 2 alone is left
   ASSERT_TRUE(w->CWGraph1->plotVisible(2));
