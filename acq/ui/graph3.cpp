@@ -365,7 +365,6 @@ std::string Graph3::caption() const {
 
 // ----- Activation ----------------------------------------------------------------------------
 
-
 void Graph3::Form_Activate() {
   gScopeSettings = Kinetics.ScopeCopy;
   graph::ActivateGraphWindow(*this);
@@ -378,7 +377,6 @@ void Graph3::Form_Activate() {
     firstActivation_ = core::kFalse;
   }
 }
-
 
 // ----- Keys --------------------------------------------------------------------------------------
 

@@ -60,9 +60,9 @@ constexpr float kEmptyLastX = 1000;
 constexpr int kShortNameWidth = 16;
 constexpr int kFullNameWidth = 55;
 
-using graph::KeyCodeOf;
 using graph::kAltBit;
 using graph::kCtrlBit;
+using graph::KeyCodeOf;
 using graph::kShiftBit;
 using graph::ShiftState;
 
@@ -684,7 +684,6 @@ void Graph1::ShowLegendPanel() {
 
 // ----- Activation ------------------------------------------------------------------------------
 
-
 void Graph1::Form_Activate() {
   if (Fields.FirstActivation != 0 && Fields.Is3D > 0) {
     graph::Graph3D& g = *View3DControls.CWGraph3D1;
@@ -698,7 +697,6 @@ void Graph1::Form_Activate() {
   if (state_.View3D != 0) Show3DView();
   Fields.FirstActivation = 0;
 }
-
 
 // ----- Keys ------------------------------------------------------------------------------------
 

@@ -429,7 +429,6 @@ class Graph1 : public graph::GraphWindowBase,
   QPointer<QWidget> diffDialog_;
   void refreshLegend();
   std::string caption() const;
-
 };
 
 }  // namespace analysis

@@ -57,9 +57,9 @@ namespace chart {
 namespace {
 
 constexpr int kPanelWidth = 190;
-using graph::KeyCodeOf;
 using graph::kAltBit;
 using graph::kCtrlBit;
+using graph::KeyCodeOf;
 using graph::kShiftBit;
 using graph::ShiftState;
 constexpr std::int16_t kRecordScanBit = 16;

@@ -576,8 +576,6 @@ void GraphDAD::Form_Activate() {
   }
 }
 
-
-
 void GraphDAD::graphPress(int button, int shift, double x, double y, int cursorNumber) {
   // This window has no vertical marker lines.
   std::int16_t selected = -1;

@@ -213,7 +213,6 @@ class GraphDAD : public graph::GraphWindowBase, public RunHost {
   void showActiveName(const std::string& name);
   void refreshAverageLabel();
   void applyView3D();
-
 };
 
 }  // namespace diodearray

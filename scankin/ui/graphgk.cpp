@@ -692,8 +692,8 @@ void Graphgk::SaveExternal() {
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
   int slot = graph::FirstSelectedSlot(set, positions);
   if (slot == 0) {
-    platform::MsgBox(graph::kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
+    platform::MsgBox(graph::kNoTraceSelectedText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, caption());
     return;
   }
   GkSaveWindow view(*this);

@@ -116,7 +116,6 @@ void LetEventsThrough() {
   QCoreApplication::processEvents();
 }
 
-
 }  // namespace
 
 // ----- Run button --------------------------------------------------------------------------------
@@ -707,6 +706,8 @@ void GraphSP::ResetScanLabels() {
 void GraphSP::recordBaseLine() {
   data::PlotSet& set = state_.Plots;
   spectro::ScanSetup& setup = spectro::gScanSettings;
+  // The main window's "Acquisition Setup" waits until the recording has ended.
+  graph::SetMainButtonEnabled("scanbutton", false);
   // The user's set-up is kept; the base line is a plain signal scan of the excitation side.
   set.PlotCount = 0;
   set.ActiveSlot = 0;

@@ -19,7 +19,6 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
-#include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -508,11 +507,7 @@ void ShowScanSetupDialog(GraphSP* caller) {
     record = dialog.RecordAsked;
   }
   // The recording shows the dialog again when it has finished.
-  // The main window's "Acquisition Setup" waits until the recording has ended.
-  if (record && caller) {
-    graph::SetMainButtonEnabled("scanbutton", false);
-    caller->recordBaseLine();
-  }
+  if (record && caller) caller->recordBaseLine();
 }
 
 }  // namespace spectra

@@ -46,6 +46,7 @@
 #include "spectro/zel250_driver.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/spectra/ui/graph_sp_fixture.h"
 #include "ucn/ucn_state.h"
 
 namespace spectra {
@@ -53,94 +54,6 @@ namespace {
 
 using fxtest::MsgBoxAnswerer;
 using platform::MsgResult;
-
-class GraphSPTest : public fxtest::CatalogueTest {
- protected:
-  void SetUp() override {
-    CatalogueTest::SetUp();
-    ucn::ResetUcnState();
-    app::ReadDeviceSettings();  // scans of 200..800 nm
-    spectro::gWavelengthStep = 1;
-    spectro::gScanSettings.ScannigMonochromator = 1;
-    spectro::gScanSettings.FixedMonochromator = 0;
-    board.setManualClock(true);
-    board.setNoiseEnabled(false);
-    board.setAutoTriggerDelayMs(-1);
-    previousBoard = platform::SetCurrentBoard(&board);
-    savedTable = spectro::gWavePulseTable;
-    main = std::make_unique<app::startMDI>();
-    main->show();
-    RegisterSpectraWindow();
-    gShowScanSetup = nullptr;  // tests never open the modal set-up dialog
-  }
-  void TearDown() override {
-    data::gFileDialogs.showLoadDialog = nullptr;
-    data::gFileDialogs.showSaveDialog = nullptr;
-    graph::RegisterWindowFactory(graph::kSpectraWindow, nullptr);
-    app::startMDI::setProcessEndHandler([] {});
-    main.reset();
-    platform::SetCurrentBoard(previousBoard);
-    spectro::gWavePulseTable = savedTable;
-    ucn::ResetUcnState();
-    CatalogueTest::TearDown();
-  }
-
-  GraphSP* open() {
-    QAction* item = main->findChild<QAction*>(QStringLiteral("mZel250"));
-    if (!item) return nullptr;
-    item->trigger();
-    QCoreApplication::processEvents();
-    return dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1));
-  }
-
-  // A scan of 300..400 nm in a new plot, its Y filled with base + i.
-  static int addScan(GraphSP* w, double base) {
-    spectro::gScanSettings.LowerEnd[1] = 300;
-    spectro::gScanSettings.UpperEnd[1] = 400;
-    w->Data.StartWavelength = 300;
-    std::int16_t baseLineRun = 0;
-    if (!w->AddScanPlot(baseLineRun)) return 0;
-    w->EnableTraceCommands(-1);
-    data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(w->state().Plots.ActiveSlot)];
-    for (std::int32_t i = 1; i <= d.PointCount; ++i) d.Y[static_cast<std::size_t>(i)] = base + i;
-    return w->state().Plots.ActiveSlot;
-  }
-
-  // The Load dialog answered with one file of the test folder.
-  void answerLoad(const std::string& name) {
-    data::gFileDialogs.showLoadDialog = [name, this](const std::string& caption, bool) {
-      data::gFilePath = dir.path();
-      data::gLoadList.Names[1] = name;
-      data::gLoadList.Count = 1;
-      std::int16_t newWindow = 0;
-      graph::DispatchLoadCommand(caption, dir.file(name), -1, core::gCallerForm, newWindow);
-    };
-  }
-  // The save dialog answered with a binary file of the test folder.
-  void answerSave(GraphSP* w, const std::string& name) {
-    data::gFileDialogs.showSaveDialog = [w, name, this] {
-      data::gSaveOptions.NameToSave = dir.file(name);
-      data::gSaveOptions.SaveAsAscii = 0;
-      data::gSaveOptions.Selected[1] = -1;
-      data::gSaveOptions.SelectedCount = 1;
-      w->SaveExternal();
-    };
-  }
-
-  // The board armed as a run leaves it.
-  void armBoard() {
-    platform::AnalogInput& ai = board.analogInput();
-    const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-    acq::ConfigureAnalogInput(ai, list, 3, 0.001, 0);
-    ai.configure();
-    ai.start();
-  }
-
-  sim::SimBoard board;
-  platform::Board* previousBoard = nullptr;
-  std::array<spectro::WavePulseRow, spectro::kWavePulseRows> savedTable{};
-  std::unique_ptr<app::startMDI> main;
-};
 
 // Three rows of a block: signal, reference, pulses.
 acq::AcquiredBlock Block(const std::vector<double>& signal, const std::vector<double>& pulses,
@@ -384,7 +297,7 @@ TEST_F(GraphSPTest, BaseLineShownInsteadOfTheDataPlots) {
   ASSERT_EQ(addScan(w, 3), 3);
   {
     MsgBoxAnswerer boxes({MsgResult::Yes});  // erase it although it was never saved
-    w->Remove->click();  // the active plot (slot 3) goes; slots 1 and 2 stay
+    w->Remove->click();                      // the active plot (slot 3) goes; slots 1 and 2 stay
   }
   w->state().Plots.ActiveSlot = 1;
   w->UseAsBlank->click();  // slot 1 becomes the blank: slot 2 alone is left
@@ -1289,13 +1202,21 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   board.setSignal(0, sim::SimSignal::Custom([this, zero0](double) {
                     return SampleSpectrum((board.stepperPosition(0) - zero0) / 16.0 + 100);
                   }));
+  auto* setupButton = main->findChild<QPushButton*>(QStringLiteral("scanbutton"));
+  ASSERT_NE(setupButton, nullptr);
   int setupShown = 0;
-  gShowScanSetup = [&] { ++setupShown; };
+  bool setupButtonEnabledAtTheEnd = false;
+  gShowScanSetup = [&] {
+    ++setupShown;
+    setupButtonEnabledAtTheEnd = setupButton->isEnabled();
+  };
   w->recordBaseLine();
   EXPECT_EQ(setupShown, 0);  // the scan runs on the timer: nothing is done before its end
+  EXPECT_FALSE(setupButton->isEnabled());
   drive(w);
   gShowScanSetup = nullptr;
   EXPECT_EQ(setupShown, 1);
+  EXPECT_TRUE(setupButtonEnabledAtTheEnd);
   ASSERT_EQ(w->Data.BaseLineCount, 5);
   for (int i = 1; i <= 5; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
@@ -1366,7 +1287,9 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
     SetL250 d(w);
     d.TextUpperEnd->setText("405");
     d.TextScanRepeat->setText("3");
+    d.cTrigger->setChecked(true);
     d.OK->click();
+    EXPECT_EQ(w->AcqFrame->title(), "Spectra (with trigger)");  // the window took the set-up
     EXPECT_TRUE(yes.sawText("Blank will be cleared.\r\n Do you want to continue ?"));
     EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 410);
     EXPECT_EQ(spectro::gScanSettings.ScanRepeat[1], 3);
