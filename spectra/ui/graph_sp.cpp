@@ -521,6 +521,8 @@ void GraphSP::EnableTraceCommands(std::int16_t On) {
   mSave->setEnabled(on);
   mSaveAs->setEnabled(on);
   mSelectedFiles->menuAction()->setEnabled(on);
+  // The legend closes with the last plot; its button offers it again.
+  if (Framefile->isHidden()) LegendButton->setText(QStringLiteral("Se&lector"));
 }
 
 std::string GraphSP::set_comments_ZEL250_spectrum() {

@@ -159,7 +159,6 @@ void GraphSP::Remove_Click() {
     if (cancel == 0) {
       graph::RemovePlot(*this, Removed);
       EnableTraceCommands(set.PlotCount > 0 ? -1 : 0);
-      if (set.PlotCount == 0) LegendButton->setText(QStringLiteral("Se&lector"));
       return;
     }
   }
