@@ -20,6 +20,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -239,19 +240,7 @@ void Graph3::connectDisplayCommands() {
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });
   connect(mZeroAxis, &QAction::triggered, this,
           [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
-  // The style items carry their check mark as the routines set it, not as the click left it.
-  connect(mplotpoint, &QAction::triggered, this, [this](bool checked) {
-    mplotpoint->setChecked(!checked);
-    graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mBold, &QAction::triggered, this, [this](bool checked) {
-    mBold->setChecked(!checked);
-    graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mNone, &QAction::triggered, this, [this](bool checked) {
-    mNone->setChecked(!checked);
-    graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount);
-  });
+  graph::ConnectPlotStyleItems(*this);
   // mAdd, mPrintGraphOption, mkinetics, mDiode and EditGraphArea do nothing in this window.
 }
 

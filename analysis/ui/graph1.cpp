@@ -31,6 +31,7 @@
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_print.h"
@@ -321,12 +322,7 @@ void Graph1::connectCommands() {
   connect(mYLog, &QAction::triggered, this, [this] { switchLog(false, true); });
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
-  connect(mBold, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots); });
-  connect(mplotpoint, &QAction::triggered, this,
-          [this] { graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots); });
-  connect(mNone, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
+  graph::ConnectPlotStyleItems(*this);
   connect(Overview.DisplayInfo, &QCheckBox::clicked, this, [this](bool checked) {
     if (state_.Plots.PlotCount == 0) return;
     // The bar takes its place in the bottom row before it shows.

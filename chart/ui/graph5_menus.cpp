@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <algorithm>
@@ -24,7 +22,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
-#include "graph/ui/graph_image.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -46,10 +44,6 @@ using graph::kNoTraceSelectedText;
 template <typename F, typename... Args>
 void CallService(const F& service, Args&&... args) {
   if (service) service(std::forward<Args>(args)...);
-}
-
-QMdiArea* MainArea() {
-  return graph::MainMdiArea();
 }
 
 // The window's traces for the save roads, every one carrying the window's markers; names and
@@ -100,29 +94,15 @@ class ChartSaveWindow : public graph::TraceSaveWindow {
 }  // namespace
 
 void Graph5::connectMenus() {
-  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
+  graph::ConnectCommonMenuItems(*this, GridShown);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(mLoad, &QAction::triggered, this,
-          [this, &services] { CallService(services.showLoadFileDialog, *this); });
-  connect(mClipboard, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, true, graph::kChartWindow, state_.WindowIndex);
-  });
-  connect(mTextFile, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, false, graph::kChartWindow, state_.WindowIndex);
-  });
   connect(mImpTramsel, &QAction::triggered, this,
           [] { CallService(graph::gMainWindowServices.showTramselImport); });
   connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
-  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
-  });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
-  });
-  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
@@ -131,53 +111,8 @@ void Graph5::connectMenus() {
     sources.Grid = GridShown != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
-            [this, i, &services] { CallService(services.openRecentFile, i, *this); });
-  }
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
-  connect(mKinetics, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mglobal, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
-  connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
   connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
-  connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
-  connect(ImageCopy, &QAction::triggered, this,
-          [this] { graph::CopyGraphToClipboard(*CWGraph1, true); });
-  connect(SetGrid, &QAction::triggered, this,
-          [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });
-  connect(mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
-  connect(mplotpoint, &QAction::triggered, this,
-          [this] { graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots); });
-  connect(mBold, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots); });
-  connect(mNone, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
-  connect(mCascade, &QAction::triggered, this, [] {
-    if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
-  });
-  connect(mTile, &QAction::triggered, this, [] {
-    if (QMdiArea* area = MainArea()) area->tileSubWindows();
-  });
-  connect(mClose, &QAction::triggered, this, [this] {
-    QMdiArea* area = MainArea();
-    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
-      active->close();
-    } else {
-      close();
-    }
-  });
-  connect(mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
-  });
   mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));

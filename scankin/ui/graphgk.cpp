@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -33,7 +31,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
-#include "graph/ui/graph_image.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
@@ -275,6 +273,7 @@ void Graphgk::buildControlPanel() {
 }
 
 void Graphgk::connectCommands() {
+  graph::ConnectCommonMenuItems(*this, GridOn);
   connect(brun, &QPushButton::clicked, this, &Graphgk::brun_Click);
   connect(bstopnow, &QPushButton::clicked, this, &Graphgk::bstopnow_Click);
   connect(ShowHideRef, &QPushButton::clicked, this, &Graphgk::ShowHideRef_Click);
@@ -289,20 +288,7 @@ void Graphgk::connectCommands() {
     core::SafeSetFocus(FalseText);
     CallService(dialogs.showSavePlusSetup);
   });
-  connect(mSavePlusSetup, &QAction::triggered, this,
-          [&dialogs] { CallService(dialogs.showSavePlusSetup); });
-  connect(mTmpSetup, &QAction::triggered, this,
-          [&dialogs] { CallService(dialogs.showTempFilesSetup); });
 
-  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(mLoad, &QAction::triggered, this,
-          [this, &services] { CallService(services.showLoadFileDialog, *this); });
-  connect(mClipboard, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, true, graph::kGlobalModeWindow, InstanceIndex);
-  });
-  connect(mTextFile, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, false, graph::kGlobalModeWindow, InstanceIndex);
-  });
   connect(mImpTramsel, &QAction::triggered, this,
           [] { CallService(graph::gMainWindowServices.showTramselImport); });
   connect(mSave, &QAction::triggered, this, [this] {
@@ -325,57 +311,9 @@ void Graphgk::connectCommands() {
     sources.Plots = &state_.Plots;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
 
-  connect(mKinetics, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
-  connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
   connect(mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
-
-  connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
-  connect(ImageCopy, &QAction::triggered, this,
-          [this] { graph::CopyGraphToClipboard(*CWGraph1, true); });
-
-  connect(SetGrid, &QAction::triggered, this,
-          [this] { graph::ToggleGrid(GridOn, *CWGraph1, *this, SetGrid); });
-  connect(mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
-  connect(mplotpoint, &QAction::triggered, this, [this](bool checked) {
-    mplotpoint->setChecked(!checked);
-    graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mBold, &QAction::triggered, this, [this](bool checked) {
-    mBold->setChecked(!checked);
-    graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mNone, &QAction::triggered, this, [this](bool checked) {
-    mNone->setChecked(!checked);
-    graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount);
-  });
-
-  connect(mCascade, &QAction::triggered, this, [] {
-    if (QMdiArea* area = graph::MainMdiArea()) area->cascadeSubWindows();
-  });
-  connect(mTile, &QAction::triggered, this, [] {
-    if (QMdiArea* area = graph::MainMdiArea()) area->tileSubWindows();
-  });
-  connect(mClose, &QAction::triggered, this, [this] {
-    QMdiArea* area = graph::MainMdiArea();
-    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
-      active->close();
-    } else {
-      close();
-    }
-  });
-  connect(mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
-  });
 
   // The graph: cursor placement and read-outs.
   graph::GraphWidget* g = CWGraph1;

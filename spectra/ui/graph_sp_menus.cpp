@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,7 +23,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
-#include "graph/ui/graph_image.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -184,28 +182,14 @@ void GraphSP::buildMenus() {
 }
 
 void GraphSP::connectMenus() {
-  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
+  graph::ConnectCommonMenuItems(*this, GridOn);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(mLoad, &QAction::triggered, this,
-          [this, &services] { CallService(services.showLoadFileDialog, *this); });
-  connect(mClipboard, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, true, graph::kSpectraWindow, state_.WindowIndex);
-  });
-  connect(mTextFile, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, false, graph::kSpectraWindow, state_.WindowIndex);
-  });
   connect(mSave, &QAction::triggered, this, &GraphSP::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &GraphSP::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &GraphSP::mSavePlus_Click);
-  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
-  });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
     if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
-  });
-  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
@@ -219,53 +203,8 @@ void GraphSP::connectMenus() {
     sources.Grid = GridOn != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mPrinterSetup, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
-            [this, i, &services] { CallService(services.openRecentFile, i, *this); });
-  }
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
-  connect(mKinetics, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mglobal, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
   connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
-  connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
   connect(mAnalysis, &QAction::triggered, this, &GraphSP::mAnalysis_Click);
-  connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
-  connect(ImageCopy, &QAction::triggered, this,
-          [this] { graph::CopyGraphToClipboard(*CWGraph1, true); });
-  connect(SetGrid, &QAction::triggered, this,
-          [this] { graph::ToggleGrid(GridOn, *CWGraph1, *this, SetGrid); });
-  connect(mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
-  connect(mplotpoint, &QAction::triggered, this,
-          [this] { graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots); });
-  connect(mBold, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots); });
-  connect(mNone, &QAction::triggered, this,
-          [this] { graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount); });
-  connect(mCascade, &QAction::triggered, this, [] {
-    if (QMdiArea* area = graph::MainMdiArea()) area->cascadeSubWindows();
-  });
-  connect(mTile, &QAction::triggered, this, [] {
-    if (QMdiArea* area = graph::MainMdiArea()) area->tileSubWindows();
-  });
-  connect(mClose, &QAction::triggered, this, [this] {
-    QMdiArea* area = graph::MainMdiArea();
-    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
-      active->close();
-    } else {
-      close();
-    }
-  });
-  connect(mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
-  });
   mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));

@@ -23,6 +23,7 @@
 
 #include "acq/acq_state.h"
 #include "data/trace_file.h"
+#include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
@@ -390,6 +391,23 @@ TEST_F(GraphSPViewTest, PrintToPdfAndPictureAsSvg) {
   w->ImageSave->trigger();
   graph::SetSaveFileNameChooser(previous);
   EXPECT_NE(ReadBytes(svg.toStdString()).find("</svg>"), std::string::npos);
+}
+
+// A click ticks a checkable item before its handler runs; the style still has to be applied.
+TEST_F(GraphSPViewTest, PlotStyleItemsApplyTheirStyle) {
+  addScan(w, 1);
+  addScan(w, 2);
+  w->mBold->trigger();
+  EXPECT_TRUE(w->mBold->isChecked());
+  EXPECT_FALSE(w->mNone->isChecked());
+  EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot + 1), 2);  // the active plot
+  EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot), 1);
+  w->mBold->trigger();  // already ticked: stays ticked
+  EXPECT_TRUE(w->mBold->isChecked());
+  w->mNone->trigger();
+  EXPECT_TRUE(w->mNone->isChecked());
+  EXPECT_FALSE(w->mBold->isChecked());
+  EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot + 1), 1);
 }
 
 TEST_F(GraphSPViewTest, GridAndTheAutoSaveBox) {
