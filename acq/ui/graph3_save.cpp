@@ -20,8 +20,8 @@
 #include "data/file_paths.h"
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
-#include "graph/ui/axis_controls.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/window_save_view.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -37,27 +37,21 @@ using graph::kNoTraceSelectedText;
 // The kinetics window as the save roads see it: the ten-slot set of one view. What a save
 // changes in it (the names and file kinds of the curves written) goes back to the window's own
 // slots, and only that, so that a road that opens a dialog which saves on its own loses nothing.
-class ViewSaveWindow : public graph::TraceSaveWindow {
+class ViewSaveWindow : public graph::WindowSaveView {
  public:
   ViewSaveWindow(Graph3& window, bool averages)
-      : window_(window), view_(ViewSlotSet(window.state().Plots, averages)) {
+      : WindowSaveView(window),
+        window_(window),
+        view_(ViewSlotSet(window.state().Plots, averages)) {
     remember();
   }
   ~ViewSaveWindow() override { giveBack(); }
 
   data::PlotSet& saveTraces() override { return view_; }
-  std::string saveCaption() const override { return platform::ToCp1252(window_.windowTitle()); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override {
     giveBack();
     window_.ShowViewFileNames();
   }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return &window_; }
-  QObject* saveCallerObject() override { return &window_; }
 
   // The changes made since the last call copied into the window's slots.
   void giveBack() {

@@ -19,21 +19,15 @@
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
-#include "graph/ui/axis_controls.h"
-#include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
-#include "graph/ui/graph_widget.h"
-#include "graph/ui/main_window_link.h"
-#include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
-#include "graph/ui/slot_plots.h"
+#include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
-#include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
 
 namespace chart {
@@ -48,9 +42,10 @@ void CallService(const F& service, Args&&... args) {
 
 // The window's traces for the save roads, every one carrying the window's markers; names and
 // file kinds that a save changes go back to the window.
-class ChartSaveWindow : public graph::TraceSaveWindow {
+class ChartSaveWindow : public graph::WindowSaveView {
  public:
-  explicit ChartSaveWindow(Graph5& window) : window_(window), view_(window.state().Plots) {
+  explicit ChartSaveWindow(Graph5& window)
+      : WindowSaveView(window), window_(window), view_(window.state().Plots) {
     data::MarkerList markers;
     markers.Count = std::clamp<std::int16_t>(window.Markers.Count, 0, kChartMaxMarkers);
     for (int i = 1; i <= markers.Count; ++i) {
@@ -62,18 +57,10 @@ class ChartSaveWindow : public graph::TraceSaveWindow {
   }
   ~ChartSaveWindow() override { giveBack(); }
   data::PlotSet& saveTraces() override { return view_; }
-  std::string saveCaption() const override { return platform::ToCp1252(window_.windowTitle()); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override {
     giveBack();
     graph::RefreshPlotLegend(window_);
   }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return &window_; }
-  QObject* saveCallerObject() override { return &window_; }
   const data::MarkerList& markers() const { return markers_; }
 
  private:

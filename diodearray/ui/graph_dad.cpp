@@ -51,6 +51,7 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -95,20 +96,13 @@ QMdiArea* mainArea() {
 }
 
 // The diode-array window as the trace save roads see it: the slot set of its 2-D view.
-class SliceSaveWindow : public graph::TraceSaveWindow {
+class SliceSaveWindow : public graph::WindowSaveView {
  public:
-  SliceSaveWindow(GraphDAD& w) : window_(w), view_(w.viewSlotSet()) {}
+  SliceSaveWindow(GraphDAD& w) : WindowSaveView(w), window_(w), view_(w.viewSlotSet()) {}
   ~SliceSaveWindow() override { giveBack(); }
   data::PlotSet& saveTraces() override { return view_; }
   std::string saveCaption() const override { return kCaption; }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override { giveBack(); }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return &window_; }
   // Names and kinds a save gave the slots go back to the window's slots.
   void giveBack() {
     data::PlotSet& stored = window_.state().Plots;

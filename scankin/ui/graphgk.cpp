@@ -41,6 +41,7 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/ui/window_save_view.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -86,19 +87,11 @@ QString Locale(float v) {
 }
 
 // The window's traces as the save roads see them: its own plot set.
-class GkSaveWindow : public graph::TraceSaveWindow {
+class GkSaveWindow : public graph::WindowSaveView {
  public:
-  explicit GkSaveWindow(Graphgk& w) : window_(w) {}
+  explicit GkSaveWindow(Graphgk& w) : WindowSaveView(w), window_(w) {}
   data::PlotSet& saveTraces() override { return window_.state().Plots; }
-  std::string saveCaption() const override { return window_.caption(); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override { graph::RefreshPlotLegend(window_); }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return &window_; }
 
  private:
   Graphgk& window_;

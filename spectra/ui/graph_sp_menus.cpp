@@ -20,15 +20,11 @@
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
-#include "graph/ui/axis_controls.h"
-#include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/common_menus.h"
 #include "graph/ui/graph_print.h"
-#include "graph/ui/graph_widget.h"
-#include "graph/ui/main_window_link.h"
-#include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -52,19 +48,11 @@ void CallService(const F& service, Args&&... args) {
 }
 
 // The window's plots as the save roads see them; the names a save gives go to the legend.
-class ScanSaveWindow : public graph::TraceSaveWindow {
+class ScanSaveWindow : public graph::WindowSaveView {
  public:
-  explicit ScanSaveWindow(GraphSP& window) : window_(window) {}
+  explicit ScanSaveWindow(GraphSP& window) : WindowSaveView(window), window_(window) {}
   data::PlotSet& saveTraces() override { return window_.state().Plots; }
-  std::string saveCaption() const override { return window_.caption(); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override { graph::RefreshPlotLegend(window_); }
-  graph::RecentFilesMenuHost* saveRecentMenu() override { return &window_; }
-  QObject* saveCallerObject() override { return &window_; }
 
  private:
   GraphSP& window_;
@@ -72,9 +60,9 @@ class ScanSaveWindow : public graph::TraceSaveWindow {
 
 // The blank as the save roads see it: a one-trace set whose slot 1 is the blank. What the save
 // changes (name, file kind) goes back to the window's blank.
-class BlankSaveWindow : public graph::TraceSaveWindow {
+class BlankSaveWindow : public graph::WindowSaveView {
  public:
-  explicit BlankSaveWindow(GraphSP& window) : window_(window) {
+  explicit BlankSaveWindow(GraphSP& window) : WindowSaveView(window), window_(window) {
     const SpectraData& d = window.Data;
     data::DataSet& slot = set_.Slot[1];
     slot.X = d.BlankX;
@@ -92,15 +80,8 @@ class BlankSaveWindow : public graph::TraceSaveWindow {
     set_.YUnit = d.BlankHeader.YUnit.empty() ? window.state().Plots.YUnit : d.BlankHeader.YUnit;
   }
   data::PlotSet& saveTraces() override { return set_; }
-  std::string saveCaption() const override { return window_.caption(); }
-  data::AxisRange displayedRange() override {
-    data::AxisRange range;
-    graph::ReadAxisRange(range, *window_.CWGraph1);
-    return range;
-  }
   void refreshSavedLegend() override { giveBack(); }
   graph::RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return &window_; }
 
   void giveBack() {
     const data::DataSet& slot = set_.Slot[1];
