@@ -191,7 +191,6 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
 
   // ===== Menus, saving and printing (graph5_menus.cpp) =======================================
   void SaveExternal() override;
-  void CommentsOK() override;
   void bExtCmde(std::int16_t& KeyAscii) override;
   void mSaveAs_Click();
   void SavePlusChart();

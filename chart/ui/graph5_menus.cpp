@@ -156,13 +156,6 @@ void Graph5::mAnalysis_Click() {
   graph::SendPlotsToAnalysis(graph::kAnalysisWindow, state_.Plots, exchange);
 }
 
-void Graph5::CommentsOK() {
-  if (!graph::CommentsWindowOpen()) return;
-  data::PlotSet& set = state_.Plots;
-  if (!graph::IsSlotNumber(set.ActiveSlot)) return;
-  set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = graph::CommentsText();
-}
-
 void Graph5::ToggleComments() {
   const data::PlotSet& set = state_.Plots;
   graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);

@@ -9,7 +9,9 @@
 #include <QToolButton>
 
 #include "core/app_state.h"
+#include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/window_activation.h"
@@ -171,6 +173,13 @@ void GraphWindowBase::Form_Activate() {
 
 void GraphWindowBase::Form_Deactivate() {
   ZoomModeOff(*this, *CWGraph1);
+}
+
+void GraphWindowBase::CommentsOK() {
+  if (!CommentsWindowOpen()) return;
+  data::PlotSet& set = state_.Plots;
+  if (!IsSlotNumber(set.ActiveSlot)) return;
+  set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = CommentsText();
 }
 
 void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {

@@ -69,6 +69,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   virtual void Form_Activate();
   // Another window became active: the default leaves the zoom mode.
   virtual void Form_Deactivate();
+  // The Comments window's Valid: the default gives its text to the active plot's header.
+  void CommentsOK() override;
   // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
   // box, 1 closed from code, 4 the main window closes, core::gMainWindowClosing). The default asks
   // about unsaved traces of the legend (ConfirmUnsavedData) with the window's caption.

@@ -593,13 +593,6 @@ void Graphgk::ScaleAllXY() {
   graph::AutoscaleAllXY(*CWGraph1, *this, set, state_.Current, state_.Previous);
 }
 
-void Graphgk::CommentsOK() {
-  if (!graph::CommentsWindowOpen()) return;
-  data::PlotSet& set = state_.Plots;
-  if (set.ActiveSlot < 1 || set.ActiveSlot > data::kMaxSlots) return;
-  set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = graph::CommentsText();
-}
-
 // ----- Saving and Analysis ---------------------------------------------------------------------
 
 void Graphgk::SavePlus() {

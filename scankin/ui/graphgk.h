@@ -143,7 +143,6 @@ class Graphgk : public graph::GraphWindowBase {
   void ScaleAllX() override;
   void ScaleAllY() override;
   void ScaleAllXY() override;
-  void CommentsOK() override;
   void SaveExternal() override;
   void SavePlus();
   void mAnalysis_Click();

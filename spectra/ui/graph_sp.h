@@ -214,7 +214,6 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   void mAnalysis_Click();
   // The main window's Save + ribbon (1).
   void bExtCmde(std::int16_t& KeyAscii) override;
-  void CommentsOK() override;
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
   void setLastFileSeparatorVisible(bool visible) override;
 

@@ -285,13 +285,6 @@ void GraphSP::mAnalysis_Click() {
   graph::SendPlotsToAnalysis(graph::kAnalysisWindow, state_.Plots, graph::gPlotExchange);
 }
 
-void GraphSP::CommentsOK() {
-  if (!graph::CommentsWindowOpen()) return;
-  data::PlotSet& set = state_.Plots;
-  if (!graph::IsSlotNumber(set.ActiveSlot)) return;
-  set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.Comment = graph::CommentsText();
-}
-
 void GraphSP::setLastFileItem(int index, const std::string& caption, bool visible) {
   graph::SetRecentFileItem(mLastFile, index, caption, visible);
 }
