@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/slot_plots.h"
+#include "platform/ui/colors.h"
 #include "test_graph_window.h"
 #include "test_paths.h"
 
@@ -253,6 +255,39 @@ TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
     d.bCancel->click();
   });
   PrintGraphWindow(gPrintOptions, w);
+}
+
+// In colour every trace and text shows on white paper: the first trace's screen colour, a pale
+// yellow made for the dark plot area, is darkened; nothing is drawn in a colour that barely
+// stands out from the paper.
+TEST_F(GraphPrintTest, ColourPrintUsesColoursThatShowOnPaper) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+    GTEST_SKIP() << "pdftoppm is not installed";
+  }
+  gPrintOptions = kPrintComments | kPrintColor;
+  AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  PrintGraphWindow(gPrintOptions, w);
+  // Rendered without anti-aliasing, every pixel is the paper or a colour that was drawn.
+  const QString prefix = QString::fromStdString(dir.file("page"));
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
+                QStringLiteral("no"), QStringLiteral("-singlefile"), pdf, prefix});
+  ASSERT_TRUE(render.waitForFinished(30000));
+  const QImage image(prefix + QStringLiteral(".png"));
+  ASSERT_FALSE(image.isNull());
+  int pale = 0, drawn = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(Qt::white)) continue;
+      ++drawn;
+      if (platform::ContrastRatio(c, Qt::white) < 2.5) ++pale;
+    }
+  }
+  EXPECT_GT(drawn, 1000);
+  EXPECT_EQ(pale, 0) << "pixels too pale to show on paper";
 }
 
 TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
