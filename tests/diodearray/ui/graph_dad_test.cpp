@@ -391,7 +391,9 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   ASSERT_FALSE(g.showsSurface());
   QWidget* map = g.colorMapWidget();
   ASSERT_TRUE(map->isVisible());
-  const QPoint at = g.colorMapPosition(0.05, 430);
+  // Just after the spectrum's time: the box takes the spectrum at or before the value, and a
+  // click exactly on 0.05 may round to a pixel that reads a hair below it.
+  const QPoint at = g.colorMapPosition(0.0505, 430);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), map->mapToGlobal(QPointF(at)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(map, &press);
