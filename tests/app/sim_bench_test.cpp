@@ -5,18 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
 #include "app/main_timers.h"
 #include "app/shot_control.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "platform/serial_port.h"
 #include "sim/sim_board.h"
+#include "spectro/high_voltage_outputs.h"
+#include "spectro/spectro_state.h"
 #include "test_paths.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
@@ -101,4 +109,60 @@ TEST(SimBench, ShotFromTheShotControlTriggersTheBoard) {
   ucn::ResetUcnState();
 }
 
+// The bench's Peltier controller takes its set-point from the output that the installed devices
+// carry it on, and its temperature input follows with the thermal model's lag: the program reads
+// the new temperature after a few time constants, on the bench's scripted steps.
+TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
+  fxtest::ScopedCoreApp coreApp;
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  platform::Board* previousBoard = platform::SetCurrentBoard(&board);
+  board.digitalIO().setLineDirections(0, 87);
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
+  };
+  ASSERT_TRUE(app::StartSimBench());
+  const auto measured = [&] {
+    const int input = acq::TemperatureInputChannel() - 1;
+    return titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
+  };
+  struct Case {
+    const char* what;
+    std::int16_t* device;
+  };
+  const Case cases[] = {{"external device", &core::gExternalDeviceInstalled},
+                        {"ZEL-450", &core::gZel450Installed},
+                        {"ZEL-250", &core::gZel250Installed}};
+  for (const Case& c : cases) {
+    core::ResetInstalledDevices();
+    acq::ResetAdaptorCaches();
+    spectro::gZel250Connected = -1;
+    core::gPeltierInstalled = -1;
+    *c.device = -1;
+    titrator::ResetPeltier();
+    app::StepSimBenchPeltier(600);
+    EXPECT_NEAR(measured(), 20, 0.1) << c.what;
+    titrator::gPeltierSetPoint = 40;
+    titrator::OutputPeltierSetPoint(titrator::gPeltierSetPoint);
+    // The second high voltage of a ZEL-450 shares analog output 1: not a set-point there.
+    if (core::gZel450Installed) spectro::SetHighVoltageSet2(300);
+    app::StepSimBenchPeltier(10);
+    EXPECT_GT(measured(), 22) << c.what;
+    EXPECT_LT(measured(), 35) << c.what;
+    for (int i = 0; i < 300; ++i) app::StepSimBenchPeltier(1);
+    EXPECT_NEAR(measured(), 40, 0.1) << c.what;
+    EXPECT_NEAR(app::SimBenchPeltierTemperature(), 40, 0.01) << c.what;
+  }
+  app::StopSimBench();
+  EXPECT_TRUE(std::isnan(app::SimBenchPeltierTemperature()));
+  EXPECT_EQ(board.signal(3).at(0), sim::DefaultShotSignals()[3].at(0));
+  core::ResetInstalledDevices();
+  acq::ResetAdaptorCaches();
+  spectro::gZel250Connected = 0;
+  titrator::gAdaptorDacWriter = nullptr;
+  titrator::ResetTitratorState();
+  board.digitalIO().setLineDirections(0, 0);
+  platform::SetCurrentBoard(previousBoard);
+}
+
 }  // namespace
+
