@@ -99,8 +99,11 @@ double Zel250Sweep::wavelengthAt(double seconds) const {
 }
 
 double Zel250Sim::spectrumAt(double nm) {
-  // A fluorescence band at 450 nm on a small background.
-  return 0.2 + 3.0 * std::exp(-std::pow((nm - 450) / 40, 2));
+  // A fluorescence band at 450 nm and two weak ones at 250 and 750 nm on a small background.
+  const auto band = [nm](double peak, double width) {
+    return std::exp(-std::pow((nm - peak) / width, 2));
+  };
+  return 0.2 + 3.0 * band(450, 40) + 0.8 * band(250, 30) + 0.6 * band(750, 30);
 }
 
 void Zel250Sim::move(int m) {

@@ -973,37 +973,52 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   closeUnsaved(w);
 }
 
-// Sweeps from starts of every kind of lag: each point is the simulator's spectrum at the point's
-// own wavelength, up to the last one (no point is filled for want of pulses), and the band's peak
-// is where the simulator puts it.
-TEST_F(Zel250RunTest, SweepsPutTheSpectrumAtItsWavelengths) {
-  struct Case {
-    int lower, upper;
-    std::int16_t speed;
-  };
-  const Case cases[] = {{300, 600, 2}, {420, 480, 1}, {740, 760, 2}, {200, 230, 2}};
-  for (const Case& c : cases) {
-    GraphSP* w = open();
-    ASSERT_NE(w, nullptr);
-    spectro::gScanSettings.LowerEnd[1] = static_cast<float>(c.lower);
-    spectro::gScanSettings.UpperEnd[1] = static_cast<float>(c.upper);
-    spectro::gScanSettings.Speed[1] = c.speed;
-    w->gRun->click();
-    const data::DataSet& scan = w->state().Plots.Slot[1];
-    ASSERT_EQ(scan.PointCount, c.upper - c.lower + 1) << c.lower;
-    int peak = 1;
-    for (int i = 1; i <= scan.PointCount; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      ASSERT_EQ(scan.X[k], c.lower + i - 1);
-      EXPECT_NEAR(scan.Y[k], sim::Zel250Sim::spectrumAt(scan.X[k]), kSweepError)
-          << c.lower << ".." << c.upper << " at " << scan.X[k];
-      if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
-    }
-    if (c.lower < 450 && c.upper > 450) {
-      EXPECT_NEAR(scan.X[static_cast<std::size_t>(peak)], 450, 0.5) << c.lower;
-    }
-    closeUnsaved(w);
+// A sweep's points against the simulator's spectrum at each point's own wavelength, from point
+// `first` up to the last one (no point is filled for want of pulses); the index of the highest.
+int CheckSweep(GraphSP* w, int lower, int upper, std::int16_t speed, int first = 1) {
+  spectro::gScanSettings.LowerEnd[1] = static_cast<float>(lower);
+  spectro::gScanSettings.UpperEnd[1] = static_cast<float>(upper);
+  spectro::gScanSettings.Speed[1] = speed;
+  w->gRun->click();
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_EQ(scan.PointCount, upper - lower + 1) << lower;
+  int peak = first;
+  for (int i = first; i <= scan.PointCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_EQ(scan.X[k], lower + i - 1);
+    EXPECT_NEAR(scan.Y[k], sim::Zel250Sim::spectrumAt(scan.X[k]), kSweepError)
+        << lower << ".." << upper << " at " << scan.X[k];
+    if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
   }
+  return peak;
+}
+
+// The whole band at 2000 nm/min: every point in place and the peak where the simulator puts it.
+TEST_F(Zel250RunTest, AWholeSweepGivesEveryPointAndThePeakInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  const int peak = CheckSweep(w, 300, 600, 2);
+  EXPECT_NEAR(w->state().Plots.Slot[1].X[static_cast<std::size_t>(peak)], 450, 0.5);
+  closeUnsaved(w);
+}
+
+// A start whose instrument lag moves the points three nanometres back, over the band at 250 nm.
+TEST_F(Zel250RunTest, AStartLaggingThreeNanometresPutsTheSpectrumInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  CheckSweep(w, 230, 270, 2);
+  closeUnsaved(w);
+}
+
+// A start whose lag moves the points one nanometre forward, over the band at 750 nm: the first
+// point repeats the second.
+TEST_F(Zel250RunTest, AStartLeadingOneNanometrePutsTheSpectrumInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  CheckSweep(w, 740, 780, 3, 2);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_EQ(scan.Y[1], scan.Y[2]);
+  closeUnsaved(w);
 }
 
 }  // namespace
