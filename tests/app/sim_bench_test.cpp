@@ -11,63 +11,27 @@
 
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "app/main_timers.h"
-#include "app/shot_control.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
-#include "platform/serial_port.h"
 #include "sim/sim_board.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
-#include "test_paths.h"
+#include "tests/app/bench_shot.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
-#include "ucn/program_launch.h"
-#include "ucn/shot_mode.h"
-#include "ucn/ucn_link.h"
-#include "ucn/ucn_state.h"
 
 namespace {
 
 TEST(SimBench, ShotFromTheShotControlTriggersTheBoard) {
   fxtest::ScopedCoreApp coreApp;
   fxtest::MsgBoxAnswerer boxes;
-  fxtest::TempDir dir;
-  ucn::ResetUcnState();
-  core::gUcnSettingsPath = dir.file("fxucn.ini");
-  ucn::ResetUcnLink();
-  ucn::InitMixerCatalogue();
-  ucn::InitSyringeCatalogue();
-  ucn::InitCuvetteCatalogue();
-  ucn::InitDelayLineCatalogue();
-  ucn::InitMixerVolumes();
-  ucn::ReadUcnSettings();
-  ucn::ApplySyringeTypes();
-  ucn::gUcnReceiveTimeout = 2;
-  ucn::gAutoAcceleration = 0;
-  auto port = std::make_unique<platform::SerialPort>();
-  ucn::gUcnComm = port.get();
   ASSERT_TRUE(app::SimBenchRequested({"fxqtr200", "--sim-bench"}));
-  ASSERT_TRUE(app::StartSimBench());
+  fxtest::BenchShot bench;
+  ASSERT_TRUE(bench.started);
   ASSERT_NE(std::getenv("FLUXORA_COM2"), nullptr);
-
-  // Timer2 and Timerucn.
-  QTimer poll, countdowns;
-  QObject::connect(&poll, &QTimer::timeout, [] {
-    if (ucn::gUcnPollBusy) return;
-    ucn::gUcnPollBusy = -1;
-    ucn::Timer2Pass();
-    ucn::gUcnPollBusy = 0;
-  });
-  QObject::connect(&countdowns, &QTimer::timeout, [] {
-    app::CountDownTicks();
-    ucn::CountDownShotTicks();
-  });
-  poll.start(20);
-  countdowns.start(20);
 
   // The kinetics acquisition waits for its trigger.
   sim::SimBoard& board = sim::InstallSimulatedBoard();
@@ -83,30 +47,12 @@ TEST(SimBench, ShotFromTheShotControlTriggersTheBoard) {
   ASSERT_EQ(ai.start(), 0);
   ASSERT_EQ(ai.state(), platform::AnalogInput::State::Armed);
 
-  ucn::PhaseCells cells;
-  cells[1][1] = "20";
-  cells[2][1] = "10";
-  cells[5][1] = "On";
-  ucn::ProgramGridView grid;
-  ASSERT_TRUE(ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", -1, -1));
-  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_TRUE(bench.fire());
   EXPECT_TRUE(boxes.shown().empty());
-
-  app::ShotControlView view;
-  EXPECT_TRUE(app::RunShot(view));
   fxtest::RunEventsUntil([&] { return ai.state() != platform::AnalogInput::State::Armed; }, 5000);
   EXPECT_NE(ai.state(), platform::AnalogInput::State::Armed)
       << "the synchro line triggered the board";
-
-  ucn::LeaveShotMode();
-  poll.stop();
-  countdowns.stop();
   ai.stop();
-  app::StopSimBench();
-  ucn::CloseUcnPort();
-  ucn::gUcnComm = nullptr;
-  unsetenv("FLUXORA_COM2");
-  ucn::ResetUcnState();
 }
 
 // The bench's Peltier controller takes its set-point from the output that the installed devices
