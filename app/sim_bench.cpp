@@ -69,7 +69,8 @@ void startPeltier() {
   auto& p = peltier();
   p = std::make_unique<BenchPeltier>(sim::InstallSimulatedBoard());
   p->model.setInput(peltierInput());
-  QObject::connect(&p->timer, &QTimer::timeout, [] { StepSimBenchPeltier(kPeltierStepMs / 1000.0); });
+  QObject::connect(&p->timer, &QTimer::timeout,
+                   [] { StepSimBenchPeltier(kPeltierStepMs / 1000.0); });
   p->timer.start(kPeltierStepMs);
 }
 

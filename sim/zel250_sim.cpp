@@ -133,14 +133,13 @@ void Zel250Sim::driveBoard(bool on) {
   QMetaObject::invokeMethod(board, [board, sweep] {
     // The sweep starts now, whenever the board's acquisition started.
     const double began = board->sinceShot();
-    board->setSignal(0, SimSignal::Custom(
-                            [sweep, began](double t) {
-                              return spectrumAt(sweep.wavelengthAt(t - began));
-                            },
-                            kSignalNoise));
+    board->setSignal(
+        0, SimSignal::Custom(
+               [sweep, began](double t) { return spectrumAt(sweep.wavelengthAt(t - began)); },
+               kSignalNoise));
     board->setSignal(1, SimSignal::Constant(kReferenceVolts));
-    board->setSignal(2, SimSignal::Custom(
-                            [sweep, began](double t) { return sweep.pulseLevelAt(t - began); }));
+    board->setSignal(
+        2, SimSignal::Custom([sweep, began](double t) { return sweep.pulseLevelAt(t - began); }));
   });
 }
 

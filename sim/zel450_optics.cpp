@@ -1,7 +1,6 @@
 #include "sim/zel450_optics.h"
 
 #include <cmath>
-#include <algorithm>
 
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
@@ -20,20 +19,20 @@ constexpr int kAbsentCount = 500;
 constexpr int kDek450Input = 0;
 constexpr int kDek250Input = 2;
 constexpr double kDek250Share = 0.5;
-constexpr double kShotRate = 25;  // 1/s, the shot's first-order rise
 
 double band(double nm, double peak, double width) {
   return 0.05 + 0.95 * std::exp(-std::pow((nm - peak) / width, 2));
 }
 
-SimSignal detector(const SimBoard& board, double share) {
+// A detector's signal: after a trigger the shot's kinetic, whose shape ends at 1, carries it to
+// the fluorescence level; an untriggered acquisition sees the level.
+SimSignal detector(const SimBoard& board, double share, const SimSignal& shape) {
   const SimBoard* b = &board;
   return SimSignal::Custom(
-      [b, share](double t) {
+      [b, share, shape](double t) {
         const double level =
             share * Zel450FluorescenceAt(Zel450WavelengthOf(*b, 0), Zel450WavelengthOf(*b, 1));
-        const double rise = b->shotTriggered() ? -std::expm1(-kShotRate * std::max(0.0, t)) : 1;
-        return kScanKineticBaseline + level * rise;
+        return kScanKineticBaseline + level * (b->shotTriggered() ? shape.at(t) : 1.0);
       },
       0.002);
 }
@@ -57,8 +56,10 @@ void InstallZel450Optics(SimBoard& board) {
   board.setCounterSourceCount(kDek450Set1Line, 0);
   board.setCounterSourceCount(kDek250Set1Line, kAbsentCount);
   board.setCounterSourceCount(kDek250Set2Line, 0);
-  board.setSignal(kDek450Input, detector(board, 1.0));
-  board.setSignal(kDek250Input, detector(board, kDek250Share));
+  // A first-order rise on the DEK-450, a two-step kinetic through an intermediate on the DEK-250.
+  board.setSignal(kDek450Input, detector(board, 1.0, SimSignal::FirstOrder(0, 1, 25)));
+  board.setSignal(kDek250Input,
+                  detector(board, kDek250Share, SimSignal::TwoStep(0, 1.5, 1, 80, 8)));
 }
 
 void RemoveZel450Optics(SimBoard& board) {

@@ -4,7 +4,8 @@
 // presence lines of the DEK sets (a DEK-450 on set 1 and a DEK-250 on set 2), and detector
 // inputs that follow the sample's fluorescence at the wavelengths where the steppers stand: its
 // excitation band at 350 nm and its emission band at 450 nm. After a trigger the detectors see
-// the shot's kinetic rise to that level; an untriggered acquisition sees the level itself.
+// the shot's kinetic reach that level (a first-order rise on the DEK-450, a two-step kinetic on
+// the DEK-250); an untriggered acquisition sees the level itself.
 
 #include "sim/sim_signal.h"
 

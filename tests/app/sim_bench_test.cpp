@@ -111,4 +111,3 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
 }
 
 }  // namespace
-

@@ -18,9 +18,9 @@
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
 #include "graph/window_services.h"
-#include "tests/app/bench_shot.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
+#include "tests/app/bench_shot.h"
 
 namespace {
 

@@ -269,4 +269,3 @@ TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
 }
 
 }  // namespace
-

@@ -236,4 +236,3 @@ TEST_F(TitrationBench, TheReadmeSequenceFitsTheBenchSyringes) {
 }
 
 }  // namespace
-
