@@ -101,6 +101,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     main.reset();
     platform::SetCurrentBoard(previousBoard);
     unsetenv("FLUXORA_COM7");
+    titrator::gAutoSequenceBoxes = {};  // the editor keeps the boxes a test typed
     titrator::ResetTitratorState();
     ucn::ResetUcnState();
     CatalogueTest::TearDown();
