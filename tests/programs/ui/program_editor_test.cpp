@@ -369,7 +369,7 @@ TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(QDir(home).isEmpty());
   const fxtest::PdfPage page = fxtest::ReadPdfWords(answer);
-  if (!page.read) GTEST_SKIP() << "pdftotext is not installed";
+  if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(page.text().contains(QStringLiteral("Mix_Run.prg"))) << page.text().toStdString();
   ASSERT_FALSE(page.words.empty());
   constexpr double k10mm = 25.5;  // points: 9 mm, glyphs may start a little left of their origin

@@ -229,7 +229,7 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
   const fxtest::PdfPage page = fxtest::ReadPdfWords(answer);
-  if (!page.read) GTEST_SKIP() << "pdftotext is not installed";
+  if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(page.text().contains(QStringLiteral("TITRATOR"))) << page.text().toStdString();
   constexpr double k10mm = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
   for (const fxtest::PdfWord& word : page.words) {
