@@ -94,7 +94,7 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
   } else if (s.Mode1 == kSignalCD) {
     const int g = std::clamp<int>(gCdCalibration.GainIndex, 1, kCdGainCount);
     c += std::string(kCrLf) +
-         "CD range (+/- mD ) =" + Plain(std::atof(kCdGainLabels[static_cast<std::size_t>(g - 1)])) +
+         "CD range (+/- mD ) =" + Plain(core::ParseDoubleC(kCdGainLabels[static_cast<std::size_t>(g - 1)])) +
          "  CD Calibration =" + core::VbDoubleTextDot(gCdCalibration.Etalonnage);
   }
   return c;

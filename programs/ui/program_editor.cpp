@@ -752,9 +752,10 @@ void ProgramEditor::setFileTitle(const std::string& title) {
 bool ProgramEditor::SaveProgramAs() {
   closeEdit();
   auto save = gProgramFileDialogs.save ? gProgramFileDialogs.save : saveDialog;
-  const std::string path =
+  const std::string chosen =
       save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
-  if (path.empty()) return false;
+  if (chosen.empty()) return false;
+  const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = folderOf(path);
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount())) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55), platform::MsgButtons::Ok,

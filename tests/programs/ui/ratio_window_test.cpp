@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/numeric.h"
 #include "programs/program_files.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
@@ -141,6 +143,36 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   programs::ReadProgramFile(phase, "p.HV3");
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
   EXPECT_EQ(w->Textratio[1]->text(), "2");
+}
+
+TEST_F(RatioWindowTest, OpensShowingTheTotalFlowTheSyringesCanGive) {
+  ucn::gMixingProgram.fluxMaxTotal = 100;  // far more than the syringes can push
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  const float total = ucn::gMixingProgram.fluxMaxTotal;
+  EXPECT_LT(total, 100);
+  EXPECT_EQ(w->lmaxflow->text().toStdString(), core::FormatWithDot(total, "0.00"));
+  double sum = 0;
+  for (int k = 1; k <= ucn::gSyringeCount; ++k) sum += w->lflowsyr[k]->text().toDouble();
+  EXPECT_NEAR(sum, total, 0.02);
+}
+
+TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  const std::string typed = dir.file("ratio1");
+  programs::gProgramFileDialogs.save = [&typed](QWidget*, const std::string&, const std::string&,
+                                                const std::string&) { return typed; };
+  w->bsaveasad->click();
+  programs::gProgramFileDialogs = {};
+  const std::string saved = typed + "." + programs::ProgramFileCode(true);
+  EXPECT_EQ(programs::ProgramFileCode(true), "HV3A");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(saved)));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(typed)));
+  EXPECT_EQ(ucn::gMixingProgram.filePath, saved);
+  EXPECT_EQ(w->windowTitle(), "Mixing sequence - ratio1.HV3A");
+  // A name that has its own extension keeps it.
+  EXPECT_EQ(programs::WithProgramExtension(dir.file("r.txt"), true), dir.file("r.txt"));
 }
 
 TEST_F(RatioWindowTest, AdvancedModeOnlyWhereAllowed) {
