@@ -678,7 +678,11 @@ bool ProgramEditor::textGridKey(QKeyEvent* key) {
 }
 
 void ProgramEditor::closeEdit() {
-  if (TextGrid1->isVisible()) TextGrid1->hide();
+  if (!TextGrid1->isVisible()) return;
+  // The grid takes the keyboard back before the box hides: a focused box that hides passes the
+  // focus on as Tab does, and the grid would move one cell to the right.
+  if (TextGrid1->hasFocus()) Grid1->setFocus();
+  TextGrid1->hide();
 }
 
 void ProgramEditor::textGridChanged() {

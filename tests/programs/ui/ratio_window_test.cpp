@@ -160,9 +160,10 @@ TEST_F(RatioWindowTest, OpensShowingTheTotalFlowTheSyringesCanGive) {
 TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
   Mix1* w = open();
   ASSERT_NE(w, nullptr);
-  const std::string typed = dir.file("ratio1");
-  programs::gProgramFileDialogs.save = [&typed](QWidget*, const std::string&, const std::string&,
-                                                const std::string&) { return typed; };
+  static std::string typed;
+  typed = dir.file("ratio1");
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return typed; };
   w->bsaveasad->click();
   programs::gProgramFileDialogs = {};
   const std::string saved = typed + "." + programs::ProgramFileCode(true);
