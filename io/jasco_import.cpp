@@ -346,8 +346,8 @@ bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces
   h.Comment = JascoInformationText(r);
   // The X range from the smallest X to the largest: a scan runs downwards as often as not (a
   // negative pitch), and the axis ranges are taken from these two.
-  const auto [lowX, highX] =
-      std::minmax_element(first.X.begin() + 1, first.X.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+  const auto [lowX, highX] = std::minmax_element(
+      first.X.begin() + 1, first.X.begin() + 1 + static_cast<std::ptrdiff_t>(n));
   h.FirstX = static_cast<float>(*lowX);
   h.LastX = static_cast<float>(*highX);
   h.FileKind = data::kInNoFile;

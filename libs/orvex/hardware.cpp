@@ -117,8 +117,7 @@ namespace {
 // printf's "%*.*f" and "%e" with "." whatever the process locale.
 std::string fixedText(double v, int decimals, int width = 0) {
   char buf[512];  // the widest double written whole
-  const auto end =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
   std::string out(buf, end);
   if (static_cast<int>(out.size()) < width) out.insert(0, size_t(width) - out.size(), ' ');
   return out;
@@ -187,7 +186,8 @@ int16_t MakeDetectorStr(const OrvexHardwareInfo* info, char* text) {
   }
   const int16_t form = int16_t(h.CalibrationForm);
   const double* c = h.Coefficients;
-  put(kLambdaField, "%s-%s [nm]", fixedText(pixelToWavelength(0, form, c[0], c[1], c[2]), 2).c_str(),
+  put(kLambdaField, "%s-%s [nm]",
+      fixedText(pixelToWavelength(0, form, c[0], c[1], c[2]), 2).c_str(),
       fixedText(pixelToWavelength(int32_t(h.PixelCount) - 1, form, c[0], c[1], c[2]), 2).c_str());
   put(kIdentField, "%.*s", int(strnlen(h.IdentText, sizeof h.IdentText)), h.IdentText);
   return 1;

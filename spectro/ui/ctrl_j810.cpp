@@ -47,7 +47,8 @@ QLineEdit* stepRow(QGroupBox* frame, const QString& box, const QString& prefix, 
     row->addWidget(b);
     const double step = steps[k].step;
     QObject::connect(b, &QPushButton::clicked, edit, [edit, step, low, high] {
-      edit->setText(QString::number(StepJ810Value(core::TextToSingle(edit->text().toStdString()), step, low, high)));
+      edit->setText(QString::number(
+          StepJ810Value(core::TextToSingle(edit->text().toStdString()), step, low, high)));
     });
   }
   return edit;

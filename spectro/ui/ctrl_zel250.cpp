@@ -172,9 +172,11 @@ void CtrlZEL250::apply() {
       return 3;
     };
     Zel250PanelValues values;
-    values.excitation = static_cast<std::int32_t>(std::lround(core::TextToSingle(TextWave[0]->text().toStdString())));
+    values.excitation = static_cast<std::int32_t>(
+        std::lround(core::TextToSingle(TextWave[0]->text().toStdString())));
     values.excitationSlit = selected(0);
-    values.emission = static_cast<std::int32_t>(std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
+    values.emission = static_cast<std::int32_t>(
+        std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
     values.emissionSlit = selected(1);
     const Zel250PanelValues after = ApplyZel250Panel(values);
     TextWave[0]->setText(QString::number(after.excitation));

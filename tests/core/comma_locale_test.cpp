@@ -97,8 +97,8 @@ TEST_P(CommaLocaleTest, ParseDoubleCReadsAsTheCLocaleDoes) {
     int read;  // characters taken
     bool range;
   } const cases[] = {
-      {" 2.5xyz", 2.5, 4, false}, {"+1e3", 1000, 4, false}, {"-0.25", -0.25, 5, false},
-      {"2,5", 2, 1, false},       {"abc", 0, 0, false},     {"", 0, 0, false},
+      {" 2.5xyz", 2.5, 4, false},   {"+1e3", 1000, 4, false},       {"-0.25", -0.25, 5, false},
+      {"2,5", 2, 1, false},         {"abc", 0, 0, false},           {"", 0, 0, false},
       {"1e999", HUGE_VAL, 5, true}, {"-1e999", -HUGE_VAL, 6, true}, {"1e-999", 0, 6, true},
       {"--1", 0, 0, false},
   };

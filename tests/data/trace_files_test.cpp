@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
-#include "comma_locale.h"
 #include "test_paths.h"
 
 namespace {

@@ -285,8 +285,9 @@ TEST_F(UcnSettingsTest, SinglesUseTheLocaleMarkAndReadEither) {
 // the numbers written (a custom syringe of 7.3 mm was stored as "7,," and read back as 7).
 TEST_F(UcnSettingsTest, ACommaLocaleWritesTheBytesOfTheCLocale) {
   auto save = [this](const std::string& name) {
-    writeIni("[UcnCustomSyringe]\r\nnumber=1\r\nID0=custom\r\nDiameter0=7.3\r\n"
-             "ScrewPitch0=0.5\r\nVolume0=1000\r\n");
+    writeIni(
+        "[UcnCustomSyringe]\r\nnumber=1\r\nID0=custom\r\nDiameter0=7.3\r\n"
+        "ScrewPitch0=0.5\r\nVolume0=1000\r\n");
     ucn::ResetUcnState();
     startUp();
     ucn::gHardStopLead = 2.25f;

@@ -16,8 +16,8 @@
 #include "io/ui/import_file.h"
 #include "io/ui/io_dialogs.h"
 #include "msgbox_answerer.h"
-#include "tests/io/import_files.h"
 #include "tests/data/ui/dialog_fixture.h"
+#include "tests/io/import_files.h"
 
 namespace {
 
