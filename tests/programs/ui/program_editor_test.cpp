@@ -23,6 +23,7 @@
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "programs/ui/program_editor.h"
 #include "tests/ucn/link_fixture.h"
@@ -376,38 +377,30 @@ TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ProgramEditor* e = open();
   cells()[1][1] = "10";
   ucn::gMixingProgram.filePath = dir.file("Mix_Run.prg");
-  graph::gPrintToPdfOnly = true;
-  int asked = 0;
-  QString answer;
-  graph::gAskPdfPath = [&] {
-    ++asked;
-    return answer;
-  };
+  fxtest::PdfAnswerer pdf;
   const QString home = QString::fromStdString(dir.file("home"));
   QDir().mkpath(home);
   const QByteArray oldHome = qgetenv("HOME");
   qputenv("HOME", home.toLocal8Bit());
 
   e->bprintclassic->click();  // no file named: nothing is written anywhere
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(pdf.asked, 1);
   EXPECT_TRUE(QDir(home).isEmpty());
 
-  answer = QString::fromStdString(dir.file("out.pdf"));
+  pdf.answer = QString::fromStdString(dir.file("out.pdf"));
   e->bprintclassic->click();
   qputenv("HOME", oldHome);
-  graph::gAskPdfPath = nullptr;
-  graph::gPrintToPdfOnly = false;
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(pdf.asked, 2);
   EXPECT_TRUE(QDir(home).isEmpty());
-  const fxtest::PdfPage page = fxtest::ReadPdfWords(answer);
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
   if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(page.text().contains(QStringLiteral("Mix_Run.prg"))) << page.text().toStdString();
   ASSERT_FALSE(page.words.empty());
-  constexpr double k10mm = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
+  constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
   for (const fxtest::PdfWord& w : page.words) {
-    EXPECT_GE(w.xMin, k10mm) << w.text.toStdString();
-    EXPECT_GE(w.yMin, k10mm) << w.text.toStdString();
-    EXPECT_LE(w.xMax, page.width - k10mm) << w.text.toStdString();
+    EXPECT_GE(w.xMin, kMargin) << w.text.toStdString();
+    EXPECT_GE(w.yMin, kMargin) << w.text.toStdString();
+    EXPECT_LE(w.xMax, page.width - kMargin) << w.text.toStdString();
   }
 }
 

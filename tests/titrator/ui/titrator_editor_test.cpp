@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
 #include "platform/serial_port.h"
@@ -211,30 +212,22 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   grid().at(1, 2) = "10";
   ucn::gProgramSaveFolder = dir.file("programs");
   std::filesystem::create_directories(ucn::gProgramSaveFolder);
-  graph::gPrintToPdfOnly = true;
-  int asked = 0;
-  QString answer;
-  graph::gAskPdfPath = [&] {
-    ++asked;
-    return answer;
-  };
+  fxtest::PdfAnswerer pdf;
   w->bprintclassic->click();
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(pdf.asked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
 
-  answer = QString::fromStdString(dir.file("sequence.pdf"));
+  pdf.answer = QString::fromStdString(dir.file("sequence.pdf"));
   w->bprintclassic->click();
-  graph::gAskPdfPath = nullptr;
-  graph::gPrintToPdfOnly = false;
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(pdf.asked, 2);
   EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
-  const fxtest::PdfPage page = fxtest::ReadPdfWords(answer);
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
   if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(page.text().contains(QStringLiteral("TITRATOR"))) << page.text().toStdString();
-  constexpr double k10mm = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
+  constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
   for (const fxtest::PdfWord& word : page.words) {
-    EXPECT_GE(word.xMin, k10mm) << word.text.toStdString();
-    EXPECT_GE(word.yMin, k10mm) << word.text.toStdString();
+    EXPECT_GE(word.xMin, kMargin) << word.text.toStdString();
+    EXPECT_GE(word.yMin, kMargin) << word.text.toStdString();
   }
 }
 
