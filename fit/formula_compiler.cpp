@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "fit/block_exp.h"
 #include "fit/fit_state.h"
 
 namespace fit {
@@ -381,7 +382,9 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
 inline double unary(std::int16_t op, double a) {
   switch (op) {
     case kOpExp:
-      return std::exp(a);
+      // The block exponential, so that one point and a block of points give the same value.
+      ExpInPlace(&a, 1);
+      return a;
     case kOpLog:
       return std::log(a);
     case kOpLog10:
@@ -573,7 +576,8 @@ bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count
             for (std::size_t p = 0; p < n; ++p) v[p] = std::pow(a[p], b[p]);
             break;
           case kOpExp:
-            for (std::size_t p = 0; p < n; ++p) v[p] = std::exp(a[p]);
+            for (std::size_t p = 0; p < n; ++p) v[p] = a[p];
+            ExpInPlace(v, n);
             break;
           default:
             for (std::size_t p = 0; p < n; ++p) v[p] = unary(op, a[p]);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,13 @@ class Graph1;
 // Opens the window for its owner (the preparation has succeeded), captioned by the lines mode.
 void OpenSimplexWindow(Graph1* owner);
 void OpenOrder2Window(Graph1* owner);
+
+// How often a running fit serves the event pump and its sum-of-squares caption.
+inline constexpr std::chrono::milliseconds kFitDisplayInterval{50};
+
+// What a fit window shows while its fit runs: the event pump and the best sum in panel, at most
+// once per kFitDisplayInterval.
+fit::SimplexDisplay FitRunDisplay(QLabel* panel);
 
 class SimplexWindow : public QDialog {
   Q_OBJECT
@@ -80,6 +88,7 @@ class SimplexWindow : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::int16_t LastRunOrder = -1;
   std::int16_t ScrollValue = 0;
   bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
@@ -125,6 +134,7 @@ class Order2Window : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::array<bool, 5> ParamTyped{};
   bool running_ = false;
   bool unloaded_ = false;
