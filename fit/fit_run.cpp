@@ -1,5 +1,6 @@
 #include "fit/fit_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -83,8 +84,11 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
 
   // A converged run may have stopped on a simplex flattened into a valley: it is restarted from
   // its best point with a fresh simplex of unit steps, within the same budget, until a restart
-  // no longer lowers the sum by more than the convergence tolerance.
+  // no longer lowers the sum by more than the convergence tolerance. A drop below kSumRounding
+  // of the sum is the rounding of the sum itself and counts as none; a restart for which the
+  // budget holds no more than its fresh simplex is not begun, the run having converged.
   constexpr double kTolerance = 1e-30;
+  constexpr double kSumRounding = 1e-13;
   DisplayPace pace;
   SimplexOutcome outcome;
   r.BestVertex = s;
@@ -103,7 +107,10 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
       for (std::int16_t j = 1; j <= n; ++j) r.BestVertex[at(j)] = vertices(j, best);
     }
     if (outcome.Error != nullptr || outcome.BudgetReached || StopRequest != 0) break;
-    if (restarts > 0 && !(previous - bestValue > kTolerance)) break;
+    if (restarts > 0 && !(previous - bestValue > std::max(kTolerance, kSumRounding * bestValue))) {
+      break;
+    }
+    if (r.EvalCount + m >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
     if (Model == "Exponential") SeparateMetRates(from, r);

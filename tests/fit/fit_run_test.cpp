@@ -11,6 +11,7 @@
 
 #include "fit/block_exp.h"
 #include "fit/fit_state.h"
+#include "fit_data_sets.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -178,6 +179,34 @@ TEST(BlockExp, AgreesWithTheLibraryExponential) {
   double tiny = -740;  // a subnormal result
   fit::ExpInPlace(&tiny, 1);
   EXPECT_NEAR(tiny, std::exp(-740.0), 1e-6 * std::exp(-740.0));
+}
+
+}  // namespace
+
+namespace {
+
+// The noisy decays of the fitting benchmark, each in one Start from its start values, end at
+// their best-known residual sums (tests/fixtures/make_fit_best_sums.py computed them). A single
+// run leaves the three-exponential set at 3.3 times its best sum. The 10000-point sets are left
+// to the benchmark.
+TEST_F(FitRunTest, NoisyDecaysEndAtTheirBestKnownSumInOneStart) {
+  const auto best = fxtest::BestKnownSums(fxtest::FixturePath("fit_best_sums.txt"));
+  for (const auto& set : fxtest::FitDataSets(fxtest::FixturePath("lanczos3.dat"))) {
+    if (set.Name.rfind("lanczos3", 0) == 0 || set.Name.find("_10000") != std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(set.Name);
+    ASSERT_EQ(best.count(set.Name), 1u);
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(set.Data, set.Model, set.Start, set.Locked, stop, {});
+    std::vector<std::int16_t> identity(run.Params.size());
+    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
+    const double sum =
+        fit::SumOfSquares(run.Params, identity, run.ParamCount, set.Data, set.Model, 0);
+    EXPECT_NEAR(sum, best.at(set.Name), 1e-6 * best.at(set.Name));
+    EXPECT_FALSE(run.BudgetReached);
+  }
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 }  // namespace
