@@ -94,6 +94,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   r.BestVertex = s;
   double bestValue = std::numeric_limits<double>::infinity();
   int restarts = 0;
+  bool separated = false;
   for (;;) {
     outcome = MinimiseSimplex(vertices, vertexValues, r.FreeCount, r.ParamIndex, n, values,
                               kTolerance, r.EvalCount, kMaxSimplexEvaluations, Data, Model,
@@ -107,13 +108,13 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
       for (std::int16_t j = 1; j <= n; ++j) r.BestVertex[at(j)] = vertices(j, best);
     }
     if (outcome.Error != nullptr || outcome.BudgetReached || StopRequest != 0) break;
-    if (restarts > 0 && !(previous - bestValue > std::max(kTolerance, kSumRounding * bestValue))) {
-      break;
-    }
+    // A restart from separated rates that found nothing better is followed by a plain one.
+    const bool gained = previous - bestValue > std::max(kTolerance, kSumRounding * bestValue);
+    if (restarts > 0 && !gained && !separated) break;
     if (r.EvalCount + m >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
-    if (Model == "Exponential") SeparateMetRates(from, r);
+    separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
     BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
     r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
   }
