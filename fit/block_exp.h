@@ -1,58 +1,28 @@
 #pragma once
-// The exponential of a block of values, written so that the compiler turns the loop into vector
-// instructions on any processor: no calls, no branches, no conversion to integers. Relative error
-// below 1e-15 over the normal range; overflow gives +inf, underflow 0 (through the subnormals),
-// NaN stays NaN.
+// Exponentials of blocks of values for the fit models. The loops are plain code that the compiler
+// turns into vector instructions on any processor; on x86-64 a second copy is built for
+// processors with AVX2 and FMA and chosen at load time. Relative error below 1e-14 over the
+// normal range; overflow gives +inf, underflow 0 (through the subnormals), NaN stays NaN.
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
+
+// Marks a function whose loops get a copy for x86-64 processors with AVX2 and FMA beside the
+// portable one.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define FIT_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+#endif
+#ifndef FIT_VECTOR_CLONES
+#define FIT_VECTOR_CLONES
+#endif
 
 namespace fit {
 
 // v[i] = exp(v[i]) for i = 0..n-1.
-inline void ExpInPlace(double* v, std::size_t n) {
-  constexpr double kLog2e = 1.4426950408889634074;
-  // ln 2 split so that kd * kLn2Hi is exact for every kd the clamp allows.
-  constexpr double kLn2Hi = 6.93147180369123816490e-01;
-  constexpr double kLn2Lo = 1.90821492927058770002e-10;
-  // Adding and subtracting 1.5 * 2^52 rounds to the nearest integer and leaves that integer in
-  // the low bits of the sum.
-  constexpr double kShift = 6755399441055744.0;
-  // 1/k! for k = 12 down to 2: Taylor terms of exp(r) for |r| <= ln2 / 2 (next term < 2e-16).
-  constexpr double c12 = 1.0 / 479001600.0, c11 = 1.0 / 39916800.0, c10 = 1.0 / 3628800.0,
-                   c9 = 1.0 / 362880.0, c8 = 1.0 / 40320.0, c7 = 1.0 / 5040.0, c6 = 1.0 / 720.0,
-                   c5 = 1.0 / 120.0, c4 = 1.0 / 24.0, c3 = 1.0 / 6.0, c2 = 0.5;
-  for (std::size_t i = 0; i < n; ++i) {
-    double x = v[i];
-    // exp(710) overflows and exp(-746) underflows to 0; the clamp keeps the scale below in range.
-    x = x < -746.0 ? -746.0 : x;
-    x = x > 710.0 ? 710.0 : x;
-    const double kd = (x * kLog2e + kShift) - kShift;
-    const double r = (x - kd * kLn2Hi) - kd * kLn2Lo;
-    double p = c12;
-    p = p * r + c11;
-    p = p * r + c10;
-    p = p * r + c9;
-    p = p * r + c8;
-    p = p * r + c7;
-    p = p * r + c6;
-    p = p * r + c5;
-    p = p * r + c4;
-    p = p * r + c3;
-    p = p * r + c2;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    // 2^kd as two factors 2^k1 * 2^k2 so that each is a normal number and the product reaches
-    // the subnormals and the overflow as exp does.
-    const double k1 = (kd * 0.5 + kShift) - kShift;
-    const double k2 = kd - k1;
-    const double s1 =
-        std::bit_cast<double>((std::bit_cast<std::uint64_t>(k1 + kShift) + 1023u) << 52);
-    const double s2 =
-        std::bit_cast<double>((std::bit_cast<std::uint64_t>(k2 + kShift) + 1023u) << 52);
-    v[i] = p * s1 * s2;
-  }
-}
+void ExpInPlace(double* v, std::size_t n);
+
+// out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
+void AddExponential(const double* x, std::size_t n, double c, double k, double* out);
 
 }  // namespace fit

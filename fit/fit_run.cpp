@@ -31,8 +31,8 @@ void BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vect
 // Two rate constants of a multi-exponential fit that have met describe one exponential twice:
 // the minimiser then only trades their amplitudes (often growing and of opposite signs) and
 // cannot leave that valley. Each such pair of free rates restarts from a separated pair, the
-// rates moved by a factor kRateSpread either way and the amplitude shared equally, so that the restart
-// can reach a minimum with distinct rates. True when a pair was separated.
+// rates moved by a factor kRateSpread either way and the amplitude shared equally, so that the
+// restart can reach a minimum with distinct rates. True when a pair was separated.
 bool SeparateMetRates(std::vector<double>& p, const FitRunResult& r) {
   auto pos = [&r](int k) { return at(r.ParamIndex[at(k)]); };
   auto free = [&r, &pos](int k) { return k <= r.ParamCount && pos(k) <= at(r.FreeCount); };

@@ -18,7 +18,7 @@ struct FitRunResult {
   std::vector<std::int16_t> ParamIndex;  // position of each model parameter
   std::int16_t FreeCount = 0;
   std::int16_t ParamCount = 0;
-  std::int16_t EvalCount = 0;      // evaluations of the run and its restarts
+  std::int16_t EvalCount = 0;  // evaluations of the run and its restarts
   bool BudgetReached = false;
 };
 

@@ -1,6 +1,5 @@
 #include "fit/simplex_engine.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -56,18 +55,8 @@ const char* modelBlock(ModelKind model, std::span<const double> values,
       const double b = count >= 1 ? param(values, index, 1) : 0.0;
       const double a = count >= 2 ? param(values, index, 2) : 0.0;
       for (std::size_t p = 0; p < n; ++p) out[p] = a * x[p] + b;
-      double e[kFormulaBlock];
-      for (std::size_t first = 0; first < n; first += kFormulaBlock) {
-        const std::size_t len = std::min<std::size_t>(kFormulaBlock, n - first);
-        const double* xs = x + first;
-        double* o = out + first;
-        for (int i = 3; i <= count - 1; i += 2) {
-          const double c = param(values, index, i);
-          const double k = param(values, index, i + 1);
-          for (std::size_t p = 0; p < len; ++p) e[p] = -k * xs[p];
-          ExpInPlace(e, len);
-          for (std::size_t p = 0; p < len; ++p) o[p] += c * e[p];
-        }
+      for (int i = 3; i <= count - 1; i += 2) {
+        AddExponential(x, n, param(values, index, i), param(values, index, i + 1), out);
       }
       return nullptr;
     }

@@ -14,7 +14,7 @@
 
 #include "analysis/processing_checks.h"
 #include "analysis/ui/fit_dialogs.h"
-#include "analysis/ui/fit_windows.h"
+#include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"

@@ -1,6 +1,7 @@
 #include "analysis/ui/fit_windows.h"
 
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_run_display.h"
 #include "fit/start_values.h"
 
 #include <QApplication>
@@ -611,8 +612,8 @@ void Order2Window::bStart_Click() {
   }
   SetOrder2Running(false);
   running_ = true;
-  LastRun = fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2),
-                        &Budget);
+  LastRun =
+      fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   SetOrder2Running(true);
   for (int i = 1; i <= 4; ++i) {

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,13 +25,6 @@ class Graph1;
 // Opens the window for its owner (the preparation has succeeded), captioned by the lines mode.
 void OpenSimplexWindow(Graph1* owner);
 void OpenOrder2Window(Graph1* owner);
-
-// How often a running fit serves the event pump and its sum-of-squares caption.
-inline constexpr std::chrono::milliseconds kFitDisplayInterval{50};
-
-// What a fit window shows while its fit runs: the event pump and the best sum in panel, at most
-// once per kFitDisplayInterval.
-fit::SimplexDisplay FitRunDisplay(QLabel* panel);
 
 class SimplexWindow : public QDialog {
   Q_OBJECT

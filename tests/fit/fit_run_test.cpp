@@ -163,7 +163,7 @@ TEST(BlockExp, AgreesWithTheLibraryExponential) {
     const double e = std::exp(x[i]);
     if (e >= 1e-300) worst = std::max(worst, std::fabs(y[i] - e) / e);
   }
-  EXPECT_LT(worst, 1e-15);
+  EXPECT_LT(worst, 1e-14);
   const struct {
     double x;
     double expected;

@@ -19,10 +19,10 @@ namespace fxtest {
 
 struct FitDataSet {
   std::string Name;
-  std::string Model;            // "Exponential" or "Second Order"
-  fit::FitData Data;            // scaled by the largest |Y|, as the fit preparation scales
-  std::vector<double> Start;    // 1-based, in the stored (scaled) units
-  std::vector<bool> Locked;     // 1-based
+  std::string Model;          // "Exponential" or "Second Order"
+  fit::FitData Data;          // scaled by the largest |Y|, as the fit preparation scales
+  std::vector<double> Start;  // 1-based, in the stored (scaled) units
+  std::vector<bool> Locked;   // 1-based
 };
 
 // Fills Data from x and y, Y divided by the largest |y|.
@@ -48,7 +48,8 @@ inline FitDataSet ExponentialSet(const std::string& name, int points,
   for (int i = 0; i < points; ++i) {
     const double xi = 10.0 * i / points;
     double v = truth[0] + truth[1] * xi;
-    for (std::size_t k = 2; k + 1 < truth.size(); k += 2) v += truth[k] * std::exp(-truth[k + 1] * xi);
+    for (std::size_t k = 2; k + 1 < truth.size(); k += 2)
+      v += truth[k] * std::exp(-truth[k + 1] * xi);
     seed = seed * 1103515245u + 12345u;
     v += noise * (static_cast<double>((seed >> 8) % 2001u) / 1000.0 - 1.0);
     x.push_back(xi);

@@ -113,7 +113,8 @@ class CustomFitTest : public ::testing::Test {
     for (int i = 0; i <= 200; ++i) {
       const double x = i * 0.01;
       d.X.push_back(x);
-      d.Y.push_back(other ? other(i, x) : 2 * std::exp(-3 * x) + 0.5 + 0.002 * std::sin(i * 12.9898));
+      d.Y.push_back(other ? other(i, x)
+                          : 2 * std::exp(-3 * x) + 0.5 + 0.002 * std::sin(i * 12.9898));
     }
     d.PointCount = 201;
     d.FileName = "Kinetic";
