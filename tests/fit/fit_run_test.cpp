@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,27 +18,8 @@ namespace {
 
 using fit::FitData;
 
-// 1-based data scaled by the largest |Y|, as the fit preparation makes it.
-FitData makeData(const std::vector<double>& x, const std::vector<double>& y) {
-  FitData d;
-  d.X = {0};
-  d.Y = {0};
-  double s = 0;
-  for (double v : y) s = std::max(s, std::fabs(v));
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    d.X.push_back(x[i]);
-    d.Y.push_back(y[i] / s);
-  }
-  d.PointCount = static_cast<std::int32_t>(x.size());
-  d.Scale = s;
-  return d;
-}
-
 FitData lanczos3() {
-  std::ifstream in(fxtest::FixturePath("lanczos3.dat"));
-  std::vector<double> x, y;
-  for (double a, b; in >> a >> b;) x.push_back(a), y.push_back(b);
-  return makeData(x, y);
+  return fxtest::Lanczos3Set("lanczos3", fxtest::FixturePath("lanczos3.dat"), {}).Data;
 }
 
 double sumAt(const FitData& d, const std::vector<double>& params) {
