@@ -1,6 +1,7 @@
 #include "analysis/ui/fit_windows.h"
 
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_run_display.h"
 #include "fit/start_values.h"
 
 #include <QApplication>
@@ -71,14 +72,6 @@ QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
   return b;
 }
 
-// The event pump and the best value of a run.
-fit::SimplexDisplay Display(QLabel* panel) {
-  fit::SimplexDisplay d;
-  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
-  return d;
-}
-
 void Caption(QDialog* w, Graph1* owner, const std::string& model) {
   w->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
                                               model, owner && owner->state().VertLinesShown != 0)));
@@ -95,6 +88,14 @@ void ToolFlags(QDialog* d) {
 }
 
 }  // namespace
+
+fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
+  fit::SimplexDisplay d;
+  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
+  d.Interval = kFitDisplayInterval;
+  return d;
+}
 
 // ----- Multi-exponential ------------------------------------------------------------------------
 
@@ -375,7 +376,7 @@ void SimplexWindow::bStart_Click() {
   SetRunningState(false);
   running_ = true;
   fit::FitRunResult result =
-      fit::RunFit(r, "Exponential", start, locked, StopRequest, Display(PanelChi2));
+      fit::RunFit(r, "Exponential", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   LastRun = result;
   LastRunOrder = ExpOrder;
@@ -611,7 +612,8 @@ void Order2Window::bStart_Click() {
   }
   SetOrder2Running(false);
   running_ = true;
-  LastRun = fit::RunFit(r, "Second Order", start, locked, StopRequest, Display(PanelChi2));
+  LastRun =
+      fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   SetOrder2Running(true);
   for (int i = 1; i <= 4; ++i) {

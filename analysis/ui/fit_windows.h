@@ -80,6 +80,7 @@ class SimplexWindow : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::int16_t LastRunOrder = -1;
   std::int16_t ScrollValue = 0;
   bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
@@ -125,6 +126,7 @@ class Order2Window : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::array<bool, 5> ParamTyped{};
   bool running_ = false;
   bool unloaded_ = false;
