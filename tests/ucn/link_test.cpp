@@ -180,15 +180,15 @@ TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
     model([](sim::UcnControllerModel& m) { m.faults.shortTemperature = false; });
     ASSERT_TRUE(connect());
     model([](sim::UcnControllerModel& m) { m.faults.shortTemperature = true; });
-    boxes.clear();
-    boxes.answer(c.answer);
+    // A second box, were there one, would end the asking.
+    fxtest::MsgBoxAnswerer answers({c.answer, platform::MsgResult::Cancel});
     ucn::gUcnTemperature = {};
     ucn::gUcnTemperatureRequest = -1;
     tick();
     EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
     EXPECT_EQ(ucn::gUcnConnected, c.connected);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "The UCN is not responding");
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, "The UCN is not responding");
     const std::vector<int> sent = commands();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 26), 1) << "the query is sent once";
   }
