@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fit/fit_run.h"
@@ -72,6 +73,11 @@ class SimplexWindow : public QDialog {
  private:
   void ShowExpOrder();
   void ReadEditedParameters(bool order);
+  // What the parameter boxes show, in the trace's units and brought back to the fit origin
+  // (positions as in ExpFitRecord.Param); nothing for an empty box.
+  using ShownParameters = std::array<std::optional<double>, 15>;
+  ShownParameters shownParameters() const;
+  void takeShownParameters(const ShownParameters& shown);
   void SetRunningState(bool enabled);
   void ResetExtrapolation();
   void showParameters(const fit::ExpFitRecord& record);
