@@ -1,6 +1,7 @@
 // Writing and reading a 32767-point trace in the binary and ASCII forms, beside the bare costs
-// they are measured against: std::to_chars and std::from_chars over the same numbers in memory,
-// and a plain read of the binary file's bytes.
+// they are measured against: std::to_chars over the same numbers in memory for the writes, a
+// plain read of the file's bytes for the decimated loads, and std::from_chars over the same
+// numbers for the reads of every point.
 
 #include <benchmark/benchmark.h>
 
@@ -180,7 +181,18 @@ BENCHMARK(BM_ReadBinaryAllPoints)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark
 
 // --- ASCII reading --------------------------------------------------------------------------
 
-// The bare cost: the same numbers parsed from memory, one or two per line.
+// The bare cost of the decimated load, which takes 1000 of the file's points: a plain read of
+// the file's bytes.
+void BM_PlainAsciiRead(benchmark::State& state) {
+  Files& f = files();
+  const std::string& path = state.range(0) ? f.asciiXY : f.asciiStep;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PlainAsciiRead)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The bare cost of a read of every point: the same numbers parsed from memory, one or two per
+// line.
 void BM_FromCharsBaseline(benchmark::State& state) {
   Files& f = files();
   const bool xy = state.range(0) != 0;
