@@ -142,13 +142,21 @@ BENCHMARK(BM_ToCharsBaseline)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kM
 
 // --- Binary reading -------------------------------------------------------------------------
 
-void BM_PlainBinaryRead(benchmark::State& state) {
+// The bare cost of the decimated loads, which take 1000 of the file's points, and of a binary
+// read of every point: a plain read of the file's bytes.
+void BM_PlainRead(benchmark::State& state, bool ascii) {
   Files& f = files();
-  const std::string& path = state.range(0) ? f.binaryXY : f.binaryStep;
+  const bool xy = state.range(0) != 0;
+  const std::string& path =
+      ascii ? (xy ? f.asciiXY : f.asciiStep) : (xy ? f.binaryXY : f.binaryStep);
   for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path));
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainBinaryRead)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainRead, binary, false)
+    ->ArgName("xy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The load road: a file of more than 8000 points is loaded as 1000 points.
 void BM_ReadBinaryTrace(benchmark::State& state) {
@@ -181,15 +189,11 @@ BENCHMARK(BM_ReadBinaryAllPoints)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark
 
 // --- ASCII reading --------------------------------------------------------------------------
 
-// The bare cost of the decimated load, which takes 1000 of the file's points: a plain read of
-// the file's bytes.
-void BM_PlainAsciiRead(benchmark::State& state) {
-  Files& f = files();
-  const std::string& path = state.range(0) ? f.asciiXY : f.asciiStep;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path));
-  state.SetItemsProcessed(state.iterations() * kPoints);
-}
-BENCHMARK(BM_PlainAsciiRead)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainRead, ascii, true)
+    ->ArgName("xy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The bare cost of a read of every point: the same numbers parsed from memory, one or two per
 // line.
