@@ -127,13 +127,12 @@ class NewGridFile {
 
  public:
   void write(double x, double y) {
-    const std::size_t at = buffer_.size();
-    buffer_.resize(at + 8);
-    auto* b = reinterpret_cast<unsigned char*>(buffer_.data() + at);
+    unsigned char* b = buffer_ + used_;
     data::StoreF32(b, static_cast<float>(x));
     data::StoreF32(b + 4, static_cast<float>(y));
+    used_ += 8;
     ++count_;
-    if (buffer_.size() >= (1u << 20)) flush();
+    if (used_ == sizeof buffer_) flush();
   }
   bool finish() {
     flush();
@@ -150,10 +149,12 @@ class NewGridFile {
 
  private:
   void flush() {
-    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
-    buffer_.clear();
+    ok_ = ok_ && std::fwrite(buffer_, 1, used_, file_) == used_;
+    used_ = 0;
   }
-  std::string buffer_;
+  // Whole points per block, written past the stream's own buffer.
+  unsigned char buffer_[8 * 8192];
+  std::size_t used_ = 0;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::int32_t count_ = 0;
