@@ -176,7 +176,8 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   const std::string path = data::gLastFiles[static_cast<std::size_t>(index)];
   std::int16_t error = data::kFileOk;
   if (!data::CanOpenForInput(path, error)) {
-    warn(data::FileErrorText(error), WindowCaptionOf(caller));
+    // Named: the entry chosen from the menu may be shortened there.
+    warn(data::FileErrorText(error) + " : " + path, WindowCaptionOf(caller));
     return;
   }
   std::string folder, name;

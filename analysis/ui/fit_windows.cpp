@@ -81,6 +81,13 @@ void Warn(QWidget* w, const std::string& text) {
   core::ShowMessage(text, core::kMsgExclamation, platform::ToCp1252(w->windowTitle()));
 }
 
+// The caption over the panel that shows the sum of squares of the residuals.
+QLabel* SumOfSquaresLabel(QWidget* parent, QLabel* panel) {
+  auto* label = Named(new QLabel(QStringLiteral("Sum of squares"), parent), "LabelChi2");
+  label->setBuddy(panel);
+  return label;
+}
+
 void ToolFlags(QDialog* d) {
   d->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                     Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -115,6 +122,8 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   FixOffset = Named(new QCheckBox(line), "FixOffset");
   tSlope = Named(new QLineEdit(line), "tSlope");
   tOffset = Named(new QLineEdit(line), "tOffset");
+  FilterNumberKeys(tSlope);
+  FilterNumberKeys(tOffset);
   lineGrid->addWidget(new QLabel(QStringLiteral("Slope (a)")), 0, 1);
   lineGrid->addWidget(new QLabel(QStringLiteral("Offset (b)")), 0, 2);
   lineGrid->addWidget(FixSlope, 1, 0);
@@ -130,6 +139,8 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     FixAmpl[at(i)] = Named(new QCheckBox(PanelExp), "FixAmpl_" + n);
     tAmpl[at(i)] = Named(new QLineEdit(PanelExp), "tAmpl_" + n);
     tK[at(i)] = Named(new QLineEdit(PanelExp), "tK_" + n);
+    FilterNumberKeys(tAmpl[at(i)]);
+    FilterNumberKeys(tK[at(i)]);
     FixK[at(i)] = Named(new QCheckBox(PanelExp), "FixK_" + n);
     expGrid->addWidget(FixAmpl[at(i)], i, 0);
     expGrid->addWidget(tAmpl[at(i)], i, 1);
@@ -139,6 +150,7 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   auto* side = new QVBoxLayout;
   PanelChi2 = Named(new QLabel(this), "PanelChi2");
   PanelChi2->setFrameShape(QFrame::Panel);
+  auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
   auto* order = new QHBoxLayout;
   DecExpOrder = Named(new QPushButton(QStringLiteral("-"), this), "DecExpOrder");
   PanelOrder = Named(new QLabel(this), "PanelOrder");
@@ -157,6 +169,7 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
   bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(chi2Label);
   side->addWidget(PanelChi2);
   side->addLayout(order);
   side->addLayout(run);
@@ -541,6 +554,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     const QByteArray n = QByteArray::number(i);
     grid->addWidget(new QLabel(QString::fromLatin1(letters[i]), this), i - 1, 0);
     tParam[at(i)] = Named(new QLineEdit(this), "tParam_" + n);
+    FilterNumberKeys(tParam[at(i)]);
     OptLock[at(i)] = Named(new QCheckBox(this), "OptLock_" + n);
     lDev[at(i)] = Named(new QLabel(this), "lDev_" + n);
     grid->addWidget(tParam[at(i)], i - 1, 1);
@@ -551,6 +565,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   auto* side = new QVBoxLayout;
   PanelChi2 = Named(new QLabel(this), "PanelChi2");
   PanelChi2->setFrameShape(QFrame::Panel);
+  auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
   auto* run = new QHBoxLayout;
   bStart = RunButton(this, "bStart", "Start");
   bStop = RunButton(this, "bStop", "Stop");
@@ -561,6 +576,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
   bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(chi2Label);
   side->addWidget(PanelChi2);
   side->addLayout(run);
   for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})

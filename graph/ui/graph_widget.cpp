@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -1120,6 +1121,58 @@ void GraphWidget::setAxisLabelFormat(int axis, const QString& format) {
 QString GraphWidget::axisLabelFormat(int axis) const {
   const AxisEntry* a = d_->axisAt(axis);
   return a ? a->format : QString();
+}
+
+namespace {
+
+// Puts the follower's plot area into the margin group while the follower is shown, and takes
+// it out while it is hidden (a hidden graph's labels must not push the other's axis).
+class SharedXMargins : public QObject {
+ public:
+  SharedXMargins(QCustomPlot* leader, QCustomPlot* follower, QWidget* followerWidget)
+      : QObject(followerWidget), leader_(leader), follower_(follower), group_(new QCPMarginGroup(leader)) {
+    leader_->axisRect()->setMarginGroup(kSides, group_);
+    followerWidget->installEventFilter(this);
+    if (!followerWidget->isHidden()) join(true);
+    // Each plot takes the group's margin when it lays itself out: the other follows once the
+    // common margin has moved away from its own.
+    follow(leader_, follower_);
+    follow(follower_, leader_);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) join(true);
+    if (event->type() == QEvent::Hide) join(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr QCP::MarginSides kSides = QCP::msLeft | QCP::msRight;
+
+  void join(bool on) {
+    if (!leader_ || !follower_ || !group_) return;
+    follower_->axisRect()->setMarginGroup(kSides, on ? group_.data() : nullptr);
+    leader_->replot(QCustomPlot::rpQueuedReplot);
+    follower_->replot(QCustomPlot::rpQueuedReplot);
+  }
+  void follow(QCustomPlot* from, QCustomPlot* to) {
+    connect(from, &QCustomPlot::afterReplot, this, [this, from, to] {
+      if (!leader_ || !follower_ || !group_) return;
+      if (follower_->axisRect()->marginGroup(QCP::msLeft) != group_) return;
+      const QMargins a = from->axisRect()->margins(), b = to->axisRect()->margins();
+      if (a.left() != b.left() || a.right() != b.right()) to->replot(QCustomPlot::rpQueuedReplot);
+    });
+  }
+
+  QPointer<QCustomPlot> leader_;
+  QPointer<QCustomPlot> follower_;
+  QPointer<QCPMarginGroup> group_;
+};
+
+}  // namespace
+
+void GraphWidget::shareXGeometry(GraphWidget& other) {
+  new SharedXMargins(d_->plot, other.d_->plot, &other);
 }
 
 double GraphWidget::axisToPixel(int axis, double value) const {

@@ -137,6 +137,11 @@ class GraphWidget : public QWidget {
   // The tick labels the axis showed at its last drawing, lowest first.
   QStringList axisTickLabels(int axis) const;
 
+  // Makes this graph and `other` (placed at the same left and width, one above the other) keep
+  // their plot areas' left and right edges together, so that an X value falls at the same
+  // pixel column in both whatever their Y labels' widths.
+  void shareXGeometry(GraphWidget& other);
+
   // Pixel position of an axis value inside this widget, and back (tests, overlays).
   double axisToPixel(int axis, double value) const;
   double pixelToAxis(int axis, double pixel) const;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -230,6 +231,68 @@ TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
   s->ScrollX->setValue(top - 50);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(s->ScrollX->value(), top - 100);
+}
+
+// A letter typed into a parameter box is refused with a beep, as in the other number boxes
+// (it would read as 0 and start the fit from there); the sum-of-squares panel has its caption.
+TEST_F(FitWindowsTest, ParameterBoxesRefuseLettersAndTheSumOfSquaresIsLabelled) {
+  auto type = [](QLineEdit* box, const char* keys) {
+    box->clear();
+    for (const char* c = keys; *c; ++c) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*c)));
+      QApplication::sendEvent(box, &press);
+    }
+    return box->text().toStdString();
+  };
+  auto check = [&](QDialog* d, std::initializer_list<QLineEdit*> boxes) {
+    for (QLineEdit* box : boxes) {
+      beeps = 0;
+      EXPECT_EQ(type(box, "abc"), "") << box->objectName().toStdString();
+      EXPECT_EQ(beeps, 3) << box->objectName().toStdString();
+      EXPECT_EQ(type(box, "-1.5e-3"), "-1.5e-3") << box->objectName().toStdString();
+    }
+    auto* label = d->findChild<QLabel*>(QStringLiteral("LabelChi2"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Sum of squares"));
+    EXPECT_EQ(label->buddy(), d->findChild<QLabel*>(QStringLiteral("PanelChi2")));
+  };
+  Graph1* w = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  check(s, {s->tK[1], s->tAmpl[2], s->tSlope, s->tOffset});
+  s->bClose->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(w->mOrder2->isEnabled());
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  check(o, {o->tParam[1], o->tParam[4]});
+}
+
+// A residual stands under its point: the residual graph's X axis maps every X value to the same
+// pixel column as the main graph's, whatever the widths of the two graphs' Y labels.
+TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
+  Graph1* w = open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
+  w->show();
+  w->showMaximized();
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  ASSERT_TRUE(w->cwgrapherr->isVisibleTo(w));
+  for (int turn = 0; turn < 5; ++turn) {
+    w->CWGraph1->replotNow();
+    w->cwgrapherr->replotNow();
+    QApplication::processEvents();
+  }
+  const int gx = w->CWGraph1->x(), rx = w->cwgrapherr->x();
+  ASSERT_EQ(gx, rx);
+  for (double x : {0.0, 1.0, 2.5, 5.0}) {
+    EXPECT_NEAR(gx + w->CWGraph1->axisToPixel(graph::GraphWidget::kXAxis, x),
+                rx + w->cwgrapherr->axisToPixel(graph::GraphWidget::kXAxis, x), 0.5)
+        << "x = " << x;
+  }
 }
 
 TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {

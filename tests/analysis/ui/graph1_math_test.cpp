@@ -27,6 +27,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/ui/colors.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -208,6 +209,15 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   EXPECT_EQ(w->TextInt->text(), QStringLiteral("2"));
   EXPECT_EQ(w->PanelInt->title(), QStringLiteral("Integral (1-2)"));
   EXPECT_TRUE(w->PanelInt->isVisibleTo(w));
+  // The value reads on its background whatever the trace's colour (slot 1 is pale yellow on
+  // the plot area); the colour is shown beside it.
+  const QPalette shown = w->TextInt->palette();
+  EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)),
+            4.5);
+  auto* swatch = w->PanelInt->findChild<QLabel*>(QStringLiteral("SwatchInt"));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->palette().color(QPalette::Window),
+            platform::BgrToQColor(graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)]));
   w->mAverageValue->trigger();
   EXPECT_EQ(w->TextInt->text(), QStringLiteral("1"));
   w->CloseInt->click();

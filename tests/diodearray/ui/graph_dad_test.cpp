@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "diodearray/spectra_saving.h"
 #include "diodearray/ui/graph_dad.h"
 #include "graph/graph_state.h"
+#include "graph/ui/axis_controls.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
@@ -392,7 +394,9 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   ASSERT_FALSE(g.showsSurface());
   QWidget* map = g.colorMapWidget();
   ASSERT_TRUE(map->isVisible());
-  const QPoint at = g.colorMapPosition(0.05, 430);
+  // Just after the spectrum's time: the box takes the spectrum at or before the value, and a
+  // click exactly on 0.05 may round to a pixel that reads a hair below it.
+  const QPoint at = g.colorMapPosition(0.0505, 430);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), map->mapToGlobal(QPointF(at)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(map, &press);
@@ -443,6 +447,26 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   EXPECT_EQ(w.Display3D, -1);
   EXPECT_NEAR(w.state().Current.XMin, 0.02, 0.005);
   EXPECT_NEAR(w.state().Current.XMax, 0.04, 0.005);
+}
+
+// The Y limit boxes of the maximised window show every digit of their limits (0.02634 once
+// read "02634" in a box too narrow for it).
+TEST_F(GraphDADTest, LimitBoxesShowEveryDigit) {
+  GraphDAD& w = open();
+  w.showMaximized();
+  QApplication::processEvents();
+  QResizeEvent resize(w.size(), w.size());
+  QApplication::sendEvent(&w, &resize);
+  ASSERT_TRUE(w.TextYmin->isVisible());
+  w.CWGraph1->setAxisRange(2, 0.02634, 0.6547);
+  double min = 0, max = 0;
+  graph::ShowAxisLimits(*w.CWGraph1, 2, min, max, *w.TextYmin, *w.TextYmax);
+  EXPECT_EQ(w.TextYmin->text(), QStringLiteral("0.02634"));
+  for (QLineEdit* box : {w.TextYmin, w.TextYmax}) {
+    // Less the frame, the 2-pixel padding each side and the cursor after the text.
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 10, box->width())
+        << box->text().toStdString();
+  }
 }
 
 TEST_F(GraphDADTest, RotationsDefaultViewAnd3DLimits) {

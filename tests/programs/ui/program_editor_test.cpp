@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +22,9 @@
 #include "programs/program_model.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
-#include "programs/ui/print_program.h"
+#include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "programs/ui/program_editor.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/shot_mode.h"
@@ -59,6 +62,8 @@ class ProgramEditorTest : public fxtest::LinkTest {
     programs::CloseProgramEditors(true, true);
     QApplication::processEvents();
     programs::gProgramFileDialogs = {};
+    graph::gAskPdfPath = nullptr;
+    graph::gPrintToPdfOnly = false;
     platform::SetBeepHandler(previousBeep);
     programs::ResetProgramsState();
     programs::gProgramHooks = {};
@@ -397,13 +402,38 @@ TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
   EXPECT_EQ(cells()[1][1], "12.5");  // computed with 12.5
 }
 
-TEST_F(ProgramEditorTest, PrintsPhaseProgramToPdf) {
+// Without a printer the print-out goes into the PDF file the user names, never into a file of
+// its own choosing; the text stands inside the page's margins and the program's path is shown
+// as it is.
+TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ProgramEditor* e = open();
   cells()[1][1] = "10";
-  programs::gProgramPdfPath = dir.file("out.pdf");
+  ucn::gMixingProgram.filePath = dir.file("Mix_Run.prg");
+  fxtest::PdfAnswerer pdf;
+  const QString home = QString::fromStdString(dir.file("home"));
+  QDir().mkpath(home);
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toLocal8Bit());
+
+  e->bprintclassic->click();  // no file named: nothing is written anywhere
+  EXPECT_EQ(pdf.asked, 1);
+  EXPECT_TRUE(QDir(home).isEmpty());
+
+  pdf.answer = QString::fromStdString(dir.file("out.pdf"));
   e->bprintclassic->click();
-  programs::gProgramPdfPath.clear();
-  EXPECT_GT(QFileInfo(QString::fromStdString(dir.file("out.pdf"))).size(), 100);
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(pdf.asked, 2);
+  EXPECT_TRUE(QDir(home).isEmpty());
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
+  if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(page.text().contains(QStringLiteral("Mix_Run.prg"))) << page.text().toStdString();
+  ASSERT_FALSE(page.words.empty());
+  constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
+  for (const fxtest::PdfWord& w : page.words) {
+    EXPECT_GE(w.xMin, kMargin) << w.text.toStdString();
+    EXPECT_GE(w.yMin, kMargin) << w.text.toStdString();
+    EXPECT_LE(w.xMax, page.width - kMargin) << w.text.toStdString();
+  }
 }
 
 TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
