@@ -403,5 +403,29 @@ TEST_F(Graph13DTest, SliceLegendShowsTheTraceColourInReadableText) {
   }
 }
 
+// At the window's default size the 3-D graph's bottom axis, its numbers and caption, lies inside
+// the window and under none of the controls of the row below it (the surface, where OpenGL shows
+// it, as a whole).
+TEST_F(Graph13DTest, BottomAxisOfThe3DViewIsClearOfTheWindowEdgeAndControls) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(w->state().View3D, -1);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  QWidget* shown = g.showsSurface() ? g.surfaceContainer() : g.colorMapWidget();
+  ASSERT_NE(shown, nullptr);
+  const QRect local = g.showsSurface() ? shown->rect() : g.colorMapTimeAxisArea();
+  ASSERT_GT(local.height(), 0);
+  const QRect band(shown->mapTo(w, local.topLeft()), local.size());
+  EXPECT_TRUE(w->rect().contains(band)) << band.bottom() << " in " << w->height();
+  for (QWidget* x : w->findChildren<QWidget*>()) {
+    if (!x->isVisible() || x->isWindow() || x == shown || x->isAncestorOf(shown) ||
+        shown->isAncestorOf(x))
+      continue;
+    const QRect at(x->mapTo(w, QPoint(0, 0)), x->size());
+    EXPECT_FALSE(at.intersects(band)) << x->objectName().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace analysis
