@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ini_file.h"
+
 class QLocale;
 
 namespace app {
@@ -56,6 +58,24 @@ struct SettingsFolderOutcome {
 SettingsFolderOutcome PrepareSettingsFolder();
 // The message of an outcome; empty when all went well.
 std::string SettingsFolderReport(const SettingsFolderOutcome& outcome);
+// The exit's message for the settings files it could not write: one line, then each file and
+// why (IniWriteBatch::failedDetails).
+std::string UnwrittenSettingsText(const std::vector<std::string>& details);
+// A settings file of this start found damaged, unreadable or a folder.
+struct DamagedSettingsFile {
+  std::string path;
+  platform::IniFileCheck check;
+  std::string copy;  // where the file as it was is kept (damaged files that can be read)
+};
+// Looks at each settings file; a damaged one that can be read is copied beside itself first.
+// Nothing is rewritten here: the user is told first (DamagedSettingsText), then
+// RepairSettingsFiles() drops what cannot be read.
+std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::string>& paths);
+// One message for all of them: each file, what is wrong and what was done.
+std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files);
+// Rewrites each damaged file that was copied with the lines that can be read.
+void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
+
 // Every setting with its default where it is missing (the first start's reading).
 void LoadAllSettings();
 // Every profile setting (the first start's writing).
