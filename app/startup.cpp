@@ -23,6 +23,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "data/file_paths.h"
+#include "data/temp_folder.h"
 #include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
@@ -342,6 +343,8 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   if (folder.empty() || letters.find('/') != std::string_view::npos) return 0;
   int deleted = 0;
   for (int n : TemporaryFileNumbersSince(start, now)) {
+    // A file that was there before this run (a chart record kept from a crash) is not its own.
+    if (data::TemporaryNumberWasTaken(n)) continue;
     std::error_code ec;
     if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec))
       ++deleted;

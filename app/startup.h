@@ -94,8 +94,9 @@ bool IsEastAsianLocale();
 std::vector<int> TemporaryFileNumbersSince(int start, int now);
 // The name of temporary file n: the two letters, n in 4 digits, ".tmp", in lower case.
 std::string TemporaryFileName(std::string_view letters, int n);
-// Deletes the temporary files made since start-up from `folder`; missing files and failures are
-// skipped file by file. Returns the number deleted.
+// Deletes the temporary files made since start-up from `folder`; missing files, files that were
+// there before (data::TemporaryNumberWasTaken) and failures are skipped file by file. Returns
+// the number deleted.
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
 
 // The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.

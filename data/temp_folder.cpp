@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace data {
 namespace {
@@ -59,6 +60,21 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
   return true;
 }
 
+namespace {
+std::set<int>& takenNumbers() {
+  static std::set<int> numbers;
+  return numbers;
+}
+}  // namespace
+
+bool TemporaryNumberWasTaken(int n) {
+  return takenNumbers().count(n) != 0;
+}
+
+void ForgetTakenTemporaryNumbers() {
+  takenNumbers().clear();
+}
+
 std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
                                   std::int16_t& counter) {
   constexpr int kNumbers = 10000;
@@ -72,7 +88,10 @@ std::string NextFreeTemporaryPath(const std::string& folder, const std::string& 
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string path = base + name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) continue;
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+      takenNumbers().insert(n);
+      continue;
+    }
     counter = static_cast<std::int16_t>((n + 1) % kNumbers);
     return path;
   }

@@ -22,5 +22,10 @@ bool EnsureTempFolder(const std::string& folder, std::string* why = nullptr);
 // is never handed out again. Empty, the counter unchanged, when all 10000 names are taken.
 std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
                                   std::int16_t& counter);
+// True when NextFreeTemporaryPath() passed over number n in this run because its file existed:
+// that file is not this run's, and the exit's clearing leaves it.
+bool TemporaryNumberWasTaken(int n);
+// Forgets those numbers (a new run in tests).
+void ForgetTakenTemporaryNumbers();
 
 }  // namespace data
