@@ -17,27 +17,28 @@
 namespace platform {
 namespace {
 
+constexpr std::string_view kCrLf = "\r\n";
+
+// A line of a settings file, seen in the text that holds it (the file as read, or a line the
+// writer made): a file of many lines costs no allocation per line.
 struct Line {
-  std::string text;  // without its line end
-  std::string end;   // "\r\n", "\n" or "" for a last line without one
+  std::string_view text;  // without its line end
+  std::string_view end;   // "\r\n", "\n" or "" for a last line without one
 };
 
-std::vector<Line> splitLines(const std::string& bytes) {
+std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
-    if (nl == std::string::npos) {
-      lines.push_back({bytes.substr(pos), ""});
+    if (nl == std::string_view::npos) {
+      lines.push_back({bytes.substr(pos), {}});
       break;
     }
     std::size_t textEnd = nl;
-    std::string end = "\n";
-    if (textEnd > pos && bytes[textEnd - 1] == '\r') {
-      --textEnd;
-      end = "\r\n";
-    }
-    lines.push_back({bytes.substr(pos, textEnd - pos), end});
+    if (textEnd > pos && bytes[textEnd - 1] == '\r') --textEnd;
+    lines.push_back({bytes.substr(pos, textEnd - pos), bytes.substr(textEnd, nl + 1 - textEnd)});
     pos = nl + 1;
   }
   return lines;
@@ -90,14 +91,23 @@ struct IniDoc {
   int error = 0;  // why an Unreadable file could not be read
   std::string bom;
   std::vector<Line> lines;
+  // The texts the lines are views of; shared with every copy, never changed.
+  std::vector<std::shared_ptr<const std::string>> texts;
 
   struct Section {
     std::size_t header = 0;
     std::size_t end = 0;  // first line of the next section, or lines.size()
+    bool keysIndexed = false;
     std::unordered_map<std::string, std::size_t> keys;
   };
   std::unordered_map<std::string, Section> sections;
   bool indexed = false;
+
+  // A line of new text, kept alive with the document.
+  std::string_view keep(std::string text) {
+    texts.push_back(std::make_shared<const std::string>(std::move(text)));
+    return *texts.back();
+  }
 };
 
 // Writes held by the active IniWriteBatch, by path: the file with every held write made.
@@ -123,29 +133,37 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
+// The sections: the first of each name (a later one of the same name is not looked in). The
+// keys of a section are indexed when it is first looked in.
 void buildIndex(IniDoc& doc) {
   doc.sections.clear();
   IniDoc::Section* current = nullptr;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-    if (auto name = sectionName(doc.lines[i].text)) {
-      if (current) current->end = i;
-      auto [it, added] = doc.sections.try_emplace(lowerAscii(*name));
-      // A later section of the same name is not looked in.
-      current = added ? &it->second : nullptr;
-      if (current) current->header = i;
-      continue;
-    }
-    if (!current) continue;
-    if (auto kv = keyValue(doc.lines[i].text)) current->keys.try_emplace(lowerAscii(kv->key), i);
+    const std::string_view t = doc.lines[i].text;
+    const std::size_t first = t.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || t[first] != '[') continue;
+    auto name = sectionName(t);
+    if (!name) continue;
+    if (current) current->end = i;
+    auto [it, added] = doc.sections.try_emplace(lowerAscii(*name));
+    current = added ? &it->second : nullptr;
+    if (current) current->header = i;
   }
   if (current) current->end = doc.lines.size();
   doc.indexed = true;
 }
 
-const IniDoc::Section* findSection(IniDoc& doc, std::string_view section) {
+IniDoc::Section* findSection(IniDoc& doc, std::string_view section) {
   if (!doc.indexed) buildIndex(doc);
   auto it = doc.sections.find(lowerAscii(section));
-  return it == doc.sections.end() ? nullptr : &it->second;
+  if (it == doc.sections.end()) return nullptr;
+  IniDoc::Section& span = it->second;
+  if (!span.keysIndexed) {
+    for (std::size_t i = span.header + 1; i < span.end; ++i)
+      if (auto kv = keyValue(doc.lines[i].text)) span.keys.try_emplace(lowerAscii(kv->key), i);
+    span.keysIndexed = true;
+  }
+  return &span;
 }
 
 std::optional<std::size_t> findKey(const IniDoc::Section& span, std::string_view key) {
@@ -157,11 +175,14 @@ std::optional<std::size_t> findKey(const IniDoc::Section& span, std::string_view
 IniDoc parse(std::string bytes) {
   IniDoc d;
   d.state = IniDoc::State::Read;
-  if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
+  auto text = std::make_shared<const std::string>(std::move(bytes));
+  std::string_view view = *text;
+  if (view.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     d.bom = std::string(kUtf8Bom);
-    bytes.erase(0, kUtf8Bom.size());
+    view.remove_prefix(kUtf8Bom.size());
   }
-  d.lines = splitLines(bytes);
+  d.lines = splitLines(view);
+  d.texts.push_back(std::move(text));
   return d;
 }
 
@@ -176,7 +197,11 @@ IniDoc readFile(const std::string& path) {
     d.error = errno;
     return d;
   }
+  // Read in one piece where the size is known: a large file is not copied as it grows.
+  struct stat st {};
   std::string bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
   char chunk[65536];
   while (true) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -313,25 +338,25 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   value = safeValue;
   const std::string newLine = std::string(key) + "=" + std::string(value);
 
-  if (const IniDoc::Section* span = findSection(*doc, section)) {
+  if (IniDoc::Section* span = findSection(*doc, section)) {
     if (auto idx = findKey(*span, key)) {
       // Keep the key as it is spelt in the file; only the value changes.
       std::string_view old = lines[*idx].text;
       std::size_t eq = old.find('=');
       std::string keyText(trim(old.substr(0, eq)));
-      lines[*idx].text = keyText + "=" + std::string(value);
+      lines[*idx].text = doc->keep(keyText + "=" + std::string(value));
     } else {
       // After the last non-blank line of the section.
       std::size_t at = span->end;
       while (at > span->header + 1 && trim(lines[at - 1].text).empty()) --at;
-      if (lines[at - 1].end.empty()) lines[at - 1].end = "\r\n";
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{newLine, "\r\n"});
+      if (lines[at - 1].end.empty()) lines[at - 1].end = kCrLf;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{doc->keep(newLine), kCrLf});
       doc->indexed = false;
     }
   } else {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = "\r\n";
-    lines.push_back({"[" + std::string(section) + "]", "\r\n"});
-    lines.push_back({newLine, "\r\n"});
+    if (!lines.empty() && lines.back().end.empty()) lines.back().end = kCrLf;
+    lines.push_back({doc->keep("[" + std::string(section) + "]"), kCrLf});
+    lines.push_back({doc->keep(newLine), kCrLf});
     doc->indexed = false;
   }
   return store(path, *doc);
@@ -434,7 +459,7 @@ bool RewriteReadableIniLines(const std::string& path) {
   for (const Line& l : doc.lines) {
     if (!readableLine(l.text)) continue;
     kept.push_back(l);
-    if (kept.back().end.empty()) kept.back().end = "\r\n";
+    if (kept.back().end.empty()) kept.back().end = kCrLf;
   }
   return WriteFileReplacing(path, doc.bom + joinLines(kept));
 }

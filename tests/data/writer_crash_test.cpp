@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ TEST_F(WriterCrashTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile) {
       EXPECT_TRUE(WIFSIGNALED(status)) << w.name;
       EXPECT_EQ(fxtest::ReadBytes(target), s.expectNew ? newBytes : oldBytes)
           << w.name << " killed at step " << static_cast<int>(s.step);
+      // The next save of the file clears what the killed one left beside it.
+      w.write(target, 1);
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(platform::IsSafeWriteLeftover(e.path().filename().string()))
+            << w.name << ": " << e.path();
     }
   }
 }

@@ -1,9 +1,7 @@
 #include "platform/safe_write.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,39 +73,6 @@ TEST_F(SafeWriteTest, AFailedFlushKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(fxtest::ReadBytes(target), "old");
   EXPECT_TRUE(leftovers().empty());
-}
-
-// A writer killed at each step of its commit leaves the old file or the new one.
-TEST_F(SafeWriteTest, AKilledWriterLeavesTheOldOrTheNewFile) {
-  static SafeWriteStep killAt;
-  const std::string old(5000, 'o');
-  const std::string neu(9000, 'n');
-  const struct {
-    SafeWriteStep step;
-    bool expectNew;
-  } cases[] = {{SafeWriteStep::BeforeFlush, false},
-               {SafeWriteStep::BeforeRename, false},
-               {SafeWriteStep::AfterRename, true}};
-  for (const auto& c : cases) {
-    fxtest::WriteBytes(target, old);
-    killAt = c.step;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      platform::testing::SetStepFunction([](SafeWriteStep s) {
-        if (s == killAt) ::raise(SIGKILL);
-      });
-      platform::WriteFileReplacing(target, neu);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(fxtest::ReadBytes(target), c.expectNew ? neu : old);
-    // The next save clears what the killed one left beside the file.
-    ASSERT_TRUE(platform::WriteFileReplacing(target, "again"));
-    EXPECT_TRUE(leftovers().empty());
-  }
 }
 
 TEST_F(SafeWriteTest, LeftoversAreRecognisedAndRemovedFromAFolder) {
