@@ -57,6 +57,16 @@ std::string defaultLockFolder(std::string& why) {
   return {};
 }
 
+// The damaged ones among these settings files, told in one message; then what can be read of
+// them is written back.
+void tellDamagedSettings(const std::vector<std::string>& paths) {
+  const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(paths);
+  if (damaged.empty()) return;
+  platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
+                   platform::MsgIcon::Exclamation);
+  RepairSettingsFiles(damaged);
+}
+
 // The data file named on the command line goes to the load road. True when a file of that name
 // exists (the splash then closes, whether or not anything could be loaded).
 bool handleCommandLine(const std::string& commandLine, startMDI* window) {
@@ -132,6 +142,10 @@ bool Main(const StartupOptions& options) {
   chart::RecoverChartRecords(privateFolder);
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);
+  // Settings files found damaged are told about once, before any of them is rewritten (the
+  // profile chooser writes fxsys.ini).
+  tellDamagedSettings({core::gSystemSettingsPath, core::gProfilePath, core::gUcnSettingsPath});
+  const std::string firstProfile = core::gProfilePath;
   ReadProfileList();
   if (core::gProfileCount > 0) {
     GetINIT chooser;
@@ -143,14 +157,7 @@ bool Main(const StartupOptions& options) {
     }
   }
 
-  // Settings files found damaged are told about once, before any of them is rewritten.
-  const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(
-      {core::gSystemSettingsPath, core::gProfilePath, core::gUcnSettingsPath});
-  if (!damaged.empty()) {
-    platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation);
-    RepairSettingsFiles(damaged);
-  }
+  if (core::gProfilePath != firstProfile) tellDamagedSettings({core::gProfilePath});
 
   core::SetWaitCursor(true);
   core::gStartupDone = core::kFalse;
