@@ -75,7 +75,7 @@ void ComputeMinimalVolumes(RatioPlan& plan) {
     plan.minVolume[k] = plan.minVolume[low] * prg().ratios[k] / prg().ratios[low];
 }
 
-bool ComputeRatioVolumes(RatioPlan& plan) {
+bool ComputeRatioVolumes(RatioPlan& plan, bool* fluxLowered) {
   const int low = plan.lowSyringe;
   if (low == 0) return false;
   plan.shotVolume[low] =
@@ -100,7 +100,7 @@ bool ComputeRatioVolumes(RatioPlan& plan) {
     plan.flow[k] = plan.flow[fast] * prg().ratios[k] / prg().ratios[fast];
     plan.totalFlow += plan.flow[k];
   }
-  return BuildRatioDataTable(plan);
+  return BuildRatioDataTable(plan, fluxLowered);
 }
 
 bool BuildRatioDataTable(RatioPlan& plan, bool* fluxLowered) {

@@ -679,7 +679,11 @@ bool ProgramEditor::textGridKey(QKeyEvent* key) {
 }
 
 void ProgramEditor::closeEdit() {
-  if (TextGrid1->isVisible()) TextGrid1->hide();
+  if (!TextGrid1->isVisible()) return;
+  // The grid takes the keyboard back before the box hides: a focused box that hides passes the
+  // focus on as Tab does, and the grid would move one cell to the right.
+  if (TextGrid1->hasFocus()) Grid1->setFocus();
+  TextGrid1->hide();
 }
 
 void ProgramEditor::textGridChanged() {
@@ -753,9 +757,10 @@ void ProgramEditor::setFileTitle(const std::string& title) {
 bool ProgramEditor::SaveProgramAs() {
   closeEdit();
   auto save = gProgramFileDialogs.save ? gProgramFileDialogs.save : saveDialog;
-  const std::string path =
+  const std::string chosen =
       save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
-  if (path.empty()) return false;
+  if (chosen.empty()) return false;
+  const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = folderOf(path);
   int error = 0;
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {

@@ -169,6 +169,37 @@ TEST_F(ProgramEditorTest, EditingCellsByKeyAndDoubleClick) {
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
 }
 
+// Keys as the user types them, each to the widget that has the keyboard.
+TEST_F(ProgramEditorTest, TypingDownAColumnStaysInTheColumn) {
+  ProgramEditor* e = open();
+  e->activateWindow();
+  QApplication::setActiveWindow(e);
+  e->SetGridCell(1, 2);
+  e->Grid1->setFocus();
+  auto typed = [](const QString& keys) {
+    for (QChar c : keys) type(QApplication::focusWidget(), QString(c));
+  };
+  auto press = [](int k) {
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+  };
+  typed("10");
+  press(Qt::Key_Return);  // Enter stays on the cell
+  EXPECT_EQ(e->Grid1->currentRow(), 0);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  press(Qt::Key_Down);  // on the grid: one row down, same column
+  EXPECT_EQ(e->Grid1->currentRow(), 1);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  typed("30");
+  press(Qt::Key_Down);  // from the box: the same
+  EXPECT_EQ(e->Grid1->currentRow(), 2);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  EXPECT_EQ(cells()[1][2], "10");
+  EXPECT_EQ(cells()[2][2], "30");
+}
+
 TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   ProgramEditor* e = open();
   for (int p = 1; p <= 5; ++p) cells()[1][p] = std::to_string(p);
