@@ -36,8 +36,9 @@ void walkBack(const RatioRowTable& t, int R, std::int32_t target, int& i, std::i
   } while (sum < target && i >= 1);
 }
 
+// Rounded to one decimal and written like r3: "1667", "8333.3".
 std::string r1(double v) {
-  return core::FormatNumber(v, "0.0");
+  return core::VbDoubleText(core::RoundHalfEven(v * 10) / 10);
 }
 
 std::string r3(double v) {

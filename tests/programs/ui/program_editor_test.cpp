@@ -232,6 +232,38 @@ TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   EXPECT_EQ(e->gridCols(), 6);
 }
 
+// At the size the editor opens with, every row of the phase grid and of the syringes grid is in
+// sight, for the largest grid (five syringes), with five phase columns and with a sixth one that
+// brings the horizontal scroll bar.
+TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
+  useModel(6);
+  for (const bool sixth : {false, true}) {
+    SCOPED_TRACE(sixth);
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SyringesGrid->rowCount(), 5);
+    if (sixth) {
+      e->SetGridCell(1, 1);
+      e->binsert->click();
+    }
+    e->show();
+    QApplication::processEvents();
+    for (QTableWidget* grid : {e->Grid1, e->SyringesGrid}) {
+      SCOPED_TRACE(grid->objectName().toStdString());
+      const QRect inWindow(grid->mapTo(e, QPoint(0, 0)), grid->size());
+      EXPECT_TRUE(e->rect().contains(inWindow));
+      const QRect view = grid->viewport()->rect();
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const QRect row = grid->visualRect(grid->model()->index(r, 0));
+        EXPECT_TRUE(view.contains(row)) << "row " << r + 1 << " of " << grid->rowCount();
+      }
+    }
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   ProgramEditor* e = open();
   ucn::gMixingProgram.modified = -1;
