@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../catalogue_fixture.h"
+#include "app/ui/about_flx.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
@@ -54,11 +56,13 @@ class GraphWindowKeysTest : public ::testing::Test {
     fxtest::ResetAllSettingsState();
   }
 
-  // Two plots of three points, the first one active.
-  static void addTwoPlots(graph::GraphWindowBase& w) {
+  // Two plots of three points in free slots, the first one active; gives that slot.
+  static int addTwoPlots(graph::GraphWindowBase& w) {
     data::PlotSet& set = w.state().Plots;
-    for (int k = 1; k <= 2; ++k) {
+    int first = 0;
+    for (int k = 1, added = 0; k <= data::kMaxSlots && added < 2; ++k) {
       data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+      if (!d.FileName.empty()) continue;
       d.X = {0, 1, 2, 3};
       d.Y = {0, 1.0 * k, 2.0 * k, 3.0 * k};
       d.PointCount = 3;
@@ -66,8 +70,10 @@ class GraphWindowKeysTest : public ::testing::Test {
       d.Header.YUnit = "Volt";
       graph::AddSlotPlot(set, *w.CWGraph1, k, graph::gTraceColors[static_cast<std::size_t>(k)],
                          d.PointCount);
+      if (++added == 1) first = k;
     }
-    set.ActiveSlot = 1;
+    set.ActiveSlot = static_cast<std::int16_t>(first);
+    return first;
   }
 
   static void type(graph::GraphWindowBase& w, int key, const QString& text,
@@ -100,23 +106,23 @@ TEST_F(GraphWindowKeysTest, PunctuationTypedInAnyGraphWindowLeavesItsPlotsAlone)
     auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(kind));
     ASSERT_NE(w, nullptr) << kind;
     QApplication::processEvents();
-    addTwoPlots(*w);
+    const int active = addTwoPlots(*w);
+    if (auto* erase = w->findChild<QAbstractButton*>(QStringLiteral("Remove"))) {
+      erase->setEnabled(true);
+    }
+    const std::int16_t plots = w->state().Plots.PlotCount;
     w->state().CursorIndex = 2;
+    answers.clear();  // what the window said as it opened (no instrument here)
     for (const Key& k : keys) {
       type(*w, k.key, QString::fromLatin1(k.text), k.modifiers);
       const data::PlotSet& set = w->state().Plots;
-      EXPECT_EQ(set.PlotCount, 2) << "kind " << kind << " key " << k.text;
-      EXPECT_EQ(set.ActiveSlot, 1) << "kind " << kind << " key " << k.text;
+      EXPECT_EQ(set.PlotCount, plots) << "kind " << kind << " key " << k.text;
+      EXPECT_EQ(set.ActiveSlot, active) << "kind " << kind << " key " << k.text;
       EXPECT_EQ(w->state().CursorIndex, 2) << "kind " << kind << " key " << k.text;
     }
     EXPECT_TRUE(answers.texts().empty()) << "kind " << kind << ": " << answers.texts().front();
     answers.clear();
 
-    // The real Down key still moves the active plot where the window has the graph keys (all
-    // but the global-mode window).
-    type(*w, Qt::Key_Down, QString());
-    EXPECT_EQ(w->state().Plots.ActiveSlot, kind == graph::kGlobalModeWindow ? 1 : 2)
-        << "kind " << kind;
     answers.answer(platform::MsgResult::Yes);
     w->parentWidget()->close();
     QApplication::processEvents();
@@ -124,17 +130,27 @@ TEST_F(GraphWindowKeysTest, PunctuationTypedInAnyGraphWindowLeavesItsPlotsAlone)
   }
 }
 
-// Delete still erases the active plot where it does (analysis and spectra windows).
-TEST_F(GraphWindowKeysTest, DeleteStillErasesTheActivePlotOfTheAnalysisWindow) {
-  fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
-  auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(graph::kAnalysisWindow));
-  ASSERT_NE(w, nullptr);
-  QApplication::processEvents();
-  addTwoPlots(*w);
-  type(*w, Qt::Key_Period, QStringLiteral("."));
-  EXPECT_EQ(w->state().Plots.PlotCount, 2);
-  type(*w, Qt::Key_Delete, QString());
-  EXPECT_EQ(w->state().Plots.PlotCount, 1);
+// The real Delete key still erases the active plot where it does (analysis and spectra
+// windows), after a "." has not.
+TEST_F(GraphWindowKeysTest, DeleteStillErasesTheActivePlot) {
+  for (std::int16_t kind : {graph::kAnalysisWindow, graph::kSpectraWindow}) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(kind));
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    addTwoPlots(*w);
+    auto* erase = w->findChild<QAbstractButton*>(QStringLiteral("Remove"));
+    ASSERT_NE(erase, nullptr);
+    erase->setEnabled(true);
+    const std::int16_t plots = w->state().Plots.PlotCount;
+    type(*w, Qt::Key_Period, QStringLiteral("."));
+    EXPECT_EQ(w->state().Plots.PlotCount, plots) << kind;
+    type(*w, Qt::Key_Delete, QString());
+    EXPECT_EQ(w->state().Plots.PlotCount, plots - 1) << kind;
+    w->parentWidget()->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

@@ -1074,13 +1074,9 @@ TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
 // A sweep that reaches no wavelength, because the instrument did not take "meas " or its pulse
 // line stays silent, is no spectrum: the run says so, the spectra before it stay as they were,
 // and nothing is auto-saved.
-TEST_F(Zel250RunTest, ASweepThatNeverStartsRecordsAndSavesNothing) {
-  struct Case {
-    const char* what;
-    bool silentInstrument;
-  };
-  const Case cases[] = {{"meas not acknowledged", true}, {"silent pulse line", false}};
-  for (const Case& c : cases) {
+class Zel250NoSweepTest : public Zel250RunTest {
+ protected:
+  void runWithoutPulses(bool silentInstrument) {
     GraphSP* w = open();
     ASSERT_NE(w, nullptr);
     w->DisplayAllOpt->setChecked(true);
@@ -1098,7 +1094,7 @@ TEST_F(Zel250RunTest, ASweepThatNeverStartsRecordsAndSavesNothing) {
     QObject::connect(&fault, &QTimer::timeout, [&] {
       const std::vector<std::string> sent = zel.commands();
       const bool measSent = std::find(sent.begin(), sent.end(), "meas ") != sent.end();
-      if (c.silentInstrument && !silenced && !measSent &&
+      if (silentInstrument && !silenced && !measSent &&
           std::find(sent.begin(), sent.end(), " 4500 exed set") != sent.end()) {
         zel.setSilent(true);
         silenced = true;
@@ -1111,22 +1107,28 @@ TEST_F(Zel250RunTest, ASweepThatNeverStartsRecordsAndSavesNothing) {
       MsgBoxAnswerer boxes;
       w->gRun->click();
       EXPECT_TRUE(boxes.sawText(
-          "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded."))
-          << c.what;
+          "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded."));
     }
     fault.stop();
     zel.setSilent(false);
     data::gSavePlus.AutoSaveTraces = 0;
-    EXPECT_EQ(w->state().Running, 0) << c.what;
-    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
-    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle) << c.what;
-    ASSERT_EQ(w->state().Plots.PlotCount, 1) << c.what;
-    EXPECT_EQ(w->state().Plots.Slot[1].Y, before) << c.what;
-    EXPECT_EQ(data::gSavePlus.Counter, 0) << c.what;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.what;
+    EXPECT_EQ(w->state().Running, 0);
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    ASSERT_EQ(w->state().Plots.PlotCount, 1);
+    EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+    EXPECT_EQ(data::gSavePlus.Counter, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     closeUnsaved(w);
-    zel.clearCommands();
   }
+};
+
+TEST_F(Zel250NoSweepTest, AnUnacknowledgedMeasurementRecordsAndSavesNothing) {
+  runWithoutPulses(true);
+}
+
+TEST_F(Zel250NoSweepTest, ASilentPulseLineRecordsAndSavesNothing) {
+  runWithoutPulses(false);
 }
 
 // The acquisition stays busy while a sweep waits for its trigger: no other window can start

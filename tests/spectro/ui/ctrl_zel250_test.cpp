@@ -203,7 +203,7 @@ TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOn
       {"garbled replies",
        true,
        {"The ZEL-250 did not answer: the excitation slit is unchanged."},
-       {"0 shex set"}},
+       {"0 shex set", "2 bwex set"}},
       {"switched off", false, {"ZEL-250 doesn't respond. Check the serial link."}, {"prod load p"}},
   };
   for (const Case& c : cases) {
