@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "../catalogue_fixture.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/start_mdi.h"
-#include "app/ui/startup_main.h"
-#include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "graph/graph_colors.h"
 #include "graph/ui/graph_widget.h"
@@ -23,37 +18,15 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
-#include "test_paths.h"
-#include "ucn/ucn_state.h"
+#include "program_session.h"
 
 namespace {
 
-using namespace app;
-
-class GraphWindowKeysTest : public ::testing::Test {
+class GraphWindowKeysTest : public fxtest::ProgramSessionTest {
  protected:
-  fxtest::TempDir dir;
-  fxtest::TempDir lockDir;
-  std::function<void()> previousEnd;
-
   void SetUp() override {
-    fxtest::ResetAllSettingsState();
-    ucn::ResetUcnState();
-    previousEnd = startMDI::setProcessEndHandler([] {});
-    InstallWindowHandlers();
-    ASSERT_TRUE(Main({dir.path().string(), "", lockDir.path().string()}));
-    if (SplashWindow()) SplashWindow()->close();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    EndSession();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    startMDI::setProcessEndHandler(previousEnd);
-    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind)
-      graph::RegisterWindowFactory(kind, nullptr);
-    ucn::ResetUcnState();
-    fxtest::ResetAllSettingsState();
+    ProgramSessionTest::SetUp();
+    start();
   }
 
   // Two plots of three points in free slots, the first one active; gives that slot.
