@@ -115,6 +115,8 @@ int16_t MakeDetectorStr(const OrvexHardwareInfo* info, char* text) {
   auto put = [&](Field field, const char* format, auto... args) {
     char line[256];
     std::snprintf(line, sizeof line, format, args...);
+    // The whole field is rewritten: a shorter text must not leave the end of a longer one.
+    std::memset(text + field.offset, 0, size_t(field.size));
     const size_t n = std::min(std::strlen(line), size_t(field.size) - 1);  // cut to the field
     std::memcpy(text + field.offset, line, n);
   };

@@ -35,6 +35,7 @@
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/ui/graph_dad.h"
+#include "graph/graph_state.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
@@ -605,6 +606,30 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(taken.Values, w.Data().Spectra.Values);
   EXPECT_EQ(data::gSaveOptions.Save3D, -1);
+  data::gSaveOptions.Save3D = 0;
+  graph::ResetWindowRegistry();
+}
+
+TEST_F(GraphDADTest, TimeAxisOfThe3DSetIsInSecondsWhateverTheSliceShows) {
+  GraphDAD& w = open();
+  completeRun(w);
+  click(w, "CommandD");  // the default slice: a spectrum, against wavelength
+  ASSERT_EQ(w.state().Plots.XUnit, "nm");
+  click(w, "CommandD");
+  ASSERT_EQ(w.Display3D, -1);
+  data::gSaveOptions.SaveAsAscii3D = -1;  // the text form keeps the time unit
+  w.mSavePlus_Click();
+  data::gSaveOptions.SaveAsAscii3D = 0;
+  data::Data3D back;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(w.Data().DataName, back, timeUnit, valueUnit));
+  EXPECT_EQ(timeUnit, "s");
+
+  auto previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
+  trigger(w, "mAnalysis");
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
+  EXPECT_EQ(graph::gPlotExchange.Slot[1].Header.XUnit, "s");
   data::gSaveOptions.Save3D = 0;
   graph::ResetWindowRegistry();
 }
