@@ -514,6 +514,7 @@ TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
 class SteppedPointsTest : public GraphSPTest {
  protected:
   GraphSP* prepare(std::int16_t reverse) {
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
     core::gZel450Installed = -1;
@@ -704,6 +705,7 @@ double SampleSpectrum(double nm) {
 class SteppedRunTest : public GraphSPTest {
  protected:
   GraphSP* prepare() {
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
     core::gZel450Installed = -1;
@@ -1370,6 +1372,7 @@ class SetL250Test : public GraphSPTest {
   void SetUp() override {
     GraphSPTest::SetUp();
     core::gZel450Installed = -1;
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     spectro::gEmissionMonoPresent = -1;
     board.digitalIO().setLineDirections(0, 87);
     spectro::ScanSetup& s = spectro::gScanSettings;
