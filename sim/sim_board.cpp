@@ -347,6 +347,7 @@ BoardStatus SimAnalogInput::start() {
     state_ = State::Running;
     runStart_ = now;
     board_.lastShot_ = now;
+    board_.shotTriggered_ = false;
   }
   board_.scheduleTimers();
   return kBoardOk;
@@ -503,6 +504,7 @@ bool SimBoard::trigger() {
   ai.runStart_ = t;
   ai.scansDelivered_ = 0;
   lastShot_ = t;
+  shotTriggered_ = true;
   autoTriggerTimer_.stop();
   scheduleTimers();
   return true;
