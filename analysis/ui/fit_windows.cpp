@@ -1,6 +1,7 @@
 #include "analysis/ui/fit_windows.h"
 
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_run_display.h"
 #include "fit/start_values.h"
 
 #include <QApplication>
@@ -71,14 +72,6 @@ QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
   return b;
 }
 
-// The event pump and the best value of a run.
-fit::SimplexDisplay Display(QLabel* panel) {
-  fit::SimplexDisplay d;
-  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
-  return d;
-}
-
 void Caption(QDialog* w, Graph1* owner, const std::string& model) {
   w->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
                                               model, owner && owner->state().VertLinesShown != 0)));
@@ -95,6 +88,14 @@ void ToolFlags(QDialog* d) {
 }
 
 }  // namespace
+
+fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
+  fit::SimplexDisplay d;
+  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
+  d.Interval = kFitDisplayInterval;
+  return d;
+}
 
 // ----- Multi-exponential ------------------------------------------------------------------------
 
@@ -319,6 +320,41 @@ void SimplexWindow::ReadEditedParameters(bool order) {
   RateEdited = {};
 }
 
+SimplexWindow::ShownParameters SimplexWindow::shownParameters() const {
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  auto read = [](const QLineEdit* box) -> std::optional<double> {
+    if (box->text().trimmed().isEmpty()) return std::nullopt;
+    return Value(box);
+  };
+  float d = 0;
+  const int v = ScrollX->value();
+  if (r.OriginCount > 0 && OriginX->isVisibleTo(this) && v <= r.OriginCount)
+    d = static_cast<float>(r.Origin - r.Origins[at(v)]);
+  ShownParameters shown;
+  shown[2] = read(tSlope);
+  const double slope = shown[2] ? *shown[2] : r.Scale * r.Param[2];
+  if (const auto b = read(tOffset)) shown[1] = *b + slope * d;
+  for (int i = 1; i <= ExpOrder && i <= 6; ++i) {
+    shown[at(2 * i + 2)] = read(tK[at(i)]);
+    const double k = shown[at(2 * i + 2)] ? *shown[at(2 * i + 2)] : r.Param[at(2 * i + 2)];
+    if (const auto c = read(tAmpl[at(i)])) shown[at(2 * i + 1)] = *c * std::exp(-d * k);
+  }
+  return shown;
+}
+
+void SimplexWindow::takeShownParameters(const ShownParameters& shown) {
+  fit::ExpFitRecord& r = fit::gExpFit;
+  r.ExpCount = ExpOrder;
+  for (int k = 1; k <= 14; ++k) {
+    if (!shown[at(k)]) continue;
+    const bool rate = k >= 4 && k % 2 == 0;  // rates are not scaled
+    r.Param[at(k)] = rate ? *shown[at(k)] : *shown[at(k)] / r.Scale;
+  }
+  OrderEdited = OffsetEdited = SlopeEdited = false;
+  AmplEdited = {};
+  RateEdited = {};
+}
+
 void SimplexWindow::SetRunningState(bool e) {
   for (QWidget* w : std::initializer_list<QWidget*>{tSlope, FixSlope, tOffset, FixOffset,
                                                     DecExpOrder, IncExpOrder, bInit, bFit, bClose})
@@ -345,6 +381,10 @@ void SimplexWindow::bStart_Click() {
   // A click while a run goes on is ignored; the button keeps showing "running".
   bStart->setChecked(running_);
   if (running_) return;
+  // The run starts from what the window shows (typed, taken over by Init or left by the last
+  // run), read before the view goes back to the fit origin; only an empty box is left to the
+  // preparation's estimate.
+  const ShownParameters shown = shownParameters();
   ResetExtrapolation();
   fit::gFitExtensionPoints = 0;
   if (!owner_) return;
@@ -355,7 +395,7 @@ void SimplexWindow::bStart_Click() {
   bStop->setFocus();
   StopRequest = 0;
   const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
-  ReadEditedParameters(OrderEdited);
+  takeShownParameters(shown);
   fit::ExpFitRecord& r = fit::gExpFit;
   std::vector<double> start(at(paramCount) + 1, 0.0);
   std::vector<bool> locked(at(paramCount) + 1, false);
@@ -375,7 +415,7 @@ void SimplexWindow::bStart_Click() {
   SetRunningState(false);
   running_ = true;
   fit::FitRunResult result =
-      fit::RunFit(r, "Exponential", start, locked, StopRequest, Display(PanelChi2));
+      fit::RunFit(r, "Exponential", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   LastRun = result;
   LastRunOrder = ExpOrder;
@@ -611,7 +651,8 @@ void Order2Window::bStart_Click() {
   }
   SetOrder2Running(false);
   running_ = true;
-  LastRun = fit::RunFit(r, "Second Order", start, locked, StopRequest, Display(PanelChi2));
+  LastRun =
+      fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   SetOrder2Running(true);
   for (int i = 1; i <= 4; ++i) {

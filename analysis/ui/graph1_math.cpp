@@ -364,7 +364,9 @@ void Graph1::ChangeTimeOrigin() {
     if (!graph::IsSlotNumber(s)) continue;
     data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
     const float newFirst = static_cast<float>(d.Header.FirstX - t0File);
-    if (d.Header.Decimation > 1) {
+    // Any Decimation marks a trace whose points stay in its file, 1 (a zoom read every point
+    // of its range) included.
+    if (d.Header.Decimation != 0) {
       const RewriteResult r =
           RewriteTimeOrigin(d.FileName, d.Header.FileKind, d.Header.PointCount, newFirst, t0File);
       if (!r.ok) {

@@ -202,7 +202,7 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   if (residual) {
     if (ResidualSlot > 0) {
       residual->setGeometry(B, D, std::max(0, W - B), A);
-      residual->setAxisLabelFormat(GraphWidget::kYAxis, graph.axisLabelFormat(GraphWidget::kYAxis));
+      // The residual Y axis keeps the label format its fit gave it.
       residual->setAxisCaption(GraphWidget::kYAxis, QStringLiteral(" "));
       residual->show();
     } else {

@@ -124,7 +124,8 @@ class GraphWidget : public QWidget {
   double axisMajorTickInterval(int axis) const;
   void setAxisCaption(int axis, const QString& caption);
   QString axisCaption(int axis) const;
-  void setAxisLabelFormat(int axis, const QString& format);  // ".####": up to 4 decimals
+  // Tick labels: ".####" up to 4 decimals, "e" exponent notation, "" the decimals the step needs.
+  void setAxisLabelFormat(int axis, const QString& format);
   QString axisLabelFormat(int axis) const;
   void setAxisMajorGrid(int axis, bool on);
   bool axisMajorGrid(int axis) const;

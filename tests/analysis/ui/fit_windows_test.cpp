@@ -435,6 +435,70 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
   EXPECT_EQ(s->ExpOrder, 1);
 }
 
+// Start runs from the values the window shows: those Init took over stay what is fitted (here
+// locked, so the run leaves them as they were), and only an empty box takes the estimate.
+TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
+  Graph1* w =
+      open([](double x) { return 0.1 + 0.8 * std::exp(-3 * x) + 0.6 * std::exp(-0.5 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  onModal<SimplexStart>([](SimplexStart& d) {
+    d.IncExpOrder->click();
+    ASSERT_EQ(d.order(), 2);
+    d.bOK->click();
+  });
+  s->bInit->click();
+  ASSERT_EQ(s->ExpOrder, 2);
+  s->FixOffset->setChecked(true);
+  for (int i = 1; i <= 2; ++i) {
+    s->FixAmpl[i]->setChecked(true);
+    s->FixK[i]->setChecked(true);
+  }
+  std::vector<double> before;
+  for (int i = 1; i <= 2; ++i) {
+    before.push_back(s->tAmpl[i]->text().toDouble());
+    before.push_back(s->tK[i]->text().toDouble());
+  }
+  ASSERT_GT(std::fabs(before[1] - gExpAutoEstimate[2]), 1e-3) << "Init's k1 is not the estimate";
+  s->tOffset->clear();  // no value: the estimate
+  s->bStart->click();
+  ASSERT_FALSE(s->bStart->isChecked());
+  EXPECT_EQ(fit::gExpFit.ExpCount, 2);
+  std::vector<double> after;
+  for (int i = 1; i <= 2; ++i) {
+    after.push_back(s->tAmpl[i]->text().toDouble());
+    after.push_back(s->tK[i]->text().toDouble());
+  }
+  for (std::size_t j = 0; j < before.size(); ++j)
+    EXPECT_NEAR(after[j], before[j], 1e-6 * std::max(1.0, std::fabs(before[j]))) << j;
+  EXPECT_NEAR(s->tOffset->text().toDouble(), gExpAutoEstimate[0], 1e-5);
+}
+
+// The residual graph labels its Y axis in the format the fit chose for its step (".###": at
+// most three decimals), whatever the main graph's format.
+TEST_F(FitWindowsTest, ResidualLabelsFollowTheFitsFormat) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.0003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  graph::GraphWidget& r = *w->cwgrapherr;
+  ASSERT_TRUE(r.isVisibleTo(w));
+  ASSERT_EQ(r.axisLabelFormat(graph::GraphWidget::kYAxis), QStringLiteral(".###"));
+  ASSERT_LT(r.axisMajorTickInterval(graph::GraphWidget::kYAxis), 0.001);
+  w->show();
+  QApplication::processEvents();
+  r.replotNow();
+  const QStringList labels = r.axisTickLabels(graph::GraphWidget::kYAxis);
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QString& label : labels) {
+    const qsizetype dot = label.indexOf(QLatin1Char('.'));
+    if (dot < 0 || label.contains(QLatin1Char('e'))) continue;
+    EXPECT_LE(label.size() - dot - 1, 3) << label.toStdString();
+  }
+}
+
 TEST_F(FitWindowsTest, DeviationWindowsLayouts) {
   std::vector<double> shown(15);
   for (int k = 1; k <= 14; ++k) shown[k] = k;

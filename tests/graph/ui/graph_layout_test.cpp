@@ -167,7 +167,8 @@ TEST_F(LayoutTest, ResidualGraphTakesTheTopFifthAndVerticalLinesFollow) {
   const QRect whole = graphRect();
   window->residualSlot = 3;
   window->vertLines = -1;
-  window->CWGraph1->setAxisLabelFormat(GraphWidget::kYAxis, ".##");
+  window->CWGraph1->setAxisLabelFormat(GraphWidget::kYAxis, ".####");
+  window->residual->setAxisLabelFormat(GraphWidget::kYAxis, "e");
   window->relayout();
 
   const int A = static_cast<int>(std::lrint(0.2 * whole.height()));
@@ -175,7 +176,7 @@ TEST_F(LayoutTest, ResidualGraphTakesTheTopFifthAndVerticalLinesFollow) {
   EXPECT_EQ(window->residual->geometry(), QRect(whole.x(), 0, whole.width(), A));
   EXPECT_TRUE(window->residual->isVisibleTo(window));
   EXPECT_EQ(window->residual->axisCaption(GraphWidget::kYAxis), " ");
-  EXPECT_EQ(window->residual->axisLabelFormat(GraphWidget::kYAxis), ".##");
+  EXPECT_EQ(window->residual->axisLabelFormat(GraphWidget::kYAxis), "e");  // its fit's own
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(window->findChild<QFrame*>(QString("PanelVert_%1").arg(i))->y(), A + 3);
   }

@@ -169,6 +169,37 @@ TEST_F(ProgramEditorTest, EditingCellsByKeyAndDoubleClick) {
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
 }
 
+// Keys as the user types them, each to the widget that has the keyboard.
+TEST_F(ProgramEditorTest, TypingDownAColumnStaysInTheColumn) {
+  ProgramEditor* e = open();
+  e->activateWindow();
+  QApplication::setActiveWindow(e);
+  e->SetGridCell(1, 2);
+  e->Grid1->setFocus();
+  auto typed = [](const QString& keys) {
+    for (QChar c : keys) type(QApplication::focusWidget(), QString(c));
+  };
+  auto press = [](int k) {
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+  };
+  typed("10");
+  press(Qt::Key_Return);  // Enter stays on the cell
+  EXPECT_EQ(e->Grid1->currentRow(), 0);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  press(Qt::Key_Down);  // on the grid: one row down, same column
+  EXPECT_EQ(e->Grid1->currentRow(), 1);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  typed("30");
+  press(Qt::Key_Down);  // from the box: the same
+  EXPECT_EQ(e->Grid1->currentRow(), 2);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  EXPECT_EQ(cells()[1][2], "10");
+  EXPECT_EQ(cells()[2][2], "30");
+}
+
 TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   ProgramEditor* e = open();
   for (int p = 1; p <= 5; ++p) cells()[1][p] = std::to_string(p);
@@ -199,6 +230,38 @@ TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   EXPECT_TRUE(same());
   e->bremove->click();  // five columns: nothing removed
   EXPECT_EQ(e->gridCols(), 6);
+}
+
+// At the size the editor opens with, every row of the phase grid and of the syringes grid is in
+// sight, for the largest grid (five syringes), with five phase columns and with a sixth one that
+// brings the horizontal scroll bar.
+TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
+  useModel(6);
+  for (const bool sixth : {false, true}) {
+    SCOPED_TRACE(sixth);
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SyringesGrid->rowCount(), 5);
+    if (sixth) {
+      e->SetGridCell(1, 1);
+      e->binsert->click();
+    }
+    e->show();
+    QApplication::processEvents();
+    for (QTableWidget* grid : {e->Grid1, e->SyringesGrid}) {
+      SCOPED_TRACE(grid->objectName().toStdString());
+      const QRect inWindow(grid->mapTo(e, QPoint(0, 0)), grid->size());
+      EXPECT_TRUE(e->rect().contains(inWindow));
+      const QRect view = grid->viewport()->rect();
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const QRect row = grid->visualRect(grid->model()->index(r, 0));
+        EXPECT_TRUE(view.contains(row)) << "row " << r + 1 << " of " << grid->rowCount();
+      }
+    }
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
