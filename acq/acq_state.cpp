@@ -27,7 +27,6 @@ void ResetAcqState() {
   gVoltmeter = VoltmeterState{};
   gVoltmeterPanel = VoltmeterPanel{};
   gAutoHvLastVoltage = {};
-  gZel450DiodeVoltage = 0;
   gLiveMean = {};
   gLiveMeanCount = 0;
 }

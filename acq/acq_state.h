@@ -50,8 +50,6 @@ inline VoltmeterState gVoltmeter;
 inline VoltmeterPanel gVoltmeterPanel;
 // The previous reading of the detector whose HV is regulated, PM1 and PM2, V.
 inline std::array<double, 2> gAutoHvLastVoltage{};
-// |input 6| at the last voltmeter tick with the ZEL-450: its reference diode, V.
-inline double gZel450DiodeVoltage = 0;
 // Running means of the two inputs of the set whose reference a set-up dialog searches (V, 1..2),
 // and the readings merged into them (0..10).
 inline std::array<double, 3> gLiveMean{};

@@ -219,7 +219,8 @@ void boardDisplay() {
     p.HvRed[s] = blinking && !p.HvRed[s];
   }
 
-  if (core::gZel450Installed) gZel450DiodeVoltage = std::fabs(x[6]);
+  // Board input 5, the reference diode, for the ZEL-450 control panel.
+  if (core::gZel450Installed) spectro::gRefDiodeVoltage = std::fabs(x[6]);
   if (core::gPeltierInstalled) {
     titrator::gPeltierTemperature =
         titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);

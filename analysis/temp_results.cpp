@@ -21,12 +21,6 @@ std::string OpenFailure(const data::DataSet& slot) {
   return "Error in openning " + data::ShortenPath(slot.FileName, 55) + " file";
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The source opened for reading in order from its first point.
 bool OpenSource(TracePointStream& reader, const data::DataSet& slot) {
   return reader.open(slot.FileName, slot.Header);
@@ -73,14 +67,9 @@ std::string NewTemporaryTracePath() {
   std::string folder = data::gTempFolder.empty() ? data::PrivateTempFolder() : data::gTempFolder;
   if (!data::EnsureTempFolder(folder)) return {};
   data::TempFileSettings& t = data::gTempFiles;
-  if (t.Number < 0 || t.Number > 9999) t.Number = 0;
-  char number[8];
-  std::snprintf(number, sizeof number, "%04d", static_cast<int>(t.Number));
   std::string letters = t.Letters;
   letters.resize(2, ' ');
-  const std::string name = Lower(letters + number + ".tmp");
-  t.Number = static_cast<std::int16_t>(t.Number >= 9999 ? 0 : t.Number + 1);
-  return data::JoinPath(folder, name);
+  return data::NextFreeTemporaryPath(folder, letters, t.Number);
 }
 
 DisplayScale ScaleOf(const data::PlotSet& set) {

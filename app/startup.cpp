@@ -1,8 +1,17 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLocale>
+#include <QSysInfo>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +23,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "data/file_paths.h"
+#include "data/temp_folder.h"
 #include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
@@ -21,6 +31,61 @@
 #include "spectro/spectrometer_startup.h"
 
 namespace app {
+
+namespace {
+
+struct LockJudgement {
+  enum Verdict { Live, Stale, Unknown } verdict = Unknown;
+  std::string why;  // for Unknown: what makes the lock impossible to judge
+};
+
+// A lock that QLockFile would not take: the lock of a running instance, one left by a program
+// that ended before writing it whole (empty or garbled, and held by no process), or one that
+// nobody here can judge (made on another machine, not a file, unreadable).
+LockJudgement judgeLock(QLockFile& lock, const std::string& path) {
+  LockJudgement j;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Gone since the attempt: try again.
+    j.verdict = errno == ENOENT ? LockJudgement::Stale : LockJudgement::Unknown;
+    j.why = "cannot be looked at (" + std::string(std::strerror(errno)) + ")";
+    return j;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    j.why = "is a symbolic link, not a lock: remove it if FLUX-ORA is not running";
+    return j;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    j.why = "is not a file: remove it if FLUX-ORA is not running";
+    return j;
+  }
+  qint64 pid = 0;
+  QString host, application;
+  if (lock.getLockInfo(&pid, &host, &application)) {
+    // QLockFile takes over the lock of a process of this machine that has ended, so a lock of
+    // this machine that it refused names a running process.
+    if (host.isEmpty() || host == QSysInfo::machineHostName()) {
+      j.verdict = LockJudgement::Live;
+      return j;
+    }
+    j.why = "was made on the computer " + host.toStdString() + " (process " +
+            std::to_string(pid) +
+            "), whose programs cannot be seen from here: remove it if FLUX-ORA is not running there";
+    return j;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    j.why = "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    return j;
+  }
+  // Empty or garbled: a program that ended while making it. A running instance would hold it.
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  j.verdict = held ? LockJudgement::Live : LockJudgement::Stale;
+  return j;
+}
+
+}  // namespace
 
 InstanceLock AcquireInstanceLock(const std::string& folder) {
   InstanceLock result;
@@ -33,14 +98,33 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
   // A lock left by a program that died is taken over (its process no longer exists); the lock
   // of a running instance never goes stale, however long it has run.
   lock->setStaleLockTime(0);
-  if (lock->tryLock(0)) {
-    result.state = InstanceLock::State::Held;
-    result.lock = std::move(lock);
-  } else if (lock->error() == QLockFile::LockFailedError) {
-    result.state = InstanceLock::State::HeldByAnother;
-  } else {
-    result.problem = "the lock file " + path + " cannot be made";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (lock->tryLock(0)) {
+      result.state = InstanceLock::State::Held;
+      result.lock = std::move(lock);
+      return result;
+    }
+    if (lock->error() != QLockFile::LockFailedError) {
+      result.problem = "the lock file " + path + " cannot be made";
+      return result;
+    }
+    const LockJudgement j = judgeLock(*lock, path);
+    if (j.verdict == LockJudgement::Live) {
+      result.state = InstanceLock::State::HeldByAnother;
+      return result;
+    }
+    if (j.verdict == LockJudgement::Unknown) {
+      result.problem = "the lock file " + path + " " + j.why;
+      return result;
+    }
+    // Stale: nobody holds it. Taken over once; a second refusal is another instance's.
+    if (!lock->removeStaleLockFile()) {
+      result.problem = "the lock file " + path + " is left by a program that ended, but it " +
+                       "cannot be removed";
+      return result;
+    }
   }
+  result.state = InstanceLock::State::HeldByAnother;
   return result;
 }
 
@@ -115,6 +199,70 @@ std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
   for (std::size_t i = 0; i < outcome.unwritten.size(); ++i) {
     text += (i == 0 ? " " : ", ") + outcome.unwritten[i];
   }
+  return text;
+}
+
+std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::string>& paths) {
+  using State = platform::IniFileCheck::State;
+  std::vector<DamagedSettingsFile> damaged;
+  for (const std::string& path : paths) {
+    if (std::any_of(damaged.begin(), damaged.end(),
+                    [&](const DamagedSettingsFile& d) { return d.path == path; }))
+      continue;
+    DamagedSettingsFile d{path, platform::CheckIniFile(path), {}};
+    if (d.check.state == State::Fine || d.check.state == State::Missing) continue;
+    if (d.check.state == State::Truncated || d.check.state == State::Garbled)
+      d.copy = platform::KeepDamagedIniCopy(path);
+    damaged.push_back(std::move(d));
+  }
+  return damaged;
+}
+
+std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
+  using State = platform::IniFileCheck::State;
+  std::string text = "Some settings files are damaged:";
+  const std::string readSome =
+      "the settings it holds were read, the others take their default values";
+  const std::string readNone = "every setting it holds takes its default value";
+  for (const DamagedSettingsFile& d : files) {
+    text += "\r" + d.path + " ";
+    switch (d.check.state) {
+      case State::Empty:
+        text += "is empty (a save was cut short): " + readNone + ".";
+        break;
+      case State::Truncated:
+        text += "ends in the middle of a line (the file was cut): " + readSome + ".";
+        break;
+      case State::Garbled:
+        text += "holds " + std::to_string(d.check.badLines) + " line" +
+                (d.check.badLines == 1 ? "" : "s") + " that are not settings: " + readSome + ".";
+        break;
+      case State::Folder:
+        text += "is a folder, not a settings file: " + readNone + ", and it is not written.";
+        break;
+      case State::Unreadable:
+        text += "cannot be read (" + std::string(std::strerror(d.check.error)) +
+                "): " + readNone + ", and it is not written.";
+        break;
+      case State::Fine:
+      case State::Missing:
+        break;
+    }
+    if (!d.copy.empty())
+      text += " It is written again with what could be read; the file as it was is kept as " +
+              d.copy + ".";
+  }
+  return text;
+}
+
+void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files) {
+  for (const DamagedSettingsFile& d : files)
+    if (!d.copy.empty()) platform::RewriteReadableIniLines(d.path);
+}
+
+std::string UnwrittenSettingsText(const std::vector<std::string>& details) {
+  std::string text = "The settings of this session could not all be saved.";
+  for (const std::string& d : details) text += "\r" + d;
   return text;
 }
 
@@ -195,6 +343,8 @@ int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, in
   if (folder.empty() || letters.find('/') != std::string_view::npos) return 0;
   int deleted = 0;
   for (int n : TemporaryFileNumbersSince(start, now)) {
+    // A file that was there before this run (a chart record kept from a crash) is not its own.
+    if (data::TemporaryNumberWasTaken(n)) continue;
     std::error_code ec;
     if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec))
       ++deleted;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ini_file.h"
+
 class QLocale;
 
 namespace app {
@@ -56,6 +58,24 @@ struct SettingsFolderOutcome {
 SettingsFolderOutcome PrepareSettingsFolder();
 // The message of an outcome; empty when all went well.
 std::string SettingsFolderReport(const SettingsFolderOutcome& outcome);
+// The exit's message for the settings files it could not write: one line, then each file and
+// why (IniWriteBatch::failedDetails).
+std::string UnwrittenSettingsText(const std::vector<std::string>& details);
+// A settings file of this start found damaged, unreadable or a folder.
+struct DamagedSettingsFile {
+  std::string path;
+  platform::IniFileCheck check;
+  std::string copy;  // where the file as it was is kept (damaged files that can be read)
+};
+// Looks at each settings file; a damaged one that can be read is copied beside itself first.
+// Nothing is rewritten here: the user is told first (DamagedSettingsText), then
+// RepairSettingsFiles() drops what cannot be read.
+std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::string>& paths);
+// One message for all of them: each file, what is wrong and what was done.
+std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files);
+// Rewrites each damaged file that was copied with the lines that can be read.
+void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
+
 // Every setting with its default where it is missing (the first start's reading).
 void LoadAllSettings();
 // Every profile setting (the first start's writing).
@@ -74,8 +94,9 @@ bool IsEastAsianLocale();
 std::vector<int> TemporaryFileNumbersSince(int start, int now);
 // The name of temporary file n: the two letters, n in 4 digits, ".tmp", in lower case.
 std::string TemporaryFileName(std::string_view letters, int n);
-// Deletes the temporary files made since start-up from `folder`; missing files and failures are
-// skipped file by file. Returns the number deleted.
+// Deletes the temporary files made since start-up from `folder`; missing files, files that were
+// there before (data::TemporaryNumberWasTaken) and failures are skipped file by file. Returns
+// the number deleted.
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
 
 // The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.

@@ -1,7 +1,7 @@
 // Writing and reading a 32767-point trace in the binary and ASCII forms, beside the bare costs
 // they are measured against: std::to_chars over the same numbers in memory for the writes, a
-// plain read of the file's bytes for the decimated loads, and std::from_chars over the same
-// numbers for the reads of every point.
+// plain read of the file's bytes for the decimated loads, std::from_chars over the same
+// numbers for the reads of every point, and a save without its flushes to the disk.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/trace_file.h"
+#include "platform/safe_write.h"
 
 namespace {
 
@@ -112,6 +113,30 @@ void BM_WriteAscii(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_WriteAscii)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The cost of putting a saved file on the disk before it replaces the old one: the same writes
+// with the flushes of the file and its folder left out (flush=0, how a save was made before)
+// and made (flush=1).
+int noFlush(int) {
+  return 0;
+}
+void BM_WriteTraceFlush(benchmark::State& state) {
+  Files& f = files();
+  const bool ascii = state.range(0) != 0;
+  const std::string path = (f.dir / (ascii ? "f.fxa" : "f.fxw")).string();
+  const auto previous = platform::testing::SetFlushFunction(state.range(1) ? nullptr : noFlush);
+  for (auto _ : state) {
+    auto r = ascii ? data::WriteAsciiData(path, f.stepX, f.Y, 1, kPoints, f.header, f.markers, false)
+                   : data::WriteBinaryData(path, f.stepX, f.Y, 1, kPoints, f.header, f.markers);
+    benchmark::DoNotOptimize(r);
+  }
+  platform::testing::SetFlushFunction(previous);
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_WriteTraceFlush)
+    ->ArgNames({"ascii", "flush"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The bare cost the ASCII write is held to: std::to_chars of the same numbers, six significant
 // digits each (Y alone, or X TAB Y), with the line ends, into a buffer of the file's size.

@@ -1,5 +1,6 @@
 #include "chart/chart_record.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
-#include "graph/plot_transfer.h"
+#include "data/temp_folder.h"
 
 namespace chart {
 namespace {
@@ -66,15 +68,55 @@ bool validSignal(int signal) {
 
 std::string NextChartRecordName(const std::string& folder, const std::string& letters,
                                 std::int16_t& counter) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04d", counter);
-  std::string name = letters + digits + ".tmp";
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  path += name;
-  graph::NextTempFileNumber(counter);
-  return path;
+  return data::NextFreeTemporaryPath(folder, letters, counter);
+}
+
+namespace {
+
+// Completes one record file cut by a crash; false when it is not one or cannot be completed.
+bool recoverRecord(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  unsigned char head[data::fxw::kHeaderSize + 4];
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kChartRecordMinimumSize &&
+            ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+            std::memcmp(head, data::fxw::kMagic.data(), data::fxw::kMagic.size()) == 0;
+  if (ok) {
+    const float step = data::LoadF32(head + data::fxw::kStepAt);
+    const double stored = data::LoadF64(head + data::fxw::kPointCountAt);
+    ok = stored == 0 && std::isfinite(step) && step > 0;
+  }
+  if (ok) {
+    const std::int64_t values =
+        std::min<std::int64_t>((st.st_size - ChartRecordFileSize(0)) / 4, 2147483647);
+    unsigned char count[8];
+    data::StoreF64(count, static_cast<double>(values));
+    // Whole values first, then the count that announces them.
+    ok = (st.st_size == ChartRecordFileSize(values) ||
+          ::ftruncate(fd, static_cast<off_t>(ChartRecordFileSize(values))) == 0) &&
+         ::fdatasync(fd) == 0 && pwriteAll(fd, count, sizeof count, data::fxw::kPointCountAt) &&
+         ::fdatasync(fd) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<std::string> RecoverChartRecords(const std::string& folder) {
+  std::vector<std::string> recovered;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return recovered;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    const std::string path = folder + "/" + name;
+    if (recoverRecord(path)) recovered.push_back(path);
+  }
+  ::closedir(dir);
+  std::sort(recovered.begin(), recovered.end());
+  return recovered;
 }
 
 ChartRecordFiles::ChartRecordFiles() = default;

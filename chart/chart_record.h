@@ -30,9 +30,15 @@ constexpr std::int64_t ChartRecordFileSize(std::int64_t n) {
 inline constexpr std::int64_t kChartRecordMinimumSize = 1044;
 
 // The name of the next record file in `folder` (prefix letters, counter in four digits, ".tmp",
-// lower case); the counter is advanced.
+// lower case) that no file has yet; the counter moves past it. Empty when every name is taken.
 std::string NextChartRecordName(const std::string& folder, const std::string& letters,
                                 std::int16_t& counter);
+
+// Gives the record files in `folder` that a crash left incomplete (a point count of 0 over two
+// values or more) the point count of the whole values they hold, cutting a value written in
+// part, so that they read back as traces. Any other file is left alone. Returns the paths of
+// the files completed.
+std::vector<std::string> RecoverChartRecords(const std::string& folder);
 
 class ChartRecordFiles : public ChartRecordSink {
  public:

@@ -85,6 +85,11 @@ class BufferedSafeWriter {
     flush();
     return out_.commit();
   }
+  // False, with which file and why in `detail` (when given), once the file failed.
+  bool done(bool ok, std::string* detail) const {
+    if (!ok && detail) *detail = out_.failed() ? out_.failureDetail() : std::string();
+    return ok;
+  }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 18;
@@ -311,10 +316,10 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                     const std::string& valueUnit) {
+                     const std::string& valueUnit, std::string* detail) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path);
-  if (!out.open()) return false;
+  if (!out.open()) return out.done(false, detail);
   const DataSetHeader& h = data.Header;
   out.put(k3DTextMagic);
   out.put(kCrLf);
@@ -351,13 +356,14 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
       out.put(line);
     }
   }
-  return out.commit();
+  return out.done(out.commit(), detail);
 }
 
-bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit) {
+bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
+                       std::string* detail) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path);
-  if (!out.open()) return false;
+  if (!out.open()) return out.done(false, detail);
   const std::size_t nW = data.wavelengthCount(), nT = data.timeCount();
   out.put(kBinaryStart);
   const float head[7] = {3, static_cast<float>(nT),         static_cast<float>(nW), 1, 4,
@@ -374,13 +380,13 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
     out.putFloat(1);
     out.putFloat(static_cast<float>(t));
   }
-  return out.commit();
+  return out.done(out.commit(), detail);
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit) {
-  return gSaveOptions.SaveAsAscii3D != 0 ? Write3DTextFile(path, data, timeUnit, valueUnit)
-                                         : Write3DBinaryFile(path, data, valueUnit);
+                const std::string& valueUnit, std::string* detail) {
+  return gSaveOptions.SaveAsAscii3D != 0 ? Write3DTextFile(path, data, timeUnit, valueUnit, detail)
+                                         : Write3DBinaryFile(path, data, valueUnit, detail);
 }
 
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,

@@ -36,16 +36,18 @@ inline constexpr const char* k3DTextMagic = "\"FLUX-ORA 3D TEXT FILE\"";
 inline constexpr const char* kOpen3DFailedMessage = "Impossible to open 3D file.";
 
 // The text form: numbers in the user's decimal mark (gDecimalSeparator). False when the file
-// could not be written; an existing file is then left as it was.
+// could not be written; an existing file is then left as it was, and `detail` (when given)
+// receives which file and why (platform::WriteFailureDetail).
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                     const std::string& valueUnit);
+                     const std::string& valueUnit, std::string* detail = nullptr);
 // The binary form: 32-bit floats; keeps neither the time unit nor the separate stopped-flow
 // texts. The value unit only tells "UA" from anything else.
-bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit);
+bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
+                       std::string* detail = nullptr);
 // The save of a 3-D window: the text form when the save option SaveAsAscii3D is set, else the
 // binary form. True on success; shows no message.
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit);
+                const std::string& valueUnit, std::string* detail = nullptr);
 
 // Reads either form. On success `data` and the two units are replaced; on failure (a file of
 // neither form, a damaged file, a read error) nothing is changed and the caller shows

@@ -1,5 +1,7 @@
 #include "data/data_state.h"
 
+#include "data/temp_folder.h"
+
 #include <utility>
 
 namespace data {
@@ -11,6 +13,7 @@ void ResetDataState() {
   gSaveOptions = SaveOptions{};
   gSavePlus = SavePlusSettings{};
   gTempFiles = TempFileSettings{};
+  ForgetTakenTemporaryNumbers();
   gLoadPatternIndex = 0;
   gSavePatternIndex = 0;
   gTempFolder.clear();

@@ -464,7 +464,7 @@ TraceWriteResult copyWholeFile(const std::string& source, const std::string& tar
   platform::SafeFileWriter out(target);
   if (!out.open()) {
     ::close(fd);
-    return WriteFailure(TraceFileError::WriteFailed);
+    return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
   }
   std::vector<char> buffer(1 << 20);
   bool ok = true;
@@ -484,9 +484,10 @@ TraceWriteResult copyWholeFile(const std::string& source, const std::string& tar
   ::close(fd);
   if (!ok) {
     out.discard();
+    if (out.failed()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
     return WriteFailure(TraceFileError::WriteFailed);
   }
-  if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
   return {};
 }
 

@@ -90,7 +90,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   }
   const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   platform::SafeFileWriter file(path);
-  if (!file.open()) return WriteFailure(TraceFileError::WriteFailed);
+  if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
   std::string out = MultiYHeaderText(set, selected, referenceSlot, markers, step, firstX);
   std::string row;
   for (std::int32_t j = first; j <= last; ++j) {
@@ -110,7 +110,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
     }
   }
   file.write(out);
-  if (!file.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  if (!file.commit()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
   return {};
 }
 

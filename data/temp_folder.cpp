@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
 
 namespace data {
 namespace {
@@ -32,15 +36,66 @@ std::string PrivateTempFolder() {
   return base + "fluxora-" + userName();
 }
 
-bool EnsureTempFolder(const std::string& folder) {
-  if (folder.empty()) return false;
+bool EnsureTempFolder(const std::string& folder, std::string* why) {
+  auto refuse = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  auto systemReason = [](int err) { return std::string(std::strerror(err)); };
+  if (folder.empty()) return refuse("no folder name");
   if (::mkdir(folder.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
+  if (errno != EEXIST) return refuse(systemReason(errno));
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
+  if (::lstat(folder.c_str(), &st) != 0) return refuse(systemReason(errno));
+  if (S_ISLNK(st.st_mode)) return refuse("it is a symbolic link, not a folder");
+  if (!S_ISDIR(st.st_mode)) return refuse("it is a file, not a folder");
+  if (st.st_uid != geteuid()) {
+    const passwd* pw = getpwuid(st.st_uid);
+    return refuse("it belongs to another user (" +
+                  (pw && pw->pw_name ? std::string(pw->pw_name) : std::to_string(st.st_uid)) +
+                  ")");
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return refuse("it cannot be made private: " + systemReason(errno));
   return true;
+}
+
+namespace {
+std::set<int>& takenNumbers() {
+  static std::set<int> numbers;
+  return numbers;
+}
+}  // namespace
+
+bool TemporaryNumberWasTaken(int n) {
+  return takenNumbers().count(n) != 0;
+}
+
+void ForgetTakenTemporaryNumbers() {
+  takenNumbers().clear();
+}
+
+std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
+                                  std::int16_t& counter) {
+  constexpr int kNumbers = 10000;
+  int n = counter >= 0 && counter < kNumbers ? counter : 0;
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  for (int tries = 0; tries < kNumbers; ++tries, n = (n + 1) % kNumbers) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", n);
+    std::string name = letters + digits + ".tmp";
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = base + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+      takenNumbers().insert(n);
+      continue;
+    }
+    counter = static_cast<std::int16_t>((n + 1) % kNumbers);
+    return path;
+  }
+  return {};
 }
 
 }  // namespace data

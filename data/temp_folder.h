@@ -2,6 +2,7 @@
 // The private folder of the temporary trace files: "fluxora-<user>" under the system's
 // temporary folder, readable by its owner only.
 
+#include <cstdint>
 #include <string>
 
 namespace data {
@@ -11,7 +12,20 @@ std::string PrivateTempFolder();
 
 // Creates the folder with mode 0700 when it is missing. False when it cannot be made, or when
 // the path exists but is not a directory of this user (a symbolic link, another owner); a
-// directory of this user that others may read is made private again.
-bool EnsureTempFolder(const std::string& folder);
+// directory of this user that others may read is made private again. On failure `why` (when
+// given) receives the reason in words.
+bool EnsureTempFolder(const std::string& folder, std::string* why = nullptr);
+
+// The path of the first temporary trace file from number `counter` on whose name is free in
+// `folder` (letters, the number in four digits, ".tmp", in lower case); the counter moves past
+// it, going back to 0 after 9999. A name that exists (a record left by an earlier session, say)
+// is never handed out again. Empty, the counter unchanged, when all 10000 names are taken.
+std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
+                                  std::int16_t& counter);
+// True when NextFreeTemporaryPath() passed over number n in this run because its file existed:
+// that file is not this run's, and the exit's clearing leaves it.
+bool TemporaryNumberWasTaken(int n);
+// Forgets those numbers (a new run in tests).
+void ForgetTakenTemporaryNumbers();
 
 }  // namespace data

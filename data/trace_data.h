@@ -59,7 +59,7 @@ struct TraceReadResult {
 
 struct TraceWriteResult {
   TraceFileError error = TraceFileError::None;
-  std::string message;  // kSaveFailureText when the write failed
+  std::string message;  // kSaveFailureText (and which file and why) when the write failed
 
   bool ok() const { return error == TraceFileError::None; }
 };
@@ -79,6 +79,10 @@ inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path
 
 inline TraceWriteResult WriteFailure(TraceFileError error) {
   return TraceWriteResult{error, std::string(kSaveFailureText)};
+}
+// A failed write: the message, then `detail` (which file and why) on the lines below it.
+inline TraceWriteResult WriteFailure(TraceFileError error, const std::string& detail) {
+  return TraceWriteResult{error, std::string(kSaveFailureText) + "\r" + detail};
 }
 
 }  // namespace data

@@ -156,7 +156,8 @@ TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t ki
     return WriteFailure(TraceFileError::BadRange);
   if (kind == kBinaryTraceFile && pointCount < 1) return WriteFailure(TraceFileError::BadRange);
   auto impl = std::make_unique<Impl>(path);
-  if (!impl->file.open()) return WriteFailure(TraceFileError::WriteFailed);
+  if (!impl->file.open())
+    return WriteFailure(TraceFileError::WriteFailed, impl->file.failureDetail());
   impl->kind = kind;
   impl->pointCount = pointCount;
   impl->step = step;
@@ -210,7 +211,8 @@ TraceWriteResult TracePointWriter::commit() {
     return WriteFailure(TraceFileError::WriteFailed);
   }
   if (!w->buffer.empty()) w->file.write(w->buffer);
-  if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed);
+  if (!w->file.commit())
+    return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
   return {};
 }
 

@@ -29,8 +29,13 @@ bool writeSet(const data::Data3D& set, const data::DataSetHeader& header, const 
     copy.Header = header;
     out = &copy;
   }
-  if (data::Save3DFile(path, *out, xUnit, yUnit)) return true;
-  platform::MsgBox(std::string(kSpectraSaveFailedMessage) + path, platform::MsgButtons::Ok,
+  std::string detail;
+  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail)) return true;
+  // The reason is the second line of the detail ("File: <path>" CR <reason>).
+  const std::size_t cr = detail.find('\r');
+  platform::MsgBox(std::string(kSpectraSaveFailedMessage) + path +
+                       (cr == std::string::npos ? std::string() : detail.substr(cr)),
+                   platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
   return false;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -23,6 +24,7 @@
 #include "graph/plot_slots.h"
 #include "graph/recent_files.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 
 namespace graph {
 
@@ -102,6 +104,13 @@ int nextSavePlusNumber(int n) {
 
 }  // namespace
 
+std::string HardLinksSplitText(const std::string& path, int otherNames) {
+  return "The file " + path + " was saved, but it had " + std::to_string(otherNames) +
+         (otherNames == 1 ? " other name (hard link), which keeps" :
+                            " other names (hard links), which keep") +
+         " the old content.";
+}
+
 void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title) {
   report(result, title);
 }
@@ -143,10 +152,17 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     window.AreaOnly = 0;
   }
 
+  // A file with other names gets a new file under this one only: its other names would keep the
+  // old content unseen.
+  const int otherNames = platform::OtherNameCount(target);
   const bool multi = data::gSaveOptions.SelectedCount >= 2;
   data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers)
                                    : saveOneTrace(target, text, window, slot, markers);
   if (!r.ok()) return r;
+  if (otherNames > 0) {
+    platform::MsgBox(HardLinksSplitText(target, otherNames), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Information, window.saveCaption());
+  }
 
   if (window.AreaOnly == 0) {
     AddRecentFile(target, data::gLastFiles, window.saveRecentMenu());
@@ -230,14 +246,21 @@ void ShowSaveAsDialog(TraceSaveWindow& window) {
 
 SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& window,
                            bool averageSeries) {
-  auto fail = [] {
+  // The message's first line, then which file or folder and why.
+  auto fail = [](const std::string& detail) {
     core::SetWaitCursor(false);
-    platform::MsgBox(std::string(data::kSaveFailureText));
-    return SaveOutcome{false, std::string(data::kSaveFailureText)};
+    std::string text(data::kSaveFailureText);
+    if (!detail.empty()) text += "\r" + detail;
+    platform::MsgBox(text);
+    return SaveOutcome{false, text};
   };
   data::SavePlusSettings& plus = data::gSavePlus;
   std::error_code ec;
-  if (!std::filesystem::is_directory(plus.Folder, ec)) return fail();
+  if (!std::filesystem::is_directory(plus.Folder, ec)) {
+    const bool missing = !std::filesystem::exists(plus.Folder, ec);
+    return fail("Folder: " + plus.Folder + "\r" +
+                (missing ? platform::WriteErrorReason(ENOENT) : "This is not a folder."));
+  }
 
   const bool text = data::gSaveOptions.SaveAsAscii != 0;
   auto pathOf = [&](int k, int number) {
@@ -264,7 +287,8 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
   if (averageSeries && plus.AverageNumber != -1) {
     number = plus.AverageNumber;
   } else {
-    if (!firstFreeNumber(plus.Counter, number)) return fail();
+    if (!firstFreeNumber(plus.Counter, number))
+      return fail("Folder: " + plus.Folder + "\rEvery Save + number is taken.");
     if (averageSeries) plus.AverageNumber = number;
   }
 
@@ -281,7 +305,10 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
     window.AreaOnly = 0;
     const data::MarkerList markers = window.saveTraces().Slot[static_cast<std::size_t>(k)].Markers;
     const data::TraceWriteResult r = SaveWindowTraces(path, text, false, window, k, markers);
-    if (!r.ok() && !alreadyReported(r)) return fail();
+    if (!r.ok() && !alreadyReported(r)) {
+      const std::size_t cr = r.message.find('\r');
+      return fail(cr == std::string::npos ? std::string() : r.message.substr(cr + 1));
+    }
   }
 
   if (advance) plus.Counter = static_cast<std::int16_t>(nextSavePlusNumber(number));

@@ -3,6 +3,7 @@
 #include "platform/safe_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,32 +11,34 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 namespace {
 
+constexpr std::string_view kCrLf = "\r\n";
+
+// A line of a settings file, seen in the text that holds it (the file as read, or a line the
+// writer made): a file of many lines costs no allocation per line.
 struct Line {
-  std::string text;  // without its line end
-  std::string end;   // "\r\n", "\n" or "" for a last line without one
+  std::string_view text;  // without its line end
+  std::string_view end;   // "\r\n", "\n" or "" for a last line without one
 };
 
-std::vector<Line> splitLines(const std::string& bytes) {
+std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
-    if (nl == std::string::npos) {
-      lines.push_back({bytes.substr(pos), ""});
+    if (nl == std::string_view::npos) {
+      lines.push_back({bytes.substr(pos), {}});
       break;
     }
     std::size_t textEnd = nl;
-    std::string end = "\n";
-    if (textEnd > pos && bytes[textEnd - 1] == '\r') {
-      --textEnd;
-      end = "\r\n";
-    }
-    lines.push_back({bytes.substr(pos, textEnd - pos), end});
+    if (textEnd > pos && bytes[textEnd - 1] == '\r') --textEnd;
+    lines.push_back({bytes.substr(pos, textEnd - pos), bytes.substr(textEnd, nl + 1 - textEnd)});
     pos = nl + 1;
   }
   return lines;
@@ -49,18 +52,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca < 128) ca = static_cast<unsigned char>(std::tolower(ca));
-    if (cb < 128) cb = static_cast<unsigned char>(std::tolower(cb));
-    if (ca != cb) return false;
-  }
-  return true;
 }
 
 // The section name when the line is a section header.
@@ -90,118 +81,185 @@ std::optional<KeyValue> keyValue(std::string_view line) {
 
 }  // namespace
 
-// The bytes of a settings file as the reader and writer see them: a UTF-8 byte-order mark at the
-// start is set apart, so that it hides no section and a rewrite keeps it.
-struct IniBytes {
+// A settings file as the reader and writer see them: a UTF-8 byte-order mark at the start is
+// set apart, so that it hides no section and a rewrite keeps it; the rest is split into lines,
+// with an index of the sections and keys that a look-up finds (the first section of a name, the
+// first key of a name in it), built when first needed and again after a line is inserted.
+struct IniDoc {
   enum class State { Read, Missing, Unreadable };
   State state = State::Missing;
+  int error = 0;  // why an Unreadable file could not be read
   std::string bom;
-  std::string text;
+  std::vector<Line> lines;
+  // The texts the lines are views of; shared with every copy, never changed.
+  std::vector<std::shared_ptr<const std::string>> texts;
+
+  struct Section {
+    std::size_t header = 0;
+    std::size_t end = 0;  // first line of the next section, or lines.size()
+    bool keysIndexed = false;
+    std::unordered_map<std::string, std::size_t> keys;
+  };
+  std::unordered_map<std::string, Section> sections;
+  bool indexed = false;
+
+  // A line of new text, kept alive with the document.
+  std::string_view keep(std::string text) {
+    texts.push_back(std::make_shared<const std::string>(std::move(text)));
+    return *texts.back();
+  }
 };
 
-// Writes held by the active IniWriteBatch, by path: the file's bytes with every held write made.
+// Writes held by the active IniWriteBatch, by path: the file with every held write made.
 struct HeldFile {
-  IniBytes bytes;
+  IniDoc doc;
   bool changed = false;
 };
 struct BatchState {
   std::map<std::string, HeldFile> files;
+  std::map<std::string, int> refused;  // files left as they were, with the reason
 };
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-IniBytes splitBom(std::string bytes) {
-  IniBytes b;
-  b.state = IniBytes::State::Read;
-  if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
-    b.bom = std::string(kUtf8Bom);
-    bytes.erase(0, kUtf8Bom.size());
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 128) c = static_cast<char>(std::tolower(u));
   }
-  b.text = std::move(bytes);
-  return b;
+  return out;
+}
+
+// The sections: the first of each name (a later one of the same name is not looked in). The
+// keys of a section are indexed when it is first looked in.
+void buildIndex(IniDoc& doc) {
+  doc.sections.clear();
+  IniDoc::Section* current = nullptr;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    const std::string_view t = doc.lines[i].text;
+    const std::size_t first = t.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || t[first] != '[') continue;
+    auto name = sectionName(t);
+    if (!name) continue;
+    if (current) current->end = i;
+    auto [it, added] = doc.sections.try_emplace(lowerAscii(*name));
+    current = added ? &it->second : nullptr;
+    if (current) current->header = i;
+  }
+  if (current) current->end = doc.lines.size();
+  doc.indexed = true;
+}
+
+IniDoc::Section* findSection(IniDoc& doc, std::string_view section) {
+  if (!doc.indexed) buildIndex(doc);
+  auto it = doc.sections.find(lowerAscii(section));
+  if (it == doc.sections.end()) return nullptr;
+  IniDoc::Section& span = it->second;
+  if (!span.keysIndexed) {
+    for (std::size_t i = span.header + 1; i < span.end; ++i)
+      if (auto kv = keyValue(doc.lines[i].text)) span.keys.try_emplace(lowerAscii(kv->key), i);
+    span.keysIndexed = true;
+  }
+  return &span;
+}
+
+std::optional<std::size_t> findKey(const IniDoc::Section& span, std::string_view key) {
+  auto it = span.keys.find(lowerAscii(key));
+  if (it == span.keys.end()) return std::nullopt;
+  return it->second;
+}
+
+IniDoc parse(std::string bytes) {
+  IniDoc d;
+  d.state = IniDoc::State::Read;
+  auto text = std::make_shared<const std::string>(std::move(bytes));
+  std::string_view view = *text;
+  if (view.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    d.bom = std::string(kUtf8Bom);
+    view.remove_prefix(kUtf8Bom.size());
+  }
+  d.lines = splitLines(view);
+  d.texts.push_back(std::move(text));
+  return d;
 }
 
 // A file that does not exist reads as empty; one that exists but cannot be read (no permission,
 // a folder, an I/O error) is told apart, so that a write never replaces it.
-IniBytes readFile(const std::string& path) {
-  IniBytes b;
+IniDoc readFile(const std::string& path) {
+  IniDoc d;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    b.state = errno == ENOENT || errno == ENOTDIR ? IniBytes::State::Missing
-                                                  : IniBytes::State::Unreadable;
-    return b;
+    d.state = errno == ENOENT || errno == ENOTDIR ? IniDoc::State::Missing
+                                                  : IniDoc::State::Unreadable;
+    d.error = errno;
+    return d;
   }
+  // Read in one piece where the size is known: a large file is not copied as it grows.
+  struct stat st {};
   std::string bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
   char chunk[65536];
   while (true) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      d.error = errno;
       ::close(fd);
-      b.state = IniBytes::State::Unreadable;
-      return b;
+      d.state = IniDoc::State::Unreadable;
+      return d;
     }
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return splitBom(std::move(bytes));
+  return parse(std::move(bytes));
 }
 
 thread_local BatchState* gBatch = nullptr;
 
-// The current bytes of the file: those held by the batch, else those on disk.
-IniBytes currentBytes(const std::string& path) {
-  if (gBatch) {
-    auto it = gBatch->files.find(path);
-    if (it != gBatch->files.end()) return it->second.bytes;
-  }
-  return readFile(path);
-}
-
-// Stores the new bytes: held by the batch, or written at once through a temporary file.
-bool storeBytes(const std::string& path, const IniBytes& before, std::string text) {
-  if (gBatch) {
-    HeldFile& held = gBatch->files[path];
-    held.bytes.state = IniBytes::State::Read;
-    held.bytes.bom = before.bom;
-    held.bytes.text = std::move(text);
-    held.changed = true;
-    return true;
-  }
-  return WriteFileReplacing(path, before.bom + text);
-}
-
-// Index range [first, last) of the section's body (the lines after its header), or nullopt.
-struct SectionSpan {
-  std::size_t header;
-  std::size_t end;  // first line of the next section, or lines.size()
+// Files read lately, parsed and indexed, with what identified their content on the disk: a
+// reader of many keys parses each file once, and a file changed since is read again.
+struct CachedDoc {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  std::shared_ptr<IniDoc> doc;
 };
+constexpr std::size_t kCachedFiles = 8;
+thread_local std::map<std::string, CachedDoc> gReadCache;
 
-std::optional<SectionSpan> findSection(const std::vector<Line>& lines, std::string_view section) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto name = sectionName(lines[i].text);
-    if (!name || !equalNoCase(*name, section)) continue;
-    std::size_t j = i + 1;
-    while (j < lines.size() && !sectionName(lines[j].text)) ++j;
-    return SectionSpan{i, j};
+std::shared_ptr<IniDoc> cachedRead(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    gReadCache.erase(path);
+    return std::make_shared<IniDoc>(readFile(path));
   }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> findKey(const std::vector<Line>& lines, const SectionSpan& span,
-                                   std::string_view key) {
-  for (std::size_t i = span.header + 1; i < span.end; ++i) {
-    auto kv = keyValue(lines[i].text);
-    if (kv && equalNoCase(kv->key, key)) return i;
-  }
-  return std::nullopt;
+  auto same = [&st](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  auto it = gReadCache.find(path);
+  if (it != gReadCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      it->second.size == st.st_size && same(it->second.mtime, st.st_mtim) &&
+      same(it->second.ctime, st.st_ctim))
+    return it->second.doc;
+  auto doc = std::make_shared<IniDoc>(readFile(path));
+  if (doc->state != IniDoc::State::Read) return doc;
+  if (gReadCache.size() >= kCachedFiles && it == gReadCache.end()) gReadCache.clear();
+  gReadCache[path] = CachedDoc{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, doc};
+  return doc;
 }
 
 std::string joinLines(const std::vector<Line>& lines) {
   std::string out;
+  std::size_t size = 0;
+  for (const Line& l : lines) size += l.text.size() + l.end.size();
+  out.reserve(size);
   for (const Line& l : lines) {
     out += l.text;
     out += l.end;
@@ -209,35 +267,70 @@ std::string joinLines(const std::vector<Line>& lines) {
   return out;
 }
 
+// The file to change: the batch's copy (made from the disk on first use), or a fresh copy.
+// Null when the file is there but cannot be read.
+IniDoc* docToChange(const std::string& path, IniDoc& own) {
+  if (gBatch) {
+    auto it = gBatch->files.find(path);
+    if (it == gBatch->files.end()) {
+      IniDoc doc = *cachedRead(path);
+      if (doc.state == IniDoc::State::Unreadable) {
+        gBatch->refused.emplace(path, doc.error);
+        return nullptr;
+      }
+      it = gBatch->files.emplace(path, HeldFile{std::move(doc), false}).first;
+    }
+    return &it->second.doc;
+  }
+  own = *cachedRead(path);
+  return own.state == IniDoc::State::Unreadable ? nullptr : &own;
+}
+
+// Stores the changed file: held by the batch, or written at once through a temporary file.
+bool store(const std::string& path, IniDoc& doc) {
+  doc.state = IniDoc::State::Read;
+  if (gBatch) {
+    gBatch->files[path].changed = true;
+    return true;
+  }
+  return WriteFileReplacing(path, doc.bom + joinLines(doc.lines));
+}
+
 }  // namespace
 
 std::size_t GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view def, std::string& out, const std::string& path,
                                     std::size_t bufferSize) {
-  std::string_view value = def;
-  const IniBytes bytes = currentBytes(path);
-  if (bytes.state == IniBytes::State::Read) {
-    std::vector<Line> lines = splitLines(bytes.text);
-    if (auto span = findSection(lines, section)) {
-      if (auto idx = findKey(lines, *span, key)) {
-        // Copy out before `lines` goes away.
-        std::string v(keyValue(lines[*idx].text)->value);
-        out = v.substr(0, bufferSize > 0 ? bufferSize - 1 : 0);
+  const std::size_t keep = bufferSize > 0 ? bufferSize - 1 : 0;
+  std::shared_ptr<IniDoc> cached;
+  IniDoc* doc = nullptr;
+  if (gBatch) {
+    auto it = gBatch->files.find(path);
+    if (it != gBatch->files.end()) doc = &it->second.doc;
+  }
+  if (!doc) {
+    cached = cachedRead(path);
+    doc = cached.get();
+  }
+  if (doc->state == IniDoc::State::Read) {
+    if (const IniDoc::Section* span = findSection(*doc, section)) {
+      if (auto idx = findKey(*span, key)) {
+        out = std::string(keyValue(doc->lines[*idx].text)->value.substr(0, keep));
         return out.size();
       }
     }
   }
-  std::string v(value);
-  out = v.substr(0, bufferSize > 0 ? bufferSize - 1 : 0);
+  out = std::string(def.substr(0, keep));
   return out.size();
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
-  const IniBytes bytes = currentBytes(path);
+  IniDoc own;
   // A file that is there but cannot be read is left as it is: writing would lose all of it.
-  if (bytes.state == IniBytes::State::Unreadable) return false;
-  std::vector<Line> lines = splitLines(bytes.text);
+  IniDoc* doc = docToChange(path, own);
+  if (!doc) return false;
+  std::vector<Line>& lines = doc->lines;
   // A line break inside a value would end it there and turn the rest into a key of its own.
   std::string safeValue(value);
   std::replace(safeValue.begin(), safeValue.end(), '\r', ' ');
@@ -245,40 +338,130 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   value = safeValue;
   const std::string newLine = std::string(key) + "=" + std::string(value);
 
-  if (auto span = findSection(lines, section)) {
-    if (auto idx = findKey(lines, *span, key)) {
+  if (IniDoc::Section* span = findSection(*doc, section)) {
+    if (auto idx = findKey(*span, key)) {
       // Keep the key as it is spelt in the file; only the value changes.
       std::string_view old = lines[*idx].text;
       std::size_t eq = old.find('=');
       std::string keyText(trim(old.substr(0, eq)));
-      lines[*idx].text = keyText + "=" + std::string(value);
+      lines[*idx].text = doc->keep(keyText + "=" + std::string(value));
     } else {
       // After the last non-blank line of the section.
       std::size_t at = span->end;
       while (at > span->header + 1 && trim(lines[at - 1].text).empty()) --at;
-      if (lines[at - 1].end.empty()) lines[at - 1].end = "\r\n";
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{newLine, "\r\n"});
+      if (lines[at - 1].end.empty()) lines[at - 1].end = kCrLf;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{doc->keep(newLine), kCrLf});
+      doc->indexed = false;
     }
   } else {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = "\r\n";
-    lines.push_back({"[" + std::string(section) + "]", "\r\n"});
-    lines.push_back({newLine, "\r\n"});
+    if (!lines.empty() && lines.back().end.empty()) lines.back().end = kCrLf;
+    lines.push_back({doc->keep("[" + std::string(section) + "]"), kCrLf});
+    lines.push_back({doc->keep(newLine), kCrLf});
+    doc->indexed = false;
   }
-  return storeBytes(path, bytes, joinLines(lines));
+  return store(path, *doc);
 }
 
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key,
                              const std::string& path) {
-  const IniBytes bytes = currentBytes(path);
-  if (bytes.state == IniBytes::State::Missing) return true;
-  if (bytes.state == IniBytes::State::Unreadable) return false;
-  std::vector<Line> lines = splitLines(bytes.text);
-  auto span = findSection(lines, section);
+  IniDoc own;
+  IniDoc* doc = docToChange(path, own);
+  if (!doc) return false;
+  if (doc->state == IniDoc::State::Missing) return true;
+  const IniDoc::Section* span = findSection(*doc, section);
   if (!span) return true;
-  auto idx = findKey(lines, *span, key);
+  auto idx = findKey(*span, key);
   if (!idx) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*idx));
-  return storeBytes(path, bytes, joinLines(lines));
+  doc->lines.erase(doc->lines.begin() + static_cast<std::ptrdiff_t>(*idx));
+  doc->indexed = false;
+  return store(path, *doc);
+}
+
+namespace {
+
+// A line that a settings reader can make sense of, or that holds nothing.
+bool readableLine(std::string_view line) {
+  for (char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\r') return false;
+  }
+  const std::string_view t = trim(line);
+  return t.empty() || t.front() == ';' || sectionName(t) || keyValue(t);
+}
+
+}  // namespace
+
+IniFileCheck CheckIniFile(const std::string& path) {
+  IniFileCheck check;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    check.state = IniFileCheck::State::Folder;
+    return check;
+  }
+  const IniDoc doc = readFile(path);
+  if (doc.state == IniDoc::State::Missing) {
+    check.state = IniFileCheck::State::Missing;
+    return check;
+  }
+  if (doc.state == IniDoc::State::Unreadable) {
+    check.state = doc.error == EISDIR ? IniFileCheck::State::Folder
+                                      : IniFileCheck::State::Unreadable;
+    check.error = doc.error;
+    return check;
+  }
+  if (doc.lines.empty() && doc.bom.empty()) {
+    check.state = IniFileCheck::State::Empty;
+    return check;
+  }
+  for (const Line& l : doc.lines)
+    if (!readableLine(l.text)) ++check.badLines;
+  if (!doc.lines.empty() && doc.lines.back().end.empty()) {
+    check.state = IniFileCheck::State::Truncated;
+  } else if (check.badLines > 0) {
+    check.state = IniFileCheck::State::Garbled;
+  }
+  return check;
+}
+
+std::string KeepDamagedIniCopy(const std::string& path) {
+  IniDoc doc = readFile(path);
+  if (doc.state != IniDoc::State::Read) return {};
+  std::string bytes = doc.bom + joinLines(doc.lines);
+  // The copy, under a name no file has.
+  std::string copy;
+  int fd = -1;
+  for (int n = 1; n < 100 && fd < 0; ++n) {
+    copy = path + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+    fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return {};
+  }
+  if (fd < 0) return {};
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(copy.c_str());
+    return {};
+  }
+  return copy;
+}
+
+bool RewriteReadableIniLines(const std::string& path) {
+  IniDoc doc = readFile(path);
+  if (doc.state != IniDoc::State::Read) return false;
+  std::vector<Line> kept;
+  for (const Line& l : doc.lines) {
+    if (!readableLine(l.text)) continue;
+    kept.push_back(l);
+    if (kept.back().end.empty()) kept.back().end = kCrLf;
+  }
+  return WriteFileReplacing(path, doc.bom + joinLines(kept));
 }
 
 IniWriteBatch::IniWriteBatch() {
@@ -299,7 +482,16 @@ bool IniWriteBatch::commit() {
   gBatch = nullptr;
   for (auto& [path, held] : own_->files) {
     if (!held.changed) continue;
-    if (!WriteFileReplacing(path, held.bytes.bom + held.bytes.text)) failed_.push_back(path);
+    int error = 0;
+    if (!WriteFileReplacing(path, held.doc.bom + joinLines(held.doc.lines), &error)) {
+      failed_.push_back(path);
+      details_.push_back(WriteFailureDetail(path, error));
+    }
+  }
+  for (const auto& [path, error] : own_->refused) {
+    failed_.push_back(path);
+    details_.push_back(WriteFailureDetail(path, error) +
+                       " The file can not be read, so it was left as it is.");
   }
   own_.reset();
   return failed_.empty();

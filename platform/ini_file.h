@@ -36,6 +36,29 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key,
                              const std::string& path);
 
+// What a look at a whole settings file found.
+struct IniFileCheck {
+  enum class State {
+    Fine,
+    Missing,
+    Unreadable,  // no right to read it, a read error
+    Folder,      // a folder of that name
+    Empty,       // no byte at all: a write cut short
+    Truncated,   // the last line has no line end: the file may have been cut
+    Garbled,     // lines that are neither a section, a key, a comment nor blank
+  };
+  State state = State::Fine;
+  int error = 0;             // Unreadable: errno
+  std::size_t badLines = 0;  // Garbled and Truncated: lines that cannot be read
+};
+IniFileCheck CheckIniFile(const std::string& path);
+
+// For a file found Empty, Truncated or Garbled: a copy of it as it is, under a free name beside
+// it (<name>.damaged, <name>.damaged2, ...). Returns the copy's path, empty when it failed.
+std::string KeepDamagedIniCopy(const std::string& path);
+// Rewrites the file with only the lines that can be read, each with its line end.
+bool RewriteReadableIniLines(const std::string& path);
+
 struct BatchState;
 
 // Holds every settings write made while it lives (on this thread) and writes each file that
@@ -52,12 +75,16 @@ class IniWriteBatch {
   // Writes the changed files; false when any of them could not be written (those are left as
   // they were). A second call returns the first one's result.
   bool commit();
-  // The files that could not be written.
+  // The files that could not be written: those whose write failed and those left as they were
+  // because they could not be read.
   const std::vector<std::string>& failedPaths() const { return failed_; }
+  // For each of failedPaths(), which file and why (WriteFailureDetail).
+  const std::vector<std::string>& failedDetails() const { return details_; }
 
  private:
   std::unique_ptr<BatchState> own_;  // set for the outermost batch only
   std::vector<std::string> failed_;
+  std::vector<std::string> details_;
   bool done_ = false;
 };
 

@@ -416,7 +416,9 @@ std::string WithProgramExtension(const std::string& path, bool ratio) {
   return path + "." + ProgramFileCode(ratio);
 }
 
-bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns) {
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
+                      int* error) {
+  if (error) *error = 0;
   if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded()) {
     if (!gProgramHooks.saveTitratorFile || !gProgramHooks.saveTitratorFile(path)) return false;
     AddRecentProgramFile(path);
@@ -426,7 +428,7 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
   const std::string text = phase
                                ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
                                : RatioProgramText(ucn::gMixingProgram);
-  if (!platform::WriteFileReplacing(path, text)) return false;
+  if (!platform::WriteFileReplacing(path, text, error)) return false;
   ucn::gMixingProgram.modified = 0;
   AddRecentProgramFile(path);
   return true;

@@ -47,8 +47,10 @@ std::string WithProgramExtension(const std::string& path, bool ratio);
 
 // Writes the current program (phase dialect when a phase editor is open, else the ratio
 // dialect) through a temporary file and a rename; clears `modified` and puts the path at the
-// head of the recent files. False (nothing changed, the old file intact) when it fails.
-bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns);
+// head of the recent files. False (nothing changed, the old file intact) when it fails; `error`
+// then receives why (platform::WriteErrorReason), 0 when the reason was already shown.
+bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
+                      int* error = nullptr);
 // Puts the path at the head of the recent-file list and refreshes the main window's menu.
 void AddRecentProgramFile(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "spectra/scan_grid.h"
 
+#include <algorithm>
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -71,6 +73,16 @@ std::int32_t ScanPointCount(float upperEnd, float startWavelength, float offset,
   std::int32_t count = RoundToInt32(span);
   if (step == 0.5f) count = 2 * count - 1;
   return count < 1 ? 1 : count;
+}
+
+bool ScanHoldsNoPoint(const std::vector<double>& Y, std::int32_t Count) {
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(Count, 0)),
+                                              Y.empty() ? 0 : Y.size() - 1);
+  if (n >= 1 && Y[1] != 0) return false;
+  for (std::size_t i = 2; i <= n; ++i) {
+    if (Y[i] != 1E-300) return false;
+  }
+  return true;
 }
 
 void PrepareScanArrays(std::vector<double>& X, std::vector<double>& Y, std::int32_t& Count,

@@ -35,6 +35,10 @@ std::int32_t ScanPointCount(float upperEnd, float startWavelength, float offset,
 void PrepareScanArrays(std::vector<double>& X, std::vector<double>& Y, std::int32_t& Count,
                        data::DataSetHeader& Header, float startWavelength);
 
+// True when a scan prepared by PrepareScanArrays has had no point of its own: Y(1) is 0 and every
+// later Y still the 1E-300 placeholder (also for an empty scan).
+bool ScanHoldsNoPoint(const std::vector<double>& Y, std::int32_t Count);
+
 // A scan's new plots: `Scan<k>` and, with two traces per point outside a base-line run,
 // `HV<k>`. Units come from xUnit and yUnit (the HV plot in "Volt").
 struct ScanPlotRequest {

@@ -25,6 +25,7 @@ void ResetSpectroState() {
   gMotorDirection = {};
   gMotorSteps = {};
   gMonochromatorsReady = 0;
+  gRefDiodeVoltage = 0;
   gCalibrationNegative = 0;
   gDetectionTickCount = 0;
   gFactoryTestOpen = 0;

@@ -61,6 +61,8 @@ inline std::array<std::int16_t, 2> gMotorDirection{};  // last level: 1 down, 0 
 // Position of each monochromator as whole steps from its reference (16 per nm).
 inline std::array<std::int32_t, 2> gMotorSteps{};
 inline std::int16_t gMonochromatorsReady = 0;  // the reference search has succeeded
+// |board input 5| at the last voltmeter tick with a ZEL-450: the reference diode, V.
+inline double gRefDiodeVoltage = 0;
 inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down
 inline std::int16_t gDetectionTickCount = 0;   // DEK detection ticks done, 0..3
 

@@ -15,6 +15,9 @@ namespace {
 
 // The wait also ends on its own after both time-outs and this much more, should no timer run.
 constexpr int kExchangeSlackMs = 1000;
+// How long after a time-out its reply is still waited for (the command's time-out, at most this)
+// before the next command is sent.
+constexpr std::int64_t kLateReplyWaitMs = 1000;
 
 std::int64_t steadyMs() {
   using namespace std::chrono;
@@ -55,6 +58,10 @@ void SpectrometerPort::parseReply() {
   // already taken) there is nothing to judge.
   Timer_rs1.stop();
   if (MSComm.InBufferCount() <= 0) return;
+  if (stale_ && !exchange_) {
+    MSComm.setInBufferCount(0);  // the late reply of a command that timed out
+    return;
+  }
   if (core::gSerialDevice >= 1 &&
       core::gSerialDevice < static_cast<std::int16_t>(parsers_.size()) &&
       parsers_[core::gSerialDevice]) {
@@ -65,6 +72,10 @@ void SpectrometerPort::parseReply() {
 std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                                  std::int32_t overallMs) {
   if (exchange_) return core::kSerialBadReply;  // one command at a time: nothing is sent
+  if (stale_ && !drainLateReply()) {
+    core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
+    return core::gSerialStatus;
+  }
   timeout = std::max<std::int32_t>(timeout, 0);
   timeout_ = timeout;
   Timer_rs1.stop();  // a chunk of an earlier reply is not this command's reply
@@ -98,8 +109,32 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   Timer_rs2.stop();
   exchange_ = false;
   receiving_ = false;
+  if (core::gSerialStatus == core::kSerialTimeOut) timedOut();
   core::gSerialBusy = core::kFalse;
   return core::gSerialStatus;
+}
+
+void SpectrometerPort::timedOut() {
+  stale_ = true;
+  lateBytes_ = false;
+  lateUntil_ = clock_() + std::min<std::int64_t>(timeout_, kLateReplyWaitMs);
+}
+
+bool SpectrometerPort::drainLateReply() {
+  const auto quiet = [this] { return clock_() - lastByteAt_ >= kReplySilenceMs; };
+  const auto done = [&] {
+    return drainStopped_ || (quiet() && (lateBytes_ || clock_() >= lateUntil_));
+  };
+  draining_ = true;
+  drainStopped_ = false;
+  // A port that never falls quiet is given up on after the late reply's time and one framing.
+  const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_(), 0);
+  platform::ProcessEventsUntil(done, static_cast<int>(left) + 2 * kReplySilenceMs);
+  draining_ = false;
+  Timer_rs1.stop();
+  MSComm.setInBufferCount(0);
+  stale_ = false;
+  return !std::exchange(drainStopped_, false);
 }
 
 void SpectrometerPort::restartReplyTimeout() {
@@ -107,6 +142,7 @@ void SpectrometerPort::restartReplyTimeout() {
 }
 
 void SpectrometerPort::abortExchange() {
+  if (draining_) drainStopped_ = true;
   if (exchange_ && core::gSerialStatus == core::kSerialWaiting)
     core::gSerialStatus = core::kSerialTimeOut;
 }
@@ -114,6 +150,8 @@ void SpectrometerPort::abortExchange() {
 void SpectrometerPort::MSComm_OnComm() {
   // Line-state changes and port errors are ignored: the parser judges what arrived.
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
+  lastByteAt_ = clock_();
+  if (stale_ && !exchange_) lateBytes_ = true;
   if (exchange_ && !receiving_) {
     receiving_ = true;
     firstByteAt_ = clock_();

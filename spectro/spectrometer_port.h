@@ -14,6 +14,11 @@
 // driver; each chunk that its parser judges incomplete restarts the time-out. Stop ends a wait
 // (AbortSerialCommand). One command at a time: a command asked for while another waits is
 // refused without sending anything.
+//
+// A reply may still come after its command timed out. Until the next command, whatever arrives
+// is thrown away, and the next command first drains the port: it waits for the late reply (up
+// to the timed-out command's time-out again, 1 s at most) and for the framing time of quiet
+// after it, so a late reply is never taken for the next command's.
 
 #include <QObject>
 #include <QTimer>
@@ -49,7 +54,8 @@ class SpectrometerPort : public QObject {
   // For parsers: the chunk just parsed was not the whole reply; the command's time-out runs
   // again from now.
   void restartReplyTimeout();
-  // Ends the command that waits with status 3 (Stop).
+  // Ends the command that waits with status 3 (Stop); one still waiting for the port to drain
+  // is not sent.
   void abortExchange();
   bool exchangeWaiting() const { return exchange_; }
 
@@ -70,12 +76,22 @@ class SpectrometerPort : public QObject {
 
  private:
   void parseReply();
+  // After a time-out: discards what comes until the port has been quiet for the framing time
+  // following the late reply, or the late reply's time has passed. False when Stop ended it.
+  bool drainLateReply();
+  void timedOut();
 
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
   std::int32_t timeout_ = 0;
   std::int64_t firstByteAt_ = 0;
+  std::int64_t lastByteAt_ = 0;
+  bool stale_ = false;      // the last command timed out: what comes is not a reply
+  bool lateBytes_ = false;  // something came since
+  bool draining_ = false;
+  bool drainStopped_ = false;   // Stop came while draining
+  std::int64_t lateUntil_ = 0;  // when its late reply is no longer waited for
   Clock clock_;
 };
 

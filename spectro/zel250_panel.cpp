@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "core/app_state.h"
 #include "platform/msgbox.h"
@@ -15,20 +17,32 @@ namespace {
 constexpr std::int32_t kLowNm = 200;
 constexpr std::int32_t kHighNm = 1010;
 
+// What one step of the Apply came to.
+enum class Step { Done, Refused, Unanswered };
+
 // Moves one monochromator; on a refused or unanswered command the stored wavelength stays.
-std::int32_t moveMonochromator(std::int16_t index, std::int32_t nm) {
+Step moveMonochromator(std::int16_t index, std::int32_t nm) {
+  if (!CheckZel250Wavelength(nm, index, 0, 1)) return Step::Refused;
   const float before = gCurrentWavelengths[index];
-  if (!CheckZel250Wavelength(nm, index, 0, 1)) return static_cast<std::int32_t>(before);
   gCurrentWavelengths[index] = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);
   const std::int16_t status =
       index == 0 ? SetZel250ExcitationWavelength(value) : SetZel250EmissionWavelength(value);
-  if (status == core::kSerialAccepted) return nm;
+  if (status == core::kSerialAccepted) return Step::Done;
   gCurrentWavelengths[index] = before;
-  platform::MsgBox(index == 0
-                       ? "The ZEL-250 did not answer: the excitation wavelength is unchanged."
-                       : "The ZEL-250 did not answer: the emission wavelength is unchanged.");
-  return static_cast<std::int32_t>(std::lround(before));
+  return Step::Unanswered;
+}
+
+// Sends one slit state; it is kept only when the instrument acknowledged it.
+Step configureSlit(std::size_t which, std::int16_t state) {
+  std::int16_t& stored = gScanSettings.SlitState[which];
+  const std::int16_t before = stored;
+  stored = std::clamp<std::int16_t>(state, 0, 3);
+  const std::int16_t status =
+      which == 1 ? ConfigureZel250ExcitationSlit() : ConfigureZel250EmissionSlit();
+  if (status == core::kSerialAccepted) return Step::Done;
+  stored = before;
+  return Step::Unanswered;
 }
 
 }  // namespace
@@ -45,13 +59,32 @@ std::int32_t StepZel250Wavelength(double current, int step) {
 }
 
 Zel250PanelValues ApplyZel250Panel(const Zel250PanelValues& values) {
-  Zel250PanelValues result = values;
-  gScanSettings.SlitState[1] = std::clamp<std::int16_t>(values.excitationSlit, 0, 3);
-  ConfigureZel250ExcitationSlit();
-  gScanSettings.SlitState[0] = std::clamp<std::int16_t>(values.emissionSlit, 0, 3);
-  ConfigureZel250EmissionSlit();
-  result.excitation = moveMonochromator(0, values.excitation);
-  result.emission = moveMonochromator(1, values.emission);
+  // The settings in order; the first one the instrument does not acknowledge ends the Apply,
+  // so that a silent or switched-off instrument costs one time-out and one message (none after
+  // the user cancelled the connection question).
+  struct Setting {
+    const char* name;
+    std::function<Step()> send;
+  };
+  const Setting settings[] = {
+      {"excitation slit", [&] { return configureSlit(1, values.excitationSlit); }},
+      {"emission slit", [&] { return configureSlit(0, values.emissionSlit); }},
+      {"excitation wavelength", [&] { return moveMonochromator(0, values.excitation); }},
+      {"emission wavelength", [&] { return moveMonochromator(1, values.emission); }},
+  };
+  for (const Setting& setting : settings) {
+    if (setting.send() != Step::Unanswered) continue;
+    if (gZel250Connected) {
+      platform::MsgBox(std::string("The ZEL-250 did not answer: the ") + setting.name +
+                       " is unchanged.");
+    }
+    break;
+  }
+  Zel250PanelValues result;
+  result.excitation = static_cast<std::int32_t>(std::lround(gCurrentWavelengths[0]));
+  result.emission = static_cast<std::int32_t>(std::lround(gCurrentWavelengths[1]));
+  result.excitationSlit = gScanSettings.SlitState[1];
+  result.emissionSlit = gScanSettings.SlitState[0];
   UpdateSpectrometerPanel();
   return result;
 }

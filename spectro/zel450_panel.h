@@ -10,9 +10,6 @@ namespace spectro {
 
 inline constexpr float kZel450HighNm = 820;
 
-// The reference-diode voltage shown by the panel, refreshed by the voltmeter.
-inline float gRefDiodeVoltage = 0;
-
 // A typed wavelength: snapped, checked (the range message when refused), moved and stored.
 // Gives the wavelength reached, or nothing when it was refused or the move failed (the stored
 // wavelength is then kept; the drive reports a failed move).

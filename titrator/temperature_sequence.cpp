@@ -204,8 +204,9 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
     message.text = "Can not save an empty sequence";
     return false;
   }
-  if (!platform::WriteFileReplacing(path, TemperatureSequenceText(s))) {
-    message.text = "Can not write file " + path;
+  int error = 0;
+  if (!platform::WriteFileReplacing(path, TemperatureSequenceText(s), &error)) {
+    message.text = "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
     return false;
   }
   s.SequenceSaved = true;

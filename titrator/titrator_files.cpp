@@ -135,8 +135,9 @@ std::string TitratorFileText() {
 bool SaveTitratorFile(const std::string& path) {
   if (!gTitratorFormLoaded) return false;
   if (gEditorHooks.closeEdit) gEditorHooks.closeEdit();
-  if (!platform::WriteFileReplacing(path, TitratorFileText())) {
-    platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !",
+  std::string detail;
+  if (!platform::WriteFileReplacing(path, TitratorFileText(), detail)) {
+    platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !\r" + detail,
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }

@@ -332,6 +332,7 @@ void Graph3::Form_Load() {
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
+  spectro::PrepareAcquisitionWindow();
 
   set.XUnit = "s";
   set.XMilli = 0;

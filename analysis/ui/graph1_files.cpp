@@ -237,13 +237,14 @@ void Graph1::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   if (options.Save3D != 0) {
     const data::PlotSet& set = state_.Plots;
-    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit)) {
+    std::string detail;
+    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
     } else {
       // The data set is still in no file: say so rather than let the user believe it saved.
-      platform::MsgBox(std::string(data::kSaveFailureText), platform::MsgButtons::Ok,
-                       platform::MsgIcon::None, caption());
+      platform::MsgBox(std::string(data::kSaveFailureText) + (detail.empty() ? "" : "\r" + detail),
+                       platform::MsgButtons::Ok, platform::MsgIcon::None, caption());
     }
     return;
   }

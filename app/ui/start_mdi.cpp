@@ -251,6 +251,12 @@ void startMDI::MDIForm_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
 
+  // Every settings file the exit could not write, told once before the process ends.
+  std::vector<std::string> unwritten;
+  auto keep = [&unwritten](platform::IniWriteBatch& batch) {
+    batch.commit();
+    for (const std::string& d : batch.failedDetails()) unwritten.push_back(d);
+  };
   {
     // The profile is written once, with every key in place.
     platform::IniWriteBatch batch;
@@ -258,6 +264,7 @@ void startMDI::MDIForm_Unload() {
     WriteSimulationSettings();
     WriteImportTramselSettings();
     WriteDeviceSettings();
+    keep(batch);
   }
 
   offerToClearTemporaryFiles();
@@ -272,6 +279,11 @@ void startMDI::MDIForm_Unload() {
     platform::IniWriteBatch batch;
     ucn::SaveUcnPaths();
     ucn::SaveUcnSettings();
+    keep(batch);
+  }
+  if (!unwritten.empty()) {
+    platform::MsgBox(UnwrittenSettingsText(unwritten), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
   }
 
   if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {

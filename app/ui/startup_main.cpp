@@ -13,6 +13,7 @@
 #include "app/ui/about_flx.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
+#include "chart/chart_record.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -21,6 +22,7 @@
 #include "data/temp_folder.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -45,9 +47,24 @@ std::string processCommandLine() {
   return platform::ToCp1252(args.join(' '));
 }
 
-std::string defaultLockFolder() {
+// The private temporary folder, made when missing; empty, with the reason in `why`, when it
+// cannot be used.
+std::string defaultLockFolder(std::string& why) {
   const std::string folder = data::PrivateTempFolder();
-  return data::EnsureTempFolder(folder) ? folder : std::string();
+  std::string reason;
+  if (data::EnsureTempFolder(folder, &reason)) return folder;
+  why = "the private temporary folder " + folder + " cannot be used: " + reason;
+  return {};
+}
+
+// The damaged ones among these settings files, told in one message; then what can be read of
+// them is written back.
+void tellDamagedSettings(const std::vector<std::string>& paths) {
+  const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(paths);
+  if (damaged.empty()) return;
+  platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
+                   platform::MsgIcon::Exclamation);
+  RepairSettingsFiles(damaged);
 }
 
 // The data file named on the command line goes to the load road. True when a file of that name
@@ -89,7 +106,11 @@ bool Main(const StartupOptions& options) {
   Session& s = session();
 
   // One instance at a time.
-  s.lock = AcquireInstanceLock(options.lockFolder ? *options.lockFolder : defaultLockFolder());
+  std::string folderProblem;
+  const std::string privateFolder =
+      options.lockFolder ? *options.lockFolder : defaultLockFolder(folderProblem);
+  s.lock = AcquireInstanceLock(privateFolder);
+  if (!folderProblem.empty()) s.lock.problem = folderProblem;
   if (s.lock.state != InstanceLock::State::Held) {
     // Without the lock a second instance could run on the same settings: end all the same.
     platform::MsgBox(s.lock.state == InstanceLock::State::HeldByAnother
@@ -113,8 +134,18 @@ bool Main(const StartupOptions& options) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
   }
+  // What saves cut short by a crash left behind; this instance holds the lock, so none of them
+  // is being written.
+  platform::RemoveSafeWriteLeftovers(core::gSettingsFolder);
+  platform::RemoveSafeWriteLeftovers(privateFolder);
+  // Chart records cut short by a crash get the point count of the values they hold.
+  chart::RecoverChartRecords(privateFolder);
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);
+  // Settings files found damaged are told about once, before any of them is rewritten (the
+  // profile chooser writes fxsys.ini).
+  tellDamagedSettings({core::gSystemSettingsPath, core::gProfilePath, core::gUcnSettingsPath});
+  const std::string firstProfile = core::gProfilePath;
   ReadProfileList();
   if (core::gProfileCount > 0) {
     GetINIT chooser;
@@ -125,6 +156,8 @@ bool Main(const StartupOptions& options) {
       return false;
     }
   }
+
+  if (core::gProfilePath != firstProfile) tellDamagedSettings({core::gProfilePath});
 
   core::SetWaitCursor(true);
   core::gStartupDone = core::kFalse;

@@ -52,6 +52,7 @@
 #include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace chart {
 namespace {
@@ -302,6 +303,7 @@ void Graph5::Form_Load() {
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
+  spectro::PrepareAcquisitionWindow();
   data::PlotSet& set = state_.Plots;
   set.XUnit = "s";
   set.XMilli = 0;

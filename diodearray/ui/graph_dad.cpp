@@ -50,6 +50,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
@@ -119,25 +120,6 @@ class SliceSaveWindow : public graph::WindowSaveView {
   GraphDAD& window_;
   data::PlotSet view_;
 };
-
-int keyCodeOf(int qtKey) {
-  if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
-  switch (qtKey) {
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    default:
-      return qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde ? qtKey : 0;
-  }
-}
 
 int shiftState(Qt::KeyboardModifiers m) {
   return ((m & Qt::ShiftModifier) ? kShiftBit : 0) | ((m & Qt::ControlModifier) ? kCtrlBit : 0) |
@@ -658,7 +640,7 @@ bool GraphDAD::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int shift = shiftState(key->modifiers());
     // The window sees the key first.
-    if (Form_KeyDown(keyCodeOf(key->key()), shift)) return true;
+    if (Form_KeyDown(graph::KeyCodeOf(key->key()), shift)) return true;
     if (CtrlKeyDown == kTrue) {
       CtrlKeyDown = kFalse;
       return true;  // the character of a Ctrl combination is dropped
@@ -672,7 +654,7 @@ bool GraphDAD::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool GraphDAD::graphKeyDown(int key, int shift) {
-  if (Form_KeyDown(keyCodeOf(key), shift)) return true;
+  if (Form_KeyDown(graph::KeyCodeOf(key), shift)) return true;
   CtrlKeyDown = kFalse;
   return true;
 }

@@ -106,8 +106,10 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".svg");
   const QByteArray svg = GraphToSvg(graph);
   const std::string path = QFile::encodeName(name).toStdString();
-  if (!platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()))) {
-    platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name),
+  int error = 0;
+  if (!platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()), &error)) {
+    platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name) + "\r" +
+                         platform::WriteErrorReason(error),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(MainWindowCaption()));
     return false;

@@ -170,13 +170,9 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   // Every slot free.
   for (int k = 1; k <= data::kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
 
-  // Device menu, Zoom ribbon, spectrometer panel and monochromators.
+  // Device menu and Zoom ribbon (the acquisition windows then prepare their instrument).
   if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);
   SetMainButtonEnabled("Zoom", true);
-  if (mode >= kGlobalModeWindow && mode <= kChartWindow &&
-      gGraphWindowServices.prepareAcquisitionWindow) {
-    gGraphWindowServices.prepareAcquisitionWindow(window);
-  }
 
   // Maximised: the first layout follows from the resize.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {

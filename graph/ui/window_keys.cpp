@@ -14,6 +14,31 @@ int ShiftState(Qt::KeyboardModifiers m) {
          ((m & Qt::AltModifier) ? kAltBit : 0);
 }
 
+namespace {
+
+// A punctuation character takes the code of the key that types it on a US keyboard: the shifted
+// digits that of their digit (Shift is in the shift bits), the others the codes from 186 up. So
+// "." or "%" never reads as Delete or an arrow key, whatever the character's own code.
+int PunctuationKeyCode(int ch) {
+  static constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+  for (int d = 0; d < 10; ++d) {
+    if (ch == kShiftedDigits[d]) return '0' + d;
+  }
+  struct Key {
+    const char* chars;
+    int code;
+  };
+  static constexpr Key kKeys[] = {{";:", 186},  {"=+", 187}, {",<", 188}, {"-_", 189},
+                                  {".>", 190},  {"/?", 191}, {"`~", 192}, {"[{", 219},
+                                  {"\\|", 220}, {"]}", 221}, {"'\"", 222}};
+  for (const Key& k : kKeys) {
+    if (ch == k.chars[0] || ch == k.chars[1]) return k.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int KeyCodeOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Backspace:
@@ -55,10 +80,11 @@ int KeyCodeOf(int qtKey) {
       break;
   }
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
-  if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) {
-    if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
+  if (qtKey >= 'a' && qtKey <= 'z') return qtKey - 'a' + 'A';
+  if ((qtKey >= 'A' && qtKey <= 'Z') || (qtKey >= '0' && qtKey <= '9') || qtKey == ' ') {
     return qtKey;
   }
+  if (qtKey > ' ' && qtKey <= Qt::Key_AsciiTilde) return PunctuationKeyCode(qtKey);
   return 0;
 }
 

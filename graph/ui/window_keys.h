@@ -21,7 +21,8 @@ namespace graph {
 
 // Shift bits 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftState(Qt::KeyboardModifiers m);
-// The key code of a Qt key; 0 for a key without one.
+// The key code of a Qt key; 0 for a key without one. Punctuation never takes the code of a
+// moving or editing key ("." is not Delete, "%" not Left).
 int KeyCodeOf(int qtKey);
 // Whether the key code is the letter (either case).
 bool IsLetter(int code, char upper);

@@ -145,8 +145,10 @@ void Export::OK_Click() {
   std::int32_t n = 0;
   if (!source_ || !source_->GetExportParam(x, y, n)) return;
   const std::string text = DicroprotFileText(gDicroprotParams, check.concentrationUM, x, y, n);
-  if (!platform::WriteFileReplacing(path, text)) {
-    platform::MsgBox("Can not write file " + path, platform::MsgButtons::Ok,
+  int error = 0;
+  if (!platform::WriteFileReplacing(path, text, &error)) {
+    platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
+                     platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
     return;
   }

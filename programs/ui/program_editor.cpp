@@ -27,6 +27,7 @@
 #include "data/file_paths.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -778,8 +779,11 @@ bool ProgramEditor::SaveProgramAs() {
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = folderOf(path);
-  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount())) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55), platform::MsgButtons::Ok,
+  int error = 0;
+  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
+    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
+                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
+                     platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }

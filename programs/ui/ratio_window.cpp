@@ -23,6 +23,7 @@
 #include "data/file_paths.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -468,8 +469,11 @@ bool Mix1::saveAs() {
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = s(QFileInfo(q(path)).absolutePath());
-  if (!WriteProgramFile(path, "", 0)) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55), platform::MsgButtons::Ok,
+  int error = 0;
+  if (!WriteProgramFile(path, "", 0, &error)) {
+    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
+                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
+                     platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }

@@ -40,6 +40,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
 #include "graph/unsaved_data.h"
@@ -366,6 +367,7 @@ void Graphgk::Form_Load() {
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
+  spectro::PrepareAcquisitionWindow();
   InstanceIndex = state_.WindowIndex;
   set.XUnit = "s";
   set.XMilli = 0;
@@ -446,7 +448,7 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
     if (key->modifiers() & Qt::ShiftModifier) shift |= kShiftBit;
     if (key->modifiers() & Qt::ControlModifier) shift |= kCtrlBit;
     if (key->modifiers() & Qt::AltModifier) shift |= kAltBit;
-    if (Form_KeyDown(key->key(), shift)) return true;
+    if (Form_KeyDown(graph::KeyCodeOf(key->key()), shift)) return true;
     // A character typed with Ctrl held never reaches a text box.
     if (ctrlKeyHeld_ && !key->text().isEmpty() && key->key() != Qt::Key_Control) {
       ctrlKeyHeld_ = false;
@@ -457,16 +459,16 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
-  if (Shift == (kCtrlBit | kAltBit) && KeyCode == Qt::Key_S) {
+  if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
     if (gScanKineticLinks.showSpecial) gScanKineticLinks.showSpecial(this);
     return true;
   }
   ctrlKeyHeld_ = (Shift & kCtrlBit) != 0;
-  if (Shift == kCtrlBit && KeyCode == Qt::Key_R) {
+  if (Shift == kCtrlBit && KeyCode == 'R') {
     if (brun->isEnabled()) brun->click();
     return true;
   }
-  if (Shift == 0 && ucn::gShotModeOn && KeyCode == Qt::Key_R) {
+  if (Shift == 0 && ucn::gShotModeOn && KeyCode == 'R') {
     const bool enabled = gScanKineticLinks.runShotEnabled && gScanKineticLinks.runShotEnabled();
     if (enabled && gScanKineticLinks.runShot) gScanKineticLinks.runShot();
     return true;

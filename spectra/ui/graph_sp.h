@@ -280,6 +280,9 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   void autoscaleTo(double value);
   void endZel250Run(bool ran);
   void runOneSweep(std::int16_t trigger);
+  // A sweep that gave no spectrum: the board (and a started instrument) stopped, the run ended,
+  // the sweep's empty plot removed, and the user told.
+  void abandonSweep(bool started);
   void afterBaseLineScan();
   void autoSave();
   std::int32_t sweepBlockSize_ = 0;

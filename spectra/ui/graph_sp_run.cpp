@@ -29,6 +29,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -54,6 +55,8 @@ constexpr const char* kBadBlankText = "Incorrect blank values. Can not substract
 constexpr const char* kBadValuesText = "Fluxora has found bad input values on one channel";
 constexpr const char* kSaturationText = "WARNING : saturation on analogic input.";
 constexpr const char* kHvWithDisplayAllText = "Cannot run HV record mode with display all option";
+constexpr const char* kSweepNotStartedText =
+    "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
 
 constexpr double kSweepSamplePeriod = 3 * 0.0009;
 constexpr double kSteppedSamplePeriod = 0.01;
@@ -304,8 +307,8 @@ void GraphSP::runOneSweep(std::int16_t trigger) {
   Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
   std::int32_t blocks = Sweep.BlockCount;
   InitBargraph(blocks);
+  // The acquisition stays busy through the trigger wait: no other window may take the board.
   if (trigger != 0) {
-    acq::gAcquisitionBusy = 0;
     AcqState->setText(QStringLiteral("Waiting for trigger"));
     std::int16_t wait = core::kTrue;
     WaitForScanTrigger(wait);
@@ -324,19 +327,27 @@ void GraphSP::runOneSweep(std::int16_t trigger) {
     if (mode == 1 || mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
     Sweep.SamplesDone = 0;
     StartZel250Board();
-    spectro::StartZel250Scan();
+    const bool started = spectro::StartZel250Scan() == core::kSerialAccepted;
+    if (!started) Data.ScanDone = core::kTrue;
     // The sweep's wait: its last block, Stop, a board error, or its deadline.
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(static_cast<std::int64_t>(
             (sweepSeconds_ + kSweepSamplePeriod * 60 + SweepDeadlineSeconds) * 1000));
+    bool overdue = false;
     while (Data.ScanDone == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         gScanStopRequest = core::kTrue;
         Data.ScanDone = core::kTrue;
+        overdue = true;
         break;
       }
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // An instrument that did not take the measurement command, or a sweep that reached no
+    // wavelength (no pulse), gives no spectrum: the run ends and nothing is kept or saved.
+    if (!started || (Sweep.PointsAssigned == 0 && (gScanStopRequest == 0 || overdue))) {
+      return abandonSweep(started);
     }
     // A sweep ended before its last block keeps what it reached.
     if (gScanStopRequest != 0 && graph::IsSlotNumber(set.ActiveSlot)) {
@@ -355,6 +366,23 @@ void GraphSP::runOneSweep(std::int16_t trigger) {
   } else {
     Sweep.RepeatIndex = static_cast<std::int16_t>(Sweep.RepeatIndex + 1);
   }
+}
+
+void GraphSP::abandonSweep(bool started) {
+  data::PlotSet& set = state_.Plots;
+  stopBoard();
+  if (started) spectro::StopZel250Scan();
+  gScanStopRequest = core::kTrue;
+  // The plot opened for this sweep goes again; the spectra before it stay as they were.
+  if (Data.BaseLineRun == 0 && graph::IsSlotNumber(set.ActiveSlot)) {
+    const data::DataSet& slot = set.Slot[At(set.ActiveSlot)];
+    if (ScanHoldsNoPoint(slot.Y, slot.PointCount)) {
+      data::RemovedPlot scratch;
+      graph::RemovePlot(*this, scratch);
+    }
+  }
+  platform::MsgBox(kSweepNotStartedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   caption());
 }
 
 void GraphSP::StartZel250Board() {
@@ -572,7 +600,6 @@ void GraphSP::Timerscan_Timer() {
       std::int32_t bar = count;
       InitBargraph(bar);
       if (Data.TriggerWanted != 0) {
-        acq::gAcquisitionBusy = 0;
         AcqState->setText(QStringLiteral("Waiting for trigger"));
         std::int16_t wait = 0;
         WaitForScanTrigger(wait);

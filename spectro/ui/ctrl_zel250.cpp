@@ -181,6 +181,11 @@ void CtrlZEL250::apply() {
     const Zel250PanelValues after = ApplyZel250Panel(values);
     TextWave[0]->setText(QString::number(after.excitation));
     TextWave[1]->setText(QString::number(after.emission));
+    // The slits as the instrument holds them: a slit it did not acknowledge shows the old one.
+    const std::int16_t shown[2] = {after.excitationSlit, after.emissionSlit};
+    for (int i = 0; i < 2; ++i) {
+      if (shown[i] >= 0 && shown[i] <= 3) slits[i][shown[i]]->setChecked(true);
+    }
     gZel250Settings.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
     if (gAdaptorLinks.applySettings) gAdaptorLinks.applySettings(1, 0);
   }

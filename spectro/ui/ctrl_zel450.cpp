@@ -158,7 +158,7 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
 }
 
 void CtrlZEL450::showDiode() {
-  Textdiode->setText(dotted(gRefDiodeVoltage, "0.##"));
+  Textdiode->setText(dotted(static_cast<float>(gRefDiodeVoltage), "0.##"));
 }
 
 bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {

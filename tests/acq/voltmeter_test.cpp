@@ -12,6 +12,7 @@
 #include "chart/chart_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -143,6 +144,18 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);
   EXPECT_EQ(pm1Outputs().size(), 2u);
   EXPECT_EQ(line(1).Value, "2000");
+}
+
+// The ZEL-450's reference diode (board input 5) is kept, as a magnitude, for its control panel.
+TEST_F(VoltmeterTest, TheReferenceDiodeVoltageIsStoredForTheZel450Panel) {
+  core::gZel450Installed = core::kTrue;
+  start();
+  input(6, -1.25);
+  VoltmeterTick();
+  EXPECT_NEAR(spectro::gRefDiodeVoltage, 1.25, 0.005);
+  input(6, 0.5);
+  VoltmeterTick();
+  EXPECT_NEAR(spectro::gRefDiodeVoltage, 0.5, 0.005);
 }
 
 TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {

@@ -14,6 +14,7 @@
 #include "core_app.h"
 #include "graph/graph_state.h"
 #include "plain_user.h"
+#include "data/temp_folder.h"
 #include "test_paths.h"
 
 namespace {
@@ -78,6 +79,21 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
     EXPECT_TRUE(std::filesystem::exists(dir.file(kept))) << kept;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("fx9999.tmp")));
+}
+
+// A file that was there before the run (a chart record kept from a crash) is passed over when
+// names are handed out, and the exit's clearing leaves it.
+TEST(StartupTest, TheExitClearsOnlyTheTemporaryFilesOfItsRun) {
+  fxtest::TempDir dir;
+  data::ForgetTakenTemporaryNumbers();
+  fxtest::WriteBytes(dir.file("fx0007.tmp"), "record of a crashed run");
+  std::int16_t counter = 7;
+  EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter), dir.file("fx0008.tmp"));
+  fxtest::WriteBytes(dir.file("fx0008.tmp"), "this run's");
+  EXPECT_EQ(DeleteTemporaryFiles(dir.path().string(), "fx", 7, counter), 1);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("fx0007.tmp")), "record of a crashed run");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx0008.tmp")));
+  data::ForgetTakenTemporaryNumbers();
 }
 
 TEST(StartupTest, ControllerPollWait) {

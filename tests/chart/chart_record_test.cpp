@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -191,6 +193,52 @@ TEST_F(ChartRecordTest, ALongRecordReadsBackDecimated) {
   EXPECT_EQ(back.trace.Count, 1000);
   EXPECT_EQ(back.trace.Header.Decimation, 20);
   EXPECT_EQ(back.trace.Header.PointCount, 20000);
+}
+
+// A recording cut by a crash: its values read back at the next start, and its name is never
+// handed out again.
+TEST_F(ChartRecordTest, ARecordingCutByACrashReadsBackAndKeepsItsName) {
+  std::int16_t counter = 7;
+  const std::string path = NextChartRecordName(folder.string(), "ab", counter);
+  ASSERT_EQ(path, (folder / "ab0007.tmp").string());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ChartRecordFiles files;
+    std::string error;
+    if (!files.open(1, path, header, 0.5f, error)) ::_exit(1);
+    for (int i = 0; i < 6; ++i) files.append(1, static_cast<float>(i) + 0.25f);
+    files.flush(error);
+    ::raise(SIGKILL);  // the run never completes its file
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // Half a value more, as a write cut in its middle would leave.
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write("\x01\x02", 2);
+  }
+  EXPECT_FALSE(data::ReadBinaryTrace(path).ok());  // point count 0
+
+  // Another temporary file of the folder is not touched.
+  const std::string other = (folder / "ab0009.tmp").string();
+  std::ofstream(other, std::ios::binary) << "not a record";
+  EXPECT_EQ(RecoverChartRecords(folder.string()), std::vector<std::string>{path});
+  const data::TraceReadResult back = data::ReadBinaryTrace(path);
+  ASSERT_TRUE(back.ok()) << back.message;
+  ASSERT_EQ(back.trace.Count, 6);
+  EXPECT_EQ(back.trace.Y[1], 0.25);
+  EXPECT_EQ(back.trace.Y[6], 5.25);
+  EXPECT_FLOAT_EQ(static_cast<float>(back.trace.X[6]), 2.5f);
+  EXPECT_EQ(bytesOf(other), "not a record");
+  EXPECT_TRUE(RecoverChartRecords(folder.string()).empty());  // once only
+
+  // The next session starts from the counter saved before the crash: the name is skipped.
+  counter = 7;
+  EXPECT_EQ(NextChartRecordName(folder.string(), "ab", counter), (folder / "ab0008.tmp").string());
+  EXPECT_EQ(NextChartRecordName(folder.string(), "ab", counter), (folder / "ab0010.tmp").string());
+  EXPECT_EQ(counter, 11);
 }
 
 }  // namespace

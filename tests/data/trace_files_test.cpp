@@ -685,7 +685,8 @@ TEST_P(FailedWrite, LeavesTheOldFileAndReportsIt) {
     r = Write(GetParam(), path, big);
   }
   EXPECT_EQ(r.error, TraceFileError::WriteFailed);
-  EXPECT_EQ(r.message, "Impossible to save datas : file or path error.");
+  EXPECT_EQ(r.message,
+            "Impossible to save datas : file or path error.\rFile: " + path + "\rFile too large.");
   EXPECT_EQ(fxtest::ReadBytes(path), old);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

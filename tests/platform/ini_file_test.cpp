@@ -105,7 +105,13 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsNeitherReplacedNorReportedWritten) {
     EXPECT_FALSE(platform::DeletePrivateProfileKey("S", "other", path));
     platform::IniWriteBatch batch;
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", path));
-    EXPECT_TRUE(batch.commit());  // nothing held for it
+    // Left as it was, and told among the files not written, with why.
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(batch.failedPaths(), std::vector<std::string>{path});
+    ASSERT_EQ(batch.failedDetails().size(), 1u);
+    EXPECT_EQ(batch.failedDetails()[0], "File: " + path +
+                                            "\rPermission denied. The file can not be read, so "
+                                            "it was left as it is.");
   }
   std::filesystem::permissions(
       path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -180,7 +186,61 @@ TEST_F(IniFileTest, ABatchReportsTheFilesItCouldNotWrite) {
   WritePrivateProfileString("S", "k", "v", lost);
   EXPECT_FALSE(batch.commit());
   EXPECT_EQ(batch.failedPaths(), std::vector<std::string>{lost});
+  EXPECT_EQ(batch.failedDetails(),
+            std::vector<std::string>{"File: " + lost + "\rThe folder does not exist."});
   EXPECT_EQ(fxtest::ReadBytes(path), "[S]\r\nk=v\r\n");
+}
+
+// Reads keep each file parsed; a file changed on the disk since is read again.
+TEST_F(IniFileTest, AFileChangedSinceTheLastReadIsReadAgain) {
+  fxtest::WriteBytes(path, "[S]\r\nk=1\r\n");
+  EXPECT_EQ(get("S", "k"), "1");
+  fxtest::WriteBytes(path, "[S]\r\nk=2\r\n");  // same size, rewritten in place
+  EXPECT_EQ(get("S", "k"), "2");
+  fxtest::WriteBytes(path, "[s]\r\nK=3\r\n[S]\r\nk=4\r\n");
+  EXPECT_EQ(get("S", "k"), "3");  // the first section of the name, the first key in it
+  std::filesystem::remove(path);
+  EXPECT_EQ(get("S", "k"), "dflt");
+}
+
+TEST_F(IniFileTest, DamagedFilesAreToldApartAndCleanedOnRequest) {
+  using State = platform::IniFileCheck::State;
+  const struct {
+    const char* name;
+    std::string bytes;
+    State state;
+    std::size_t badLines;
+  } cases[] = {
+      {"fine", "; c\r\n[S]\r\nk=v\r\n\r\n", State::Fine, 0},
+      {"empty", "", State::Empty, 0},
+      {"cut", "[S]\r\nk=v\r\nother=1", State::Truncated, 0},
+      {"garbage", std::string("[S]\r\nk=v\r\n\x01\x02junk\r\nno equals sign\r\n", 34),
+       State::Garbled, 2},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir.file(std::string(c.name) + ".ini");
+    fxtest::WriteBytes(file, c.bytes);
+    const platform::IniFileCheck check = platform::CheckIniFile(file);
+    EXPECT_EQ(check.state, c.state) << c.name;
+    EXPECT_EQ(check.badLines, c.badLines) << c.name;
+  }
+  EXPECT_EQ(platform::CheckIniFile(dir.file("missing.ini")).state, State::Missing);
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  EXPECT_EQ(platform::CheckIniFile(dir.file("folder.ini")).state, State::Folder);
+
+  // The damaged file is kept as it was under a free name, then only its readable lines stay.
+  const std::string garbage = dir.file("garbage.ini");
+  const std::string before = fxtest::ReadBytes(garbage);
+  fxtest::WriteBytes(garbage + ".damaged", "an older copy");
+  const std::string copy = platform::KeepDamagedIniCopy(garbage);
+  EXPECT_EQ(copy, garbage + ".damaged2");
+  EXPECT_EQ(fxtest::ReadBytes(copy), before);
+  EXPECT_EQ(fxtest::ReadBytes(garbage), before);
+  ASSERT_TRUE(platform::RewriteReadableIniLines(garbage));
+  EXPECT_EQ(fxtest::ReadBytes(garbage), "[S]\r\nk=v\r\n");
+  ASSERT_TRUE(platform::RewriteReadableIniLines(dir.file("cut.ini")));
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("cut.ini")), "[S]\r\nk=v\r\nother=1\r\n");
+  EXPECT_EQ(platform::CheckIniFile(garbage).state, State::Fine);
 }
 
 }  // namespace

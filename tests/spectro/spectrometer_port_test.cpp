@@ -196,4 +196,36 @@ TEST_F(SpectrometerPortMendsTest, IncompleteChunksRestartTheTimeOutUpToTheOveral
   EXPECT_LT(clock.elapsed(), 1000);
 }
 
+// A peer that answers late: the reply that comes after its command timed out is thrown away,
+// and the next command gets its own reply, not that one.
+TEST_F(SpectrometerPortMendsTest, AReplyAfterItsTimeOutIsNotTakenForTheNextCommands) {
+  QTimer::singleShot(450, [this] { peer.send("400\r\n"); });
+  EXPECT_EQ(SendSerialCommand(300, 1), kSerialTimeOut);
+
+  // The second command is answered 20 ms after the peer has it.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (peer.received().find("EM?") != std::string::npos) {
+      answer.stop();
+      QTimer::singleShot(20, [this] { peer.send("600\r\n"); });
+    }
+  });
+  answer.start(5);
+  gSerialCommand = "EM?\r";
+  EXPECT_EQ(SendSerialCommand(1000, 1), kSerialAccepted);
+  EXPECT_EQ(gSerialReply, "600\r\n");
+  ASSERT_EQ(parses.size(), 1u);
+}
+
+// Stop while the port drains after a time-out: the next command is not sent.
+TEST_F(SpectrometerPortMendsTest, StopWhileDrainingSendsNothing) {
+  EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+  EXPECT_EQ(peer.received(), "WL?\r");
+  QTimer::singleShot(20, [] { AbortSerialCommand(); });
+  gSerialCommand = "EM?\r";
+  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialTimeOut);
+  fxtest::RunEventsFor(50);
+  EXPECT_EQ(peer.received(), "WL?\r");
+}
+
 }  // namespace

@@ -207,7 +207,8 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
   EXPECT_FALSE(titrator::SaveTemperatureSequence(path, empty, m));
   EXPECT_EQ(m.text, "Can not save an empty sequence");
   EXPECT_FALSE(titrator::SaveTemperatureSequence(dir.file("no/such/folder.tpr"), s, m));
-  EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr"));
+  EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr") +
+                        "\rThe folder does not exist.");
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
 }
 

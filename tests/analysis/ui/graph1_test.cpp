@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <cerrno>
 #include <filesystem>
 
 #include "analysis/analysis_state.h"
@@ -32,6 +33,8 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -229,6 +232,102 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveFormatTest,
                          ::testing::Values(SaveCase{"kinetic_step.fxw", "k.fxw", false},
                                            SaveCase{"kinetic_step.fxa", "k.fxa", true}));
 
+// A failed save keeps the message as its first line and adds which file and why; the old file
+// stays as it was.
+TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
+  struct RestoreFlush {
+    ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
+  } restore;
+  const std::string first = "Impossible to save datas : file or path error.\rFile: ";
+  const std::string path = copy("kinetic_step.fxw", "k.fxw");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  const std::string before = fxtest::ReadBytes(path);
+  w->Plots().Slot[1].Y[2] = 0.75;
+
+  // A write-protected file is not replaced.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  {
+    MsgBoxAnswerer boxes;
+    w->mSave_Click();
+    EXPECT_THAT(boxes.texts(), ElementsAre(first + path + "\rThe file is write-protected."));
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  EXPECT_EQ(fxtest::ReadBytes(path), before);
+
+  // A full disk (the flush to the disk fails as it would).
+  platform::testing::SetFlushFunction([](int) {
+    errno = ENOSPC;
+    return -1;
+  });
+  {
+    MsgBoxAnswerer boxes;
+    w->mSave_Click();
+    EXPECT_THAT(boxes.texts(), ElementsAre(first + path + "\rNo space left on the disk."));
+  }
+  platform::testing::SetFlushFunction(nullptr);
+  EXPECT_EQ(fxtest::ReadBytes(path), before);
+
+  // A folder that this user may not write into.
+  const std::string ro = dir.file("ro");
+  std::filesystem::create_directory(ro);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(ro, std::filesystem::perms::owner_all |
+                                       std::filesystem::perms::group_read |
+                                       std::filesystem::perms::group_exec |
+                                       std::filesystem::perms::others_read |
+                                       std::filesystem::perms::others_exec);
+  data::gFileDialogs.showSaveDialog = [&] {
+    data::gSaveOptions.NameToSave = ro + "/new.fxw";
+    data::gSaveOptions.SaveAsAscii = 0;
+    data::gSaveOptions.Selected[1] = -1;
+    data::gSaveOptions.SelectedCount = 1;
+    w->SaveExternal();
+  };
+  {
+    MsgBoxAnswerer boxes;
+    fxtest::AsPlainUser user;
+    w->mSaveAs_Click();
+    EXPECT_THAT(boxes.texts(), ElementsAre(first + ro + "/new.fxw\rPermission denied."));
+  }
+  EXPECT_FALSE(std::filesystem::exists(ro + "/new.fxw"));
+}
+
+// A save through a symbolic link writes the file it names and keeps the link; a file with
+// another name (a hard link) is saved and the user is told that the other name keeps the old
+// content.
+TEST_F(Graph1Test, SavesKeepLinksOrTellWhatBecameOfThem) {
+  std::filesystem::create_directory(dir.file("real"));
+  const std::string real = dir.file("real/k.fxw");
+  fxtest::WriteBytes(real, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
+  std::filesystem::create_symlink(real, dir.file("k.fxw"));
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  w->Plots().Slot[1].Y[2] = 0.75;
+  {
+    MsgBoxAnswerer boxes;
+    w->mSave_Click();
+    EXPECT_TRUE(boxes.texts().empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("k.fxw")));
+  EXPECT_NEAR(data::ReadTraceFile(real).trace.Y[2], 0.75, 1e-6);
+
+  std::filesystem::create_hard_link(real, dir.file("second.fxw"));
+  const std::string before = fxtest::ReadBytes(real);
+  w->Plots().Slot[1].Y[2] = 0.5;
+  {
+    MsgBoxAnswerer boxes;
+    w->mSave_Click();
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre("The file " + dir.file("k.fxw") +
+                            " was saved, but it had 1 other name (hard link), which keeps the "
+                            "old content."));
+  }
+  EXPECT_NEAR(data::ReadTraceFile(real).trace.Y[2], 0.5, 1e-6);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("second.fxw")), before);
+}
+
 TEST_F(Graph1Test, SavingAHugeTraceOntoItsOwnFileIsRefused) {
   const std::string path = writeLine(dir.file("huge.fxw"), 9000);
   const std::string before = fxtest::ReadBytes(path);
@@ -319,11 +418,12 @@ TEST_F(Graph1Test, SavePlusWritesTheNumberedSeries) {
   EXPECT_EQ(boxes.shown()[0].title, "Analyse 1");
   EXPECT_EQ(data::gSavePlus.Counter, 2);
 
-  // A folder that is not there: the Save + message, the counter stays.
+  // A folder that is not there: the Save + message with the folder and why, the counter stays.
   data::gSavePlus.Folder = dir.file("missing");
   boxes.clear();
   w->mSavePlus_Click();
-  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to save datas : file or path error."));
+  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to save datas : file or path error.\rFolder: " +
+                                         dir.file("missing") + "\rThe folder does not exist."));
   EXPECT_EQ(data::gSavePlus.Counter, 2);
 }
 

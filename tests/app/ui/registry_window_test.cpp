@@ -13,6 +13,7 @@
 #include "graph/ui/graph_window_init.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -100,9 +101,13 @@ TEST_F(RegistryWindowTest, ClosingWindowsFreesTheirSlots) {
   }
   EXPECT_TRUE(graph::NoWindowOfModeOpen(graph::kKineticsWindow));
   EXPECT_NE(graph::OpenModeWindow(graph::kKineticsWindow), nullptr);
-  // The exit closes every child window first.
+  // The exit closes every child window first (and saves the settings into a folder of its own).
   int ends = 0;
   startMDI::setProcessEndHandler([&] { ++ends; });
+  fxtest::TempDir settings;
+  core::gProfilePath = settings.file("fluxora.ini");
+  core::gSystemSettingsPath = settings.file("fxsys.ini");
+  core::gUcnSettingsPath = settings.file("fxucn.ini");
   main->MDIForm_Load();
   main->close();
   EXPECT_EQ(ends, 1);

@@ -9,12 +9,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QSysInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 #include "../catalogue_fixture.h"
 #include "app/startup.h"
@@ -25,9 +29,11 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
+#include "data/temp_folder.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"
 
@@ -213,6 +219,152 @@ TEST_F(StartupWindowTest, NoInstanceLockEndsStartUpBeforeAnyFileIsTouched) {
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
   EXPECT_EQ(startMDI::instance(), nullptr);
+}
+
+// A lock that no running instance holds is taken over; one that cannot be judged from here is
+// named with the reason, and start-up ends.
+TEST_F(StartupWindowTest, LocksThatNoInstanceHoldsAreTakenOverOthersAreNamed) {
+  const std::string lock = lockDir.file("fxqtr200.lock");
+  const std::string host = QSysInfo::machineHostName().toStdString();
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* says;  // nullptr: taken over, the program starts
+  } cases[] = {
+      {"empty", [&] { fxtest::WriteBytes(lock, ""); }, nullptr},
+      {"garbage", [&] { fxtest::WriteBytes(lock, std::string("\x7f\x01zz\n", 5)); }, nullptr},
+      {"stale", [&] { fxtest::WriteBytes(lock, "2147483000\nfxqtr200\n" + host + "\n"); },
+       nullptr},
+      {"another host",
+       [&] { fxtest::WriteBytes(lock, "4242\nfxqtr200\nlab-pc-7\n"); },
+       "was made on the computer lab-pc-7 (process 4242)"},
+      {"dangling link",
+       [&] { std::filesystem::create_symlink(lockDir.file("gone"), lock); },
+       "is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(lock);
+    c.make();
+    fxtest::MsgBoxAnswerer answers;
+    const bool started = Main(options());
+    EXPECT_EQ(started, c.says == nullptr) << c.name;
+    if (c.says) {
+      ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+      EXPECT_THAT(answers.shown()[0].text, HasSubstr("the lock file " + lock + " " + c.says))
+          << c.name;
+      EXPECT_THAT(answers.shown()[0].text, ::testing::Not(HasSubstr(kOneInstanceText)));
+    } else {
+      EXPECT_TRUE(answers.shown().empty()) << c.name;
+    }
+    EndSession();
+  }
+}
+
+// The private temporary folder of another user: named, with why, and start-up ends.
+TEST_F(StartupWindowTest, APrivateFolderOfAnotherUserIsNamed) {
+  fxtest::TempDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(tmp.path().string()));
+  const std::string folder = data::PrivateTempFolder();
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.lockFolder.reset();
+  EXPECT_FALSE(Main(o));
+  if (oldTmp.isNull()) {
+    qunsetenv("TMPDIR");
+  } else {
+    qputenv("TMPDIR", oldTmp);
+  }
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_THAT(answers.shown()[0].text,
+              HasSubstr("the private temporary folder " + folder +
+                        " cannot be used: it belongs to another user"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
+}
+
+// Each kind of damaged settings file is told once at start, with what was done, before the
+// file is rewritten; the settings it holds are read.
+TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten) {
+  const std::string good = "[Files]\r\nFilePath=/data/kept\r\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* says;
+    const char* filePath;  // the FilePath read from it, if any
+    bool copied;
+  } cases[] = {
+      {"truncated", [&](const std::string& p) { fxtest::WriteBytes(p, good + "SaveAsAscii=-"); },
+       "ends in the middle of a line (the file was cut): the settings it holds were read",
+       "/data/kept", true},
+      {"garbage",
+       [&](const std::string& p) { fxtest::WriteBytes(p, good + std::string("\x01\x02\x03\r\n", 5)); },
+       "holds 1 line that are not settings: the settings it holds were read", "/data/kept", true},
+      {"empty", [](const std::string& p) { fxtest::WriteBytes(p, ""); },
+       "is empty (a save was cut short): every setting it holds takes its default value", nullptr,
+       false},
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "is a folder, not a settings file: every setting it holds takes its default value, and it "
+       "is not written",
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.file("FXSYS"));
+    writeSystem("[Fluxora]\r\nIniFile=fluxora.ini\r\n");
+    const std::string p = profile("fluxora.ini");
+    c.make(p);
+    auto bytesOf = [&p] {
+      return std::filesystem::is_directory(p) ? std::string("<folder>") : fxtest::ReadBytes(p);
+    };
+    const std::string before = bytesOf();
+    std::vector<std::string> texts;
+    std::string atMessage;
+    struct Restore {
+      platform::MsgHandler previous;
+      ~Restore() { platform::SetMsgHandler(std::move(previous)); }
+    } restore{platform::SetMsgHandler([&](const platform::MsgRequest& r) {
+      texts.push_back(r.text);
+      atMessage = bytesOf();
+      return platform::MsgResult::Ok;
+    })};
+    ASSERT_TRUE(Main(options())) << c.name;
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_THAT(texts[0], HasSubstr(p + " " + c.says)) << c.name;
+    EXPECT_EQ(atMessage, before) << c.name << ": changed before the user was told";
+    EXPECT_EQ(data::gFilePath == "/data/kept", c.filePath != nullptr) << c.name;
+    if (c.copied) {
+      EXPECT_THAT(texts[0], HasSubstr("the file as it was is kept as " + p + ".damaged."));
+      EXPECT_EQ(fxtest::ReadBytes(p + ".damaged"), before) << c.name;
+      EXPECT_EQ(platform::CheckIniFile(p).state, platform::IniFileCheck::State::Fine) << c.name;
+    }
+    EndSession();
+    fxtest::ResetAllSettingsState();
+  }
+}
+
+// Every settings file the exit could not write is told, once, with why, before the end.
+TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
+  ASSERT_TRUE(Main(options()));
+  struct RestoreFlush {
+    ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
+  } restore;
+  platform::testing::SetFlushFunction([](int) {
+    errno = ENOSPC;
+    return -1;
+  });
+  const std::string profileBefore = fxtest::ReadBytes(profile("fluxora.ini"));
+  data::gFilePath = "/data/lost";
+  fxtest::MsgBoxAnswerer answers;
+  startMDI::instance()->close();
+  EXPECT_EQ(processEnds, 1);
+  std::vector<std::string> told;
+  for (const std::string& t : answers.texts())
+    if (t.find("could not all be saved") != std::string::npos) told.push_back(t);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_THAT(told[0], HasSubstr("File: " + profile("fluxora.ini") + "\rNo space left on the disk."));
+  EXPECT_THAT(told[0], HasSubstr("File: " + profile("fxucn.ini") + "\rNo space left on the disk."));
+  EXPECT_EQ(fxtest::ReadBytes(profile("fluxora.ini")), profileBefore);
 }
 
 TEST_F(StartupWindowTest, ASettingsPathThatIsAFileEndsStartUp) {

@@ -35,6 +35,7 @@
 #include "graph/window_registry.h"
 #include "menu_bar_overlap.h"
 #include "msgbox_answerer.h"
+#include "program_session.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"
 
@@ -91,38 +92,8 @@ data::Data3D BandSet() {
   return set;
 }
 
-class WindowScreensTest : public ::testing::Test {
+class WindowScreensTest : public fxtest::ProgramSessionTest {
  protected:
-  fxtest::TempDir dir;
-  fxtest::TempDir lockDir;
-  std::function<void()> previousEnd;
-
-  void SetUp() override {
-    fxtest::ResetAllSettingsState();
-    ucn::ResetUcnState();
-    previousEnd = startMDI::setProcessEndHandler([] {});
-    InstallWindowHandlers();
-  }
-  void TearDown() override {
-    EndSession();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    startMDI::setProcessEndHandler(previousEnd);
-    for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind)
-      graph::RegisterWindowFactory(kind, nullptr);
-    ucn::ResetUcnState();
-    fxtest::ResetAllSettingsState();
-  }
-
-  // Start-up with a file named on the command line.
-  startMDI& start(const std::string& commandLine = "") {
-    EXPECT_TRUE(Main({dir.path().string(), commandLine, lockDir.path().string()}));
-    startMDI* main = startMDI::instance();
-    if (SplashWindow()) SplashWindow()->close();
-    QApplication::processEvents();
-    return *main;
-  }
-
   std::string traceFile() {
     const std::string path = dir.file("k.fxw");
     fxtest::WriteBytes(path, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));

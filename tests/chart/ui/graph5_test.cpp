@@ -506,26 +506,20 @@ TEST_F(Graph5Test, AOnePointRunIsNeitherCompletedNorReadBack) {
   EXPECT_EQ(slot(1).PointCount, 20);  // the strip stays
 }
 
-TEST_F(Graph5Test, ARefusedRewriteLeavesAllAsBeforeRun) {
+// A name whose file is there (a record kept from an earlier run) is passed over: that file is
+// neither asked about nor touched.
+TEST_F(Graph5Test, ANameThatIsTakenIsPassedOver) {
   ASSERT_TRUE(open(0.05f, 100, {1, 3}));
   const fs::path taken = folder / "tmp" / "ab0042.tmp";
   { std::ofstream(taken) << "keep"; }
   w->RecordScan->setChecked(true);
-  const std::vector<double> strip = slot(1).Y;
-  const std::string comment = slot(1).Header.Comment;
-  MsgBoxAnswerer answers({platform::MsgResult::No});
   w->brun->click();
-  EXPECT_TRUE(answers.sawText("File \"" + taken.string() +
-                              "\" already exist, do you want to rewrite it ?"));
+  EXPECT_EQ(data::gTempFiles.Number, 44);
+  EXPECT_EQ(slot(1).FileName, (folder / "tmp" / "ab0041.tmp").string());
+  EXPECT_EQ(slot(3).FileName, (folder / "tmp" / "ab0043.tmp").string());
+  w->bstop->click();
   EXPECT_TRUE(idle());
-  EXPECT_TRUE(w->RecordScan->isEnabled());
-  EXPECT_EQ(data::gTempFiles.Number, 41);
-  EXPECT_EQ(slot(1).FileName, "Channel1");
-  EXPECT_EQ(slot(1).Y, strip);
-  EXPECT_EQ(slot(1).Header.Comment, comment);
   EXPECT_EQ(bytesOf(taken), "keep");
-  EXPECT_FALSE(fs::exists(folder / "tmp" / "ab0041.tmp"));
-  EXPECT_EQ(board.analogInput().state(), State::Idle);
 }
 
 TEST_F(Graph5Test, AWriteFailureEndsTheRunAndKeepsWhatTheFilesHold) {

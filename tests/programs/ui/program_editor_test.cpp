@@ -311,7 +311,7 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   // A failed save reports and keeps caption and path.
   gSavePath = dir.file("nofolder/x.HV3");
   EXPECT_FALSE(e->SaveProgramAs());
-  EXPECT_TRUE(boxes.sawText("Can not write " + gSavePath));
+  EXPECT_TRUE(boxes.sawText("Can not write " + gSavePath + "\rThe folder does not exist."));
   EXPECT_EQ(e->windowTitle(), "Stopped Flow Program - prog.HV3");
   EXPECT_EQ(ucn::gMixingProgram.filePath, dir.file("prog.HV3"));
   // New, then Load brings the saved program back.

@@ -67,6 +67,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     core::gBoardPresent = core::kTrue;
     core::gZel450Installed = core::kTrue;
+    spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
     spectro::SetMonochromatorPosition(0, 0);
     board.setStepperPosition(0, 0);
     // The ZEL-450's lines: latch, clock, data and the two step lines are outputs.

@@ -63,6 +63,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     previousBeep = platform::SetBeepHandler([] {});
     core::gBoardPresent = core::kTrue;
     core::gZel450Installed = core::kTrue;
+    spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
     board.digitalIO().setLineDirections(0, 0x57);
     spectro::SetMonochromatorPosition(0, 0);
     board.setSignal(0, sim::MonochromatorKinetic(board, 0, kRate));
@@ -105,6 +106,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     core::ResetInstalledDevices();
+    spectro::gMonochromatorsReady = 0;
     acq::ResetAcqState();
     ResetScankinState();
     LinkTest::TearDown();

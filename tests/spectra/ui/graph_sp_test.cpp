@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -365,6 +366,44 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   core::gZel450Installed = 0;
 }
 
+// Opening an acquisition window with a ZEL-450 installed searches the monochromator's reference
+// before anything moves; a search that fails says so, leaves the monochromators unready and is
+// tried again at the next opening; once it has succeeded it is not run again.
+TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucceeds) {
+  core::gZel450Installed = -1;
+  spectro::gEmissionMonoPresent = 0;
+  spectro::gMotorSpeedFactor = 1;
+  spectro::gCalibrationOffset = {0, 0};
+  board.digitalIO().setLineDirections(0, 87);
+  spectro::SetMonochromatorPosition(0, 350);
+  const auto openAndClose = [this] {
+    auto* w = dynamic_cast<GraphSP*>(graph::OpenModeWindow(graph::kSpectraWindow));
+    ASSERT_NE(w, nullptr);
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+  };
+  {
+    board.setStepperPosition(0, 100000);  // no reference switch: the line never turns
+    MsgBoxAnswerer boxes;
+    openAndClose();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Impossible to initialize monochromator."});
+    EXPECT_EQ(spectro::gMonochromatorsReady, 0);
+  }
+  {
+    board.setReferenceSwitch(0, 1000);
+    board.setStepperPosition(0, 5000);
+    MsgBoxAnswerer boxes;
+    openAndClose();
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_NE(spectro::gMonochromatorsReady, 0);
+    EXPECT_EQ(board.stepperPosition(0), 1000 + 350 * 16);  // found, then back to 350 nm
+  }
+  board.setStepperPosition(0, 7777);
+  openAndClose();
+  EXPECT_EQ(board.stepperPosition(0), 7777);  // not searched again
+  core::gZel450Installed = 0;
+}
+
 // An event that comes when no run of the window owns the board stops the board and changes
 // nothing.
 TEST_F(GraphSPTest, ALateEventStopsTheBoardAndIsDropped) {
@@ -477,6 +516,7 @@ TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
 class SteppedPointsTest : public GraphSPTest {
  protected:
   GraphSP* prepare(std::int16_t reverse) {
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
     core::gZel450Installed = -1;
@@ -667,6 +707,7 @@ double SampleSpectrum(double nm) {
 class SteppedRunTest : public GraphSPTest {
  protected:
   GraphSP* prepare() {
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
     core::gZel450Installed = -1;
@@ -1122,6 +1163,92 @@ TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
   closeUnsaved(w);
 }
 
+// A sweep that reaches no wavelength, because the instrument did not take "meas " or its pulse
+// line stays silent, is no spectrum: the run says so, the spectra before it stay as they were,
+// and nothing is auto-saved.
+class Zel250NoSweepTest : public Zel250RunTest {
+ protected:
+  void runWithoutPulses(bool silentInstrument) {
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    w->DisplayAllOpt->setChecked(true);
+    ASSERT_EQ(addScan(w, 1), 1);
+    const std::vector<double> before = w->state().Plots.Slot[1].Y;
+    data::gSavePlus.AutoSaveTraces = -1;
+    data::gSavePlus.Folder = dir.path();
+    data::gSavePlus.Prefix = "spec";
+    data::gSavePlus.Counter = 0;
+    data::gSaveOptions.SaveAsAscii = 0;
+    // The instrument falls silent just before "meas ", and speaks again once it is lost; the
+    // pulse line carries no pulse.
+    bool silenced = false;
+    QTimer fault;
+    QObject::connect(&fault, &QTimer::timeout, [&] {
+      const std::vector<std::string> sent = zel.commands();
+      const bool measSent = std::find(sent.begin(), sent.end(), "meas ") != sent.end();
+      if (silentInstrument && !silenced && !measSent &&
+          std::find(sent.begin(), sent.end(), " 4500 exed set") != sent.end()) {
+        zel.setSilent(true);
+        silenced = true;
+      }
+      if (measSent) zel.setSilent(false);
+      if (zel.scanning()) board.setSignal(2, sim::SimSignal::Constant(0.0));
+    });
+    fault.start(0);
+    {
+      MsgBoxAnswerer boxes;
+      w->gRun->click();
+      EXPECT_TRUE(boxes.sawText(
+          "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded."));
+    }
+    fault.stop();
+    zel.setSilent(false);
+    data::gSavePlus.AutoSaveTraces = 0;
+    EXPECT_EQ(w->state().Running, 0);
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    ASSERT_EQ(w->state().Plots.PlotCount, 1);
+    EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+    EXPECT_EQ(data::gSavePlus.Counter, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    closeUnsaved(w);
+  }
+};
+
+TEST_F(Zel250NoSweepTest, AnUnacknowledgedMeasurementRecordsAndSavesNothing) {
+  runWithoutPulses(true);
+}
+
+TEST_F(Zel250NoSweepTest, ASilentPulseLineRecordsAndSavesNothing) {
+  runWithoutPulses(false);
+}
+
+// The acquisition stays busy while a sweep waits for its trigger: no other window can start
+// one on the board meanwhile.
+TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  std::vector<std::int16_t> busy;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (gTriggerWait == 0) return;
+    busy.push_back(acq::gAcquisitionBusy);
+    if (busy.size() == 3) {
+      board.trigger();
+      board.advance(0.01);
+    }
+  });
+  watcher.start(1);
+  w->gRun->click();
+  watcher.stop();
+  spectro::gScanSettings.Trigger = 0;
+  ASSERT_FALSE(busy.empty());
+  for (std::int16_t b : busy) EXPECT_NE(b, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);  // free again once the run has ended
+  closeUnsaved(w);
+}
+
 // A base line recorded in mode 1, then a transmittance scan of the same light: about 100 %. The
 // user's set-up comes back and Show base line is enabled.
 TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
@@ -1335,6 +1462,7 @@ class SetL250Test : public GraphSPTest {
   void SetUp() override {
     GraphSPTest::SetUp();
     core::gZel450Installed = -1;
+    spectro::gMonochromatorsReady = -1;  // referenced when the program started
     spectro::gEmissionMonoPresent = -1;
     board.digitalIO().setLineDirections(0, 87);
     spectro::ScanSetup& s = spectro::gScanSettings;

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "acq/detector_adaptor.h"
@@ -187,21 +189,87 @@ TEST_F(CtrlZel250Test, OutOfRangeWavelengthSkipsOnlyThatMonochromator) {
   EXPECT_EQ(adaptor.writes.size(), 1u);
 }
 
-// An instrument that does not acknowledge leaves the wavelength where it was, and says so.
+// A setting is stored only when the instrument acknowledged it, and the first one it did not
+// acknowledge ends the Apply: one message for an instrument that answers nonsense, and only the
+// connection question, answered Cancel, for one that is switched off.
+TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOnce) {
+  struct Case {
+    const char* what;
+    bool connected;
+    std::vector<std::string> messages;
+    Commands sent;
+  };
+  const Case cases[] = {
+      {"garbled replies",
+       true,
+       {"The ZEL-250 did not answer: the excitation slit is unchanged."},
+       {"0 shex set", "2 bwex set"}},
+      {"switched off", false, {"ZEL-250 doesn't respond. Check the serial link."}, {"prod load p"}},
+  };
+  for (const Case& c : cases) {
+    gCurrentWavelengths = {300.0f, 400.0f};
+    gScanSettings.SlitState = {2, 2};
+    gZel250Connected = c.connected ? core::kTrue : core::kFalse;
+    CtrlZEL250 panel;
+    setText(panel, "TextWave_0", "350");
+    setText(panel, "TextWave_1", "450");
+    child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
+    child<QRadioButton>(panel, "EMS_0")->setChecked(true);
+    sim.clearCommands();
+    if (c.connected) {
+      sim.setGarbage(true);
+    } else {
+      sim.setSilent(true);
+    }
+    answers.clear();
+    for (int i = 0; i < 8; ++i) answers.answer(platform::MsgResult::Cancel);
+    click(panel, "apply");
+    sim.setGarbage(false);
+    sim.setSilent(false);
+    EXPECT_EQ(answers.texts(), c.messages) << c.what;
+    EXPECT_EQ(sim.commands(), c.sent) << c.what;
+    EXPECT_EQ(gScanSettings.SlitState[1], 2) << c.what;
+    EXPECT_EQ(gScanSettings.SlitState[0], 2) << c.what;
+    EXPECT_EQ(gCurrentWavelengths[0], 300.0f) << c.what;
+    EXPECT_EQ(gCurrentWavelengths[1], 400.0f) << c.what;
+    EXPECT_EQ(text(panel, "TextWave_0"), "300") << c.what;
+    EXPECT_EQ(text(panel, "TextWave_1"), "400") << c.what;
+    EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked()) << c.what;
+    EXPECT_TRUE(child<QRadioButton>(panel, "EMS_2")->isChecked()) << c.what;
+    EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled()) << c.what;
+  }
+}
+
+// A move the instrument does not acknowledge keeps the previous wavelength, says so, and ends
+// the Apply; the slits it acknowledged before are kept.
 TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
   gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
   CtrlZEL250 panel;
   setText(panel, "TextWave_0", "350");
   setText(panel, "TextWave_1", "450");
-  sim.setGarbage(true);
+  child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
+  child<QRadioButton>(panel, "EMS_2")->setChecked(true);
+  // The instrument garbles every reply after the emission slit's.
+  QTimer fault;
+  QObject::connect(&fault, &QTimer::timeout, [this] {
+    const Commands sent = sim.commands();
+    if (std::find(sent.begin(), sent.end(), "1 bwem set") != sent.end()) sim.setGarbage(true);
+  });
+  fault.start(0);
   click(panel, "apply");
+  fault.stop();
+  sim.setGarbage(false);
+  EXPECT_EQ(gScanSettings.SlitState[1], 1);
+  EXPECT_EQ(gScanSettings.SlitState[0], 2);
   EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
   EXPECT_EQ(gCurrentWavelengths[1], 400.0f);
   EXPECT_EQ(text(panel, "TextWave_0"), "300");
   EXPECT_EQ(text(panel, "TextWave_1"), "400");
-  EXPECT_TRUE(
-      answers.sawText("The ZEL-250 did not answer: the excitation wavelength is unchanged."));
-  EXPECT_TRUE(answers.sawText("The ZEL-250 did not answer: the emission wavelength is unchanged."));
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{
+                "The ZEL-250 did not answer: the excitation wavelength is unchanged."});
+  for (const std::string& cmd : sim.commands()) EXPECT_EQ(cmd.find("wlsm"), std::string::npos);
 }
 
 TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {

@@ -142,7 +142,8 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
     MsgBoxAnswerer boxes;
     EXPECT_FALSE(window->mSave_Click());
     EXPECT_EQ(boxes.texts(),
-              std::vector<std::string>{"Can not write file " + dir.file("gone/two.tpr")});
+              std::vector<std::string>{"Can not write file " + dir.file("gone/two.tpr") +
+                                       "\rThe folder does not exist."});
   }
 
   // Cancelling the question before a load changes nothing.
