@@ -166,6 +166,9 @@ void Graph1::BuildSlice(std::int32_t first, std::int32_t last, bool spectrum) {
   d.FileName = std::move(slice.FileName);
   double xMin = d.X[1], xMax = d.X[static_cast<std::size_t>(d.PointCount)];
   graph::RemoveDataPlots(*CWGraph1);
+  // The slice is the graph's only trace: counting on from the last slice would put its legend
+  // and colour at a position the graph has no trace for (black, and no room after ten slices).
+  set.PlotCount = 0;
   for (int i = 1; i <= data::kMaxSlots; ++i) set.SlotOrder[static_cast<std::size_t>(i)] = 0;
   graph::AddSlotPlot(set, *CWGraph1, 1, graph::gTraceColors[1], d.PointCount);
   set.ActiveSlot = 1;

@@ -432,6 +432,12 @@ QPoint Graph3D::colorMapPosition(double time, double wavelength) const {
                 static_cast<int>(std::lround(d_->plot->yAxis->coordToPixel(wavelength))));
 }
 
+QRect Graph3D::colorMapTimeAxisArea() const {
+  d_->plot->replot(QCustomPlot::rpImmediateRefresh);  // margins follow the labels on a replot
+  const QCPAxisRect* rect = d_->plot->axisRect();
+  return QRect(rect->left(), rect->bottom(), rect->width(), rect->margins().bottom());
+}
+
 void Graph3D::setView(View view) {
   d_->view = view;
   d_->showView();

@@ -9,6 +9,7 @@
 // division and major tick interval exactly as given; the display shows them as well as it can.
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -79,6 +80,8 @@ class Graph3D : public QWidget {
 
   // Widget position of a data point on the colour map (tests click there).
   QPoint colorMapPosition(double time, double wavelength) const;
+  // Where the colour map's time axis draws its numbers and caption, in widget coordinates.
+  QRect colorMapTimeAxisArea() const;
 
   // The surface's window container, null while the colour map is shown.
   QWidget* surfaceContainer() const;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/vb_text.h"
 #include "graph/ui/axes3d.h"
@@ -247,6 +248,12 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   // l.
   if (zscale && textYmax && yrot2) {
     SetTop(zscale, Rounded(textYmax->y() + (yrot2->y() - Bottom(textYmax)) / 2.0));
+  }
+
+  // The 2-D graph keeps its X-axis caption clear of the bottom row; the 3-D graph's axis numbers
+  // and caption would lie under the row's controls: it ends above them.
+  if (graph3d && textXmin) {
+    graph3d->resize(graph3d->width(), std::max(0, textXmin->y() - graph3d->y()));
   }
 
   // The 2-D layout has just written the 2-D graph's limits into the boxes they share: in this

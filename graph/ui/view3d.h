@@ -41,8 +41,8 @@ struct View3DControls {
 View3DControls Create3DViewControls(GraphWindowBase& window);
 
 // The window's resize, after the 2-D layout: the 3-D graph takes the 2-D graph's rectangle;
-// in the 3-D view of a maximised window the controls are placed around it and the step and shift
-// buttons hidden; otherwise the 3-D controls are hidden. Controls the window lacks are skipped.
+// in the 3-D view of a maximised window it ends above the bottom row, the controls are placed
+// around it and the step and shift buttons hidden; otherwise the 3-D controls are hidden. Controls the window lacks are skipped.
 void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::int16_t view3D);
 
 }  // namespace graph

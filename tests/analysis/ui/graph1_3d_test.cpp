@@ -27,9 +27,12 @@
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
 #include "graph/ui/graph3d.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/ui/colors.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -366,6 +369,64 @@ TEST_F(Graph13DTest, MultiExtractOpensANewWindowWithTheChosenSpectra) {
   EXPECT_EQ(again.textnb->text(), "2");
   EXPECT_EQ(again.Textx[1]->text(), "415");
   EXPECT_EQ(again.Framekine->title(), "Selected wavelengths");
+}
+
+// The slice is the graph's only trace, however often it is rebuilt: its legend name stands on
+// the trace's own colour in text that reads on it, and the marker beside it says position 1.
+TEST_F(Graph13DTest, SliceLegendShowsTheTraceColourInReadableText) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  // More slices than a window has trace slots.
+  for (int i = 0; i < 6; ++i) {
+    w->d2right1->click();
+    w->d2left1->click();
+  }
+  w->Optiontime->setChecked(true);
+  w->Optiontime_Click();
+  for (const char* name : {"TimeSlice", "Spectrum"}) {
+    SCOPED_TRACE(name);
+    if (QString::fromLatin1(name) == "Spectrum") {
+      w->Optionwave->setChecked(true);
+      w->Optionwave_Click();
+    }
+    EXPECT_EQ(w->Plots().PlotCount, 1);
+    QLabel* legend = w->FilesName[1];
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->text(), QString::fromLatin1(name));
+    const QPalette shown = legend->palette();
+    EXPECT_EQ(shown.color(QPalette::Window), platform::BgrToQColor(graph::gTraceColors[1]));
+    EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText),
+                                      shown.color(QPalette::Window)),
+              4.5);
+    EXPECT_EQ(w->Curfile1->text(), "1");
+  }
+}
+
+// At the window's default size the 3-D graph's bottom axis, its numbers and caption, lies inside
+// the window and under none of the controls of the row below it. Where OpenGL shows the surface,
+// its labels may stand anywhere along its lower edge: that strip is checked, less the few pixels
+// by which the Y column's boxes overlap the graph in both views.
+TEST_F(Graph13DTest, BottomAxisOfThe3DViewIsClearOfTheWindowEdgeAndControls) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(w->state().View3D, -1);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  QWidget* shown = g.showsSurface() ? g.surfaceContainer() : g.colorMapWidget();
+  ASSERT_NE(shown, nullptr);
+  const QRect local = g.showsSurface() ? shown->rect().adjusted(10, shown->height() - 20, 0, 0)
+                                        : g.colorMapTimeAxisArea();
+  ASSERT_GT(local.height(), 0);
+  const QRect band(shown->mapTo(w, local.topLeft()), local.size());
+  EXPECT_TRUE(w->rect().contains(band)) << band.bottom() << " in " << w->height();
+  for (QWidget* x : w->findChildren<QWidget*>()) {
+    if (!x->isVisible() || x->isWindow() || x == shown || x->isAncestorOf(shown) ||
+        shown->isAncestorOf(x))
+      continue;
+    const QRect at(x->mapTo(w, QPoint(0, 0)), x->size());
+    EXPECT_FALSE(at.intersects(band)) << x->objectName().toStdString();
+  }
 }
 
 }  // namespace

@@ -318,7 +318,9 @@ TEST_F(View3DTest, LayoutOfTheMaximisedThreeDView) {
   EXPECT_EQ(w.TextXmax->text(), "0.118");
   EXPECT_EQ(w.TextYmin->text(), "-0.25");
   EXPECT_EQ(w.TextYmax->text(), "1.5");
-  EXPECT_EQ(c.CWGraph3D1->geometry(), w.CWGraph1->geometry());
+  // The 2-D graph's rectangle, ending above the bottom row of controls.
+  const QRect g2 = w.CWGraph1->geometry();
+  EXPECT_EQ(c.CWGraph3D1->geometry(), QRect(g2.x(), g2.y(), g2.width(), w.TextXmin->y() - g2.y()));
   for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.textY3dmin),
                      static_cast<QWidget*>(c.textY3dmax), static_cast<QWidget*>(c.labelX),
                      static_cast<QWidget*>(c.labelY), static_cast<QWidget*>(c.Xrot[1]),
