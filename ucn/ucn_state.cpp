@@ -1,6 +1,9 @@
 #include "ucn/ucn_state.h"
 
+#include "platform/process_reset.h"
 #include "ucn/mixing_program.h"
+#include "ucn/ucn_hooks.h"
+#include "ucn/ucn_link.h"
 
 namespace ucn {
 
@@ -124,3 +127,12 @@ void ResetUcnState() {
 }
 
 }  // namespace ucn
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_ucn = [] {
+  platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
+  platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
+  platform::RegisterHooks<ucn::gUcnHooks>("ucn::gUcnHooks", platform::kResetDrivers);
+  return true;
+}();

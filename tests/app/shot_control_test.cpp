@@ -25,8 +25,6 @@ using ::testing::ElementsAre;
 class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
     ucn::gUcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
@@ -36,10 +34,6 @@ class ShotControlTest : public ::testing::Test {
     countdowns.setInterval(5);
     QObject::connect(&countdowns, &QTimer::timeout, [] { CountDownTicks(); });
     countdowns.start();
-  }
-  void TearDown() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
   }
 
   fxtest::ScopedCoreApp app;

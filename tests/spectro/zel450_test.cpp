@@ -11,6 +11,7 @@
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "spectro/dek_sets.h"
+#include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 
@@ -21,9 +22,6 @@ using namespace spectro;
 class Zel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
-    acq::ResetAcqState();
     previousBoard = platform::SetCurrentBoard(&board);
     previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
@@ -33,11 +31,9 @@ class Zel450Test : public ::testing::Test {
     gEmissionMonoPresent = core::kTrue;
   }
   void TearDown() override {
+    spectro::gDriverLinks = {};
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
-    acq::ResetAcqState();
-    ResetSpectroState();
-    core::ResetAppState();
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
   // a word ending at its latch pulse.

@@ -30,6 +30,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
+#include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -56,8 +57,6 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();
     board.setManualClock(true);
     board.setAutoTriggerDelayMs(-1);
@@ -88,9 +87,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   Graph3* open(std::initializer_list<std::int16_t> channels, bool trigger) {
@@ -381,6 +379,7 @@ class Graph3J810Test : public Graph3AverageSaveTest {
     app::CurrentToolTimer()->setJ810Measurement(previousRestart);
     spectro::SetSpectrometers(previousSpectrometers);
     Graph3AverageSaveTest::TearDown();
+    platform::RemoveInstalledParts();
   }
   // Points 1..4 of channel 2 (DC in volts), then "Z00".
   static std::string Shot() {

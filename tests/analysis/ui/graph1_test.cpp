@@ -32,6 +32,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -44,11 +45,6 @@ using ::testing::ElementsAre;
 class Graph1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
@@ -58,10 +54,7 @@ class Graph1Test : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     data::gFileDialogs = data::FileDialogHooks{};
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
+    platform::RemoveInstalledParts();
   }
 
   // A copy of a fixture in the test's folder.

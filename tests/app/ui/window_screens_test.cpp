@@ -35,6 +35,7 @@
 #include "graph/window_registry.h"
 #include "menu_bar_overlap.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"
 
@@ -99,7 +100,6 @@ class WindowScreensTest : public ::testing::Test {
 
   void SetUp() override {
     fxtest::ResetAllSettingsState();
-    ucn::ResetUcnState();
     previousEnd = startMDI::setProcessEndHandler([] {});
     InstallWindowHandlers();
   }
@@ -110,8 +110,8 @@ class WindowScreensTest : public ::testing::Test {
     startMDI::setProcessEndHandler(previousEnd);
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind)
       graph::RegisterWindowFactory(kind, nullptr);
-    ucn::ResetUcnState();
     fxtest::ResetAllSettingsState();
+    platform::RemoveInstalledParts();
   }
 
   // Start-up with a file named on the command line.

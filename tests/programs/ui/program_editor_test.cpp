@@ -38,7 +38,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
     ucn::gHardStop = 0;
@@ -60,7 +59,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
     QApplication::processEvents();
     programs::gProgramFileDialogs = {};
     platform::SetBeepHandler(previousBeep);
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     data::gLastFiles = {};
     LinkTest::TearDown();

@@ -27,7 +27,6 @@ class RatioWindowTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gSequenceMode = 2;
     // 20 ml syringes: the default total flow suits them.
@@ -49,7 +48,6 @@ class RatioWindowTest : public fxtest::LinkTest {
     ucn::gShotModeOn = 0;
     programs::CloseRatioWindow();
     QApplication::processEvents();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     LinkTest::TearDown();
   }

@@ -40,8 +40,6 @@ class TitrationBench : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     ASSERT_TRUE(controller.ok());
     setenv("FLUXORA_COM7", controller.device().c_str(), 1);
     board.setManualClock(true);
@@ -55,7 +53,6 @@ class TitrationBench : public fxtest::CatalogueTest {
     acq::RegisterKineticsWindow();
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
-    ucn::ResetUcnLink();
     ucn::InitMixerCatalogue();
     ucn::InitSyringeCatalogue();
     ucn::InitCuvetteCatalogue();
