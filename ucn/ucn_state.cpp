@@ -131,8 +131,10 @@ void ResetUcnState() {
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_ucn = [] {
-  platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
+  // The link first: its reset clears the requests as a connection does, the state's puts
+  // them back to their start.
   platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
+  platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
   platform::RegisterHooks<ucn::gUcnHooks>("ucn::gUcnHooks", platform::kResetDrivers);
   return true;
 }();

@@ -20,6 +20,7 @@
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "platform/serial_port.h"
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
@@ -99,6 +100,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     titrator::ResetTitratorState();
     ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   static void pollPass() {
