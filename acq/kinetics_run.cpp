@@ -93,8 +93,8 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
     c += std::string(kCrLf) + "V0 = " + PlainSingle(refs.V0[1]);
   } else if (s.Mode1 == kSignalCD) {
     const int g = std::clamp<int>(gCdCalibration.GainIndex, 1, kCdGainCount);
-    c += std::string(kCrLf) +
-         "CD range (+/- mD ) =" + Plain(std::atof(kCdGainLabels[static_cast<std::size_t>(g - 1)])) +
+    c += std::string(kCrLf) + "CD range (+/- mD ) =" +
+         Plain(core::ParseDoubleC(kCdGainLabels[static_cast<std::size_t>(g - 1)])) +
          "  CD Calibration =" + core::VbDoubleTextDot(gCdCalibration.Etalonnage);
   }
   return c;

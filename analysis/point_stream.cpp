@@ -8,7 +8,8 @@
 namespace analysis {
 
 namespace {
-constexpr std::int32_t kBlockPoints = 1 << 15;
+// Small enough that a block of X and Y stays in the cache between the read and its use.
+constexpr std::int32_t kBlockPoints = 1 << 12;
 }
 
 TracePointStream::TracePointStream() = default;
@@ -33,7 +34,7 @@ bool TracePointStream::open(const std::string& path, const data::DataSetHeader& 
   return false;
 }
 
-bool TracePointStream::next(float& x, float& y) {
+bool TracePointStream::nextFromFile(float& x, float& y) {
   if (given_ >= count_) return false;
   if (text_) {
     if (!text_->readPoint(given_ + 1, firstX_, x, y)) return false;

@@ -27,10 +27,22 @@ class TracePointStream {
   // The file of a trace of this kind (binary or ASCII) and point count.
   bool open(const std::string& path, const data::DataSetHeader& header);
   float step() const { return step_; }
-  // The next point; false past the last one or on a read error.
-  bool next(float& x, float& y);
+  // The next point; false past the last one or on a read error. Points of a block already read
+  // are handed out here, without a call.
+  bool next(float& x, float& y) {
+    if (at_ < held_ && given_ < count_) {
+      ++at_;
+      ++given_;
+      x = static_cast<float>(X_[static_cast<std::size_t>(at_)]);
+      y = static_cast<float>(Y_[static_cast<std::size_t>(at_)]);
+      return true;
+    }
+    return nextFromFile(x, y);
+  }
 
  private:
+  bool nextFromFile(float& x, float& y);
+
   std::unique_ptr<data::BinaryTraceFile> binary_;
   std::unique_ptr<data::TracePointReader> text_;
   std::vector<double> X_, Y_;

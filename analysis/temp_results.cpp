@@ -1,6 +1,7 @@
 #include "analysis/temp_results.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <deque>
 
@@ -106,10 +107,12 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
   // A ring of the points i - h0 - 1 .. i + h0 and the running sum of the full window.
-  const auto cap = static_cast<std::size_t>(2 * h0 + 2);
+  // Its size a power of two, so that a point's place is a mask rather than a division.
+  const std::size_t cap = std::bit_ceil(static_cast<std::size_t>(2 * h0 + 2));
+  const std::size_t mask = cap - 1;
   std::vector<float> rx(cap, 0.0f);
   std::vector<double> ry(cap, 0.0);
-  auto ring = [cap](std::int32_t j) { return static_cast<std::size_t>(j) % cap; };
+  auto ring = [mask](std::int32_t j) { return static_cast<std::size_t>(j) & mask; };
   std::int32_t read = 0;
   double sum = 0;
   bool running = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/line_ranges.h"
+#include "core/vb_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
@@ -116,7 +117,7 @@ bool RewriteAscii(QFile& in, QSaveFile& out, double newFirstX, double t0) {
         std::string number(body.substr(9));
         for (char& c : number)
           if (c == ',') c = '.';
-        step = static_cast<float>(std::atof(number.c_str()));
+        step = static_cast<float>(core::ParseDoubleC(number.c_str()));
         if (!put(line)) return false;
         continue;
       }
@@ -146,8 +147,8 @@ bool RewriteAscii(QFile& in, QSaveFile& out, double newFirstX, double t0) {
     std::string fixed = xText;
     for (char& c : fixed)
       if (c == ',') c = '.';
-    char* stop = nullptr;
-    const double x = std::strtod(fixed.c_str(), &stop);
+    const char* stop = nullptr;
+    const double x = core::ParseDoubleC(fixed.c_str(), &stop);
     if (stop == fixed.c_str()) {
       if (!put(line)) return false;
       continue;

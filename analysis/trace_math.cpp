@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -94,6 +95,19 @@ class NewGridFile {
     if (file_) std::fclose(file_);
     if (!done_ && !path_.empty()) ::unlink(path_.c_str());
   }
+  // The next free temporary name: a name already taken (a leftover of an earlier session, or
+  // the counter come round) is passed over. Empty when none can be created.
+  std::string openTemporary(const data::DataSetHeader& header, const data::MarkerList& markers) {
+    for (int tries = 0; tries <= 9999; ++tries) {
+      const std::string path = NewTemporaryTracePath();
+      if (path.empty()) return {};
+      if (open(path, header, markers)) return path;
+      if (!path_.empty() || errno != EEXIST) return {};
+    }
+    return {};
+  }
+
+ private:
   bool open(const std::string& path, const data::DataSetHeader& header,
             const data::MarkerList& markers) {
     path_ = path;
@@ -110,14 +124,15 @@ class NewGridFile {
     const std::string head = data::BinaryHeaderBytes(header, markers, 0, 0, 0);
     return std::fwrite(head.data(), 1, head.size(), file_) == head.size();
   }
+
+ public:
   void write(double x, double y) {
-    const std::size_t at = buffer_.size();
-    buffer_.resize(at + 8);
-    auto* b = reinterpret_cast<unsigned char*>(buffer_.data() + at);
+    unsigned char* b = buffer_ + used_;
     data::StoreF32(b, static_cast<float>(x));
     data::StoreF32(b + 4, static_cast<float>(y));
+    used_ += 8;
     ++count_;
-    if (buffer_.size() >= (1u << 20)) flush();
+    if (used_ == sizeof buffer_) flush();
   }
   bool finish() {
     flush();
@@ -134,10 +149,12 @@ class NewGridFile {
 
  private:
   void flush() {
-    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
-    buffer_.clear();
+    ok_ = ok_ && std::fwrite(buffer_, 1, used_, file_) == used_;
+    used_ = 0;
   }
-  std::string buffer_;
+  // Whole points per block, written past the stream's own buffer.
+  unsigned char buffer_[8 * 8192];
+  std::size_t used_ = 0;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::int32_t count_ = 0;
@@ -245,10 +262,9 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   h.XStep = 0;
   h.FileKind = data::kBinaryTraceFile;
   h.Decimation = 0;
-  const std::string path = NewTemporaryTracePath();
   NewGridFile out;
-  if (path.empty() || !out.open(path, h, shared))
-    return Failure(std::string(data::kSaveFailureText));
+  const std::string path = out.openTemporary(h, shared);
+  if (path.empty()) return Failure(std::string(data::kSaveFailureText));
 
   bool zero = false;
   auto value = [&](double y1, double y2) {

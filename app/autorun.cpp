@@ -54,7 +54,7 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
     return result;
   }
   core::gAutorunRepeat = static_cast<std::int16_t>(repeat);
-  const std::int16_t available = ucn::gUcnShotsLeft;
+  const std::int32_t available = ucn::gUcnShotsLeft;
   core::gAutorunAcqMode = acqMode ? core::kTrue : core::kFalse;
   if (!acqMode) {
     core::gAutorunPeriod = static_cast<std::int32_t>(period);
@@ -66,7 +66,7 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
   }
   if (available < core::gAutorunRepeat) {
     warn("Can not execute more than " + std::to_string(available) + " shots !", title);
-    result.shotsBox = available;
+    result.shotsBox = static_cast<std::int16_t>(available);  // below the repeat count
     return result;
   }
   core::gAutorunShotsDone = 0;

@@ -45,7 +45,7 @@ struct AutorunHooks {
   std::function<void()> stop;
   // The active graph window, null when none.
   std::function<graph::GraphWindow*()> activeWindow;
-  std::function<void(std::int16_t shotsLeft)> showShotsLeft;
+  std::function<void(std::int32_t shotsLeft)> showShotsLeft;
   std::function<void(std::int32_t shotsDone)> showShotsDone;
   std::function<void(const std::string& state, std::int32_t color)> showState;
 };

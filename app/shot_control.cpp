@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
@@ -27,7 +28,7 @@ bool awaitDownload(const ShotControlView& view, int timeoutMs) {
     core::gRunLoadPending = core::kFalse;
     showStatus(view, "Ready", kStatusReadyColor);
     platform::MsgBox(ucn::DownloadFailureText(outcome), platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation);
+                     platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }
   ucn::WaitTenths(6);

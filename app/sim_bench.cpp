@@ -6,16 +6,22 @@
 #include <cstdlib>
 #include <memory>
 
+#include <dlfcn.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
+#include <limits>
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "sim/peltier_model.h"
 #include "sim/potentiostat_sim.h"
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
+#include "sim/zel450_optics.h"
 #include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
@@ -33,6 +39,60 @@ std::unique_ptr<sim::UcnControllerSim>& controller() {
 std::unique_ptr<sim::PotentiostatSim>& potentiostat() {
   static std::unique_ptr<sim::PotentiostatSim> p;
   return p;
+}
+
+// The Peltier controller and the timer that steps its thermal model.
+struct BenchPeltier {
+  explicit BenchPeltier(sim::SimBoard& board)
+      : model(board, sim::PeltierSetPointInput::AnalogOutput1, 25) {}
+  sim::PeltierThermalModel model;
+  QTimer timer;
+};
+
+std::unique_ptr<BenchPeltier>& peltier() {
+  static std::unique_ptr<BenchPeltier> p;
+  return p;
+}
+
+constexpr int kPeltierStepMs = 200;
+
+// The set-point leaves the program on the first of these outputs that an installed device
+// carries.
+sim::PeltierSetPointInput peltierInput() {
+  if (core::gExternalDeviceInstalled || core::gJ810Installed)
+    return sim::PeltierSetPointInput::AnalogOutput1;
+  if (core::gZel450Installed) return sim::PeltierSetPointInput::DekDac;
+  return sim::PeltierSetPointInput::AdaptorDac3;
+}
+
+void startPeltier() {
+  auto& p = peltier();
+  p = std::make_unique<BenchPeltier>(sim::InstallSimulatedBoard());
+  p->model.setInput(peltierInput());
+  QObject::connect(&p->timer, &QTimer::timeout,
+                   [] { StepSimBenchPeltier(kPeltierStepMs / 1000.0); });
+  p->timer.start(kPeltierStepMs);
+}
+
+void stopPeltier() {
+  auto& p = peltier();
+  if (!p) return;
+  p.reset();
+  // The temperature inputs back at their plain levels.
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  const auto plain = sim::DefaultShotSignals();
+  board.setSignal(3, plain[3]);
+  board.setSignal(7, plain[7]);
+}
+
+// The simulated diode array behind the device link library that the diode-array driver loaded
+// from the program's folder; nothing when the driver has not loaded it.
+void triggerDiodeArray() {
+  const QByteArray path = (QCoreApplication::applicationDirPath() + "/liblink.so").toLocal8Bit();
+  void* link = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (link == nullptr) return;
+  if (auto* trigger = reinterpret_cast<void (*)()>(dlsym(link, "simda_trigger"))) trigger();
+  dlclose(link);
 }
 
 QString& firmwareFolder() {
@@ -103,17 +163,25 @@ bool StartSimBench(bool qtr200) {
   c->with([](sim::UcnControllerModel& m) {
     // Syringes referenced and half full, so that a program can be fired at once.
     for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
-    // The synchro line reaches the simulated board on the program's own thread.
+    // The synchro line reaches the simulated board and the diode array on the program's own
+    // thread.
     m.onSynchro1 = [] {
       if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
-            app, [] { sim::InstallSimulatedBoard().trigger(); }, Qt::QueuedConnection);
+            app,
+            [] {
+              sim::InstallSimulatedBoard().trigger();
+              triggerDiodeArray();
+            },
+            Qt::QueuedConnection);
       }
     };
     return 0;
   });
   const std::string variable = "FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber);
   setenv(variable.c_str(), c->device().c_str(), 1);
+  sim::InstallZel450Optics(sim::InstallSimulatedBoard());
+  startPeltier();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopSimBench(); });
   }
@@ -127,12 +195,26 @@ void StartBenchTitratorMode(const std::vector<std::string>& arguments) {
   titrator::SetTitratorSyringes();
 }
 
+void StepSimBenchPeltier(double seconds) {
+  auto& p = peltier();
+  if (!p) return;
+  p->model.setInput(peltierInput());
+  p->model.step(seconds);
+}
+
+double SimBenchPeltierTemperature() {
+  const auto& p = peltier();
+  return p ? p->model.temperature() : std::numeric_limits<double>::quiet_NaN();
+}
+
 void StopSimBench() {
+  stopPeltier();
   potentiostat().reset();
   if (!firmwareFolder().isEmpty()) QDir(firmwareFolder()).removeRecursively();
   firmwareFolder().clear();
   auto& c = controller();
   if (!c) return;
+  sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
   c->with([](sim::UcnControllerModel& m) {
     m.onSynchro1 = nullptr;
     return 0;

@@ -3,7 +3,10 @@
 // on threads of their own, each serial one on a pseudo-terminal that the program's own driver
 // opens as its COM port; the syringe controller's synchro line triggers the simulated board.
 // The potentiostat simulator serves 127.0.0.1 on free ports, which the potentiostat library is
-// pointed at, with synthetic firmware in a private folder.
+// pointed at, with synthetic firmware in a private folder. The simulated board carries the
+// ZEL-450/200 optics (reference switches, DEK sets, detectors that follow a spectrum) and the
+// Peltier controller, whose thermal model takes the set-point from the output the installed
+// devices carry it on and feeds the temperature inputs.
 
 #include <string>
 #include <vector>
@@ -25,6 +28,10 @@ bool SimBenchQtr200Requested(const std::vector<std::string>& arguments);
 // after the settings are read and before the potentiostat library is first used.
 bool StartSimBench(bool qtr200 = false);
 void StopSimBench();
+// Lets the bench's Peltier controller follow its set-point for that many seconds (its timer
+// does so on the real clock). Its temperature in °C, or NaN without a bench.
+void StepSimBenchPeltier(double seconds);
+double SimBenchPeltierTemperature();
 // Turns the titrator mode on for the session when the arguments ask for it and the mixer
 // allows it (the settings file is left as it is).
 void StartBenchTitratorMode(const std::vector<std::string>& arguments);

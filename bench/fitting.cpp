@@ -1,116 +1,132 @@
-// Fitting: the objective of a three-exponential user formula over 8000 points beside the same
-// expression as compiled C++; a three-exponential fit of 8000 noisy points from starts within
-// 30 % (counter: evaluations); and a run with event pump and caption beside the bare run, with
-// the cost of one objective (compare time / evaluations).
+// Fitting: the cost of the models (a built-in three-exponential over 10000 points, per point and
+// exponential, beside the same model as a user formula); the fit display as the fit windows
+// serve it (their event pump and sum-of-squares caption) beside the bare engine; and one Start on
+// each data set of the table (Lanczos3 from NIST start 1, start 2 and the certified values; two-
+// and three-exponential decays with noise at 1000 and 10000 points; a second-order decay) with
+// the residual sum against the best known for the set, the evaluations and the time.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "analysis/ui/fit_run_display.h"
+#include "fit/fit_run.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
 #include "fit/simplex_engine.h"
+#include "platform/msgbox.h"
+#include "tests/support/fit_data_sets.h"
 
 namespace {
 
-constexpr int kPoints = 8000;
-const std::vector<double> kTruth{0, 0.1, 0.5, 20, 0.3, 3, 0.2, 0.4};  // offset, 3 x (c, k)
-
-struct Problem {
-  fit::FitData data;
-  std::vector<std::int16_t> index{0, 1, 2, 3, 4, 5, 6, 7};
-  Problem() {
-    fit::UserFormula f;
-    f.Formula = "b + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)";
-    f.ParamName = {"", "b", "c1", "k1", "c2", "k2", "c3", "k3"};
-    f.NbParam = 7;
-    fit::gFormulas = {fit::UserFormula{}, f};
-    fit::gFormulaCount = fit::gCurrentFormula = 1;
-    std::string token;
-    std::int16_t error = 0, syntax = 0;
-    fit::CompileFormula(token, error, syntax);
-    data.X = {0};
-    data.Y = {0};
-    unsigned seed = 7;
-    for (int i = 0; i < kPoints; ++i) {
-      const double x = i * 0.001;
-      seed = seed * 1103515245u + 12345u;
-      const double noise = 0.002 * (static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0);
-      data.X.push_back(x);
-      data.Y.push_back(model(kTruth, x) + noise);
-    }
-    data.PointCount = kPoints;
-  }
-  static double model(const std::vector<double>& p, double x) {
-    return p[1] + p[2] * std::exp(-p[3] * x) + p[4] * std::exp(-p[5] * x) +
-           p[6] * std::exp(-p[7] * x);
-  }
-};
-
-Problem& problem() {
-  static Problem p;
-  return p;
+std::string Fixture(const char* name) {
+  return std::string(FLUXORA_FIXTURES) + "/" + name;
 }
 
-void BM_FormulaObjective(benchmark::State& state) {
-  Problem& p = problem();
+const std::vector<fxtest::FitDataSet>& Sets() {
+  static const std::vector<fxtest::FitDataSet> sets = fxtest::FitDataSets(Fixture("lanczos3.dat"));
+  return sets;
+}
+
+const fxtest::FitDataSet& Set(const std::string& name) {
+  for (const auto& s : Sets())
+    if (s.Name == name) return s;
+  return Sets().front();
+}
+
+std::vector<std::int16_t> Identity(std::size_t n) {
+  std::vector<std::int16_t> v(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) v[k] = static_cast<std::int16_t>(k);
+  return v;
+}
+
+// The three-exponential set's model as the user would type it, compiled as the current formula.
+void CompileThreeExponentialFormula() {
+  fit::UserFormula f;
+  f.Formula = "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)";
+  f.ParamName = {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"};
+  f.NbParam = 8;
+  fit::gFormulas = {fit::UserFormula{}, f};
+  fit::gFormulaCount = fit::gCurrentFormula = 1;
+  std::string token;
+  std::int16_t error = 0, syntax = 0;
+  fit::CompileFormula(token, error, syntax);
+}
+
+// One objective over three_exp_10000: range(0) 0 = the built-in model, 1 = the user formula.
+void BM_ThreeExponentialObjective(benchmark::State& state) {
+  const auto& set = Set("three_exp_10000");
+  const bool formula = state.range(0) != 0;
+  if (formula) CompileThreeExponentialFormula();
+  const auto index = Identity(8);
+  const char* model = formula ? "Custom" : "Exponential";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fit::SumOfSquares(kTruth, p.index, 7, p.data, "Custom", 0));
+    benchmark::DoNotOptimize(fit::SumOfSquares(set.Start, index, 8, set.Data, model, 0));
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  const double terms = static_cast<double>(set.Data.PointCount) * 3;
+  // Seconds per point and exponential (printed with its prefix: 1.2n is 1.2 ns).
+  state.counters["s_per_point_per_exp"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * terms,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(formula ? "user formula" : "built-in");
 }
-BENCHMARK(BM_FormulaObjective);
+BENCHMARK(BM_ThreeExponentialObjective)->Arg(0)->Arg(1);
 
-void BM_LambdaObjective(benchmark::State& state) {
-  Problem& p = problem();
-  const auto model = [](const std::vector<double>& q, double x) { return Problem::model(q, x); };
-  for (auto _ : state) {
-    double sum = 0;
-    for (int i = 1; i <= kPoints; ++i) {
-      const double r = p.data.Y[i] - model(kTruth, p.data.X[i]);
-      sum += r * r;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kPoints);
-}
-BENCHMARK(BM_LambdaObjective);
-
-// One fit run as the fit windows make it; range(0) = 1 adds the pump and the caption.
-void BM_ThreeExponentialFit(benchmark::State& state) {
-  Problem& p = problem();
-  const bool display = state.range(0) != 0;
-  int captions = 0;
-  fit::SimplexDisplay hooks;
-  if (display) hooks = {[] {}, [&captions](const std::string& text) { captions += !text.empty(); }};
+// One Start on three_exp_10000 with the fit windows' display (range(0) = 1: their event pump and
+// caption, served as during a run) or none; compare the times of the two.
+void BM_FitDisplay(benchmark::State& state) {
+  const auto& set = Set("three_exp_10000");
+  QLabel panel;
+  const fit::SimplexDisplay display =
+      state.range(0) != 0 ? analysis::FitRunDisplay(&panel) : fit::SimplexDisplay{};
+  const std::int16_t stop = 0;
   std::int16_t evals = 0;
-  double worst = 0;
   for (auto _ : state) {
-    std::vector<double> start(kTruth);
-    for (std::size_t k = 1; k < start.size(); ++k) start[k] *= k % 2 ? 1.3 : 0.7;
-    const std::int16_t n = 7;
-    fit::Matrix vertices(n, n + 1);
-    std::vector<double> values(n + 2, 0.0);
-    for (std::int16_t v = 1; v <= n + 1; ++v) {
-      for (std::int16_t j = 1; j <= n; ++j) vertices(j, v) = start[j] + (v == j ? 1.0 : 0.0);
-      values[v] = fit::SumOfSquares(vertices.Column(v), p.index, n, p.data, "Custom", 0);
-    }
-    const std::int16_t stop = 0;
-    fit::RunSimplex(vertices, values, n, p.index, n, std::vector<double>(n + 1, 0.0), 1e-30, evals,
-                    p.data, "Custom", stop, hooks);
-    std::int16_t best = 1;
-    for (std::int16_t v = 2; v <= n + 1; ++v) best = values[v] < values[best] ? v : best;
-    for (std::int16_t j = 1; j <= n; ++j) {
-      worst = std::max(worst, std::fabs(vertices(j, best) - kTruth[j]) / kTruth[j]);
-    }
+    evals = fit::RunFit(set.Data, set.Model, set.Start, set.Locked, stop, display).EvalCount;
   }
   state.counters["evaluations"] = evals;
-  state.counters["worst_relative_error"] = worst;
+  state.SetLabel(state.range(0) != 0 ? "window display" : "bare engine");
 }
-BENCHMARK(BM_ThreeExponentialFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One Start on data set range(0) of the table, without display: relative excess of the residual
+// sum over the best known, evaluations, and the time of the run.
+void BM_FitDataSet(benchmark::State& state) {
+  const auto& set = Sets()[static_cast<std::size_t>(state.range(0))];
+  static const auto best = fxtest::BestKnownSums(Fixture("fit_best_sums.txt"));
+  const std::int16_t stop = 0;
+  fit::FitRunResult run;
+  for (auto _ : state) {
+    run = fit::RunFit(set.Data, set.Model, set.Start, set.Locked, stop, {});
+  }
+  const auto index = Identity(static_cast<std::size_t>(run.ParamCount));
+  const double sum = fit::SumOfSquares(run.Params, index, run.ParamCount, set.Data, set.Model, 0);
+  const auto known = best.find(set.Name);
+  state.counters["sum_over_best_minus_1"] = known == best.end() ? NAN : sum / known->second - 1;
+  state.counters["evaluations"] = run.EvalCount;
+  state.counters["budget_reached"] = run.BudgetReached ? 1 : 0;
+  state.SetLabel(set.Name);
+}
+BENCHMARK(BM_FitDataSet)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Offscreen only where there is no display to draw on.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  // The limit message of a run that ends on its budget is answered at once and not printed.
+  platform::SetMsgHandler([](const platform::MsgRequest& r) { return platform::DefaultAnswer(r); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

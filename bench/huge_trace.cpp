@@ -1,7 +1,7 @@
 // Huge traces: opening a 10-million-point binary trace and a 1-million-line ASCII trace as a
-// decimated view, and re-reading a zoomed range of 10 % of the file, each beside a plain
-// sequential read of the same bytes in the same run. The counters give the memory the view
-// holds (its points), which does not grow with the file.
+// decimated view, and re-reading a zoomed range of 10 % of the file (again, and the first zoom
+// after an open), each beside a plain sequential read of the same bytes in the same run. The
+// counters give the memory the view holds (its points), which does not grow with the file.
 
 #include <benchmark/benchmark.h>
 
@@ -160,7 +160,9 @@ Zoom tenPercent(const data::DataSet& s, const std::string& path) {
   return z;
 }
 
-void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool coldIndex) {
+// The zoom again once one was made (its positions known), or the first zoom after an open: the
+// file opened afresh, as a user opens it, before each timed zoom.
+void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAfterOpen) {
   files();
   data::DataSet whole = load(path());
   const Zoom z = tenPercent(whole, path());
@@ -169,10 +171,11 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool coldInd
   all.XMax = 1e9;
   data::DataSet s = whole;
   for (auto _ : state) {
-    if (coldIndex) {
-      // A new modification time: the re-read must find its lines from the start again.
+    if (firstAfterOpen) {
+      // A new modification time, so that nothing from an earlier open is used.
       state.PauseTiming();
       ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
+      whole = load(path());
       state.ResumeTiming();
     }
     s.Header = whole.Header;
@@ -208,13 +211,13 @@ HUGE_BENCH(BM_PlainReadWhole, ascii_step, asciiStep);
 HUGE_BENCH(BM_Open, ascii_step, asciiStep);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep);
 HUGE_BENCH(BM_Zoom, ascii_step, asciiStep, false);
-HUGE_BENCH(BM_Zoom, ascii_step_first, asciiStep, true);
+HUGE_BENCH(BM_Zoom, ascii_step_first_after_open, asciiStep, true);
 
 HUGE_BENCH(BM_PlainReadWhole, ascii_xy, asciiXY);
 HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY);
 HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, false);
-HUGE_BENCH(BM_Zoom, ascii_xy_first, asciiXY, true);
+HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, true);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Writing and reading a 32767-point trace in the binary and ASCII forms, beside the bare costs
-// they are measured against: std::to_chars and std::from_chars over the same numbers in memory,
-// and a plain read of the binary file's bytes.
+// they are measured against: std::to_chars over the same numbers in memory for the writes, a
+// plain read of the file's bytes for the decimated loads, and std::from_chars over the same
+// numbers for the reads of every point.
 
 #include <benchmark/benchmark.h>
 
@@ -141,13 +142,21 @@ BENCHMARK(BM_ToCharsBaseline)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kM
 
 // --- Binary reading -------------------------------------------------------------------------
 
-void BM_PlainBinaryRead(benchmark::State& state) {
+// The bare cost of the decimated loads, which take 1000 of the file's points, and of a binary
+// read of every point: a plain read of the file's bytes.
+void BM_PlainRead(benchmark::State& state, bool ascii) {
   Files& f = files();
-  const std::string& path = state.range(0) ? f.binaryXY : f.binaryStep;
+  const bool xy = state.range(0) != 0;
+  const std::string& path =
+      ascii ? (xy ? f.asciiXY : f.asciiStep) : (xy ? f.binaryXY : f.binaryStep);
   for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path));
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainBinaryRead)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainRead, binary, false)
+    ->ArgName("xy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The load road: a file of more than 8000 points is loaded as 1000 points.
 void BM_ReadBinaryTrace(benchmark::State& state) {
@@ -180,7 +189,14 @@ BENCHMARK(BM_ReadBinaryAllPoints)->ArgName("xy")->Arg(0)->Arg(1)->Unit(benchmark
 
 // --- ASCII reading --------------------------------------------------------------------------
 
-// The bare cost: the same numbers parsed from memory, one or two per line.
+BENCHMARK_CAPTURE(BM_PlainRead, ascii, true)
+    ->ArgName("xy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+// The bare cost of a read of every point: the same numbers parsed from memory, one or two per
+// line.
 void BM_FromCharsBaseline(benchmark::State& state) {
   Files& f = files();
   const bool xy = state.range(0) != 0;

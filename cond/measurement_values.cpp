@@ -68,7 +68,7 @@ double LeadingNumber(std::string_view text) {
     }
     if (expDigits) number += exponent;
   }
-  const double v = std::strtod(number.c_str(), nullptr);
+  const double v = core::ParseDoubleC(number.c_str());
   return std::isfinite(v) ? v : 0;
 }
 

@@ -74,15 +74,7 @@ bool allZeroDigits(const std::string& s) {
 // Decimal digits of a (> 0) with the 15 significant figures a double reliably holds: a = 0.d1d2...
 // x 10^(exp10 + 1).
 void decimalDigits(double a, std::string& digits, int& exp10) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", a);
-  std::string s(buf);
-  std::size_t e = s.find('e');
-  digits.clear();
-  for (std::size_t i = 0; i < e; ++i) {
-    if (s[i] != '.') digits.push_back(s[i]);
-  }
-  exp10 = std::atoi(s.c_str() + e + 1);
+  ScientificDigits(a, 14, digits, exp10);
 }
 
 // Keeps the first `keep` digits, rounding half away from zero as the program's number formats
@@ -266,9 +258,9 @@ bool parseWholeNumber(std::string_view text, std::string_view mark, double& out)
     if (!expDigits) return false;
   }
   if (i != s.size()) return false;
-  errno = 0;
-  out = std::strtod(norm.c_str(), nullptr);
-  return errno != ERANGE || std::fabs(out) < 1;
+  bool rangeError = false;
+  out = ParseDoubleC(norm.c_str(), nullptr, &rangeError);
+  return !rangeError || std::fabs(out) < 1;
 }
 }  // namespace
 

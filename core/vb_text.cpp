@@ -1,27 +1,73 @@
 #include "core/vb_text.h"
 
+#include <cctype>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/app_state.h"
 
 namespace core {
 
+void ScientificDigits(double value, int decimals, std::string& digits, int& exp10) {
+  char buf[64];
+  // to_chars writes "d.ddde-XX" with "." whatever the locale.
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                           decimals);
+  digits.clear();
+  exp10 = 0;
+  const char* p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits.push_back(*p);
+  }
+  if (p < res.ptr) {
+    ++p;
+    bool neg = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    std::from_chars(p, res.ptr, exp10);
+    if (neg) exp10 = -exp10;
+  }
+}
+
+double ParseDoubleC(const char* begin, const char** end, bool* rangeError) {
+  if (rangeError) *rangeError = false;
+  const char* p = begin;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool neg = false;
+  if (*p == '+' || *p == '-') {
+    neg = *p == '-';
+    ++p;
+  }
+  double v = 0;
+  // from_chars takes no sign of its own before a number once "-" is consumed here.
+  auto res = *p == '-' ? std::from_chars_result{p, std::errc::invalid_argument}
+                       : std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
+  if (res.ec == std::errc::invalid_argument) {
+    if (end) *end = begin;
+    return 0;
+  }
+  if (end) *end = res.ptr;
+  if (res.ec == std::errc::result_out_of_range) {
+    if (rangeError) *rangeError = true;
+    // An exponent with a minus sign underflows; anything else overflows.
+    const char* e = p;
+    while (e < res.ptr && *e != 'e' && *e != 'E') ++e;
+    bool under = e + 1 < res.ptr && e[1] == '-';
+    v = under ? 0.0 : HUGE_VAL;
+  }
+  return neg ? -v : v;
+}
+
 std::string VbNumberText(double value, int digits, std::string_view mark) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   if (value == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(value));
-  // buf: d.ddddde+XX
   std::string mant;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p) {
-    if (*p != '.') mant.push_back(*p);
-  }
-  int exp10 = std::atoi(p + 1);
+  int exp10 = 0;
+  ScientificDigits(value, digits - 1, mant, exp10);
   while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
 
   std::string out = value < 0 ? "-" : "";

@@ -11,6 +11,16 @@ namespace core {
 
 std::string VbNumberText(double value, int significantDigits, std::string_view decimalMark);
 
+// |value| (finite, not zero) as the digits of its mantissa rounded to `decimals` + 1 significant
+// figures and its power of ten: value = d.ddd x 10^exp10. Independent of the process locale.
+void ScientificDigits(double value, int decimals, std::string& digits, int& exp10);
+
+// Reads a number as strtod does in the "C" locale (leading white space, a sign, digits with an
+// optional "." and exponent, inf, nan), whatever the process locale. *end receives the first
+// character not read (begin when there is no number); out of range gives +-HUGE_VAL or 0 with
+// rangeError set.
+double ParseDoubleC(const char* begin, const char** end = nullptr, bool* rangeError = nullptr);
+
 // With the locale's decimal mark (gDecimalSeparator).
 std::string VbDoubleText(double value);
 std::string VbSingleText(float value);

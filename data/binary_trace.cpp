@@ -73,6 +73,13 @@ TraceFileError BinaryTraceFile::open(const std::string& path) {
   // Non-blocking: opening a named pipe would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
+  return attach(fd);
+}
+
+TraceFileError BinaryTraceFile::attach(int fd) {
+  close();
+  step_ = firstX_ = 0;
+  count_ = 0;
   fd_ = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -300,10 +307,9 @@ bool BinaryTraceFile::readPoint(std::int32_t n, float firstX, float& x, float& y
   return true;
 }
 
-TraceReadResult ReadBinaryTrace(const std::string& path) {
-  BinaryTraceFile file;
-  if (TraceFileError e = file.open(path); e != TraceFileError::None) return ReadFailure(e, path);
+namespace {
 
+TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   TraceReadResult result;
   TraceData& t = result.trace;
   DataSetHeader& h = t.Header;
@@ -371,6 +377,22 @@ TraceReadResult ReadBinaryTrace(const std::string& path) {
   h.FirstX = lo;
   h.LastX = hi;
   return result;
+}
+
+}  // namespace
+
+TraceReadResult ReadBinaryTrace(const std::string& path) {
+  BinaryTraceFile file;
+  if (TraceFileError e = file.open(path); e != TraceFileError::None) return ReadFailure(e, path);
+  return readWhole(file, path);
+}
+
+TraceReadResult ReadBinaryTrace(int fd, const std::string& path) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return ReadFailure(TraceFileError::Unreadable, path);
+  BinaryTraceFile file;
+  if (TraceFileError e = file.attach(own); e != TraceFileError::None) return ReadFailure(e, path);
+  return readWhole(file, path);
 }
 
 std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& markers,

@@ -47,6 +47,8 @@ class BinaryTraceFile {
 
   // Opens the file and checks the magic, the header, the point count and the length.
   TraceFileError open(const std::string& path);
+  // The same checks on a descriptor already open for reading, which the file then owns.
+  TraceFileError attach(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
 
@@ -90,6 +92,8 @@ class BinaryTraceFile {
 // Reads a whole file: up to 8000 points all of them, beyond that 1000 evenly spaced ones
 // (Decimation = point count div 1000). FileKind 1, FromMultiY 0; XAscending from the X values.
 TraceReadResult ReadBinaryTrace(const std::string& path);
+// The same from a descriptor the caller opened and keeps; `path` names the file in messages.
+TraceReadResult ReadBinaryTrace(int fd, const std::string& path);
 
 // The 1035 bytes of the header, followed by the first X when the step is not 0. Texts are cut
 // and padded with spaces to their widths; the stopped-flow texts only for an X unit of "s";

@@ -162,10 +162,12 @@ TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t ki
   impl->step = step;
   impl->firstX = firstX;
   impl->forceXY = forceXY;
+  // Sized once for a full block and the longest point past it: appends never allocate.
+  impl->buffer.reserve(Impl::kFlushAt + 128);
   if (kind == kBinaryTraceFile) {
-    impl->buffer = BinaryHeaderBytes(header, markers, pointCount, step, firstX);
+    impl->buffer += BinaryHeaderBytes(header, markers, pointCount, step, firstX);
   } else {
-    impl->buffer = AsciiHeaderText(header, markers, firstX, step, forceXY);
+    impl->buffer += AsciiHeaderText(header, markers, firstX, step, forceXY);
   }
   impl_ = std::move(impl);
   return {};
@@ -176,8 +178,14 @@ void TracePointWriter::writePoint(double x, double y) {
   Impl& w = *impl_;
   ++written_;
   if (w.kind == kBinaryTraceFile) {
-    if (w.step == 0) AppendF32(w.buffer, static_cast<float>(x));
-    AppendF32(w.buffer, static_cast<float>(y));
+    unsigned char b[8];
+    std::size_t n = 0;
+    if (w.step == 0) {
+      StoreF32(b, static_cast<float>(x));
+      n = 4;
+    }
+    StoreF32(b + n, static_cast<float>(y));
+    w.buffer.append(reinterpret_cast<const char*>(b), n + 4);
   } else if (w.step == 0 || w.forceXY) {
     const double px =
         w.step != 0 ? w.firstX + static_cast<double>(w.step) * static_cast<double>(written_ - 1)

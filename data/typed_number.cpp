@@ -1,10 +1,11 @@
 #include "data/typed_number.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "core/vb_text.h"
 
 namespace data {
 
@@ -78,11 +79,10 @@ bool ReadTypedNumber(std::string_view text, double& value) {
     while (k < text.size() && isDigit(text[k])) exponent += text[k++];
     if (k > first) number += exponent;
   }
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(number.c_str(), &end);
-  if (errno == ERANGE && std::isinf(v)) return false;
-  value = (errno == ERANGE) ? 0.0 : v;
+  bool rangeError = false;
+  const double v = core::ParseDoubleC(number.c_str(), nullptr, &rangeError);
+  if (rangeError && std::isinf(v)) return false;
+  value = rangeError ? 0.0 : v;
   return true;
 }
 

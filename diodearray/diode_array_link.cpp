@@ -1,8 +1,10 @@
 #include "diodearray/diode_array_link.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
@@ -138,7 +140,17 @@ void InitDiodeArray() {
   {
     core::WaitCursorGuard hourglass;
     const std::string block = BootFileBlock(s.File1, s.File2, s.File3);
-    booted = driver.InitSpecPipe(s.OrvexHandle, 1, 0, 2, 3, 20, block.c_str());
+    // The download and the instrument's start-up take seconds: they run beside the event loop,
+    // so that the windows keep drawing and their timers keep running meanwhile.
+    std::atomic<bool> done{false};
+    std::thread boot([&] {
+      booted = driver.InitSpecPipe(s.OrvexHandle, 1, 0, 2, 3, 20, block.c_str());
+      done = true;
+    });
+    // The driver ends the boot by its own time-outs; keys and clicks wait for its end.
+    platform::ProcessEventsUntil([&] { return done.load(); }, std::numeric_limits<int>::max(),
+                                false);
+    boot.join();
   }
   if (booted != 1) {
     fail(kInitFailed);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
@@ -65,17 +66,21 @@ void ReadDiodeArraySettings() {
   check(s.SpecPara.IntegrationMs, 1.0f, positive, "IntTime", bad);
   check(s.SpecPara.FirstPixel, 0, notNegative, "IndexStart", bad);
   check(s.SpecPara.PixelCount, 255, notNegative, "pixelsRead", bad);
+  auto within = [](int lo, int hi) { return [lo, hi](auto v) { return v >= lo && v <= hi; }; };
+  // The set-up stores 0 in the rows of the time bases not in use; those rows are never sent.
+  const int used = within(1, 3)(s.NbBasetime) ? s.NbBasetime : 1;
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string digit = std::to_string(k);
-    check(s.Measure[k], 1.0f, atLeastOne, "Measure" + digit, bad);
-    check(s.Average[k], std::int16_t(1), atLeastOne, "Average" + digit, bad);
+    auto ok = [&](auto v) { return atLeastOne(v) || (int(k) > used && v == 0); };
+    check(s.Measure[k], 1.0f, ok, "Measure" + digit, bad);
+    check(s.Average[k], std::int16_t(1), ok, "Average" + digit, bad);
   }
-  auto within = [](int lo, int hi) { return [lo, hi](auto v) { return v >= lo && v <= hi; }; };
   check(s.NbBasetime, std::int16_t(1), within(1, 3), "NbBasetime", bad);
   check(s.TriggerPara.TriggerMode, 0, within(0, 1), "Triggermode", bad);
   check(s.Mode, std::int16_t(0), within(0, 2), "Mode", bad);
   check(s.ShutterMode, std::int16_t(1), within(0, 1), "ShutterMode", bad);
-  if (!bad.empty()) {
+  // Settings are read whether or not the diode array is installed; only an installed one warns.
+  if (!bad.empty() && core::gOrvexInstalled) {
     std::string keys;
     for (const auto& key : bad) keys += (keys.empty() ? "" : ", ") + key;
     platform::MsgBox("Diode-array settings out of range, replaced by their defaults: " + keys,

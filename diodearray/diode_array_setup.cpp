@@ -57,7 +57,7 @@ double ReadTypedNumber(std::string_view text) {
     }
   }
   const std::string number(text.substr(start, i - start));
-  return std::strtod(number.c_str(), nullptr);
+  return core::ParseDoubleC(number.c_str());
 }
 
 std::optional<std::int16_t> RoundToInt16(double value) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <mutex>
 #include <utility>
 
 #include "diodearray/diodearray_state.h"
@@ -26,6 +27,9 @@ struct LibraryOrvexDriver::Exports {
   decltype(&::SPC_GetErrorCode) errorCode = nullptr;
   decltype(&::SPC_GetErrorString) errorString = nullptr;
   bool bound = false;
+  // The library serves one call at a time: the boot runs beside the event loop, and a call from
+  // the window meanwhile waits for it.
+  std::mutex calls;
 };
 
 LibraryOrvexDriver::LibraryOrvexDriver(std::string name)
@@ -89,10 +93,12 @@ std::string LibraryOrvexDriver::bindError() const {
 }
 
 float LibraryOrvexDriver::GetOrvexDLLVersion() {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->version() : 0.0f;
 }
 
 std::int32_t LibraryOrvexDriver::OpenInterface(const char* linkName) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->open(linkName) : -1;
 }
 
@@ -100,27 +106,32 @@ std::int16_t LibraryOrvexDriver::InitSpecPipe(std::int32_t handle, std::int16_t 
                                               std::int32_t repeatLast, std::int16_t resetCount,
                                               std::int16_t fileCount, std::int16_t nameWidth,
                                               const char* names) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->initPipe(handle, doIt, repeatLast, resetCount, fileCount, nameWidth, names)
                 : 0;
 }
 
 std::int16_t LibraryOrvexDriver::GetHardwareInfo(std::int32_t handle, std::int32_t unit,
                                                  OrvexHardwareInfo* info, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->hardware(handle, unit, info, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::SetTriggerPara(std::int32_t handle, std::int32_t unit,
                                                 const OrvexTriggerPara* para, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->trigger(handle, unit, para, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::SetSpecPara(std::int32_t handle, std::int32_t unit,
                                              const OrvexSpecPara* para, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->spec(handle, unit, para, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::Shutter(std::int32_t handle, std::int32_t unit, std::int16_t state,
                                          std::int16_t line, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->shutter(handle, unit, state, line, status) : 0;
 }
 
@@ -128,22 +139,26 @@ std::int16_t LibraryOrvexDriver::StartFastScan(std::int32_t handle, std::int32_t
                                                const std::int32_t* startWords,
                                                std::int32_t* timeBaseTable, std::int32_t n,
                                                std::int32_t* total, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->startScan(handle, unit, startWords, timeBaseTable, n, total, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::SetRecPara(std::int32_t handle, std::int32_t unit,
                                             const OrvexRecPara* para, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->recPara(handle, unit, para, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::HandleFastScan(std::int32_t handle, std::int16_t mode,
                                                 std::int16_t* flag, std::int32_t* spectraTaken,
                                                 OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->handleScan(handle, mode, flag, spectraTaken, status) : 0;
 }
 
 std::int16_t LibraryOrvexDriver::GetRecInfo(std::int32_t handle, std::int32_t unit,
                                             OrvexRecInfo* info, OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind() ? fn_->recInfo(handle, unit, info, status) : 0;
 }
 
@@ -152,12 +167,14 @@ std::int16_t LibraryOrvexDriver::GetRecSpec(std::int32_t handle, std::int32_t un
                                             std::int16_t* valid, void* values, std::int16_t* word,
                                             OrvexSpectrumInfo* info, void* extra,
                                             OrvexStatus* status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   return bind()
              ? fn_->recSpec(handle, unit, index, request, valid, values, word, info, extra, status)
              : 0;
 }
 
 std::string LibraryOrvexDriver::ErrorText(OrvexStatus status) {
+  const std::lock_guard<std::mutex> hold(fn_->calls);
   if (!bind()) return error_;
   std::string text;
   const int count = fn_->errorCode(status);

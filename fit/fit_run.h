@@ -1,6 +1,6 @@
 #pragma once
-// One simplex run as the fit windows make it: the locked parameters fixed at their start
-// values, a start simplex of unit steps around the start vector, the run, and its lowest vertex.
+// One Start of a fit window: the locked parameters fixed at their start values, a start simplex of
+// unit steps around the start vector, the run and its restarts, and the lowest vertex reached.
 
 #include <cstdint>
 #include <string_view>
@@ -18,13 +18,21 @@ struct FitRunResult {
   std::vector<std::int16_t> ParamIndex;  // position of each model parameter
   std::int16_t FreeCount = 0;
   std::int16_t ParamCount = 0;
-  std::int16_t EvalCount = 0;
+  std::int16_t EvalCount = 0;  // evaluations of the run and its restarts
+  bool BudgetReached = false;
 };
 
-// Start and Locked are 1-based by model parameter (ParamCount of them).
+// Whether the limit message was shown for the last Start. A window keeps one so that presses of
+// Start that go on from where the budget stopped the last one show the message once only.
+struct BudgetNotice {
+  bool Shown = false;
+};
+
+// Start and Locked are 1-based by model parameter (ParamCount of them). Two free rates of the
+// "Exponential" model that meet are moved apart at a restart.
 FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vector<double>& Start,
                     const std::vector<bool>& Locked, const std::int16_t& StopRequest,
-                    const SimplexDisplay& Display);
+                    const SimplexDisplay& Display, BudgetNotice* Notice = nullptr);
 
 // Standard deviations of the last run by model parameter (1-based); false when none.
 bool RunDeviations(const FitRunResult& Run, const FitData& Data, std::string_view Model,

@@ -1,10 +1,12 @@
 #include "fit/formula_compiler.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "fit/block_exp.h"
 #include "fit/fit_state.h"
 
 namespace fit {
@@ -381,7 +383,9 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
 inline double unary(std::int16_t op, double a) {
   switch (op) {
     case kOpExp:
-      return std::exp(a);
+      // The block exponential, so that one point and a block of points give the same value.
+      ExpInPlace(&a, 1);
+      return a;
     case kOpLog:
       return std::log(a);
     case kOpLog10:
@@ -510,9 +514,10 @@ double EvaluateFormula(double x, const std::vector<double>& ParamValues,
   return EvaluateFormula(gFormulaCode, x, ParamValues, ParamIndex, Failed);
 }
 
-bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count,
-                           std::span<const double> ParamValues,
-                           std::span<const std::int16_t> ParamIndex, double* out) {
+FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count,
+                                             std::span<const double> ParamValues,
+                                             std::span<const std::int16_t> ParamIndex,
+                                             double* out) {
   if (code.RowCount <= 0) return false;
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
   if (!codeUsable(code, ParamValues, ParamIndex) ||
@@ -525,65 +530,79 @@ bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count
     const std::size_t n = std::min<std::size_t>(kFormulaBlock, count - first);
     const double* xs = x + first;
     bool bad = false;
-    // Rows from the last to the first, each over the whole block of points.
+    // Rows from the last to the first, each over the whole block of points. Each loop also
+    // notes a value that is not finite: infinities and NaNs have every exponent bit set, so
+    // adding one to the exponent field carries into the sign bit; plain integer adds and ors
+    // vectorise on any processor.
+    constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
+    constexpr std::uint64_t kExponentOne = 0x0010000000000000u;
+    std::uint64_t carries = 0;
     for (std::size_t i = rows; i >= 1; --i) {
       const auto& r = code.CodeRows[i];
       const std::int16_t op = r[0];
       double* v = base + i * kFormulaBlock;
       const double* a = base + static_cast<std::size_t>(r[1]) * kFormulaBlock;
       const double* b = base + static_cast<std::size_t>(r[2]) * kFormulaBlock;
+      const auto fill = [&](auto value) {
+        std::uint64_t c = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+          const double y = value(p);
+          v[p] = y;
+          c |= (std::bit_cast<std::uint64_t>(y) & kExponentBits) + kExponentOne;
+        }
+        carries |= c;
+      };
       if (op == kOpX) {
-        for (std::size_t p = 0; p < n; ++p) v[p] = xs[p];
+        fill([xs](std::size_t p) { return xs[p]; });
       } else if (op <= 10 || op > kOpConstant) {
         const double c =
             op <= 10
                 ? ParamValues[static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(op)])]
                 : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
+        bad |= !finite(c);
         for (std::size_t p = 0; p < n; ++p) v[p] = c;
       } else {
         switch (op) {
           case kOpAdd:
             if (r[2] != 0) {
-              for (std::size_t p = 0; p < n; ++p) v[p] = a[p] + b[p];
+              fill([a, b](std::size_t p) { return a[p] + b[p]; });
             } else {
-              for (std::size_t p = 0; p < n; ++p) v[p] = a[p];
+              fill([a](std::size_t p) { return a[p]; });
             }
             break;
           case kOpSub:
             if (r[2] != 0) {
-              for (std::size_t p = 0; p < n; ++p) v[p] = a[p] - b[p];
+              fill([a, b](std::size_t p) { return a[p] - b[p]; });
             } else {
-              for (std::size_t p = 0; p < n; ++p) v[p] = -a[p];
+              fill([a](std::size_t p) { return -a[p]; });
             }
             break;
           case kOpMul:
-            for (std::size_t p = 0; p < n; ++p) v[p] = a[p] * b[p];
+            fill([a, b](std::size_t p) { return a[p] * b[p]; });
             break;
           case kOpDiv: {
             // A zero divisor is a failure; divide by 1 there and redo the block point by point.
             bool zero = false;
-            for (std::size_t p = 0; p < n; ++p) {
-              zero |= b[p] == 0;
-              v[p] = a[p] / (b[p] == 0 ? 1.0 : b[p]);
-            }
+            for (std::size_t p = 0; p < n; ++p) zero |= b[p] == 0;
             bad |= zero;
+            fill([a, b](std::size_t p) { return a[p] / (b[p] == 0 ? 1.0 : b[p]); });
             break;
           }
           case kOpPow:
-            for (std::size_t p = 0; p < n; ++p) v[p] = std::pow(a[p], b[p]);
+            fill([a, b](std::size_t p) { return std::pow(a[p], b[p]); });
             break;
           case kOpExp:
-            for (std::size_t p = 0; p < n; ++p) v[p] = std::exp(a[p]);
+            for (std::size_t p = 0; p < n; ++p) v[p] = a[p];
+            ExpInPlace(v, n);
+            fill([v](std::size_t p) { return v[p]; });
             break;
           default:
-            for (std::size_t p = 0; p < n; ++p) v[p] = unary(op, a[p]);
+            fill([a, op](std::size_t p) { return unary(op, a[p]); });
             break;
         }
       }
-      bool ok = true;
-      for (std::size_t p = 0; p < n; ++p) ok &= finite(v[p]);
-      bad |= !ok;
     }
+    bad |= (carries >> 63) != 0;
     if (!bad) {
       for (std::size_t p = 0; p < n; ++p) out[first + p] = base[kFormulaBlock + p];
     } else {

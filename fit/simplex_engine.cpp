@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "fit/block_exp.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
 #include "fit/lu_decomp.h"
@@ -55,9 +56,7 @@ const char* modelBlock(ModelKind model, std::span<const double> values,
       const double a = count >= 2 ? param(values, index, 2) : 0.0;
       for (std::size_t p = 0; p < n; ++p) out[p] = a * x[p] + b;
       for (int i = 3; i <= count - 1; i += 2) {
-        const double c = param(values, index, i);
-        const double k = param(values, index, i + 1);
-        for (std::size_t p = 0; p < n; ++p) out[p] += c * std::exp(-k * x[p]);
+        AddExponential(x, n, param(values, index, i), param(values, index, i + 1), out);
       }
       return nullptr;
     }
@@ -250,12 +249,13 @@ double TryVertex(Matrix& Vertices, std::vector<double>& VertexValues, std::vecto
   return y;
 }
 
-void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_t FreeCount,
-                const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
-                const std::vector<double>& ParamValues, double Tolerance, std::int16_t& EvalCount,
-                const FitData& Data, std::string_view Model, const std::int16_t& StopRequest,
-                const SimplexDisplay& Display) {
-  EvalCount = 0;
+SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValues,
+                               std::int16_t FreeCount, const std::vector<std::int16_t>& ParamIndex,
+                               std::int16_t ParamCount, const std::vector<double>& ParamValues,
+                               double Tolerance, std::int16_t& EvalCount, std::int16_t Budget,
+                               const FitData& Data, std::string_view Model,
+                               const std::int16_t& StopRequest, const SimplexDisplay& Display,
+                               DisplayPace& Pace) {
   const std::int16_t F = FreeCount;
   const std::int16_t M = static_cast<std::int16_t>(F + 1);
   const char* error = nullptr;
@@ -276,6 +276,10 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
     }
   }
   auto val = [&](std::int16_t i) -> double& { return VertexValues[static_cast<std::size_t>(i)]; };
+  const bool paced = Display.Interval.count() > 0;
+  auto now = [&Display] {
+    return Display.Clock ? Display.Clock() : std::chrono::steady_clock::now();
+  };
 
   while (error == nullptr) {
     // Best, worst and next-worst vertex.
@@ -303,9 +307,20 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
     for (std::int16_t i = 1; i <= M; ++i) variance += (val(i) - mean) * (val(i) - mean);
     variance /= M;
     if (!(variance >= Tolerance)) break;
-    if (EvalCount >= kMaxSimplexEvaluations) break;
-    if (Display.SetCaption) Display.SetCaption(core::FormatSignificant(val(b), 4, true));
-    if (Display.ProcessEvents) Display.ProcessEvents();
+    if (EvalCount >= Budget) break;
+    bool show = !paced || !Pace.Shown;
+    if (!show) {
+      const auto t = now();
+      show = t - Pace.Last >= Display.Interval;
+    }
+    if (show) {
+      if (paced) {
+        Pace.Shown = true;
+        Pace.Last = now();
+      }
+      if (Display.SetCaption) Display.SetCaption(core::FormatSignificant(val(b), 4, true));
+      if (Display.ProcessEvents) Display.ProcessEvents();
+    }
     if (StopRequest != 0) break;
 
     const double y = tryVertex(Vertices, VertexValues, sums, F, ParamIndex, ParamCount, ParamValues,
@@ -338,13 +353,28 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
       }
     }
   }
+  return {EvalCount >= Budget, error};
+}
 
-  if (EvalCount >= kMaxSimplexEvaluations) {
+void ReportSimplexOutcome(const SimplexOutcome& Outcome) {
+  if (Outcome.BudgetReached) {
     warn("Max number of iterations (" + std::to_string(kMaxSimplexEvaluations) +
              ") has been reached",
          "Simplex");
   }
-  if (error != nullptr) warn(error, "Simplex");
+  if (Outcome.Error != nullptr) warn(Outcome.Error, "Simplex");
+}
+
+void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_t FreeCount,
+                const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
+                const std::vector<double>& ParamValues, double Tolerance, std::int16_t& EvalCount,
+                const FitData& Data, std::string_view Model, const std::int16_t& StopRequest,
+                const SimplexDisplay& Display) {
+  EvalCount = 0;
+  DisplayPace pace;
+  ReportSimplexOutcome(MinimiseSimplex(Vertices, VertexValues, FreeCount, ParamIndex, ParamCount,
+                                       ParamValues, Tolerance, EvalCount, kMaxSimplexEvaluations,
+                                       Data, Model, StopRequest, Display, pace));
 }
 
 std::int16_t StandardDeviations(std::span<const double> ParamValues,

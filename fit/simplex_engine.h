@@ -6,6 +6,7 @@
 // Parameter vectors are 1-based. Model parameter k is read as ParamValues[ParamIndex[k]]; the free
 // parameters occupy positions 1..FreeCount, the locked ones FreeCount+1..ParamCount.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -60,10 +61,27 @@ double TryVertex(Matrix& Vertices, std::vector<double>& VertexValues, std::vecto
                  std::string_view Model, std::string* error = nullptr);
 
 // What a run shows while it lasts: the event pump (the Stop button is handled there) and the
-// caption that receives the best value after each step. Either may be empty.
+// caption that receives the best value. Either may be empty. With an Interval above 0 they are
+// served on the first step and then at most once per Interval of Clock (the steady clock when
+// empty), so that a window's drawing costs the same whatever one evaluation costs; the stop
+// request is still looked at after every step.
 struct SimplexDisplay {
   std::function<void()> ProcessEvents;
   std::function<void(const std::string&)> SetCaption;
+  std::chrono::nanoseconds Interval{0};
+  std::function<std::chrono::steady_clock::time_point()> Clock;
+};
+
+// When the display of a run (and of the restarts that continue it) was last served.
+struct DisplayPace {
+  bool Shown = false;
+  std::chrono::steady_clock::time_point Last{};
+};
+
+// How a minimisation ended.
+struct SimplexOutcome {
+  bool BudgetReached = false;
+  const char* Error = nullptr;  // text of a run-time error that ended it, or nullptr
 };
 
 // Minimises in place: Vertices has ParamCount rows and FreeCount + 1 columns, VertexValues the
@@ -75,6 +93,19 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
                 const std::vector<double>& ParamValues, double Tolerance, std::int16_t& EvalCount,
                 const FitData& Data, std::string_view Model, const std::int16_t& StopRequest,
                 const SimplexDisplay& Display);
+
+// RunSimplex without its messages, for runs that share one budget: EvalCount goes on from its
+// value and the run stops once it reaches Budget; the caller reports the outcome.
+SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValues,
+                               std::int16_t FreeCount, const std::vector<std::int16_t>& ParamIndex,
+                               std::int16_t ParamCount, const std::vector<double>& ParamValues,
+                               double Tolerance, std::int16_t& EvalCount, std::int16_t Budget,
+                               const FitData& Data, std::string_view Model,
+                               const std::int16_t& StopRequest, const SimplexDisplay& Display,
+                               DisplayPace& Pace);
+
+// The limit message of a run that used up its budget, and the text of a run-time error.
+void ReportSimplexOutcome(const SimplexOutcome& Outcome);
 
 // Standard deviations of the free parameters at ParamValues (the best vertex, by position):
 // the Jacobian J of the residuals by central differences, C = (J'J)^-1, and

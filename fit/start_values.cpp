@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/vb_text.h"
+
 namespace fit {
 
 namespace {
@@ -71,8 +73,8 @@ double ReadSimulNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   const char* begin = s.c_str() + i;
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
+  const char* end = nullptr;
+  const double v = core::ParseDoubleC(begin, &end);
   if (end == begin || !std::isfinite(v)) return 0;
   return v;
 }

@@ -141,6 +141,16 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 void DispatchLoadCommand(const std::string& command, const std::string& path,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow) {
   std::int16_t windowKind = graph::kAnalysisWindow;
+  // A Jasco file is no trace file: the import converts it into a window of its own, whichever
+  // window the load was meant for (a file named on the command line, Load into the current one).
+  if (command == kLoadFileCommand && endsWith(path, ".jws")) {
+    if (data::gLoadDialogOpen != 0 && data::gFileDialogs.closeLoadDialog)
+      data::gFileDialogs.closeLoadDialog();
+    data::gLoadList.Count = 0;
+    newWindow = -1;
+    if (gForeignFileReaders.importJasco) gForeignFileReaders.importJasco(path);
+    return;
+  }
   // The caller may close while the road runs (a window loaded into can be replaced).
   QPointer<QObject> from = caller;
   if (!ChooseTargetWindow(command, path, loadIntoCurrent, caller, newWindow, windowKind)) return;
@@ -166,7 +176,8 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   const std::string path = data::gLastFiles[static_cast<std::size_t>(index)];
   std::int16_t error = data::kFileOk;
   if (!data::CanOpenForInput(path, error)) {
-    warn(data::FileErrorText(error), WindowCaptionOf(caller));
+    // Named: the entry chosen from the menu may be shortened there.
+    warn(data::FileErrorText(error) + " : " + path, WindowCaptionOf(caller));
     return;
   }
   std::string folder, name;

@@ -1,13 +1,10 @@
 #include "graph/unsaved_data.h"
 
-#include <QFile>
-#include <QString>
 #include <algorithm>
 
 #include "core/dialog_helpers.h"
 #include "data/file_paths.h"
 #include "graph/plot_slots.h"
-#include "platform/text_codec.h"
 
 namespace graph {
 
@@ -29,8 +26,8 @@ bool IsTemporaryFileName(std::string_view fileName) {
 }
 
 std::string UnsavedPlotName(const std::string& fileName) {
-  const std::string shortName = data::ShortenPath(fileName, kNameWidth);
-  return platform::ToCp1252(QFile::decodeName(QByteArray::fromStdString(shortName)).toUpper());
+  // Shown as it is: Linux names are case-sensitive, so a name in capitals names no file.
+  return data::ShortenPath(fileName, kNameWidth);
 }
 
 std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotName) {

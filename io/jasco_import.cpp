@@ -1,5 +1,6 @@
 #include "io/jasco_import.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -343,8 +344,12 @@ bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces
 
   data::DataSetHeader& h = first.Header;
   h.Comment = JascoInformationText(r);
-  h.FirstX = static_cast<float>(first.X[1]);
-  h.LastX = static_cast<float>(first.X[static_cast<std::size_t>(n)]);
+  // The X range from the smallest X to the largest: a scan runs downwards as often as not (a
+  // negative pitch), and the axis ranges are taken from these two.
+  const auto [lowX, highX] = std::minmax_element(
+      first.X.begin() + 1, first.X.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+  h.FirstX = static_cast<float>(*lowX);
+  h.LastX = static_cast<float>(*highX);
   h.FileKind = data::kInNoFile;
   h.Decimation = 0;
   h.PointCount = n;

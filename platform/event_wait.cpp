@@ -9,7 +9,7 @@
 
 namespace platform {
 
-WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs, bool userInput) {
   QDeadlineTimer deadline(std::max(timeoutMs, 0));
   // Wakes the wait at least this often, so that the deadline is seen even when nothing else
   // happens.
@@ -24,7 +24,9 @@ WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) 
     if (done()) return WaitResult::Done;
     if (deadline.hasExpired()) return WaitResult::TimedOut;
     if (eventLoop) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
+      if (!userInput) flags |= QEventLoop::ExcludeUserInputEvents;
+      QCoreApplication::processEvents(flags);
     } else {
       QThread::msleep(
           static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kWakeMs)));

@@ -28,12 +28,6 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string cuvetteName() {
   return ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)].name;
 }
@@ -47,7 +41,7 @@ std::vector<std::string> PhaseProgramPrintLines(int gridRows, int gridCols) {
   const bool east = core::gEastAsianLocale != 0;
   std::vector<std::string> out;
   if (!prg.filePath.empty()) {
-    out.push_back(upper(prg.filePath));
+    out.push_back(prg.filePath);  // as it is: file names are case-sensitive
     out.emplace_back();
   }
   std::array<std::string, ucn::kProgramRows + 1> labels;
@@ -111,7 +105,7 @@ std::vector<std::string> RatioProgramPrintLines(double totalVolume, const std::s
   const int n = SyringeCountN();
   std::vector<std::string> out;
   if (!prg.filePath.empty()) {
-    out.push_back(upper(prg.filePath));
+    out.push_back(prg.filePath);  // as it is: file names are case-sensitive
     out.emplace_back();
   }
   out.push_back("MIXING SEQUENCE - FluxOra - V1.08 - " + date);

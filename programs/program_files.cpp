@@ -410,6 +410,12 @@ std::string ProgramFileFilter(bool ratio) {
   return "HVX Files (*." + code + " *." + lower + ");;All Files (*)";
 }
 
+std::string WithProgramExtension(const std::string& path, bool ratio) {
+  const std::string name = FileNameFromPath(path);
+  if (name.empty() || name.find('.') != std::string::npos) return path;
+  return path + "." + ProgramFileCode(ratio);
+}
+
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns) {
   if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded()) {
     if (!gProgramHooks.saveTitratorFile || !gProgramHooks.saveTitratorFile(path)) return false;

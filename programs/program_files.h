@@ -41,6 +41,9 @@ std::string FileNameFromPath(const std::string& path);
 std::string ProgramFileCode(bool ratio);
 // The file dialogs' filter: "HVX Files (*.HV3 *.hv3);;All Files (*)".
 std::string ProgramFileFilter(bool ratio);
+// The path chosen in Save As with the program-file code as its extension when its name has none
+// ("ratio1" becomes "ratio1.HV3A"), as the save dialog's default extension gives it.
+std::string WithProgramExtension(const std::string& path, bool ratio);
 
 // Writes the current program (phase dialect when a phase editor is open, else the ratio
 // dialect) through a temporary file and a rename; clears `modified` and puts the path at the

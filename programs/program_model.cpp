@@ -47,7 +47,7 @@ double LeadingNumber(std::string_view text) {
       s += e;
     }
   }
-  const double v = std::strtod(s.c_str(), nullptr);
+  const double v = core::ParseDoubleC(s.c_str());
   return std::isfinite(v) ? v : 0;
 }
 

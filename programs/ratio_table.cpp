@@ -36,8 +36,9 @@ void walkBack(const RatioRowTable& t, int R, std::int32_t target, int& i, std::i
   } while (sum < target && i >= 1);
 }
 
+// Rounded to one decimal and written like r3: "1667", "8333.3".
 std::string r1(double v) {
-  return core::FormatNumber(v, "0.0");
+  return core::VbDoubleText(core::RoundHalfEven(v * 10) / 10);
 }
 
 std::string r3(double v) {
@@ -75,7 +76,7 @@ void ComputeMinimalVolumes(RatioPlan& plan) {
     plan.minVolume[k] = plan.minVolume[low] * prg().ratios[k] / prg().ratios[low];
 }
 
-bool ComputeRatioVolumes(RatioPlan& plan) {
+bool ComputeRatioVolumes(RatioPlan& plan, bool* fluxLowered) {
   const int low = plan.lowSyringe;
   if (low == 0) return false;
   plan.shotVolume[low] =
@@ -100,7 +101,7 @@ bool ComputeRatioVolumes(RatioPlan& plan) {
     plan.flow[k] = plan.flow[fast] * prg().ratios[k] / prg().ratios[fast];
     plan.totalFlow += plan.flow[k];
   }
-  return BuildRatioDataTable(plan);
+  return BuildRatioDataTable(plan, fluxLowered);
 }
 
 bool BuildRatioDataTable(RatioPlan& plan, bool* fluxLowered) {

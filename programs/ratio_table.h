@@ -35,7 +35,7 @@ std::int16_t LowestRatioSyringe();
 // Step 1: the smallest volumes the ratios allow.
 void ComputeMinimalVolumes(RatioPlan& plan);
 // Volumes, fast syringe and flows, then the table; the table's flag.
-bool ComputeRatioVolumes(RatioPlan& plan);
+bool ComputeRatioVolumes(RatioPlan& plan, bool* fluxLowered = nullptr);
 // The table from the current volumes and flows; true when the program can run. fluxLowered is
 // set when the total flow had to come down to what the fast syringe allows.
 bool BuildRatioDataTable(RatioPlan& plan, bool* fluxLowered = nullptr);

@@ -31,11 +31,14 @@ int syringes() {
 
 }  // namespace
 
+std::int32_t DefaultSpeedMin(int k) {
+  const int divider = std::max<int>(ucn::gMotorDividers[std::clamp(k, 1, 5)], 1);
+  return 6553 * static_cast<std::int32_t>(core::RoundHalfEven(10.0 / divider));
+}
+
 float FlowFloor(int k) {
   const float v = ucn::SyringeStepVolume(static_cast<std::int16_t>(k));
-  const int divider = std::max<int>(ucn::gMotorDividers[std::clamp(k, 1, 5)], 1);
-  const float ratio = static_cast<float>(core::RoundHalfEven(10.0 / divider));
-  return v * 1000 / (6553 * ratio);
+  return v * 1000 / static_cast<float>(DefaultSpeedMin(k));
 }
 
 float FlowCeiling(int k) {
@@ -59,11 +62,12 @@ std::optional<OptionsRefusal> CheckOptions(const OptionsForm& f, bool) {
   }
   for (int k = 1; k <= syringes(); ++k) {
     const double v = ucn::SyringeStepVolume(static_cast<std::int16_t>(k));
-    const double low = f.lowChanged[k] ? LeadingNumber(f.low[k])
-                                       : (ucn::gSpeedMin[k] > 0 ? v * 1000 / ucn::gSpeedMin[k] : 0);
-    const double high = f.highChanged[k]
-                            ? LeadingNumber(f.high[k])
-                            : (ucn::gSpeedMax[k] > 0 ? v * 1000 / ucn::gSpeedMax[k] : 0);
+    const std::int32_t periodMin = f.lowDefault[k] ? DefaultSpeedMin(k) : ucn::gSpeedMin[k];
+    const std::int32_t periodMax = f.highDefault[k] ? ucn::gSpeedMaxDefault : ucn::gSpeedMax[k];
+    const double low =
+        f.lowChanged[k] ? LeadingNumber(f.low[k]) : (periodMin > 0 ? v * 1000 / periodMin : 0);
+    const double high =
+        f.highChanged[k] ? LeadingNumber(f.high[k]) : (periodMax > 0 ? v * 1000 / periodMax : 0);
     if (f.lowChanged[k] && (static_cast<float>(low) < FlowFloor(k) || low > high || low <= 0)) {
       return OptionsRefusal{
           Field::Low, k,
@@ -134,12 +138,22 @@ bool CommitOptions(const OptionsForm& f, bool ratioOpen) {
   }
   for (int k = 1; k <= syringes(); ++k) {
     const double v = ucn::SyringeStepVolume(static_cast<std::int16_t>(k));
-    if (f.lowChanged[k]) ucn::gSpeedMin[k] = whole(v * 1000 / LeadingNumber(f.low[k]));
-    if (f.highChanged[k]) ucn::gSpeedMax[k] = whole(v * 1000 / LeadingNumber(f.high[k]));
-    // Limits outside what the motor can do are brought into its range.
-    if (FlowFloor(k) > 0 && ucn::gSpeedMin[k] > 0 && v * 1000 / ucn::gSpeedMin[k] < FlowFloor(k))
+    if (f.lowChanged[k]) {
+      ucn::gSpeedMin[k] = whole(v * 1000 / LeadingNumber(f.low[k]));
+    } else if (f.lowDefault[k]) {
+      ucn::gSpeedMin[k] = DefaultSpeedMin(k);
+    }
+    if (f.highChanged[k]) {
+      ucn::gSpeedMax[k] = whole(v * 1000 / LeadingNumber(f.high[k]));
+    } else if (f.highDefault[k]) {
+      ucn::gSpeedMax[k] = ucn::gSpeedMaxDefault;
+    }
+    // Limits outside what the motor can do are brought into its range (the defaults are the
+    // ends of that range).
+    if (!f.lowDefault[k] && FlowFloor(k) > 0 && ucn::gSpeedMin[k] > 0 &&
+        v * 1000 / ucn::gSpeedMin[k] < FlowFloor(k))
       ucn::gSpeedMin[k] = whole(v * 1000 / FlowFloor(k));
-    if (FlowCeiling(k) > 0 && ucn::gSpeedMax[k] > 0 &&
+    if (!f.highDefault[k] && FlowCeiling(k) > 0 && ucn::gSpeedMax[k] > 0 &&
         v * 1000 / ucn::gSpeedMax[k] > FlowCeiling(k))
       ucn::gSpeedMax[k] = whole(v * 1000 / FlowCeiling(k));
   }

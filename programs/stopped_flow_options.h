@@ -13,6 +13,9 @@ namespace programs {
 // shortest period allows.
 float FlowFloor(int k);
 float FlowCeiling(int k);
+// The default longest microstep period of syringe k: 6553 us, ten times more on a motor with
+// divider 1.
+std::int32_t DefaultSpeedMin(int k);
 
 // The dialog's controls at OK. List indexes are -1 without a selection.
 struct OptionsForm {
@@ -26,6 +29,9 @@ struct OptionsForm {
   std::string pulseFlow, pulseDuration, pulseVolume;
   std::array<std::string, 6> low, high;
   std::array<bool, 6> lowChanged{}, highChanged{};
+  // Default filled the box and it was not edited since: OK stores the default period itself,
+  // not the period of the rounded flow the box shows.
+  std::array<bool, 6> lowDefault{}, highDefault{};
 };
 
 struct OptionsRefusal {

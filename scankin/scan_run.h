@@ -44,7 +44,7 @@ inline constexpr const char* kNotEnoughShotsMessage = "Syringes not filled enoug
 struct ControllerReadiness {
   std::int16_t ShotReady = 0;
   std::int16_t ShotModeOn = 0;
-  std::int16_t ShotsLeft = 0;
+  std::int32_t ShotsLeft = 0;
 };
 
 // The refusal message of Run (controller, reference, shots), or nothing when the run may start.

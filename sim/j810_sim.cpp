@@ -23,8 +23,9 @@ bool number(const std::string& text, double& v) {
 
 std::string decimal(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
+  // "%g" of the C library would follow the process locale.
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace
@@ -46,10 +47,12 @@ void J810Sim::nextPoint() {
     stream_->stop();
     return;
   }
-  // CD, DC and HT fields around the instrument's offset of 32768.
+  // A kinetics record: the 0-based point number, then CD, DC and HT around the instrument's
+  // offset of 32768, and the divisor (0: the values are not accumulated).
   const int cd = 32768 + static_cast<int>(2000 * std::sin(pointIndex_ * 0.1));
   char record[64];
-  std::snprintf(record, sizeof record, "W%04X,%04X,%04X\r", cd & 0xFFFF, 40000, 33000);
+  std::snprintf(record, sizeof record, "W%04X,%04X,%04X,%04X,%04X\r", pointIndex_ & 0xFFFF,
+                cd & 0xFFFF, 40000, 33000, 0);
   reply(record, 0);
   ++pointIndex_;
   if (--pointsLeft_ == 0) {

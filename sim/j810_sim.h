@@ -3,9 +3,9 @@
 // with an optional parameter and a carriage return; replies are records beginning with "Z"
 // (a two-character status, "00" success), "X" (a decimal value), "W" (comma-separated
 // hexadecimal fields) or "Y" (the external trigger), ending in a carriage return. A measurement
-// ("JS") streams one "W" record per period for the set number of points ("Y" first when it waits
-// for the external trigger), then "Z00"; "JB" ends it early. A number written with a comma is
-// refused with status "20".
+// ("JS") streams one "W" record per period for the set number of points (point number, CD, DC,
+// HT, divisor; "Y" first when it waits for the external trigger), then "Z00"; "JB" ends it early. A
+// number written with a comma is refused with status "20".
 
 #include <string>
 

@@ -29,6 +29,10 @@ class PeltierThermalModel : public QObject {
   // Steps on the real clock every intervalMs (the simulated bench).
   void start(int intervalMs = 200);
 
+  // The output the controller's set-point input is wired to (the bench follows the installed
+  // devices); what was written to the previous one is not read again.
+  void setInput(PeltierSetPointInput input) { input_ = input; }
+  PeltierSetPointInput input() const { return input_; }
   double temperature() const { return celsius_; }
   double setPoint() const { return setPoint_; }
   void setTimeConstant(double seconds) { tau_ = seconds; }

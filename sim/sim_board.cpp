@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,9 @@ constexpr int kMaxPollMs = 100;
 
 std::string volts(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
+  // "%g" of the C library would follow the process locale.
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+  return std::string(text, end);
 }
 
 int envMs(const char* name, int fallback) {
@@ -347,6 +349,7 @@ BoardStatus SimAnalogInput::start() {
     state_ = State::Running;
     runStart_ = now;
     board_.lastShot_ = now;
+    board_.shotTriggered_ = false;
   }
   board_.scheduleTimers();
   return kBoardOk;
@@ -549,6 +552,7 @@ bool SimBoard::trigger() {
   ai.runStart_ = t;
   ai.scansDelivered_ = 0;
   lastShot_ = t;
+  shotTriggered_ = true;
   autoTriggerTimer_.stop();
   scheduleTimers();
   return true;

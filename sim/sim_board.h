@@ -139,8 +139,10 @@ class SimBoard : public QObject, public platform::Board {
     referenceAt_.at(m) = steps;
     hasReference_.at(m) = true;
   }
+  void removeReferenceSwitch(int m) { hasReference_.at(m) = false; }
   // Count that the counter reads for a given source setting (setting 5).
   void setCounterSourceCount(std::int32_t source, std::int32_t count);
+  void clearCounterSourceCounts() { sourceCounts_.clear(); }
   // The next `times` calls of an operation fail with the status (times < 0: every call).
   // Operations: "tools.query", "tools.reset", "aipoint.add", "aipoint.read", "ao.configure",
   // "ao.write", "dio.reset", "dio.port", "dio.lines", "dio.write", "dio.read",
@@ -168,6 +170,10 @@ class SimBoard : public QObject, public platform::Board {
   void injectWarning(platform::BoardStatus status, const std::string& context);
   // Seconds on the board's clock.
   double now() const;
+  // Seconds since the current shot began (the time its signals are at now), and whether that
+  // shot began with a trigger edge rather than with an untriggered start.
+  double sinceShot() const { return now() - shotTime(); }
+  bool shotTriggered() const { return shotTriggered_; }
 
   // --- What happened ----------------------------------------------------------------------
   // Every call, in order, as text: "dio.write 0.2=1", "ao.write 0=5", "ai.start" ...
@@ -217,6 +223,7 @@ class SimBoard : public QObject, public platform::Board {
   int autoTriggerMs_ = -1;
   double manualNow_ = 0;
   double lastShot_ = -1;  // clock time of the last trigger or untriggered start
+  bool shotTriggered_ = false;
   QElapsedTimer clock_;
   QTimer blockTimer_;
   QTimer autoTriggerTimer_;

@@ -13,7 +13,35 @@
 namespace sim {
 namespace {
 
-constexpr double kSpeedNmPerMin[8] = {8000, 4000, 2000, 1000, 500, 250, 125, 60};
+// Pulses per minute of the eight speeds (nominally 8000 .. 60 nm/min).
+constexpr double kPulsesPerMinute[8] = {9600, 4800, 2400, 1200, 512, 256, 128, 60};
+
+// The grating's position in pulses at a wavelength, and back.
+constexpr double kGratingNm = 1591.0;
+constexpr double kRadiansPerPulse = 0.0006275;
+double pulsesAt(double nm) {
+  return std::asin(std::clamp(nm / kGratingNm, -1.0, 1.0)) / kRadiansPerPulse;
+}
+double nmAtPulses(double pulses) {
+  return kGratingNm * std::sin(pulses * kRadiansPerPulse);
+}
+
+// How many whole nanometres the light on the detector differs from the grating's reading, by the
+// whole start wavelength of the sweep.
+int startLagNm(int start) {
+  struct Band {
+    int from, to, lag;
+  };
+  static constexpr Band bands[] = {
+      {0, 0, 0},      {200, 260, -3}, {290, 290, -3}, {270, 270, -2}, {280, 280, -2},
+      {310, 410, -2}, {430, 430, -2}, {510, 510, -2}, {570, 570, 0},  {620, 690, 0},
+      {710, 730, 0},  {750, 1010, 0}, {740, 740, 1},
+  };
+  for (const Band& b : bands) {
+    if (start >= b.from && start <= b.to) return b.lag;
+  }
+  return -1;
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -43,15 +71,39 @@ std::string line(int value) {
 
 Zel250Sim::Zel250Sim(QObject* parent) : SerialSim('\r', parent) {}
 
-double Zel250Sim::spectrumAt(double nm) {
-  // A fluorescence band at 450 nm on a small background.
-  return 0.2 + 3.0 * std::exp(-std::pow((nm - 450) / 40, 2));
+Zel250Sweep::Zel250Sweep(int startNm, int endNm, int speed)
+    : rate_(pulseRate(speed)), lagNm_(startLagNm(startNm)) {
+  // Phase 0 is the first rising edge, 1.5 pulses below the whole pulse of the start: the
+  // instrument's counting puts each point in the middle of the two pulse intervals before the
+  // pulse that ends it.
+  origin_ = std::floor(pulsesAt(startNm)) - 1.5;
+  stopPhase_ = std::max(0.0, pulsesAt(std::min(endNm + 10.0, kGratingNm)) - origin_);
 }
 
-double Zel250Sim::pulseLevelAt(double nm) {
-  // One pulse per step of the scan position asin(nm / 1591) / 0.0006275.
-  const double y = std::asin(std::clamp(nm / 1591.0, -1.0, 1.0)) / 0.0006275;
-  return y - std::floor(y) < 0.5 ? 5.0 : 0.0;
+double Zel250Sweep::pulseRate(int speed) {
+  return kPulsesPerMinute[std::clamp(speed, 0, 7)] / 60.0;
+}
+
+double Zel250Sweep::phaseAt(double seconds) const {
+  // The grating waits a quarter of a pulse below the first edge.
+  return std::min(stopPhase_, -0.25 + rate_ * std::max(0.0, seconds));
+}
+
+double Zel250Sweep::pulseLevelAt(double seconds) const {
+  const double phase = phaseAt(seconds);
+  return phase - std::floor(phase) < 0.5 ? 5.0 : 0.0;
+}
+
+double Zel250Sweep::wavelengthAt(double seconds) const {
+  return nmAtPulses(origin_ + phaseAt(seconds)) + lagNm_;
+}
+
+double Zel250Sim::spectrumAt(double nm) {
+  // A fluorescence band at 450 nm and two weak ones at 250 and 750 nm on a small background.
+  const auto band = [nm](double peak, double width) {
+    return std::exp(-std::pow((nm - peak) / width, 2));
+  };
+  return 0.2 + 3.0 * band(450, 40) + 0.8 * band(250, 30) + 0.6 * band(750, 30);
 }
 
 void Zel250Sim::move(int m) {
@@ -66,20 +118,28 @@ void Zel250Sim::move(int m) {
 void Zel250Sim::driveBoard(bool on) {
   if (!board_) return;
   SimBoard* board = board_;
-  const double start = start_[scanningMono_] / 10.0;
-  const double end = end_[scanningMono_] / 10.0;
-  const double rate = kSpeedNmPerMin[std::clamp(speed_, 0, 7)] / 60.0;
-  QMetaObject::invokeMethod(board, [board, on, start, end, rate] {
-    if (!on) {
-      board->setSignal(0, SimSignal::Constant(spectrumAt(start)));
-      board->setSignal(1, SimSignal::Constant(2.0));
+  const int m = scanningMono_;
+  if (!on) {
+    const double nm = position_[1] / 10.0;  // the emission monochromator at rest
+    QMetaObject::invokeMethod(board, [board, nm] {
+      board->setSignal(0, SimSignal::Constant(spectrumAt(nm), kSignalNoise));
+      board->setSignal(1, SimSignal::Constant(kReferenceVolts));
       board->setSignal(2, SimSignal::Constant(0.0));
-      return;
-    }
-    const auto nmAt = [start, end, rate](double t) { return std::min(end, start + rate * t); };
-    board->setSignal(0, SimSignal::Custom([nmAt](double t) { return spectrumAt(nmAt(t)); }));
-    board->setSignal(1, SimSignal::Constant(2.0));
-    board->setSignal(2, SimSignal::Custom([nmAt](double t) { return pulseLevelAt(nmAt(t)); }));
+    });
+    return;
+  }
+  const Zel250Sweep sweep(static_cast<int>(std::lround(start_[m] / 10.0)),
+                          static_cast<int>(std::lround(end_[m] / 10.0)), speed_);
+  QMetaObject::invokeMethod(board, [board, sweep] {
+    // The sweep starts now, whenever the board's acquisition started.
+    const double began = board->sinceShot();
+    board->setSignal(
+        0, SimSignal::Custom(
+               [sweep, began](double t) { return spectrumAt(sweep.wavelengthAt(t - began)); },
+               kSignalNoise));
+    board->setSignal(1, SimSignal::Constant(kReferenceVolts));
+    board->setSignal(
+        2, SimSignal::Custom([sweep, began](double t) { return sweep.pulseLevelAt(t - began); }));
   });
 }
 

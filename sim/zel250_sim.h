@@ -15,6 +15,27 @@ namespace sim {
 
 class SimBoard;
 
+// One sweep of the scanning monochromator, in seconds since "meas ".
+class Zel250Sweep {
+ public:
+  // Whole nanometres and the speed index 0..7 (8000 .. 60 nm/min).
+  Zel250Sweep(int startNm, int endNm, int speed);
+  // Pulses per second of a speed.
+  static double pulseRate(int speed);
+  // Grating position in pulses counted from the sweep's first rising edge (at 0): the pulse line
+  // is high for the first half of every pulse.
+  double phaseAt(double seconds) const;
+  double pulseLevelAt(double seconds) const;
+  // Wavelength of the light on the detector.
+  double wavelengthAt(double seconds) const;
+
+ private:
+  double rate_;
+  double origin_;     // grating position, in pulses from 0 nm, of phase 0
+  double stopPhase_;  // the run-out ends here
+  int lagNm_;
+};
+
 class Zel250Sim : public SerialSim {
   Q_OBJECT
  public:
@@ -41,9 +62,10 @@ class Zel250Sim : public SerialSim {
   bool scanning() const { return scanning_; }
   void setBoard(SimBoard* board) { board_ = board; }
 
-  // The spectrum and reference levels (V) at a wavelength, and the pulse line during a scan.
+  // The spectrum (V) at a wavelength.
   static double spectrumAt(double nm);
-  static double pulseLevelAt(double nm);
+  static constexpr double kReferenceVolts = 2.0;
+  static constexpr double kSignalNoise = 0.002;  // V
 
  protected:
   void handle(const std::string& command) override;

@@ -49,7 +49,7 @@ void CalibrateMotorSpeed() {
 void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText) {
   gEmissionMonoPresent = useEmission ? -1 : 0;
   if (speedShown) {
-    const double factor = core::RoundHalfEven(std::atof(factorText.c_str()));
+    const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
     if (factor == 0)
       platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
                        "Error");

@@ -400,21 +400,19 @@ void QueryTemperature() {
   if (gUcnFirmwareVersion < 14 || gUcnFirmwareVersion % 2 != 0) return;
   if (!gUcnConnected || !portReady()) return;
   gUcnComm->Output(std::string("\x1a\x00", 2));
-  while (true) {
-    const std::string got = gUcnComm->read(2, receiveTimeoutMs());
-    if (got.size() == 2 && gUcnComm->InBufferCount() == 0) {
-      float v = static_cast<float>(static_cast<unsigned char>(got[0]) * 256 +
-                                   static_cast<unsigned char>(got[1]));
-      if (v > 32767) v -= 65536;
-      const float u = v * 10 / 32767;
-      const double t = 150.0 / 5448 * (u * 1000.0 - 1362) - 40;
-      gUcnTemperature.Celsius = static_cast<float>(std::round(t * 10) / 10);
-      gUcnTemperature.Valid = core::kTrue;
-      break;
-    }
+  const std::string got = gUcnComm->read(2, receiveTimeoutMs());
+  if (got.size() == 2 && gUcnComm->InBufferCount() == 0) {
+    float v = static_cast<float>(static_cast<unsigned char>(got[0]) * 256 +
+                                 static_cast<unsigned char>(got[1]));
+    if (v > 32767) v -= 65536;
+    const float u = v * 10 / 32767;
+    const double t = 150.0 / 5448 * (u * 1000.0 - 1362) - 40;
+    gUcnTemperature.Celsius = static_cast<float>(std::round(t * 10) / 10);
+    gUcnTemperature.Valid = core::kTrue;
+  } else {
+    // The reading is skipped whatever the answer: Retry only keeps the link up.
     gUcnComm->setInBufferCount(0);
-    if (!askRetry()) break;
-    gUcnComm->Output(std::string("\x1a\x00", 2));
+    askRetry();
   }
   if (portReady()) gUcnComm->setInBufferCount(0);
 }
@@ -503,7 +501,7 @@ void QueryShotsLeft() {
   ReadUcnByteEcho(lo);
   ReadUcnByte(end);
   if (!gUcnConnected || hi < 0 || lo < 0) return;
-  gUcnShotsLeft = static_cast<std::int16_t>(std::min(hi * 256 + lo, 32767));
+  gUcnShotsLeft = hi * 256 + lo;
 }
 
 void SendHardStop() {

@@ -188,7 +188,7 @@ inline std::int16_t gUcnReady = 0;
 inline std::int16_t gShotReady = 0;     // the controller is ready for a shot
 inline std::int16_t gUcnAutoMode = 0;   // a sequence is armed in the controller
 inline std::int16_t gUcnRunning = 0;    // a shot runs
-inline std::int16_t gUcnShotsLeft = 0;  // shots the syringes still hold
+inline std::int32_t gUcnShotsLeft = 0;  // shots the syringes still hold
 inline std::int16_t gUcnDownloadError = 0;
 inline std::int16_t gUcnArmAfterDownload = 0;
 // The controller's temperature, °C (0.1 °C resolution), and whether it was read (flag).

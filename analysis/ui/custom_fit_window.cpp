@@ -14,6 +14,7 @@
 
 #include "analysis/processing_checks.h"
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"
@@ -256,12 +257,8 @@ void splx::bStart_Click() {
   fit::gFitScale = 1;
   EnableFitControls(false);
   running_ = true;
-  fit::SimplexDisplay display;
-  display.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  display.SetCaption = [this](const std::string& t) {
-    PanelChi2->setText(QString::fromStdString(t));
-  };
-  LastRun = fit::RunFit(fit::gCustomFit, "Custom", start, locked, StopRequest, display);
+  LastRun = fit::RunFit(fit::gCustomFit, "Custom", start, locked, StopRequest,
+                        FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   EnableFitControls(true);
   fit::UserFormula& g = fit::gFormulas[at(fit::gCurrentFormula)];

@@ -70,6 +70,7 @@ class splx : public QDialog {
   std::array<bool, 11> changed_{};
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   bool running_ = false;
   bool unloaded_ = false;
   bool filling_ = false;

@@ -1,6 +1,7 @@
 #include "analysis/ui/fit_windows.h"
 
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_run_display.h"
 #include "fit/start_values.h"
 
 #include <QApplication>
@@ -71,14 +72,6 @@ QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
   return b;
 }
 
-// The event pump and the best value of a run.
-fit::SimplexDisplay Display(QLabel* panel) {
-  fit::SimplexDisplay d;
-  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
-  return d;
-}
-
 void Caption(QDialog* w, Graph1* owner, const std::string& model) {
   w->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
                                               model, owner && owner->state().VertLinesShown != 0)));
@@ -88,6 +81,13 @@ void Warn(QWidget* w, const std::string& text) {
   core::ShowMessage(text, core::kMsgExclamation, platform::ToCp1252(w->windowTitle()));
 }
 
+// The caption over the panel that shows the sum of squares of the residuals.
+QLabel* SumOfSquaresLabel(QWidget* parent, QLabel* panel) {
+  auto* label = Named(new QLabel(QStringLiteral("Sum of squares"), parent), "LabelChi2");
+  label->setBuddy(panel);
+  return label;
+}
+
 void ToolFlags(QDialog* d) {
   d->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                     Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -95,6 +95,14 @@ void ToolFlags(QDialog* d) {
 }
 
 }  // namespace
+
+fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
+  fit::SimplexDisplay d;
+  d.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  d.SetCaption = [panel](const std::string& text) { panel->setText(QString::fromStdString(text)); };
+  d.Interval = kFitDisplayInterval;
+  return d;
+}
 
 // ----- Multi-exponential ------------------------------------------------------------------------
 
@@ -114,6 +122,8 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   FixOffset = Named(new QCheckBox(line), "FixOffset");
   tSlope = Named(new QLineEdit(line), "tSlope");
   tOffset = Named(new QLineEdit(line), "tOffset");
+  FilterNumberKeys(tSlope);
+  FilterNumberKeys(tOffset);
   lineGrid->addWidget(new QLabel(QStringLiteral("Slope (a)")), 0, 1);
   lineGrid->addWidget(new QLabel(QStringLiteral("Offset (b)")), 0, 2);
   lineGrid->addWidget(FixSlope, 1, 0);
@@ -129,6 +139,8 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     FixAmpl[at(i)] = Named(new QCheckBox(PanelExp), "FixAmpl_" + n);
     tAmpl[at(i)] = Named(new QLineEdit(PanelExp), "tAmpl_" + n);
     tK[at(i)] = Named(new QLineEdit(PanelExp), "tK_" + n);
+    FilterNumberKeys(tAmpl[at(i)]);
+    FilterNumberKeys(tK[at(i)]);
     FixK[at(i)] = Named(new QCheckBox(PanelExp), "FixK_" + n);
     expGrid->addWidget(FixAmpl[at(i)], i, 0);
     expGrid->addWidget(tAmpl[at(i)], i, 1);
@@ -138,6 +150,7 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   auto* side = new QVBoxLayout;
   PanelChi2 = Named(new QLabel(this), "PanelChi2");
   PanelChi2->setFrameShape(QFrame::Panel);
+  auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
   auto* order = new QHBoxLayout;
   DecExpOrder = Named(new QPushButton(QStringLiteral("-"), this), "DecExpOrder");
   PanelOrder = Named(new QLabel(this), "PanelOrder");
@@ -156,6 +169,7 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
   bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(chi2Label);
   side->addWidget(PanelChi2);
   side->addLayout(order);
   side->addLayout(run);
@@ -319,6 +333,41 @@ void SimplexWindow::ReadEditedParameters(bool order) {
   RateEdited = {};
 }
 
+SimplexWindow::ShownParameters SimplexWindow::shownParameters() const {
+  const fit::ExpFitRecord& r = fit::gExpFit;
+  auto read = [](const QLineEdit* box) -> std::optional<double> {
+    if (box->text().trimmed().isEmpty()) return std::nullopt;
+    return Value(box);
+  };
+  float d = 0;
+  const int v = ScrollX->value();
+  if (r.OriginCount > 0 && OriginX->isVisibleTo(this) && v <= r.OriginCount)
+    d = static_cast<float>(r.Origin - r.Origins[at(v)]);
+  ShownParameters shown;
+  shown[2] = read(tSlope);
+  const double slope = shown[2] ? *shown[2] : r.Scale * r.Param[2];
+  if (const auto b = read(tOffset)) shown[1] = *b + slope * d;
+  for (int i = 1; i <= ExpOrder && i <= 6; ++i) {
+    shown[at(2 * i + 2)] = read(tK[at(i)]);
+    const double k = shown[at(2 * i + 2)] ? *shown[at(2 * i + 2)] : r.Param[at(2 * i + 2)];
+    if (const auto c = read(tAmpl[at(i)])) shown[at(2 * i + 1)] = *c * std::exp(-d * k);
+  }
+  return shown;
+}
+
+void SimplexWindow::takeShownParameters(const ShownParameters& shown) {
+  fit::ExpFitRecord& r = fit::gExpFit;
+  r.ExpCount = ExpOrder;
+  for (int k = 1; k <= 14; ++k) {
+    if (!shown[at(k)]) continue;
+    const bool rate = k >= 4 && k % 2 == 0;  // rates are not scaled
+    r.Param[at(k)] = rate ? *shown[at(k)] : *shown[at(k)] / r.Scale;
+  }
+  OrderEdited = OffsetEdited = SlopeEdited = false;
+  AmplEdited = {};
+  RateEdited = {};
+}
+
 void SimplexWindow::SetRunningState(bool e) {
   for (QWidget* w : std::initializer_list<QWidget*>{tSlope, FixSlope, tOffset, FixOffset,
                                                     DecExpOrder, IncExpOrder, bInit, bFit, bClose})
@@ -345,6 +394,10 @@ void SimplexWindow::bStart_Click() {
   // A click while a run goes on is ignored; the button keeps showing "running".
   bStart->setChecked(running_);
   if (running_) return;
+  // The run starts from what the window shows (typed, taken over by Init or left by the last
+  // run), read before the view goes back to the fit origin; only an empty box is left to the
+  // preparation's estimate.
+  const ShownParameters shown = shownParameters();
   ResetExtrapolation();
   fit::gFitExtensionPoints = 0;
   if (!owner_) return;
@@ -355,7 +408,7 @@ void SimplexWindow::bStart_Click() {
   bStop->setFocus();
   StopRequest = 0;
   const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
-  ReadEditedParameters(OrderEdited);
+  takeShownParameters(shown);
   fit::ExpFitRecord& r = fit::gExpFit;
   std::vector<double> start(at(paramCount) + 1, 0.0);
   std::vector<bool> locked(at(paramCount) + 1, false);
@@ -375,7 +428,7 @@ void SimplexWindow::bStart_Click() {
   SetRunningState(false);
   running_ = true;
   fit::FitRunResult result =
-      fit::RunFit(r, "Exponential", start, locked, StopRequest, Display(PanelChi2));
+      fit::RunFit(r, "Exponential", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   LastRun = result;
   LastRunOrder = ExpOrder;
@@ -501,6 +554,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     const QByteArray n = QByteArray::number(i);
     grid->addWidget(new QLabel(QString::fromLatin1(letters[i]), this), i - 1, 0);
     tParam[at(i)] = Named(new QLineEdit(this), "tParam_" + n);
+    FilterNumberKeys(tParam[at(i)]);
     OptLock[at(i)] = Named(new QCheckBox(this), "OptLock_" + n);
     lDev[at(i)] = Named(new QLabel(this), "lDev_" + n);
     grid->addWidget(tParam[at(i)], i - 1, 1);
@@ -511,6 +565,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   auto* side = new QVBoxLayout;
   PanelChi2 = Named(new QLabel(this), "PanelChi2");
   PanelChi2->setFrameShape(QFrame::Panel);
+  auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
   auto* run = new QHBoxLayout;
   bStart = RunButton(this, "bStart", "Start");
   bStop = RunButton(this, "bStop", "Stop");
@@ -521,6 +576,7 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
   bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
   bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
+  side->addWidget(chi2Label);
   side->addWidget(PanelChi2);
   side->addLayout(run);
   for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
@@ -611,7 +667,8 @@ void Order2Window::bStart_Click() {
   }
   SetOrder2Running(false);
   running_ = true;
-  LastRun = fit::RunFit(r, "Second Order", start, locked, StopRequest, Display(PanelChi2));
+  LastRun =
+      fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
   running_ = false;
   SetOrder2Running(true);
   for (int i = 1; i <= 4; ++i) {

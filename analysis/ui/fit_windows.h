@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fit/fit_run.h"
@@ -72,6 +73,11 @@ class SimplexWindow : public QDialog {
  private:
   void ShowExpOrder();
   void ReadEditedParameters(bool order);
+  // What the parameter boxes show, in the trace's units and brought back to the fit origin
+  // (positions as in ExpFitRecord.Param); nothing for an empty box.
+  using ShownParameters = std::array<std::optional<double>, 15>;
+  ShownParameters shownParameters() const;
+  void takeShownParameters(const ShownParameters& shown);
   void SetRunningState(bool enabled);
   void ResetExtrapolation();
   void showParameters(const fit::ExpFitRecord& record);
@@ -80,6 +86,7 @@ class SimplexWindow : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::int16_t LastRunOrder = -1;
   std::int16_t ScrollValue = 0;
   bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
@@ -125,6 +132,7 @@ class Order2Window : public QDialog {
   QPointer<Graph1> owner_;
   std::int16_t StopRequest = 0;
   fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
   std::array<bool, 5> ParamTyped{};
   bool running_ = false;
   bool unloaded_ = false;

@@ -7,15 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPageLayout>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "analysis/ui/fit_dialogs.h"
@@ -343,29 +338,11 @@ void EditSplx::bPrint_Click() {
                               margin, true);
     }
   };
-  const QString name = QPrinterInfo::defaultPrinterName();
-  if (!graph::gPrintToPdfOnly && !name.isEmpty()) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(name);
-    graph::PreparePrintDevice(printer, this);
-    printOn(printer);
-    return;
-  }
-  const QString path = graph::gAskPdfPath ? graph::gAskPdfPath() : QString();
-  if (path.isEmpty()) return;
-  QSaveFile file(path);
-  bool written = false;
-  if (file.open(QIODevice::WriteOnly)) {
-    {
-      QPdfWriter pdf(&file);
-      pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                    QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-      graph::PreparePrintDevice(pdf, this);
-      printOn(pdf);
-    }
-    written = file.commit();
-  }
-  if (!written) Warn("Impossible to write the file " + S(path));
+  graph::PrintOnPrinterOrPdf(this, QStringLiteral("Print"), QStringLiteral("formula.pdf"),
+                             [&printOn](QPagedPaintDevice& device) {
+                               printOn(device);
+                               return true;
+                             });
 }
 
 void EditSplx::closeEvent(QCloseEvent* event) {

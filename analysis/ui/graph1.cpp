@@ -259,6 +259,8 @@ void Graph1::buildControlPanel() {
 
   cwgrapherr = Named(new graph::GraphWidget(this), "cwgrapherr");
   cwgrapherr->hide();
+  // A residual stands under its point: both graphs share their plot area's left and right.
+  CWGraph1->shareXGeometry(*cwgrapherr);
   View3DControls = graph::Create3DViewControls(*this);
 }
 

@@ -1,6 +1,7 @@
 // The analysis window's vertical lines (mode, panels, typed positions), the X step between lines
 // 0 and 2, and the straight base lines drawn as graph plots 1 and 2.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 
 #include "analysis/line_ranges.h"
@@ -188,7 +190,12 @@ void Graph1::UpdateVertLines(std::int16_t Showvertlines, graph::GraphWidget* gra
   for (int i = 0; i < 5; ++i) {
     QFrame* panel = PanelVert[static_cast<std::size_t>(i)];
     if (panel->isHidden()) continue;
-    const int w = i == Fields.SelectedVertLine ? kSelectedPanelWidth : kPanelWidth;
+    // A free line's narrow panel shows its number alone: its value box would show a cut sliver
+    // of the value there (the number 1 beside a "3" read "1|3").
+    const bool selected = i == Fields.SelectedVertLine;
+    TextVL[static_cast<std::size_t>(i)]->setVisible(selected);
+    const int w = std::max(selected ? kSelectedPanelWidth : kPanelWidth,
+                           panel->layout() ? panel->layout()->minimumSize().width() : 0);
     panel->resize(w, kPanelHeight);
     const double x = i + 1 <= graphid->cursorCount()
                          ? graphid->cursorX(i + 1)

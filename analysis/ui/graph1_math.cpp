@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include "graph/unsaved_data.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/colors.h"
 
 namespace analysis {
 
@@ -77,10 +79,19 @@ void Graph1::buildMathControls() {
   buttons->addWidget(UndoRemove);
   PanelInt = Named(new QGroupBox(QStringLiteral("Tools"), ControlPanel), "PanelInt");
   auto* tools = new QVBoxLayout(PanelInt);
+  // The value in the window's own text colour, with the trace's colour as a swatch beside it:
+  // trace colours are chosen to show on the dark plot area, not as text on a light panel.
+  auto* value = new QHBoxLayout;
+  auto* swatch = Named(new QLabel(PanelInt), "SwatchInt");
+  swatch->setFixedSize(12, 12);
+  swatch->setFrameShape(QFrame::Box);
+  swatch->setAutoFillBackground(true);
   TextInt = Named(new QLabel(PanelInt), "TextInt");
   TextInt->setAutoFillBackground(true);
   CloseInt = Named(new QPushButton(QStringLiteral("OK"), PanelInt), "CloseInt");
-  tools->addWidget(TextInt);
+  value->addWidget(swatch);
+  value->addWidget(TextInt, 1);
+  tools->addLayout(value);
   tools->addWidget(CloseInt);
   PanelInt->hide();
   if (panel) {
@@ -333,10 +344,12 @@ void Graph1::showValueBetweenLines(bool asAverage) {
     return;
   }
   TextInt->setText(QString::fromStdString(core::FormatSignificant(s, 6, true)));
-  const std::int32_t c = graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)];
-  QPalette p = TextInt->palette();
-  p.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-  TextInt->setPalette(p);
+  if (auto* swatch = PanelInt->findChild<QLabel*>(QStringLiteral("SwatchInt"))) {
+    const std::int32_t c = graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)];
+    QPalette p = swatch->palette();
+    p.setColor(QPalette::Window, platform::BgrToQColor(c));
+    swatch->setPalette(p);
+  }
   PanelInt->setTitle(QString::fromStdString(ValueCaption(asAverage, state_.VertLinesShown != 0)));
   PanelInt->show();
 }
@@ -364,7 +377,9 @@ void Graph1::ChangeTimeOrigin() {
     if (!graph::IsSlotNumber(s)) continue;
     data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
     const float newFirst = static_cast<float>(d.Header.FirstX - t0File);
-    if (d.Header.Decimation > 1) {
+    // Any Decimation marks a trace whose points stay in its file, 1 (a zoom read every point
+    // of its range) included.
+    if (d.Header.Decimation != 0) {
       const RewriteResult r =
           RewriteTimeOrigin(d.FileName, d.Header.FileKind, d.Header.PointCount, newFirst, t0File);
       if (!r.ok) {

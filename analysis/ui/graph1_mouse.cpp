@@ -53,8 +53,16 @@ void Graph1::buildMouseAndMarkerControls() {
           [this](int b, int s, double x, double y, int p, int) {
             CWGraph1_PlotMouseDown(b, s, x, y, p);
           });
-  connect(g, &graph::GraphWidget::cursorMouseMove, this,
-          [this](int, int, double x, double y, int) { CWGraph1_MouseMove(x, y); });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this, [this](int, int, double x, double y, int c) {
+    // A dragged vertical line takes its new place at once, with its panel and value.
+    if (state_.VertLinesShown != 0 && c >= 0 && c <= 4 &&
+        !PanelVert[static_cast<std::size_t>(c)]->isHidden()) {
+      Fields.VertLines[static_cast<std::size_t>(c)].X = CWGraph1->cursorX(c + 1);
+      MarkVertLineEdge(static_cast<std::int16_t>(c));
+      UpdateVertLines(state_.VertLinesShown, CWGraph1);
+    }
+    CWGraph1_MouseMove(x, y);
+  });
   connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
           [this](int, int, double x, double y) { CWGraph1_MouseMove(x, y); });
   connect(g, &graph::GraphWidget::plotMouseMove, this,

@@ -27,7 +27,7 @@ T* named(T* widget, const char* name) {
   return widget;
 }
 
-QString shotsText(std::int16_t shots) {
+QString shotsText(std::int32_t shots) {
   return QString::number(shots) + " shots";
 }
 
@@ -180,7 +180,7 @@ void AutorunFrame::TimerAutorun_Timer() {
   hooks.requestShot = host_.runShot;
   hooks.stop = [this] { bAutorunstop_Click(); };
   hooks.activeWindow = host_.activeWindow;
-  hooks.showShotsLeft = [this](std::int16_t n) { AutoRunShotNb->setText(shotsText(n)); };
+  hooks.showShotsLeft = [this](std::int32_t n) { AutoRunShotNb->setText(shotsText(n)); };
   hooks.showShotsDone = [this](std::int32_t n) { AutoRunCurshotnb->setText(QString::number(n)); };
   hooks.showState = [this](const std::string& text, std::int32_t color) {
     showState(QString::fromStdString(text), color);

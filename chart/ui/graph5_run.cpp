@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
@@ -19,11 +20,11 @@
 #include "acq/ui/acquisition_lock.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
+#include "chart/record_read_back.h"
 #include "chart/ui/graph5.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
-#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/temp_folder.h"
 #include "graph/channel_readouts.h"
@@ -701,10 +702,8 @@ void Graph5::LoadChartRecordFiles() {
     const std::int16_t k = Settings.Channels[static_cast<std::size_t>(i)];
     data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     if (k >= 1 && k <= 4) {
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(d.FileName, ec);
-      if (!ec && static_cast<std::int64_t>(size) >= kChartRecordMinimumSize) {
-        data::TraceReadResult r = data::ReadBinaryTrace(d.FileName);
+      if (std::optional<data::TraceReadResult> back = ReadBackChartRecord(d.FileName)) {
+        data::TraceReadResult& r = *back;
         if (r.ok()) {
           d.X = std::move(r.trace.X);
           d.Y = std::move(r.trace.Y);

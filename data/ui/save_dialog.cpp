@@ -429,7 +429,7 @@ void SaveFile::OK_Click() {
   std::int16_t error = kFileOk;
   const bool exists = CanOpenForInput(target, error);
   if (exists) {
-    const std::string shown = platform::ToCp1252(FsText(ShortenPath(target, 55)).toUpper());
+    const std::string shown = ShortenPath(target, 55);
     const platform::MsgResult answer =
         platform::MsgBox(shown + " file already exist ." + "\r\n" + "Do you want to rewrite file ?",
                          platform::MsgButtons::YesNo, platform::MsgIcon::Question, title);

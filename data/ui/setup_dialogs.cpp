@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "core/dialog_helpers.h"
 #include "core/ui/dialog_helpers.h"
@@ -89,8 +92,8 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   label("Directories :", this, 216, 110)->setObjectName("labelp");
   Dir1 = named(new FolderListBox(this), "Dir1");
   Dir1->setGeometry(216, 128, 196, 150);
+  // The folder may also be typed here; OK takes it once checked (see takeTypedFolder).
   path = named(new QLineEdit(this), "path");
-  path->setReadOnly(true);
   path->setGeometry(8, 290, 404, 22);
   OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
   OK->setGeometry(8, 160, 90, 26);
@@ -104,8 +107,10 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Drive1, &PlaceListBox::placeChosen, this, [this] { placeChosen(); });
+  connect(path, &QLineEdit::textEdited, this, [this] { pathTyped_ = true; });
   connect(Dir1, &FolderListBox::pathChanged, this, [this] {
     path->setText(FsText(ShortenPath(Dir1->path(), kPathWidth)));
+    pathTyped_ = false;
     Drive1->follow(Dir1->path());
     lastDrive_ = Drive1->drive();
   });
@@ -144,7 +149,30 @@ void SavePlusSetup::ResetNb_Click() {
   TxtNb->setText(QStringLiteral("0"));
 }
 
+// A typed folder is taken only when it is a folder that exists and can be written; otherwise the
+// user is told and the dialog stays open, so that Save + never writes where nobody chose.
+bool SavePlusSetup::takeTypedFolder() {
+  if (!pathTyped_) return true;
+  const std::string typed = FsBytes(path->text().trimmed());
+  const std::string shown = platform::ToCp1252(path->text().trimmed());
+  std::error_code ec;
+  std::string refusal;
+  if (typed.empty() || !IsAbsolutePath(typed) || !std::filesystem::is_directory(typed, ec)) {
+    refusal = "Folder " + shown + " not found.";
+  } else if (::access(typed.c_str(), W_OK | X_OK) != 0) {
+    refusal = "Folder " + shown + " can not be written.";
+  } else if (Dir1->setPath(typed) != kFileOk) {
+    refusal = "Folder " + shown + " is not available.";
+  }
+  if (refusal.empty()) return true;
+  platform::MsgBox(refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   platform::ToCp1252(windowTitle()));
+  path->setFocus();
+  return false;
+}
+
 void SavePlusSetup::OK_Click() {
+  if (!takeTypedFolder()) return;
   gSavePlus.Prefix = platform::ToCp1252(TxtFirst4Char->text().trimmed());
   gSavePlus.Counter = static_cast<std::int16_t>(TxtNb->text().toInt());
   gSavePlus.Folder = Dir1->path();

@@ -42,7 +42,9 @@ class SavePlusSetup : public QDialog {
 
  private:
   void placeChosen();
+  bool takeTypedFolder();
   std::string lastDrive_;
+  bool pathTyped_ = false;  // the user typed into `path` since the folder box last moved
 };
 
 class SetupTmp : public QDialog {

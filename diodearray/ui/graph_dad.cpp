@@ -68,6 +68,8 @@ constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 constexpr int kPanelWidth = 170;
 constexpr int kNameWidth = 25;
+// The time axis of a 3-D data set is in seconds, whichever axis the 2-D slice shows.
+constexpr const char* kTimeUnit = "s";
 constexpr std::int16_t kTimeSlicesBit = 4;
 constexpr std::int16_t kAddAndShowBit = 16;
 constexpr std::int16_t kAutoAddBit = 64;
@@ -898,7 +900,7 @@ void GraphDAD::showActiveName(const std::string& name) {
 
 void GraphDAD::savePlus(bool averageWanted, bool spectraForced) {
   std::string path;
-  if (SavePlusSpectra(Data(), averageWanted, spectraForced, xUnit(), yUnit(), data::gSavePlus,
+  if (SavePlusSpectra(Data(), averageWanted, spectraForced, kTimeUnit, yUnit(), data::gSavePlus,
                       &path) == SaveResult::Saved)
     showActiveName(path);
 }
@@ -914,7 +916,7 @@ void GraphDAD::mSave_Click() {
   const std::string& name = averageShown() ? d.AverageName : d.DataName;
   if (!name.empty() && data::FileExists(name)) {
     data::gSaveOptions.NameToSave = name;
-    SaveShownSet(d, name, xUnit(), yUnit(), false);
+    SaveShownSet(d, name, kTimeUnit, yUnit(), false);
     return;
   }
   mSaveAs_Click();
@@ -950,7 +952,7 @@ void GraphDAD::SaveExternal() {
   }
   DiodeArraySpectra& d = Data();
   const std::string name = data::gSaveOptions.NameToSave;
-  if (SaveShownSet(d, name, xUnit(), yUnit(), true)) showActiveName(name);
+  if (SaveShownSet(d, name, kTimeUnit, yUnit(), true)) showActiveName(name);
 }
 
 void GraphDAD::mAnalysis_Click() {
@@ -959,7 +961,7 @@ void GraphDAD::mAnalysis_Click() {
     data::gSaveOptions.Save3D = kTrue;
     graph::gPlotExchange.PlotCount = 1;
     data::DataSetHeader header = Data().Spectra.Header;
-    header.XUnit = xUnit();
+    header.XUnit = kTimeUnit;
     header.YUnit = yUnit();
     graph::gPlotExchange.Slot[1].Header = header;
     core::gCallerForm = this;

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
@@ -118,6 +121,29 @@ void SetXAxisRange(GraphWidget& graph, double& xMax, double& xMin) {
 
 void SetYAxisRange(GraphWidget& graph, double& yMax, double& yMin) {
   SetAxisRange(graph, GraphWidget::kYAxis, yMax, yMin);
+}
+
+int LimitBoxWidth(const QLineEdit& box) {
+  // The frame and padding the style puts around a line edit's text, measured on a probe width.
+  constexpr int kProbe = 200;
+  QStyleOptionFrame frame;
+  frame.initFrom(&box);
+  frame.rect = QRect(0, 0, kProbe, box.height());
+  frame.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &box) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &box);
+  const QMargins margins = box.textMargins();
+  // The line edit keeps 2 pixels each side of its text and room for the cursor after it.
+  const int cursor = box.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &box);
+  const int text = box.fontMetrics().horizontalAdvance(QStringLiteral("-8.888e-88"));
+  return text + 1 + std::max(1, cursor) + 2 * 2 + margins.left() + margins.right() + kProbe -
+         contents.width() + 2;
+}
+
+void FitLimitBox(QLineEdit& box) {
+  const int width = LimitBoxWidth(box);
+  if (box.width() < width) box.resize(width, box.height());
 }
 
 void ShowAxisLimits(GraphWidget& graph, int axis, double& min, double& max, QLineEdit& minBox,

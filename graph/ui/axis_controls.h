@@ -34,6 +34,13 @@ void SetYAxisRange(GraphWidget& graph, double& yMax, double& yMin);
 void ShowAxisLimits(GraphWidget& graph, int axis, double& min, double& max, QLineEdit& minBox,
                     QLineEdit& maxBox);
 
+// The width a limit box needs to show the longest text ShowAxisLimits writes ("-8.888e-88")
+// whole, in the box's font and style: a narrower box scrolls its leading digits out of sight,
+// so that 0.04461 reads "04461".
+int LimitBoxWidth(const QLineEdit& box);
+// Widens the box to LimitBoxWidth when it is narrower.
+void FitLimitBox(QLineEdit& box);
+
 // XMin, XMax, YMin, YMax from the graph's axes.
 void ReadAxisRange(data::AxisRange& range, const GraphWidget& graph);
 

@@ -13,6 +13,7 @@
 
 #include "core/vb_text.h"
 #include "graph/axis_ticks.h"
+#include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
@@ -95,10 +96,17 @@ QList<QWidget*> AxisControls(GraphWindowBase& w) {
           w.Xshift1[1], w.Xshift1[2], w.yshift1[1], w.yshift1[2]};
 }
 
+// The Y column: 40 pixels, wider when the limit boxes need more room for their numbers (it keeps
+// the 4 pixels by which the boxes of the 40-pixel column overlap the graph).
+int FrameLeftWidth(GraphWindowBase& w) {
+  for (QLineEdit* box : {w.TextXmin, w.TextXmax, w.TextYmin, w.TextYmax}) FitLimitBox(*box);
+  return std::max({kFrameLeftWidth, w.TextYmin->width() - 4, w.TextYmax->width() - 4});
+}
+
 void PlaceFullLayout(GraphWindowBase& w, GraphWidget& graph, int P, int T, int W, int H, int B,
-                     int R, int M, int C, bool overview) {
+                     int R, int M, int C, bool overview, int frameLeft) {
   // Left column: the Y axis.
-  w.Frameleft->setGeometry(P, T + 1, kFrameLeftWidth, H - 1);
+  w.Frameleft->setGeometry(P, T + 1, frameLeft, H - 1);
   w.ymaxplus->move(P + 10, M + 10);
   w.TextYmax->move(P, Bottom(w.ymaxplus) + 2);
   w.ymaxminus->move(P + 10, Bottom(w.TextYmax) + 2);
@@ -174,8 +182,9 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   int M = T;
   int B, C, R = 0;
   const bool full = maximized && MainIsMaximized();
+  const int frameLeft = full ? FrameLeftWidth(window) : kFrameLeftWidth;
   if (full) {
-    B = P + Round(kFrameLeftWidth / 1.15);
+    B = P + Round(frameLeft / 1.15);
     R = T + H - window.TextXmin->height() - 3;
     C = R - 2;
   } else {
@@ -195,14 +204,14 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
     M += A;
   }
 
-  if (full) PlaceFullLayout(window, graph, P, T, W, H, B, R, M, C, overview != 0);
+  if (full) PlaceFullLayout(window, graph, P, T, W, H, B, R, M, C, overview != 0, frameLeft);
 
   graph.setGeometry(B, M, std::max(0, W - B), std::max(0, C));
 
   if (residual) {
     if (ResidualSlot > 0) {
       residual->setGeometry(B, D, std::max(0, W - B), A);
-      residual->setAxisLabelFormat(GraphWidget::kYAxis, graph.axisLabelFormat(GraphWidget::kYAxis));
+      // The residual Y axis keeps the label format its fit gave it.
       residual->setAxisCaption(GraphWidget::kYAxis, QStringLiteral(" "));
       residual->show();
     } else {

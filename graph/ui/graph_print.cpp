@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -49,10 +50,20 @@ PrinterChoice& ChosenPrinter() {
   return choice;
 }
 
-QString AskPdfPathWithDialog() {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Print Graph"),
-                                      QStringLiteral("graph.pdf"),
+QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
                                       QStringLiteral("PDF files (*.pdf)"));
+}
+
+// Margins of a printed page: what the printer needs, and never less than 10 mm.
+constexpr double kMinMarginMm = 10;
+void KeepMargins(QPagedPaintDevice& device) {
+  QMarginsF m = device.pageLayout().margins(QPageLayout::Millimeter);
+  m.setLeft(std::max(m.left(), kMinMarginMm));
+  m.setTop(std::max(m.top(), kMinMarginMm));
+  m.setRight(std::max(m.right(), kMinMarginMm));
+  m.setBottom(std::max(m.bottom(), kMinMarginMm));
+  device.setPageMargins(m, QPageLayout::Millimeter);
 }
 
 // The printer chosen in the set-up or the system's default one; null when there is none.
@@ -92,8 +103,16 @@ PrintedAxis AxisOf(const GraphWidget& graph, int axis) {
   return a;
 }
 
+// Colours on white paper: the screen's trace colours are chosen for the dark plot area, and the
+// pale ones (the first trace's light yellow) would hardly show; they are darkened just enough.
+QColor OnPaper(std::int32_t color, double contrast) {
+  return platform::ReadableTextColor(platform::BgrToQColor(color), Qt::white, contrast);
+}
+constexpr double kLineContrast = 3;
+constexpr double kTextContrast = 4.5;
+
 QPen PenFor(std::int32_t color, int width) {
-  QPen pen(platform::BgrToQColor(color));
+  QPen pen(OnPaper(color, kLineContrast));
   pen.setWidthF(width);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::RoundJoin);
@@ -220,7 +239,7 @@ void PainterCanvas::drawPolyline(const std::vector<double>& xy, std::int32_t col
 
 void PainterCanvas::drawText(double x, double y, const QString& text) {
   painter_.setFont(font_);
-  painter_.setPen(platform::BgrToQColor(textColor_));
+  painter_.setPen(OnPaper(textColor_, kTextContrast));
   const QFontMetricsF metrics(font_, &device_);
   painter_.drawText(QPointF(x, y + metrics.ascent()), text);
 }
@@ -283,32 +302,45 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
 
   const bool comments = printOptions & kPrintComments;
   const bool colour = printOptions & kPrintColor;
+  PrintOnPrinterOrPdf(window.graph(), QStringLiteral("Print Graph"), QStringLiteral("graph.pdf"),
+                      [&](QPagedPaintDevice& device) {
+                        return PrintGraphPage(device, window, sources, comments, colour);
+                      });
+}
+
+bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,
+                         const std::function<bool(QPagedPaintDevice&)>& printOn) {
   if (auto printer = SystemPrinter()) {
+    KeepMargins(*printer);
+    PreparePrintDevice(*printer, screen);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintGraphPage(*printer, window, sources, comments, colour);
+    const bool printed = printOn(*printer);
     QApplication::restoreOverrideCursor();
-    return;
+    return printed;
   }
 
   // No printer: a PDF file, written beside the target and renamed over it once complete.
-  const QString path = gAskPdfPath ? gAskPdfPath() : AskPdfPathWithDialog();
-  if (path.isEmpty()) return;
+  const QString path =
+      gAskPdfPath ? gAskPdfPath() : AskPdfPathWithDialog(title, suggestedName);
+  if (path.isEmpty()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSaveFile file(path);
-  bool written = false;
+  bool written = false, printed = false;
   if (file.open(QIODevice::WriteOnly)) {
-    bool printed = false;
     {
       QPdfWriter pdf(&file);
       pdf.setCreator(QStringLiteral("Flux-Ora"));
       pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                    QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-      printed = PrintGraphPage(pdf, window, sources, comments, colour);
+                                    QMarginsF(kMinMarginMm, kMinMarginMm, kMinMarginMm,
+                                              kMinMarginMm),
+                                    QPageLayout::Millimeter));
+      PreparePrintDevice(pdf, screen);
+      printed = printOn(pdf);
     }
     if (printed) {
       written = file.commit();
     } else {
-      // A page refused for its logarithmic limits is no failure of the file.
+      // A page refused (a graph's logarithmic limits) is no failure of the file.
       file.cancelWriting();
       written = true;
     }
@@ -319,6 +351,7 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(MainWindowCaption()));
   }
+  return printed && written;
 }
 
 void ShowPrinterSetup(QWidget* parent) {

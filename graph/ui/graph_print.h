@@ -78,6 +78,16 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
 bool PrintGraphPage(QPagedPaintDevice& device, GraphWindow& window, const PrintSources& sources,
                     bool comments, bool colour);
 
+// Every Print command's way to paper: the printer chosen in the printer set-up or the system's
+// default one, else a PDF file named by the user in a save dialog titled `title` and offering
+// `suggestedName` (gAskPdfPath in its place); no name prints nothing. The pages keep margins of
+// at least 10 mm (inside any printer's unprintable edge) and the screen's resolution
+// (PreparePrintDevice, from `screen`). printOn paints every page with its own painter and says
+// whether it printed anything; a PDF it printed nothing on is not written. A file that could
+// not be written is reported, named. True when something was printed.
+bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,
+                         const std::function<bool(QPagedPaintDevice&)>& printOn);
+
 // The printer set-up dialog; the chosen printer serves the next prints. Cancel changes nothing.
 void ShowPrinterSetup(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,69 @@ bool IsAscending(const std::vector<double>& x) {
   return true;
 }
 
+// Decimals that tell ticks `step` apart (up to 12).
+int StepDecimals(double step) {
+  int decimals = 0;
+  while (decimals < 12 && std::fabs(std::nearbyint(step * std::pow(10.0, decimals)) -
+                                    step * std::pow(10.0, decimals)) > 1e-6) {
+    ++decimals;
+  }
+  return decimals;
+}
+
+// Exponent notation with the mantissa digits the step needs, trailing zeros dropped: "2.5e-03".
+QString ExponentLabel(double tick, int decimals) {
+  const int p =
+      std::clamp(static_cast<int>(std::floor(std::log10(std::fabs(tick)))) + decimals, 0, 6);
+  QString text = QString::number(tick, 'e', p);
+  const qsizetype e = text.indexOf(QLatin1Char('e'));
+  QString mantissa = text.left(e);
+  if (mantissa.contains(QLatin1Char('.'))) {
+    while (mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+    if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
+  }
+  return mantissa + text.mid(e);
+}
+
+// The label of a tick `step` from its neighbours, in the axis's label format: "e" exponent
+// notation; "." followed by n "#" at most n decimals; none, the decimals the step needs. Ticks
+// of 1e7 and more or below 1e-5, and a step finer than the format's decimals (labels that would
+// repeat), are written in exponent notation.
+QString TickLabel(double tick, double step, const QString& format) {
+  if (tick == 0) return QStringLiteral("0");
+  const double magnitude = std::fabs(tick);
+  const int decimals = StepDecimals(step);
+  const bool exponent = format.compare(QLatin1String("e"), Qt::CaseInsensitive) == 0;
+  const int cap =
+      format.startsWith(QLatin1Char('.')) ? static_cast<int>(format.count(QLatin1Char('#'))) : 12;
+  if (!exponent && (magnitude >= 1e7 || magnitude < 1e-5)) return QString::number(tick, 'g', 6);
+  if (exponent || decimals > cap) return ExponentLabel(tick, decimals);
+  QString text = QString::number(tick, 'f', decimals);
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+// The automatic tick rule of the graph, with labels in the axis's label format once one is set.
+class AutoStepTicker : public QCPAxisTicker {
+ public:
+  void setFormat(const QString& format) { format_ = format; }
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    shownStep_ = QCPAxisTicker::getTickStep(range);
+    return shownStep_;
+  }
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                       int precision) override {
+    if (format_.isEmpty() || !(shownStep_ > 0))
+      return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    return TickLabel(tick, shownStep_, format_);
+  }
+
+ private:
+  QString format_;
+  double shownStep_ = 0;
+};
+
 // Fixed major step, with labels in "." notation holding the decimals the step needs. A step far
 // too small for the shown range (a range the display could not take as given) is multiplied so
 // that the axis never draws thousands of ticks.
@@ -102,18 +166,11 @@ class FixedStepTicker : public QCPAxisTickerFixed {
   }
   int getSubTickCount(double) override { return 0; }
   QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-    if (tick == 0) return QStringLiteral("0");
-    const double magnitude = std::fabs(tick);
-    if (magnitude >= 1e7 || magnitude < 1e-5) return QString::number(tick, 'g', 6);
-    int decimals = 0;
-    const double step = shownStep_ > 0 ? shownStep_ : tickStep();
-    while (decimals < 12 && std::fabs(std::nearbyint(step * std::pow(10.0, decimals)) -
-                                      step * std::pow(10.0, decimals)) > 1e-6) {
-      ++decimals;
-    }
-    QString text = QString::number(tick, 'f', decimals);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return TickLabel(tick, shownStep_ > 0 ? shownStep_ : tickStep(), format_);
   }
+
+ public:
+  void setFormat(const QString& format) { format_ = format; }
 
  private:
   // Whole multiples of step from range.lower to range.upper.
@@ -122,6 +179,7 @@ class FixedStepTicker : public QCPAxisTickerFixed {
   }
 
   double shownStep_ = 0;  // the step of the last tick generation
+  QString format_;
 };
 
 }  // namespace
@@ -388,7 +446,7 @@ struct AxisEntry {
   std::int32_t gridColor = 8421504;
   std::int32_t color = 0;
   QSharedPointer<FixedStepTicker> fixedTicker{new FixedStepTicker};
-  QSharedPointer<QCPAxisTicker> autoTicker{new QCPAxisTicker};
+  QSharedPointer<AutoStepTicker> autoTicker{new AutoStepTicker};
   QSharedPointer<QCPAxisTickerLog> logTicker{new QCPAxisTickerLog};
 };
 
@@ -1052,12 +1110,69 @@ QString GraphWidget::axisCaption(int axis) const {
 }
 
 void GraphWidget::setAxisLabelFormat(int axis, const QString& format) {
-  if (AxisEntry* a = d_->axisAt(axis)) a->format = format;
+  if (AxisEntry* a = d_->axisAt(axis)) {
+    a->format = format;
+    a->fixedTicker->setFormat(format);
+    a->autoTicker->setFormat(format);
+    d_->schedule();
+  }
 }
 
 QString GraphWidget::axisLabelFormat(int axis) const {
   const AxisEntry* a = d_->axisAt(axis);
   return a ? a->format : QString();
+}
+
+namespace {
+
+// Puts the follower's plot area into the margin group while the follower is shown, and takes
+// it out while it is hidden (a hidden graph's labels must not push the other's axis).
+class SharedXMargins : public QObject {
+ public:
+  SharedXMargins(QCustomPlot* leader, QCustomPlot* follower, QWidget* followerWidget)
+      : QObject(followerWidget), leader_(leader), follower_(follower), group_(new QCPMarginGroup(leader)) {
+    leader_->axisRect()->setMarginGroup(kSides, group_);
+    followerWidget->installEventFilter(this);
+    if (!followerWidget->isHidden()) join(true);
+    // Each plot takes the group's margin when it lays itself out: the other follows once the
+    // common margin has moved away from its own.
+    follow(leader_, follower_);
+    follow(follower_, leader_);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) join(true);
+    if (event->type() == QEvent::Hide) join(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr QCP::MarginSides kSides = QCP::msLeft | QCP::msRight;
+
+  void join(bool on) {
+    if (!leader_ || !follower_ || !group_) return;
+    follower_->axisRect()->setMarginGroup(kSides, on ? group_.data() : nullptr);
+    leader_->replot(QCustomPlot::rpQueuedReplot);
+    follower_->replot(QCustomPlot::rpQueuedReplot);
+  }
+  void follow(QCustomPlot* from, QCustomPlot* to) {
+    connect(from, &QCustomPlot::afterReplot, this, [this, from, to] {
+      if (!leader_ || !follower_ || !group_) return;
+      if (follower_->axisRect()->marginGroup(QCP::msLeft) != group_) return;
+      const QMargins a = from->axisRect()->margins(), b = to->axisRect()->margins();
+      if (a.left() != b.left() || a.right() != b.right()) to->replot(QCustomPlot::rpQueuedReplot);
+    });
+  }
+
+  QPointer<QCustomPlot> leader_;
+  QPointer<QCustomPlot> follower_;
+  QPointer<QCPMarginGroup> group_;
+};
+
+}  // namespace
+
+void GraphWidget::shareXGeometry(GraphWidget& other) {
+  new SharedXMargins(d_->plot, other.d_->plot, &other);
 }
 
 double GraphWidget::axisToPixel(int axis, double value) const {

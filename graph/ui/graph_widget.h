@@ -124,7 +124,8 @@ class GraphWidget : public QWidget {
   double axisMajorTickInterval(int axis) const;
   void setAxisCaption(int axis, const QString& caption);
   QString axisCaption(int axis) const;
-  void setAxisLabelFormat(int axis, const QString& format);  // ".####": up to 4 decimals
+  // Tick labels: ".####" up to 4 decimals, "e" exponent notation, "" the decimals the step needs.
+  void setAxisLabelFormat(int axis, const QString& format);
   QString axisLabelFormat(int axis) const;
   void setAxisMajorGrid(int axis, bool on);
   bool axisMajorGrid(int axis) const;
@@ -135,6 +136,11 @@ class GraphWidget : public QWidget {
 
   // The tick labels the axis showed at its last drawing, lowest first.
   QStringList axisTickLabels(int axis) const;
+
+  // Makes this graph and `other` (placed at the same left and width, one above the other) keep
+  // their plot areas' left and right edges together, so that an X value falls at the same
+  // pixel column in both whatever their Y labels' widths.
+  void shareXGeometry(GraphWidget& other);
 
   // Pixel position of an axis value inside this widget, and back (tests, overlays).
   double axisToPixel(int axis, double value) const;

@@ -43,6 +43,7 @@ QLineEdit* MakeBox(QWidget* parent, const QString& name) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(name);
   box->resize(kBoxWidth, kBoxHeight);
+  FitLimitBox(*box);
   return box;
 }
 
@@ -70,6 +71,8 @@ GraphWindowBase::GraphWindowBase(std::int16_t mode, QWidget* parent)
   TextYmax = MakeBox(this, QStringLiteral("TextYmax"));
   TextYmin->resize(kYBoxWidth, kBoxHeight);
   TextYmax->resize(kYBoxWidth, kBoxHeight);
+  FitLimitBox(*TextYmin);
+  FitLimitBox(*TextYmax);
   xminminus = MakeButton(this, QStringLiteral("xminminus"), QStringLiteral("-"));
   xminplus = MakeButton(this, QStringLiteral("xminplus"), QStringLiteral("+"));
   xmaxminus = MakeButton(this, QStringLiteral("xmaxminus"), QStringLiteral("-"));

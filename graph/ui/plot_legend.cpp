@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QVariant>
 #include <algorithm>
 
 #include "data/file_paths.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr int kLabelOffset = platform::TwipsToPixels(30);
 constexpr int kPanelMargin = platform::TwipsToPixels(100);
 constexpr int kMinPanelHeight = 160;
+// The colours a legend label was given, kept beside the readable ones it shows.
+constexpr const char* kLabelFore = "fluxoraLabelFore";
+constexpr const char* kLabelBack = "fluxoraLabelBack";
 
 bool HasLegendPanel(std::int16_t kind) {
   return kind == kAnalysisWindow || kind == kSpectraWindow;
@@ -162,19 +166,28 @@ QLabel* ActivePlotMarker(QWidget& window, int marker) {
 
 void SetLabelColors(QWidget* label, std::int32_t fore, std::int32_t back) {
   if (!label) return;
+  // The pair asked for is kept; the text shows in the nearest colour that reads on the
+  // background (a red trace's name on the slate plot area, or slate on red, would not).
+  label->setProperty(kLabelFore, fore);
+  label->setProperty(kLabelBack, back);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, platform::BgrToQColor(fore));
-  palette.setColor(QPalette::Window,
-                   back == kButtonFaceColor ? ButtonFace() : platform::BgrToQColor(back));
+  const QColor backColor = back == kButtonFaceColor ? ButtonFace() : platform::BgrToQColor(back);
+  palette.setColor(QPalette::WindowText,
+                   platform::ReadableTextColor(platform::BgrToQColor(fore), backColor));
+  palette.setColor(QPalette::Window, backColor);
   label->setPalette(palette);
   label->setAutoFillBackground(true);
 }
 
 std::int32_t LabelForeColor(const QWidget& label) {
+  const QVariant kept = label.property(kLabelFore);
+  if (kept.isValid()) return kept.toInt();
   return platform::QColorToBgr(label.palette().color(QPalette::WindowText));
 }
 
 std::int32_t LabelBackColor(const QWidget& label) {
+  const QVariant kept = label.property(kLabelBack);
+  if (kept.isValid() && kept.toInt() != kButtonFaceColor) return kept.toInt();
   return platform::QColorToBgr(label.palette().color(QPalette::Window));
 }
 

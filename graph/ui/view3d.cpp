@@ -8,6 +8,7 @@
 
 #include "core/vb_text.h"
 #include "graph/ui/axes3d.h"
+#include "graph/ui/axis_controls.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
@@ -122,6 +123,7 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
     *box = new QLineEdit(&window);
     (*box)->setObjectName(QString::fromLatin1(name));
     (*box)->resize(kBoxWidth, kBoxHeight);
+    FitLimitBox(**box);
     (*box)->setVisible(false);
   }
   for (auto [label, name, text] :

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -147,7 +148,11 @@ std::int16_t ImpTramsel::ReadTramselHeader(const std::string& path) {
     return 0;
   }
   const TramselHeaderTexts& t = File.Texts;
-  auto show = [](QLabel* l, const std::string& text) { l->setText(platform::FromCp1252(text)); };
+  // The file pads its text fields with NULs, which a label would draw as glyphs.
+  auto show = [](QLabel* l, std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    l->setText(platform::FromCp1252(text));
+  };
   show(lFormat, t.lFormat);
   show(lVersion, t.lVersion);
   show(lCode, t.lCode);

@@ -16,6 +16,12 @@ void realSleep(int32_t ms) {
   }
 }
 
+int64_t realNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 void* realAllocate(size_t bytes) {
   return std::malloc(bytes);
 }
@@ -38,6 +44,15 @@ Sleeper& sleeper() {
 
 void sleepMs(int32_t ms) {
   sleeper()(ms);
+}
+
+Clock& monotonicClock() {
+  static Clock c = realNow;
+  return c;
+}
+
+int64_t nowMs() {
+  return monotonicClock()();
 }
 
 Allocator& allocator() {

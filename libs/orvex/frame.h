@@ -29,6 +29,10 @@ LinkFunctions& link();
 using Sleeper = void (*)(int32_t ms);
 Sleeper& sleeper();
 void sleepMs(int32_t ms);
+// Monotonic time in ms for the driver's deadlines; tests replace it with a scripted clock.
+using Clock = int64_t (*)();
+Clock& monotonicClock();
+int64_t nowMs();
 
 // Working memory of the calls that need some beyond their fixed buffers; tests make it fail.
 using Allocator = void* (*)(size_t bytes);

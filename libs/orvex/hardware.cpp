@@ -2,8 +2,10 @@
 // and the firmware version.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "libs/orvex/frame.h"
 #include "libs/orvex/tables.h"
@@ -110,11 +112,32 @@ void JulianToDate(int32_t n, int16_t* day, int16_t* month, int16_t* year) {
   if (year) *year = int16_t(y);
 }
 
+namespace {
+
+// printf's "%*.*f" and "%e" with "." whatever the process locale.
+std::string fixedText(double v, int decimals, int width = 0) {
+  char buf[512];  // the widest double written whole
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+  std::string out(buf, end);
+  if (static_cast<int>(out.size()) < width) out.insert(0, size_t(width) - out.size(), ' ');
+  return out;
+}
+
+std::string expText(double v) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6).ptr;
+  return std::string(buf, end);
+}
+
+}  // namespace
+
 int16_t MakeDetectorStr(const OrvexHardwareInfo* info, char* text) {
   std::memset(text, 0, ORVEX_DETECTOR_TEXT_SIZE);
   auto put = [&](Field field, const char* format, auto... args) {
     char line[256];
     std::snprintf(line, sizeof line, format, args...);
+    // The whole field is rewritten: a shorter text must not leave the end of a longer one.
+    std::memset(text + field.offset, 0, size_t(field.size));
     const size_t n = std::min(std::strlen(line), size_t(field.size) - 1);  // cut to the field
     std::memcpy(text + field.offset, line, n);
   };
@@ -154,18 +177,20 @@ int16_t MakeDetectorStr(const OrvexHardwareInfo* info, char* text) {
   put(kDate1Field, "%4d-%02d-%02d", int(y), int(m), int(d));
   JulianToDate(h.Date2, &d, &m, &y);
   put(kDate2Field, "%4d-%02d-%02d", int(y), int(m), int(d));
-  put(kRangeField, "%3.1f-%6.1f [ms]", h.MinIntegrationUs / 1000.0, h.MaxIntegrationUs / 1000.0);
+  put(kRangeField, "%s-%s [ms]", fixedText(h.MinIntegrationUs / 1000.0, 1, 3).c_str(),
+      fixedText(h.MaxIntegrationUs / 1000.0, 1, 6).c_str());
   for (int i = 0; i < 8; ++i) {
     const Field field{272 + 24 * i, 24};
     if (i < 3)
-      put(field, "%le", h.Coefficients[i]);
+      put(field, "%s", expText(h.Coefficients[i]).c_str());
     else
       put(field, "%s", "0.0");
   }
   const int16_t form = int16_t(h.CalibrationForm);
   const double* c = h.Coefficients;
-  put(kLambdaField, "%.2f-%.2f [nm]", pixelToWavelength(0, form, c[0], c[1], c[2]),
-      pixelToWavelength(int32_t(h.PixelCount) - 1, form, c[0], c[1], c[2]));
+  put(kLambdaField, "%s-%s [nm]",
+      fixedText(pixelToWavelength(0, form, c[0], c[1], c[2]), 2).c_str(),
+      fixedText(pixelToWavelength(int32_t(h.PixelCount) - 1, form, c[0], c[1], c[2]), 2).c_str());
   put(kIdentField, "%.*s", int(strnlen(h.IdentText, sizeof h.IdentText)), h.IdentText);
   return 1;
 }

@@ -159,7 +159,11 @@ void applyAckRule(const uint8_t* pkt, int length, uint16_t command, uint16_t val
 // Handles one whole packet; false when it must not acknowledge anything.
 bool handlePacket(int connection, const uint8_t* pkt, int length, uint16_t command,
                   uint16_t value) {
-  if (length <= kHeaderSize) return true;
+  if (length <= kHeaderSize) {
+    // A header alone is a short command: the connection test needs nothing more.
+    if (command == CMDE_TEST_CONN) SendReply(CMDE_TEST_CONN, value, connection);
+    return true;
+  }
   switch (command) {
     case CMDE_CONTROLER_TYPE:
       // A reply shorter than the record is ignored and acknowledges nothing.

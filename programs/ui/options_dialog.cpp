@@ -77,10 +77,14 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
     speed->addWidget(LSpeed[k], k + 1, 1);
     speed->addWidget(HSpeed[k], k + 1, 2);
     connect(LSpeed[k], &QLineEdit::textChanged, this, [this, k] {
-      if (!loading_) lowChanged_[k] = true;
+      if (loading_) return;
+      lowChanged_[k] = true;
+      lowDefault_[k] = false;
     });
     connect(HSpeed[k], &QLineEdit::textChanged, this, [this, k] {
-      if (!loading_) highChanged_[k] = true;
+      if (loading_) return;
+      highChanged_[k] = true;
+      highDefault_[k] = false;
     });
   }
   Framepulse = named(new QGroupBox("Pulse mode", FrameSpeed), "Framepulse");
@@ -353,6 +357,8 @@ OptionsForm Limits::form() const {
     f.high[k] = s(HSpeed[k]->text());
     f.lowChanged[k] = lowChanged_[k];
     f.highChanged[k] = highChanged_[k];
+    f.lowDefault[k] = lowDefault_[k];
+    f.highDefault[k] = highDefault_[k];
   }
   return f;
 }
@@ -400,8 +406,9 @@ void Limits::okClicked() {
 void Limits::defaultClicked() {
   const int m = model();
   if (FrameSpeed->isVisible()) {
+    loading_ = true;
     for (int k = 1; k <= std::clamp<int>(ucn::gSyringeCount, 1, 5); ++k) {
-      // Shown and marked edited: OK stores them.
+      // The boxes show the default flows rounded; OK stores the default periods themselves.
       LSpeed[k]->setText(q(core::FormatWithDot(FlowFloor(k), "##0.####")));
       HSpeed[k]->setText(q(core::FormatWithDot(FlowCeiling(k), "##0.####")));
       if (static_cast<float>(LeadingNumber(s(LSpeed[k]->text()))) < FlowFloor(k))
@@ -410,7 +417,10 @@ void Limits::defaultClicked() {
       if (static_cast<float>(LeadingNumber(s(HSpeed[k]->text()))) > FlowCeiling(k))
         HSpeed[k]->setText(
             q(core::FormatWithDot(LeadingNumber(s(HSpeed[k]->text())) - 0.001, "###0.###")));
+      lowChanged_[k] = highChanged_[k] = false;
+      lowDefault_[k] = highDefault_[k] = true;
     }
+    loading_ = false;
     if (m == 13 || m == 14) {
       optPulse->setChecked(true);
       TPflow->setText("250");

@@ -45,6 +45,7 @@ class Limits : public QDialog {
   void defaultClicked();
   void setupDelayLines();
   std::array<bool, 6> lowChanged_{}, highChanged_{};
+  std::array<bool, 6> lowDefault_{}, highDefault_{};  // filled by Default, not edited since
   bool loading_ = true;
 };
 

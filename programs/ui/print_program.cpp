@@ -1,15 +1,13 @@
 #include "programs/ui/print_program.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
-#include "core/wait_cursor.h"
+#include "graph/ui/graph_print.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/print_lines.h"
@@ -30,41 +28,34 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
       phase ? PhaseProgramPrintLines(gridRows, gridCols)
             : RatioProgramPrintLines(totalVolume, platform::ToCp1252(QLocale::system().toString(
                                                       QDate::currentDate(), QLocale::ShortFormat)));
-  core::SetWaitCursor(true);
-  QPrinter printer;
-  if (QPrinterInfo::availablePrinters().isEmpty() || !gProgramPdfPath.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(
-        gProgramPdfPath.empty() ? QDir::homePath().toStdString() + "/mixing-program.pdf"
-                                : gProgramPdfPath));
-  }
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    core::SetWaitCursor(false);
-    platform::MsgBox("The printer could not be started.", platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, ucn::MixerTitle());
-    return false;
-  }
-  QFont font("Courier New", 10);
-  if (!QFontInfo(font).fixedPitch()) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-  }
-  painter.setFont(font);
-  const int lineHeight = painter.fontMetrics().lineSpacing();
-  const QRect page = painter.viewport();
-  int y = lineHeight;
-  for (const std::string& line : lines) {
-    if (y > page.height() - lineHeight) {
-      printer.newPage();
-      y = lineHeight;
-    }
-    painter.drawText(0, y, platform::FromCp1252(line));
-    y += lineHeight;
-  }
-  painter.end();
-  core::SetWaitCursor(false);
-  return true;
+  return graph::PrintOnPrinterOrPdf(
+      nullptr, QStringLiteral("Print"), QStringLiteral("mixing-program.pdf"),
+      [&lines](QPagedPaintDevice& device) {
+        QPainter painter;
+        if (!painter.begin(&device)) {
+          platform::MsgBox("The printer could not be started.", platform::MsgButtons::Ok,
+                           platform::MsgIcon::Exclamation, ucn::MixerTitle());
+          return false;
+        }
+        QFont font("Courier New", 10);
+        if (!QFontInfo(font).fixedPitch()) {
+          font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+          font.setPointSize(10);
+        }
+        painter.setFont(font);
+        const int lineHeight = painter.fontMetrics().lineSpacing();
+        const QRect page = painter.viewport();
+        int y = lineHeight;
+        for (const std::string& line : lines) {
+          if (y > page.height() - lineHeight) {
+            device.newPage();
+            y = lineHeight;
+          }
+          painter.drawText(0, y, platform::FromCp1252(line));
+          y += lineHeight;
+        }
+        return painter.end();
+      });
 }
 
 }  // namespace programs

@@ -332,7 +332,8 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
     lockMenus();
     if (ucn::gShotModeOn != 0) enableEditing(false);
   }
-  resize(660, 475);
+  // Wide enough for the five phase columns and as high as the grids with all their rows.
+  resize(sizeHint().expandedTo(QSize(660, 0)));
 }
 
 ProgramEditor::~ProgramEditor() {
@@ -342,6 +343,19 @@ ProgramEditor::~ProgramEditor() {
 
 ProgramEditor* ProgramEditor::instance() {
   return gOpenPrgstd ? gOpenPrgstd : gOpenPrgk400;
+}
+
+// Both grids show every row: their heights follow the rows, the header and, with more than five
+// phase columns, the horizontal scroll bar; the window's layout keeps at least that room.
+void ProgramEditor::fitGridsToRows() {
+  for (QTableWidget* grid : {Grid1, SyringesGrid}) {
+    int h = 2 * grid->frameWidth();
+    if (!grid->horizontalHeader()->isHidden()) h += grid->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r) h += grid->rowHeight(r);
+    if (grid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      h += grid->horizontalScrollBar()->sizeHint().height();
+    grid->setFixedHeight(h);
+  }
 }
 
 void ProgramEditor::setRowsAndCaptions() {
@@ -399,6 +413,7 @@ void ProgramEditor::SetupProgramGrid() {
   for (int p = 1; p < cols; ++p) headers << q(PhaseHeader(p));
   Grid1->setHorizontalHeaderLabels(headers);
   Grid1->setHorizontalScrollBarPolicy(cols <= 6 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  fitGridsToRows();
   for (int r = 1; r <= Grid1->rowCount(); ++r)
     for (int p = 1; p < cols; ++p) setCellText(r, p, prg().phaseCells[r][p]);
   for (int i = 0; i < SyringesGrid->rowCount(); ++i) {
@@ -430,6 +445,7 @@ void ProgramEditor::InsertProgramPhase() {
   bremove->setEnabled(Grid1->columnCount() > 5);
   Grid1->setHorizontalScrollBarPolicy(Grid1->columnCount() <= 5 ? Qt::ScrollBarAlwaysOff
                                                                 : Qt::ScrollBarAsNeeded);
+  fitGridsToRows();
 }
 
 void ProgramEditor::RemoveProgramPhase() {
@@ -456,6 +472,7 @@ void ProgramEditor::RemoveProgramPhase() {
   ShowDelayLineTimes();
   Grid1->setHorizontalScrollBarPolicy(Grid1->columnCount() <= 5 ? Qt::ScrollBarAlwaysOff
                                                                 : Qt::ScrollBarAsNeeded);
+  fitGridsToRows();
 }
 
 void ProgramEditor::ShowPhasePanel() {
@@ -679,7 +696,11 @@ bool ProgramEditor::textGridKey(QKeyEvent* key) {
 }
 
 void ProgramEditor::closeEdit() {
-  if (TextGrid1->isVisible()) TextGrid1->hide();
+  if (!TextGrid1->isVisible()) return;
+  // The grid takes the keyboard back before the box hides: a focused box that hides passes the
+  // focus on as Tab does, and the grid would move one cell to the right.
+  if (TextGrid1->hasFocus()) Grid1->setFocus();
+  TextGrid1->hide();
 }
 
 void ProgramEditor::textGridChanged() {
@@ -753,9 +774,10 @@ void ProgramEditor::setFileTitle(const std::string& title) {
 bool ProgramEditor::SaveProgramAs() {
   closeEdit();
   auto save = gProgramFileDialogs.save ? gProgramFileDialogs.save : saveDialog;
-  const std::string path =
+  const std::string chosen =
       save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
-  if (path.empty()) return false;
+  if (chosen.empty()) return false;
+  const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = folderOf(path);
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount())) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55), platform::MsgButtons::Ok,

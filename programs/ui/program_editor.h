@@ -85,6 +85,7 @@ class ProgramEditor : public QWidget {
   void ageingChanged();
   void updateLockedPhaseTime(int p);
   void setRowsAndCaptions();
+  void fitGridsToRows();
   void syringeContentChanged(int row);
 
   bool quenchFlow_ = false;

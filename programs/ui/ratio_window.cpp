@@ -368,7 +368,9 @@ bool Mix1::buildTable() {
 
 bool Mix1::computeVolumes() {
   if (plan_.lowSyringe == 0) return false;
-  const bool ok = ComputeRatioVolumes(plan_);
+  bool lowered = false;
+  const bool ok = ComputeRatioVolumes(plan_, &lowered);
+  if (lowered) lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.00")));
   return showResults(ok);
 }
 
@@ -457,13 +459,14 @@ void Mix1::setFileTitle(const std::string& title) {
 }
 
 bool Mix1::saveAs() {
-  const std::string path =
+  const std::string chosen =
       gProgramFileDialogs.save
           ? gProgramFileDialogs.save(this, ProgramFileFilter(true), ucn::gProgramSaveFolder,
                                      ProgramFileCode(true))
           : s(QFileDialog::getSaveFileName(this, QString(), q(ucn::gProgramSaveFolder),
                                            q(ProgramFileFilter(true))));
-  if (path.empty()) return false;
+  if (chosen.empty()) return false;
+  const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = s(QFileInfo(q(path)).absolutePath());
   if (!WriteProgramFile(path, "", 0)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55), platform::MsgButtons::Ok,

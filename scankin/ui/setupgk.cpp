@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +66,13 @@ void ShowSetupgk(QWidget* parent) {
     return;
   }
   Setupgk dialog(parent);
-  dialog.exec();
+  // A loop of our own rather than exec(): Record hides the dialog while the reference is
+  // recorded, and hiding a dialog ends its exec().
+  dialog.setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.show();
+  loop.exec(QEventLoop::DialogExec);
 }
 
 void SetSetupgkShower(std::function<void(QWidget*)> shower) {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
@@ -46,7 +47,8 @@ QLineEdit* stepRow(QGroupBox* frame, const QString& box, const QString& prefix, 
     row->addWidget(b);
     const double step = steps[k].step;
     QObject::connect(b, &QPushButton::clicked, edit, [edit, step, low, high] {
-      edit->setText(QString::number(StepJ810Value(edit->text().toDouble(), step, low, high)));
+      edit->setText(QString::number(
+          StepJ810Value(core::TextToSingle(edit->text().toStdString()), step, low, high)));
     });
   }
   return edit;
@@ -152,8 +154,8 @@ void CtrlJ810::apply() {
   {
     core::WaitCursorGuard hourglass;
     J810PanelValues values;
-    values.bandwidth = Textband->text().toFloat();
-    values.wavelength = TextWave->text().toFloat();
+    values.bandwidth = core::TextToSingle(Textband->text().toStdString());
+    values.wavelength = core::TextToSingle(TextWave->text().toStdString());
     values.shutterClosed = optshutter[0]->isChecked() ? 1 : 0;
     if (QListWidgetItem* item = Listgain->currentItem(); item && item->isSelected())
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());

@@ -158,7 +158,7 @@ void CtrlZEL250::keyPressEvent(QKeyEvent* event) {
 }
 
 void CtrlZEL250::step(int index, int delta) {
-  const double v = TextWave[index]->text().toDouble();
+  const double v = core::TextToSingle(TextWave[index]->text().toStdString());
   TextWave[index]->setText(QString::number(StepZel250Wavelength(v, delta)));
 }
 
@@ -172,9 +172,11 @@ void CtrlZEL250::apply() {
       return 3;
     };
     Zel250PanelValues values;
-    values.excitation = static_cast<std::int32_t>(std::lround(TextWave[0]->text().toDouble()));
+    values.excitation = static_cast<std::int32_t>(
+        std::lround(core::TextToSingle(TextWave[0]->text().toStdString())));
     values.excitationSlit = selected(0);
-    values.emission = static_cast<std::int32_t>(std::lround(TextWave[1]->text().toDouble()));
+    values.emission = static_cast<std::int32_t>(
+        std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
     values.emissionSlit = selected(1);
     const Zel250PanelValues after = ApplyZel250Panel(values);
     TextWave[0]->setText(QString::number(after.excitation));

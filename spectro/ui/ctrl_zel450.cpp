@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,7 +80,7 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
       connect(b, &QPushButton::clicked, this, [this, b, i, step] {
         const float v = core::TextToSingle(TextWave[i]->text().toStdString());
         const float target = StepZel450Target(v, step);
-        TextWave[i]->setText(QLocale().toString(target));
+        TextWave[i]->setText(QString::fromStdString(core::FormatWithDot(target, "")));
         b->setEnabled(false);
         MoveZel450ByStep(static_cast<std::int16_t>(i), target);
         b->setEnabled(true);
@@ -188,7 +187,7 @@ void CtrlZEL450::typed(int index) {
   core::WaitCursorGuard hourglass;
   const float value = core::TextToSingle(TextWave[index]->text().toStdString());
   if (const auto reached = ApplyTypedZel450Wavelength(static_cast<std::int16_t>(index), value))
-    TextWave[index]->setText(QLocale().toString(*reached));
+    TextWave[index]->setText(QString::fromStdString(core::FormatWithDot(*reached, "")));
 }
 
 void CtrlZEL450::apply() {

@@ -92,6 +92,23 @@ TEST_P(HugeSource, SmoothingKeepsTheGridAndMatchesTheTraceInMemory) {
   for (int i : {1, 2, 3, 4, 100, kN - 3, kN - 1, kN}) EXPECT_NEAR(Y[i], want[i], 1e-5) << i;
 }
 
+// Windows whose ring of points is not a power of two long, across the reads' block edges.
+TEST_P(HugeSource, SmoothingOfEveryWindowWidthMatchesTheTraceInMemoryAtEveryPoint) {
+  for (std::int32_t width : {3, 5, 9, 31}) {
+    SCOPED_TRACE(width);
+    const StreamResult r = SmoothHugeTrace(slot, width);
+    ASSERT_TRUE(r.ok) << r.message;
+    std::vector<double> X, Y, want = y;
+    std::int32_t n = 0;
+    readAll(r.path, X, Y, n);
+    ASSERT_TRUE(SmoothTrace(want, kN, width));
+    ASSERT_EQ(n, kN);
+    int wrong = 0;
+    for (int i = 1; i <= kN; ++i) wrong += std::fabs(Y[i] - want[i]) > 1e-5 ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_P(HugeSource, BaseLineInDisplayUnitsKeepsTheMarkers) {
   // Window in ms and mV: the line y = 2 t(ms) + 4 (mV) is 2 x 1000 t + 4, divided by 1000.
   DisplayScale scale;

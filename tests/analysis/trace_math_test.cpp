@@ -10,6 +10,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/temp_folder.h"
 #include "data/trace_file.h"
 #include "test_paths.h"
 
@@ -167,6 +168,23 @@ TEST_F(TraceMath, RefusalsLeaveNoTrace) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Error in openning " + data::ShortenPath(gone.FileName, 55) + " file");
   EXPECT_EQ(data::gTempFiles.Number, number);
+}
+
+// A leftover temporary file under the next name (an earlier session's, or the counter come
+// round to it) is left alone and the result takes the next free name.
+TEST_F(TraceMath, ALeftoverTemporaryFileIsPassedOver) {
+  ASSERT_TRUE(data::EnsureTempFolder(dir.file("tmp")));
+  data::gTempFiles.Number = 7;
+  const std::string stale = data::JoinPath(dir.file("tmp"), "tm0007.tmp");
+  fxtest::WriteBytes(stale, "left over");
+  auto ident = [](double x) { return x; };
+  const MathResult r =
+      CombineTwoTraces(Trace(0, 1, 5, ident), Trace(0, 1, 5, ident), MathOp::Sum, 1, 1, {}, {});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.trace.FileName, data::JoinPath(dir.file("tmp"), "tm0008.tmp"));
+  EXPECT_EQ(r.count, 5);
+  EXPECT_EQ(fxtest::ReadBytes(stale), "left over");
+  EXPECT_EQ(data::gTempFiles.Number, 9);
 }
 
 TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {

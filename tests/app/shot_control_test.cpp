@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
+#include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -25,6 +26,7 @@ using ::testing::ElementsAre;
 class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ucn::InitMixerCatalogue();  // the mixer's name titles the download messages
     ucn::gUcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
@@ -97,7 +99,10 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   EXPECT_EQ(ucn::gUcnDownloadRequest, 0);  // the poll will not download it later
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
-  EXPECT_EQ(answers.shown().size(), 1u);
+  ASSERT_EQ(answers.shown().size(), 1u);
+  // Titled like the same message of the program launch: with the mixer model's name.
+  ASSERT_FALSE(ucn::MixerTitle().empty());
+  EXPECT_EQ(answers.shown()[0].title, ucn::MixerTitle());
   EXPECT_EQ(focuses, 1);
 }
 
@@ -128,7 +133,8 @@ TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
     EXPECT_EQ(ucn::gUcnStartRequest, 0) << c.name;
     EXPECT_EQ(ucn::gUcnStopRequest, 0) << c.name;
     EXPECT_EQ(ucn::gUcnDownloadRequest, 0) << c.name;
-    EXPECT_EQ(answers.shown().size(), 1u) << c.name;
+    ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+    EXPECT_EQ(answers.shown()[0].title, ucn::MixerTitle()) << c.name;
   }
 }
 

@@ -5,61 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
-#include "app/main_timers.h"
-#include "app/shot_control.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
-#include "platform/serial_port.h"
 #include "sim/sim_board.h"
-#include "test_paths.h"
-#include "ucn/program_launch.h"
-#include "ucn/shot_mode.h"
-#include "ucn/ucn_link.h"
-#include "ucn/ucn_state.h"
+#include "spectro/high_voltage_outputs.h"
+#include "spectro/spectro_state.h"
+#include "tests/app/bench_shot.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
 
 namespace {
 
 TEST(SimBench, ShotFromTheShotControlTriggersTheBoard) {
   fxtest::ScopedCoreApp coreApp;
   fxtest::MsgBoxAnswerer boxes;
-  fxtest::TempDir dir;
-  ucn::ResetUcnState();
-  core::gUcnSettingsPath = dir.file("fxucn.ini");
-  ucn::ResetUcnLink();
-  ucn::InitMixerCatalogue();
-  ucn::InitSyringeCatalogue();
-  ucn::InitCuvetteCatalogue();
-  ucn::InitDelayLineCatalogue();
-  ucn::InitMixerVolumes();
-  ucn::ReadUcnSettings();
-  ucn::ApplySyringeTypes();
-  ucn::gUcnReceiveTimeout = 2;
-  ucn::gAutoAcceleration = 0;
-  auto port = std::make_unique<platform::SerialPort>();
-  ucn::gUcnComm = port.get();
   ASSERT_TRUE(app::SimBenchRequested({"fxqtr200", "--sim-bench"}));
-  ASSERT_TRUE(app::StartSimBench());
+  fxtest::BenchShot bench;
+  ASSERT_TRUE(bench.started);
   ASSERT_NE(std::getenv("FLUXORA_COM2"), nullptr);
-
-  // Timer2 and Timerucn.
-  QTimer poll, countdowns;
-  QObject::connect(&poll, &QTimer::timeout, [] {
-    if (ucn::gUcnPollBusy) return;
-    ucn::gUcnPollBusy = -1;
-    ucn::Timer2Pass();
-    ucn::gUcnPollBusy = 0;
-  });
-  QObject::connect(&countdowns, &QTimer::timeout, [] {
-    app::CountDownTicks();
-    ucn::CountDownShotTicks();
-  });
-  poll.start(20);
-  countdowns.start(20);
 
   // The kinetics acquisition waits for its trigger.
   sim::SimBoard& board = sim::InstallSimulatedBoard();
@@ -75,30 +47,67 @@ TEST(SimBench, ShotFromTheShotControlTriggersTheBoard) {
   ASSERT_EQ(ai.start(), 0);
   ASSERT_EQ(ai.state(), platform::AnalogInput::State::Armed);
 
-  ucn::PhaseCells cells;
-  cells[1][1] = "20";
-  cells[2][1] = "10";
-  cells[5][1] = "On";
-  ucn::ProgramGridView grid;
-  ASSERT_TRUE(ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", -1, -1));
-  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_TRUE(bench.fire());
   EXPECT_TRUE(boxes.shown().empty());
-
-  app::ShotControlView view;
-  EXPECT_TRUE(app::RunShot(view));
   fxtest::RunEventsUntil([&] { return ai.state() != platform::AnalogInput::State::Armed; }, 5000);
   EXPECT_NE(ai.state(), platform::AnalogInput::State::Armed)
       << "the synchro line triggered the board";
-
-  ucn::LeaveShotMode();
-  poll.stop();
-  countdowns.stop();
   ai.stop();
+}
+
+// The bench's Peltier controller takes its set-point from the output that the installed devices
+// carry it on, and its temperature input follows with the thermal model's lag: the program reads
+// the new temperature after a few time constants, on the bench's scripted steps.
+TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
+  fxtest::ScopedCoreApp coreApp;
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  platform::Board* previousBoard = platform::SetCurrentBoard(&board);
+  board.digitalIO().setLineDirections(0, 87);
+  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
+    acq::WriteAdaptorDac(channel, millivolts);
+  };
+  ASSERT_TRUE(app::StartSimBench());
+  const auto measured = [&] {
+    const int input = acq::TemperatureInputChannel() - 1;
+    return titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
+  };
+  struct Case {
+    const char* what;
+    std::int16_t* device;
+  };
+  const Case cases[] = {{"external device", &core::gExternalDeviceInstalled},
+                        {"ZEL-450", &core::gZel450Installed},
+                        {"ZEL-250", &core::gZel250Installed}};
+  for (const Case& c : cases) {
+    core::ResetInstalledDevices();
+    acq::ResetAdaptorCaches();
+    spectro::gZel250Connected = -1;
+    core::gPeltierInstalled = -1;
+    *c.device = -1;
+    titrator::ResetPeltier();
+    app::StepSimBenchPeltier(600);
+    EXPECT_NEAR(measured(), 20, 0.1) << c.what;
+    titrator::gPeltierSetPoint = 40;
+    titrator::OutputPeltierSetPoint(titrator::gPeltierSetPoint);
+    // The second high voltage of a ZEL-450 shares analog output 1: not a set-point there.
+    if (core::gZel450Installed) spectro::SetHighVoltageSet2(300);
+    app::StepSimBenchPeltier(10);
+    EXPECT_GT(measured(), 22) << c.what;
+    EXPECT_LT(measured(), 35) << c.what;
+    for (int i = 0; i < 300; ++i) app::StepSimBenchPeltier(1);
+    EXPECT_NEAR(measured(), 40, 0.1) << c.what;
+    EXPECT_NEAR(app::SimBenchPeltierTemperature(), 40, 0.01) << c.what;
+  }
   app::StopSimBench();
-  ucn::CloseUcnPort();
-  ucn::gUcnComm = nullptr;
-  unsetenv("FLUXORA_COM2");
-  ucn::ResetUcnState();
+  EXPECT_TRUE(std::isnan(app::SimBenchPeltierTemperature()));
+  EXPECT_EQ(board.signal(3).at(0), sim::DefaultShotSignals()[3].at(0));
+  core::ResetInstalledDevices();
+  acq::ResetAdaptorCaches();
+  spectro::gZel250Connected = 0;
+  titrator::gAdaptorDacWriter = nullptr;
+  titrator::ResetTitratorState();
+  board.digitalIO().setLineDirections(0, 0);
+  platform::SetCurrentBoard(previousBoard);
 }
 
 }  // namespace

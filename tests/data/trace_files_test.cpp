@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
@@ -143,6 +144,26 @@ TEST_P(GoldenFile, WriterMatchesTheHandLaidBytesAndReadsBack) {
   Trace again{r.trace.X, r.trace.Y, r.trace.Header, r.trace.Markers};
   ASSERT_TRUE(Write(c.form, path, again).ok());
   EXPECT_EQ(fxtest::ReadBytes(path), golden);
+}
+
+// Under a C library locale with a decimal comma (Qt sets it from the user's environment) the
+// writers lay the same bytes and the readers read the same numbers.
+TEST_P(GoldenFile, CommaLocaleWritesAndReadsTheSameBytes) {
+  const GoldenCase& c = GetParam();
+  fxtest::CommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+  const Trace t = c.make();
+  fxtest::TempDir dir;
+  const std::string path = dir.file("out");
+  ASSERT_TRUE(Write(c.form, path, t).ok());
+  EXPECT_EQ(fxtest::ReadBytes(path), fxtest::ReadBytes(fxtest::FixturePath(c.fixture)));
+  data::TraceReadResult r = data::ReadTraceFile(fxtest::FixturePath(c.fixture));
+  ASSERT_TRUE(r.ok()) << r.message;
+  ASSERT_EQ(r.trace.Count, t.count());
+  for (std::int32_t i = 1; i <= t.count(); ++i) {
+    EXPECT_FLOAT_EQ(r.trace.X[static_cast<std::size_t>(i)], t.X[static_cast<std::size_t>(i)]);
+    EXPECT_FLOAT_EQ(r.trace.Y[static_cast<std::size_t>(i)], t.Y[static_cast<std::size_t>(i)]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <cmath>
 
 #include "core/app_state.h"
@@ -52,6 +55,24 @@ TEST_F(DiodeArrayLink, InitialisationBootsDescribesAndSetsTheTriggerLine) {
   EXPECT_EQ(driver.last("OpenInterface"), nullptr);
   EXPECT_NE(driver.last("InitSpecPipe"), nullptr);
   EXPECT_EQ(gDad.TriggerPara.TriggerLine, 0);
+}
+
+TEST_F(DiodeArrayLink, EventsRunWhileTheInstrumentBoots) {
+  fxtest::ScopedCoreApp app;
+  std::atomic<bool> ran{false};
+  QTimer::singleShot(0, [&] { ran = true; });
+  // The instrument starts only once the program has gone on with its events.
+  driver.onCall = [&](const std::string& name) {
+    if (name != "InitSpecPipe") return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!ran && waited.elapsed() < 2000) QThread::msleep(5);
+    if (!ran) driver.bootResult = 0;
+  };
+  diodearray::InitDiodeArray();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(diodearray::gOrvexConnected, -1);
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(DiodeArrayLink, PixelWindowCorrectedOnceItReachesTheDetectorEnd) {

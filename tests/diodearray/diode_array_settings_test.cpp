@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
@@ -18,7 +19,10 @@ class DiodeArraySettings : public ::testing::Test {
     core::gProfilePath = dir.file("user.ini");
     core::gSystemSettingsPath = dir.file("fxsys.ini");
   }
-  void TearDown() override { diodearray::ResetDiodeArrayState(); }
+  void TearDown() override {
+    diodearray::ResetDiodeArrayState();
+    core::ResetInstalledDevices();
+  }
   void profile(const std::string& body) {
     fxtest::WriteBytes(core::gProfilePath, "[DiodeArray]\r\n" + body);
   }
@@ -134,8 +138,9 @@ TEST_F(DiodeArraySettings, ConfigurationWritesItsFiveKeysInOrder) {
 }
 
 TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {
+  core::gOrvexInstalled = 1;
   profile(
-      "IntTime=-2\r\nIndexStart=-1\r\npixelsRead=300\r\nMeasure1=0.5\r\nAverage2=0\r\n"
+      "IntTime=-2\r\nIndexStart=-1\r\npixelsRead=300\r\nMeasure1=0.5\r\nAverage2=-1\r\n"
       "NbBasetime=4\r\nTriggermode=2\r\nMode=3\r\nShutterMode=-1\r\nDelaytime=20\r\n"
       "Measure3=12\r\n");
   diodearray::ReadDiodeArraySettings();
@@ -154,6 +159,47 @@ TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {
   EXPECT_EQ(gDad.Mode, 0);
   EXPECT_EQ(gDad.ShutterMode, 1);
   EXPECT_EQ(gDad.Delaytime, 20);
+}
+
+TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
+  core::gOrvexInstalled = 1;
+  struct Case {
+    const char* profile;
+    const char* message;  // empty: no message
+  } cases[] = {
+      {"NbBasetime=1\r\nMeasure2=0\r\nAverage2=0\r\nMeasure3=0\r\nAverage3=0\r\n", ""},
+      {"NbBasetime=2\r\nMeasure2=4\r\nAverage2=2\r\nMeasure3=0\r\nAverage3=0\r\n", ""},
+      {"NbBasetime=2\r\nMeasure2=0\r\nAverage2=0\r\nMeasure3=0\r\nAverage3=0\r\n",
+       "Measure2, Average2"},
+      {"NbBasetime=3\r\nMeasure3=0\r\nAverage3=0\r\n", "Measure3, Average3"},
+      {"NbBasetime=1\r\nMeasure1=0\r\nMeasure3=-1\r\n", "Measure1, Measure3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    boxes.clear();
+    profile(c.profile);
+    diodearray::ReadDiodeArraySettings();
+    if (*c.message == 0) {
+      EXPECT_TRUE(boxes.shown().empty());
+    } else {
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_EQ(boxes.shown()[0].text,
+                std::string("Diode-array settings out of range, replaced by their defaults: ") +
+                    c.message);
+    }
+  }
+  EXPECT_FLOAT_EQ(gDad.Measure[1], 1.0f);
+  EXPECT_FLOAT_EQ(gDad.Measure[2], 1.0f) << "a row outside the file keeps its default";
+  EXPECT_FLOAT_EQ(gDad.Measure[3], 1.0f);
+}
+
+TEST_F(DiodeArraySettings, NoWarningForADiodeArrayThatIsNotInstalled) {
+  profile("IntTime=-2\r\nNbBasetime=3\r\nMeasure3=0\r\nAverage3=0\r\n");
+  diodearray::ReadDiodeArraySettings();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 1.0f) << "the values are still mended";
+  EXPECT_FLOAT_EQ(gDad.Measure[3], 1.0f);
+  EXPECT_EQ(gDad.Average[3], 1);
 }
 
 TEST(BootFileBlock, ThreeSlotsOfTwentyWithNulAndBlanks) {

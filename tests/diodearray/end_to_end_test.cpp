@@ -20,6 +20,7 @@
 #include "graph/window_services.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
+#include "tests/app/bench_shot.h"
 
 namespace {
 
@@ -318,6 +319,36 @@ TEST_F(DiodeArrayRunEndToEnd, TriggeredAbsorbanceRunOverTwoTimeBases) {
   tick();
   EXPECT_EQ(run.RunActive, 0);
   EXPECT_FALSE(run.IsAcqReady());
+}
+
+// On the simulated bench the syringe controller's synchro line triggers the diode array too: a
+// shot fired from the shot control starts the armed series.
+TEST_F(DiodeArrayRunEndToEnd, ABenchShotTriggersTheSeries) {
+  gDad.ShutterMode = 0;
+  ASSERT_EQ(run.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Done);
+  gDad.Mode = 0;
+  gDad.NbBasetime = 1;
+  gDad.Measure = {0, 5, 0, 0};
+  gDad.Average = {0, 1, 0, 0};
+  gDad.SpecPara.IntegrationMs = 10;
+  gDad.TriggerPara.TriggerMode = 1;
+  gDad.PlannedSeconds = 1;
+  ASSERT_TRUE(run.run());
+  for (int i = 0; i < 5; ++i) tick();
+  ASSERT_EQ(host.processed, 0);
+  fxtest::BenchShot bench;
+  ASSERT_TRUE(bench.started);
+  ASSERT_TRUE(bench.fire());
+  fxtest::RunEventsUntil(
+      [&] {
+        tick();
+        return host.processed > 0;
+      },
+      5000);
+  EXPECT_EQ(host.processed, 1) << "the synchro line triggered the diode array";
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+  run.stopNow();
+  tick();
 }
 
 TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {

@@ -254,7 +254,9 @@ TEST_F(SimplexEngineTest, TryVertexReflectsTheWorstThroughTheOthersCentroid) {
 TEST_F(SimplexEngineTest, EqualValuesStopAtOnce) {
   const FitData d = makeData({0, 1}, {1, 1});
   int captions = 0;
-  fit::SimplexDisplay display{[] {}, [&](const std::string&) { ++captions; }};
+  fit::SimplexDisplay display;
+  display.ProcessEvents = [] {};
+  display.SetCaption = [&](const std::string&) { ++captions; };
   fit::Matrix v(2, 3);
   std::vector<double> values{0, 4, 4, 4};
   std::int16_t evals = 99;
@@ -271,8 +273,9 @@ TEST_F(SimplexEngineTest, StopRequestEndsTheRunAfterTheEventsAreProcessed) {
   std::int16_t stop = 0;
   std::vector<std::string> captions;
   int pumps = 0;
-  fit::SimplexDisplay display{[&] { ++pumps, stop = -1; },
-                              [&](const std::string& text) { captions.push_back(text); }};
+  fit::SimplexDisplay display;
+  display.ProcessEvents = [&] { ++pumps, stop = -1; };
+  display.SetCaption = [&](const std::string& text) { captions.push_back(text); };
   const FitRun run = runFit(d, "Exponential", {0, 0, 0}, {false, false, false}, display, &stop);
   EXPECT_EQ(run.evalCount, 0);
   EXPECT_EQ(pumps, 1);

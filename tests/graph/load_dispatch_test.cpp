@@ -281,7 +281,8 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
   gLastFiles[3] = dir.file("missing.fxw");
   MsgBoxAnswerer boxes;
   OpenRecentFile(3, nullptr);
-  EXPECT_THAT(boxes.texts(), ElementsAre(FileErrorText(kErrFileNotFound)));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(FileErrorText(kErrFileNotFound) + " : " + dir.file("missing.fxw")));
   gForeignFileReaders = {};
 }
 

@@ -1,5 +1,5 @@
 // The question asked before traces that were never saved, or saved only in temporary files,
-// would be lost.
+// would be lost. Names are shown as they are: in capitals they would name no file.
 
 #include "graph/unsaved_data.h"
 
@@ -45,14 +45,14 @@ class UnsavedDataTest : public ::testing::Test {
 
 TEST_F(UnsavedDataTest, UnsavedTraceIsNamedBeforeATemporaryOne) {
   EXPECT_EQ(ask(kCloseBoxAction, MsgResult::No),
-            std::make_pair(std::string("WARNING : /DATA/RUN/CHANNEL1 not saved.\r\n"
+            std::make_pair(std::string("WARNING : /data/run/channel1 not saved.\r\n"
                                        "Do you still want to close window ?"),
                            std::int16_t{-1}));
   EXPECT_EQ(ask(kCloseBoxAction, MsgResult::Yes).second, 0);
 
   // Without the unsaved trace at the end of the list, the temporary one is named.
   EXPECT_EQ(ask(kMainWindowClosingAction, MsgResult::No, 2).first,
-            "WARNING : file /TMP/FLUXORA-ME/AB0012.TMP saved as temporary file.\r\n"
+            "WARNING : file /tmp/fluxora-me/ab0012.tmp saved as temporary file.\r\n"
             "Do you still want to exit ?");
 }
 
@@ -68,7 +68,7 @@ TEST_F(UnsavedDataTest, ActionWords) {
   };
   for (auto [action, words] : cases) {
     EXPECT_EQ(ask(action, MsgResult::Yes).first,
-              "WARNING : /TMP/FLUXORA-ME/AB0012.TMP not saved.\r\n"
+              "WARNING : /tmp/fluxora-me/ab0012.tmp not saved.\r\n"
               "Do you still want to " +
                   std::string(words) + " ?")
         << action;
@@ -77,14 +77,14 @@ TEST_F(UnsavedDataTest, ActionWords) {
 
 TEST_F(UnsavedDataTest, EraseAsksAboutTheGivenSlotOnly) {
   EXPECT_EQ(ask(kErasePlotAction, MsgResult::No, 3, 0, 7).first,
-            "WARNING : /DATA/RUN/CHANNEL1 not saved.\r\nDo you still want to erase "
-            "/DATA/RUN/CHANNEL1 ?");
+            "WARNING : /data/run/channel1 not saved.\r\nDo you still want to erase "
+            "/data/run/channel1 ?");
   EXPECT_EQ(ask(kErasePlotAction, MsgResult::No, 3, 0, 3),
             std::make_pair(std::string(), std::int16_t{0}));
-  put(3, "/data/run/FIRST.TMP", data::kAsciiTraceFile);  // capitals count too
+  put(3, "/data/run/FIRST.TMP", data::kAsciiTraceFile);  // capitals count too, and are kept
   EXPECT_EQ(ask(kErasePlotAction, MsgResult::Yes, 3, 0, 3).first,
-            "WARNING : file /DATA/RUN/FIRST.TMP saved as temporary file.\r\n"
-            "Do you still want to erase /DATA/RUN/FIRST.TMP ?");
+            "WARNING : file /data/run/FIRST.TMP saved as temporary file.\r\n"
+            "Do you still want to erase /data/run/FIRST.TMP ?");
 }
 
 TEST_F(UnsavedDataTest, NothingIsAskedWhenSkippedEmptyOrSaved) {
@@ -94,7 +94,7 @@ TEST_F(UnsavedDataTest, NothingIsAskedWhenSkippedEmptyOrSaved) {
   // Entries that are no slot are passed over; a count beyond the list stops at its end.
   set.SlotOrder = {0, 3, 12, -1, 7};
   EXPECT_EQ(ask(kCloseBoxAction, MsgResult::No, 40).first,
-            "WARNING : /DATA/RUN/CHANNEL1 not saved.\r\nDo you still want to close window ?");
+            "WARNING : /data/run/channel1 not saved.\r\nDo you still want to close window ?");
 }
 
 TEST_F(UnsavedDataTest, LongNamesAreShortened) {
@@ -102,7 +102,7 @@ TEST_F(UnsavedDataTest, LongNamesAreShortened) {
   const std::string text = ask(kCloseBoxAction, MsgResult::Yes).first;
   const std::string name = text.substr(10, text.find(" not saved.") - 10);
   EXPECT_LE(name.size(), 55u) << name;
-  EXPECT_NE(name.find("KINETICS_CHANNEL_1.FXW"), std::string::npos) << name;
+  EXPECT_NE(name.find("kinetics_channel_1.fxw"), std::string::npos) << name;
 }
 
 }  // namespace

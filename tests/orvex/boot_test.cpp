@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HandshakeCase{"silent", {}, 0, 0, 0},
                       HandshakeCase{"ready_without_value", {250}, 0, 0, 0},
                       HandshakeCase{"starting_then_silent", {251, 0}, 0, 1, 1},
-                      HandshakeCase{"nineteen_starts", repeated251(19), 1, 19, 19},
-                      HandshakeCase{"bounded", repeated251(20), 0, 19, 19}),
+                      // Waits stop where the next one and its reads would pass 10 s.
+                      HandshakeCase{"three_starts", repeated251(3), 0, 2, 2},
+                      HandshakeCase{"nineteen_starts", repeated251(19), 0, 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Boot, HandshakeFailsWhenItsSecondWriteFails) {

@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "exported_names.h"
 #include "libs/link/link.h"
 #include "libs/orvex/orvex.h"
 
@@ -272,6 +277,18 @@ TEST_F(EndToEnd, SingleSpectrumWaitsUntilTheInstrumentHasOne) {
   EXPECT_EQ(word, 1);
   EXPECT_GT(values[480], 20000.0f);
   EXPECT_LT(values[0], values[480]);
+}
+
+// The module offers the functions its header declares and nothing else.
+TEST(OrvexModule, ExportsExactlyTheDeclaredFunctions) {
+  std::istringstream header(fxtest::ReadBytes(FLUXORA_ORVEX_HEADER));
+  const std::regex declared(R"(^ORVEX_API [^(]*?\b(\w+)\()");
+  std::set<std::string> expected;
+  std::smatch m;
+  for (std::string line; std::getline(header, line);)
+    if (std::regex_search(line, m, declared)) expected.insert(m[1]);
+  ASSERT_GT(expected.size(), 70u);
+  EXPECT_EQ(fxtest::ExportedNames(FLUXORA_BIN_DIR "/liborvex.so"), expected);
 }
 
 }  // namespace

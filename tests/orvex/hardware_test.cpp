@@ -183,5 +183,22 @@ TEST_F(DetectorText, CodesOutsideTheTables) {
   EXPECT_EQ(at(496), std::string(195, 'q')) << "an unterminated text stays inside its field";
 }
 
+TEST_F(DetectorText, EachSetBoardBitReplacesTheWholeTextBeforeIt) {
+  const struct {
+    uint16_t boards;
+    const char* text;
+  } cases[] = {
+      {12, "Power output board (8 lines)"},  // bit 2's longer text comes first
+      {6, "External I/O board B (8 lines)"},
+      {3, "External I/O board A (8 lines)"},
+      {33, "??? Type: 33"},  // bit 0's text, then the unknown bit
+      {0x8001, "??? Type: 32769"},
+  };
+  for (const auto& c : cases) {
+    info.DioBoards = c.boards;
+    EXPECT_EQ(at(96), c.text) << c.boards;
+  }
+}
+
 }  // namespace
 }  // namespace orvextest

@@ -19,6 +19,11 @@ inline std::vector<int32_t>& sleeps() {
   static std::vector<int32_t> s;
   return s;
 }
+// The driver's clock in these tests: it moves only by the driver's own waits.
+inline int64_t& scriptedNow() {
+  static int64_t now = 0;
+  return now;
+}
 
 class ScriptedOrvex : public ::testing::Test {
  protected:
@@ -36,10 +41,19 @@ class ScriptedOrvex : public ::testing::Test {
     f.findTpType = ScriptedLink::findTpType;
     f.getInfo = ScriptedLink::getInfo;
     sleeps().clear();
-    orvex::sleeper() = [](int32_t ms) { sleeps().push_back(ms); };
+    scriptedNow() = 0;
+    previousSleeper_ = orvex::sleeper();
+    previousClock_ = orvex::monotonicClock();
+    orvex::sleeper() = [](int32_t ms) {
+      sleeps().push_back(ms);
+      scriptedNow() += ms;
+    };
+    orvex::monotonicClock() = [] { return scriptedNow(); };
   }
   void TearDown() override {
     orvex::allocator() = [](size_t n) { return std::malloc(n); };
+    orvex::sleeper() = previousSleeper_;
+    orvex::monotonicClock() = previousClock_;
   }
 
   // Unit byte and command byte as the driver writes them.
@@ -48,6 +62,10 @@ class ScriptedOrvex : public ::testing::Test {
   ScriptedLink& link = ScriptedLink::get();
   OrvexStatus status = 0;
   static constexpr int32_t h = 7;
+
+ private:
+  orvex::Sleeper previousSleeper_ = nullptr;
+  orvex::Clock previousClock_ = nullptr;
 };
 
 }  // namespace orvextest

@@ -188,4 +188,41 @@ TEST_F(RatioTableTest, DumpNamesEveryStage) {
     EXPECT_NE(dump.find(part), std::string::npos) << part;
 }
 
+// The durations of both stages and the microsteps of UCNtab2 are written like the volumes of
+// UCNtab1: rounded, with no ".0" on a whole number.
+TEST_F(RatioTableTest, DumpWritesStageNumbersWithoutTrailingZeros) {
+  ASSERT_TRUE(build());
+  const std::string dump = programs::RatioSequenceDumpText(plan);
+  auto stageLines = [&](const std::string& title) {
+    const std::size_t at = dump.find(title);
+    EXPECT_NE(at, std::string::npos) << title;
+    std::vector<std::string> lines;
+    std::size_t from = dump.find("\r\n", at) + 2;
+    for (int i = 0; i < 3; ++i) {  // time, Syr1, Syr2
+      const std::size_t end = dump.find("\r\n", from);
+      lines.push_back(dump.substr(from, end - from));
+      from = end + 2;
+    }
+    return lines;
+  };
+  for (const char* title : {" UCNtab1 ", " UCNtab2 "}) {
+    const std::vector<std::string> lines = stageLines(title);
+    EXPECT_EQ(lines[0].rfind("time\t0\t1667\t1667\t1667\t", 0), 0u) << title << lines[0];
+    for (const std::string& line : lines) {
+      std::size_t field = line.find('\t');
+      while (field != std::string::npos) {
+        const std::size_t next = line.find('\t', field + 1);
+        const std::string value = line.substr(
+            field + 1, next == std::string::npos ? std::string::npos : next - field - 1);
+        EXPECT_FALSE(value.size() > 2 && value.compare(value.size() - 2, 2, ".0") == 0)
+            << title << line;
+        field = next;
+      }
+    }
+  }
+  const std::vector<std::string> steps = stageLines(" UCNtab2 ");
+  const std::string expected = "Syr1\t0\t" + std::to_string(std::lrint(plan.stageTab2[1][2]));
+  EXPECT_EQ(steps[1].rfind(expected, 0), 0u) << steps[1];
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 // The built module, loaded by path as the program loads it.
 #include <dlfcn.h>
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -11,32 +10,13 @@
 #include <set>
 #include <string>
 
+#include "exported_names.h"
 #include "libs/ptx2lib/lib_state.h"
 #include "test_paths.h"
 
 namespace {
 
 const std::string kModule = std::string(FLUXORA_BIN_DIR) + "/libptx2lib.so";
-
-// Names of the defined global functions in the module's dynamic symbol table.
-std::set<std::string> dynamicFunctions(const std::string& path) {
-  const std::string bytes = fxtest::ReadBytes(path);
-  std::set<std::string> names;
-  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-  const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
-  const auto* sh = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + eh->e_shoff);
-  for (int i = 0; i < eh->e_shnum; ++i) {
-    if (sh[i].sh_type != SHT_DYNSYM) continue;
-    const char* strtab = bytes.data() + sh[sh[i].sh_link].sh_offset;
-    const auto* sym = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sh[i].sh_offset);
-    const size_t n = sh[i].sh_size / sizeof(Elf64_Sym);
-    for (size_t k = 0; k < n; ++k)
-      if (ELF64_ST_TYPE(sym[k].st_info) == STT_FUNC && sym[k].st_shndx != SHN_UNDEF &&
-          ELF64_ST_BIND(sym[k].st_info) == STB_GLOBAL)
-        names.insert(strtab + sym[k].st_name);
-  }
-  return names;
-}
 
 class Ptx2Module : public ::testing::Test {
  protected:
@@ -74,7 +54,7 @@ TEST_F(Ptx2Module, ExportsExactlyTheInterface) {
       "Ptx2_StartChannel", "Ptx2_StartChannels",  "Ptx2_GetChannelInfos", "Ptx2_SendMsg",
       "Ptx2_LoadFlash",    "Ptx2_LoadFirmware",   "Ptx2_Disconnect",      "Ptx2_Connect",
       "GetLibVersion"};
-  EXPECT_EQ(dynamicFunctions(kModule), expected);
+  EXPECT_EQ(fxtest::ExportedNames(kModule), expected);
   EXPECT_EQ(dlsym(handle_, "Ptx_Connect"), dlsym(handle_, "Ptx2_Connect"));
   EXPECT_EQ(dlsym(handle_, "Ptx_Disconnect"), dlsym(handle_, "Ptx2_Disconnect"));
   EXPECT_EQ(dlsym(handle_, "Ptx_SendMsg"), dlsym(handle_, "Ptx2_SendMsg"));

@@ -341,6 +341,15 @@ TEST_F(Ptx2Receive, CorruptAndImpossiblePacketsAreSkipped) {
   EXPECT_TRUE(gLink.Connected);
 }
 
+TEST_F(Ptx2Receive, HeaderOnlyTestConnectionIsAnswered) {
+  const auto shortest = sim_->packet(28, 5, {});
+  ASSERT_EQ(shortest.size(), 14u);
+  sim_->sendRaw(0, shortest);
+  EXPECT_TRUE(pumpUntil([&] { return answers(0) == 1; }));
+  sim_->sendRaw(2, shortest);
+  EXPECT_TRUE(pumpUntil([&] { return answers(2) == 1; }));
+}
+
 TEST_F(Ptx2Receive, TestConnectionAnsweredOnItsOwnConnection) {
   gLink.AckPending = true;
   gLink.ExpectedAckCommand = static_cast<int16_t>(CMDE_TEST_CONN);

@@ -9,7 +9,9 @@
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
+#include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
+#include "sim/zel450_optics.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
@@ -231,6 +233,35 @@ TEST_F(Zel450Test, RangeCheck) {
   EXPECT_FALSE(CheckZel450Wavelength(821, 1, 0, 0));
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{"Detection wavelength out of mechanical range [0...820]"});
+}
+
+// The ZEL-450's optics as the simulated bench fits them: the detection finds a DEK-450 on set 1
+// and a DEK-250 on set 2, each monochromator's reference search finds its home switch and comes
+// back to the wavelength the program believed, and from then on the detectors see the spectrum
+// at the wavelengths the program moves to.
+TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
+  sim::InstallZel450Optics(board);
+  ResetBoardAndDetectDek();
+  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, -1);
+  EXPECT_EQ(gDekSetPresent.Dek250OnSet1, 0);
+  EXPECT_EQ(gDekSetPresent.Dek250OnSet2, -1);
+  SetMonochromatorPosition(0, 300);
+  SetMonochromatorPosition(1, 500);
+  gMotorSpeedFactor = 1;
+  EXPECT_TRUE(FindMonochromatorReference(0));
+  EXPECT_TRUE(FindMonochromatorReference(1));
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(sim::Zel450WavelengthOf(board, 0), 300);
+  EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 500);
+  const auto detector = [&](int input) { return board.signal(input).at(1.0); };
+  for (float nm : {440.f, 450.f, 455.25f, 380.f}) {
+    ASSERT_TRUE(MoveMonochromator(1, nm));
+    EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), nm);
+    const double level = sim::Zel450FluorescenceAt(300, nm);
+    EXPECT_NEAR(detector(0), sim::kScanKineticBaseline + level, 1e-9) << nm;
+    EXPECT_NEAR(detector(2), sim::kScanKineticBaseline + level / 2, 1e-9) << nm;
+  }
+  sim::RemoveZel450Optics(board);
 }
 
 }  // namespace

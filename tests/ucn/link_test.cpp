@@ -169,15 +169,29 @@ TEST_F(LinkTest, Temperature) {
   EXPECT_EQ(commands().front(), 17);
 }
 
+// A short temperature reply: one not-responding box and the reading is skipped whatever the
+// answer; Retry keeps the link up without asking again.
 TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
-  ASSERT_TRUE(connect());
-  model([](sim::UcnControllerModel& m) { m.faults.shortTemperature = true; });
-  boxes.answer(platform::MsgResult::Cancel);
-  ucn::gUcnTemperatureRequest = -1;
-  tick();
-  EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
-  EXPECT_EQ(ucn::gUcnConnected, 0);
-  EXPECT_TRUE(boxes.sawText("The UCN is not responding"));
+  const struct {
+    platform::MsgResult answer;
+    std::int16_t connected;
+  } cases[] = {{platform::MsgResult::Cancel, 0}, {platform::MsgResult::Retry, -1}};
+  for (const auto& c : cases) {
+    model([](sim::UcnControllerModel& m) { m.faults.shortTemperature = false; });
+    ASSERT_TRUE(connect());
+    model([](sim::UcnControllerModel& m) { m.faults.shortTemperature = true; });
+    // A second box, were there one, would end the asking.
+    fxtest::MsgBoxAnswerer answers({c.answer, platform::MsgResult::Cancel});
+    ucn::gUcnTemperature = {};
+    ucn::gUcnTemperatureRequest = -1;
+    tick();
+    EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
+    EXPECT_EQ(ucn::gUcnConnected, c.connected);
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, "The UCN is not responding");
+    const std::vector<int> sent = commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 26), 1) << "the query is sent once";
+  }
 }
 
 TEST_F(LinkTest, ManualStateTranscripts) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "comma_locale.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
 #include "ucn/mixing_program.h"
@@ -278,6 +279,33 @@ TEST_F(UcnSettingsTest, SinglesUseTheLocaleMarkAndReadEither) {
   ucn::ResetUcnState();
   startUp();
   EXPECT_FLOAT_EQ(ucn::gHardStopLead, 2.5f);
+}
+
+// Qt sets the C library's locale from the user's environment: a German one must not garble
+// the numbers written (a custom syringe of 7.3 mm was stored as "7,," and read back as 7).
+TEST_F(UcnSettingsTest, ACommaLocaleWritesTheBytesOfTheCLocale) {
+  auto save = [this](const std::string& name) {
+    writeIni(
+        "[UcnCustomSyringe]\r\nnumber=1\r\nID0=custom\r\nDiameter0=7.3\r\n"
+        "ScrewPitch0=0.5\r\nVolume0=1000\r\n");
+    ucn::ResetUcnState();
+    startUp();
+    ucn::gHardStopLead = 2.25f;
+    ucn::gPulseDelayVolume = 0.125f;
+    core::gUcnSettingsPath = dir.file(name);
+    ucn::SaveUcnSettings();
+    return ini();
+  };
+  const std::string plain = save("c.ini");
+  fxtest::CommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+  const std::string german = save("comma.ini");
+  EXPECT_EQ(german, plain);
+  EXPECT_THAT(german, HasSubstr("Diameter0=7.3\r\n"));
+  EXPECT_THAT(german, HasSubstr("HardStopLead=2.25\r\n"));
+  ucn::ResetUcnState();
+  startUp();
+  EXPECT_FLOAT_EQ(ucn::gSyringeTypes[ucn::kBuiltinSyringeCount].diameter, 7.3f);
 }
 
 TEST_F(UcnSettingsTest, UnwritableFileIsReportedOnceAndLeftIntact) {

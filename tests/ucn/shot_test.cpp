@@ -106,6 +106,13 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   EXPECT_EQ(synchroEdges, 1);
 }
 
+// The controller counts shots in 16 bits without a sign: 40000 shots left are 40000.
+TEST_P(ShotTest, ShotsLeftAbove32767) {
+  model([](sim::UcnControllerModel& m) { m.setPosition(1, 4000000); });
+  download();
+  EXPECT_EQ(ucn::gUcnShotsLeft, 40000);
+}
+
 TEST_P(ShotTest, WatchdogStopsAShotThatRunsTooLong) {
   download();
   ucn::gShotModeOn = -1;

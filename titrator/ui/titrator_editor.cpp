@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -19,6 +19,7 @@
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "graph/ui/graph_print.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
@@ -594,32 +595,29 @@ void PrintTitratorLines() {
     gTitratorPrintSink(lines);
     return;
   }
-  core::WaitCursorGuard hourglass;
-  QPrinter printer;
-  if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(q(data::JoinPath(
-        ucn::gProgramSaveFolder.empty() ? data::HomeFolder() : ucn::gProgramSaveFolder,
-        "titrator.pdf")));
-  }
-  QPainter painter;
-  if (!painter.begin(&printer)) return;
-  const int step = painter.fontMetrics().lineSpacing();
-  const int tab = painter.fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
-  int y = step;
-  for (const std::string& line : lines) {
-    if (y > printer.pageLayout().paintRectPixels(printer.resolution()).height()) {
-      printer.newPage();
-      y = step;
-    }
-    int x = 0;
-    for (const QString& part : q(line).split('\t')) {
-      painter.drawText(x, y, part);
-      x += tab;
-    }
-    y += step;
-  }
-  painter.end();
+  graph::PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QStringLiteral("titrator.pdf"),
+                             [&lines](QPagedPaintDevice& device) {
+                               QPainter painter;
+                               if (!painter.begin(&device)) return false;
+                               const int step = painter.fontMetrics().lineSpacing();
+                               const int tab = painter.fontMetrics().horizontalAdvance(
+                                   QStringLiteral("0000000000000"));
+                               const int height = painter.viewport().height();
+                               int y = step;
+                               for (const std::string& line : lines) {
+                                 if (y > height) {
+                                   device.newPage();
+                                   y = step;
+                                 }
+                                 int x = 0;
+                                 for (const QString& part : q(line).split('\t')) {
+                                   painter.drawText(x, y, part);
+                                   x += tab;
+                                 }
+                                 y += step;
+                               }
+                               return painter.end();
+                             });
 }
 
 void OpenTitratorFile(const std::string& path, const std::string& name) {

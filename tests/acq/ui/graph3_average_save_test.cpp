@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -31,8 +32,11 @@
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "platform/process_reset.h"
+#include "sim/j810_sim.h"
 #include "sim/sim_board.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
@@ -91,7 +95,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     platform::RemoveInstalledParts();
   }
 
-  Graph3* open(std::initializer_list<std::int16_t> channels, bool trigger) {
+  Graph3* open(std::initializer_list<std::int16_t> channels, bool trigger,
+               std::int32_t points = kPoints) {
     ScopeSettings& s = gScopeSettings;
     s.ChannelCount = s.ChCount = 0;
     for (std::int16_t c : channels) {
@@ -101,7 +106,7 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     s.Chsetnb = s.ChCount;
     s.TimeBasesNb = 1;
     s.Period[1] = 1e-3f;
-    s.Points[1] = kPoints;
+    s.Points[1] = points;
     s.Trigger = trigger ? core::kTrue : core::kFalse;
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     QCoreApplication::processEvents();
@@ -443,6 +448,53 @@ TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), 4);
   EXPECT_FALSE(platform::ProcessEventsUntil([this] { return restarts > 0; }, 300) ==
                platform::WaitResult::Done);
+}
+
+// The simulated J-810 on a pseudo-terminal, through the program's own driver: Run sends the
+// parameters and the start, and the instrument's kinetics records become the drawn points.
+class Graph3J810BenchTest : public Graph3AverageSaveTest {
+ protected:
+  void SetUp() override {
+    Graph3AverageSaveTest::SetUp();
+    app::InstallAcquisitionServices();
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 3;
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::OpenJ810Link();
+    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  }
+  void TearDown() override {
+    if (w && w->state().Running) w->bstopnow_Click();
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM3");
+    spectro::gJ810Connected = core::kFalse;
+    Graph3AverageSaveTest::TearDown();
+  }
+
+  sim::J810Sim sim;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+};
+
+TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
+  constexpr int kShotPoints = 10;
+  ASSERT_TRUE(open({2}, false, kShotPoints));
+  core::gCallerForm = w;  // as the window's activation makes it
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  ASSERT_TRUE(platform::ProcessEventsUntil([this] { return !w->state().Running; }, 4000) ==
+              platform::WaitResult::Done);
+  EXPECT_FALSE(sim.measuring());
+  const data::DataSet& dc = w->state().Plots.Slot[2];
+  // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.
+  for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
+  EXPECT_TRUE(w->brun->isEnabled());
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
     bool taken;
   };
   const std::string unsaved =
-      "WARNING : CHANNEL1 not saved.\r\nDo you still want to change the acquisition parameters ?";
+      "WARNING : Channel1 not saved.\r\nDo you still want to change the acquisition parameters ?";
   const std::string running =
       "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting.";
   const Case cases[] = {
@@ -365,7 +365,7 @@ TEST_F(Graph3Test, ClosingAsksNothingUntilDataWereAcquired) {
   EXPECT_FALSE(closeWindow(w));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].text,
-            "WARNING : CHANNEL1 not saved.\r\nDo you still want to close window ?");
+            "WARNING : Channel1 not saved.\r\nDo you still want to close window ?");
   EXPECT_EQ(answers.shown()[0].title, "Acquire Kinetics 1");
   EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
   EXPECT_TRUE(closeWindow(w));

@@ -98,15 +98,17 @@ class CustomFitTest : public ::testing::Test {
     fit::CompileFormula(token, e, s);
   }
 
-  // A window holding y = 2 exp(-3 x) + 0.5 plus a small deterministic noise on 0..2 s.
-  Graph1* openTrace() {
+  // A window holding y = 2 exp(-3 x) + 0.5 plus a small deterministic noise on 0..2 s, or
+  // other values of sample i at x.
+  Graph1* openTrace(const std::function<double(int, double)>& other = {}) {
     data::DataSet& d = graph::gPlotExchange.Slot[1];
     d.X.assign(1, 0.0);
     d.Y.assign(1, 0.0);
     for (int i = 0; i <= 200; ++i) {
       const double x = i * 0.01;
       d.X.push_back(x);
-      d.Y.push_back(2 * std::exp(-3 * x) + 0.5 + 0.002 * std::sin(i * 12.9898));
+      d.Y.push_back(other ? other(i, x)
+                          : 2 * std::exp(-3 * x) + 0.5 + 0.002 * std::sin(i * 12.9898));
     }
     d.PointCount = 201;
     d.FileName = "Kinetic";
@@ -346,6 +348,27 @@ TEST_F(CustomFitTest, StopAtOnceKeepsTheBestVertexAndStartDuringARunIsIgnored) {
   MsgBoxAnswerer none;
   s->close();  // right after a run: no question
   EXPECT_TRUE(none.shown().empty());
+}
+
+// Starts that each end on the evaluation budget, each going on from the last one's values, show
+// the limit message once.
+TEST_F(CustomFitTest, BudgetMessageShowsOnceWhileStartsGoOn) {
+  fit::gFormulas[2] = Formula("poly", "a+b*x+c*x^2+e*x^3+g*x^4+h*x^5+k*x^6",
+                              {"a", "b", "c", "e", "g", "h", "k"}, {0, 0, 0, 0, 0, 0, 0});
+  fit::gCurrentFormula = 2;
+  compile();
+  // Large values: the vertex values never agree to the tolerance before the budget ends.
+  Graph1* w = openTrace(
+      [](int i, double x) { return 1e6 * (std::sin(3 * x) + 0.01 * std::cos(37.0 * i)); });
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  MsgBoxAnswerer boxes;
+  s->bStart_Click();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "Max number of iterations (5000) has been reached");
+  s->bStart_Click();
+  EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 TEST_F(CustomFitTest, SingularDeviationsWarnAndShowNothing) {

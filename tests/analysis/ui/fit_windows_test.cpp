@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,6 +228,68 @@ TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
   EXPECT_EQ(s->ScrollX->value(), top - 100);
 }
 
+// A letter typed into a parameter box is refused with a beep, as in the other number boxes
+// (it would read as 0 and start the fit from there); the sum-of-squares panel has its caption.
+TEST_F(FitWindowsTest, ParameterBoxesRefuseLettersAndTheSumOfSquaresIsLabelled) {
+  auto type = [](QLineEdit* box, const char* keys) {
+    box->clear();
+    for (const char* c = keys; *c; ++c) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*c)));
+      QApplication::sendEvent(box, &press);
+    }
+    return box->text().toStdString();
+  };
+  auto check = [&](QDialog* d, std::initializer_list<QLineEdit*> boxes) {
+    for (QLineEdit* box : boxes) {
+      beeps = 0;
+      EXPECT_EQ(type(box, "abc"), "") << box->objectName().toStdString();
+      EXPECT_EQ(beeps, 3) << box->objectName().toStdString();
+      EXPECT_EQ(type(box, "-1.5e-3"), "-1.5e-3") << box->objectName().toStdString();
+    }
+    auto* label = d->findChild<QLabel*>(QStringLiteral("LabelChi2"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Sum of squares"));
+    EXPECT_EQ(label->buddy(), d->findChild<QLabel*>(QStringLiteral("PanelChi2")));
+  };
+  Graph1* w = open(Decay);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  check(s, {s->tK[1], s->tAmpl[2], s->tSlope, s->tOffset});
+  s->bClose->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(w->mOrder2->isEnabled());
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  check(o, {o->tParam[1], o->tParam[4]});
+}
+
+// A residual stands under its point: the residual graph's X axis maps every X value to the same
+// pixel column as the main graph's, whatever the widths of the two graphs' Y labels.
+TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
+  Graph1* w = open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
+  w->show();
+  w->showMaximized();
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  ASSERT_TRUE(w->cwgrapherr->isVisibleTo(w));
+  for (int turn = 0; turn < 5; ++turn) {
+    w->CWGraph1->replotNow();
+    w->cwgrapherr->replotNow();
+    QApplication::processEvents();
+  }
+  const int gx = w->CWGraph1->x(), rx = w->cwgrapherr->x();
+  ASSERT_EQ(gx, rx);
+  for (double x : {0.0, 1.0, 2.5, 5.0}) {
+    EXPECT_NEAR(gx + w->CWGraph1->axisToPixel(graph::GraphWidget::kXAxis, x),
+                rx + w->cwgrapherr->axisToPixel(graph::GraphWidget::kXAxis, x), 0.5)
+        << "x = " << x;
+  }
+}
+
 TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
   w->mOrder2->trigger();
@@ -428,6 +491,70 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
   s->bInit->click();
   EXPECT_EQ(fit::gExpFitStart.Param, fit::gExpFitPrevious.Param);
   EXPECT_EQ(s->ExpOrder, 1);
+}
+
+// Start runs from the values the window shows: those Init took over stay what is fitted (here
+// locked, so the run leaves them as they were), and only an empty box takes the estimate.
+TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
+  Graph1* w =
+      open([](double x) { return 0.1 + 0.8 * std::exp(-3 * x) + 0.6 * std::exp(-0.5 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  onModal<SimplexStart>([](SimplexStart& d) {
+    d.IncExpOrder->click();
+    ASSERT_EQ(d.order(), 2);
+    d.bOK->click();
+  });
+  s->bInit->click();
+  ASSERT_EQ(s->ExpOrder, 2);
+  s->FixOffset->setChecked(true);
+  for (int i = 1; i <= 2; ++i) {
+    s->FixAmpl[i]->setChecked(true);
+    s->FixK[i]->setChecked(true);
+  }
+  std::vector<double> before;
+  for (int i = 1; i <= 2; ++i) {
+    before.push_back(s->tAmpl[i]->text().toDouble());
+    before.push_back(s->tK[i]->text().toDouble());
+  }
+  ASSERT_GT(std::fabs(before[1] - gExpAutoEstimate[2]), 1e-3) << "Init's k1 is not the estimate";
+  s->tOffset->clear();  // no value: the estimate
+  s->bStart->click();
+  ASSERT_FALSE(s->bStart->isChecked());
+  EXPECT_EQ(fit::gExpFit.ExpCount, 2);
+  std::vector<double> after;
+  for (int i = 1; i <= 2; ++i) {
+    after.push_back(s->tAmpl[i]->text().toDouble());
+    after.push_back(s->tK[i]->text().toDouble());
+  }
+  for (std::size_t j = 0; j < before.size(); ++j)
+    EXPECT_NEAR(after[j], before[j], 1e-6 * std::max(1.0, std::fabs(before[j]))) << j;
+  EXPECT_NEAR(s->tOffset->text().toDouble(), gExpAutoEstimate[0], 1e-5);
+}
+
+// The residual graph labels its Y axis in the format the fit chose for its step (".###": at
+// most three decimals), whatever the main graph's format.
+TEST_F(FitWindowsTest, ResidualLabelsFollowTheFitsFormat) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.0003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->bStart->click();
+  graph::GraphWidget& r = *w->cwgrapherr;
+  ASSERT_TRUE(r.isVisibleTo(w));
+  ASSERT_EQ(r.axisLabelFormat(graph::GraphWidget::kYAxis), QStringLiteral(".###"));
+  ASSERT_LT(r.axisMajorTickInterval(graph::GraphWidget::kYAxis), 0.001);
+  w->show();
+  QApplication::processEvents();
+  r.replotNow();
+  const QStringList labels = r.axisTickLabels(graph::GraphWidget::kYAxis);
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QString& label : labels) {
+    const qsizetype dot = label.indexOf(QLatin1Char('.'));
+    if (dot < 0 || label.contains(QLatin1Char('e'))) continue;
+    EXPECT_LE(label.size() - dot - 1, 3) << label.toStdString();
+  }
 }
 
 TEST_F(FitWindowsTest, DeviationWindowsLayouts) {

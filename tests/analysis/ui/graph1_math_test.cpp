@@ -18,14 +18,17 @@
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
+#include "data/trace_file.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "platform/ui/colors.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -200,6 +203,15 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   EXPECT_EQ(w->TextInt->text(), QStringLiteral("2"));
   EXPECT_EQ(w->PanelInt->title(), QStringLiteral("Integral (1-2)"));
   EXPECT_TRUE(w->PanelInt->isVisibleTo(w));
+  // The value reads on its background whatever the trace's colour (slot 1 is pale yellow on
+  // the plot area); the colour is shown beside it.
+  const QPalette shown = w->TextInt->palette();
+  EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)),
+            4.5);
+  auto* swatch = w->PanelInt->findChild<QLabel*>(QStringLiteral("SwatchInt"));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->palette().color(QPalette::Window),
+            platform::BgrToQColor(graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)]));
   w->mAverageValue->trigger();
   EXPECT_EQ(w->TextInt->text(), QStringLiteral("1"));
   w->CloseInt->click();
@@ -237,6 +249,54 @@ TEST_F(Graph1MathTest, TimeOriginInMillisecondsMovesHeadersInSeconds) {
   EXPECT_DOUBLE_EQ(set.Slot[1].X[11], 8000);
   EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, -2);
   EXPECT_FLOAT_EQ(set.Slot[1].Header.LastX, 8);
+}
+
+// A huge trace zoomed in until every point of the range is held (Decimation 1) is still a
+// trace in its file: the new origin is written into the file, so that zooming out or reading
+// the file again finds it.
+TEST_F(Graph1MathTest, TimeOriginOfAZoomedHugeTraceReachesItsFile) {
+  for (std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind == data::kBinaryTraceFile ? "huge.fxw" : "huge.fxa";
+    const std::string path = dir.file(name);
+    {
+      data::DataSetHeader h;
+      h.XUnit = "s";
+      h.YUnit = "Volts";
+      data::TracePointWriter out;
+      ASSERT_TRUE(out.open(path, kind, h, {}, 20000, 0.001f, 0, false).ok());
+      for (int i = 0; i < 20000; ++i) out.writePoint(i * 0.001, 2.0 * i);
+      ASSERT_TRUE(out.commit().ok());
+    }
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names = {"", name};
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, 0, nullptr, data::gLoadInNewWindow);
+    const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    ASSERT_FALSE(windows.empty());
+    auto* w = dynamic_cast<Graph1*>(windows.back().second);
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_EQ(set.Slot[1].FileName, path);
+    ASSERT_EQ(set.Slot[1].Header.Decimation, 20);
+
+    // Zoom to 5 .. 5.5 s: 500 points, all read.
+    w->state().Previous = w->state().Current;
+    double xMax = 5.5, xMin = 5;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    w->bChgeScale();
+    ASSERT_EQ(set.Slot[1].Header.Decimation, 1);
+
+    AnswerMath(QString(), QStringLiteral("2"));
+    w->mChangeT0->trigger();
+    EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, -2);
+    EXPECT_NEAR(set.Slot[1].X[1], 3, 0.01);
+    const data::TraceReadResult back = data::ReadTraceFile(path);
+    ASSERT_TRUE(back.ok()) << back.message;
+    EXPECT_NEAR(back.trace.Header.FirstX, -2, 1e-6);
+    EXPECT_NEAR(back.trace.Header.LastX, 17.999, 1e-3);
+  }
 }
 
 TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/line_ranges.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -100,6 +103,43 @@ TEST_F(Graph1MouseTest, VertLineSelectedOnItsCursorAndMovedByAPress) {
   emit w->CWGraph1->plotAreaMouseDown(1, 0, 6.5, 1);
   EXPECT_DOUBLE_EQ(w->Fields.VertLines[1].X, 6.5);
   EXPECT_EQ(w->TextVL[1]->text(), QStringLiteral("6.5"));
+}
+
+// A dragged line's panel follows it with its new value at once (no click needed), and the free
+// lines' panels show their numbers whole, apart from each other.
+TEST_F(Graph1MouseTest, DraggedLinePanelFollowsItsLine) {
+  Graph1* w = open();
+  w->showMaximized();
+  QApplication::processEvents();
+  w->bVertLines();
+  QApplication::processEvents();
+  const QFrame* previous = nullptr;
+  int shown = 0;
+  for (int i = 0; i < 5; ++i) {
+    const QFrame* panel = w->PanelVert[static_cast<std::size_t>(i)];
+    if (panel->isHidden()) continue;  // not in this window's line set
+    ++shown;
+    const QLabel* label = w->LabelVL[static_cast<std::size_t>(i)];
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "label " << i << " cut";
+    EXPECT_FALSE(w->TextVL[static_cast<std::size_t>(i)]->isVisible()) << i;
+    if (previous) {
+      EXPECT_FALSE(panel->geometry().intersects(previous->geometry())) << "panel " << i;
+    }
+    previous = panel;
+  }
+  EXPECT_GE(shown, 3);
+  // The graph's own drag: the cursor moves, then it reports the move.
+  graph::GraphWidget& g = *w->CWGraph1;
+  const int before = w->PanelVert[1]->x();
+  g.moveCursorTo(2, 7.25, 0);
+  emit g.cursorMouseMove(1, 0, 7.25, 0, 1);
+  EXPECT_DOUBLE_EQ(w->Fields.VertLines[1].X, 7.25);
+  EXPECT_EQ(w->TextVL[1]->text(), QStringLiteral("7.25"));
+  const int expected = VertPanelLeft(7.25, g.axisMinimum(graph::GraphWidget::kXAxis),
+                                     g.axisMaximum(graph::GraphWidget::kXAxis), g.x(), g.width(),
+                                     w->PanelVert[1]->width());
+  EXPECT_EQ(w->PanelVert[1]->x(), expected);
+  EXPECT_GT(w->PanelVert[1]->x(), before);
 }
 
 TEST_F(Graph1MouseTest, LegendWidthAndExternalCommands) {

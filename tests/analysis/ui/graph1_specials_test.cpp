@@ -110,7 +110,7 @@ TEST_F(Graph1SpecialsTest, ReplacingUnsavedTracesAsksFirstAndEmptiesTheWindow) {
     MsgBoxAnswerer boxes({MsgResult::No});
     w->bSimul();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_NE(boxes.texts()[0].find("SHOT1 not saved"), std::string::npos);
+    EXPECT_NE(boxes.texts()[0].find("Shot1 not saved"), std::string::npos);
     EXPECT_EQ(w->Plots().PlotCount, 3);
     EXPECT_EQ(w->Plots().Slot[2].FileName, "Shot1");
   }

@@ -362,7 +362,7 @@ TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
     w->close();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              "WARNING : CHANNEL3 not saved.\r\nDo you still want to close window ?");
+              "WARNING : Channel3 not saved.\r\nDo you still want to close window ?");
     EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));

@@ -466,6 +466,29 @@ TEST_F(Graph5Test, ALongRecordedRunReadsBackDecimated) {
   EXPECT_EQ(fs::file_size(folder / "tmp" / "ab0041.tmp"), 1039u + 4 * 20000);
 }
 
+TEST_F(Graph5Test, ARecordReplacedByALinkIsNotReadBackThroughIt) {
+  ASSERT_TRUE(open(0.5f, 20, {1}));
+  // Another trace file, with values no run here gives.
+  const fs::path other = folder / "other.fxw";
+  const std::vector<double> x = {0, 1, 2, 3}, y = {0, 99, 98, 97};
+  ASSERT_TRUE(data::WriteBinaryData(other.string(), x, y, 1, 3, slot(1).Header, {}).ok());
+  const std::string otherBytes = bytesOf(other);
+  w->RecordScan->setChecked(true);
+  w->brun->click();
+  const fs::path a = folder / "tmp" / "ab0041.tmp";
+  blocks(5);
+  fs::remove(a);
+  fs::create_symlink(other, a);
+  MsgBoxAnswerer answers;
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_TRUE(answers.sawText("The record file " + a.string() +
+                              " is not read back: it is a link or not a plain file."));
+  for (int i = 1; i <= slot(1).PointCount; ++i)
+    EXPECT_NE(slot(1).Y[static_cast<std::size_t>(i)], 99.0) << i;
+  EXPECT_EQ(bytesOf(other), otherBytes) << "the other file is left alone";
+}
+
 TEST_F(Graph5Test, AOnePointRunIsNeitherCompletedNorReadBack) {
   ASSERT_TRUE(open(1.0f, 20, {1}));
   w->RecordScan->setChecked(true);

@@ -158,8 +158,7 @@ TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
     d.OK->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              QString::fromStdString(ShortenPath(path, 55)).toUpper().toStdString() +
-                  " file already exist .\r\nDo you want to rewrite file ?");
+              ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?");
     EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Question);
     EXPECT_EQ(fxtest::ReadBytes(path), "older");

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/settings_catalogue.h"
 #include "core/settings_access.h"
 #include "data/ui/file_dialog_controls.h"
@@ -102,6 +104,47 @@ TEST_F(SetupDialogsTest, SavePlusSetupChangesWhatTheProfileKeeps) {
   EXPECT_EQ(profileValue("SavePlusNumber"), "7");
   EXPECT_EQ(profileValue("SavePlusFilesPath"), dir.file("plus"));
   EXPECT_EQ(profileValue("FilePath"), dir.file("plus"));
+}
+
+// A folder typed into the path box is taken when it exists and can be written; any other is
+// refused with a message that names it, and the dialog stays open on the folder it had.
+TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
+  std::filesystem::create_directory(dir.file("typed"));
+  std::filesystem::create_directory(dir.file("locked"));
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec);
+  const bool root = ::geteuid() == 0;  // root writes into any folder
+  gSavePlus.Folder = dir.path().string();
+  struct Case {
+    std::string typed;
+    std::string refusal;  // empty: taken
+  };
+  std::vector<Case> cases = {
+      {dir.file("gone"), "Folder " + dir.file("gone") + " not found."},
+      {"relative/folder", "Folder relative/folder not found."},
+  };
+  if (!root) {
+    cases.push_back({dir.file("locked"), "Folder " + dir.file("locked") + " can not be written."});
+  }
+  cases.push_back({dir.file("typed") + "/", ""});
+  for (const Case& c : cases) {
+    SavePlusSetup d;
+    d.path->clear();
+    type(d.path, QString::fromStdString(c.typed));
+    EXPECT_EQ(d.path->text().toStdString(), c.typed);
+    MsgBoxAnswerer boxes;
+    d.OK->click();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(boxes.shown().empty()) << c.typed;
+      EXPECT_EQ(d.result(), QDialog::Accepted) << c.typed;
+      EXPECT_EQ(gSavePlus.Folder, dir.file("typed")) << c.typed;
+    } else {
+      EXPECT_THAT(boxes.texts(), ElementsAre(c.refusal)) << c.typed;
+      EXPECT_EQ(d.result(), QDialog::Rejected) << c.typed;  // still open, nothing taken
+      EXPECT_EQ(gSavePlus.Folder, dir.path().string()) << c.typed;
+    }
+  }
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(SetupDialogsTest, APlaceThatIsGoneIsNotAvailable) {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -35,6 +36,8 @@
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/ui/graph_dad.h"
+#include "graph/graph_state.h"
+#include "graph/ui/axis_controls.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
@@ -389,7 +392,9 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   ASSERT_FALSE(g.showsSurface());
   QWidget* map = g.colorMapWidget();
   ASSERT_TRUE(map->isVisible());
-  const QPoint at = g.colorMapPosition(0.05, 430);
+  // Just after the spectrum's time: the box takes the spectrum at or before the value, and a
+  // click exactly on 0.05 may round to a pixel that reads a hair below it.
+  const QPoint at = g.colorMapPosition(0.0505, 430);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), map->mapToGlobal(QPointF(at)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(map, &press);
@@ -440,6 +445,26 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   EXPECT_EQ(w.Display3D, -1);
   EXPECT_NEAR(w.state().Current.XMin, 0.02, 0.005);
   EXPECT_NEAR(w.state().Current.XMax, 0.04, 0.005);
+}
+
+// The Y limit boxes of the maximised window show every digit of their limits (0.02634 once
+// read "02634" in a box too narrow for it).
+TEST_F(GraphDADTest, LimitBoxesShowEveryDigit) {
+  GraphDAD& w = open();
+  w.showMaximized();
+  QApplication::processEvents();
+  QResizeEvent resize(w.size(), w.size());
+  QApplication::sendEvent(&w, &resize);
+  ASSERT_TRUE(w.TextYmin->isVisible());
+  w.CWGraph1->setAxisRange(2, 0.02634, 0.6547);
+  double min = 0, max = 0;
+  graph::ShowAxisLimits(*w.CWGraph1, 2, min, max, *w.TextYmin, *w.TextYmax);
+  EXPECT_EQ(w.TextYmin->text(), QStringLiteral("0.02634"));
+  for (QLineEdit* box : {w.TextYmin, w.TextYmax}) {
+    // Less the frame, the 2-pixel padding each side and the cursor after the text.
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 10, box->width())
+        << box->text().toStdString();
+  }
 }
 
 TEST_F(GraphDADTest, RotationsDefaultViewAnd3DLimits) {
@@ -603,6 +628,30 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(taken.Values, w.Data().Spectra.Values);
   EXPECT_EQ(data::gSaveOptions.Save3D, -1);
+  data::gSaveOptions.Save3D = 0;
+  graph::ResetWindowRegistry();
+}
+
+TEST_F(GraphDADTest, TimeAxisOfThe3DSetIsInSecondsWhateverTheSliceShows) {
+  GraphDAD& w = open();
+  completeRun(w);
+  click(w, "CommandD");  // the default slice: a spectrum, against wavelength
+  ASSERT_EQ(w.state().Plots.XUnit, "nm");
+  click(w, "CommandD");
+  ASSERT_EQ(w.Display3D, -1);
+  data::gSaveOptions.SaveAsAscii3D = -1;  // the text form keeps the time unit
+  w.mSavePlus_Click();
+  data::gSaveOptions.SaveAsAscii3D = 0;
+  data::Data3D back;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(w.Data().DataName, back, timeUnit, valueUnit));
+  EXPECT_EQ(timeUnit, "s");
+
+  auto previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
+  trigger(w, "mAnalysis");
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
+  EXPECT_EQ(graph::gPlotExchange.Slot[1].Header.XUnit, "s");
   data::gSaveOptions.Save3D = 0;
   graph::ResetWindowRegistry();
 }

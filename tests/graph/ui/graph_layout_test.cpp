@@ -11,7 +11,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "core/app_state.h"
 #include "graph/axis_ticks.h"
@@ -119,8 +123,12 @@ TEST_F(LayoutTest, MaximisedWindowGetsTheFullLayout) {
   const int W = w.width(), H = w.height();
   const int P = w.ControlPanel->x() + w.ControlPanel->width();
   const int R = H - w.TextXmin->height() - 3;
+  // The Y column is as wide as its boxes less 4 pixels, and at least 40; the graph starts at
+  // 1/1.15 of it (P + 35 for 40 pixels).
+  const int column = std::max(40, w.TextYmin->width() - 4);
+  const int B = P + static_cast<int>(std::lrint(column / 1.15));
 
-  EXPECT_EQ(graphRect(), QRect(P + 35, 0, W - P - 35, R - 2));
+  EXPECT_EQ(graphRect(), QRect(B, 0, W - B, R - 2));
   for (QWidget* c : {static_cast<QWidget*>(w.TextXmin), static_cast<QWidget*>(w.yshift1[1]),
                      static_cast<QWidget*>(w.Xshift1[2]), static_cast<QWidget*>(w.Frameleft)}) {
     EXPECT_TRUE(c->isVisibleTo(window)) << c->objectName().toStdString();
@@ -129,16 +137,16 @@ TEST_F(LayoutTest, MaximisedWindowGetsTheFullLayout) {
   EXPECT_EQ(w.TextXmax->text(), "25");
 
   // The X row, from both ends.
-  EXPECT_EQ(w.xminminus->pos(), QPoint(P + 35 + 15, R + 1));
+  EXPECT_EQ(w.xminminus->pos(), QPoint(B + 15, R + 1));
   EXPECT_EQ(w.TextXmin->pos(), QPoint(w.xminminus->geometry().right() + 2, R));
   EXPECT_EQ(w.xmaxplus->geometry().right() + 1, W - 6);
   EXPECT_EQ(w.TextXmax->geometry().right() + 1, w.xmaxplus->x() - 2);
-  EXPECT_EQ(w.Framebottom->geometry(), QRect(P + 35, R - 3, W - P - 37, H - R + 3));
+  EXPECT_EQ(w.Framebottom->geometry(), QRect(B, R - 3, W - B - 2, H - R + 3));
   // The Y column: the maximum under its plus button, the minimum 40 pixels above the X row.
   EXPECT_EQ(w.ymaxplus->pos(), QPoint(P + 10, 10));
   EXPECT_EQ(w.TextYmax->pos(), QPoint(P, 28));
   EXPECT_EQ(w.TextYmin->geometry().bottom() + 1, R - 2 - 40);
-  EXPECT_EQ(w.Frameleft->geometry(), QRect(P, 1, 40, H - 1));
+  EXPECT_EQ(w.Frameleft->geometry(), QRect(P, 1, column, H - 1));
 
   // The overview bar takes nine tenths of the span between the shift buttons, centred.
   const int G = w.Xshift1[2]->geometry().right() + 1;
@@ -155,13 +163,58 @@ TEST_F(LayoutTest, MaximisedWindowGetsTheFullLayout) {
   EXPECT_EQ(graphRect(), QRect(w.state().PanelWidth, 0, W - w.state().PanelWidth, H));
 }
 
+// The width a line edit has for its text without scrolling it: the style's contents rectangle
+// less the text margins, 2 pixels each side and the cursor after the text.
+int TextRoom(const QLineEdit& box) {
+  QStyleOptionFrame frame;
+  frame.initFrom(&box);
+  frame.rect = box.rect();
+  frame.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &box);
+  frame.state |= QStyle::State_Sunken;
+  const QRect r = box.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &box);
+  const QMargins m = box.textMargins();
+  return r.width() - m.left() - m.right() - 4 - 1 -
+         std::max(1, box.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &box));
+}
+
+TEST_F(LayoutTest, LimitBoxesShowEveryDigitOfTheirLimits) {
+  main.showMaximized();
+  sub->showMaximized();
+  const struct {
+    double min, max;
+    const char *minText, *maxText;
+  } cases[] = {
+      {0.04461, 0.6547, "0.04461", "0.6547"},
+      {-0.07664, 0.02634, "-0.07664", "0.02634"},
+      {1.2e-05, 3.4567e-05, "1.2e-5", "3.457e-5"},
+      {-1234567, -0.0001234, "-1234567", "-1.234e-4"},
+      {-9.876e-38, -1.234e-12, "-9.876e-38", "-1.234e-12"},
+  };
+  for (const auto& c : cases) {
+    for (int axis : {GraphWidget::kXAxis, GraphWidget::kYAxis}) {
+      window->CWGraph1->setAxisRange(axis, c.min, c.max);
+      window->relayout();
+      const GraphWindowBase& w = *window;
+      QLineEdit* minBox = axis == GraphWidget::kXAxis ? w.TextXmin : w.TextYmin;
+      QLineEdit* maxBox = axis == GraphWidget::kXAxis ? w.TextXmax : w.TextYmax;
+      EXPECT_EQ(minBox->text().toStdString(), c.minText);
+      EXPECT_EQ(maxBox->text().toStdString(), c.maxText);
+      for (QLineEdit* box : {minBox, maxBox}) {
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), TextRoom(*box))
+            << box->objectName().toStdString() << " cuts " << box->text().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(LayoutTest, ResidualGraphTakesTheTopFifthAndVerticalLinesFollow) {
   main.showMaximized();
   sub->showMaximized();
   const QRect whole = graphRect();
   window->residualSlot = 3;
   window->vertLines = -1;
-  window->CWGraph1->setAxisLabelFormat(GraphWidget::kYAxis, ".##");
+  window->CWGraph1->setAxisLabelFormat(GraphWidget::kYAxis, ".####");
+  window->residual->setAxisLabelFormat(GraphWidget::kYAxis, "e");
   window->relayout();
 
   const int A = static_cast<int>(std::lrint(0.2 * whole.height()));
@@ -169,7 +222,7 @@ TEST_F(LayoutTest, ResidualGraphTakesTheTopFifthAndVerticalLinesFollow) {
   EXPECT_EQ(window->residual->geometry(), QRect(whole.x(), 0, whole.width(), A));
   EXPECT_TRUE(window->residual->isVisibleTo(window));
   EXPECT_EQ(window->residual->axisCaption(GraphWidget::kYAxis), " ");
-  EXPECT_EQ(window->residual->axisLabelFormat(GraphWidget::kYAxis), ".##");
+  EXPECT_EQ(window->residual->axisLabelFormat(GraphWidget::kYAxis), "e");  // its fit's own
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(window->findChild<QFrame*>(QString("PanelVert_%1").arg(i))->y(), A + 3);
   }

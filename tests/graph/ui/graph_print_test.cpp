@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cmath>
@@ -20,6 +20,8 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/slot_plots.h"
+#include "pdf_words.h"
+#include "platform/ui/colors.h"
 #include "test_graph_window.h"
 #include "test_paths.h"
 
@@ -29,68 +31,9 @@ namespace {
 using fxtest::FakeMainWindow;
 using fxtest::TestGraphWindow;
 
-struct Word {
-  double xMin, yMin, xMax, yMax;
-  QString text;
-};
-
-struct PdfPage {
-  double width = 0, height = 0;
-  std::vector<Word> words;
-
-  const Word* find(const QString& text, int nth = 0) const {
-    for (const Word& w : words) {
-      if (w.text == text && nth-- == 0) return &w;
-    }
-    return nullptr;
-  }
-  // The first word of a line holding the given words side by side, left to right.
-  const Word* line(const QStringList& texts) const {
-    for (const Word& first : words) {
-      if (first.text != texts[0]) continue;
-      const Word* previous = &first;
-      for (qsizetype j = 1; j < texts.size() && previous; ++j) {
-        const Word* next = nullptr;
-        for (const Word& w : words) {
-          if (w.text == texts[j] && std::abs(w.yMin - first.yMin) < 1 && w.xMin > previous->xMax &&
-              (!next || w.xMin < next->xMin)) {
-            next = &w;
-          }
-        }
-        previous = next;
-      }
-      if (previous) return &first;
-    }
-    return nullptr;
-  }
-};
-
-// The words of page 1 with their boxes in points from the top-left corner of the paper.
-PdfPage ReadPdfWords(const QString& pdf) {
-  PdfPage page;
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"),
-          {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-           QStringLiteral("1"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000)) return page;
-  const QString html = QString::fromUtf8(p.readAllStandardOutput());
-  const QRegularExpression pageRe(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
-  const auto pm = pageRe.match(html);
-  if (pm.hasMatch()) {
-    page.width = pm.captured(1).toDouble();
-    page.height = pm.captured(2).toDouble();
-  }
-  const QRegularExpression wordRe(
-      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                     "yMax=\"([\\d.]+)\">(.*?)</word>"));
-  for (auto it = wordRe.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    page.words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
-                          m.captured(3).toDouble(), m.captured(4).toDouble(),
-                          m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
-  }
-  return page;
-}
+using Word = fxtest::PdfWord;
+using fxtest::PdfPage;
+using fxtest::ReadPdfWords;
 
 // Answers the PrintG dialog as soon as it shows.
 void AnswerPrintDialog(std::function<void(PrintG&)> answer) {
@@ -251,6 +194,39 @@ TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
     d.bCancel->click();
   });
   PrintGraphWindow(gPrintOptions, w);
+}
+
+// In colour every trace and text shows on white paper: the first trace's screen colour, a pale
+// yellow made for the dark plot area, is darkened; nothing is drawn in a colour that barely
+// stands out from the paper.
+TEST_F(GraphPrintTest, ColourPrintUsesColoursThatShowOnPaper) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+    GTEST_SKIP() << "pdftoppm is not installed";
+  }
+  gPrintOptions = kPrintComments | kPrintColor;
+  AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  PrintGraphWindow(gPrintOptions, w);
+  // Rendered without anti-aliasing, every pixel is the paper or a colour that was drawn.
+  const QString prefix = QString::fromStdString(dir.file("page"));
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
+                QStringLiteral("no"), QStringLiteral("-singlefile"), pdf, prefix});
+  ASSERT_TRUE(render.waitForFinished(30000));
+  const QImage image(prefix + QStringLiteral(".png"));
+  ASSERT_FALSE(image.isNull());
+  int pale = 0, drawn = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(Qt::white)) continue;
+      ++drawn;
+      if (platform::ContrastRatio(c, Qt::white) < 2.5) ++pale;
+    }
+  }
+  EXPECT_GT(drawn, 1000);
+  EXPECT_EQ(pale, 0) << "pixels too pale to show on paper";
 }
 
 TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {

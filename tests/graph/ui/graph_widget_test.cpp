@@ -194,6 +194,35 @@ TEST_F(GraphWidgetTest, ZoomedAxisKeepsAtLeastTwoLabels) {
   EXPECT_EQ(labels, QStringList({"1.35", "1.40", "1.45", "1.50", "1.55", "1.60", "1.65"}));
 }
 
+// The Y axis's label format shapes its tick labels: none gives the decimals the step needs,
+// ".###" at most three (exponent notation where three cannot tell the ticks apart), "e"
+// exponent notation.
+TEST_F(GraphWidgetTest, LabelFormatsShapeTheTickLabels) {
+  g.show();
+  struct Case {
+    const char* format;
+    double max, step;
+    QStringList labels;
+  };
+  const Case cases[] = {
+      {"", 2, 0.5, {"0", "0.5", "1.0", "1.5", "2.0"}},
+      {".###", 2, 0.5, {"0", "0.5", "1.0", "1.5", "2.0"}},
+      {"e", 2, 0.5, {"0", "5e-01", "1e+00", "1.5e+00", "2e+00"}},
+      {".####", 0.002, 0.0005, {"0", "0.0005", "0.0010", "0.0015", "0.0020"}},
+      {".###", 0.002, 0.0005, {"0", "5e-04", "1e-03", "1.5e-03", "2e-03"}},
+  };
+  for (const Case& c : cases) {
+    double max = c.max, min = 0;
+    g.setAxisRange(GraphWidget::kYAxis, min, max);
+    g.setAxisAutoTickDivision(GraphWidget::kYAxis, false);
+    g.setAxisMajorTickInterval(GraphWidget::kYAxis, c.step);
+    g.setAxisLabelFormat(GraphWidget::kYAxis, QString::fromLatin1(c.format));
+    g.replotNow();
+    EXPECT_EQ(g.axisTickLabels(GraphWidget::kYAxis), c.labels)
+        << c.format << ": " << g.axisTickLabels(GraphWidget::kYAxis).join(' ').toStdString();
+  }
+}
+
 // --- Long traces --------------------------------------------------------------------------------
 
 constexpr std::int32_t kYellow = 65535;  // 24-bit R + 256 G + 65536 B

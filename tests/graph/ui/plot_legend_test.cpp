@@ -64,6 +64,28 @@ class LegendTest : public ::testing::Test {
   std::vector<std::pair<int, int>> commentSwitches;
 };
 
+// Every name reads on its background, ordinary or inverted, whatever the trace's colour: the
+// red of slot 4 on the slate plot area (or slate on red) would not without the adjustment.
+TEST_F(LegendTest, NamesReadOnTheirBackgroundInEveryTraceColour) {
+  auto contrast = [](const QWidget* label) {
+    return platform::ContrastRatio(label->palette().color(QPalette::WindowText),
+                                   label->palette().color(QPalette::Window));
+  };
+  for (int active : {1, 2, 3, 4, 6}) {
+    set().ActiveSlot = static_cast<std::int16_t>(active);
+    RefreshPlotLegend(w);
+    for (int p = 1; p <= 5; ++p) {
+      EXPECT_GE(contrast(w.label(p)), 4.5) << "position " << p << ", slot " << set().SlotOrder[p]
+                                           << (set().SlotOrder[p] == active ? " (active)" : "");
+    }
+  }
+  // The colours asked for stay what the labels report.
+  set().ActiveSlot = 6;
+  RefreshPlotLegend(w);
+  EXPECT_TRUE(ordinary(4));
+  EXPECT_EQ(platform::QColorToBgr(w.label(4)->palette().color(QPalette::Window)), gPlotAreaColor);
+}
+
 TEST_F(LegendTest, RebuildShowsNamesInTraceColoursWithTheActiveOneInverted) {
   for (int p = 1; p <= 5; ++p) {
     EXPECT_TRUE(w.label(p)->isVisibleTo(&w)) << p;

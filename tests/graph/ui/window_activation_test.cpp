@@ -162,7 +162,7 @@ TEST_F(ActivationTest, ClosingWithAnUnsavedTraceAsksAndNoKeepsTheWindow) {
     EXPECT_FALSE(w->close());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.texts()[0],
-              "WARNING : /DATA/CHANNEL1 not saved.\r\nDo you still want to close window ?");
+              "WARNING : /data/Channel1 not saved.\r\nDo you still want to close window ?");
     EXPECT_EQ(boxes.shown()[0].title, "Analyse 1");
   }
   EXPECT_TRUE(w->isVisible());
@@ -217,7 +217,7 @@ TEST_F(ActivationTest, InsideTheMainWindowActivationAndCloseGoThroughTheChildFra
     core::gMainWindowClosing = core::kFalse;
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.texts()[0],
-              "WARNING : /DATA/UNSAVED not saved.\r\nDo you still want to exit ?");
+              "WARNING : /data/unsaved not saved.\r\nDo you still want to exit ?");
   }
 
   {

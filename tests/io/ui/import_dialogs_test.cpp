@@ -57,6 +57,11 @@ TEST_F(ImportDialogsTest, TramselHeaderFollowsTheClickedFileAndImports) {
   click(dialog.picker, "good.trb");
   EXPECT_EQ(dialog.lNormalization->text(), "Absorbance");
   EXPECT_EQ(dialog.lNbBlocs->text(), "3");
+  // The NUL padding of the file's text fields is not shown (it would draw as glyphs).
+  EXPECT_EQ(dialog.lVersion->text(), "Tramsel 2.1");
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QChar(0))) << label->objectName().toStdString();
+  }
   click(dialog.picker, "bad.trb");
   EXPECT_EQ(dialog.lNormalization->text(), "");
   {

@@ -17,6 +17,7 @@
 #include "io/ui/io_dialogs.h"
 #include "msgbox_answerer.h"
 #include "tests/data/ui/dialog_fixture.h"
+#include "tests/io/import_files.h"
 
 namespace {
 
@@ -63,6 +64,56 @@ TEST_F(ImportWindowsTest, JascoFileFromTheRecentFilesOpensItsChannels) {
             (std::vector<std::string>{path + " - 1", path + " - 2", path + " - 3"}));
   EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);  // taken by the window
   EXPECT_EQ(data::gLastFiles[1], path);
+}
+
+// A CD spectrum scanned downwards, 260 to 200 nm in steps of -1 nm.
+std::string WriteDownwardScan(const std::string& path) {
+  fxtest::JascoFixture f;
+  f.points = 61;
+  f.startX = 260;
+  f.endX = 200;
+  f.pitch = -1;
+  for (int i = 0; i < f.points; ++i) f.values.push_back(static_cast<float>(i % 7));
+  fxtest::WriteBytes(path, fxtest::JascoBytes(f));
+  return path;
+}
+
+TEST_F(ImportWindowsTest, ADownwardScanOpensOnItsWholeWavelengthRange) {
+  io::ImportJascoFile(WriteDownwardScan(dir.file("down.jws")));
+  ASSERT_EQ(analysisWindows().size(), 1u);
+  analysis::Graph1& w = *analysisWindows()[0];
+  const data::DataSetHeader& h = w.Plots().Slot[w.Plots().ActiveSlot].Header;
+  // Ordered, and its range from the smallest X to the largest, as the trace reader gives the
+  // same spectrum once saved.
+  EXPECT_EQ(h.XAscending, -1);
+  EXPECT_EQ(h.FirstX, 200);
+  EXPECT_EQ(h.LastX, 260);
+  for (auto scale : {&analysis::Graph1::ScaleAllX, &analysis::Graph1::ScaleAllXY}) {
+    (w.*scale)();
+    EXPECT_LE(w.state().Current.XMin, 200);
+    EXPECT_GE(w.state().Current.XMax, 260);
+    EXPECT_LT(w.state().Current.XMax - w.state().Current.XMin, 100);
+  }
+}
+
+TEST_F(ImportWindowsTest, AJascoFileOnTheLoadRoadIsImportedIntoItsOwnWindow) {
+  const std::string path = WriteDownwardScan(dir.file("down.jws"));
+  // Load into the current window with no analysis window open, as a file named on the command
+  // line goes, and into a new window.
+  for (std::int16_t current : {std::int16_t{-1}, std::int16_t{0}}) {
+    fxtest::MsgBoxAnswerer boxes;
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names.assign(2, "");
+    data::gLoadList.Names[1] = "down.jws";
+    data::gLoadList.Count = 1;
+    const std::size_t before = analysisWindows().size();
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, current, nullptr,
+                               data::gLoadInNewWindow);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    ASSERT_EQ(analysisWindows().size(), before + 1) << current;
+    EXPECT_EQ(legendFiles(*analysisWindows().back()), std::vector<std::string>{path});
+    EXPECT_EQ(data::gLastFiles[1], path);
+  }
 }
 
 TEST_F(ImportWindowsTest, ImportedCdSpectrumIsExportedForDicroprot) {

@@ -17,6 +17,7 @@
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/program_editor.h"
 #include "tests/programs/programs_fixture.h"
+#include "ucn/catalogues.h"
 #include "ucn/ucn_settings.h"
 
 namespace {
@@ -84,6 +85,48 @@ TEST_F(LimitsTest, OkStoresAndWrites) {
   ucn::gSelectedCuvette = 0;
   ucn::ReadUcnSettings();
   EXPECT_EQ(ucn::gSelectedCuvette, 2);
+}
+
+// Default then OK stores the default periods themselves, not the periods of the rounded flows
+// the boxes show; a box edited after Default is stored from its text.
+TEST_F(LimitsTest, DefaultThenOkRestoresTheDefaultLimits) {
+  for (int m : {1, 6}) {
+    SCOPED_TRACE(m);
+    useModel(m);
+    ucn::InitMotorDividers(static_cast<std::int16_t>(m));
+    ASSERT_GT(ucn::gSpeedMaxDefault, 0);
+    for (int k = 1; k <= 5; ++k) {
+      ucn::gSpeedMin[k] = 3000;
+      ucn::gSpeedMax[k] = 100;
+    }
+    Limits d;
+    d.show();
+    QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, "l");
+    QApplication::sendEvent(&d, &l);
+    ASSERT_TRUE(d.FrameSpeed->isVisible());
+    d.Default->click();
+    d.OK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted)
+        << (boxes.shown().empty() ? "" : boxes.shown()[0].text);
+    for (int k = 1; k <= ucn::gSyringeCount; ++k) {
+      EXPECT_EQ(ucn::gSpeedMin[k], m == 6 && k == 5 ? 65530 : 6553) << k;
+      EXPECT_EQ(ucn::gSpeedMax[k], ucn::gSpeedMaxDefault) << k;
+    }
+  }
+  // Edited after Default: the typed flow counts.
+  useModel(1);
+  ucn::InitMotorDividers(1);
+  Limits d;
+  d.show();
+  QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, "l");
+  QApplication::sendEvent(&d, &l);
+  d.Default->click();
+  const double v = ucn::SyringeStepVolume(2);
+  d.LSpeed[2]->setText(QString::number(v * 1000 / 5000, 'f', 6));
+  d.OK->click();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(ucn::gSpeedMin[1], 6553);
+  EXPECT_EQ(ucn::gSpeedMin[2], 5000);
 }
 
 TEST_F(LimitsTest, NewDelayVolumeReachesTheQuenchFlowEditor) {

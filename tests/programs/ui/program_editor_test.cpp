@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +22,9 @@
 #include "programs/program_model.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
-#include "programs/ui/print_program.h"
+#include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "programs/ui/program_editor.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/shot_mode.h"
@@ -58,6 +61,8 @@ class ProgramEditorTest : public fxtest::LinkTest {
     programs::CloseProgramEditors(true, true);
     QApplication::processEvents();
     programs::gProgramFileDialogs = {};
+    graph::gAskPdfPath = nullptr;
+    graph::gPrintToPdfOnly = false;
     platform::SetBeepHandler(previousBeep);
     programs::gProgramHooks = {};
     data::gLastFiles = {};
@@ -167,6 +172,37 @@ TEST_F(ProgramEditorTest, EditingCellsByKeyAndDoubleClick) {
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
 }
 
+// Keys as the user types them, each to the widget that has the keyboard.
+TEST_F(ProgramEditorTest, TypingDownAColumnStaysInTheColumn) {
+  ProgramEditor* e = open();
+  e->activateWindow();
+  QApplication::setActiveWindow(e);
+  e->SetGridCell(1, 2);
+  e->Grid1->setFocus();
+  auto typed = [](const QString& keys) {
+    for (QChar c : keys) type(QApplication::focusWidget(), QString(c));
+  };
+  auto press = [](int k) {
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+  };
+  typed("10");
+  press(Qt::Key_Return);  // Enter stays on the cell
+  EXPECT_EQ(e->Grid1->currentRow(), 0);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  press(Qt::Key_Down);  // on the grid: one row down, same column
+  EXPECT_EQ(e->Grid1->currentRow(), 1);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  typed("30");
+  press(Qt::Key_Down);  // from the box: the same
+  EXPECT_EQ(e->Grid1->currentRow(), 2);
+  EXPECT_EQ(e->Grid1->currentColumn(), 1);
+  EXPECT_EQ(cells()[1][2], "10");
+  EXPECT_EQ(cells()[2][2], "30");
+}
+
 TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   ProgramEditor* e = open();
   for (int p = 1; p <= 5; ++p) cells()[1][p] = std::to_string(p);
@@ -197,6 +233,38 @@ TEST_F(ProgramEditorTest, InsertAndRemoveKeepGridAndProgramEqual) {
   EXPECT_TRUE(same());
   e->bremove->click();  // five columns: nothing removed
   EXPECT_EQ(e->gridCols(), 6);
+}
+
+// At the size the editor opens with, every row of the phase grid and of the syringes grid is in
+// sight, for the largest grid (five syringes), with five phase columns and with a sixth one that
+// brings the horizontal scroll bar.
+TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
+  useModel(6);
+  for (const bool sixth : {false, true}) {
+    SCOPED_TRACE(sixth);
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SyringesGrid->rowCount(), 5);
+    if (sixth) {
+      e->SetGridCell(1, 1);
+      e->binsert->click();
+    }
+    e->show();
+    QApplication::processEvents();
+    for (QTableWidget* grid : {e->Grid1, e->SyringesGrid}) {
+      SCOPED_TRACE(grid->objectName().toStdString());
+      const QRect inWindow(grid->mapTo(e, QPoint(0, 0)), grid->size());
+      EXPECT_TRUE(e->rect().contains(inWindow));
+      const QRect view = grid->viewport()->rect();
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const QRect row = grid->visualRect(grid->model()->index(r, 0));
+        EXPECT_TRUE(view.contains(row)) << "row " << r + 1 << " of " << grid->rowCount();
+      }
+    }
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
@@ -332,13 +400,38 @@ TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
   EXPECT_EQ(cells()[1][1], "12.5");  // computed with 12.5
 }
 
-TEST_F(ProgramEditorTest, PrintsPhaseProgramToPdf) {
+// Without a printer the print-out goes into the PDF file the user names, never into a file of
+// its own choosing; the text stands inside the page's margins and the program's path is shown
+// as it is.
+TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ProgramEditor* e = open();
   cells()[1][1] = "10";
-  programs::gProgramPdfPath = dir.file("out.pdf");
+  ucn::gMixingProgram.filePath = dir.file("Mix_Run.prg");
+  fxtest::PdfAnswerer pdf;
+  const QString home = QString::fromStdString(dir.file("home"));
+  QDir().mkpath(home);
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toLocal8Bit());
+
+  e->bprintclassic->click();  // no file named: nothing is written anywhere
+  EXPECT_EQ(pdf.asked, 1);
+  EXPECT_TRUE(QDir(home).isEmpty());
+
+  pdf.answer = QString::fromStdString(dir.file("out.pdf"));
   e->bprintclassic->click();
-  programs::gProgramPdfPath.clear();
-  EXPECT_GT(QFileInfo(QString::fromStdString(dir.file("out.pdf"))).size(), 100);
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(pdf.asked, 2);
+  EXPECT_TRUE(QDir(home).isEmpty());
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
+  if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(page.text().contains(QStringLiteral("Mix_Run.prg"))) << page.text().toStdString();
+  ASSERT_FALSE(page.words.empty());
+  constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
+  for (const fxtest::PdfWord& w : page.words) {
+    EXPECT_GE(w.xMin, kMargin) << w.text.toStdString();
+    EXPECT_GE(w.yMin, kMargin) << w.text.toStdString();
+    EXPECT_LE(w.xMax, page.width - kMargin) << w.text.toStdString();
+  }
 }
 
 TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {

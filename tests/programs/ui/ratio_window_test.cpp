@@ -5,11 +5,17 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "comma_locale.h"
+#include "core/numeric.h"
 #include "programs/program_files.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
@@ -139,6 +145,82 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   programs::ReadProgramFile(phase, "p.HV3");
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
   EXPECT_EQ(w->Textratio[1]->text(), "2");
+}
+
+TEST_F(RatioWindowTest, OpensShowingTheTotalFlowTheSyringesCanGive) {
+  ucn::gMixingProgram.fluxMaxTotal = 100;  // far more than the syringes can push
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  const float total = ucn::gMixingProgram.fluxMaxTotal;
+  EXPECT_LT(total, 100);
+  EXPECT_EQ(w->lmaxflow->text().toStdString(), core::FormatWithDot(total, "0.00"));
+  double sum = 0;
+  for (int k = 1; k <= ucn::gSyringeCount; ++k) sum += w->lflowsyr[k]->text().toDouble();
+  EXPECT_NEAR(sum, total, 0.02);
+}
+
+TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  static std::string typed;
+  typed = dir.file("ratio1");
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return typed; };
+  w->bsaveasad->click();
+  programs::gProgramFileDialogs = {};
+  const std::string saved = typed + "." + programs::ProgramFileCode(true);
+  EXPECT_EQ(programs::ProgramFileCode(true), "HV3A");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(saved)));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(typed)));
+  EXPECT_EQ(ucn::gMixingProgram.filePath, saved);
+  EXPECT_EQ(w->windowTitle(), "Mixing sequence - ratio1.HV3A");
+  // A name that has its own extension keeps it.
+  EXPECT_EQ(programs::WithProgramExtension(dir.file("r.txt"), true), dir.file("r.txt"));
+}
+
+// Qt sets the C library's locale from the user's environment: under a German one the window
+// shows what it shows under the "C" locale, and writes the same program file.
+TEST_F(RatioWindowTest, ACommaLocaleShowsAndWritesWhatTheCLocaleDoes) {
+  ucn::gMixingProgram.ratios = {0, 1, 2.5f, 0.5f, 1, 1};
+  ucn::gMixingProgram.fluxMaxTotal = 4.5f;
+  static std::string target;
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return target; };
+  auto session = [this](const std::string& name) {
+    ucn::gMixingProgram.nbStepsUp = 10;
+    Mix1* w = open();
+    std::vector<std::string> shown;
+    if (!w) return std::make_pair(shown, std::string());
+    w->Textratio[2]->setText(QStringLiteral("2.5"));
+    w->tiniconc[1]->setText(QStringLiteral("12.5 mM"));
+    w->DoShot(false, false);
+    for (int k = 1; k <= 3; ++k) {
+      shown.push_back(w->lvolsyr[k]->text().toStdString());
+      shown.push_back(w->lflowsyr[k]->text().toStdString());
+      shown.push_back(w->tfinconc[k]->text().toStdString());
+    }
+    for (QLabel* l : {w->Lvoltot, w->lmaxflow, w->ldeadtime})
+      shown.push_back(l->text().toStdString());
+    target = dir.file(name);
+    w->bsaveasad->click();
+    programs::CloseRatioWindow();
+    QApplication::processEvents();
+    return std::make_pair(shown, fxtest::ReadBytes(target));
+  };
+  const auto plain = session("c.HV3A");
+  fxtest::CommaLocale comma;
+  if (!comma.ok()) {
+    programs::gProgramFileDialogs = {};
+    GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+  }
+  const auto german = session("comma.HV3A");
+  programs::gProgramFileDialogs = {};
+  ASSERT_FALSE(plain.first.empty());
+  EXPECT_EQ(german.first, plain.first);
+  EXPECT_FALSE(plain.second.empty());
+  EXPECT_EQ(german.second, plain.second);
+  EXPECT_NE(plain.second.find("RATIO2\t2.5\r\n"), std::string::npos) << plain.second;
+  for (const std::string& text : german.first) EXPECT_EQ(text.find(','), std::string::npos) << text;
 }
 
 TEST_F(RatioWindowTest, AdvancedModeOnlyWhereAllowed) {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -465,6 +466,57 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   ASSERT_TRUE(w->state().Running);
   EXPECT_NEAR(spectro::gChannelReferences.V0[1], 2.5, 1e-6);
   w->bstopnow->click();
+}
+
+TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  int reads = 0;
+  spectro::gDriverLinks.startToolTimer = [&reads](std::int16_t, int) {
+    reads = 0;
+    return true;
+  };
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&reads] {
+    if (++reads >= 3) core::gToolTimerElapsed = core::kTrue;
+  });
+  ticker.start(0);
+
+  QObject scope;  // ends the calls below should they still wait when the test ends
+  QPointer<Setupgk> dialog;
+  bool shownAfterRecording = false;
+  bool modalAfterRecording = false;
+  QString stepAfterRecording;
+  QTimer::singleShot(0, &scope, [&] {
+    dialog = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Textbegin->setText(QStringLiteral("300"));
+    dialog->Textend->setText(QStringLiteral("302"));
+    dialog->Textstep->setText(QStringLiteral("1"));
+    dialog->Commandrecord->click();
+    // Once events have run again: the same dialog, still modal, still holding the typing.
+    QTimer::singleShot(0, &scope, [&] {
+      if (!dialog) return;
+      shownAfterRecording = dialog->isVisible();
+      modalAfterRecording = QApplication::activeModalWidget() == dialog;
+      stepAfterRecording = dialog->Textstep->text();
+      dialog->bOK->click();
+    });
+  });
+  w->bSetup();
+  QCoreApplication::processEvents();
+  ticker.stop();
+  spectro::gDriverLinks.startToolTimer = nullptr;
+
+  EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
+  EXPECT_TRUE(shownAfterRecording);
+  EXPECT_TRUE(modalAfterRecording);
+  EXPECT_EQ(stepAfterRecording, "1");
+  EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);  // OK stored what was typed
+  EXPECT_EQ(gGlobalModeSettings.HighScanWave, 302);
+  // Nothing modal is left over: the other windows take the mouse again.
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {

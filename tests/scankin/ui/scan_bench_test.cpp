@@ -139,7 +139,7 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   ASSERT_NE(window, nullptr);
   QObject::connect(&board.simAnalogInput(), &platform::AnalogInput::acquiredData, window,
                    [this](const platform::VoltBlock& b) { window->acquireddata(b); });
-  const std::int16_t shotsBefore = ucn::gUcnShotsLeft;
+  const std::int32_t shotsBefore = ucn::gUcnShotsLeft;
 
   window->brun->click();
   ASSERT_TRUE(window->state().Running) << (boxes.texts().empty() ? "" : boxes.texts()[0]);

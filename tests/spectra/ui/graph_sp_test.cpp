@@ -36,8 +36,10 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
 #include "sim/zel250_sim.h"
+#include "sim/zel450_optics.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
@@ -777,6 +779,43 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
   }
 }
 
+// The ZEL-450 optics of the simulated bench: after the reference searches an emission scan at
+// the excitation peak shows the sample's emission band, point by point, peaking at 450 nm.
+TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  sim::InstallZel450Optics(board);
+  spectro::gDekSetPresent = {-1, 0, -1};
+  ASSERT_TRUE(spectro::FindMonochromatorReference(0));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(1));
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.LowerEnd[1] = 430;
+  s.UpperEnd[1] = 470;
+  s.FixedWavelength[0] = sim::kZel450ExcitationPeakNm;
+  spectro::gWavelengthStep = 1;
+  w->gRun->click();
+  drive(w);
+  ASSERT_EQ(w->state().Running, 0);
+  const data::PlotSet& set = w->state().Plots;
+  const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+  ASSERT_EQ(scan.PointCount, 41);
+  int peak = 1;
+  for (int i = 1; i <= scan.PointCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_EQ(scan.X[k], 429 + i);
+    EXPECT_NEAR(scan.Y[k],
+                sim::kScanKineticBaseline +
+                    sim::Zel450FluorescenceAt(sim::kZel450ExcitationPeakNm, scan.X[k]),
+                1e-6)
+        << scan.X[k];
+    if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
+  }
+  EXPECT_EQ(scan.X[static_cast<std::size_t>(peak)], sim::kZel450EmissionPeakNm);
+  sim::RemoveZel450Optics(board);
+  spectro::gDekSetPresent = {};
+  closeUnsaved(w);
+}
+
 // Stop after two points: the run ends at the next point, the board is left stopped and only the
 // points not acquired repeat the last value stored, in either direction.
 TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
@@ -840,6 +879,9 @@ namespace {
 
 // The ZEL-250 on a pseudo-terminal drives the simulated board's inputs during its sweep; the
 // board's clock moves only while the instrument sweeps.
+// A point is the mean of board samples over two pulse intervals of a sweep: without noise it
+// differs from the spectrum at its wavelength only by the sampling's grain.
+constexpr double kSweepError = 0.01;  // V
 class Zel250RunTest : public GraphSPTest {
  protected:
   void SetUp() override {
@@ -925,9 +967,57 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   for (int i = 1; i <= 11; ++i) {
     const double nm = scan.X[static_cast<std::size_t>(i)];
     EXPECT_EQ(nm, 439 + i);
-    // The points lead by the instrument's start lag, which the simulator does not reproduce.
-    EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], sim::Zel250Sim::spectrumAt(nm), 0.15) << nm;
+    EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)], sim::Zel250Sim::spectrumAt(nm), kSweepError)
+        << nm;
   }
+  closeUnsaved(w);
+}
+
+// A sweep's points against the simulator's spectrum at each point's own wavelength, from point
+// `first` up to the last one (no point is filled for want of pulses); the index of the highest.
+int CheckSweep(GraphSP* w, int lower, int upper, std::int16_t speed, int first = 1) {
+  spectro::gScanSettings.LowerEnd[1] = static_cast<float>(lower);
+  spectro::gScanSettings.UpperEnd[1] = static_cast<float>(upper);
+  spectro::gScanSettings.Speed[1] = speed;
+  w->gRun->click();
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_EQ(scan.PointCount, upper - lower + 1) << lower;
+  int peak = first;
+  for (int i = first; i <= scan.PointCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_EQ(scan.X[k], lower + i - 1);
+    EXPECT_NEAR(scan.Y[k], sim::Zel250Sim::spectrumAt(scan.X[k]), kSweepError)
+        << lower << ".." << upper << " at " << scan.X[k];
+    if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
+  }
+  return peak;
+}
+
+// The whole band at 2000 nm/min: every point in place and the peak where the simulator puts it.
+TEST_F(Zel250RunTest, AWholeSweepGivesEveryPointAndThePeakInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  const int peak = CheckSweep(w, 300, 600, 2);
+  EXPECT_NEAR(w->state().Plots.Slot[1].X[static_cast<std::size_t>(peak)], 450, 0.5);
+  closeUnsaved(w);
+}
+
+// A start whose instrument lag moves the points three nanometres back, over the band at 250 nm.
+TEST_F(Zel250RunTest, AStartLaggingThreeNanometresPutsTheSpectrumInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  CheckSweep(w, 230, 270, 2);
+  closeUnsaved(w);
+}
+
+// A start whose lag moves the points one nanometre forward, over the band at 750 nm: the first
+// point repeats the second.
+TEST_F(Zel250RunTest, AStartLeadingOneNanometrePutsTheSpectrumInPlace) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  CheckSweep(w, 740, 780, 3, 2);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_EQ(scan.Y[1], scan.Y[2]);
   closeUnsaved(w);
 }
 

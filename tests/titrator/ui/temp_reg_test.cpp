@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include "acq/daq_board.h"
+#include "app/sim_bench.h"
+#include "core/installed_devices.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 #include "tests/acq/board_fixture.h"
@@ -178,4 +181,53 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
       << out.toStdString();
 }
 
+// The Peltier recipe on the simulated bench: a ramp of 2 °C every 60 s is followed by the probe
+// with the controller's lag, each phase's temperature reached within a few tenths of a degree by
+// the phase's end, on the bench's scripted seconds.
+TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  platform::Board* previousBoard = platform::SetCurrentBoard(&board);
+  titrator::ResetTitratorState();
+  core::ResetInstalledDevices();
+  core::gExternalDeviceInstalled = -1;
+  core::gPeltierInstalled = -1;
+  titrator::ResetPeltier();
+  ASSERT_TRUE(app::StartSimBench());
+  QMainWindow main;
+  main.setObjectName(QStringLiteral("startMDI"));
+  auto* window = new titrator::TempReg;
+  window->Timer1.stop();
+  // One second: the bench's controller, the program's reading of the probe, the window's tick.
+  const auto second = [&] {
+    app::StepSimBenchPeltier(1);
+    const int input = acq::TemperatureInputChannel() - 1;
+    titrator::gPeltierTemperature =
+        titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
+    window->tick();
+  };
+  for (int i = 0; i < 300; ++i) second();
+  EXPECT_NEAR(window->tmeas->text().toDouble(), 20, 0.1);
+  window->tstart->setText("20");
+  window->tstop->setText("30");
+  window->tstep->setText("2");
+  window->tdur->setText("60");
+  window->Commandok_Click();
+  window->brun_Click();
+  for (int phase = 1; phase <= 6; ++phase) {
+    const float setPoint = titrator::gPeltierSetPoint;
+    EXPECT_FLOAT_EQ(setPoint, 18 + 2 * phase);
+    for (int i = 0; i < 59; ++i) second();
+    EXPECT_NEAR(window->tmeas->text().toDouble(), setPoint, 0.35) << phase;
+    second();
+  }
+  EXPECT_EQ(window->Labelstate->text(), "Stopped");
+  window->Sequence.SequenceSaved = true;
+  window->close();
+  app::StopSimBench();
+  core::ResetInstalledDevices();
+  titrator::ResetTitratorState();
+  platform::SetCurrentBoard(previousBoard);
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
 #include "tests/app/catalogue_fixture.h"
+#include "titrator/auto_sequence.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/run_titrator.h"
@@ -97,6 +99,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     main.reset();
     platform::SetCurrentBoard(previousBoard);
     unsetenv("FLUXORA_COM7");
+    titrator::gAutoSequenceBoxes = {};  // the editor keeps the boxes a test typed
     titrator::ResetTitratorState();
     ucn::ResetUcnState();
     CatalogueTest::TearDown();
@@ -189,6 +192,47 @@ TEST_F(TitrationBench, OnePointPerShot) {
   const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
   ASSERT_GE(Y.size(), 4u);
   for (int p = 1; p <= 3; ++p) EXPECT_NEAR(Y[static_cast<std::size_t>(p)], 2.5, 1e-6) << p;
+}
+
+// The bench's syringes start half full: the automatic sequence with the README's volume is
+// ready on them, while the dialog's own 2 ml do not fit in the free volume of the last syringe.
+TEST_F(TitrationBench, TheReadmeSequenceFitsTheBenchSyringes) {
+  struct Case {
+    const char* volume;
+    const char* message;  // empty: ready
+  };
+  const Case cases[] = {{"2", "Not enough free volume on syringe 3 !"}, {"1", ""}};
+  for (const Case& c : cases) {
+    controller.with([](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
+      return 0;
+    });
+    titrator::SetTitratorSyringes();
+    titrator::ShowTitratorEditor(0);
+    titrator::Titrator* editor = titrator::TitratorWindow();
+    ASSERT_NE(editor, nullptr);
+    // The dialog's own 8 to 2 mM by 0.2 mM, with the volume to titrate of the case.
+    auto* volume = editor->findChild<QLineEdit*>("voltotitr");
+    ASSERT_NE(volume, nullptr);
+    volume->setText(c.volume);
+    editor->findChild<QPushButton*>("createseq")->click();
+    EXPECT_TRUE(boxes.shown().empty()) << c.volume << ": " << boxes.texts()[0];
+    EXPECT_EQ(titrator::gAutoTitration.StepNumber, 30) << c.volume;
+    editor->bShot->click();  // Ready
+    if (*c.message != 0) {
+      EXPECT_TRUE(boxes.sawText(c.message)) << c.volume;
+      EXPECT_EQ(titrator::RunTitratorWindow(), nullptr) << c.volume;
+    } else {
+      EXPECT_TRUE(boxes.shown().empty()) << c.volume << ": " << boxes.texts()[0];
+      EXPECT_EQ(titrator::gTitratorLineCount, 30) << c.volume;
+      EXPECT_NE(titrator::RunTitratorWindow(), nullptr) << c.volume;
+    }
+    boxes.clear();
+    if (auto* run = titrator::RunTitratorWindow()) run->close();
+    ucn::gMixingProgram.modified = 0;
+    editor->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 }  // namespace

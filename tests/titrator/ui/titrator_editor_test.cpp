@@ -17,7 +17,11 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <filesystem>
 
+#include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "platform/beep.h"
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
@@ -54,6 +58,8 @@ class EditorTest : public fxtest::TitratorTest {
     gChooseTitratorFileToOpen = nullptr;
     gChooseTitratorFileToSave = nullptr;
     gTitratorPrintSink = nullptr;
+    graph::gAskPdfPath = nullptr;
+    graph::gPrintToPdfOnly = false;
     TitratorTest::TearDown();
   }
   static void key(QWidget* target, int k, const QString& text = QString()) {
@@ -198,6 +204,31 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   w->bprintclassic->click();
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
+}
+
+// Without a printer the sequence goes into the PDF file the user names (never a file of the
+// program's own choosing), inside the page's margins.
+TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
+  grid().at(1, 2) = "10";
+  ucn::gProgramSaveFolder = dir.file("programs");
+  std::filesystem::create_directories(ucn::gProgramSaveFolder);
+  fxtest::PdfAnswerer pdf;
+  w->bprintclassic->click();
+  EXPECT_EQ(pdf.asked, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
+
+  pdf.answer = QString::fromStdString(dir.file("sequence.pdf"));
+  w->bprintclassic->click();
+  EXPECT_EQ(pdf.asked, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
+  if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(page.text().contains(QStringLiteral("TITRATOR"))) << page.text().toStdString();
+  constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
+  for (const fxtest::PdfWord& word : page.words) {
+    EXPECT_GE(word.xMin, kMargin) << word.text.toStdString();
+    EXPECT_GE(word.yMin, kMargin) << word.text.toStdString();
+  }
 }
 
 TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {

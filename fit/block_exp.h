@@ -1,0 +1,28 @@
+#pragma once
+// Exponentials of blocks of values for the fit models. The loops are plain code that the compiler
+// turns into vector instructions on any processor; on x86-64 a second copy is built for
+// processors with AVX2 and FMA and chosen at load time. Relative error below 1e-14 over the
+// normal range; overflow gives +inf, underflow 0 (through the subnormals), NaN stays NaN.
+
+#include <cstddef>
+
+// Marks a function whose loops get a copy for x86-64 processors with AVX2 and FMA beside the
+// portable one.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define FIT_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+#endif
+#ifndef FIT_VECTOR_CLONES
+#define FIT_VECTOR_CLONES
+#endif
+
+namespace fit {
+
+// v[i] = exp(v[i]) for i = 0..n-1.
+void ExpInPlace(double* v, std::size_t n);
+
+// out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
+void AddExponential(const double* x, std::size_t n, double c, double k, double* out);
+
+}  // namespace fit

@@ -1,0 +1,91 @@
+#pragma once
+// A shot on the simulated bench: the bench started, the program's controller driver on its COM
+// port with the settings and catalogues the main window reads, the controller's poll and
+// countdowns running, and a program compiled, loaded and fired from the shot control. Needs a
+// QCoreApplication; everything is put back when it ends.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "app/main_timers.h"
+#include "app/shot_control.h"
+#include "app/sim_bench.h"
+#include "core/app_state.h"
+#include "platform/serial_port.h"
+#include "test_paths.h"
+#include "ucn/program_launch.h"
+#include "ucn/shot_mode.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace fxtest {
+
+class BenchShot {
+ public:
+  BenchShot() {
+    ucn::ResetUcnState();
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
+    ucn::ResetUcnLink();
+    ucn::InitMixerCatalogue();
+    ucn::InitSyringeCatalogue();
+    ucn::InitCuvetteCatalogue();
+    ucn::InitDelayLineCatalogue();
+    ucn::InitMixerVolumes();
+    ucn::ReadUcnSettings();
+    ucn::ApplySyringeTypes();
+    ucn::gUcnReceiveTimeout = 2;
+    ucn::gAutoAcceleration = 0;
+    ucn::gUcnComm = &port;
+    started = app::StartSimBench();
+    // Timer2 and Timerucn.
+    QObject::connect(&poll, &QTimer::timeout, [] {
+      if (ucn::gUcnPollBusy) return;
+      ucn::gUcnPollBusy = -1;
+      ucn::Timer2Pass();
+      ucn::gUcnPollBusy = 0;
+    });
+    QObject::connect(&countdowns, &QTimer::timeout, [] {
+      app::CountDownTicks();
+      ucn::CountDownShotTicks();
+    });
+    poll.start(20);
+    countdowns.start(20);
+  }
+  ~BenchShot() {
+    ucn::LeaveShotMode();
+    poll.stop();
+    countdowns.stop();
+    app::StopSimBench();
+    ucn::CloseUcnPort();
+    ucn::gUcnComm = nullptr;
+    unsetenv("FLUXORA_COM2");
+    ucn::ResetUcnState();
+  }
+  BenchShot(const BenchShot&) = delete;
+  BenchShot& operator=(const BenchShot&) = delete;
+
+  // Loads a one-phase program for shots and fires it from the shot control.
+  bool fire() {
+    ucn::PhaseCells cells;
+    cells[1][1] = "20";
+    cells[2][1] = "10";
+    cells[5][1] = "On";
+    ucn::ProgramGridView grid;
+    if (!ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", -1, -1)) return false;
+    if (ucn::gShotModeOn != -1) return false;
+    app::ShotControlView view;
+    return app::RunShot(view);
+  }
+
+  bool started = false;
+
+ private:
+  TempDir dir;
+  platform::SerialPort port;
+  QTimer poll, countdowns;
+};
+
+}  // namespace fxtest

@@ -1,0 +1,192 @@
+#include "fit/fit_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fit/block_exp.h"
+#include "fit/fit_state.h"
+#include "fit_data_sets.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+
+namespace {
+
+using fit::FitData;
+
+FitData lanczos3() {
+  return fxtest::Lanczos3Set("lanczos3", fxtest::FixturePath("lanczos3.dat"), {}).Data;
+}
+
+double sumAt(const FitData& d, const std::vector<double>& params) {
+  std::vector<std::int16_t> identity(params.size());
+  for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
+  return fit::SumOfSquares(params, identity, static_cast<std::int16_t>(params.size() - 1), d,
+                           "Exponential", 0);
+}
+
+class FitRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fit::ResetFitState(); }
+  void TearDown() override { fit::ResetFitState(); }
+  fxtest::MsgBoxAnswerer boxes;
+};
+
+// NIST StRD Lanczos3 from its two published starts, offset and slope locked at 0. A single run
+// ends where two rates have met, at 270 times the certified sum; the restarts move them apart
+// and reach the certified minimum. The budget of one Start does not hold the whole descent, so a
+// second Start goes on from the first one's values, and the limit message shows once only.
+TEST_F(FitRunTest, Lanczos3FromTheNistStartsReachesTheCertifiedMinimum) {
+  const FitData d = lanczos3();
+  ASSERT_EQ(d.PointCount, 24);
+  const double s = d.Scale;
+  const std::vector<double> certified{8.6816414977E-02, 9.5498101505E-01, 8.4400777463E-01,
+                                      2.9515951832E+00, 1.5825685901E+00, 4.9863565084E+00};
+  const double certifiedSum = 1.6117193594E-08;
+  const std::vector<std::vector<double>> starts{{1.2, 0.3, 5.6, 5.5, 6.5, 7.6},
+                                                {0.5, 0.7, 3.6, 4.2, 4, 6.3}};
+  for (std::size_t t = 0; t < starts.size(); ++t) {
+    SCOPED_TRACE("NIST start " + std::to_string(t + 1));
+    boxes.clear();
+    std::vector<double> start{0, 0, 0};
+    for (std::size_t i = 0; i < 6; ++i) start.push_back(starts[t][i] / (i % 2 ? 1 : s));
+    std::vector<bool> locked(9, false);
+    locked[1] = locked[2] = true;
+    const std::int16_t stop = 0;
+    fit::BudgetNotice notice;
+    fit::FitRunResult run;
+    for (int press = 0; press < 3; ++press) {
+      run = fit::RunFit(d, "Exponential", start, locked, stop, {}, &notice);
+      start = run.Params;
+    }
+    EXPECT_FALSE(run.BudgetReached);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NEAR(sumAt(d, run.Params), certifiedSum, 1e-5 * certifiedSum);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const double unit = i % 2 ? 1 : s;
+      EXPECT_NEAR(run.Params[i + 3] * unit, certified[i], 2e-2 * certified[i]) << "b" << i + 1;
+    }
+  }
+}
+
+// A Start that ends on its budget warns; the next Start that also does stays quiet; one that
+// converges re-arms the message. Without a notice every such Start warns.
+TEST_F(FitRunTest, BudgetMessageShowsOnceForStartsThatGoOn) {
+  const FitData d = lanczos3();
+  std::vector<double> start{0, 0, 0, 1.2, 0.3, 5.6, 5.5, 6.5, 7.6};
+  std::vector<bool> locked(9, false);
+  locked[1] = locked[2] = true;
+  const std::int16_t stop = 0;
+  fit::BudgetNotice notice;
+  const auto first = fit::RunFit(d, "Exponential", start, locked, stop, {}, &notice);
+  ASSERT_TRUE(first.BudgetReached);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].title, "Simplex");
+  EXPECT_EQ(boxes.shown()[0].text, "Max number of iterations (5000) has been reached");
+  fit::RunFit(d, "Exponential", start, locked, stop, {}, &notice);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  notice.Shown = false;
+  fit::RunFit(d, "Exponential", start, locked, stop, {}, &notice);
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  fit::RunFit(d, "Exponential", start, locked, stop, {});
+  EXPECT_EQ(boxes.shown().size(), 3u);
+}
+
+// With an interval the pump and the caption run on the first step and then once per interval of
+// the clock, however many steps lie between; the stop request is still seen after every step.
+TEST_F(FitRunTest, DisplayIsPacedByTheClock) {
+  const FitData d = lanczos3();
+  std::vector<double> start{0, 0, 0, 1.2, 0.3, 5.6, 5.5, 6.5, 7.6};
+  std::vector<bool> locked(9, false);
+  locked[1] = locked[2] = true;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now{};
+  int calls = 0;
+  int pumps = 0;
+  int captions = 0;
+  std::int16_t stop = 0;
+  fit::SimplexDisplay display;
+  display.Interval = std::chrono::milliseconds(50);
+  // Each clock reading is 1 ms later: a caption every 50 readings.
+  display.Clock = [&] {
+    ++calls;
+    return now += std::chrono::milliseconds(1);
+  };
+  display.ProcessEvents = [&] {
+    ++pumps;
+    if (pumps == 4) stop = -1;
+  };
+  display.SetCaption = [&](const std::string& text) { captions += !text.empty(); };
+  const auto run = fit::RunFit(d, "Exponential", start, locked, stop, display);
+  EXPECT_EQ(pumps, 4);
+  EXPECT_EQ(captions, 4);
+  EXPECT_GE(calls, 3 * 50);
+  EXPECT_LE(calls, 3 * 50 + 4);
+  EXPECT_LT(run.EvalCount, 3 * 50 * 4);
+  EXPECT_FALSE(run.BudgetReached);
+}
+
+// The block exponential against std::exp: relative error far below what a fit needs, and the
+// edges of its range as exp has them.
+TEST(BlockExp, AgreesWithTheLibraryExponential) {
+  std::vector<double> x;
+  for (int i = -7450; i <= 7090; ++i) x.push_back(i * 0.1 + 0.0123);
+  for (int i = -2000; i <= 2000; ++i) x.push_back(i * 1e-3);
+  std::vector<double> y = x;
+  fit::ExpInPlace(y.data(), y.size());
+  double worst = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double e = std::exp(x[i]);
+    if (e >= 1e-300) worst = std::max(worst, std::fabs(y[i] - e) / e);
+  }
+  EXPECT_LT(worst, 1e-14);
+  const struct {
+    double x;
+    double expected;
+  } edges[] = {{0, 1}, {710, HUGE_VAL}, {1e300, HUGE_VAL}, {-746, 0}, {-1e300, 0}};
+  for (const auto& e : edges) {
+    double v = e.x;
+    fit::ExpInPlace(&v, 1);
+    EXPECT_EQ(v, e.expected) << e.x;
+  }
+  double nan = std::nan("");
+  fit::ExpInPlace(&nan, 1);
+  EXPECT_TRUE(std::isnan(nan));
+  double tiny = -740;  // a subnormal result
+  fit::ExpInPlace(&tiny, 1);
+  EXPECT_NEAR(tiny, std::exp(-740.0), 1e-6 * std::exp(-740.0));
+}
+
+}  // namespace
+
+namespace {
+
+// The noisy decays of the fitting benchmark, each in one Start from its start values, end at
+// their best-known residual sums (tests/fixtures/make_fit_best_sums.py computed them). A single
+// run leaves the three-exponential set at 3.3 times its best sum. The 10000-point sets are left
+// to the benchmark.
+TEST_F(FitRunTest, NoisyDecaysEndAtTheirBestKnownSumInOneStart) {
+  const auto best = fxtest::BestKnownSums(fxtest::FixturePath("fit_best_sums.txt"));
+  for (const auto& set : fxtest::FitDataSets(fxtest::FixturePath("lanczos3.dat"))) {
+    if (set.Name.rfind("lanczos3", 0) == 0 || set.Name.find("_10000") != std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(set.Name);
+    ASSERT_EQ(best.count(set.Name), 1u);
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(set.Data, set.Model, set.Start, set.Locked, stop, {});
+    std::vector<std::int16_t> identity(run.Params.size());
+    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
+    const double sum =
+        fit::SumOfSquares(run.Params, identity, run.ParamCount, set.Data, set.Model, 0);
+    EXPECT_NEAR(sum, best.at(set.Name), 1e-6 * best.at(set.Name));
+    EXPECT_FALSE(run.BudgetReached);
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
