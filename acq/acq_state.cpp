@@ -1,4 +1,8 @@
 #include "acq/acq_state.h"
+#include "acq/acq_services.h"
+#include "acq/detector_adaptor.h"
+#include "acq/live_reference.h"
+#include "platform/process_reset.h"
 
 namespace acq {
 
@@ -32,3 +36,17 @@ void ResetAcqState() {
 }
 
 }  // namespace acq
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_acq = [] {
+  platform::RegisterResettable("acq state", platform::kResetWindows, &acq::ResetAcqState);
+  platform::RegisterResettable("acq live mean", platform::kResetWindows, &acq::ResetLiveMean);
+  platform::RegisterResettable("acq adaptor caches", platform::kResetWindows,
+                               &acq::ResetAdaptorCaches);
+  platform::RegisterHooks<acq::gAcquisitionServices>("acq::gAcquisitionServices",
+                                                     platform::kResetWindows);
+  platform::RegisterHooks<acq::gInstalledAdaptor>("acq::gInstalledAdaptor",
+                                                  platform::kResetWindows);
+  return true;
+}();

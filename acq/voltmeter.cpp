@@ -18,6 +18,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
+#include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
@@ -34,6 +35,9 @@ std::function<void()>& panelHandler() {
   static std::function<void()> handler;
   return handler;
 }
+
+const bool kPanelHandlerRegistered = platform::RegisterHookSlot<panelHandler>(
+    "acq voltmeter panel handler", platform::kResetWindows);
 
 void notifyPanel() {
   if (panelHandler()) panelHandler()();

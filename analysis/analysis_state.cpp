@@ -1,4 +1,6 @@
 #include "analysis/analysis_state.h"
+#include "analysis/analysis_traces.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 
@@ -17,3 +19,13 @@ void ResetAnalysisState() {
 }
 
 }  // namespace analysis
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_analysis = [] {
+  platform::RegisterResettable("analysis state", platform::kResetWindows,
+                               &analysis::ResetAnalysisState);
+  platform::RegisterResettable("analysis fit state", platform::kResetWindows,
+                               &analysis::ResetSharedFitState);
+  return true;
+}();

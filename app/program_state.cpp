@@ -1,4 +1,5 @@
 #include "app/program_state.h"
+#include "platform/process_reset.h"
 
 namespace app {
 
@@ -7,3 +8,11 @@ void ResetProgramState() {
 }
 
 }  // namespace app
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_app = [] {
+  platform::RegisterResettable("app state", platform::kResetApp, &app::ResetProgramState);
+  platform::RegisterHooks<app::gCurrentToolTimer>("app::gCurrentToolTimer", platform::kResetApp);
+  return true;
+}();

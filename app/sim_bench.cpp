@@ -100,6 +100,12 @@ QString& firmwareFolder() {
   return f;
 }
 
+// The variable that names the controller's port while the bench runs.
+std::string& controllerPortVariable() {
+  static std::string v;
+  return v;
+}
+
 // Writes the file unless it exists already (a file of the user's is kept).
 bool writeNew(const QString& path, const std::string& bytes) {
   if (QFile::exists(path)) return true;
@@ -180,6 +186,7 @@ bool StartSimBench(bool qtr200) {
   });
   const std::string variable = "FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber);
   setenv(variable.c_str(), c->device().c_str(), 1);
+  controllerPortVariable() = variable;
   sim::InstallZel450Optics(sim::InstallSimulatedBoard());
   startPeltier();
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -220,6 +227,9 @@ void StopSimBench() {
     return 0;
   });
   c.reset();
+  // The port is gone with the simulator: nothing may open it any more.
+  if (!controllerPortVariable().empty()) unsetenv(controllerPortVariable().c_str());
+  controllerPortVariable().clear();
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "chart/chart_state.h"
+#include "platform/process_reset.h"
 
 namespace chart {
 
@@ -25,3 +26,12 @@ void ResetChartState() {
 }
 
 }  // namespace chart
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_chart = [] {
+  platform::RegisterResettable("chart state", platform::kResetModes, &chart::ResetChartState);
+  platform::RegisterHooks<chart::gWriteChartSettings>("chart::gWriteChartSettings",
+                                                      platform::kResetModes);
+  return true;
+}();

@@ -7,6 +7,7 @@
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
+#include "platform/process_reset.h"
 
 namespace cond {
 
@@ -234,3 +235,10 @@ std::vector<ProtocolParam> ToProtocolParams(const ParamEntry* entries, int count
 }
 
 }  // namespace cond
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_cond = [] {
+  platform::RegisterResettable("cond state", platform::kResetModes, &cond::ResetCondState);
+  return true;
+}();

@@ -1,6 +1,7 @@
 #include "cond/conductimeter_panel.h"
 
 #include <utility>
+#include "platform/process_reset.h"
 
 namespace cond {
 namespace {
@@ -9,6 +10,9 @@ std::function<void()>& handler() {
   static std::function<void()> h;
   return h;
 }
+
+const bool kHandlerRegistered =
+    platform::RegisterHookSlot<handler>("cond setup handler", platform::kResetModes);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 
 #include "core/installed_devices.h"
+#include "platform/process_reset.h"
 
 namespace core {
 
@@ -73,3 +74,10 @@ void ResetWindowTables() {
 }
 
 }  // namespace core
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_core = [] {
+  platform::RegisterResettable("core state", platform::kResetCore, &core::ResetAppState);
+  return true;
+}();

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 
 namespace core {
 namespace {
@@ -14,6 +15,9 @@ std::function<void(bool)>& layerHandler() {
   static std::function<void(bool)> h;
   return h;
 }
+
+const bool kLayerHandlerRegistered =
+    platform::RegisterHookSlot<layerHandler>("core window layer handler", platform::kResetCore);
 
 platform::MsgButtons buttonsOf(std::int16_t codes) {
   switch (codes & 7) {

@@ -5,11 +5,14 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "platform/process_reset.h"
 
 namespace core {
 namespace {
 
 StatusMessageView* gView = nullptr;
+const bool kViewRegistered =
+    platform::RegisterHooks<gView>("core status message view", platform::kResetCore);
 
 // The frame that gives way to the message, by the flags as they are now.
 std::optional<StatusFrame> coveredFrame() {

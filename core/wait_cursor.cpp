@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/app_state.h"
+#include "platform/process_reset.h"
 
 namespace core {
 namespace {
@@ -11,6 +12,9 @@ std::function<void(bool)>& handler() {
   static std::function<void(bool)> h;
   return h;
 }
+
+const bool kHandlerRegistered =
+    platform::RegisterHookSlot<handler>("core wait cursor handler", platform::kResetCore);
 
 }  // namespace
 

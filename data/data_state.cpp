@@ -3,6 +3,8 @@
 #include "data/temp_folder.h"
 
 #include <utility>
+#include "data/file_dialog_hooks.h"
+#include "platform/process_reset.h"
 
 namespace data {
 
@@ -42,3 +44,11 @@ bool AddRecentFileEntry(const std::string& path, RecentFileList& list) {
 }
 
 }  // namespace data
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_data = [] {
+  platform::RegisterResettable("data state", platform::kResetData, &data::ResetDataState);
+  platform::RegisterHooks<data::gFileDialogs>("data::gFileDialogs", platform::kResetData);
+  return true;
+}();

@@ -1,6 +1,8 @@
 #include "diodearray/diodearray_state.h"
 
 #include <algorithm>
+#include "diodearray/diode_array_services.h"
+#include "platform/process_reset.h"
 
 namespace diodearray {
 
@@ -17,3 +19,17 @@ void ResetDiodeArrayState() {
 }
 
 }  // namespace diodearray
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_diodearray = [] {
+  platform::RegisterResettable("diodearray state", platform::kResetModes,
+                               &diodearray::ResetDiodeArrayState);
+  platform::RegisterHooks<diodearray::gInstalledDiodeArray>("diodearray::gInstalledDiodeArray",
+                                                            platform::kResetModes);
+  platform::RegisterHooks<diodearray::gInstalledOrvexDriver>("diodearray::gInstalledOrvexDriver",
+                                                             platform::kResetModes);
+  platform::RegisterHooks<diodearray::gShutterWait>("diodearray::gShutterWait",
+                                                    platform::kResetModes);
+  return true;
+}();

@@ -1,4 +1,5 @@
 #include "fit/fit_state.h"
+#include "platform/process_reset.h"
 
 namespace fit {
 
@@ -27,3 +28,10 @@ void ResetFitState() {
 }
 
 }  // namespace fit
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_fit = [] {
+  platform::RegisterResettable("fit state", platform::kResetDrivers, &fit::ResetFitState);
+  return true;
+}();

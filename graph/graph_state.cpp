@@ -1,4 +1,7 @@
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
+#include "graph/window_services.h"
+#include "platform/process_reset.h"
 
 namespace graph {
 
@@ -20,3 +23,16 @@ void ClearPlotExchange() {
 }
 
 }  // namespace graph
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_graph = [] {
+  platform::RegisterResettable("graph state", platform::kResetGraph, &graph::ResetGraphState);
+  platform::RegisterHooks<graph::gGraphWindowServices>("graph::gGraphWindowServices",
+                                                       platform::kResetGraph);
+  platform::RegisterHooks<graph::gMainWindowServices>("graph::gMainWindowServices",
+                                                      platform::kResetGraph);
+  platform::RegisterHooks<graph::gForeignFileReaders>("graph::gForeignFileReaders",
+                                                      platform::kResetGraph);
+  return true;
+}();

@@ -6,6 +6,7 @@
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 
 namespace graph {
 namespace {
@@ -14,6 +15,9 @@ std::array<WindowFactory, core::kWindowKinds + 1>& factories() {
   static std::array<WindowFactory, core::kWindowKinds + 1> f;
   return f;
 }
+
+const bool kFactoriesRegistered =
+    platform::RegisterHookSlot<factories>("graph window factories", platform::kResetGraph);
 
 bool validKind(std::int16_t kind) {
   return kind >= 1 && kind <= core::kWindowKinds;

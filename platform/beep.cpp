@@ -2,12 +2,16 @@
 
 #include <utility>
 
+#include "platform/process_reset.h"
+
 namespace platform {
 namespace {
 std::function<void()>& handler() {
   static std::function<void()> h;
   return h;
 }
+const bool kHandlerRegistered = RegisterHookSlot<handler>("platform beep handler", kResetPlatform);
+
 }  // namespace
 
 void Beep() {

@@ -1,4 +1,7 @@
 #include "programs/programs_state.h"
+#include "platform/process_reset.h"
+#include "programs/program_model.h"
+#include "programs/programs_hooks.h"
 
 namespace programs {
 
@@ -12,3 +15,15 @@ void ResetProgramsState() {
 }
 
 }  // namespace programs
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_programs = [] {
+  platform::RegisterResettable("programs state", platform::kResetModes,
+                               &programs::ResetProgramsState);
+  platform::RegisterResettable("programs model", platform::kResetModes,
+                               &programs::ResetProgramModel);
+  platform::RegisterHooks<programs::gProgramHooks>("programs::gProgramHooks",
+                                                   platform::kResetModes);
+  return true;
+}();

@@ -1,4 +1,6 @@
 #include "scankin/scankin_state.h"
+#include "platform/process_reset.h"
+#include "scankin/scan_links.h"
 
 namespace scankin {
 
@@ -13,3 +15,12 @@ void ResetScankinState() {
 }
 
 }  // namespace scankin
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_scankin = [] {
+  platform::RegisterResettable("scankin state", platform::kResetModes, &scankin::ResetScankinState);
+  platform::RegisterHooks<scankin::gScanKineticLinks>("scankin::gScanKineticLinks",
+                                                      platform::kResetModes);
+  return true;
+}();

@@ -384,6 +384,52 @@ SimBoard::SimBoard(QObject* parent)
   connect(&autoTriggerTimer_, &QTimer::timeout, this, &SimBoard::tick);
 }
 
+void SimBoard::restart() {
+  ai_->halt();
+  ai_->resetSettings();
+  ai_->configured_ = false;
+  ai_->inputs_.clear();
+  ai_->rate_ = 0;
+  ai_->scansPerEvent_ = 0;
+  ai_->bufferSize_ = 0;
+  ai_->triggered_ = false;
+  ai_->continuous_ = false;
+  ai_->armedAt_ = 0;
+  ai_->runStart_ = 0;
+  ai_->scansDelivered_ = 0;
+  pointInput_ = std::make_unique<PointInput>(*this);
+  pointOutput_ = std::make_unique<PointOutput>(*this);
+  dio_ = std::make_unique<Dio>(*this);
+  counter_ = std::make_unique<CounterImpl>(*this);
+  pulse_ = std::make_unique<Pulse>(*this);
+  tools_ = std::make_unique<Tools>(*this);
+  manual_ = QCoreApplication::instance() == nullptr;
+  clockChosen_ = false;
+  noiseOn_ = true;
+  autoTriggerMs_ = envMs("FLUXORA_SIMBOARD_AUTOTRIGGER_MS", -1);
+  const char* absent = std::getenv("FLUXORA_SIMBOARD_ABSENT");
+  present_ = absent == nullptr || std::string(absent) != "1";
+  manualNow_ = 0;
+  lastShot_ = -1;
+  clock_.restart();
+  rng_.seed(20240611);
+  gauss_.reset();
+  signals_ = DefaultShotSignals();
+  outputs_ = {};
+  directions_ = {};
+  latches_ = {};
+  inputLevels_ = {};
+  pulseModes_ = {};
+  stepper_ = {};
+  referenceAt_ = {};
+  hasReference_ = {};
+  sourceCounts_.clear();
+  failures_.clear();
+  log_.clear();
+  lineWrites_.clear();
+  analogWrites_.clear();
+}
+
 SimBoard::~SimBoard() {
   blockTimer_.stop();
   autoTriggerTimer_.stop();

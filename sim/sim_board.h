@@ -100,6 +100,9 @@ class SimBoard : public QObject, public platform::Board {
  public:
   explicit SimBoard(QObject* parent = nullptr);
   ~SimBoard() override;
+  // Back to the state of a new board: idle, default signals and lines, no injected failure, an
+  // empty log. Objects connected to its buffered input stay connected.
+  void restart();
 
   platform::AnalogInput& analogInput() override { return *ai_; }
   platform::AnalogInputPoint& analogInputPoint() override;

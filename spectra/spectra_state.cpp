@@ -1,4 +1,5 @@
 #include "spectra/spectra_state.h"
+#include "platform/process_reset.h"
 
 namespace spectra {
 
@@ -14,3 +15,14 @@ void ResetSpectraState() {
 }
 
 }  // namespace spectra
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_spectra = [] {
+  platform::RegisterResettable("spectra state", platform::kResetModes, &spectra::ResetSpectraState);
+  platform::RegisterHooks<spectra::gWriteScanSettings>("spectra::gWriteScanSettings",
+                                                       platform::kResetModes);
+  platform::RegisterHooks<spectra::gShowScanSetup>("spectra::gShowScanSetup",
+                                                   platform::kResetModes);
+  return true;
+}();

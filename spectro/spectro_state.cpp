@@ -1,4 +1,9 @@
 #include "spectro/spectro_state.h"
+#include "platform/process_reset.h"
+#include "spectro/calibration_model.h"
+#include "spectro/driver_links.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel450_config.h"
 
 namespace spectro {
 
@@ -33,3 +38,26 @@ void ResetSpectroState() {
 }
 
 }  // namespace spectro
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_spectro = [] {
+  platform::RegisterResettable("spectro state", platform::kResetDrivers,
+                               &spectro::ResetSpectroState);
+  platform::RegisterHooks<spectro::gDriverLinks>("spectro::gDriverLinks", platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gSpectrometerPanels>("spectro::gSpectrometerPanels",
+                                                        platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gAdaptorLinks>("spectro::gAdaptorLinks",
+                                                  platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gWriteSpectrometerOffsets>("spectro::gWriteSpectrometerOffsets",
+                                                              platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gWriteMotorSettings>("spectro::gWriteMotorSettings",
+                                                        platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gMotorTimingClock>("spectro::gMotorTimingClock",
+                                                      platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",
+                                                             platform::kResetDrivers);
+  platform::RegisterHooks<spectro::gInstalledSpectrometers>("spectro::gInstalledSpectrometers",
+                                                            platform::kResetDrivers);
+  return true;
+}();

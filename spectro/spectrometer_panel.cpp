@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -12,6 +13,9 @@ std::function<void()>& handler() {
   static std::function<void()> h;
   return h;
 }
+
+const bool kHandlerRegistered =
+    platform::RegisterHookSlot<handler>("spectro panel handler", platform::kResetDrivers);
 
 }  // namespace
 

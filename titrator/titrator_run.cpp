@@ -8,6 +8,7 @@
 #include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
@@ -21,6 +22,9 @@ std::function<void()>& runButton() {
   static std::function<void()> press;
   return press;
 }
+
+const bool kRunButtonRegistered =
+    platform::RegisterHookSlot<runButton>("titrator run button", platform::kResetModes);
 
 bool warn(const std::string& text) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,

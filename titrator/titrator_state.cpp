@@ -1,6 +1,9 @@
 #include "titrator/titrator_state.h"
 
+#include "platform/process_reset.h"
+#include "titrator/auto_sequence.h"
 #include "titrator/peltier.h"
+#include "titrator/titrator_files.h"
 
 namespace titrator {
 
@@ -27,3 +30,16 @@ void ResetTitratorState() {
 }
 
 }  // namespace titrator
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_titrator = [] {
+  platform::RegisterResettable("titrator state", platform::kResetModes,
+                               &titrator::ResetTitratorState);
+  platform::RegisterHooks<titrator::gEditorHooks>("titrator::gEditorHooks", platform::kResetModes);
+  platform::RegisterHooks<titrator::gAdaptorDacWriter>("titrator::gAdaptorDacWriter",
+                                                       platform::kResetModes);
+  platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
+                               [] { titrator::gAutoSequenceBoxes = {}; });
+  return true;
+}();

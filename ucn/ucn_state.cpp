@@ -1,6 +1,9 @@
 #include "ucn/ucn_state.h"
 
+#include "platform/process_reset.h"
 #include "ucn/mixing_program.h"
+#include "ucn/ucn_hooks.h"
+#include "ucn/ucn_link.h"
 
 namespace ucn {
 
@@ -124,3 +127,14 @@ void ResetUcnState() {
 }
 
 }  // namespace ucn
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_ucn = [] {
+  // The link first: its reset clears the requests as a connection does, the state's puts
+  // them back to their start.
+  platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
+  platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
+  platform::RegisterHooks<ucn::gUcnHooks>("ucn::gUcnHooks", platform::kResetDrivers);
+  return true;
+}();

@@ -14,6 +14,7 @@
 #include "app/ui/about_artwork.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
+#include "platform/process_reset.h"
 #include "platform/ui/colors.h"
 #include "platform/units.h"
 
@@ -25,12 +26,17 @@ constexpr std::int32_t kTitleColor = 12648447;  // light yellow
 constexpr std::int32_t kLinkOverColor = 16711680;
 constexpr int kCloseDelayMs = 5000;
 
+void openPage(const QString& address) {
+  QDesktopServices::openUrl(QUrl(address));
+}
+
 std::function<void(const QString&)>& pageOpener() {
-  static std::function<void(const QString&)> opener = [](const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
-  };
+  static std::function<void(const QString&)> opener = openPage;
   return opener;
 }
+
+const bool kPageOpenerRegistered = platform::RegisterHookWithDefault<pageOpener, openPage>(
+    "app about box page opener", platform::kResetApp);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                   Qt::Alignment align = Qt::AlignCenter) {

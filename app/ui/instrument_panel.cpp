@@ -191,7 +191,11 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
 }
 
 InstrumentPanel::~InstrumentPanel() {
-  if (currentPanel() == this) currentPanel() = nullptr;
+  if (currentPanel() == this) {
+    currentPanel() = nullptr;
+    // The spectrometer drivers have no panel to refresh any more.
+    spectro::SetSpectrometerPanelHandler(nullptr);
+  }
 }
 
 InstrumentPanel* InstrumentPanel::current() {

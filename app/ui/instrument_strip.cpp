@@ -91,7 +91,12 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
 InstrumentStrip::~InstrumentStrip() {
   // Only the strip that shows the message gives the place up.
   core::StatusMessageView* current = core::SetStatusMessageView(nullptr);
-  if (current != this) core::SetStatusMessageView(current);
+  if (current != this) {
+    core::SetStatusMessageView(current);
+    return;
+  }
+  // Nor does the voltmeter show there any more.
+  acq::SetVoltmeterPanelHandler(nullptr);
 }
 
 void InstrumentStrip::showMessage(const std::string& text) {

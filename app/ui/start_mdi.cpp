@@ -31,6 +31,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
 #include "spectro/spectrometer_panel.h"
@@ -46,10 +47,17 @@ namespace {
 
 startMDI* gInstance = nullptr;
 
+void exitProcess() {
+  QCoreApplication::exit(0);
+}
+
 std::function<void()>& processEnd() {
-  static std::function<void()> handler = [] { QCoreApplication::exit(0); };
+  static std::function<void()> handler = exitProcess;
   return handler;
 }
+
+const bool kProcessEndRegistered = platform::RegisterHookWithDefault<processEnd, exitProcess>(
+    "app process end handler", platform::kResetApp);
 
 constexpr int kPollIntervalMs = 100;
 constexpr int kMetersIntervalMs = 1000;

@@ -22,6 +22,7 @@
 #include "diodearray/diodearray_state.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 
 namespace diodearray {
@@ -465,3 +466,11 @@ void InstallDiodeArrayDialogs() {
 }
 
 }  // namespace diodearray
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_diodearray_ui = [] {
+  platform::RegisterHooks<diodearray::gEnableDiodeArrayFrames>(
+      "diodearray::gEnableDiodeArrayFrames", platform::kResetModes);
+  return true;
+}();

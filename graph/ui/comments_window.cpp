@@ -17,6 +17,7 @@
 #include "graph/plot_slots.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 
@@ -86,6 +87,9 @@ CommentsWindowFactory& Factory() {
   static CommentsWindowFactory factory;
   return factory;
 }
+
+const bool kFactoryRegistered =
+    platform::RegisterHookSlot<Factory>("graph comments window factory", platform::kResetGraph);
 
 template <typename T = QWidget>
 T* Control(const char* name) {

@@ -15,6 +15,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
@@ -38,6 +39,9 @@ SaveFileNameChooser& Chooser() {
   static SaveFileNameChooser chooser = DefaultChooser;
   return chooser;
 }
+
+const bool kChooserRegistered = platform::RegisterHookWithDefault<Chooser, DefaultChooser>(
+    "graph save file name chooser", platform::kResetGraph);
 
 QSize ShownSize(GraphWidget& graph) {
   const QCustomPlot* plot = graph.customPlot();

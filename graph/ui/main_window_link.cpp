@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "graph/ui/graph_print.h"
+#include "platform/process_reset.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
@@ -113,3 +115,12 @@ void CallMainWindow(const std::function<void()>& hook) {
 }
 
 }  // namespace graph
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_graph_ui = [] {
+  platform::RegisterHooks<graph::gMainWindowHooks>("graph::gMainWindowHooks",
+                                                   platform::kResetGraph);
+  platform::RegisterHooks<graph::gAskPdfPath>("graph::gAskPdfPath", platform::kResetGraph);
+  return true;
+}();

@@ -28,6 +28,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -1020,3 +1021,16 @@ void ShowCommentsDialog(QWidget* parent) {
 }
 
 }  // namespace programs
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_programs_ui = [] {
+  platform::RegisterResettable(
+      "programs::gProgramFileDialogs", platform::kResetModes,
+      [] { programs::gProgramFileDialogs = {}; },
+      [] {
+        return std::vector<std::string>(
+            programs::gProgramFileDialogs.open || programs::gProgramFileDialogs.save ? 1 : 0);
+      });
+  return true;
+}();

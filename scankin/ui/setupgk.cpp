@@ -24,6 +24,7 @@
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
@@ -38,6 +39,8 @@ namespace {
 using graph::Named;
 
 std::function<void(QWidget*)> gSetupgkShower;
+const bool kSetupgkShowerRegistered =
+    platform::RegisterHooks<gSetupgkShower>("scankin setupgk shower", platform::kResetModes);
 
 float Number(const QLineEdit* box) {
   return core::TextToSingle(box->text().toStdString());

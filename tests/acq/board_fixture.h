@@ -49,13 +49,12 @@ class BoardFixture : public ::testing::Test {
     board.setAutoTriggerDelayMs(-1);
     previousBoard_ = platform::SetCurrentBoard(&board);
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
-    resetAll();
   }
   ~BoardFixture() override {
     platform::SetBeepHandler(previousBeep_);
     platform::SetCurrentBoard(previousBoard_);
-    resetAll();
   }
+  // For tests that start over within one test.
   static void resetAll() {
     core::ResetAppState();
     core::ResetInstalledDevices();

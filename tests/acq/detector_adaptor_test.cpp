@@ -22,7 +22,6 @@ using Words = std::vector<std::int32_t>;
 class AdaptorTest : public fxtest::BoardFixture {
  protected:
   AdaptorTest() {
-    chart::ResetChartState();
     // The program reads the chart's set-up through this service, as the main window wires it.
     gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
     core::gUseBoard = core::kTrue;
@@ -30,13 +29,9 @@ class AdaptorTest : public fxtest::BoardFixture {
     InitDAQBoard();
     // As the ZEL-250's start-up leaves the adaptor.
     spectro::gZel250Connected = core::kTrue;
-    ResetAdaptorCaches();
     board.clearLog();
   }
-  ~AdaptorTest() override {
-    gAcquisitionServices.chartSetup = nullptr;
-    chart::ResetChartState();
-  }
+  ~AdaptorTest() override { gAcquisitionServices.chartSetup = nullptr; }
 
   Words sent() {
     Words words = ReceivedWords(board.lineWrites());

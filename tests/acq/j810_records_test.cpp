@@ -21,8 +21,6 @@ constexpr double kEmpty = kNoDataValue;
 class J810RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAcqState();
-    spectro::ResetSpectroState();
     for (int c : {1, 2}) {
       set.Slot[c].X = {0, 0, 1, 2, 3};
       set.Slot[c].Y.assign(5, kEmpty);

@@ -23,17 +23,6 @@ using Signal = std::function<double(int position, std::int64_t scan)>;
 
 class KineticsBlocksTest : public ::testing::Test {
  protected:
-  KineticsBlocksTest() {
-    ResetAcqState();
-    core::ResetInstalledDevices();
-    titrator::ResetTitratorState();
-  }
-  ~KineticsBlocksTest() override {
-    ResetAcqState();
-    core::ResetInstalledDevices();
-    titrator::ResetTitratorState();
-  }
-
   // A run of the given channels (channel n read on board input n) over the given time bases,
   // with events of perEvent scans, fluorescence (plain volts) on both sets.
   void start(std::initializer_list<std::int16_t> channels,

@@ -26,15 +26,6 @@ using sim::SimSignal;
 
 class VoltmeterTest : public fxtest::BoardFixture {
  protected:
-  VoltmeterTest() { resetMore(); }
-  ~VoltmeterTest() override { resetMore(); }
-  static void resetMore() {
-    ucn::ResetUcnState();
-    titrator::ResetTitratorState();
-    chart::ResetChartState();
-    graph::ResetGraphState();
-  }
-
   // The board started for the installed devices, the panel active on the kinetics set-up.
   void start() {
     core::gUseBoard = core::kTrue;

@@ -16,10 +16,6 @@ namespace {
 
 class FitPreparation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fit::ResetFitState();
-    ResetAnalysisState();
-  }
   void TearDown() override { fit::ResetFitState(); }
 
   // Slot 2 active: n samples of y(x) from X = first with the step.

@@ -34,8 +34,6 @@ class ReadyWindow : public graph::GraphWindow {
 class AutorunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
     ucn::gShotModeOn = core::kTrue;
     ucn::gShotReady = core::kTrue;
     ucn::gUcnShotsLeft = 20;
@@ -49,10 +47,6 @@ class AutorunTest : public ::testing::Test {
     };
     hooks.activeWindow = [this] { return active; };
     hooks.showShotsDone = [this](std::int32_t n) { shown = n; };
-  }
-  void TearDown() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
   }
 
   // Go, then the series on, as the frame does.

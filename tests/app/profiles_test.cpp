@@ -30,10 +30,7 @@ class ProfilesTest : public ::testing::Test {
     core::gProfilePath = core::gSettingsFolder + "/fluxora.ini";
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
   }
-  void TearDown() override {
-    platform::SetBeepHandler(previousBeep);
-    core::ResetAppState();
-  }
+  void TearDown() override { platform::SetBeepHandler(previousBeep); }
 
   void writeSystem(const std::string& body) { fxtest::WriteBytes(core::gSystemSettingsPath, body); }
   std::string key(const std::string& k) {

@@ -26,8 +26,6 @@ using ::testing::ElementsAre;
 class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
     ucn::InitMixerCatalogue();  // the mixer's name titles the download messages
     ucn::gUcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
@@ -38,10 +36,6 @@ class ShotControlTest : public ::testing::Test {
     countdowns.setInterval(5);
     QObject::connect(&countdowns, &QTimer::timeout, [] { CountDownTicks(); });
     countdowns.start();
-  }
-  void TearDown() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
   }
 
   fxtest::ScopedCoreApp app;

@@ -85,11 +85,6 @@ TEST(ChartSettingsCheck, BadStoredValuesTakeDefaultsAndAreNamed) {
 // A run state and strip buffers for a set-up, as InitDMA and Run make them.
 class ChartBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    core::ResetAppState();
-    acq::ResetAcqState();
-    ResetChartState();
-  }
   void prepare(float period, std::int16_t points, std::vector<std::int16_t> channels,
                std::vector<std::int16_t> inputs) {
     s = ChartSettings{};

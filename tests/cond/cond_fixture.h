@@ -23,7 +23,6 @@ inline const std::string kPtx2Module = std::string(FLUXORA_BIN_DIR) + "/libptx2l
 class CondLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cond::ResetCondState();
     core::gSettingsFolder = dir.path().string();
     ::setenv("PTX2LIB_LOCK_DIR", dir.path().c_str(), 1);
     ::setenv("PTX2LIB_FIRMWARE_DIR", dir.path().c_str(), 1);
@@ -42,7 +41,6 @@ class CondLinkTest : public ::testing::Test {
     for (const char* v : {"PTX2LIB_LOCK_DIR", "PTX2LIB_FIRMWARE_DIR", "PTX2LIB_SETTLE_SCALE",
                           "PTX2LIB_PROTOCOL_TIMEOUT_MS", "PTX2LIB_PORT_BASE"})
       ::unsetenv(v);
-    cond::ResetCondState();
   }
 
   // Starts the simulator and points a freshly loaded library at its ports; the settings read

@@ -16,14 +16,8 @@ namespace {
 
 class CondSettingsTest : public fxtest::CatalogueTest {
  protected:
-  void SetUp() override {
-    CatalogueTest::SetUp();
-    ResetCondState();
-  }
-  void TearDown() override {
-    ResetCondState();
-    CatalogueTest::TearDown();
-  }
+  void SetUp() override { CatalogueTest::SetUp(); }
+  void TearDown() override { CatalogueTest::TearDown(); }
   std::string ini() const { return dir.file("fxcond.ini"); }
 };
 

@@ -134,10 +134,7 @@ TEST(KeptRows, VorlexTimesAreRelativeToTheFirstRowAndNegativeOnesCounted) {
 
 class HeaderTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetCondState();
-    core::gDecimalSeparator = ".";
-  }
+  void SetUp() override { core::gDecimalSeparator = "."; }
   void TearDown() override { ResetCondState(); }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
@@ -43,6 +44,7 @@ TEST_F(CondLinkTest, BenchOptionInstallsTheConductimeterOnTheLoopbackSimulator) 
             0);
   Ptx2_Disconnect();
   app::StopSimBench();
+  unsetenv("FLUXORA_COM2");  // the controller's port the bench named
   core::ResetInstalledDevices();
 }
 

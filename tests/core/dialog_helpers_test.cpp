@@ -25,7 +25,6 @@ class DialogHelpersTest : public ::testing::Test {
   void TearDown() override {
     platform::SetBeepHandler(previousBeep);
     SetToolWindowLayerHandler(previousLayer);
-    ResetAppState();
   }
 };
 

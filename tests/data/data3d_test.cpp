@@ -40,10 +40,6 @@ std::string floats(std::initializer_list<float> values) {
 
 class Data3DFiles : public ::testing::Test {
  protected:
-  void TearDown() override {
-    core::ResetAppState();
-    data::ResetDataState();
-  }
   fxtest::TempDir dir;
 };
 

@@ -24,7 +24,6 @@ using diodearray::gDad;
 class DiodeArrayLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     driver.hardware.PixelCount = 1024;
     driver.hardware.DioBoards = 2;
     driver.hardware.Coefficients[0] = 200.0;

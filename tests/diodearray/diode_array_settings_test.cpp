@@ -16,7 +16,6 @@ using diodearray::gDad;
 class DiodeArraySettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     core::gProfilePath = dir.file("user.ini");
     core::gSystemSettingsPath = dir.file("fxsys.ini");
   }

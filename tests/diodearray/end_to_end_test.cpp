@@ -83,7 +83,6 @@ class DiodeArrayEndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(sim().lib, nullptr) << dlerror();
     sim().reset();
-    diodearray::ResetDiodeArrayState();
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
     previousDriver_ = diodearray::SetDriver(&driver);
@@ -100,7 +99,6 @@ class DiodeArrayEndToEnd : public ::testing::Test {
     sim().closeAll();
     sim().reset();
     std::filesystem::current_path(previousDir_);
-    diodearray::ResetDiodeArrayState();
   }
 
   fxtest::ScopedCoreApp app;

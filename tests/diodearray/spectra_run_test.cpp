@@ -46,7 +46,6 @@ class TestHost : public diodearray::RunHost {
 class SpectraRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     acq::gAcquisitionBusy = 0;
     diodearray::gOrvexConnected = -1;
     gDad.HardwareInfo.PixelCount = 16;
@@ -65,10 +64,7 @@ class SpectraRunTest : public ::testing::Test {
     run.data.DarkSpectrum.Y.assign(17, 0.0);
     for (int p = 0; p < 16; ++p) run.data.DarkSpectrum.Y[p + 1] = p;  // dark = pixel number
   }
-  void TearDown() override {
-    acq::gAcquisitionBusy = 0;
-    diodearray::ResetDiodeArrayState();
-  }
+  void TearDown() override { acq::gAcquisitionBusy = 0; }
   // Ticks until the run ends or the count runs out.
   void tickUntilIdle(int ticks = 20) {
     while (ticks-- > 0 && run.RunActive == -1) run.tick();

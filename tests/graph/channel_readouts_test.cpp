@@ -13,7 +13,6 @@ namespace {
 class ChannelReadoutsTest : public ::testing::Test {
  protected:
   ChannelReadoutsTest() {
-    core::ResetInstalledDevices();
     // Slots 1, 2 and 4 hold five points each.
     for (int k : {1, 2, 4}) {
       data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];

@@ -56,8 +56,6 @@ class FakeWindow : public QObject, public graph::GraphWindow {
 class LoadDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetDataState();
     previous = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t slot) {
       windows.push_back(
           std::make_unique<FakeWindow>("Graph1", ("Analyse " + std::to_string(slot)).c_str(), "s"));
@@ -69,11 +67,7 @@ class LoadDispatchTest : public ::testing::Test {
     spectrum = dir.file("s.fxw");
     fxtest::WriteBytes(spectrum, fxtest::ReadBytes(fxtest::FixturePath("spectrum_xy.fxw")));
   }
-  void TearDown() override {
-    graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
-    core::ResetAppState();
-    ResetDataState();
-  }
+  void TearDown() override { graph::RegisterWindowFactory(graph::kAnalysisWindow, previous); }
   void dispatch(const char* command, const std::string& path, QObject* caller,
                 std::int16_t current = -1) {
     gLoadList.Count = 1;

@@ -24,8 +24,6 @@ class ReceivingWindow : public GraphWindow {
 class PlotTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetGraphState();
     previous = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
       received.push_back(gPlotExchange);
       ClearPlotExchange();
@@ -33,11 +31,7 @@ class PlotTransferTest : public ::testing::Test {
       return windows.back().get();
     });
   }
-  void TearDown() override {
-    graph::RegisterWindowFactory(kAnalysisWindow, previous);
-    core::ResetAppState();
-    ResetGraphState();
-  }
+  void TearDown() override { graph::RegisterWindowFactory(kAnalysisWindow, previous); }
   void put(int k, std::vector<double> x, std::vector<double> y, std::string name) {
     data::DataSet& d = source.Slot[k];
     d.PointCount = static_cast<std::int32_t>(x.size());

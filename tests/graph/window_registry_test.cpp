@@ -49,7 +49,6 @@ class RegistryTest : public ::testing::Test {
   std::vector<WindowFactory> previous;
 
   void SetUp() override {
-    ResetAppState();
     for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
       previous.push_back(RegisterWindowFactory(
           kind, [this, kind](std::int16_t slot) { return windows.make(kind, slot); }));
@@ -59,7 +58,6 @@ class RegistryTest : public ::testing::Test {
     for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
       RegisterWindowFactory(kind, previous[kind - 1]);
     }
-    ResetAppState();
   }
 
   std::vector<std::int16_t> openSlots(std::int16_t kind) {

@@ -18,7 +18,6 @@ class ProgramFilesTest : public fxtest::ProgramsTest {
     ProgramsTest::SetUp();
     useModel(1);
     ucn::gHardStop = 0;
-    programs::ResetProgramModel();
     data::gLastFiles = {};
   }
   void TearDown() override {

@@ -15,12 +15,10 @@ class ProgramsTest : public UcnTest {
   void SetUp() override {
     UcnTest::SetUp();
     startUp();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
   }
   void TearDown() override {
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
     UcnTest::TearDown();

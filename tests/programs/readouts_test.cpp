@@ -15,7 +15,6 @@ class ReadoutsTest : public fxtest::ProgramsTest {
     ProgramsTest::SetUp();
     useModel(3);  // four syringes, two delay lines
     ucn::gHardStop = 0;
-    programs::ResetProgramModel();
     ucn::gSelectedCuvette = 0;
     ucn::gCuvettes[0].deadVolume = 25;
     ucn::gCuvettes[0].name = "FC-15";

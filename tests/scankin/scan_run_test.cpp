@@ -129,14 +129,6 @@ TEST(ScanRunChecks, EachRefusalHasItsMessageInOrder) {
 
 class ScanRunTest : public ::testing::Test {
  protected:
-  ScanRunTest() { reset(); }
-  ~ScanRunTest() override { reset(); }
-  static void reset() {
-    acq::ResetAcqState();
-    core::ResetInstalledDevices();
-    ResetScankinState();
-  }
-
   void start(const spectro::ScopeSettings& s, const GlobalModeSettings& g, std::int32_t perEvent) {
     PrepareScanRun(run, s, g, set);
     run.Kin.ScansPerEvent = perEvent;

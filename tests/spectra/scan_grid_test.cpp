@@ -13,7 +13,6 @@ namespace {
 class ScanGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spectro::ResetSpectroState();
     spectro::gScanSettings.ScannigMonochromator = 1;
     spectro::gScanSettings.LowerEnd = {250, 300};
     spectro::gScanSettings.UpperEnd = {600, 700};

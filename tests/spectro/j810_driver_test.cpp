@@ -50,8 +50,6 @@ class RecordWindow : public QObject, public graph::GraphWindow {
 class J810Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 3;
@@ -62,8 +60,6 @@ class J810Test : public ::testing::Test {
     port.MSComm.close();
     spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM3");
-    ResetSpectroState();
-    core::ResetAppState();
   }
   void connect() {
     OpenJ810Link();

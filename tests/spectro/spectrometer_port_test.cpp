@@ -27,7 +27,6 @@ class SpectrometerPortTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    ResetAppState();
     ASSERT_TRUE(peer.ok());
     link.MSComm.setDevice(peer.device());
     ASSERT_TRUE(link.MSComm.setSettings("4800,n,8,1"));
@@ -44,10 +43,7 @@ class SpectrometerPortTest : public ::testing::Test {
     previous = SetCurrentSpectrometerPort(&link);
     clock.start();
   }
-  void TearDown() override {
-    SetCurrentSpectrometerPort(previous);
-    ResetAppState();
-  }
+  void TearDown() override { SetCurrentSpectrometerPort(previous); }
 
   // The peer sends `chunks` pieces of `size` bytes, one every `everyMs`, starting after
   // `afterMs`.

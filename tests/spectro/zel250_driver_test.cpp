@@ -34,8 +34,6 @@ constexpr const char* kNoResponse = "ZEL-250 doesn't respond. Check the serial l
 class Zel250Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
@@ -47,8 +45,6 @@ class Zel250Test : public ::testing::Test {
     spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM7");
     gWavePulseTable = {};
-    ResetSpectroState();
-    core::ResetAppState();
   }
   // The link open and connected, the commands so far forgotten.
   void connect() {

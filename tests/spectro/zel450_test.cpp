@@ -13,6 +13,7 @@
 #include "sim/sim_board.h"
 #include "sim/zel450_optics.h"
 #include "spectro/dek_sets.h"
+#include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 
@@ -23,9 +24,6 @@ using namespace spectro;
 class Zel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
-    acq::ResetAcqState();
     previousBoard = platform::SetCurrentBoard(&board);
     previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
@@ -35,11 +33,9 @@ class Zel450Test : public ::testing::Test {
     gEmissionMonoPresent = core::kTrue;
   }
   void TearDown() override {
+    spectro::gDriverLinks = {};
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
-    acq::ResetAcqState();
-    ResetSpectroState();
-    core::ResetAppState();
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
   // a word ending at its latch pulse.

@@ -1,11 +1,14 @@
 // main() of the window tests: one QApplication for the whole program, on the offscreen platform
 // unless a display was chosen (tests of the 3-D surface run under Xvfb). A message box that no
-// test expected fails the test instead of waiting for a click.
+// test expected fails the test instead of waiting for a click. Every test starts on the process
+// as it started.
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEvent>
 
 #include "platform/msgbox.h"
+#include "process_guard.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,5 +18,8 @@ int main(int argc, char** argv) {
     return platform::DefaultAnswer(r);
   });
   ::testing::InitGoogleTest(&argc, argv);
+  // Windows closed by the test are deleted before anything is checked.
+  fxtest::InstallProcessGuard(
+      [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
   return RUN_ALL_TESTS();
 }

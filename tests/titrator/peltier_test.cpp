@@ -14,8 +14,6 @@ namespace {
 class PeltierTest : public fxtest::BoardFixture {
  protected:
   PeltierTest() {
-    titrator::ResetTitratorState();
-    acq::ResetAdaptorCaches();
     // Lines 0..2 of port 0 carry the serial words.
     board.digitalIO().setLineDirections(0, 0x07);
     board.clearLog();
@@ -24,10 +22,7 @@ class PeltierTest : public fxtest::BoardFixture {
       acq::WriteAdaptorDac(channel, millivolts);
     };
   }
-  ~PeltierTest() override {
-    titrator::ResetTitratorState();
-    titrator::gAdaptorDacWriter = nullptr;
-  }
+  ~PeltierTest() override { titrator::gAdaptorDacWriter = nullptr; }
 };
 
 TEST_F(PeltierTest, LawOnItsSinglePrecisionCoefficients) {

@@ -86,10 +86,7 @@ TEST(TemperatureEditor, InsertRemoveAndScroll) {
 
 class TemperatureRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    titrator::ResetTitratorState();
-    titrator::SetPeltierLaw();
-  }
+  void SetUp() override { titrator::SetPeltierLaw(); }
   void TearDown() override { titrator::ResetTitratorState(); }
   // Ticks until the run ends; the set-point after each tick.
   static std::vector<float> play(TemperatureSequence& s, int maxTicks = 100) {

@@ -19,7 +19,6 @@ class TitrationOnController : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    ResetTitratorState();
     model([](sim::UcnControllerModel& m) {
       for (int k = 1; k <= 5; ++k) m.setPosition(k, 60000);
     });

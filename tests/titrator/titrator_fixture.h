@@ -16,7 +16,6 @@ class TitratorTest : public UcnTest {
  protected:
   void SetUp() override {
     UcnTest::SetUp();
-    titrator::ResetTitratorState();
     writeIni("[UcnDevice]\r\nIndex=3\r\n");
     startUp();
     titrator::SetTitratorSyringes();
@@ -25,7 +24,6 @@ class TitratorTest : public UcnTest {
   void TearDown() override {
     titrator::gEditorHooks = {};
     core::gEastAsianLocale = 0;
-    titrator::ResetTitratorState();
     UcnTest::TearDown();
   }
   titrator::TitratorGrid& grid() { return titrator::gTitratorGrid; }

@@ -10,7 +10,6 @@ namespace {
 class MotorBlocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ucn::ResetUcnState();
     ucn::gSyringeCount = 2;
     for (int k = 1; k <= 5; ++k) {
       ucn::gMotorDividers[k] = 10;

@@ -17,14 +17,10 @@ namespace fxtest {
 class UcnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ucn::ResetUcnState();
     core::gDecimalSeparator = ".";
     core::gUcnSettingsPath = dir.file("fxucn.ini");
   }
-  void TearDown() override {
-    core::gDecimalSeparator = ".";
-    ucn::ResetUcnState();
-  }
+  void TearDown() override { core::gDecimalSeparator = "."; }
   void writeIni(std::string_view text) { WriteBytes(core::gUcnSettingsPath, text); }
   std::string ini() const { return ReadBytes(core::gUcnSettingsPath); }
   // The main window's load, as far as the controller goes.

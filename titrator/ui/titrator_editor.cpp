@@ -22,6 +22,7 @@
 #include "graph/ui/graph_print.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "platform/units.h"
@@ -636,3 +637,17 @@ void UnloadTitratorEditor() {
 }
 
 }  // namespace titrator
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_titrator_ui = [] {
+  platform::RegisterHooks<titrator::gChooseTitratorFileToOpen>(
+      "titrator::gChooseTitratorFileToOpen", platform::kResetModes);
+  platform::RegisterHooks<titrator::gChooseTitratorFileToSave>(
+      "titrator::gChooseTitratorFileToSave", platform::kResetModes);
+  platform::RegisterHooks<titrator::gOpenRunWindow>("titrator::gOpenRunWindow",
+                                                    platform::kResetModes);
+  platform::RegisterHooks<titrator::gProgramCommands>("titrator::gProgramCommands",
+                                                      platform::kResetModes);
+  return true;
+}();

@@ -31,6 +31,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
+#include "platform/process_reset.h"
 #include "sim/j810_sim.h"
 #include "sim/sim_board.h"
 #include "spectro/j810_driver.h"
@@ -60,8 +61,6 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();
     board.setManualClock(true);
     board.setAutoTriggerDelayMs(-1);
@@ -92,9 +91,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   Graph3* open(std::initializer_list<std::int16_t> channels, bool trigger,
@@ -386,6 +384,7 @@ class Graph3J810Test : public Graph3AverageSaveTest {
     app::CurrentToolTimer()->setJ810Measurement(previousRestart);
     spectro::SetSpectrometers(previousSpectrometers);
     Graph3AverageSaveTest::TearDown();
+    platform::RemoveInstalledParts();
   }
   // Points 1..4 of channel 2 (DC in volts), then "Z00".
   static std::string Shot() {

@@ -33,6 +33,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "platform/ui/colors.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
@@ -57,8 +58,6 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();
     main = std::make_unique<app::startMDI>();
     main->resize(1100, 800);
@@ -106,9 +105,8 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   data::PlotSet& set() { return w->state().Plots; }

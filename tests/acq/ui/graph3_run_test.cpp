@@ -29,6 +29,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
@@ -95,8 +96,6 @@ class Graph3RunTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();
     board.setManualClock(true);
     board.setAutoTriggerDelayMs(-1);
@@ -121,9 +120,8 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     titrator::SetTitratorRunButton(nullptr);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   // The window with channels (channel n on board input n) on time bases.

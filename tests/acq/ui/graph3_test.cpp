@@ -37,6 +37,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -61,8 +62,6 @@ class Graph3Test : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
     main = std::make_unique<app::startMDI>();
     main->show();
@@ -80,9 +79,8 @@ class Graph3Test : public fxtest::CatalogueTest {
     graph::SetSaveFileNameChooser(nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   // The window as the Device menu opens it.
@@ -448,6 +446,7 @@ class Graph3KeysTest : public Graph3Test {
   void TearDown() override {
     w.reset();
     Graph3Test::TearDown();
+    platform::RemoveInstalledParts();
   }
   // A key typed in `target` (the hidden focus box unless told), with the text the keyboard gives.
   void type(int key, Qt::KeyboardModifiers mods, QWidget* target = nullptr,

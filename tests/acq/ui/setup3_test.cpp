@@ -32,6 +32,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/acq/board_fixture.h"
@@ -48,8 +49,6 @@ class SetUp3Test : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
@@ -64,8 +63,6 @@ class SetUp3Test : public fxtest::CatalogueTest {
     dialog.reset();
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
   }
 
@@ -324,6 +321,7 @@ class SetUp3WithKineticsWindow : public SetUp3Test {
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
     SetUp3Test::TearDown();
+    platform::RemoveInstalledParts();
   }
   std::unique_ptr<app::startMDI> main;
 };

@@ -29,9 +29,6 @@ W* add(QWidget* parent, const char* name) {
 class SetupDialogTest : public ::testing::Test {
  protected:
   SetupDialogTest() {
-    core::ResetInstalledDevices();
-    acq::ResetAcqState();
-    spectro::ResetSpectroState();
     add<QGroupBox>(&dialog, "SetFrame_1");
     add<QComboBox>(&dialog, "ComboMode_1");
     for (const char* name : {"CN_1", "CN_2", "CN_3", "CN_4", "cRef_1", "cTrigger"}) {
@@ -44,11 +41,6 @@ class SetupDialogTest : public ::testing::Test {
     add<QLineEdit>(&dialog, "TextI0_1");
     add<QLabel>(&dialog, "LabelI0_1");
     add<QListWidget>(&dialog, "Listgaincd_1");
-  }
-  ~SetupDialogTest() override {
-    core::ResetInstalledDevices();
-    acq::ResetAcqState();
-    spectro::ResetSpectroState();
   }
   template <typename W>
   W* widget(const char* name) {

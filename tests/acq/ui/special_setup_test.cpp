@@ -16,6 +16,7 @@
 #include "core/installed_devices.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 
 namespace acq {
@@ -30,6 +31,10 @@ class SpecialTest : public fxtest::CatalogueTest {
     app::InstallAcquisitionServices();  // as the program wires them at start-up
     core::gZel250Installed = core::kTrue;
     app::ReadDeviceSettings();
+  }
+  void TearDown() override {
+    platform::RemoveInstalledParts();
+    CatalogueTest::TearDown();
   }
 };
 

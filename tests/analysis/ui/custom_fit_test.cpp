@@ -36,6 +36,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -74,11 +75,6 @@ fit::UserFormula Formula(const std::string& name, const std::string& text,
 class CustomFitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     RegisterAnalysisWindow();
     fit::gFormulas = {fit::UserFormula{},
@@ -94,9 +90,7 @@ class CustomFitTest : public ::testing::Test {
       delete dynamic_cast<QWidget*>(window);
     graph::gPrintToPdfOnly = false;
     graph::gAskPdfPath = nullptr;
-    fit::ResetFitState();
-    graph::ResetGraphState();
-    core::ResetAppState();
+    platform::RemoveInstalledParts();
   }
   static void compile() {
     std::string token;

@@ -35,6 +35,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -44,11 +45,6 @@ using fxtest::MsgBoxAnswerer;
 class FitWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     RegisterAnalysisWindow();
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
   }
@@ -62,8 +58,7 @@ class FitWindowsTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     platform::SetBeepHandler(previousBeep_);
-    fit::ResetFitState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
 
   // A window with one trace y(x) on X = 0, 0.01, ..., 5 (s), displayed over 0..5.

@@ -33,6 +33,7 @@
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/ui/colors.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -44,11 +45,6 @@ using platform::MsgResult;
 class Graph13DTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     gExtract = ExtractChoice{};
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
@@ -58,9 +54,7 @@ class Graph13DTest : public ::testing::Test {
   void TearDown() override {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
 
   // Wavelengths 400..445 by 5, times 0..0.9 by 0.1; every kinetic trace 2 + 0.5 t + w.

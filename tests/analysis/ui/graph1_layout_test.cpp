@@ -23,6 +23,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "menu_bar_overlap.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -33,11 +34,6 @@ using ::testing::IsEmpty;
 class Graph1LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
@@ -47,10 +43,7 @@ class Graph1LayoutTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     data::gFileDialogs = data::FileDialogHooks{};
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
+    platform::RemoveInstalledParts();
   }
 
   Graph1* open(const std::string& name) {

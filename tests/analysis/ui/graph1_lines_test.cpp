@@ -23,6 +23,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -39,11 +40,6 @@ void Type(QWidget* w, const QString& text) {
 class Graph1LinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     RegisterAnalysisWindow();
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
   }
@@ -51,8 +47,7 @@ class Graph1LinesTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     platform::SetBeepHandler(previousBeep_);
-    fit::ResetFitState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
 
   // A window holding one trace X = 0, 0.1, ..., 10 in `unit`, displayed over 0..10.

@@ -27,6 +27,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "platform/ui/colors.h"
 #include "test_paths.h"
 
@@ -53,11 +54,6 @@ void AnswerMath(const QString& a, const QString& b, bool ok = true) {
 class Graph1MathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     RegisterAnalysisWindow();
     data::gTempFolder = dir.file("tmp");
     data::gTempFiles.Letters = "ut";
@@ -65,9 +61,7 @@ class Graph1MathTest : public ::testing::Test {
   void TearDown() override {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
-    data::ResetDataState();
-    fit::ResetFitState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
 
   // `count` traces k = 1..count: Y = k on X = 0, 1, ..., 10 (s); trace 1 has two markers.

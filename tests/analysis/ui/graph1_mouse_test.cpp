@@ -24,6 +24,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -31,11 +32,6 @@ namespace {
 class Graph1MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     RegisterAnalysisWindow();
     previousBeep_ = platform::SetBeepHandler([this] { ++beeps; });
   }
@@ -43,8 +39,7 @@ class Graph1MouseTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     platform::SetBeepHandler(previousBeep_);
-    fit::ResetFitState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
   // Three traces on X = 0..10 s; the first has five markers at 1..5 s.
   Graph1* open() {

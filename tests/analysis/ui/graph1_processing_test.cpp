@@ -27,6 +27,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -49,20 +50,12 @@ void WhenShown(std::function<void(T*)> act) {
 
 class Graph1ProcessingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
-    RegisterAnalysisWindow();
-  }
+  void SetUp() override { RegisterAnalysisWindow(); }
   void TearDown() override {
     if (BaselineDialog* d = BaselineDialogWindow()) delete d;
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
-    fit::ResetFitState();
-    graph::ResetGraphState();
+    platform::RemoveInstalledParts();
   }
 
   // A window holding y(x) on X = 0, 0.1, ... (n points), displayed over 0..(n-1)/10.

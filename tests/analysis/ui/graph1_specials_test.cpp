@@ -24,6 +24,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -34,11 +35,6 @@ using platform::MsgResult;
 class Graph1SpecialsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
@@ -54,10 +50,7 @@ class Graph1SpecialsTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     delete main_;
-    core::ResetAppState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
+    platform::RemoveInstalledParts();
   }
 
   // A window holding traces from the exchange, each (name, y unit) in legend order.

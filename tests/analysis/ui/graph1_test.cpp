@@ -35,6 +35,7 @@
 #include "msgbox_answerer.h"
 #include "plain_user.h"
 #include "platform/safe_write.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -47,11 +48,6 @@ using ::testing::ElementsAre;
 class Graph1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
     RegisterAnalysisWindow();
@@ -61,10 +57,7 @@ class Graph1Test : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     data::gFileDialogs = data::FileDialogHooks{};
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
+    platform::RemoveInstalledParts();
   }
 
   // A copy of a fixture in the test's folder.

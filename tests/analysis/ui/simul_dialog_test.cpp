@@ -28,6 +28,7 @@
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 
 namespace analysis {
 namespace {
@@ -50,11 +51,6 @@ void OnModal(std::function<void(T&)> answer) {
 class SimulDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     RegisterAnalysisWindow();
     fit::SimulationParams& p = fit::gSimulationParams;
@@ -82,9 +78,7 @@ class SimulDialogTest : public ::testing::Test {
   void TearDown() override {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
-    fit::ResetFitState();
-    graph::ResetGraphState();
-    core::ResetAppState();
+    platform::RemoveInstalledParts();
   }
 };
 

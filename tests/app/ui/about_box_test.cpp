@@ -13,6 +13,7 @@
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "platform/process_reset.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ class AboutBoxTest : public ::testing::Test {
   void TearDown() override {
     delete box.data();
     AboutFlx::setPageOpener(previousOpener);
-    core::ResetAppState();
   }
   QLabel* label(const char* name) { return box->findChild<QLabel*>(name); }
 };
@@ -152,7 +152,7 @@ TEST(AboutBoxLayers, ToolWindowsLeaveTheTopLayerWhileTheBoxIsOpen) {
   }
   EXPECT_TRUE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   core::SetToolWindow(core::ToolWindow::Simplex, nullptr);
-  core::ResetAppState();
+  platform::RemoveInstalledParts();
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ namespace {
 
 using platform::TwipsToPixels;
 
-void ResetDeviceState() {
-  core::ResetAppState();
-  ucn::ResetUcnState();
-  programs::ResetProgramsState();
-  spectro::ResetSpectroState();
-  acq::ResetAcqState();
-}
-
 void Install(std::int32_t mask, std::int16_t useBoard, bool board) {
   core::SetInstalledDevices(mask);
   core::gUseBoard = useBoard;
@@ -41,9 +33,6 @@ void Install(std::int32_t mask, std::int16_t useBoard, bool board) {
 
 class DeviceMenusTest : public ::testing::Test {
  protected:
-  DeviceMenusTest() { ResetDeviceState(); }
-  ~DeviceMenusTest() override { ResetDeviceState(); }
-
   bool visible(const char* name) const { return main.action(name)->isVisible(); }
   // Rows of the instrument strip: 2 when the voltmeter sits under the spectrometer frame.
   int stripRows() const {

@@ -17,6 +17,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 
 namespace {
@@ -41,7 +42,7 @@ class DialogsTest : public ::testing::Test {
          {core::ToolWindow::Comments, core::ToolWindow::Simplex, core::ToolWindow::TempReg}) {
       core::SetToolWindow(w, nullptr);
     }
-    core::ResetAppState();
+    platform::RemoveInstalledParts();
   }
 };
 

@@ -37,16 +37,10 @@ class InstallDeviceTest : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     core::gUcnSettingsPath = dir.file("fxucn.ini");
-    diodearray::ResetDiodeArrayState();
-    ucn::ResetUcnState();
     spectro::gScanSettings.ComNumber = 2;
     ucn::gUcnPortNumber = 3;
   }
-  void TearDown() override {
-    diodearray::ResetDiodeArrayState();
-    ucn::ResetUcnState();
-    CatalogueTest::TearDown();
-  }
+  void TearDown() override { CatalogueTest::TearDown(); }
 
   // A dialog opened with or without a board answering.
   std::unique_ptr<InstallDevice> open(bool board = true) {

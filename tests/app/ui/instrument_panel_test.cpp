@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "app/ui/instrument_panel.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -33,25 +34,14 @@ constexpr const char* kMainCaption = " FXQTR V1.08";
 constexpr const char* kRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitText = "Emission slit is closed. No signal available.";
 
-void ResetDeviceState() {
-  core::ResetAppState();
-  spectro::ResetSpectroState();
-  acq::ResetAcqState();
-  diodearray::ResetDiodeArrayState();
-}
-
 class InstrumentPanelTest : public ::testing::Test {
  protected:
   InstrumentPanelTest() {
-    ResetDeviceState();
     main.setObjectName("startMDI");
     main.setWindowTitle(kMainCaption);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
   }
-  ~InstrumentPanelTest() override {
-    platform::SetBeepHandler(previousBeep);
-    ResetDeviceState();
-  }
+  ~InstrumentPanelTest() override { platform::SetBeepHandler(previousBeep); }
 
   // The instrument installed and, for the serial ones, its link state; the panel refreshed.
   void install(std::int32_t mask, bool connected = false) {
@@ -211,6 +201,11 @@ TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   spectro::gEmissionMonoPresent = -1;
   gCurrentWavelengths = {300, 400};
   install(c.mask, true);
+  // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
+  // start-up makes outputs.
+  core::gUseBoard = core::kTrue;
+  acq::InitDAQBoard();
+  devices.clear();
   QLineEdit* box = panel.TextWave[static_cast<std::size_t>(c.box)];
   ASSERT_TRUE(box->isEnabled());
 

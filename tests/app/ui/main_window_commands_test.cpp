@@ -80,10 +80,6 @@ class RecordingWindow : public QWidget, public graph::GraphWindow {
 class MainWindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ucn::ResetUcnState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     main = std::make_unique<startMDI>();
     main->show();
@@ -104,10 +100,6 @@ class MainWindowCommandsTest : public ::testing::Test {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     graph::gMainWindowServices = graph::MainWindowServices{};
-    core::ResetAppState();
-    ucn::ResetUcnState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
     spectro::gJ810Connected = 0;
   }
 

@@ -15,6 +15,7 @@
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "graph/window_registry.h"
+#include "platform/process_reset.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"
 
@@ -41,6 +42,7 @@ class ProgramSessionTest : public ::testing::Test {
       graph::RegisterWindowFactory(kind, nullptr);
     ucn::ResetUcnState();
     ResetAllSettingsState();
+    platform::RemoveInstalledParts();
   }
 
   // Start-up with a file named on the command line.

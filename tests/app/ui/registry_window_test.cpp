@@ -14,6 +14,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
+#include "platform/process_reset.h"
 
 namespace {
 
@@ -41,7 +42,6 @@ class RegistryWindowTest : public ::testing::Test {
   std::unique_ptr<startMDI> main = std::make_unique<startMDI>();
 
   void SetUp() override {
-    core::ResetAppState();
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
       graph::RegisterWindowFactory(kind, [this, kind](std::int16_t) {
@@ -56,7 +56,7 @@ class RegistryWindowTest : public ::testing::Test {
       graph::RegisterWindowFactory(kind, nullptr);
     startMDI::setProcessEndHandler([] {});
     main.reset();
-    core::ResetAppState();
+    platform::RemoveInstalledParts();
   }
   QStringList captions() {
     QStringList list;

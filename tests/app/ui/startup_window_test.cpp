@@ -72,14 +72,12 @@ class StartupWindowTest : public ::testing::Test {
 
   void SetUp() override {
     fxtest::ResetAllSettingsState();
-    ucn::ResetUcnState();
     previousEnd = startMDI::setProcessEndHandler([this] { ++processEnds; });
   }
   void TearDown() override {
     EndSession();
     startMDI::setProcessEndHandler(previousEnd);
     graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
-    ucn::ResetUcnState();
     cond::gConductimeterConnected = 0;
     fxtest::ResetAllSettingsState();
   }

@@ -37,7 +37,6 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    ucn::ResetUcnState();
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
@@ -49,7 +48,6 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
   void TearDown() override {
     main.reset();
     platform::SetCurrentBoard(previousBoard);
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
   }
   // One tick of the main window's voltmeter timer.

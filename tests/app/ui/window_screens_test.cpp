@@ -35,6 +35,7 @@
 #include "graph/window_registry.h"
 #include "menu_bar_overlap.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "program_session.h"
 #include "test_paths.h"
 #include "ucn/ucn_state.h"

@@ -44,6 +44,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
@@ -60,8 +61,6 @@ class Graph5Test : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();
     board.setManualClock(true);
     board.setAutoTriggerDelayMs(-1);
@@ -98,10 +97,9 @@ class Graph5Test : public fxtest::CatalogueTest {
     }
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     fs::remove_all(folder);
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   // The window with signals shown on inputs (signal n measured on board input n).

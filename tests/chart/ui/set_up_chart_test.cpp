@@ -58,8 +58,6 @@ class SetUpChartTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
@@ -75,8 +73,6 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     core::gCallerForm = nullptr;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
   }
 

@@ -26,6 +26,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/cond/cond_fixture.h"
 
@@ -75,6 +76,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     graph::gGraphWindowServices.hideStatusMessage = nullptr;
     CondLinkTest::TearDown();
     fxtest::ResetAllSettingsState();
+    platform::RemoveInstalledParts();
   }
 
   // Ticks Timer1 as its 100 ms interval would, until it stops or `max` ticks have passed.

@@ -17,6 +17,7 @@
 #include "cond/ui/setupcond.h"
 #include "core/installed_devices.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace cond {
@@ -37,6 +38,7 @@ class SetupcondTest : public fxtest::CondLinkTest {
   void TearDown() override {
     core::gConductimeterInstalled = 0;
     CondLinkTest::TearDown();
+    platform::RemoveInstalledParts();
   }
   void writeSettings(const std::string& cmi) {
     fxtest::WriteBytes(dir.file("fxcond.ini"), "[CMI]\r\n" + cmi);

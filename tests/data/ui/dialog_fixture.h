@@ -92,15 +92,11 @@ class FileDialogTest : public ::testing::Test {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
     graph::SetCommentsWindowFactory({});
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, {});
     data::gFileDialogs = data::FileDialogHooks{};
     resetAll();
   }
   static void resetAll() {
-    core::ResetAppState();
-    data::ResetDataState();
-    graph::ResetGraphState();
-    fit::ResetFitState();
-    analysis::ResetAnalysisState();
     graph::gMainWindowServices = graph::MainWindowServices{};
     graph::gGraphWindowServices = graph::GraphWindowServices{};
   }

@@ -42,7 +42,6 @@ class CallerWindow : public QWidget, public graph::GraphWindow {
 class SetupDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     core::gProfilePath = dir.file("user.ini");
     for (int i = 0; i < 1024; ++i) gDad.PixelWavelengths.push_back(200.0f + 0.5f * i);
     gDad.HardwareInfo.PixelCount = 1024;
@@ -57,10 +56,7 @@ class SetupDADTest : public ::testing::Test {
     gDad.Delaytime = 0;
     core::gCallerForm = &caller;
   }
-  void TearDown() override {
-    core::gCallerForm = nullptr;
-    diodearray::ResetDiodeArrayState();
-  }
+  void TearDown() override { core::gCallerForm = nullptr; }
 
   fxtest::TempDir dir;
   fxtest::MsgBoxAnswerer boxes;
@@ -191,7 +187,6 @@ class CtrlDADTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(sim.lib, nullptr);
     sim.reset();
-    diodearray::ResetDiodeArrayState();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
   }
@@ -201,7 +196,6 @@ class CtrlDADTest : public ::testing::Test {
     sim.closeAll();
     sim.reset();
     std::filesystem::current_path(previous_);
-    diodearray::ResetDiodeArrayState();
   }
   Sim sim;
   fxtest::MsgBoxAnswerer boxes;
@@ -241,7 +235,6 @@ TEST_F(CtrlDADTest, WithoutDescriptionThenResetBootsTheSimulator) {
 class ConfigDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     core::gSystemSettingsPath = dir.file("fxsys.ini");
     gDad.File1 = "myreset.btl";
     gDad.File2 = "myboard.btl";

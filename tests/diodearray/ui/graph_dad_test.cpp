@@ -83,7 +83,6 @@ void typeEnter(QLineEdit* box, const QString& text) {
 class GraphDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    diodearray::ResetDiodeArrayState();
     acq::gAcquisitionBusy = 0;
     core::gProfilePath = dir.file("user.ini");
     core::gAcquisitionForm = nullptr;
@@ -111,7 +110,6 @@ class GraphDADTest : public ::testing::Test {
     platform::SetBeepHandler(previousBeep);
     acq::gAcquisitionBusy = 0;
     core::gAcquisitionForm = nullptr;
-    diodearray::ResetDiodeArrayState();
     data::gSavePlus = {};
   }
   GraphDAD& open() {

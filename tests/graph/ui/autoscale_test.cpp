@@ -60,10 +60,6 @@ struct Case {
 
 class AutoscaleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
   void TearDown() override { ResetGraphState(); }
 
   void load(TraceWindow& w, const Case& c) {

@@ -26,10 +26,6 @@ constexpr int Y = GraphWidget::kYAxis;
 
 class AxisUnitsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
   void TearDown() override { ResetGraphState(); }
   data::PlotSet& set() { return w.state().Plots; }
   data::AxisRange& range() { return w.state().Current; }

@@ -23,8 +23,6 @@ using fxtest::TraceWindow;
 class CommentsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     w.addTrace(1, {1, 2}, {1, 2}, "/data/plain.fxw");
     w.addTrace(2, {1, 2}, {1, 2}, "/data/shot.fxw");
     set().Slot[1].Header.Comment = "buffer only";

@@ -44,10 +44,6 @@ class KeysWindow : public TraceWindow {
 
 class GraphKeysTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
   FakeMainWindow main;
 };
 

@@ -67,8 +67,6 @@ class LayoutWindow : public TestGraphWindow {
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     area = new QMdiArea(&main);
     main.setCentralWidget(area);
     main.resize(1200, 900);
@@ -76,10 +74,6 @@ class LayoutTest : public ::testing::Test {
     window = new LayoutWindow;
     sub = area->addSubWindow(window);
     sub->show();
-  }
-  void TearDown() override {
-    ResetGraphState();
-    core::ResetAppState();
   }
   QRect graphRect() const { return window->CWGraph1->geometry(); }
 

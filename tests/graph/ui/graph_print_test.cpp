@@ -79,8 +79,6 @@ class GraphPrintTest : public ::testing::Test {
   void TearDown() override {
     gPrintToPdfOnly = false;
     gAskPdfPath = nullptr;
-    ResetGraphState();
-    core::ResetAppState();
   }
 
   FakeMainWindow main;

@@ -34,14 +34,6 @@ void TypeLimits(QLineEdit* minBox, QLineEdit* maxBox, const QString& lo, const Q
 
 class GraphWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
-  void TearDown() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
   FakeMainWindow main;
 };
 

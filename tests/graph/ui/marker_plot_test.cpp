@@ -18,8 +18,6 @@ using fxtest::TestGraphWindow;
 class MarkerPlotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     data::DataSet& s = w.state().Plots.Slot[2];
     s.X = {0, 0, 1, 2, 3};
     s.Y = {0, 10, 11, 12, 13};
@@ -29,10 +27,6 @@ class MarkerPlotTest : public ::testing::Test {
     s.Markers.X[2] = 2.6f;
     s.Markers.Count = 2;
     frame.setVisible(false);
-  }
-  void TearDown() override {
-    ResetGraphState();
-    core::ResetAppState();
   }
   void View(double xMin, double xMax) { w.CWGraph1->setAxisRange(GraphWidget::kXAxis, xMin, xMax); }
 

@@ -23,8 +23,6 @@ using fxtest::TestGraphWindow;
 class OverviewBarWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     main.setWindowState(Qt::WindowMaximized);  // the window gets its full layout
     bar = CreateOverviewBar(&w, w.ControlPanel);
     bar.ScrollPanel->setGeometry(300, 5, 201, 20);
@@ -37,10 +35,6 @@ class OverviewBarWindowTest : public ::testing::Test {
     s.PointCount = 101;
     s.FileName = "Tmp0001";
     SetView(20, 30);
-  }
-  void TearDown() override {
-    ResetGraphState();
-    core::ResetAppState();
   }
   void SetView(double xMin, double xMax) {
     w.CWGraph1->setAxisRange(GraphWidget::kXAxis, xMin, xMax);

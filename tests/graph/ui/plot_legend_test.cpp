@@ -33,8 +33,6 @@ void Click(QWidget* label, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 class LegendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     gGraphWindowServices.switchCommentsToPlot = [this](int from, int to, data::PlotSet&) {
       commentSwitches.push_back({from, to});
     };
@@ -44,10 +42,7 @@ class LegendTest : public ::testing::Test {
     set().ActiveSlot = 6;
     RefreshPlotLegend(w);
   }
-  void TearDown() override {
-    gGraphWindowServices = GraphWindowServices{};
-    ResetGraphState();
-  }
+  void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
   data::PlotSet& set() { return w.state().Plots; }
   GraphWidget& graph() { return *w.CWGraph1; }
   bool ordinary(int p) {

@@ -26,14 +26,7 @@ using fxtest::TraceWindow;
 
 class PlotRemovalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-  }
-  void TearDown() override {
-    UnloadCommentsWindow();
-    ResetGraphState();
-  }
+  void TearDown() override { UnloadCommentsWindow(); }
   // Slot k with three samples whose Y starts at k, shown at the next legend position.
   static void add(TraceWindow& w, int k) {
     w.addTrace(k, {1, 2, 3}, {k * 1.0, 0, 0}, "/data/t" + std::to_string(k) + ".fxw");

@@ -161,16 +161,10 @@ TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {
 class View3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
     gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
     gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
   }
-  void TearDown() override {
-    gGraphWindowServices = GraphWindowServices{};
-    ResetGraphState();
-    core::ResetAppState();
-  }
+  void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
   static void Type(QWidget* box, int qtKey, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
     QApplication::sendEvent(box, &press);

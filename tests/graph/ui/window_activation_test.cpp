@@ -32,9 +32,6 @@ using platform::MsgResult;
 class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphState();
-    core::ResetAppState();
-    data::ResetDataState();
     gGraphWindowServices.updateSpectrometerPanel = [this] { calls.push_back("panel"); };
     gGraphWindowServices.reapplyDetectorMode = [this] { calls.push_back("detector"); };
     previousFactory = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
@@ -51,9 +48,6 @@ class ActivationTest : public ::testing::Test {
   void TearDown() override {
     graph::RegisterWindowFactory(kAnalysisWindow, previousFactory);
     gGraphWindowServices = GraphWindowServices{};
-    core::ResetAppState();
-    data::ResetDataState();
-    ResetGraphState();
   }
   // A new analysis window through the registry, as the program opens one.
   TraceWindow* open() { return static_cast<TraceWindow*>(graph::OpenModeWindow(kAnalysisWindow)); }

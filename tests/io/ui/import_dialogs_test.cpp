@@ -30,9 +30,7 @@ using fxtest::MsgBoxAnswerer;
 class ImportDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    io::ResetIoState();
     graph::ClearPlotExchange();
-    graph::ResetWindowRegistry();
     data::gFilePath = dir.path().string();
   }
   void TearDown() override { graph::ClearPlotExchange(); }

@@ -25,7 +25,6 @@ class ImportWindowsTest : public fxtest::FileDialogTest {
  protected:
   void SetUp() override {
     FileDialogTest::SetUp();
-    io::ResetIoState();
     io::InstallImportExportDialogs();
     // As the program wires it at start-up.
     graph::gForeignFileReaders.importJasco = io::ImportJascoFile;

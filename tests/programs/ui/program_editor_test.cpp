@@ -41,7 +41,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
     ucn::gHardStop = 0;
@@ -65,7 +64,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
     graph::gAskPdfPath = nullptr;
     graph::gPrintToPdfOnly = false;
     platform::SetBeepHandler(previousBeep);
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     data::gLastFiles = {};
     LinkTest::TearDown();

@@ -33,7 +33,6 @@ class RatioWindowTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     ucn::gSequenceMode = 2;
     // 20 ml syringes: the default total flow suits them.
@@ -55,7 +54,6 @@ class RatioWindowTest : public fxtest::LinkTest {
     ucn::gShotModeOn = 0;
     programs::CloseRatioWindow();
     QApplication::processEvents();
-    programs::ResetProgramsState();
     programs::gProgramHooks = {};
     LinkTest::TearDown();
   }

@@ -36,6 +36,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/process_reset.h"
 #include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
@@ -59,7 +60,6 @@ class GraphgkTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    ucn::ResetUcnState();
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     board.setAutoTriggerDelayMs(-1);
@@ -107,8 +107,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
     gScanKineticLinks = links;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   static void setScan(float low, float high, float step, std::int16_t averages) {

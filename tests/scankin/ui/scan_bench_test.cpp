@@ -36,9 +36,6 @@ class ScanBenchTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    ResetScankinState();
-    acq::ResetAcqState();
-    core::ResetInstalledDevices();
     model([this](sim::UcnControllerModel& m) {
       for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
       m.onSynchro1 = [this] { triggered += board.trigger() ? 1 : 0; };

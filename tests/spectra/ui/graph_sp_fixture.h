@@ -17,6 +17,7 @@
 #include "data/file_dialog_hooks.h"
 #include "graph/load_dispatch.h"
 #include "graph/window_registry.h"
+#include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
@@ -31,7 +32,6 @@ class GraphSPTest : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    ucn::ResetUcnState();
     app::ReadDeviceSettings();  // scans of 200..800 nm
     spectro::gWavelengthStep = 1;
     spectro::gScanSettings.ScannigMonochromator = 1;
@@ -54,8 +54,8 @@ class GraphSPTest : public fxtest::CatalogueTest {
     main.reset();
     platform::SetCurrentBoard(previousBoard);
     spectro::gWavePulseTable = savedTable;
-    ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   GraphSP* open() {

@@ -29,6 +29,7 @@
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "spectra/spectra_keys.h"
 #include "tests/spectra/ui/graph_sp_fixture.h"
 
@@ -60,6 +61,7 @@ class GraphSPViewTest : public GraphSPTest {
   void TearDown() override {
     acq::gAcquisitionBusy = 0;
     GraphSPTest::TearDown();
+    platform::RemoveInstalledParts();
   }
   // Erases the active plot, answering the unsaved-data question.
   void erase(MsgResult answer) {

@@ -26,8 +26,6 @@ constexpr const char* kConfirm = "Calibration value is not null. Are you sure ?"
 class CalibrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
     core::gZel450Installed = 0;
     core::gZel250Installed = 0;
     core::gZel200Installed = 0;
@@ -37,8 +35,6 @@ class CalibrationTest : public ::testing::Test {
     gWriteSpectrometerOffsets = nullptr;
     core::gZel450Installed = 0;
     core::gZel250Installed = 0;
-    ResetSpectroState();
-    core::ResetAppState();
   }
   template <class T>
   static T* child(QWidget& w, const char* name) {

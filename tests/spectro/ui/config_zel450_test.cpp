@@ -20,6 +20,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
+#include "spectro/driver_links.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ using namespace spectro;
 class ConfigZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
-    acq::ResetAcqState();
     previousBoard = platform::SetCurrentBoard(&board);
     previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
@@ -46,14 +44,12 @@ class ConfigZel450Test : public ::testing::Test {
     };
   }
   void TearDown() override {
+    spectro::gDriverLinks = {};
     gWriteMotorSettings = nullptr;
     gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
-    acq::ResetAcqState();
-    ResetSpectroState();
-    core::ResetAppState();
   }
   template <class T>
   static T* child(QWidget& w, const char* name) {

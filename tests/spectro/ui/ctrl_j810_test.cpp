@@ -27,8 +27,6 @@ using Texts = std::vector<std::string>;
 class CtrlJ810Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 3;
@@ -42,8 +40,6 @@ class CtrlJ810Test : public ::testing::Test {
     port.MSComm.close();
     SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM3");
-    ResetSpectroState();
-    core::ResetAppState();
   }
   template <class T>
   static T* child(QWidget& w, const char* name) {

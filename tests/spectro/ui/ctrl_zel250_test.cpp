@@ -69,8 +69,6 @@ class TestWindowSpy : public SpectrometerServices {
 class CtrlZel250Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
@@ -88,8 +86,6 @@ class CtrlZel250Test : public ::testing::Test {
     port.MSComm.close();
     SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM7");
-    ResetSpectroState();
-    core::ResetAppState();
   }
   template <class T>
   static T* child(QWidget& w, const char* name) {

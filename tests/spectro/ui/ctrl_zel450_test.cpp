@@ -22,6 +22,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
+#include "spectro/driver_links.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ using namespace spectro;
 class CtrlZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetAppState();
-    ResetSpectroState();
-    acq::ResetAcqState();
     previousBoard = platform::SetCurrentBoard(&board);
     previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
@@ -44,11 +42,9 @@ class CtrlZel450Test : public ::testing::Test {
     standAt(1, 500);
   }
   void TearDown() override {
+    spectro::gDriverLinks = {};
     app::SetCurrentToolTimer(previousTimer);
     platform::SetCurrentBoard(previousBoard);
-    acq::ResetAcqState();
-    ResetSpectroState();
-    core::ResetAppState();
   }
   void standAt(int m, float nm) {
     SetMonochromatorPosition(static_cast<std::int16_t>(m), nm);

@@ -37,7 +37,6 @@ class TestDeviceTest : public fxtest::BoardFixture {
     core::gZel250Installed = core::kTrue;
     acq::InitDAQBoard();
     gZel250Connected = 0;
-    acq::ResetAdaptorCaches();
     board.clearLog();
     LinkAdaptor();
   }

@@ -30,7 +30,6 @@ using fxtest::MsgBoxAnswerer;
 class TempRegTest : public fxtest::BoardFixture {
  protected:
   TempRegTest() {
-    titrator::ResetTitratorState();
     titrator::SetPeltierLaw();
     core::gExternalDeviceInstalled = -1;  // the set-point on analog output "1"
     main.setObjectName(QStringLiteral("startMDI"));

@@ -21,6 +21,7 @@
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/process_reset.h"
 #include "platform/serial_port.h"
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
@@ -42,8 +43,6 @@ class TitrationBench : public fxtest::CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    titrator::ResetTitratorState();
-    ucn::ResetUcnState();
     ASSERT_TRUE(controller.ok());
     setenv("FLUXORA_COM7", controller.device().c_str(), 1);
     board.setManualClock(true);
@@ -57,7 +56,6 @@ class TitrationBench : public fxtest::CatalogueTest {
     acq::RegisterKineticsWindow();
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
-    ucn::ResetUcnLink();
     ucn::InitMixerCatalogue();
     ucn::InitSyringeCatalogue();
     ucn::InitCuvetteCatalogue();
@@ -105,6 +103,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     titrator::ResetTitratorState();
     ucn::ResetUcnState();
     CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
   }
 
   static void pollPass() {
