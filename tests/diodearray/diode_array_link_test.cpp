@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
-#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/app_state.h"
 #include "core_app.h"
@@ -59,18 +60,26 @@ TEST_F(DiodeArrayLink, InitialisationBootsDescribesAndSetsTheTriggerLine) {
 
 TEST_F(DiodeArrayLink, EventsRunWhileTheInstrumentBoots) {
   fxtest::ScopedCoreApp app;
-  std::atomic<bool> ran{false};
-  QTimer::singleShot(0, [&] { ran = true; });
+  std::mutex m;
+  std::condition_variable eventRan;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    std::lock_guard lock(m);
+    ran = true;
+    eventRan.notify_all();
+  });
   // The instrument starts only once the program has gone on with its events.
   driver.onCall = [&](const std::string& name) {
     if (name != "InitSpecPipe") return;
-    QElapsedTimer waited;
-    waited.start();
-    while (!ran && waited.elapsed() < 2000) QThread::msleep(5);
-    if (!ran) driver.bootResult = 0;
+    std::unique_lock lock(m);
+    if (!eventRan.wait_for(lock, std::chrono::seconds(2), [&] { return ran; }))
+      driver.bootResult = 0;
   };
   diodearray::InitDiodeArray();
-  EXPECT_TRUE(ran);
+  {
+    std::lock_guard lock(m);
+    EXPECT_TRUE(ran);
+  }
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_TRUE(boxes.shown().empty());
 }
