@@ -22,8 +22,8 @@ double Zel450FluorescenceAt(double excitationNm, double emissionNm);
 // The wavelength where monochromator m (0 excitation, 1 emission) of the board stands.
 double Zel450WavelengthOf(const SimBoard& board, int m);
 
-// Fits the optics to the board: reference switches, presence lines, detector signals on inputs
-// 0 (DEK-450) and 2 (DEK-250 on set 2), and the steppers at their peaks as switched on. The board
+// Fits the optics to the board: reference switches, presence lines, detector signals on input 0
+// (DEK-450) and input 2 (DEK-250 on set 2), and the steppers at their peaks as switched on. The board
 // must outlive its signals. RemoveZel450Optics gives the board its plain shot signals back.
 void InstallZel450Optics(SimBoard& board);
 void RemoveZel450Optics(SimBoard& board);
