@@ -16,6 +16,7 @@
 #include "core/app_state.h"
 #include "platform/serial_port.h"
 #include "test_paths.h"
+#include "tests/ucn/ucn_fixture.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
@@ -28,14 +29,7 @@ class BenchShot {
   BenchShot() {
     ucn::ResetUcnState();
     core::gUcnSettingsPath = dir.file("fxucn.ini");
-    ucn::ResetUcnLink();
-    ucn::InitMixerCatalogue();
-    ucn::InitSyringeCatalogue();
-    ucn::InitCuvetteCatalogue();
-    ucn::InitDelayLineCatalogue();
-    ucn::InitMixerVolumes();
-    ucn::ReadUcnSettings();
-    ucn::ApplySyringeTypes();
+    fxtest::StartUcnAsTheMainWindowDoes();
     ucn::gUcnReceiveTimeout = 2;
     ucn::gAutoAcceleration = 0;
     ucn::gUcnComm = &port;

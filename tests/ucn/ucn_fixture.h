@@ -14,6 +14,20 @@
 
 namespace fxtest {
 
+// The main window's load, as far as the controller goes: catalogues, then the settings file
+// named by gUcnSettingsPath.
+inline void StartUcnAsTheMainWindowDoes() {
+  ucn::ResetUcnLink();
+  ucn::InitMixerCatalogue();
+  ucn::InitSyringeCatalogue();
+  ucn::InitCuvetteCatalogue();
+  ucn::InitDelayLineCatalogue();
+  ucn::InitMixerVolumes();
+  ucn::InitRatioProgram();
+  ucn::ReadUcnSettings();
+  ucn::ApplySyringeTypes();
+}
+
 class UcnTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,18 +37,7 @@ class UcnTest : public ::testing::Test {
   void TearDown() override { core::gDecimalSeparator = "."; }
   void writeIni(std::string_view text) { WriteBytes(core::gUcnSettingsPath, text); }
   std::string ini() const { return ReadBytes(core::gUcnSettingsPath); }
-  // The main window's load, as far as the controller goes.
-  static void startUp() {
-    ucn::ResetUcnLink();
-    ucn::InitMixerCatalogue();
-    ucn::InitSyringeCatalogue();
-    ucn::InitCuvetteCatalogue();
-    ucn::InitDelayLineCatalogue();
-    ucn::InitMixerVolumes();
-    ucn::InitRatioProgram();
-    ucn::ReadUcnSettings();
-    ucn::ApplySyringeTypes();
-  }
+  static void startUp() { StartUcnAsTheMainWindowDoes(); }
 
   TempDir dir;
   MsgBoxAnswerer boxes;

@@ -26,6 +26,7 @@
 #include "sim/sim_board.h"
 #include "sim/ucn_controller.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/ucn/ucn_fixture.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_state.h"
@@ -56,13 +57,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     acq::RegisterKineticsWindow();
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
-    ucn::InitMixerCatalogue();
-    ucn::InitSyringeCatalogue();
-    ucn::InitCuvetteCatalogue();
-    ucn::InitDelayLineCatalogue();
-    ucn::InitMixerVolumes();
-    ucn::ReadUcnSettings();
-    ucn::ApplySyringeTypes();
+    fxtest::StartUcnAsTheMainWindowDoes();
     ucn::gUcnComm = &port;
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
