@@ -127,6 +127,7 @@ bool SerialPort::takeArrivals() {
   if (!port_.isOpen()) return false;
   const QByteArray bytes = port_.readAll();
   buffer_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  arrived_ += static_cast<std::uint64_t>(bytes.size());
   return !bytes.isEmpty();
 }
 
@@ -186,6 +187,8 @@ int SerialPort::InBufferCount() {
 
 void SerialPort::setInBufferCount(int count) {
   if (count != 0) return;
+  // What the device holds is read before it is dropped, so that every byte is counted.
+  pollDevice();
   if (port_.isOpen()) port_.clear(QSerialPort::Input);
   buffer_.clear();
 }
@@ -230,6 +233,7 @@ bool SerialPort::Output(std::string_view bytes) {
     return false;
   }
   port_.flush();
+  sent_ += bytes.size();
   return true;
 }
 

@@ -108,6 +108,11 @@ class SerialPort : public QObject {
   // The code of the last communication event (CommEventCode).
   std::int16_t CommEvent() const { return commEvent_; }
 
+  // Bytes taken from the device and handed to it since the port was made: with a peer's own
+  // counts they tell whether bytes are still on their way.
+  std::uint64_t bytesArrived() const { return arrived_; }
+  std::uint64_t bytesSent() const { return sent_; }
+
  signals:
   // A communication event; CommEvent() holds its code.
   void OnComm();
@@ -135,6 +140,8 @@ class SerialPort : public QObject {
   int stopBits_ = 1;
   std::int16_t rThreshold_ = 0;
   std::int16_t commEvent_ = 0;
+  std::uint64_t arrived_ = 0;
+  std::uint64_t sent_ = 0;
   int quiet_ = 0;                // inside a read or a poll: receive events wait
   bool receivePending_ = false;  // bytes came while events waited
   bool receivePosted_ = false;   // a receive event is queued
