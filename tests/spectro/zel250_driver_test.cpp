@@ -1,17 +1,17 @@
 // The ZEL-250 driver against the simulated instrument on a pseudo-terminal: exact commands and
-// their order, the replies it accepts, and every wait ending by its deadline.
+// their order, the replies it accepts, and every wait ending by its deadline. The driver and the
+// instrument share a scripted clock; the bench test at the end runs on the real one.
 
 #include "spectro/zel250_driver.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <cstdlib>
 
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "sim/zel250_sim.h"
@@ -38,10 +38,14 @@ class Zel250Test : public ::testing::Test {
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
     sim.setMoveMs(300);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
     previous = spectro::SetCurrentSpectrometerPort(&port);
   }
   void TearDown() override {
     port.MSComm.close();
+    clock.setSettled({});
     spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM7");
     gWavePulseTable = {};
@@ -54,6 +58,7 @@ class Zel250Test : public ::testing::Test {
   }
 
   fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
   sim::Zel250Sim sim;
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
@@ -220,10 +225,9 @@ TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
 TEST_F(Zel250Test, AMoveIsAcceptedOnlyOnItsFinalChunk) {
   connect();
   sim.setMoveMs(700);  // progress line at 350 ms, parsed apart from the final line
-  QElapsedTimer clock;
-  clock.start();
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(SetZel250ExcitationWavelength(400), kSerialAccepted);
-  EXPECT_GE(clock.elapsed(), 700);
+  EXPECT_GE(clock.nowMs() - start, 700);
   EXPECT_EQ(sim.position(0), 4000);
 }
 
@@ -231,12 +235,11 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   connect();
   sim.setMoveMs(200);
   sim.setMoveStalls(true);
-  QElapsedTimer clock;
-  clock.start();
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(SetZel250EmissionWavelength(400), kSerialTimeOut);
   // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
-  EXPECT_GE(clock.elapsed(), 2000);
-  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_GE(clock.nowMs() - start, 2000);
+  EXPECT_LT(clock.nowMs() - start, 4000);
   EXPECT_EQ(core::gSerialBusy, core::kFalse);
 }
 
@@ -244,7 +247,7 @@ TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
   connect();
   sim.setMoveMs(600);
   std::int16_t nested = -1;
-  QTimer::singleShot(100, [&] { nested = SetZel250ScanSpeed(2); });
+  clock.callAfter(100, &port, [&] { nested = SetZel250ScanSpeed(2); });
   EXPECT_EQ(SetZel250ExcitationWavelength(300), kSerialAccepted);
   EXPECT_EQ(nested, kSerialBadReply);
   EXPECT_EQ(sim.commands(), (Commands{" 3000 wlsx set", "goex"}));
