@@ -442,8 +442,10 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   ucn::gAutoPulse = 0;
   QTimer countdowns;
   countdowns.setInterval(2);
+  // The main window's tick counters: the wait countdown and Timerucn's poll hold-off after a shot.
   QObject::connect(&countdowns, &QTimer::timeout, [] {
     if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+    ucn::CountDownShotTicks();
   });
   countdowns.start();
   ProgramEditor* e = open();
@@ -471,6 +473,7 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode();
+  EXPECT_EQ(ucn::gUcnRunning, 0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }
 
