@@ -1,5 +1,8 @@
 #include "platform/clock.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -17,6 +20,14 @@ class Steady final : public Clock {
   }
   WaitResult waitUntil(const std::function<bool()>& done, int ms, bool userInput) override {
     return ProcessEventsUntil(done, ms, userInput);
+  }
+  WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    QDeadlineTimer deadline(std::max(ms, 0));
+    while (!ready()) {
+      if (deadline.hasExpired()) return WaitResult::TimedOut;
+      QThread::msleep(1);
+    }
+    return WaitResult::Done;
   }
 };
 

@@ -22,6 +22,9 @@ class Clock {
   // Lets events run until done() or ms have passed on this clock (as ProcessEventsUntil).
   virtual WaitResult waitUntil(const std::function<bool()>& done, int ms,
                                bool userInput = true) = 0;
+  // Lets no event run until ready() or ms have passed on this clock; ready() polls what it
+  // waits for (a device).
+  virtual WaitResult blockUntil(const std::function<bool()>& ready, int ms) = 0;
 };
 
 // The real monotonic clock.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 std::string ComPortDevice(int n) {
@@ -199,12 +201,24 @@ std::string SerialPort::Input() {
   return std::exchange(buffer_, std::string());
 }
 
+void SerialPort::setClock(Clock* clock) {
+  clock_ = clock == &SteadyClock() ? nullptr : clock;
+}
+
 std::string SerialPort::read(std::size_t count, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs);
   // No receive event inside the read: its handler would take the bytes the read waits for.
   ++quiet_;
   pollDevice();
-  while (buffer_.size() < count && port_.isOpen()) {
+  if (clock_) {
+    clock_->blockUntil(
+        [&] {
+          pollDevice();
+          return buffer_.size() >= count || !port_.isOpen();
+        },
+        timeoutMs);
+  }
+  while (!clock_ && buffer_.size() < count && port_.isOpen()) {
     const qint64 left = deadline.remainingTime();
     if (left <= 0) break;
     const bool ready = waitForDevice(static_cast<int>(left));

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <thread>
 
 namespace fxtest {
 namespace {
@@ -48,6 +49,27 @@ platform::WaitResult ScriptedClock::waitUntil(const std::function<bool()>& done,
       if (unsettled.elapsed() < kSettleLimitMs) {
         wake.start();
         QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        continue;
+      }
+    }
+    unsettled.invalidate();
+    if (now_ >= deadline) return platform::WaitResult::TimedOut;
+    std::int64_t next = deadline;
+    for (const Call& c : calls_) next = std::min(next, c.at);
+    moveTo(std::max(next, now_));
+  }
+}
+
+platform::WaitResult ScriptedClock::blockUntil(const std::function<bool()>& ready, int ms) {
+  const std::int64_t deadline = now_ + std::max(ms, 0);
+  QElapsedTimer unsettled;
+  while (true) {
+    if (ready()) return platform::WaitResult::Done;
+    if (settled_ && !settled_()) {
+      // A peer on a thread of its own is answering: give it the processor.
+      if (!unsettled.isValid()) unsettled.start();
+      if (unsettled.elapsed() < kSettleLimitMs) {
+        std::this_thread::yield();
         continue;
       }
     }

@@ -22,6 +22,7 @@ class ScriptedClock final : public platform::Clock {
   void callAfter(int ms, QObject* context, std::function<void()> fn) override;
   platform::WaitResult waitUntil(const std::function<bool()>& done, int ms,
                                  bool userInput = true) override;
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override;
 
   // Moves time on by ms while events run, as a wait that nothing ends.
   void runFor(int ms);
