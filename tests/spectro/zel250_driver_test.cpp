@@ -276,37 +276,48 @@ TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
 namespace {
 
 // The bench runs the simulator on a thread of its own; the driver reaches it through the port
-// that the bench routes.
-TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
-  fxtest::ScopedCoreApp coreApp;
-  core::ResetAppState();
-  spectro::ResetSpectroState();
-  spectro::SpectrometerPort port;
-  spectro::SpectrometerPort* previous = spectro::SetCurrentSpectrometerPort(&port);
-  fxtest::MsgBoxAnswerer answers;
-  {
-    sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
-    ASSERT_TRUE(bench.ok());
-    bench.routeComPort(8);
+// that the bench routes, on the real clock.
+class SpectrometerBenchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    spectro::ResetSpectroState();
+    previous = spectro::SetCurrentSpectrometerPort(&port);
     spectro::gScanSettings.ComNumber = 8;
-    spectro::InitZel250();
-    EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
-    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
-    EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
-    port.MSComm.close();
   }
-  {
-    sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
-    bench.routeComPort(8);
-    spectro::InitJ810();
-    EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  void TearDown() override {
     port.MSComm.close();
+    EXPECT_TRUE(answers.texts().empty());
+    unsetenv("FLUXORA_COM8");
+    spectro::SetCurrentSpectrometerPort(previous);
+    spectro::ResetSpectroState();
+    core::ResetAppState();
   }
-  EXPECT_TRUE(answers.texts().empty());
-  unsetenv("FLUXORA_COM8");
-  spectro::SetCurrentSpectrometerPort(previous);
-  spectro::ResetSpectroState();
-  core::ResetAppState();
+
+  fxtest::ScopedCoreApp coreApp;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitZel250();
+  EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
+  EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
+  EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
+  port.MSComm.close();
+}
+
+TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitJ810();
+  EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  port.MSComm.close();
 }
 
 }  // namespace

@@ -17,14 +17,14 @@
 #include <QTimer>
 
 #include "data/data_state.h"
+#include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "platform/beep.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
 #include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
-#include "graph/ui/graph_print.h"
-#include "pdf_answerer.h"
-#include "pdf_words.h"
 #include "programs/ui/program_editor.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/shot_mode.h"
