@@ -33,6 +33,23 @@ void ScriptedClock::moveTo(std::int64_t to) {
   now_ = std::max(now_, to);
 }
 
+bool ScriptedClock::moveOn(std::int64_t deadline, QElapsedTimer& unsettled,
+                           const std::function<void()>& waitForPeer) {
+  if (settled_ && !settled_()) {
+    if (!unsettled.isValid()) unsettled.start();
+    if (unsettled.elapsed() < kSettleLimitMs) {
+      waitForPeer();
+      return true;
+    }
+  }
+  unsettled.invalidate();
+  if (now_ >= deadline) return false;
+  std::int64_t next = deadline;
+  for (const Call& c : calls_) next = std::min(next, c.at);
+  moveTo(std::max(next, now_));
+  return true;
+}
+
 platform::WaitResult ScriptedClock::waitUntil(const std::function<bool()>& done, int ms,
                                               bool userInput) {
   const std::int64_t deadline = now_ + std::max(ms, 0);
@@ -41,43 +58,25 @@ platform::WaitResult ScriptedClock::waitUntil(const std::function<bool()>& done,
   QElapsedTimer unsettled;
   QTimer wake;  // a byte that never comes must not hold the real wait
   wake.setInterval(5);
+  const auto waitForBytes = [&] {
+    wake.start();
+    QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+  };
   while (true) {
     QCoreApplication::processEvents(flags);
     if (done()) return platform::WaitResult::Done;
-    if (settled_ && !settled_()) {
-      if (!unsettled.isValid()) unsettled.start();
-      if (unsettled.elapsed() < kSettleLimitMs) {
-        wake.start();
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
-        continue;
-      }
-    }
-    unsettled.invalidate();
-    if (now_ >= deadline) return platform::WaitResult::TimedOut;
-    std::int64_t next = deadline;
-    for (const Call& c : calls_) next = std::min(next, c.at);
-    moveTo(std::max(next, now_));
+    if (!moveOn(deadline, unsettled, waitForBytes)) return platform::WaitResult::TimedOut;
   }
 }
 
 platform::WaitResult ScriptedClock::blockUntil(const std::function<bool()>& ready, int ms) {
   const std::int64_t deadline = now_ + std::max(ms, 0);
   QElapsedTimer unsettled;
+  // A peer on a thread of its own is answering: it is given the processor.
+  const auto yield = [] { std::this_thread::yield(); };
   while (true) {
     if (ready()) return platform::WaitResult::Done;
-    if (settled_ && !settled_()) {
-      // A peer on a thread of its own is answering: give it the processor.
-      if (!unsettled.isValid()) unsettled.start();
-      if (unsettled.elapsed() < kSettleLimitMs) {
-        std::this_thread::yield();
-        continue;
-      }
-    }
-    unsettled.invalidate();
-    if (now_ >= deadline) return platform::WaitResult::TimedOut;
-    std::int64_t next = deadline;
-    for (const Call& c : calls_) next = std::min(next, c.at);
-    moveTo(std::max(next, now_));
+    if (!moveOn(deadline, unsettled, yield)) return platform::WaitResult::TimedOut;
   }
 }
 

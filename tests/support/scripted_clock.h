@@ -5,6 +5,7 @@
 // deadline. Time-outs of seconds pass in microseconds of real time, in the same order as on the
 // real clock.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -51,6 +52,11 @@ class ScriptedClock final : public platform::Clock {
   };
   // Runs the calls due at or before `to` in time order, then sets the time to `to`.
   void moveTo(std::int64_t to);
+  // One pass of a wait whose condition does not hold: waits for bytes on their way (through
+  // waitForPeer), or moves time on to the next call or the deadline. False once the deadline
+  // has passed.
+  bool moveOn(std::int64_t deadline, QElapsedTimer& unsettled,
+              const std::function<void()>& waitForPeer);
 
   std::int64_t now_ = 0;
   std::uint64_t order_ = 0;
