@@ -38,6 +38,7 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "scankin/scan_links.h"
+#include "ucn/shot_controller.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
 #include "sim/scan_kinetic_signal.h"
@@ -92,8 +93,9 @@ class GraphgkTest : public fxtest::CatalogueTest {
     ucn::gShotReady = core::kTrue;
     ucn::gUcnShotsLeft = 100;
     links = gScanKineticLinks;
-    gScanKineticLinks.runShot = [this] { ++shotRequests; };
-    gScanKineticLinks.runShotEnabled = [] { return true; };
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
+                     [this] { ++shotRequests; });
+    ucn::Shots().setRunEnabled(true);
 
     main = std::make_unique<app::startMDI>();
     main->show();
@@ -104,6 +106,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
+    ucn::Shots().disconnect(&shotControl);
+    ucn::Shots().setRunEnabled(false);
     gScanKineticLinks = links;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
@@ -155,6 +159,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
   std::function<void()> previousBeep;
   int beeps = 0;
   int shotRequests = 0;
+  // What the main window's shot control would be: it counts the shots asked for.
+  QObject shotControl;
   ScanKineticLinks links;
   std::unique_ptr<app::startMDI> main;
 };
@@ -372,6 +378,11 @@ TEST_F(GraphgkTest, KeysAndClosing) {
   press(Qt::Key_R, Qt::NoModifier);
   EXPECT_EQ(shotRequests, 1);
   ucn::gShotModeOn = core::kTrue;
+  // Nor while the controller's Run cannot be used (a shot runs).
+  ucn::Shots().setRunEnabled(false);
+  press(Qt::Key_R, Qt::NoModifier);
+  EXPECT_EQ(shotRequests, 1);
+  ucn::Shots().setRunEnabled(true);
   int special = 0;
   gScanKineticLinks.showSpecial = [&special](QWidget*) { ++special; };
   press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
