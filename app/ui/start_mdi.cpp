@@ -38,6 +38,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -110,6 +111,9 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   hooks.deactivateVoltmeter = [this] { inactive_VM(); };
   hooks.updateWaveLengths = [this] { UpdateWaveLengths(); };
   hooks.focusMainWindow = [this] { startmdi_focus(); };
+  // The shots and stops the other windows ask for, as Run and Stop.
+  connect(&ucn::Shots(), &ucn::ShotController::shotRequested, this, [this] { bUCNRun_Click(); });
+  connect(&ucn::Shots(), &ucn::ShotController::stopRequested, this, &startMDI::bUcnstop_Click);
   hooks.setMillivoltCheck = SetMillivoltCheck;
   hooks.updateDeviceButton = UpdateDeviceButton;
   hooks.showAboutBox = ShowAboutBox;

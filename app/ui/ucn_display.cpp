@@ -152,8 +152,6 @@ void ConnectShotDisplay(startMDI* w) {
     if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
       window->Shot_Global();
   });
-  QObject::connect(&shots, &ucn::ShotController::shotRequested, w, [w] { w->bUCNRun_Click(); });
-  QObject::connect(&shots, &ucn::ShotController::stopRequested, w, [w] { w->bUcnstop_Click(); });
 
   programs::ProgramEvents& events = programs::Events();
   QObject::connect(&events, &programs::ProgramEvents::recentFilesChanged, w,

@@ -513,6 +513,8 @@ TEST_F(Graph3KeysTest, CtrlAltSOpensTheAdvancedSetUpAndNothingElse) {
 }
 
 TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
+  // The shots asked for are counted, not fired by the main window's Run.
+  ucn::Shots().disconnect(main.get());
   int shots = 0;
   QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, main.get(),
                    [&] { ++shots; });

@@ -99,6 +99,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
 
     main = std::make_unique<app::startMDI>();
     main->show();
+    // The shots asked for are counted (above), not fired by the main window's Run.
+    ucn::Shots().disconnect(main.get());
     RegisterScanKineticWindow();
   }
   void TearDown() override {
