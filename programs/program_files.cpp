@@ -7,10 +7,10 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "platform/safe_write.h"
-#include "programs/program_model.h"
 #include "programs/program_events.h"
-#include "programs/titrator_peer.h"
+#include "programs/program_model.h"
 #include "programs/programs_state.h"
+#include "programs/titrator_peer.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {

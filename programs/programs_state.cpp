@@ -1,7 +1,7 @@
 #include "programs/programs_state.h"
 #include "platform/process_reset.h"
-#include "programs/program_model.h"
 #include "programs/program_events.h"
+#include "programs/program_model.h"
 #include "programs/titrator_peer.h"
 
 namespace programs {
@@ -24,8 +24,8 @@ extern "C" const bool fluxora_resets_programs = [] {
                                &programs::ResetProgramsState);
   platform::RegisterResettable("programs model", platform::kResetModes,
                                &programs::ResetProgramModel);
-  platform::RegisterResettable(
-      "programs::Events", platform::kResetModes, [] { programs::Events().disconnect(); });
+  platform::RegisterResettable("programs::Events", platform::kResetModes,
+                               [] { programs::Events().disconnect(); });
   platform::RegisterResettable(
       "programs::TitratorPeer", platform::kResetModes, [] { programs::SetTitratorPeer(nullptr); },
       [] { return std::vector<std::string>(programs::Titrator() ? 1 : 0); });

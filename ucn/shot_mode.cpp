@@ -134,8 +134,8 @@ void BuildShotDescription(const PhaseCells& cells, std::int16_t gridRows, std::i
       program += line;
     }
     gShotProgramText = program;
-  } else if (double totalVolume = 0; InstalledMixingWindows() &&
-                                     InstalledMixingWindows()->ratioWindowVolume(totalVolume)) {
+  } else if (double totalVolume = 0;
+             InstalledMixingWindows() && InstalledMixingWindows()->ratioWindowVolume(totalVolume)) {
     const std::string name = gMixerModels[model].name;
     const auto b = name.find_first_not_of(' ');
     gShotMixerText = (b == std::string::npos ? std::string()

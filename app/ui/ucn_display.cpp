@@ -1,8 +1,8 @@
 #include "app/ui/ucn_display.h"
 
-#include <QPushButton>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/ui/device_menus.h"
 #include "app/ui/shot_toolbar.h"
@@ -120,7 +120,8 @@ void ConnectShotDisplay(startMDI* w) {
   QObject::connect(&shots, &ucn::ShotController::shotsLeftChanged, w, [bar](int left) {
     if (ShotToolbar* b = bar()) setText(b->ShotsNb, std::to_string(left) + " shots");
   });
-  follow(&ucn::ShotController::runEnabledChanged, [](ShotToolbar& b) -> QWidget* { return b.bUCNRun; });
+  follow(&ucn::ShotController::runEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.bUCNRun; });
   follow(&ucn::ShotController::stopEnabledChanged,
          [](ShotToolbar& b) -> QWidget* { return b.bUCNStop; });
   follow(&ucn::ShotController::endEnabledChanged,
@@ -141,13 +142,12 @@ void ConnectShotDisplay(startMDI* w) {
     }
     b->Autorun->setVisible(shown);
   });
-  QObject::connect(&shots, &ucn::ShotController::mixingFormsEnabledChanged, w,
-                   [bar](bool enabled) {
-                     programs::EnableProgramEditors(enabled);
-                     if (ShotToolbar* b = bar()) b->bsyringes->setEnabled(enabled);
-                     titrator::EnableTitratorReady(enabled);
-                     ucn::EnableJogControls(enabled);
-                   });
+  QObject::connect(&shots, &ucn::ShotController::mixingFormsEnabledChanged, w, [bar](bool enabled) {
+    programs::EnableProgramEditors(enabled);
+    if (ShotToolbar* b = bar()) b->bsyringes->setEnabled(enabled);
+    titrator::EnableTitratorReady(enabled);
+    ucn::EnableJogControls(enabled);
+  });
   QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
     if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
       window->Shot_Global();
@@ -183,7 +183,8 @@ void RemoveMixingLinks() {
 void ShowSequenceButtonCaption() {
   startMDI* main = startMDI::instance();
   if (main && main->ToolbarSF)
-    main->ToolbarSF->bsequence->setText(QString::fromLatin1(titrator::SequenceButtonCaption().c_str()));
+    main->ToolbarSF->bsequence->setText(
+        QString::fromLatin1(titrator::SequenceButtonCaption().c_str()));
 }
 
 }  // namespace app

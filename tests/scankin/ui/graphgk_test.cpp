@@ -38,7 +38,6 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "scankin/scan_links.h"
-#include "ucn/shot_controller.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
 #include "sim/scan_kinetic_signal.h"
@@ -47,6 +46,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace scankin {
