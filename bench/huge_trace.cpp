@@ -190,8 +190,7 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAf
 // The plain read of the zoomed bytes, alone or (afterOpen) each time after the same open as the
 // first zoom's: the open passes the whole file through the processor's caches, which the zoom
 // then finds holding other bytes.
-void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(),
-                            bool afterOpen) {
+void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(), bool afterOpen) {
   files();
   const std::int64_t size = fileSize(path());
   for (auto _ : state) {

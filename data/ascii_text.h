@@ -34,16 +34,15 @@ double ReadLeadingNumber(std::string_view text);
 // a field is read as a number.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
 
-// ReadLeadingNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
-// The plain form most lines have (optionally negative digits with a point, then a TAB that does
-// not end the line) is read here without splitting the line; any other goes the long way.
-inline double ReadKeyNumber(std::string_view line) {
+// The plain number at p, the form most numeric fields have: optionally negative digits with an
+// optional point, no exponent, and few enough digits for one division by an exact power of ten
+// to round as from_chars does. False for any other form. `stop` receives where the number ends.
+inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = line.data();
-  const char* end = p + line.size();
-  const char* q = p < end && *p == '-' ? p + 1 : p;
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = p < end && *p == '-';
+  const char* q = negative ? p + 1 : p;
   const char* const digit = q;
   std::uint64_t whole = 0;
   unsigned d = 0;
@@ -61,14 +60,29 @@ inline double ReadKeyNumber(std::string_view line) {
     }
     decimals = q - from;
   }
-  if (intDigits + decimals > 0 && intDigits + decimals <= 19 &&
-      whole <= (std::uint64_t{1} << 53) && decimals <= 22 && end - q > 1 && *q == '\t') {
-    double value = static_cast<double>(whole);
-    if (decimals > 0) value /= kPowers[decimals];
-    return *p == '-' ? -value : value;
-  }
-  std::string_view key, value;
-  SplitKeyValue(line, key, value);
+  stop = q;
+  // Up to 2^53 the digits are a whole number exact in a double, as is a power of ten up to
+  // 10^22: one division of the two rounds correctly.
+  if (intDigits + decimals == 0 || intDigits + decimals > 19 || whole > (std::uint64_t{1} << 53) ||
+      decimals > 22)
+    return false;
+  value = static_cast<double>(whole);
+  if (decimals > 0) value /= kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+// ReadLeadingNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
+// A plain number followed by a TAB that does not end the line is the key as it stands, read
+// without splitting the line; any other line goes the long way.
+inline double ReadKeyNumber(std::string_view line) {
+  const char* end = line.data() + line.size();
+  const char* stop = nullptr;
+  double value = 0;
+  if (ReadPlainDecimal(line.data(), end, stop, value) && end - stop > 1 && *stop == '\t')
+    return value;
+  std::string_view key, rest;
+  SplitKeyValue(line, key, rest);
   return ReadLeadingNumber(key);
 }
 

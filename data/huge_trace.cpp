@@ -308,7 +308,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       std::int64_t lastRead = start - 1;
       double x = 0;
       const double xMin = range.XMin, xMax = range.XMax;
-      const bool found = lines.scanX(runningMax, x, lastRead, [xMin](double v) { return v > xMin; });
+      const bool found =
+          lines.scanX(runningMax, x, lastRead, [xMin](double v) { return v > xMin; });
       first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
       if (found && x < range.XMax) {
         // Lines before a checkpoint whose largest X stays below XMax cannot end the range.

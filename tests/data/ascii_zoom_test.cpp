@@ -91,9 +91,9 @@ Zoomed referenceZoom(const std::string& path, const AxisRange& range, const Data
   std::int64_t first = 1, last = n;
   if (step != 0) {
     auto index = [&](double x, double offset) {
-      const double v = (x - static_cast<double>(h.FirstX)) /
-                           static_cast<double>(static_cast<float>(step)) +
-                       offset;
+      const double v =
+          (x - static_cast<double>(h.FirstX)) / static_cast<double>(static_cast<float>(step)) +
+          offset;
       return core::RoundHalfEven(v);
     };
     first = static_cast<std::int64_t>(std::clamp(index(range.XMin, 1), 1.0, double(n)));
@@ -115,8 +115,8 @@ Zoomed referenceZoom(const std::string& path, const AxisRange& range, const Data
     }
     last = std::min<std::int64_t>(static_cast<std::int64_t>(k), n);
   }
-  const data::RangeTake take = data::PointsOfRange(static_cast<std::int32_t>(first),
-                                                   static_cast<std::int32_t>(last), n);
+  const data::RangeTake take =
+      data::PointsOfRange(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), n);
   if (take.count < 1) return z;
   z.X.assign(static_cast<std::size_t>(take.count) + 1, 0.0);
   z.Y = z.X;
@@ -215,8 +215,8 @@ std::string oddLine(std::int32_t k) {
 // lines that are no longer data.
 std::string fileText(Shape shape, bool crlf) {
   const std::string end = crlf ? "\r\n" : "\n";
-  std::string s = "\"FLUX-ORA ASCII FILE\"" + end + "\"_UNITX\"\t\"s\"" + end +
-                  "\"_UNITY\"\t\"V\"" + end;
+  std::string s =
+      "\"FLUX-ORA ASCII FILE\"" + end + "\"_UNITX\"\t\"s\"" + end + "\"_UNITY\"\t\"V\"" + end;
   s += shape == Shape::YOnly ? "\"_DELTAX\"\t0.25" + end + "\"_FIRSTX\"\t3" + end
                              : "\"_DELTAX\"\t0" + end;
   s += "\"_DATA\"" + end;
@@ -235,10 +235,10 @@ std::string fileText(Shape shape, bool crlf) {
 
 // Fixed zooms at the ends, outside and across, then zooms of every width all over the file.
 std::vector<AxisRange> zooms() {
-  std::vector<AxisRange> z = {xRange(100.2, 200.2),   xRange(2000, 2400), xRange(0, 10),
-                              xRange(9990, 10000),    xRange(-50, 3),     xRange(10, 9000),
-                              xRange(12345, 12400),   xRange(-9000, -8000),
-                              xRange(4999.5, 4999.5), xRange(100.2, 200.2)};
+  std::vector<AxisRange> z = {xRange(100.2, 200.2), xRange(2000, 2400),   xRange(0, 10),
+                              xRange(9990, 10000),  xRange(-50, 3),       xRange(10, 9000),
+                              xRange(12345, 12400), xRange(-9000, -8000), xRange(4999.5, 4999.5),
+                              xRange(100.2, 200.2)};
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -290,9 +290,9 @@ TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
     data::DataLineIndexes().clear();
     loadHeader(path);
     const Zoomed afterLoad = zoom(path, all[i], h);
-    ASSERT_EQ(afterLoad, expected[i]) << "after a load, " << all[i].XMin << ".." << all[i].XMax
-                                      << ": " << describe(afterLoad) << " / "
-                                      << describe(expected[i]);
+    ASSERT_EQ(afterLoad, expected[i])
+        << "after a load, " << all[i].XMin << ".." << all[i].XMax << ": " << describe(afterLoad)
+        << " / " << describe(expected[i]);
     data::DataLineIndexes().clear();
     const Zoomed unseen = zoom(path, all[i], h);
     ASSERT_EQ(unseen, expected[i]) << "unseen, " << all[i].XMin << ".." << all[i].XMax << ": "
@@ -338,11 +338,32 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
 // The quick way to the X of a data line gives what splitting the line and reading its key give.
 TEST(ReadKeyNumber, AgreesWithSplitAndLeadingNumber) {
   const char* const lines[] = {
-      "12.5\t3",  "-0.25\t1", ".5\t2",      "-.5\t2",     "5.\t1",      "0\t0",
-      "-0\t0",    "12.5\t",   "12.5",       "\"12.5\"\t3", "12,5\t3",   "1 2.5\t3",
-      "1.5e3\t2", "1.5E-3\t", "-\t1",       ".\t1",       "\t5",        "abc\t4",
-      "12.5x\t3", "12.5 \t3", "12..5\t3",   "9007199254740993\t1", "12345678901234567890123\t1",
-      "0.12345678901234567890123456\t1",    "17\x13",     "",
+      "12.5\t3",
+      "-0.25\t1",
+      ".5\t2",
+      "-.5\t2",
+      "5.\t1",
+      "0\t0",
+      "-0\t0",
+      "12.5\t",
+      "12.5",
+      "\"12.5\"\t3",
+      "12,5\t3",
+      "1 2.5\t3",
+      "1.5e3\t2",
+      "1.5E-3\t",
+      "-\t1",
+      ".\t1",
+      "\t5",
+      "abc\t4",
+      "12.5x\t3",
+      "12.5 \t3",
+      "12..5\t3",
+      "9007199254740993\t1",
+      "12345678901234567890123\t1",
+      "0.12345678901234567890123456\t1",
+      "17\x13",
+      "",
   };
   for (const char* line : lines)
     EXPECT_EQ(data::ReadKeyNumber(line), keyNumber(line)) << '"' << line << '"';
