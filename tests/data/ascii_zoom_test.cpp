@@ -1,8 +1,8 @@
 // Zooms into huge ASCII traces start from the positions of lines that the load and earlier zooms
 // noted, and skip lines whose X they know to lie below the range. Whatever they skip, a zoom
 // must hold exactly what a plain reading of the file line by line gives: the reference below
-// reads every line from the start, as the re-read was first written. Files with X up, down and
-// up and down, Y only, lines in unusual forms, LF or CR LF, and a file changed after its load.
+// reads every line from the start and keeps nothing between zooms. Files with X up, down and up
+// and down, Y only, lines in unusual forms, LF or CR LF, and a file changed after its load.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/vb_text.h"
@@ -20,6 +22,7 @@
 #include "data/ascii_trace.h"
 #include "data/data_line_index.h"
 #include "data/huge_trace.h"
+#include "data/text_lines.h"
 #include "data/trace_file.h"
 #include "test_paths.h"
 
@@ -49,17 +52,12 @@ std::string describe(const Zoomed& z) {
 }
 
 // The file's lines, without their ends.
-std::vector<std::string> linesOf(const std::string& bytes) {
+std::vector<std::string> fileLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t lf = bytes.find('\n', at);
-    if (lf == std::string::npos) lf = bytes.size();
-    std::string line = bytes.substr(at, lf - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    at = lf + 1;
-  }
+  data::TextLineReader in;
+  EXPECT_TRUE(in.open(path));
+  std::string_view line;
+  while (in.next(line)) lines.emplace_back(line);
   return lines;
 }
 
@@ -72,9 +70,9 @@ double keyNumber(const std::string& line) {
 // The zoom as the plain reading gives it: the step from the first step line, the first and last
 // line of the range from the step or from a scan of every X from data line 1, then the lines of
 // the range taken every factor-th.
-Zoomed referenceZoom(const std::string& path, const AxisRange& range, const DataSetHeader& h) {
+Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& range,
+                     const DataSetHeader& h) {
   Zoomed z;
-  const std::vector<std::string> lines = linesOf(fxtest::ReadBytes(path));
   double step = 0;
   std::size_t i = 1;
   for (; i < lines.size(); ++i) {
@@ -158,13 +156,6 @@ Zoomed zoom(const std::string& path, const AxisRange& range, const DataSetHeader
   return z;
 }
 
-AxisRange xRange(double min, double max) {
-  AxisRange r;
-  r.XMin = min;
-  r.XMax = max;
-  return r;
-}
-
 enum class Shape { Up, Down, UpAndDown, YOnly, OddForms };
 
 constexpr std::int32_t kLines = 20000;
@@ -235,10 +226,9 @@ std::string fileText(Shape shape, bool crlf) {
 
 // Fixed zooms at the ends, outside and across, then zooms of every width all over the file.
 std::vector<AxisRange> zooms() {
-  std::vector<AxisRange> z = {xRange(100.2, 200.2), xRange(2000, 2400),   xRange(0, 10),
-                              xRange(9990, 10000),  xRange(-50, 3),       xRange(10, 9000),
-                              xRange(12345, 12400), xRange(-9000, -8000), xRange(4999.5, 4999.5),
-                              xRange(100.2, 200.2)};
+  std::vector<AxisRange> z = {{100.2, 200.2},   {2000, 2400},  {0, 10},        {9990, 10000},
+                              {-50, 3},         {10, 9000},    {12345, 12400}, {-9000, -8000},
+                              {4999.5, 4999.5}, {100.2, 200.2}};
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -246,7 +236,7 @@ std::vector<AxisRange> zooms() {
   };
   for (int i = 0; i < 24; ++i) {
     const double centre = 10000 * next(), width = std::pow(10.0, 4 * next());
-    z.push_back(xRange(centre - width / 2, centre + width / 2));
+    z.push_back(AxisRange{centre - width / 2, centre + width / 2});
   }
   return z;
 }
@@ -277,8 +267,9 @@ TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
   const std::string path = dir.file("t.fxa");
   fxtest::WriteBytes(path, fileText(shape, crlf));
   const DataSetHeader h = loadHeader(path);
+  const std::vector<std::string> lines = fileLines(path);
   std::vector<Zoomed> expected;
-  for (const AxisRange& z : zooms()) expected.push_back(referenceZoom(path, z, h));
+  for (const AxisRange& z : zooms()) expected.push_back(referenceZoom(lines, z, h));
 
   const std::vector<AxisRange> all = zooms();
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -327,8 +318,9 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
   timespec times[2] = {before.st_atim, before.st_mtim};
   times[1].tv_sec += 10;
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const std::vector<std::string> lines = fileLines(path);
   for (const AxisRange& z : zooms()) {
-    const Zoomed expected = referenceZoom(path, z, h);
+    const Zoomed expected = referenceZoom(lines, z, h);
     const Zoomed got = zoom(path, z, h);
     ASSERT_EQ(got, expected) << z.XMin << ".." << z.XMax << ": " << describe(got) << " / "
                              << describe(expected);
