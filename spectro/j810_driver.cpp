@@ -10,7 +10,7 @@
 #include "core/settings_access.h"
 #include "core/status_message.h"
 #include "core/vb_text.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "spectro/j810_fields.h"
@@ -225,7 +225,7 @@ void ParseJ810Reply() {
       return;
     case 30:
       // Measurement records go to the window that asked for them; it ends the wait.
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
+      if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
         window->acquireddata_J810(s);
       }
       return;

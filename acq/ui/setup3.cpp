@@ -30,7 +30,7 @@
 #include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -523,7 +523,7 @@ void SetUp3::bOK_Click() {
   settled_ = true;
 
   // The calling window prepares its acquisition again.
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
   if (spectro::gZel250Connected) {

@@ -41,6 +41,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -321,7 +322,7 @@ void Graph5::brun_Click() {
     FileBytes->setText(recording_ ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
   ended_ = false;
   if (configured != platform::kBoardOk) {
@@ -435,7 +436,7 @@ void Graph5::EndChartAcquisition() {
   Timerch->stop();
   shutterTickPending_ = false;
   if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
   acq::gAcquisitionBusy = core::kFalse;
   gTriggerBlockPending = core::kFalse;
   setRunButtons(false);

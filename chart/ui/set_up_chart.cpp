@@ -31,7 +31,7 @@
 #include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -451,7 +451,7 @@ void SetUpChart::bOK_Click() {
   settled_ = true;
   Timer1->stop();
 
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
     window->InitDMA(0);
   }
   if (spectro::gZel250Connected) {

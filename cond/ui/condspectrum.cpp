@@ -21,7 +21,7 @@
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -54,8 +54,8 @@ std::string Bytes(const QLineEdit* e) {
   return platform::ToCp1252(e->text());
 }
 
-graph::GraphWindow* Caller() {
-  return dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
+graph::AcquisitionWindow* Caller() {
+  return dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
 }
 
 void Select(QComboBox* list, int item) {
@@ -293,11 +293,11 @@ void condspectrum::Commandstart_Click() {
     return;
   }
   StoreZpotInputs(in);
-  if (graph::GraphWindow* caller = Caller()) caller->RunZpot();
+  if (graph::AcquisitionWindow* caller = Caller()) caller->RunZpot();
 }
 
 void condspectrum::Commandstopsp_Click() {
-  if (graph::GraphWindow* caller = Caller()) caller->StopProtocol();
+  if (graph::AcquisitionWindow* caller = Caller()) caller->StopProtocol();
 }
 
 void condspectrum::Commandok_Click() {
@@ -312,7 +312,7 @@ void condspectrum::Commandok_Click() {
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;
   if (repeatChanged) {
-    if (graph::GraphWindow* caller = Caller()) caller->clearavg();
+    if (graph::AcquisitionWindow* caller = Caller()) caller->clearavg();
   }
   HideStatus();
   accept();

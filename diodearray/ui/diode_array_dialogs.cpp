@@ -20,7 +20,7 @@
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diode_array_setup.h"
 #include "diodearray/diodearray_state.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
@@ -284,7 +284,8 @@ void SetupDAD::bOK_Click() {
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
   SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) window->InitAcq();
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data()))
+    window->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }

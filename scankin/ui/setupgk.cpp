@@ -21,13 +21,14 @@
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
+#include "scankin/ui/graphgk.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -54,8 +55,12 @@ QString Indexed(const char* name, int i) {
   return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
 }
 
-graph::GraphWindow* CallerWindow() {
-  return dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
+graph::AcquisitionWindow* CallerWindow() {
+  return dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
+}
+
+Graphgk* CallerGlobalModeWindow() {
+  return dynamic_cast<Graphgk*>(core::gCallerForm.data());
 }
 
 }  // namespace
@@ -318,7 +323,7 @@ void Setupgk::ShowReferenceRange() {
   Framerefspec->setStyleSheet(recorded ? QStringLiteral("QGroupBox { color: red }") : QString());
   double lo = 0, hi = 0;
   if (recorded) {
-    if (graph::GraphWindow* w = CallerWindow()) w->Get_ReadDataRef(lo, hi);
+    if (Graphgk* w = CallerGlobalModeWindow()) w->Get_ReadDataRef(lo, hi);
   }
   Labelrefsp->setText(platform::FromCp1252(ReferenceRangeLabel(recorded, lo, hi)));
 }
@@ -328,7 +333,7 @@ void Setupgk::Commandrecord_Click() {
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
   hide();
-  if (graph::GraphWindow* w = CallerWindow()) {
+  if (Graphgk* w = CallerGlobalModeWindow()) {
     w->Record_scan(std::trunc(b), std::trunc(e));
   }
   show();
@@ -358,7 +363,7 @@ void Setupgk::bOK_Click() {
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   acq::gOffset10V = core::kFalse;
   acq::gScopeSettings = DialogSetup;
-  if (graph::GraphWindow* w = CallerWindow()) w->InitDMA(1);
+  if (graph::AcquisitionWindow* w = CallerWindow()) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,

@@ -256,7 +256,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   EXPECT_FALSE(ucn::gGlobalShotPending);
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->Data3DReady);
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   data::Data3D d;
   w->Get_3D_Data(d);
   ASSERT_EQ(d.wavelengthCount(), 11u);
