@@ -11,6 +11,7 @@
 #include "../acq/board_fixture.h"
 #include "acq/acquired_block.h"
 #include "core/app_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -21,7 +22,7 @@ using namespace app;
 using ::testing::ElementsAre;
 
 // An acquisition window that records what the board sends it.
-class RecordingWindow : public graph::GraphWindow {
+class RecordingWindow : public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return graph::kKineticsWindow; }
   QWidget* widget() override { return nullptr; }
@@ -30,6 +31,7 @@ class RecordingWindow : public graph::GraphWindow {
     blocks.push_back({block.inputCount(), block.scanCount()});
   }
   void DAQError() override { ++errors; }
+  void bSetup() override {}
 
   struct Shape {
     int inputs, scans;

@@ -14,6 +14,7 @@
 
 #include "core/app_state.h"
 #include "core_app.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
@@ -35,11 +36,12 @@ const Commands kStartUp = {"AZ", "SJ1", "AE", "CA", "CB", "CJ", "CH", "PMTscan",
 
 // A kinetics window as far as the J-810 records go: it keeps them and ends the measurement's
 // wait when the final status arrives.
-class RecordWindow : public QObject, public graph::GraphWindow {
+class RecordWindow : public QObject, public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return 3; }
   QWidget* widget() override { return nullptr; }
   graph::GraphWidget* graph() override { return nullptr; }
+  void bSetup() override {}
   void acquireddata_J810(const std::string& recep) override {
     records += recep;
     if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;

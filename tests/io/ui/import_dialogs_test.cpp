@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "io/io_state.h"
 #include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"

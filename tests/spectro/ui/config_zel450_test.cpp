@@ -17,10 +17,10 @@
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
-#include "spectro/driver_links.h"
 
 namespace {
 
