@@ -275,6 +275,8 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   // A block of a sweep outside a run (its window's own bookkeeping): into the active plot.
   void processZel250Block(const acq::AcquiredBlock& tabdata);
   Zel250SweepTarget zel250Target();
+  // The raw display's pulse and point read-outs back to 0.
+  void resetPulseLabels();
   void showZel250Points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   void steppedPoint(const acq::AcquiredBlock& tabdata);
   void autoscaleTo(double value);

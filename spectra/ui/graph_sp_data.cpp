@@ -303,13 +303,17 @@ void GraphSP::SetBargraph(std::int32_t& Nb) {
 }
 
 void GraphSP::InitPulsesCounter() {
+  resetPulseLabels();
+  spectra::InitPulsesCounter(Sweep, Data.StartWavelength);
+}
+
+void GraphSP::resetPulseLabels() {
   const std::size_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
   Label2->setText(QStringLiteral("0"));
   Label3->setText(QStringLiteral("/") +
                   QString::number(static_cast<double>(spectro::gScanSettings.UpperEnd[s] -
                                                       Data.StartWavelength + 1)));
   Label4->setText(QStringLiteral("0"));
-  spectra::InitPulsesCounter(Sweep, Data.StartWavelength);
 }
 
 void GraphSP::UpdateRunStateLabel() {

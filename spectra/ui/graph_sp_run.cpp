@@ -211,12 +211,7 @@ void GraphSP::openZel250Plot() {
 
 void GraphSP::startZel250Sweep(int scan, int total) {
   data::PlotSet& set = state_.Plots;
-  const std::size_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
-  Label2->setText(QStringLiteral("0"));
-  Label3->setText(QStringLiteral("/") +
-                  QString::number(static_cast<double>(spectro::gScanSettings.UpperEnd[s] -
-                                                      Data.StartWavelength + 1)));
-  Label4->setText(QStringLiteral("0"));
+  resetPulseLabels();
   ScanCount->setText(QStringLiteral("%1/%2").arg(scan).arg(total));
   if (graph::IsSlotNumber(set.ActiveSlot)) {
     set.Slot[At(set.ActiveSlot)].Header.Comment = set_comments_ZEL250_spectrum();
