@@ -110,9 +110,6 @@ class Zel250ScanRun : public QObject {
   bool stopRequested() const { return stop_; }
   // The longest a sweep may take beyond its planned length before it is ended.
   double deadlineSeconds = 30;
-  // Board samples per data event and planned length of a sweep, as last set up.
-  std::int32_t blockSize() const { return blockSize_; }
-  double sweepSeconds() const { return sweepSeconds_; }
 
   // Runs the whole scan on the board's analog input; returns at its end.
   Zel250RunEnd start(const Zel250RunRequest& request, platform::AnalogInput& board);

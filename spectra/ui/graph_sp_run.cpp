@@ -1,5 +1,6 @@
-// Scan runs of the spectra window: the Run button, the ZEL-250 sweep run, the ZEL-450/ZEL-200
-// stepped scan's state machine, the base-line recording and the Save + of the scans.
+// Scan runs of the spectra window: the Run button, the ZEL-250 run's window side (its plots,
+// read-outs and messages), the ZEL-450/ZEL-200 stepped scan's state machine, the base-line
+// recording and the Save + of the scans.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,7 +106,6 @@ void GraphSP::gRun_Click() {
 // ----- ZEL-250 -----------------------------------------------------------------------------------
 
 void GraphSP::connectZel250Run() {
-  Zel250Run.deadlineSeconds = 30;
   connect(&Zel250Run, &Zel250ScanRun::stateChanged, this, [this](Zel250RunState s) {
     gTriggerWait = s == Zel250RunState::WaitingForTrigger ? core::kTrue : std::int16_t{0};
     if (s == Zel250RunState::WaitingForTrigger) {
