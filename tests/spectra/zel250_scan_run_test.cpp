@@ -25,6 +25,7 @@
 #include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
+#include "tests/spectra/zel250_link.h"
 
 namespace spectra {
 namespace {
@@ -34,34 +35,12 @@ using State = Zel250RunState;
 class Zel250ScanRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(zel.ok());
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     board.setAutoTriggerDelayMs(-1);
     previousBoard = platform::SetCurrentBoard(&board);
-    setenv("FLUXORA_COM7", zel.device().c_str(), 1);
-    setup.ComNumber = 7;
-    spectro::gScanSettings.ComNumber = 7;
-    zel.setMoveMs(20);
-    zel.setBoard(&board);
-    port.setClock(&clock);
-    zel.setClock(&clock);
-    clock.settleOn(port.MSComm, zel);
-    previousPort = spectro::SetCurrentSpectrometerPort(&port);
-    spectro::LoadWavePulseTable();
-    core::gZel250Installed = -1;
-    spectro::OpenZel250Link();
-    ASSERT_EQ(spectro::gZel250Connected, core::kTrue);
-    setup.ScannigMonochromator = 1;
-    setup.FixedMonochromator = 0;
-    setup.Mode = 0;
-    setup.LowerEnd[1] = 440;
-    setup.UpperEnd[1] = 450;
-    setup.ScanRepeat[1] = 1;
-    setup.FixedWavelength[0] = 350;
-    setup.FixedWavelengthNb[0] = 1;
-    setup.FixedWavelengthStep[0] = 0;
-    setup.Speed[1] = 2;
+    link.open(clock, board);
+    if (HasFatalFailure()) return;
     run.setClock(&clock);
     QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
                      [this](const platform::VoltBlock& b) {
@@ -91,17 +70,11 @@ class Zel250ScanRunTest : public ::testing::Test {
       endedStopped = stopped;
     });
     pump();
-    zel.clearCommands();
   }
   void TearDown() override {
     pumping = false;
-    port.MSComm.close();
-    clock.setSettled({});
-    spectro::SetCurrentSpectrometerPort(previousPort);
+    link.close();
     platform::SetCurrentBoard(previousBoard);
-    unsetenv("FLUXORA_COM7");
-    core::gZel250Installed = 0;
-    spectro::gZel250Connected = 0;
   }
   // The board's time moves while the instrument sweeps, 54 ms of it per millisecond of clock.
   void pump() {
@@ -130,9 +103,8 @@ class Zel250ScanRunTest : public ::testing::Test {
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;
   sim::SimBoard board;
-  sim::Zel250Sim zel;
-  spectro::SpectrometerPort port;
-  spectro::SpectrometerPort* previousPort = nullptr;
+  Zel250Link link;
+  sim::Zel250Sim& zel = link.zel;
   platform::Board* previousBoard = nullptr;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   SpectraData data;
