@@ -22,14 +22,6 @@ void readIntegerList(std::string_view section, std::string_view key, std::string
   for (std::size_t i = 0; i < N; ++i) values[i] = list[i];
 }
 
-template <std::size_t N>
-void writeIntegerList(std::string_view section, std::string_view key,
-                      const std::array<std::int16_t, N>& values, int count,
-                      const std::string& path) {
-  core::WriteIntegerList(section, key, std::vector<std::int16_t>(values.begin(), values.end()),
-                         count, path);
-}
-
 // A flag stored as a word or a number: True (any letter case) or a non-zero number gives -1,
 // anything else 0.
 std::int16_t flagFromText(std::string_view text);

@@ -16,8 +16,6 @@ struct ScanKineticLinks {
   std::function<bool()> runShotEnabled;
   // The gain and offset set-up dialog Special, modal.
   std::function<void(QWidget* parent)> showSpecial;
-  // Writes [GlobalMode] of the profile from gGlobalModeSettings.
-  std::function<void()> writeGlobalModeSettings;
 };
 
 inline ScanKineticLinks gScanKineticLinks;

@@ -46,7 +46,6 @@
 #include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
-#include "spectro/calibration_model.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/config_zel450.h"
@@ -54,7 +53,6 @@
 #include "spectro/ui/ctrl_zel250.h"
 #include "spectro/ui/ctrl_zel450.h"
 #include "spectro/ui/test_device.h"
-#include "spectro/zel450_config.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -78,13 +76,10 @@ static void InstallAdaptorLinks() {
 }
 
 void InstallAcquisitionServices() {
-  acq::gAcquisitionServices.writeScopeSettings = WriteScopeSettings;
-  acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
   acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
     StartToolTimer(kToolJ810Measure, delayMs);
   };
   acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
-  chart::gWriteChartSettings = WriteChartSettings;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
   };
@@ -101,7 +96,6 @@ void InstallScanKineticLinks() {
     return main && main->ToolbarSF && main->ToolbarSF->bUCNRun->isEnabled();
   };
   scankin::gScanKineticLinks.showSpecial = [](QWidget* parent) { acq::ShowSpecial(parent); };
-  scankin::gScanKineticLinks.writeGlobalModeSettings = WriteGlobalModeSettings;
 }
 
 void InstallWindowHandlers() {
@@ -110,7 +104,6 @@ void InstallWindowHandlers() {
     UpdateDeviceMenus(window.widget());
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
-  spectro::gWriteSpectrometerOffsets = WriteSpectrometerOffsets;
   spectro::gSpectrometerPanels.ctrlZel450 = [] {
     spectro::ShowCtrlZEL450(QApplication::activeWindow());
   };
@@ -120,7 +113,6 @@ void InstallWindowHandlers() {
   spectro::gSpectrometerPanels.configZel450 = [] {
     spectro::ShowConfigZEL450(QApplication::activeWindow());
   };
-  spectro::gWriteMotorSettings = WriteMotorSettings;
   InstallAdaptorLinks();
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
@@ -174,7 +166,6 @@ void InstallWindowHandlers() {
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
-  spectra::gWriteScanSettings = WriteScanSettings;
   InstallScanKineticLinks();
   // The graph routines' status texts are the main window's status message.
   graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {

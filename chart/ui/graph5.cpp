@@ -23,6 +23,7 @@
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
+#include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
@@ -354,9 +355,7 @@ void Graph5::Form_Unload() {
                                               (ShowMarkerOpt->isChecked() ? kShowMarkerBit : 0) +
                                               (DisplayInfo->isChecked() ? kDisplayInfoBit : 0));
   gChartSettings = Settings;
-  if (graph::NoWindowOfModeOpen(graph::kChartWindow) && gWriteChartSettings) {
-    gWriteChartSettings();
-  }
+  if (graph::NoWindowOfModeOpen(graph::kChartWindow)) WriteChartSettings();
 }
 
 void Graph5::bSetup() {

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_services.h"
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
 #include "core/app_state.h"
@@ -51,6 +51,7 @@
 #include "platform/text_codec.h"
 #include "scankin/scan_links.h"
 #include "scankin/scan_setup.h"
+#include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
@@ -434,8 +435,8 @@ void Graphgk::Form_Unload() {
   acq::gScopeSettings = WindowSetup;
   GraphWindowBase::Form_Unload();
   acq::gScopeFormParam = 0;
-  CallService(acq::gAcquisitionServices.writeScopeSettings);
-  CallService(gScanKineticLinks.writeGlobalModeSettings);
+  acq::WriteScopeSettings();
+  WriteGlobalModeSettings();
   if (!core::gBoardPresent) graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
 }
 

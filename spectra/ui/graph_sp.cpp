@@ -50,6 +50,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
+#include "spectra/spectra_settings_file.h"
 #include "spectra/spectra_state.h"
 #include "spectra/spectrum_comments.h"
 #include "spectro/dek_sets.h"
@@ -357,7 +358,7 @@ void GraphSP::Form_Unload() {
                                                 : std::int16_t{0};
   if (CheckAutoScale->isChecked()) param = static_cast<std::int16_t>(param + kAutoscaleBit);
   gSpectraFormParam = param;
-  if (graph::NoWindowOfModeOpen(graph::kSpectraWindow) && gWriteScanSettings) gWriteScanSettings();
+  if (graph::NoWindowOfModeOpen(graph::kSpectraWindow)) WriteScanSettings();
 }
 
 void GraphSP::bSetup() {

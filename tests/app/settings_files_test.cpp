@@ -111,9 +111,9 @@ void changeEveryWrittenValue() {
 // Every writer of the two files, in the order start-up and the windows call them.
 void writeEverySection() {
   fxtest::SaveFirstStartSettingsInOrder();
-  app::WriteGainOffsetCalibration();
-  app::WriteMotorSettings();
-  app::WriteGlobalModeSettings();
+  acq::WriteGainOffsetCalibration();
+  spectro::WriteMotorSettings();
+  scankin::WriteGlobalModeSettings();
 }
 
 class SettingsFilesTest : public CatalogueTest {};
