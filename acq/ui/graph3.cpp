@@ -167,7 +167,10 @@ void Graph3::buildMenus() {
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mglobal, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mExit, &QAction::triggered, this, [] {
     if (QWidget* main = graph::MainWindow()) main->close();
   });

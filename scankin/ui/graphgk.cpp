@@ -307,7 +307,10 @@ void Graphgk::connectCommands() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
 
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
 
   // The graph: cursor placement and read-outs.
