@@ -18,8 +18,8 @@ void WriteMotorSettings() {
   const std::string& s = core::gSystemSettingsPath;
   core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", gEmissionMonoPresent, s);
   core::WriteIniValue("Spectrometer", "Speedmotor", gMotorSpeedFactor, s);
-  core::WriteIniValue("Spectrometer", "WavelengthByStep", core::FormatNumber(gWavelengthStep, "0.0#"),
-                      s);
+  core::WriteIniValue("Spectrometer", "WavelengthByStep",
+                      core::FormatNumber(gWavelengthStep, "0.0#"), s);
 }
 
 }  // namespace spectro

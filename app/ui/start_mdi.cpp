@@ -348,7 +348,7 @@ void startMDI::startmdi_focus() {
 }
 
 void startMDI::active_VM() {
-  acq::active_VM();
+  acq::active_VM(core::gActiveWindowMode);
 }
 
 void startMDI::inactive_VM() {

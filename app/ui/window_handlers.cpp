@@ -63,7 +63,7 @@ namespace app {
 // The spectrometer panels reach the detector adaptor through these.
 static void InstallAdaptorLinks() {
   spectro::gAdaptorLinks.applySettings = [](std::int16_t configure, std::int16_t writeHV) {
-    acq::ApplyAdaptorSettings(configure, writeHV);
+    acq::ApplyAdaptorSettings(core::gActiveWindowMode, configure, writeHV);
   };
   spectro::gAdaptorLinks.writeConfig = [](std::int16_t mode, std::int16_t gain, std::int16_t filter,
                                           std::int16_t offset10V) {
@@ -72,7 +72,7 @@ static void InstallAdaptorLinks() {
   spectro::gAdaptorLinks.writeOutput = [](std::int16_t channel, std::int16_t value) {
     acq::WriteAdaptorDac(channel, value);
   };
-  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(); };
+  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(core::gActiveWindowMode); };
 }
 
 void InstallAcquisitionServices() {
@@ -123,8 +123,8 @@ void InstallWindowHandlers() {
   graph::gGraphWindowServices.reapplyDetectorMode = [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
                  applyHV2 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
-                                                   auto2, applyHV2);
+    spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, derive, setAuto1, auto1,
+                                                   applyHV1, setAuto2, auto2, applyHV2);
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();

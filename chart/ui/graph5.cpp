@@ -327,10 +327,10 @@ void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
   core::gCallerForm = this;
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed || core::gZel200Installed) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
   if (millivoltPending_ && graph::gMainWindowHooks.setMillivoltCheck) {
     graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);

@@ -409,8 +409,8 @@ void Graphgk::Form_Activate() {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
                  hv2 = core::kTrue;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, hv1, setAuto2, auto2,
-                                                   hv2);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, setAuto1, auto1, hv1,
+                                                   setAuto2, auto2, hv2);
   }
   core::gCallerForm = this;
   if (firstActivation_) {

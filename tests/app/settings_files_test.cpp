@@ -18,10 +18,9 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 
 // A fixture file is kept with plain line ends; the settings files end theirs with CR LF.
 std::string expectedBytes(const char* fixture) {
-  return replaceAll(
-      replaceAll(fxtest::ReadBytes(fxtest::FixturePath(fixture)), "@HOME@",
-                 QDir::homePath().toStdString()),
-      "\n", "\r\n");
+  return replaceAll(replaceAll(fxtest::ReadBytes(fxtest::FixturePath(fixture)), "@HOME@",
+                               QDir::homePath().toStdString()),
+                    "\n", "\r\n");
 }
 
 void changeEveryWrittenValue() {

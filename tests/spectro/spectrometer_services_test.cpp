@@ -62,11 +62,11 @@ class Zel250Start : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = spectro::SetSpectrometers(&zel250);
-    previousFactory = graph::RegisterWindowFactory(
-        graph::kSpectraWindow, [this](std::int16_t) -> graph::GraphWindow* {
-          ++windowsMade;
-          return nullptr;
-        });
+    previousFactory = graph::RegisterWindowFactory(graph::kSpectraWindow,
+                                                   [this](std::int16_t) -> graph::GraphWindow* {
+                                                     ++windowsMade;
+                                                     return nullptr;
+                                                   });
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kSpectraWindow, previousFactory);

@@ -134,13 +134,12 @@ TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
 
 TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   std::array<double, 9> values{0, 10, 20, 30, 40, 50, -60, 70, 80};
-  core::gActiveWindowMode = 3;  // kinetics
-  MapSignalsToChannels(values, {0, 1, 2}, 2, 4, 0, 0);
+  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 1, 2}, 2, 4, 0, 0);
   EXPECT_EQ(values[1], 20);
   EXPECT_EQ(values[2], 10);
   values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
   gDekSetPresent.Dek250OnSet2 = -1;
-  MapSignalsToChannels(values, {0, 4, 6, 3}, 3, 0, 1, 1);
+  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 4, 6, 3}, 3, 0, 1, 1);
   EXPECT_EQ(values, (std::array<double, 9>{0, 40, 60, 30, 60, 50, -60, 70, 80}));
 }
 

@@ -18,10 +18,10 @@
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
-#include "spectro/driver_links.h"
 #include "test_paths.h"
 
 namespace {
