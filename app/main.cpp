@@ -10,6 +10,7 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"
+#include "app/ui/ucn_display.h"
 #include "app/ui/window_handlers.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
@@ -17,7 +18,6 @@
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "spectro/spectro_state.h"
-#include "titrator/ui/sequence_button.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   if (app::SimBenchRequested(arguments)) {
     app::StartBenchTitratorMode(arguments);
-    titrator::ShowSequenceButtonCaption();
+    app::ShowSequenceButtonCaption();
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.

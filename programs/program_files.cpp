@@ -7,9 +7,10 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "platform/safe_write.h"
+#include "programs/program_events.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/titrator_peer.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {
@@ -419,8 +420,8 @@ std::string WithProgramExtension(const std::string& path, bool ratio) {
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
                       int* error) {
   if (error) *error = 0;
-  if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded()) {
-    if (!gProgramHooks.saveTitratorFile || !gProgramHooks.saveTitratorFile(path)) return false;
+  if (TitratorLoaded()) {
+    if (!Titrator()->saveFile(path)) return false;
     AddRecentProgramFile(path);
     return true;
   }
@@ -436,7 +437,7 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
 
 void AddRecentProgramFile(const std::string& path) {
   data::AddRecentFileEntry(path, data::gLastFiles);
-  if (gProgramHooks.recentFilesChanged) gProgramHooks.recentFilesChanged();
+  emit Events().recentFilesChanged();
 }
 
 }  // namespace programs

@@ -1,7 +1,8 @@
 #include "programs/programs_state.h"
 #include "platform/process_reset.h"
+#include "programs/program_events.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
+#include "programs/titrator_peer.h"
 
 namespace programs {
 
@@ -23,7 +24,10 @@ extern "C" const bool fluxora_resets_programs = [] {
                                &programs::ResetProgramsState);
   platform::RegisterResettable("programs model", platform::kResetModes,
                                &programs::ResetProgramModel);
-  platform::RegisterHooks<programs::gProgramHooks>("programs::gProgramHooks",
-                                                   platform::kResetModes);
+  platform::RegisterResettable("programs::Events", platform::kResetModes,
+                               [] { programs::Events().disconnect(); });
+  platform::RegisterResettable(
+      "programs::TitratorPeer", platform::kResetModes, [] { programs::SetTitratorPeer(nullptr); },
+      [] { return std::vector<std::string>(programs::Titrator() ? 1 : 0); });
   return true;
 }();

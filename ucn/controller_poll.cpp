@@ -5,7 +5,7 @@
 
 #include "core/app_state.h"
 #include "ucn/data_download.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -125,12 +125,18 @@ void automaticState() {
   }
 }
 
-void enable(const char* control, bool on) {
-  if (gUcnHooks.enableControl) gUcnHooks.enableControl(control, on);
+// Which shot controls may be used: Run, Stop, and (when given) End and Autorun.
+void controls(bool run, bool stop) {
+  Shots().setRunEnabled(run);
+  emit Shots().stopEnabledChanged(stop);
+}
+void endAndAutorun(bool enabled) {
+  emit Shots().endEnabledChanged(enabled);
+  emit Shots().autorunEnabledChanged(enabled);
 }
 
 void status(const std::string& caption, std::int32_t color) {
-  if (gUcnHooks.shotStatus) gUcnHooks.shotStatus(caption, color);
+  emit Shots().shotStatusChanged(caption, color);
 }
 
 }  // namespace
@@ -163,25 +169,22 @@ void PollUcn() {
 void ShotDisplayTick() {
   if (gUcnConnected && !gUcnPortOpen) {
     ShowUcnOffLine();
-    if (gUcnHooks.unloadJogWindow) gUcnHooks.unloadJogWindow();
+    emit Shots().jogWindowCloseRequested();
   }
   if (!gShotModeOn) return;
   const bool protect = gOverheatingProtection != 0;
   if (gShotReady) {
-    if (gUcnHooks.shotsCount) gUcnHooks.shotsCount(std::to_string(gUcnShotsLeft) + " shots");
+    emit Shots().shotsLeftChanged(gUcnShotsLeft);
     if (gUcnRunning) {
       status("Running", kRunningColor);
-      enable("bUCNRun", false);
-      if (protect) {
-        enable("Exitbutton", false);
-        enable("Autorun", false);
-      }
+      Shots().setRunEnabled(false);
+      if (protect) endAndAutorun(false);
       gShotCountdown = gShotDuration * 10 + 5;
       gPollHoldOff = gShotDuration * 5 + 5;
       gShotReady = core::kFalse;
       gShotRunSeen = core::kTrue;
     } else if (gGlobalShotPending) {
-      if (gUcnHooks.shotGlobal) gUcnHooks.shotGlobal();
+      emit Shots().globalShotDue();
       gGlobalShotPending = core::kFalse;
     }
   } else if (gShotRunSeen) {
@@ -192,29 +195,23 @@ void ShotDisplayTick() {
     gShotRunSeen = core::kFalse;
     if (gUcnShotsLeft <= 0 || gSingleShotMode) {
       status("", kIdleColor);
-      enable("bUCNRun", false);
-      enable("bUCNStop", false);
-      enable("Exitbutton", true);
-      enable("Autorun", true);
+      controls(false, false);
+      endAndAutorun(true);
       gShotReady = core::kTrue;
     } else if (protect) {
       gShotCountdown = gShotDuration * 10;
       status("Cooling", kCoolingColor);
-      enable("bUCNRun", false);
-      enable("bUCNStop", false);
+      controls(false, false);
       gShotCooling = core::kTrue;
     } else {
       status("Ready", kIdleColor);
-      enable("bUCNRun", true);
-      enable("bUCNStop", true);
+      controls(true, true);
       gShotReady = core::kTrue;
     }
   } else if (gShotCountdown <= 0) {
     status("Ready", kIdleColor);
-    enable("bUCNRun", true);
-    enable("bUCNStop", true);
-    enable("Exitbutton", true);
-    enable("Autorun", true);
+    controls(true, true);
+    endAndAutorun(true);
     gShotReady = core::kTrue;
     gShotCooling = core::kFalse;
   }

@@ -12,8 +12,8 @@
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
-#include "ucn/ucn_hooks.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -33,7 +33,7 @@ void warn(const std::string& text, const std::optional<std::string>& title) {
 }
 
 void cursor(bool busy) {
-  if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(busy);
+  emit Shots().busyChanged(busy);
 }
 
 // --- The sequence dump ---------------------------------------------------------------------------
@@ -225,7 +225,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
       grid.select(r.selectRow, r.selectColFirst, r.selectColLast);
     warn(r.text, r.title);
     if (select && r.selectAfterMessage) grid.select(r.selectRow, r.selectColFirst, r.selectColLast);
-    if (r.focusJogWindow && gUcnHooks.focusJogWindow) gUcnHooks.focusJogWindow();
+    if (r.focusJogWindow) emit Shots().jogWindowFocusRequested();
     return false;
   }
 

@@ -10,7 +10,7 @@
 #include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "ucn/catalogues.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -46,16 +46,14 @@ std::string exponentForm(double v) {
 
 void EnterShotMode() {
   gShotModeOn = core::kTrue;
-  if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(false);
-  if (gUcnHooks.shotStatus) gUcnHooks.shotStatus("Ready", -1);
+  emit Shots().busyChanged(false);
+  emit Shots().shotStatusChanged("Ready", -1);
   gShotReady = core::kTrue;
   gShotCooling = core::kFalse;
   gShotRunSeen = core::kFalse;
-  if (gUcnHooks.shotFrame) gUcnHooks.shotFrame(true);
-  if (gUcnHooks.enableControl) {
-    gUcnHooks.enableControl("bUCNRun", true);
-    gUcnHooks.enableControl("bUCNStop", true);
-  }
+  emit Shots().shotControlShown(true);
+  Shots().setRunEnabled(true);
+  emit Shots().stopEnabledChanged(true);
   EnableMixingForms(core::kFalse);
 }
 
@@ -68,12 +66,12 @@ void LeaveShotMode() {
   }
   gUcnLeaveAutoRequest = core::kTrue;
   gShotModeOn = core::kFalse;
-  if (gUcnHooks.shotFrame) gUcnHooks.shotFrame(false);
+  emit Shots().shotControlShown(false);
   EnableMixingForms(core::kTrue);
 }
 
 void EnableMixingForms(std::int16_t enabled) {
-  if (gUcnHooks.mixingForms) gUcnHooks.mixingForms(enabled != 0);
+  emit Shots().mixingFormsEnabledChanged(enabled != 0);
 }
 
 void CommaToDot(std::string& text) {
@@ -137,7 +135,7 @@ void BuildShotDescription(const PhaseCells& cells, std::int16_t gridRows, std::i
     }
     gShotProgramText = program;
   } else if (double totalVolume = 0;
-             gUcnHooks.openRatioWindow && gUcnHooks.openRatioWindow(totalVolume)) {
+             InstalledMixingWindows() && InstalledMixingWindows()->ratioWindowVolume(totalVolume)) {
     const std::string name = gMixerModels[model].name;
     const auto b = name.find_first_not_of(' ');
     gShotMixerText = (b == std::string::npos ? std::string()
@@ -172,7 +170,8 @@ void BuildShotDescription(const PhaseCells& cells, std::int16_t gridRows, std::i
 
 void BuildShotDescription() {
   std::int16_t rows = 0, cols = 0;
-  if (gUcnHooks.openProgramEditor && gUcnHooks.openProgramEditor(rows, cols)) {
+  const MixingWindows* windows = InstalledMixingWindows();
+  if (windows && windows->programEditorGrid(rows, cols)) {
     BuildShotDescription(gMixingProgram.phaseCells, rows, cols);
   } else {
     BuildShotDescription(gMixingProgram.phaseCells, 0, 0);

@@ -10,7 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
 #include "ucn/mixing_program.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
@@ -108,20 +108,20 @@ void ResetUcnLink() {
 // -----------------------------------------------------------------------------------
 
 void ShowUcnOnLine() {
-  if (gUcnHooks.deviceState) gUcnHooks.deviceState("UCN On Line", kOnLineColor);
+  emit Shots().linkStateChanged("UCN On Line", kOnLineColor);
 }
 void ShowUcnOffLine() {
-  if (gUcnHooks.deviceState) gUcnHooks.deviceState("UCN Off Line", kOffLineColor);
+  emit Shots().linkStateChanged("UCN Off Line", kOffLineColor);
 }
 void ShowUcnPortError() {
-  if (gUcnHooks.deviceState) gUcnHooks.deviceState("Error Port", kOffLineColor);
+  emit Shots().linkStateChanged("Error Port", kOffLineColor);
 }
 
 // --- Port
 // -------------------------------------------------------------------------------------------
 
 void OpenUcnPort(std::int16_t port, std::int16_t& result) {
-  if (gUcnHooks.deviceState) gUcnHooks.deviceState("UCN", kOpeningColor);
+  emit Shots().linkStateChanged("UCN", kOpeningColor);
   result = 3;
   if (!gUcnComm) return;
   platform::SerialPort& comm = *gUcnComm;
@@ -131,10 +131,8 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
   for (int i = 0; i < 2 && result == 2; ++i) {
     const std::string settings = std::to_string(rates[i]) + ",e,8,1";
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (gUcnHooks.showStatusMessage) {
-        gUcnHooks.showStatusMessage("Connecting UCN device  - COM" + std::to_string(port) + " - " +
-                                    settings.substr(0, 5));
-      }
+      emit Shots().statusMessageShown("Connecting UCN device  - COM" + std::to_string(port) +
+                                      " - " + settings.substr(0, 5));
       // A rate change re-opens the port: a pseudo-terminal takes its settings only when opened.
       const bool rateChanged = comm.baudRate() != rates[i] || comm.CommPort() != port;
       if (!comm.setSettings(settings)) {
@@ -160,7 +158,7 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
     }
     if (result == 3) break;
   }
-  if (gUcnHooks.hideStatusMessage) gUcnHooks.hideStatusMessage();
+  emit Shots().statusMessageHidden();
 }
 
 void CloseUcnPort() {
@@ -168,7 +166,7 @@ void CloseUcnPort() {
 }
 
 bool ConnectUcn() {
-  if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(true);
+  emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
   gUcnHardStopSent = core::kFalse;
   std::int16_t r = 3;
@@ -180,7 +178,7 @@ bool ConnectUcn() {
     } else {
       ShowUcnOffLine();
     }
-    if (gUcnHooks.unloadJogWindow) gUcnHooks.unloadJogWindow();
+    emit Shots().jogWindowCloseRequested();
     gUcnPortOpen = core::kFalse;
   } else {
     gUcnPortOpen = core::kTrue;
@@ -202,11 +200,11 @@ bool ConnectUcn() {
         }
       }
     } else {
-      if (gUcnHooks.unloadJogWindow) gUcnHooks.unloadJogWindow();
+      emit Shots().jogWindowCloseRequested();
       ShowUcnOffLine();
     }
   }
-  if (gUcnHooks.waitCursor) gUcnHooks.waitCursor(false);
+  emit Shots().busyChanged(false);
   return ok;
 }
 
@@ -549,9 +547,6 @@ void InitRatioProgram() {
   const int cuvette = std::clamp<int>(gSelectedCuvette, 0, kCuvetteCount - 1);
   p.fluxMaxTotal = static_cast<float>(core::RoundHalfEven(gCuvettes[cuvette].defaultTotalFlow));
   p.ratioDefaultsPending = core::kTrue;
-}
-void OpenRatioMixingForm() {
-  if (gUcnHooks.openRatioMixingForm) gUcnHooks.openRatioMixingForm();
 }
 
 }  // namespace ucn

@@ -76,7 +76,7 @@ void Timer2Pass();
 void CountDownShotTicks();
 
 // --- Shot control (windows) ----------------------------------------------------------------
+// The description of the program open in the installed mixing windows.
 void BuildShotDescription();
-void OpenRatioMixingForm();
 
 }  // namespace ucn

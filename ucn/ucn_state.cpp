@@ -2,7 +2,7 @@
 
 #include "platform/process_reset.h"
 #include "ucn/mixing_program.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 
 namespace ucn {
@@ -135,6 +135,9 @@ extern "C" const bool fluxora_resets_ucn = [] {
   // them back to their start.
   platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
   platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
-  platform::RegisterHooks<ucn::gUcnHooks>("ucn::gUcnHooks", platform::kResetDrivers);
+  platform::RegisterResettable("ucn::Shots", platform::kResetDrivers, [] { ucn::Shots().reset(); });
+  platform::RegisterResettable(
+      "ucn::MixingWindows", platform::kResetDrivers, [] { ucn::SetMixingWindows(nullptr); },
+      [] { return std::vector<std::string>(ucn::InstalledMixingWindows() ? 1 : 0); });
   return true;
 }();

@@ -38,6 +38,7 @@
 #include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -419,11 +420,9 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
       Press(ClearAverage);
     }
   }
-  // R alone in shot mode fires a shot through the main window's stopped-flow Run.
-  if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R')) {
-    if (QWidget* main = graph::MainWindow()) {
-      Press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
-    }
+  // R alone in shot mode fires a shot, as the stopped-flow Run does, while Run can be used.
+  if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R') && ucn::Shots().runEnabled()) {
+    ucn::Shots().requestShot();
   }
   // The shared graph keys.
   HandleGraphKeys(KeyCode, Shift);

@@ -38,7 +38,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
-#include "titrator/ui/sequence_button.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -111,7 +111,9 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   hooks.deactivateVoltmeter = [this] { inactive_VM(); };
   hooks.updateWaveLengths = [this] { UpdateWaveLengths(); };
   hooks.focusMainWindow = [this] { startmdi_focus(); };
-  hooks.stopShot = [this] { bUcnstop_Click(); };
+  // The shots and stops the other windows ask for, as Run and Stop.
+  connect(&ucn::Shots(), &ucn::ShotController::shotRequested, this, [this] { bUCNRun_Click(); });
+  connect(&ucn::Shots(), &ucn::ShotController::stopRequested, this, &startMDI::bUcnstop_Click);
   hooks.setMillivoltCheck = SetMillivoltCheck;
   hooks.updateDeviceButton = UpdateDeviceButton;
   hooks.showAboutBox = ShowAboutBox;
@@ -126,7 +128,7 @@ startMDI::~startMDI() {
   }
   if (ucn::gUcnComm == MSCommUCN) {
     ucn::gUcnComm = nullptr;
-    RemoveUcnHooks();
+    RemoveMixingLinks();
   }
 }
 
@@ -220,8 +222,8 @@ void startMDI::MDIForm_Load() {
 
   // Syringe controller and mixing program.
   ucn::gUcnComm = MSCommUCN;
-  InstallUcnHooks(this);
-  InstallProgramHooks(this);
+  ConnectShotDisplay(this);
+  InstallMixingLinks();
   ucn::ResetUcnLink();
   ucn::InitMixerCatalogue();
   ucn::InitSyringeCatalogue();
@@ -237,7 +239,7 @@ void startMDI::MDIForm_Load() {
   ucn::gUcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
-  titrator::ShowSequenceButtonCaption();
+  ShowSequenceButtonCaption();
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 

@@ -26,6 +26,7 @@
 #include "platform/serial_port.h"
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window_link.h"
 #include "spectro/spectrometer_port.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
@@ -85,7 +86,7 @@ void startMDI::buildCommandBars() {
     if (titrator::gTitratorMode && ucn::TitratorAllowed()) {
       titrator::ShowTitratorEditor(core::kFalse);
     } else if (ucn::gSequenceMode == kRatioSequence) {
-      ucn::OpenRatioMixingForm();
+      programs::OpenRatioWindow();
     } else {
       programs::ShowProgramEditor(core::kFalse);
     }

@@ -1,10 +1,11 @@
 #include "app/ui/ucn_display.h"
 
-#include <QAbstractButton>
+#include <QFrame>
 #include <QLabel>
-#include <QPointer>
+#include <QPushButton>
 
 #include "app/ui/device_menus.h"
+#include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
@@ -12,15 +13,15 @@
 #include "graph/graph_window.h"
 #include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
-#include "programs/programs_hooks.h"
+#include "programs/program_events.h"
+#include "programs/titrator_peer.h"
+#include "programs/ui/mixing_windows.h"
 #include "programs/ui/program_editor.h"
-#include "programs/ui/ratio_window_link.h"
 #include "titrator/titrator_files.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
-#include "titrator/ui/sequence_button.h"
 #include "titrator/ui/titrator_editor.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ui/jog_window.h"
 
 namespace app {
@@ -44,113 +45,146 @@ void paint(QLabel* label, const std::string& caption, std::int32_t color) {
   label->repaint();
 }
 
+void setText(QLabel* label, const std::string& text) {
+  if (label) label->setText(platform::FromCp1252(text));
+}
+
+class TitratorWindows final : public programs::TitratorPeer {
+ public:
+  bool modeOn() const override { return titrator::gTitratorMode != 0; }
+  bool loaded() const override { return titrator::gTitratorFormLoaded != 0; }
+  void showEditor(bool isNew) override { titrator::ShowTitratorEditor(isNew ? -1 : 0); }
+  bool saveFile(const std::string& path) override { return titrator::SaveTitratorFile(path); }
+  void print() override { titrator::PrintTitratorLines(); }
+  void close() override { titrator::UnloadTitratorEditor(); }
+  void applyMode(bool on, bool setSyringes) override {
+    titrator::gTitratorMode = on ? -1 : 0;
+    if (on && setSyringes) titrator::SetTitratorSyringes();
+  }
+  void saveSettings() override { titrator::SaveTitratorSettings(); }
+  void showSequenceButtonCaption() override { ShowSequenceButtonCaption(); }
+};
+
+TitratorWindows gTitratorWindows;
+
 }  // namespace
 
-void InstallUcnHooks(startMDI* window) {
-  QPointer<startMDI> w(window);
-  auto label = [w](const char* name) { return w ? w->findChild<QLabel*>(name) : nullptr; };
-  ucn::gUcnHooks.deviceState = [label](const std::string& caption, std::int32_t color) {
-    if (QLabel* l = label("Devicestate")) {
-      l->setVisible(true);
-      paint(l, caption, color);
-    }
+void ConnectShotDisplay(startMDI* w) {
+  ucn::ShotController& shots = ucn::Shots();
+  // The instrument strip's message label is not a member of the window.
+  auto message = [w] { return w->findChild<QLabel*>("Label_message"); };
+  auto bar = [w] { return w->ToolbarSF; };
+  // Follows one of the controller's "can be used" signals with a control of the toolbar.
+  auto follow = [w, bar, &shots](void (ucn::ShotController::*signal)(bool),
+                                 QWidget* (*control)(ShotToolbar&)) {
+    QObject::connect(&shots, signal, w, [bar, control](bool enabled) {
+      if (ShotToolbar* b = bar()) control(*b)->setEnabled(enabled);
+    });
   };
-  ucn::gUcnHooks.showStatusMessage = [label](const std::string& text) {
-    if (text.empty()) return;
-    if (QLabel* l = label("Label_message")) {
-      l->setText(platform::FromCp1252(text));
-      l->show();
-      l->repaint();
-    }
-  };
-  ucn::gUcnHooks.hideStatusMessage = [label] {
-    if (QLabel* l = label("Label_message")) {
+
+  QObject::connect(&shots, &ucn::ShotController::linkStateChanged, w,
+                   [bar](const std::string& caption, std::int32_t color) {
+                     if (ShotToolbar* b = bar()) {
+                       b->Devicestate->setVisible(true);
+                       paint(b->Devicestate, caption, color);
+                     }
+                   });
+  QObject::connect(&shots, &ucn::ShotController::statusMessageShown, w,
+                   [message](const std::string& text) {
+                     if (text.empty()) return;
+                     if (QLabel* l = message()) {
+                       l->setText(platform::FromCp1252(text));
+                       l->show();
+                       l->repaint();
+                     }
+                   });
+  QObject::connect(&shots, &ucn::ShotController::statusMessageHidden, w, [message] {
+    if (QLabel* l = message()) {
       l->clear();
       l->hide();
     }
-  };
-  ucn::gUcnHooks.unloadJogWindow = [] { ucn::UnloadJogWindow(); };
-  ucn::gUcnHooks.mixingMenuLock = [] { UpdateMixingMenuLock(); };
-  ucn::gUcnHooks.focusJogWindow = [] { ucn::FocusJogWindow(); };
-  ucn::gUcnHooks.waitCursor = [](bool busy) { core::SetWaitCursor(busy); };
-  ucn::gUcnHooks.shotStatus = [label](const std::string& caption, std::int32_t color) {
-    paint(label("status"), caption, color);
-  };
-  ucn::gUcnHooks.shotsCount = [label](const std::string& caption) {
-    if (QLabel* l = label("ShotsNb")) l->setText(platform::FromCp1252(caption));
-  };
-  ucn::gUcnHooks.enableControl = [w](const char* name, bool enabled) {
-    if (!w) return;
-    if (QWidget* c = w->findChild<QWidget*>(name)) c->setEnabled(enabled);
-  };
-  ucn::gUcnHooks.shotFrame = [w](bool visible) {
-    if (!w) return;
-    if (QWidget* frame = w->findChild<QWidget*>("FrameUCN")) {
-      frame->setVisible(visible);
-      if (visible) {
-        frame->setAutoFillBackground(true);
-        QPalette p = frame->palette();
-        p.setColor(QPalette::Window, fromLong(12648447));  // light yellow
-        frame->setPalette(p);
-      }
+  });
+  QObject::connect(&shots, &ucn::ShotController::busyChanged, w,
+                   [](bool busy) { core::SetWaitCursor(busy); });
+  QObject::connect(&shots, &ucn::ShotController::jogWindowCloseRequested, w,
+                   [] { ucn::UnloadJogWindow(); });
+  QObject::connect(&shots, &ucn::ShotController::jogWindowFocusRequested, w,
+                   [] { ucn::FocusJogWindow(); });
+  QObject::connect(&shots, &ucn::ShotController::mixingWindowsChanged, w,
+                   [] { UpdateMixingMenuLock(); });
+
+  QObject::connect(&shots, &ucn::ShotController::shotStatusChanged, w,
+                   [bar](const std::string& caption, std::int32_t color) {
+                     if (ShotToolbar* b = bar()) paint(b->status, caption, color);
+                   });
+  QObject::connect(&shots, &ucn::ShotController::shotsLeftChanged, w, [bar](int left) {
+    if (ShotToolbar* b = bar()) setText(b->ShotsNb, std::to_string(left) + " shots");
+  });
+  follow(&ucn::ShotController::runEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.bUCNRun; });
+  follow(&ucn::ShotController::stopEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.bUCNStop; });
+  follow(&ucn::ShotController::endEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.Exitbutton; });
+  follow(&ucn::ShotController::autorunEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.Autorun; });
+  follow(&ucn::ShotController::syringeControlEnabledChanged,
+         [](ShotToolbar& b) -> QWidget* { return b.bsyringes; });
+  QObject::connect(&shots, &ucn::ShotController::shotControlShown, w, [bar](bool shown) {
+    ShotToolbar* b = bar();
+    if (!b) return;
+    b->FrameUCN->setVisible(shown);
+    if (shown) {
+      b->FrameUCN->setAutoFillBackground(true);
+      QPalette p = b->FrameUCN->palette();
+      p.setColor(QPalette::Window, fromLong(12648447));  // light yellow
+      b->FrameUCN->setPalette(p);
     }
-    if (QWidget* autorun = w->findChild<QWidget*>("Autorun")) autorun->setVisible(visible);
-  };
-  ucn::gUcnHooks.openProgramEditor = programs::OpenProgramEditorGrid;
-  ucn::gUcnHooks.openRatioMixingForm = programs::OpenRatioWindow;
-  ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
-  ucn::gUcnHooks.mixingForms = [w](bool enabled) {
+    b->Autorun->setVisible(shown);
+  });
+  QObject::connect(&shots, &ucn::ShotController::mixingFormsEnabledChanged, w, [bar](bool enabled) {
     programs::EnableProgramEditors(enabled);
-    if (!w) return;
-    if (QWidget* b = w->findChild<QWidget*>("bsyringes")) b->setEnabled(enabled);
+    if (ShotToolbar* b = bar()) b->bsyringes->setEnabled(enabled);
     titrator::EnableTitratorReady(enabled);
-    if (QWidget* jog = w->findChild<QWidget*>("Manual")) {
-      for (const char* name : {"SyringesFrame", "Frame3D1", "cUpLowLimit", "bResetAll"}) {
-        if (QWidget* c = jog->findChild<QWidget*>(name)) c->setEnabled(enabled);
-      }
-    }
-  };
-  ucn::gUcnHooks.shotGlobal = [] {
+    ucn::EnableJogControls(enabled);
+  });
+  QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
     if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
       window->Shot_Global();
-  };
+  });
+
+  programs::ProgramEvents& events = programs::Events();
+  QObject::connect(&events, &programs::ProgramEvents::recentFilesChanged, w,
+                   [w] { graph::UpdateRecentFilesMenu(data::gLastFiles, w); });
+  QObject::connect(&events, &programs::ProgramEvents::mixerCaptionsChanged, w,
+                   [bar](const programs::MixerCaptions& c) {
+                     ShotToolbar* b = bar();
+                     if (!b) return;
+                     setText(b->Lhvxtype, c.mixer);
+                     setText(b->lcuvtype, c.cuvette);
+                     setText(b->ldl1, c.dl1);
+                     setText(b->ldl2, c.dl2);
+                     setText(b->ledl, c.edl);
+                   });
+  QObject::connect(&events, &programs::ProgramEvents::mainPanelFocusRequested, w,
+                   [] { FocusMainPanel(); });
 }
 
-void RemoveUcnHooks() {
-  ucn::gUcnHooks = {};
-  programs::gProgramHooks = {};
+void InstallMixingLinks() {
+  ucn::SetMixingWindows(&programs::OpenMixingWindows());
+  programs::SetTitratorPeer(&gTitratorWindows);
 }
 
-void InstallProgramHooks(startMDI* window) {
-  QPointer<startMDI> w(window);
-  auto& h = programs::gProgramHooks;
-  h.titratorMode = [] { return titrator::gTitratorMode != 0; };
-  h.titratorLoaded = [] { return titrator::gTitratorFormLoaded != 0; };
-  h.applyTitratorMode = [](bool on, bool setSyringes) {
-    titrator::gTitratorMode = on ? -1 : 0;
-    if (on && setSyringes) titrator::SetTitratorSyringes();
-  };
-  h.showTitratorEditor = [](bool isNew) { titrator::ShowTitratorEditor(isNew ? -1 : 0); };
-  h.saveTitratorFile = [](const std::string& path) { return titrator::SaveTitratorFile(path); };
-  h.printTitrator = [] { titrator::PrintTitratorLines(); };
-  h.closeTitrator = [] { titrator::UnloadTitratorEditor(); };
-  h.saveTitratorSettings = [] { titrator::SaveTitratorSettings(); };
-  h.showSequenceButtonCaption = [] { titrator::ShowSequenceButtonCaption(); };
-  h.recentFilesChanged = [w] {
-    if (w) graph::UpdateRecentFilesMenu(data::gLastFiles, w.data());
-  };
-  h.mainLabel = [w](const char* name, const std::string& text) {
-    if (QLabel* l = w ? w->findChild<QLabel*>(name) : nullptr)
-      l->setText(platform::FromCp1252(text));
-  };
-  h.mixingMenuLock = [] { UpdateMixingMenuLock(); };
-  h.focusMainPanel = [] { FocusMainPanel(); };
-  h.showStatusMessage = [](const std::string& text) {
-    if (ucn::gUcnHooks.showStatusMessage) ucn::gUcnHooks.showStatusMessage(text);
-  };
-  h.hideStatusMessage = [] {
-    if (ucn::gUcnHooks.hideStatusMessage) ucn::gUcnHooks.hideStatusMessage();
-  };
+void RemoveMixingLinks() {
+  ucn::SetMixingWindows(nullptr);
+  programs::SetTitratorPeer(nullptr);
+}
+
+void ShowSequenceButtonCaption() {
+  startMDI* main = startMDI::instance();
+  if (main && main->ToolbarSF)
+    main->ToolbarSF->bsequence->setText(
+        QString::fromLatin1(titrator::SequenceButtonCaption().c_str()));
 }
 
 }  // namespace app

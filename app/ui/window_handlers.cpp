@@ -1,7 +1,6 @@
 #include "app/ui/window_handlers.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
-#include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
 #include "chart/chart_state.h"
 #include "chart/ui/graph5.h"
@@ -87,14 +85,6 @@ void InstallAcquisitionServices() {
 
 void InstallScanKineticLinks() {
   scankin::RegisterScanKineticWindow();
-  auto mainWindow = [] { return qobject_cast<startMDI*>(graph::MainWindow()); };
-  scankin::gScanKineticLinks.runShot = [mainWindow] {
-    if (startMDI* main = mainWindow()) main->bUCNRun_Click();
-  };
-  scankin::gScanKineticLinks.runShotEnabled = [mainWindow] {
-    startMDI* main = mainWindow();
-    return main && main->ToolbarSF && main->ToolbarSF->bUCNRun->isEnabled();
-  };
   scankin::gScanKineticLinks.showSpecial = [](QWidget* parent) { acq::ShowSpecial(parent); };
 }
 

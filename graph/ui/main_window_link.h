@@ -51,7 +51,6 @@ struct MainWindowHooks {
   std::function<void()> deactivateVoltmeter;  // the voltmeter timer stops
   std::function<void()> updateWaveLengths;
   std::function<void()> focusMainWindow;
-  std::function<void()> stopShot;  // the Stop button
   std::function<void(std::int16_t physicalUnits)> setMillivoltCheck;
   std::function<void()> updateDeviceButton;
   std::function<void(QWidget* owner)> showAboutBox;

@@ -20,12 +20,12 @@
 #include "platform/text_codec.h"
 #include "programs/device_config.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/titrator_peer.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_settings.h"
 #include "ucn/ucn_state.h"
 
@@ -136,7 +136,7 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
   for (int m = 0; m < ucn::kMixerModelCount; ++m) List1->addItem(q(ucn::gMixerModels[m].name));
   shownModel_ = std::clamp<std::int16_t>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
   List1->setCurrentRow(shownModel_);
-  cUseTitrator->setChecked(gProgramHooks.titratorMode && gProgramHooks.titratorMode());
+  cUseTitrator->setChecked(TitratorModeOn());
   (ucn::gSequenceMode == 2 ? Optadvanced : Optclassic)->setChecked(true);
   for (int k = 1; k <= 5; ++k) gPendingSyringeAtPosition[k] = ucn::gSyringeAtPosition[k];
   ShowModelPositions();
@@ -243,7 +243,7 @@ void ConfDev::modelClicked() {
 }
 
 void ConfDev::commit() {
-  const bool titratorWasOn = gProgramHooks.titratorMode && gProgramHooks.titratorMode();
+  const bool titratorWasOn = TitratorModeOn();
   DeviceChoice c;
   c.model = static_cast<std::int16_t>(List1->currentRow());
   c.syringes = gPendingSyringeAtPosition;
@@ -257,18 +257,17 @@ void ConfDev::commit() {
     ucn::gHardStop = 0;
     ucn::gManualHardStop = 0;
   }
-  if (gProgramHooks.applyTitratorMode)
-    gProgramHooks.applyTitratorMode(titratorOn,
-                                    titratorOn && (out.modelChanged || out.titratorSwitchedOn));
+  TitratorPeer* titrator = Titrator();
+  if (titrator)
+    titrator->applyMode(titratorOn, titratorOn && (out.modelChanged || out.titratorSwitchedOn));
   ucn::SaveUcnSettings();
-  if (gProgramHooks.saveTitratorSettings) gProgramHooks.saveTitratorSettings();
+  if (titrator) titrator->saveSettings();
   ucn::SaveUcnPulseSettings();
-  if (gProgramHooks.showSequenceButtonCaption) gProgramHooks.showSequenceButtonCaption();
+  if (titrator) titrator->showSequenceButtonCaption();
   // Windows built for the old configuration.
-  if (ucn::gJogWindowOpen != 0 && ucn::gUcnHooks.unloadJogWindow) ucn::gUcnHooks.unloadJogWindow();
+  if (ucn::gJogWindowOpen != 0) emit ucn::Shots().jogWindowCloseRequested();
   if (gPrgstdOpen != 0) CloseProgramEditors(true, false);
-  if (gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded() && gProgramHooks.closeTitrator)
-    gProgramHooks.closeTitrator();
+  if (TitratorLoaded()) titrator->close();
   if (gMix1Open != 0) CloseRatioWindow();
 }
 

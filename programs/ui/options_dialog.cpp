@@ -20,9 +20,9 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "programs/stopped_flow_options.h"
+#include "programs/titrator_peer.h"
 #include "programs/ui/program_editor.h"
 #include "ucn/catalogues.h"
 #include "ucn/delay_lines.h"
@@ -52,7 +52,7 @@ int model() {
 }
 
 bool titratorMode() {
-  return gProgramHooks.titratorMode && gProgramHooks.titratorMode();
+  return TitratorModeOn();
 }
 
 }  // namespace

@@ -11,15 +11,15 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "programs/print_lines.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/titrator_peer.h"
 #include "ucn/catalogues.h"
 
 namespace programs {
 
 bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
-  if (gProgramHooks.titratorMode && gProgramHooks.titratorMode()) {
-    if (gProgramHooks.printTitrator) gProgramHooks.printTitrator();
+  if (TitratorModeOn()) {
+    Titrator()->print();
     return true;
   }
   const bool phase = gPrgstdOpen != 0 || gPrgk400Open != 0;

@@ -30,16 +30,18 @@
 #include "platform/safe_write.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "programs/readouts.h"
+#include "programs/titrator_peer.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_state.h"
 
@@ -70,7 +72,7 @@ std::string captionPrefix() {
 }
 
 void lockMenus() {
-  if (gProgramHooks.mixingMenuLock) gProgramHooks.mixingMenuLock();
+  emit ucn::Shots().mixingWindowsChanged();
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* text) {
@@ -728,7 +730,7 @@ void ProgramEditor::syringeContentChanged(int r) {
 
 void ProgramEditor::singleOrMultiple(bool single) {
   closeEdit();
-  if (gProgramHooks.showStatusMessage) gProgramHooks.showStatusMessage("Loading sequence");
+  emit ucn::Shots().statusMessageShown("Loading sequence");
   ucn::ProgramGridView view;
   view.select = [this](std::int16_t r, std::int16_t first, std::int16_t last) {
     SetGridCell(r, first);
@@ -741,11 +743,11 @@ void ProgramEditor::singleOrMultiple(bool single) {
   };
   ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
                              single ? -1 : 0, -1);
-  if (gProgramHooks.hideStatusMessage) gProgramHooks.hideStatusMessage();
+  emit ucn::Shots().statusMessageHidden();
   if (ucn::gShotModeOn != 0) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();
   }
-  if (gProgramHooks.focusMainPanel) gProgramHooks.focusMainPanel();
+  emit Events().mainPanelFocusRequested();
 }
 
 void ProgramEditor::newClicked() {
@@ -852,8 +854,8 @@ ProgramEditor* showEditor(ProgramForm form) {
 
 void ShowProgramEditor(std::int16_t isNew) {
   const int m = ucn::gMixerModel;
-  if (m != 5 && m != 13 && m != 14 && gProgramHooks.titratorMode && gProgramHooks.titratorMode()) {
-    if (gProgramHooks.showTitratorEditor) gProgramHooks.showTitratorEditor(isNew != 0);
+  if (m != 5 && m != 13 && m != 14 && TitratorModeOn()) {
+    Titrator()->showEditor(isNew != 0);
     return;
   }
   ProgramEditor* open = ProgramEditor::instance();
@@ -957,14 +959,7 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
 }
 
 void ShowMixerCaptions() {
-  const bool titrator = gProgramHooks.titratorMode && gProgramHooks.titratorMode();
-  const MixerCaptions c = MixerCaptionTexts(titrator);
-  if (!gProgramHooks.mainLabel) return;
-  gProgramHooks.mainLabel("Lhvxtype", c.mixer);
-  gProgramHooks.mainLabel("lcuvtype", c.cuvette);
-  gProgramHooks.mainLabel("ldl1", c.dl1);
-  gProgramHooks.mainLabel("ldl2", c.dl2);
-  gProgramHooks.mainLabel("ledl", c.edl);
+  emit Events().mixerCaptionsChanged(MixerCaptionTexts(TitratorModeOn()));
 }
 
 void EnableProgramEditors(bool enabled) {

@@ -25,16 +25,18 @@
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/titrator_peer.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -319,7 +321,7 @@ void Mix1::Form_Load() {
   prg().ratioDefaultsPending = 0;
   gMix1Open = -1;
   prg().modified = 0;
-  if (gProgramHooks.mixingMenuLock) gProgramHooks.mixingMenuLock();
+  emit ucn::Shots().mixingWindowsChanged();
   if (ucn::gShotModeOn != 0) enableEditing(false);
 }
 
@@ -443,7 +445,7 @@ void Mix1::ready() {
     ucn::EnterShotMode();
     if (ucn::gShotModeOn != 0 && core::gOpenWindowCount > 0) showMinimized();
   }
-  if (gProgramHooks.focusMainPanel) gProgramHooks.focusMainPanel();
+  emit Events().mainPanelFocusRequested();
 }
 
 void Mix1::enableEditing(bool enabled) {
@@ -539,7 +541,7 @@ void Mix1::closeEvent(QCloseEvent* event) {
   }
   gMix1Open = 0;
   gOpenMix1 = nullptr;
-  if (gProgramHooks.mixingMenuLock) gProgramHooks.mixingMenuLock();
+  emit ucn::Shots().mixingWindowsChanged();
   event->accept();
 }
 
@@ -565,7 +567,7 @@ void EnableRatioWindow(bool enabled) {
 
 bool CheckAdvancedModeAllowed() {
   if (ucn::AdvancedModeAllowed(ucn::gMixerModel) != 0) {
-    if (gProgramHooks.titratorMode && gProgramHooks.titratorMode()) {
+    if (TitratorModeOn()) {
       platform::MsgBox("Advanced mode not allowed in titrator mode");
       return false;
     }
@@ -587,7 +589,7 @@ void OpenRatioWindow() {
     }
     return;
   }
-  const bool titratorOpen = gProgramHooks.titratorLoaded && gProgramHooks.titratorLoaded();
+  const bool titratorOpen = TitratorLoaded();
   if (gPrgstdOpen != 0 || gPrgk400Open != 0 || titratorOpen) return;
   gProgramForm = ProgramForm::Mix1;
   auto* w = new Mix1;

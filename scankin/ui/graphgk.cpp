@@ -57,6 +57,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace scankin {
@@ -473,8 +474,7 @@ bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
     return true;
   }
   if (Shift == 0 && ucn::gShotModeOn && KeyCode == 'R') {
-    const bool enabled = gScanKineticLinks.runShotEnabled && gScanKineticLinks.runShotEnabled();
-    if (enabled && gScanKineticLinks.runShot) gScanKineticLinks.runShot();
+    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
     return true;
   }
   return false;

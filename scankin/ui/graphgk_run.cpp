@@ -34,7 +34,6 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/graphgk.h"
 #include "scankin/ui/setupgk.h"
@@ -42,6 +41,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
 
@@ -195,7 +195,7 @@ void Graphgk::Shot_Global() {
       spectro::gChannelReferences.V0[1] = *v0;
     }
   }
-  if (gScanKineticLinks.runShot) gScanKineticLinks.runShot();
+  ucn::Shots().requestShot();
 }
 
 void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {

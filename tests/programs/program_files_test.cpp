@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "data/data_state.h"
+#include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs_fixture.h"
 
@@ -201,7 +202,9 @@ TEST_F(ProgramFilesTest, WriterReplacesSafelyAndKeepsRecentFiles) {
   fillPhaseProgram();
   programs::gPrgstdOpen = -1;
   int menuUpdates = 0;
-  programs::gProgramHooks.recentFilesChanged = [&] { ++menuUpdates; };
+  QObject menu;
+  QObject::connect(&programs::Events(), &programs::ProgramEvents::recentFilesChanged, &menu,
+                   [&] { ++menuUpdates; });
   const std::string path = dir.file("a.HV3");
   prg().modified = -1;
   ASSERT_TRUE(programs::WriteProgramFile(path, "1(1:3);", 5));

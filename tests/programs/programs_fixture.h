@@ -3,7 +3,6 @@
 // windows' state reset, for one mixer model at a time.
 
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "tests/ucn/ucn_fixture.h"
 #include "ucn/catalogues.h"
@@ -15,11 +14,9 @@ class ProgramsTest : public UcnTest {
   void SetUp() override {
     UcnTest::SetUp();
     startUp();
-    programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
   }
   void TearDown() override {
-    programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
     UcnTest::TearDown();
   }

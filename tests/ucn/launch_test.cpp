@@ -22,7 +22,8 @@ class LaunchTest : public fxtest::LinkTest, public ::testing::WithParamInterface
     });
     ucn::gAutoAcceleration = 0;
     ucn::gAutoPulse = 0;
-    ucn::gUcnHooks.shotFrame = [this](bool visible) { frameVisible = visible; };
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotControlShown, &view,
+                     [this](bool shown) { frameVisible = shown; });
     grid.select = [this](std::int16_t row, std::int16_t first, std::int16_t last) {
       selected = {row, first, last};
     };

@@ -11,7 +11,7 @@
 #include "core_app.h"
 #include "platform/serial_port.h"
 #include "sim/ucn_controller.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn_fixture.h"
 
 namespace fxtest {
@@ -28,19 +28,30 @@ class LinkTest : public UcnTest {
     ucn::gUcnHelloWaitMs = 300;
     port = std::make_unique<platform::SerialPort>();
     ucn::gUcnComm = port.get();
-    ucn::gUcnHooks.deviceState = [this](const std::string& c, std::int32_t color) {
-      device = c;
-      deviceColor = color;
-    };
-    ucn::gUcnHooks.shotStatus = [this](const std::string& c, std::int32_t) { status = c; };
-    ucn::gUcnHooks.enableControl = [this](const char* name, bool on) { enabled[name] = on; };
+    ucn::ShotController& shots = ucn::Shots();
+    QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
+                     [this](const std::string& c, std::int32_t color) {
+                       device = c;
+                       deviceColor = color;
+                     });
+    QObject::connect(&shots, &ucn::ShotController::shotStatusChanged, &view,
+                     [this](const std::string& c, std::int32_t) { status = c; });
+    const std::pair<void (ucn::ShotController::*)(bool), const char*> controls[] = {
+        {&ucn::ShotController::runEnabledChanged, "Run"},
+        {&ucn::ShotController::stopEnabledChanged, "Stop"},
+        {&ucn::ShotController::endEnabledChanged, "End"},
+        {&ucn::ShotController::autorunEnabledChanged, "Autorun"}};
+    for (const auto& [signal, name] : controls) {
+      QObject::connect(&shots, signal, &view,
+                       [this, name = std::string(name)](bool on) { enabled[name] = on; });
+    }
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [] { tick(); });
     timer.start();
   }
   void TearDown() override {
     timer.stop();
-    ucn::gUcnHooks = {};
+    ucn::Shots().disconnect(&view);
     ucn::CloseUcnPort();
     ucn::gUcnComm = nullptr;
     port.reset();
@@ -74,6 +85,8 @@ class LinkTest : public UcnTest {
   sim::UcnControllerSim sim{true};
   std::unique_ptr<platform::SerialPort> port;
   QTimer timer;
+  // The receiver of the controller's signals: what the main window would show.
+  QObject view;
   std::string device;
   std::int32_t deviceColor = 0;
   std::string status;

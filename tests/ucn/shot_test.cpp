@@ -69,8 +69,8 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 5));
   EXPECT_EQ(status, "Running");
-  EXPECT_FALSE(enabled["bUCNRun"]);
-  EXPECT_FALSE(enabled["Exitbutton"]);
+  EXPECT_FALSE(enabled["Run"]);
+  EXPECT_FALSE(enabled["End"]);
   EXPECT_EQ(ucn::gShotCountdown, 15);
   EXPECT_EQ(ucn::gPollHoldOff, 10);
 
@@ -102,7 +102,8 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   countDown(1);
   tick();
   EXPECT_EQ(status, "Ready");
-  EXPECT_TRUE(enabled["bUCNRun"]);
+  EXPECT_TRUE(enabled["Run"]);
+  EXPECT_TRUE(ucn::Shots().runEnabled()) << "what a key R in a window asks";
   EXPECT_EQ(synchroEdges, 1);
 }
 

@@ -5,9 +5,8 @@
 
 namespace ucn {
 
-// Presses the main window's stopped-flow Stop, unless repeated shots run (autorunOn, the main
-// window's autorun state) or the hard stop is to stay closed after an acquisition
-// (gKeepHSclosed). Nothing without a main window.
+// Asks for the stopped-flow Stop, unless repeated shots run (autorunOn, the main window's
+// autorun state) or the hard stop is to stay closed after an acquisition (gKeepHSclosed).
 void StopUcnAfterAcquisition(std::int16_t autorunOn);
 
 }  // namespace ucn

@@ -25,7 +25,7 @@
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
 #include "ucn/jog_control.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -185,9 +185,9 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
-  if (gUcnHooks.mixingMenuLock) gUcnHooks.mixingMenuLock();
+  emit Shots().mixingWindowsChanged();
   gUcnLeaveAutoRequest = core::kTrue;
-  if (gUcnHooks.enableControl) gUcnHooks.enableControl("bsyringes", true);
+  emit Shots().syringeControlEnabledChanged(true);
   RefreshJogDisplay();
   TimerSyr->start();
 }
@@ -205,7 +205,7 @@ Manual* Manual::instance() {
 void Manual::closeEvent(QCloseEvent* event) {
   stopRodage_ = true;
   gJogWindowOpen = core::kFalse;
-  if (gUcnHooks.mixingMenuLock) gUcnHooks.mixingMenuLock();
+  emit Shots().mixingWindowsChanged();
   event->accept();
 }
 
@@ -453,6 +453,15 @@ void OpenSyringeControl(QWidget* mainWindow) {
 
 void UnloadJogWindow() {
   if (Manual* open = Manual::instance()) open->close();
+}
+
+void EnableJogControls(bool enabled) {
+  Manual* open = Manual::instance();
+  if (!open) return;
+  open->SyringesFrame->setEnabled(enabled);
+  open->Frame3D1->setEnabled(enabled);
+  open->cUpLowLimit->setEnabled(enabled);
+  open->bResetAll->setEnabled(enabled);
 }
 
 void FocusJogWindow() {

@@ -80,5 +80,7 @@ class Manual : public QWidget {
 void OpenSyringeControl(QWidget* mainWindow);
 void UnloadJogWindow();
 void FocusJogWindow();
+// The syringe, speed, limit and reset controls of the open window (not while shots are fired).
+void EnableJogControls(bool enabled);
 
 }  // namespace ucn

@@ -40,6 +40,7 @@
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -512,10 +513,11 @@ TEST_F(Graph3KeysTest, CtrlAltSOpensTheAdvancedSetUpAndNothingElse) {
 }
 
 TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
-  auto* run = new QPushButton(main.get());
-  run->setObjectName("bUCNRun");
+  // The shots asked for are counted, not fired by the main window's Run.
+  ucn::Shots().disconnect(main.get());
   int shots = 0;
-  QObject::connect(run, &QPushButton::clicked, [&] { ++shots; });
+  QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, main.get(),
+                   [&] { ++shots; });
   struct Case {
     std::int16_t shotMode;
     bool enabled;
@@ -529,10 +531,11 @@ TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
   for (const Case& c : cases) {
     shots = 0;
     ucn::gShotModeOn = c.shotMode;
-    run->setEnabled(c.enabled);
+    ucn::Shots().setRunEnabled(c.enabled);
     type(Qt::Key_R, c.mods);
     EXPECT_EQ(shots, c.shots) << c.shotMode << c.enabled;
   }
+  ucn::Shots().setRunEnabled(false);
 }
 
 TEST_F(Graph3KeysTest, ACtrlCombinationNeverReachesALimitBox) {

@@ -24,6 +24,7 @@
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
 #include "app/ui/start_mdi.h"
+#include "app/ui/ucn_display.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "fit/fit_state.h"
@@ -32,8 +33,10 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "programs/program_events.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -279,6 +282,54 @@ TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
   main->ToolbarSF->bUCNStop->click();
   EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
   EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+}
+
+// The shot controller and the program code say what happened; the main window shows it on its
+// own controls and serves the shots and stops asked of it.
+TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
+  app::ConnectShotDisplay(main.get());
+  ShotToolbar& bar = *main->ToolbarSF;
+  ucn::ShotController& shots = ucn::Shots();
+  struct Case {
+    void (ucn::ShotController::*signal)(bool);
+    QWidget* control;
+  };
+  const Case cases[] = {{&ucn::ShotController::runEnabledChanged, bar.bUCNRun},
+                        {&ucn::ShotController::stopEnabledChanged, bar.bUCNStop},
+                        {&ucn::ShotController::endEnabledChanged, bar.Exitbutton},
+                        {&ucn::ShotController::autorunEnabledChanged, bar.Autorun},
+                        {&ucn::ShotController::syringeControlEnabledChanged, bar.bsyringes}};
+  for (const Case& c : cases) {
+    for (bool on : {true, false}) {
+      (shots.*c.signal)(on);
+      EXPECT_EQ(c.control->isEnabled(), on) << c.control->objectName().toStdString();
+    }
+  }
+
+  emit shots.shotControlShown(true);
+  EXPECT_FALSE(bar.FrameUCN->isHidden());
+  emit shots.shotStatusChanged("Cooling", 8438015);
+  EXPECT_EQ(bar.status->text(), "Cooling");
+  EXPECT_EQ(bar.status->palette().color(QPalette::Window), QColor(255, 192, 128));
+  emit shots.shotsLeftChanged(7);
+  EXPECT_EQ(bar.ShotsNb->text(), "7 shots");
+  emit shots.linkStateChanged("UCN On Line", 65280);
+  EXPECT_EQ(bar.Devicestate->text(), "UCN On Line");
+  emit programs::Events().mixerCaptionsChanged({"SFM-3", "FC-15", "1", "2", "3"});
+  EXPECT_EQ(bar.Lhvxtype->text(), "SFM-3");
+  EXPECT_EQ(bar.lcuvtype->text(), "FC-15");
+  EXPECT_EQ(bar.ledl->text(), "3");
+
+  // A window asks for a shot and for a stop without naming a button.
+  ucn::gUcnShotsLeft = 4;
+  ucn::gUcnAutoMode = core::kTrue;
+  shots.requestShot();
+  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
+  ucn::gUcnRunning = core::kTrue;
+  shots.requestStop();
+  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  emit shots.shotControlShown(false);
+  EXPECT_TRUE(bar.FrameUCN->isHidden());
 }
 
 TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount) {

@@ -15,7 +15,6 @@
 
 #include "platform/beep.h"
 #include "programs/device_config.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"

@@ -20,7 +20,6 @@
 #include "platform/beep.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
 #include "graph/ui/graph_print.h"
 #include "pdf_answerer.h"
@@ -41,7 +40,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::gProgramHooks = {};
     ucn::gMixingProgram = ucn::MixingProgram{};
     ucn::gHardStop = 0;
     ucn::gManualHardStop = 0;
@@ -54,7 +52,8 @@ class ProgramEditorTest : public fxtest::LinkTest {
     programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
       return gOpenPath;
     };
-    ucn::gUcnHooks.mixingForms = [](bool enabled) { programs::EnableProgramEditors(enabled); };
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::mixingFormsEnabledChanged, &view,
+                     [](bool enabled) { programs::EnableProgramEditors(enabled); });
   }
   void TearDown() override {
     ucn::gMixingProgram.modified = 0;
@@ -64,7 +63,6 @@ class ProgramEditorTest : public fxtest::LinkTest {
     graph::gAskPdfPath = nullptr;
     graph::gPrintToPdfOnly = false;
     platform::SetBeepHandler(previousBeep);
-    programs::gProgramHooks = {};
     data::gLastFiles = {};
     LinkTest::TearDown();
   }

@@ -17,8 +17,8 @@
 #include "comma_locale.h"
 #include "core/numeric.h"
 #include "programs/program_files.h"
-#include "programs/programs_hooks.h"
 #include "programs/programs_state.h"
+#include "programs/ui/mixing_windows.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
@@ -33,14 +33,14 @@ class RatioWindowTest : public fxtest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    programs::gProgramHooks = {};
     ucn::gSequenceMode = 2;
     // 20 ml syringes: the default total flow suits them.
     for (int k = 1; k <= 5; ++k) ucn::gSyringeAtPosition[k] = 1;
     ucn::ApplySyringeTypes();
     ucn::InitRatioProgram();
-    ucn::gUcnHooks.mixingForms = [](bool enabled) { programs::EnableProgramEditors(enabled); };
-    ucn::gUcnHooks.openRatioWindow = programs::OpenRatioWindowVolume;
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::mixingFormsEnabledChanged, &view,
+                     [](bool enabled) { programs::EnableProgramEditors(enabled); });
+    ucn::SetMixingWindows(&programs::OpenMixingWindows());
     model([](sim::UcnControllerModel& m) {
       for (int k = 1; k <= 5; ++k) m.setPosition(k, 60000);
     });
@@ -54,7 +54,7 @@ class RatioWindowTest : public fxtest::LinkTest {
     ucn::gShotModeOn = 0;
     programs::CloseRatioWindow();
     QApplication::processEvents();
-    programs::gProgramHooks = {};
+    ucn::SetMixingWindows(nullptr);
     LinkTest::TearDown();
   }
   Mix1* open() {

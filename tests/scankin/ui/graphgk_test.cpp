@@ -45,6 +45,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace scankin {
@@ -91,11 +92,14 @@ class GraphgkTest : public fxtest::CatalogueTest {
     ucn::gShotReady = core::kTrue;
     ucn::gUcnShotsLeft = 100;
     links = gScanKineticLinks;
-    gScanKineticLinks.runShot = [this] { ++shotRequests; };
-    gScanKineticLinks.runShotEnabled = [] { return true; };
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
+                     [this] { ++shotRequests; });
+    ucn::Shots().setRunEnabled(true);
 
     main = std::make_unique<app::startMDI>();
     main->show();
+    // The shots asked for are counted (above), not fired by the main window's Run.
+    ucn::Shots().disconnect(main.get());
     RegisterScanKineticWindow();
   }
   void TearDown() override {
@@ -103,6 +107,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
+    ucn::Shots().disconnect(&shotControl);
+    ucn::Shots().setRunEnabled(false);
     gScanKineticLinks = links;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
@@ -154,6 +160,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
   std::function<void()> previousBeep;
   int beeps = 0;
   int shotRequests = 0;
+  // What the main window's shot control would be: it counts the shots asked for.
+  QObject shotControl;
   ScanKineticLinks links;
   std::unique_ptr<app::startMDI> main;
 };
@@ -371,6 +379,11 @@ TEST_F(GraphgkTest, KeysAndClosing) {
   press(Qt::Key_R, Qt::NoModifier);
   EXPECT_EQ(shotRequests, 1);
   ucn::gShotModeOn = core::kTrue;
+  // Nor while the controller's Run cannot be used (a shot runs).
+  ucn::Shots().setRunEnabled(false);
+  press(Qt::Key_R, Qt::NoModifier);
+  EXPECT_EQ(shotRequests, 1);
+  ucn::Shots().setRunEnabled(true);
   int special = 0;
   gScanKineticLinks.showSpecial = [&special](QWidget*) { ++special; };
   press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);

@@ -25,6 +25,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 
 namespace scankin {
@@ -85,10 +86,11 @@ class ScanBenchTest : public fxtest::LinkTest {
 
     // What the program wires at start-up: the stopped-flow Run and the poll's Shot_Global.
     links = gScanKineticLinks;
-    gScanKineticLinks.runShot = [] { app::RunShot(app::ShotControlView{}, 1000); };
-    ucn::gUcnHooks.shotGlobal = [] {
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
+                     [] { app::RunShot(app::ShotControlView{}, 1000); });
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
       if (auto* w = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) w->Shot_Global();
-    };
+    });
     RegisterScanKineticWindow();
   }
   void TearDown() override {

@@ -12,7 +12,7 @@
 
 #include "platform/beep.h"
 #include "tests/titrator/titrator_fixture.h"
-#include "ucn/ucn_hooks.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -24,7 +24,8 @@ class RunWindowTest : public fxtest::TitratorTest {
   void SetUp() override {
     TitratorTest::SetUp();
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    ucn::gUcnHooks.mixingForms = [this](bool on) { mixingEnabled = on; };
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::mixingFormsEnabledChanged, &mixingForms,
+                     [this](bool on) { mixingEnabled = on; });
     grid().at(1, 2) = "10";
     gTitratorLineCount = 1;
     ShowRunTitrator();
@@ -41,7 +42,7 @@ class RunWindowTest : public fxtest::TitratorTest {
   void TearDown() override {
     if (w) w->close();
     QApplication::processEvents();
-    ucn::gUcnHooks = {};
+    ucn::Shots().disconnect(&mixingForms);
     platform::SetBeepHandler(previousBeep);
     TitratorTest::TearDown();
   }
@@ -50,6 +51,8 @@ class RunWindowTest : public fxtest::TitratorTest {
     QApplication::sendEvent(w, &press);
   }
   QPointer<RunTitrator> w;
+  // What the mixing windows would be: their controls follow the controller.
+  QObject mixingForms;
   bool mixingEnabled = true;
   int beeps = 0, compiles = 0;
   std::function<void()> previousBeep;

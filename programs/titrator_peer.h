@@ -1,0 +1,33 @@
+#pragma once
+// The titrator as the mixing-program windows need it: a peer window library that the program
+// sets at start-up. While none is set, there is no titrator: its mode is off and its window is
+// not loaded.
+
+#include <string>
+
+namespace programs {
+
+class TitratorPeer {
+ public:
+  virtual ~TitratorPeer() = default;
+  virtual bool modeOn() const = 0;
+  virtual bool loaded() const = 0;
+  // The Mixing Sequence command in titrator mode (isNew: the Titrator's New).
+  virtual void showEditor(bool isNew) = 0;
+  virtual bool saveFile(const std::string& path) = 0;
+  virtual void print() = 0;
+  virtual void close() = 0;
+  // The configuration dialog's OK: titrator mode on or off (setSyringes: the model changed or
+  // the mode was just switched on), then its settings saved and the sequence button captioned.
+  virtual void applyMode(bool on, bool setSyringes) = 0;
+  virtual void saveSettings() = 0;
+  virtual void showSequenceButtonCaption() = 0;
+};
+
+void SetTitratorPeer(TitratorPeer* peer);
+// The peer set, or null.
+TitratorPeer* Titrator();
+bool TitratorModeOn();
+bool TitratorLoaded();
+
+}  // namespace programs
