@@ -14,11 +14,8 @@ constexpr const char* kScope = "Scope";
 void WriteScopeSettings() {
   const std::string& p = core::gProfilePath;
   const ScopeSettings& scope = gScopeSettings;
-  core::WriteIntegerList(kScope, "Channels",
-                         std::vector<std::int16_t>(scope.Channels.begin(), scope.Channels.end()),
-                         scope.ChannelCount, p);
-  core::WriteIntegerList(kScope, "Ch", std::vector<std::int16_t>(scope.Ch.begin(), scope.Ch.end()),
-                         scope.ChCount, p);
+  core::WriteIntegerList(kScope, "Channels", scope.Channels, scope.ChannelCount, p);
+  core::WriteIntegerList(kScope, "Ch", scope.Ch, scope.ChCount, p);
   core::WriteIniValue(kScope, "Chsetnb", scope.Chsetnb, p);
   WriteChannelModes(kScope, scope, p);
   core::WriteIniValue(kScope, "TimeBasesNb", scope.TimeBasesNb, p);

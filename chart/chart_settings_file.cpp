@@ -1,7 +1,5 @@
 #include "chart/chart_settings_file.h"
 
-#include <vector>
-
 #include "acq/acq_settings_file.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
@@ -12,11 +10,8 @@ void WriteChartSettings() {
   constexpr const char* kChart = "ChartRecorder";
   const std::string& p = core::gProfilePath;
   const ChartSettings& chart = gChartSettings;
-  core::WriteIntegerList(kChart, "Channels",
-                         std::vector<std::int16_t>(chart.Channels.begin(), chart.Channels.end()),
-                         chart.ChannelsCount, p);
-  core::WriteIntegerList(kChart, "Ch", std::vector<std::int16_t>(chart.Ch.begin(), chart.Ch.end()),
-                         chart.ChCount, p);
+  core::WriteIntegerList(kChart, "Channels", chart.Channels, chart.ChannelsCount, p);
+  core::WriteIntegerList(kChart, "Ch", chart.Ch, chart.ChCount, p);
   core::WriteIniValue(kChart, "Chsetnb", chart.Chsetnb, p);
   acq::WriteChannelModes(kChart, chart, p);
   core::WriteIniValue(kChart, "Period", chart.Period, p);
