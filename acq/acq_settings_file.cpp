@@ -11,6 +11,26 @@ namespace {
 constexpr const char* kScope = "Scope";
 }  // namespace
 
+void ReadScopeSettings() {
+  const std::string& p = core::gProfilePath;
+  ScopeSettings& scope = gScopeSettings;
+  core::ReadIntegerList(kScope, "Channels", "1", scope.Channels, scope.ChannelCount, p);
+  core::ReadIntegerList(kScope, "Ch", "1", scope.Ch, scope.ChCount, p);
+  scope.Chsetnb = core::ReadIniInt16(kScope, "Chsetnb", 1, p);
+  scope.TimeBasesNb = core::ReadIniInt16(kScope, "TimeBasesNb", 1, p);
+  constexpr float kPeriods[] = {0, 0.01f, 0.1f, 1};
+  constexpr std::int16_t kPoints[] = {0, 101, 90, 90};
+  for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    scope.Period[i] = core::ReadIniSingle(kScope, "Period" + std::to_string(n), kPeriods[i], p);
+    scope.Points[i] = core::ReadIniInt16(kScope, "Points" + std::to_string(n), kPoints[i], p);
+  }
+  scope.Trigger = core::ReadIniInt16(kScope, "Trigger", 0, p);
+  scope.Reference1 = core::ReadIniInt16(kScope, "Reference1", 0, p);
+  scope.Reference2 = core::ReadIniInt16(kScope, "Reference2", 0, p);
+  gScopeFormParam = core::ReadIniInt16(kScope, "FormParam", 0, p);
+}
+
 void WriteScopeSettings() {
   const std::string& p = core::gProfilePath;
   const ScopeSettings& scope = gScopeSettings;

@@ -30,7 +30,9 @@ void WriteChannelModes(const char* section, const Setup& setup, const std::strin
   core::WriteIniValue(section, "Mode2", setup.Mode2, path);
 }
 
-// Profile section Scope from gScopeSettings and gScopeFormParam.
+// Profile section Scope into and from gScopeSettings and gScopeFormParam (the signal-type and
+// display keys are read by ReadChannelModes, for the external device only).
+void ReadScopeSettings();
 void WriteScopeSettings();
 
 // fxsys.ini: AnisotropySP m, n; Spectrometer AnisotropyCalibration; GainOffset Tolerance,

@@ -6,8 +6,28 @@
 
 namespace chart {
 
+namespace {
+constexpr const char* kChart = "ChartRecorder";
+}  // namespace
+
+void ReadChartSettings() {
+  const std::string& p = core::gProfilePath;
+  ChartSettings& chart = gChartSettings;
+  core::ReadIntegerList(kChart, "Channels", "1", chart.Channels, chart.ChannelsCount, p);
+  core::ReadIntegerList(kChart, "Ch", "1", chart.Ch, chart.ChCount, p);
+  chart.Chsetnb = core::ReadIniInt16(kChart, "Chsetnb", 1, p);
+  chart.Period = core::ReadIniSingle(kChart, "Period", 0.1f, p);
+  chart.UseRunTime = core::ReadIniInt16(kChart, "UseRunTime", 0, p);
+  chart.RunTime = core::ReadIniInt32(kChart, "RunTime", 60, p);
+  chart.Points = core::ReadIniInt16(kChart, "Points", 101, p);
+  chart.Reference1 = core::ReadIniInt16(kChart, "Reference1", 0, p);
+  chart.Reference2 = core::ReadIniInt16(kChart, "Reference2", 0, p);
+  gChartFormParam = core::ReadIniInt16(kChart, "FormParam", 0, p);
+  chart.Trigger = core::ReadIniInt16(kChart, "Trigger", 0, p);
+  gChartShutterMode = core::ReadIniInt16("Spectrometer", "ChartShutterMode", 0, p);
+}
+
 void WriteChartSettings() {
-  constexpr const char* kChart = "ChartRecorder";
   const std::string& p = core::gProfilePath;
   const ChartSettings& chart = gChartSettings;
   core::WriteIntegerList(kChart, "Channels", chart.Channels, chart.ChannelsCount, p);
