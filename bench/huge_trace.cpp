@@ -187,10 +187,21 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAf
   state.SetBytesProcessed(state.iterations() * z.length);
 }
 
-void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)()) {
+// The plain read of the zoomed bytes, alone or (afterOpen) each time after the same open as the
+// first zoom's: the open passes the whole file through the processor's caches, which the zoom
+// then finds holding other bytes.
+void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(), bool afterOpen) {
   files();
   const std::int64_t size = fileSize(path());
-  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path(), size * 45 / 100, size / 10));
+  for (auto _ : state) {
+    if (afterOpen) {
+      state.PauseTiming();
+      ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
+      benchmark::DoNotOptimize(load(path()).Y.data());
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(plainRead(path(), size * 45 / 100, size / 10));
+  }
   state.SetBytesProcessed(state.iterations() * (size / 10));
 }
 
@@ -199,24 +210,26 @@ void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(
 
 HUGE_BENCH(BM_PlainReadWhole, binary_step, binaryStep);
 HUGE_BENCH(BM_Open, binary_step, binaryStep);
-HUGE_BENCH(BM_PlainReadTenPercent, binary_step, binaryStep);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_step, binaryStep, false);
 HUGE_BENCH(BM_Zoom, binary_step, binaryStep, false);
 
 HUGE_BENCH(BM_PlainReadWhole, binary_xy, binaryXY);
 HUGE_BENCH(BM_Open, binary_xy, binaryXY);
-HUGE_BENCH(BM_PlainReadTenPercent, binary_xy, binaryXY);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_xy, binaryXY, false);
 HUGE_BENCH(BM_Zoom, binary_xy, binaryXY, false);
 
 HUGE_BENCH(BM_PlainReadWhole, ascii_step, asciiStep);
 HUGE_BENCH(BM_Open, ascii_step, asciiStep);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep, false);
 HUGE_BENCH(BM_Zoom, ascii_step, asciiStep, false);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_step_after_open, asciiStep, true);
 HUGE_BENCH(BM_Zoom, ascii_step_first_after_open, asciiStep, true);
 
 HUGE_BENCH(BM_PlainReadWhole, ascii_xy, asciiXY);
 HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, false);
 HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, false);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_open, asciiXY, true);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, true);
 
 }  // namespace

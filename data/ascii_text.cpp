@@ -25,10 +25,6 @@ inline bool continuesNumber(char c) {
   return isBlank(c) || c == ',' || c == '.' || c == 'e' || c == 'E';
 }
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The characters of a number in the form from_chars reads, without allocating for the usual
 // lengths.
 class NumberText {
@@ -64,36 +60,13 @@ double ReadLeadingNumber(std::string_view text) {
   if (!text.empty()) {
     const char* p = text.data();
     const char* end = p + text.size();
+    const char* stop = nullptr;
+    double value = 0;
+    if (ReadPlainDecimal(p, end, stop, value) && (stop == end || !continuesNumber(*stop)))
+      return value;
     const char* digit = *p == '-' ? p + 1 : p;
     if (digit < end &&
         (isDigit(*digit) || (*digit == '.' && digit + 1 < end && isDigit(digit[1])))) {
-      // Most of all, digits with a point and no exponent. Up to 2^53 the digits are a whole
-      // number exact in a double, as is a power of ten up to 10^22: one division of the two
-      // rounds correctly, as from_chars does.
-      std::uint64_t whole = 0;
-      const char* q = digit;
-      unsigned d = 0;
-      while (q < end && (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
-        whole = whole * 10 + d;  // wraps beyond 19 digits, which then go the long way
-        ++q;
-      }
-      std::ptrdiff_t digits = q - digit, decimals = 0;
-      if (q < end && *q == '.') {
-        const char* from = ++q;
-        while (q < end && (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
-          whole = whole * 10 + d;
-          ++q;
-        }
-        decimals = q - from;
-        digits += decimals;
-      }
-      if (digits <= 19 && whole <= (std::uint64_t{1} << 53) && decimals <= 22 &&
-          (q == end || !continuesNumber(*q))) {
-        double value = static_cast<double>(whole);
-        if (decimals > 0) value /= kPowersOfTen[static_cast<std::size_t>(decimals)];
-        return *p == '-' ? -value : value;
-      }
-      double value = 0;
       const auto res = std::from_chars(p, end, value);
       if (res.ec == std::errc() && (res.ptr == end || !continuesNumber(*res.ptr))) return value;
     }

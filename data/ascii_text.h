@@ -2,6 +2,7 @@
 // Text routines shared by every text data file: key lines ("KEY" TAB value), quotes, decimal
 // commas and the leading-number rule for numbers read from text.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,58 @@ double ReadLeadingNumber(std::string_view text);
 // enclosing double quotes. Texts are kept as they are: commas are only turned into points when
 // a field is read as a number.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+
+// The plain number at p, the form most numeric fields have: optionally negative digits with an
+// optional point, no exponent, and few enough digits for one division by an exact power of ten
+// to round as from_chars does. False for any other form. `stop` receives where the number ends.
+inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = p < end && *p == '-';
+  const char* q = negative ? p + 1 : p;
+  const char* const digit = q;
+  std::uint64_t whole = 0;
+  unsigned d = 0;
+  while (q < end && (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
+    whole = whole * 10 + d;  // wraps beyond 19 digits, which then go the long way
+    ++q;
+  }
+  const std::ptrdiff_t intDigits = q - digit;
+  std::ptrdiff_t decimals = 0;
+  if (q < end && *q == '.') {
+    const char* from = ++q;
+    while (q < end && (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
+      whole = whole * 10 + d;
+      ++q;
+    }
+    decimals = q - from;
+  }
+  stop = q;
+  // Up to 2^53 the digits are a whole number exact in a double, as is a power of ten up to
+  // 10^22: one division of the two rounds correctly.
+  if (intDigits + decimals == 0 || intDigits + decimals > 19 || whole > (std::uint64_t{1} << 53) ||
+      decimals > 22)
+    return false;
+  value = static_cast<double>(whole);
+  if (decimals > 0) value /= kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+// ReadLeadingNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
+// A plain number followed by a TAB that does not end the line is the key as it stands, read
+// without splitting the line; any other line goes the long way.
+inline double ReadKeyNumber(std::string_view line) {
+  const char* end = line.data() + line.size();
+  const char* stop = nullptr;
+  double value = 0;
+  if (ReadPlainDecimal(line.data(), end, stop, value) && end - stop > 1 && *stop == '\t')
+    return value;
+  std::string_view key, rest;
+  SplitKeyValue(line, key, rest);
+  return ReadLeadingNumber(key);
+}
 
 // Reads the next line and splits it; key and value are empty at the end of the file or for an
 // empty line. False when no line was left.

@@ -88,6 +88,7 @@ class DataLines {
     if (line_ == 0 || k < line_ || checkpoint > line_) {
       if (!in_.seek(idx_.offset[static_cast<std::size_t>(i)])) return false;
       line_ = checkpoint;
+      placeMark();
     }
     while (line_ < k) {
       // Skip to the next line whose start is still to be noted, note it, and go on.
@@ -97,6 +98,7 @@ class DataLines {
       const std::int64_t want = stop - line_;
       if (in_.skip(want) != want) return false;
       line_ = stop;
+      placeMark();
       noteOffset();
     }
     return true;
@@ -107,6 +109,7 @@ class DataLines {
     noteOffset();
     if (!in_.next(text) || text.empty()) return false;
     number = line_++;
+    if (line_ > mark_) mark_ += idx_.stride;
     return true;
   }
 
@@ -121,12 +124,33 @@ class DataLines {
     in_.setReadLimit(k >= 1 && i < idx_.offset.size() ? idx_.offset[i] : 0);
   }
 
-  // For a scan that reads every line's X from a checkpoint on: the largest X before each
-  // checkpoint it passes.
-  void noteMaxBefore(double runningMax) {
-    if ((line_ - 1) % idx_.stride != 0) return;
-    const std::int64_t i = (line_ - 1) / idx_.stride;
-    if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(runningMax);
+  // Reads the X of every line from a checkpoint on (runningMax: the largest X before it) until
+  // one makes `stop` true or the data end, noting the largest X before each checkpoint passed.
+  // x and lastRead receive the X and number of the last line read; true when `stop` ended it.
+  template <class Stop>
+  bool scanX(double& runningMax, double& x, std::int64_t& lastRead, Stop stop) {
+    // A tight loop: most of a first zoom into a file with X per point is spent here.
+    double most = runningMax;
+    std::string_view text;
+    bool stopped = false;
+    for (;;) {
+      if (line_ == mark_) {
+        const std::int64_t i = (line_ - 1) / idx_.stride;
+        if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(most);
+        noteOffset();
+      }
+      if (!in_.next(text) || text.empty()) break;
+      lastRead = line_++;
+      if (line_ > mark_) mark_ += idx_.stride;
+      x = ReadKeyNumber(text);
+      most = std::max(most, x);
+      if (stop(x)) {
+        stopped = true;
+        break;
+      }
+    }
+    runningMax = most;
+    return stopped;
   }
 
   // Where a scan for the first X beyond a bound may start: the last known checkpoint, at or
@@ -149,14 +173,21 @@ class DataLines {
 
  private:
   void noteOffset() {
-    if (line_ < 1 || (line_ - 1) % idx_.stride != 0) return;
+    if (line_ != mark_) return;
     const std::int64_t i = (line_ - 1) / idx_.stride;
     if (i == static_cast<std::int64_t>(idx_.offset.size())) idx_.offset.push_back(in_.tell());
+  }
+
+  // Keeps mark_ on the first checkpoint at or after line_ once line_ was set anew (a division
+  // per line would cost more than reading the line).
+  void placeMark() {
+    mark_ = line_ < 1 ? 0 : (line_ - 1 + idx_.stride - 1) / idx_.stride * idx_.stride + 1;
   }
 
   TextLineReader& in_;
   DataLineIndex& idx_;
   std::int64_t line_ = 0;  // data line read next; 0 before the first positioning
+  std::int64_t mark_ = 0;  // first checkpoint line at or after line_
 };
 
 }  // namespace
@@ -274,20 +305,11 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
       lines.limitReadsTo(start);
       if (!lines.moveTo(start)) return RereadResult::NothingRead;
-      std::int64_t number = 0, lastRead = start - 1;
+      std::int64_t lastRead = start - 1;
       double x = 0;
-      auto readX = [&] {
-        lines.noteMaxBefore(runningMax);
-        if (!lines.next(line, number)) return false;
-        std::string_view k, v;
-        SplitKeyValue(line, k, v);
-        x = ReadLeadingNumber(k);
-        runningMax = std::max(runningMax, x);
-        lastRead = number;
-        return true;
-      };
-      bool found = false;
-      while (!found && readX()) found = x > range.XMin;
+      const double xMin = range.XMin, xMax = range.XMax;
+      const bool found =
+          lines.scanX(runningMax, x, lastRead, [xMin](double v) { return v > xMin; });
       first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
       if (found && x < range.XMax) {
         // Lines before a checkpoint whose largest X stays below XMax cannot end the range.
@@ -299,8 +321,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
           runningMax = maxBefore;
           lastRead = jump - 1;
         }
-        while (readX() && x < range.XMax) {
-        }
+        lines.scanX(runningMax, x, lastRead, [xMax](double v) { return !(v < xMax); });
       }
       last = static_cast<std::int32_t>(std::min<std::int64_t>(lastRead, n));
     }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 std::string ComPortDevice(int n) {
@@ -127,6 +129,7 @@ bool SerialPort::takeArrivals() {
   if (!port_.isOpen()) return false;
   const QByteArray bytes = port_.readAll();
   buffer_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  arrived_ += static_cast<std::uint64_t>(bytes.size());
   return !bytes.isEmpty();
 }
 
@@ -186,6 +189,8 @@ int SerialPort::InBufferCount() {
 
 void SerialPort::setInBufferCount(int count) {
   if (count != 0) return;
+  // What the device holds is read before it is dropped, so that every byte is counted.
+  pollDevice();
   if (port_.isOpen()) port_.clear(QSerialPort::Input);
   buffer_.clear();
 }
@@ -196,12 +201,24 @@ std::string SerialPort::Input() {
   return std::exchange(buffer_, std::string());
 }
 
+void SerialPort::setClock(Clock* clock) {
+  clock_ = clock == &SteadyClock() ? nullptr : clock;
+}
+
 std::string SerialPort::read(std::size_t count, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs);
   // No receive event inside the read: its handler would take the bytes the read waits for.
   ++quiet_;
   pollDevice();
-  while (buffer_.size() < count && port_.isOpen()) {
+  if (clock_) {
+    clock_->blockUntil(
+        [&] {
+          pollDevice();
+          return buffer_.size() >= count || !port_.isOpen();
+        },
+        timeoutMs);
+  }
+  while (!clock_ && buffer_.size() < count && port_.isOpen()) {
     const qint64 left = deadline.remainingTime();
     if (left <= 0) break;
     const bool ready = waitForDevice(static_cast<int>(left));
@@ -230,6 +247,7 @@ bool SerialPort::Output(std::string_view bytes) {
     return false;
   }
   port_.flush();
+  sent_ += bytes.size();
   return true;
 }
 

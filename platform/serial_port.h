@@ -21,6 +21,8 @@
 
 namespace platform {
 
+class Clock;
+
 // The device of COM port n (1-based); empty for n < 1.
 std::string ComPortDevice(int n);
 
@@ -97,6 +99,8 @@ class SerialPort : public QObject {
   // a time-out; a time-out of 0 takes what has arrived. No receive event is raised inside the
   // read; bytes left over raise it afterwards, from the event loop.
   std::string read(std::size_t count, int timeoutMs);
+  // The clock of the reads' time-outs; null (the default): the steady clock.
+  void setClock(Clock* clock);
 
   // --- Output -----------------------------------------------------------------------------
   // Writes the bytes and hands them to the device at once. False when the port is not open or
@@ -107,6 +111,11 @@ class SerialPort : public QObject {
 
   // The code of the last communication event (CommEventCode).
   std::int16_t CommEvent() const { return commEvent_; }
+
+  // Bytes taken from the device and handed to it since the port was made: with a peer's own
+  // counts they tell whether bytes are still on their way.
+  std::uint64_t bytesArrived() const { return arrived_; }
+  std::uint64_t bytesSent() const { return sent_; }
 
  signals:
   // A communication event; CommEvent() holds its code.
@@ -135,6 +144,9 @@ class SerialPort : public QObject {
   int stopBits_ = 1;
   std::int16_t rThreshold_ = 0;
   std::int16_t commEvent_ = 0;
+  Clock* clock_ = nullptr;
+  std::uint64_t arrived_ = 0;
+  std::uint64_t sent_ = 0;
   int quiet_ = 0;                // inside a read or a poll: receive events wait
   bool receivePending_ = false;  // bytes came while events waited
   bool receivePosted_ = false;   // a receive event is queued

@@ -1,6 +1,6 @@
 #include "sim/j810_sim.h"
 
-#include <QTimer>
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,8 +30,14 @@ std::string decimal(double v) {
 
 }  // namespace
 
-J810Sim::J810Sim(QObject* parent) : SerialSim('\r', parent), stream_(new QTimer(this)) {
-  connect(stream_, &QTimer::timeout, this, &J810Sim::nextPoint);
+J810Sim::J810Sim(QObject* parent)
+    : SerialSim('\r', parent), stream_(new platform::ClockTimer(this)) {
+  connect(stream_, &platform::ClockTimer::timeout, this, &J810Sim::nextPoint);
+}
+
+void J810Sim::setClock(platform::Clock* clock) {
+  SerialSim::setClock(clock);
+  stream_->setClock(clock);
 }
 
 void J810Sim::setCheckReply(const std::string& command, std::string reply) {
@@ -55,7 +61,8 @@ void J810Sim::nextPoint() {
                 cd & 0xFFFF, 40000, 33000, 0);
   reply(record, 0);
   ++pointIndex_;
-  if (--pointsLeft_ == 0) {
+  if (--pointsLeft_ > 0) stream_->start();  // the next point one period on
+  if (pointsLeft_ == 0) {
     stream_->stop();
     status();
   }
@@ -84,7 +91,7 @@ void J810Sim::handle(const std::string& command) {
     // The trigger record comes before the first point.
     if (externalTrigger_) reply("Y\r", 10);
     const int every = std::max(20, static_cast<int>(period_ * 1000));
-    QTimer::singleShot(30, stream_, [this, every] { stream_->start(every); });
+    clock().callAfter(30, stream_, [this, every] { stream_->start(every); });
     return;
   }
   if (command == "JB") {

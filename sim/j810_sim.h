@@ -11,7 +11,9 @@
 
 #include "sim/serial_sim.h"
 
-class QTimer;
+namespace platform {
+class ClockTimer;
+}
 
 namespace sim {
 
@@ -19,6 +21,8 @@ class J810Sim : public SerialSim {
   Q_OBJECT
  public:
   explicit J810Sim(QObject* parent = nullptr);
+  // The measurement's period runs on the same clock as the replies.
+  void setClock(platform::Clock* clock) override;
 
   void setConnectStatus(std::string status) { connectStatus_ = std::move(status); }
   // Replies of the self-checks by command ("CA", "CB", "CH": a status; "CJ": lamp 0 or 1; "AE": the
@@ -54,7 +58,7 @@ class J810Sim : public SerialSim {
   bool externalTrigger_ = false;
   int pointsLeft_ = 0;
   int pointIndex_ = 0;
-  QTimer* stream_ = nullptr;
+  platform::ClockTimer* stream_ = nullptr;
 };
 
 }  // namespace sim

@@ -5,11 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QTimer>
+#include "platform/clock.h"
 
 namespace sim {
 
-SerialSim::SerialSim(char terminator, QObject* parent) : QObject(parent), terminator_(terminator) {
+SerialSim::SerialSim(char terminator, QObject* parent)
+    : QObject(parent), terminator_(terminator), clock_(&platform::SteadyClock()) {
   char name[128] = {};
   termios raw{};
   cfmakeraw(&raw);
@@ -40,12 +41,17 @@ void SerialSim::clearCommands() {
   log_.clear();
 }
 
+void SerialSim::setClock(platform::Clock* clock) {
+  clock_ = clock ? clock : &platform::SteadyClock();
+}
+
 void SerialSim::readable() {
   char chunk[256];
   while (true) {
     const ssize_t n = ::read(master_, chunk, sizeof chunk);
     if (n <= 0) break;
     pending_.append(chunk, static_cast<std::size_t>(n));
+    read_ += static_cast<std::uint64_t>(n);
   }
   std::size_t end;
   while ((end = pending_.find(terminator_)) != std::string::npos) {
@@ -65,11 +71,11 @@ void SerialSim::reply(const std::string& bytes, int afterMs) {
   const int at = afterMs + delayMs_;
   if (splitMs_ > 0 && out.size() > 1) {
     const std::size_t half = out.size() / 2;
-    QTimer::singleShot(at, this, [this, head = out.substr(0, half)] { write(head); });
-    QTimer::singleShot(at + splitMs_, this, [this, tail = out.substr(half)] { write(tail); });
+    clock_->callAfter(at, this, [this, head = out.substr(0, half)] { write(head); });
+    clock_->callAfter(at + splitMs_, this, [this, tail = out.substr(half)] { write(tail); });
     return;
   }
-  QTimer::singleShot(at, this, [this, out] { write(out); });
+  clock_->callAfter(at, this, [this, out] { write(out); });
 }
 
 void SerialSim::write(const std::string& bytes) {
@@ -79,6 +85,7 @@ void SerialSim::write(const std::string& bytes) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  written_ += done;
 }
 
 }  // namespace sim

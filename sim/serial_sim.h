@@ -8,9 +8,15 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Clock;
+}
 
 namespace sim {
 
@@ -37,6 +43,14 @@ class SerialSim : public QObject {
   std::vector<std::string> commands() const;
   void clearCommands();
 
+  // The clock of the replies' delays (null: the steady clock); set before the first command.
+  virtual void setClock(platform::Clock* clock);
+  platform::Clock& clock() const { return *clock_; }
+  // Bytes written to the program and read from it so far: a byte on its way is one that one
+  // side counts and the other has not yet received.
+  std::uint64_t bytesWritten() const { return written_; }
+  std::uint64_t bytesRead() const { return read_; }
+
  protected:
   virtual void handle(const std::string& command) = 0;
   // Sends a reply after `afterMs` (plus the set delay), subject to the faults.
@@ -56,6 +70,9 @@ class SerialSim : public QObject {
   bool garbage_ = false;
   int splitMs_ = 0;
   int delayMs_ = 0;
+  platform::Clock* clock_;
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> read_{0};
   mutable std::mutex logMutex_;
   std::vector<std::string> log_;
 };

@@ -564,20 +564,26 @@ void UcnControllerSim::run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const std::int32_t only = model_.faults.onlyBaud;
-      if (only != 0 && lineSpeed() != only) continue;  // another speed: nothing understood
-      replies = model_.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+      // At another speed nothing is understood.
+      if (only == 0 || lineSpeed() == only)
+        replies = model_.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
-    if (replies.empty()) continue;
+    if (replies.empty()) {
+      read_ += static_cast<std::uint64_t>(n);
+      continue;
+    }
     if (late > 0) std::this_thread::sleep_for(std::chrono::milliseconds(late));
     std::string_view rest = replies;
     while (!rest.empty() && !stop_) {
       const ssize_t w = ::write(master_, rest.data(), rest.size());
       if (w > 0) {
         rest.remove_prefix(static_cast<std::size_t>(w));
+        written_ += static_cast<std::uint64_t>(w);
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
+    read_ += static_cast<std::uint64_t>(n);
   }
 }
 

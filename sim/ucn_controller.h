@@ -170,6 +170,10 @@ class UcnControllerSim {
   bool ok() const { return master_ >= 0; }
   const std::string& device() const { return device_; }
   void advance(double ms);
+  // Bytes written to the program and read from it (counted once their replies are written):
+  // a byte on its way is one that one side counts and the other has not yet received.
+  std::uint64_t bytesWritten() const { return written_; }
+  std::uint64_t bytesRead() const { return read_; }
   // Runs f on the model under its lock.
   template <class F>
   auto with(F&& f) {
@@ -185,6 +189,8 @@ class UcnControllerSim {
   std::mutex mutex_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> read_{0};
   bool manual_ = true;
   int master_ = -1;
   int slave_ = -1;

@@ -1,11 +1,9 @@
 #include "spectro/spectrometer_port.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "core/app_state.h"
-#include "platform/event_wait.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
@@ -19,23 +17,17 @@ constexpr int kExchangeSlackMs = 1000;
 // before the next command is sent.
 constexpr std::int64_t kLateReplyWaitMs = 1000;
 
-std::int64_t steadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
-SpectrometerPort::SpectrometerPort(QObject* parent) : QObject(parent), clock_(steadyMs) {
+SpectrometerPort::SpectrometerPort(QObject* parent)
+    : QObject(parent), clock_(&platform::SteadyClock()) {
   MSComm.setObjectName("MSComm");
   Timer_rs1.setObjectName("Timer_rs1");
   Timer_rs2.setObjectName("Timer_rs2");
   Timer_rs1.setInterval(kReplySilenceMs);
-  Timer_rs1.setTimerType(Qt::PreciseTimer);
-  Timer_rs2.setTimerType(Qt::PreciseTimer);
   connect(&MSComm, &platform::SerialPort::OnComm, this, &SpectrometerPort::MSComm_OnComm);
-  connect(&Timer_rs1, &QTimer::timeout, this, &SpectrometerPort::Timer_rs1_Timer);
-  connect(&Timer_rs2, &QTimer::timeout, this, &SpectrometerPort::Timer_rs2_Timer);
+  connect(&Timer_rs1, &platform::ClockTimer::timeout, this, &SpectrometerPort::Timer_rs1_Timer);
+  connect(&Timer_rs2, &platform::ClockTimer::timeout, this, &SpectrometerPort::Timer_rs2_Timer);
   parsers_[core::kSerialZel250] = spectro::ParseZel250Reply;
   parsers_[core::kSerialJ810] = spectro::ParseJ810Reply;
 }
@@ -44,8 +36,11 @@ SpectrometerPort::~SpectrometerPort() {
   if (gCurrentSpectrometerPort == this) gCurrentSpectrometerPort = nullptr;
 }
 
-SpectrometerPort::Clock SpectrometerPort::setClock(Clock clock) {
-  return std::exchange(clock_, clock ? std::move(clock) : Clock(steadyMs));
+platform::Clock* SpectrometerPort::setClock(platform::Clock* clock) {
+  if (!clock) clock = &platform::SteadyClock();
+  Timer_rs1.setClock(clock);
+  Timer_rs2.setClock(clock);
+  return std::exchange(clock_, clock);
 }
 
 SpectrometerPort::Parser SpectrometerPort::setParser(std::int16_t device, Parser parser) {
@@ -95,14 +90,14 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   receiving_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
-    if (overallMs > 0 || !receiving_ || clock_() - firstByteAt_ <= timeout) return false;
+    if (overallMs > 0 || !receiving_ || clock_->nowMs() - firstByteAt_ <= timeout) return false;
     // The reply keeps coming: the command has waited long enough.
     Timer_rs1.stop();
     core::gSerialStatus = core::kSerialTimeOut;
     return true;
   };
   const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
-  if (platform::ProcessEventsUntil(done, limit) == platform::WaitResult::TimedOut &&
+  if (clock_->waitUntil(done, limit) == platform::WaitResult::TimedOut &&
       core::gSerialStatus == core::kSerialWaiting) {
     core::gSerialStatus = core::kSerialTimeOut;
   }
@@ -117,19 +112,19 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
-  lateUntil_ = clock_() + std::min<std::int64_t>(timeout_, kLateReplyWaitMs);
+  lateUntil_ = clock_->nowMs() + std::min<std::int64_t>(timeout_, kLateReplyWaitMs);
 }
 
 bool SpectrometerPort::drainLateReply() {
-  const auto quiet = [this] { return clock_() - lastByteAt_ >= kReplySilenceMs; };
+  const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
   const auto done = [&] {
-    return drainStopped_ || (quiet() && (lateBytes_ || clock_() >= lateUntil_));
+    return drainStopped_ || (quiet() && (lateBytes_ || clock_->nowMs() >= lateUntil_));
   };
   draining_ = true;
   drainStopped_ = false;
   // A port that never falls quiet is given up on after the late reply's time and one framing.
-  const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_(), 0);
-  platform::ProcessEventsUntil(done, static_cast<int>(left) + 2 * kReplySilenceMs);
+  const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_->nowMs(), 0);
+  clock_->waitUntil(done, static_cast<int>(left) + 2 * kReplySilenceMs);
   draining_ = false;
   Timer_rs1.stop();
   MSComm.setInBufferCount(0);
@@ -150,11 +145,11 @@ void SpectrometerPort::abortExchange() {
 void SpectrometerPort::MSComm_OnComm() {
   // Line-state changes and port errors are ignored: the parser judges what arrived.
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
-  lastByteAt_ = clock_();
+  lastByteAt_ = clock_->nowMs();
   if (stale_ && !exchange_) lateBytes_ = true;
   if (exchange_ && !receiving_) {
     receiving_ = true;
-    firstByteAt_ = clock_();
+    firstByteAt_ = clock_->nowMs();
   }
   Timer_rs1.start(kReplySilenceMs);
   Timer_rs2.stop();

@@ -21,11 +21,11 @@
 // after it, so a late reply is never taken for the next command's.
 
 #include <QObject>
-#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/serial_port.h"
 
 namespace spectro {
@@ -41,8 +41,8 @@ class SpectrometerPort : public QObject {
   ~SpectrometerPort() override;
 
   platform::SerialPort MSComm;
-  QTimer Timer_rs1;  // 150 ms without a byte: the reply is complete
-  QTimer Timer_rs2;  // the command's time-out until the first byte
+  platform::ClockTimer Timer_rs1;  // 150 ms without a byte: the reply is complete
+  platform::ClockTimer Timer_rs2;  // the command's time-out until the first byte
 
   // Sends gSerialCommand and lets events run until gSerialStatus is no longer 0; gSerialBusy
   // is True meanwhile. A port that is not open ends the command at once with status 3.
@@ -69,10 +69,9 @@ class SpectrometerPort : public QObject {
   using Parser = std::function<void()>;
   Parser setParser(std::int16_t device, Parser parser);
 
-  // Milliseconds on a monotonic clock, against which a reply's time limit runs; the default is
-  // the steady clock. Returns the previous one.
-  using Clock = std::function<std::int64_t()>;
-  Clock setClock(Clock clock);
+  // The clock of the framing timers, the time limits and the waits; null: the steady clock.
+  // Returns the previous one.
+  platform::Clock* setClock(platform::Clock* clock);
 
  private:
   void parseReply();
@@ -92,7 +91,7 @@ class SpectrometerPort : public QObject {
   bool draining_ = false;
   bool drainStopped_ = false;   // Stop came while draining
   std::int64_t lateUntil_ = 0;  // when its late reply is no longer waited for
-  Clock clock_;
+  platform::Clock* clock_;
 };
 
 // The port of the main window, null while there is none.

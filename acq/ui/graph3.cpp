@@ -25,7 +25,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
-#include "diodearray/savable_slots.h"
+#include "data/savable_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
@@ -463,7 +463,7 @@ void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   std::vector<std::int16_t> savable;
   std::int16_t count = 0;
   std::array<std::int32_t, data::kMaxSlots + 1> pointCounts{};
-  diodearray::ListSavableSlots(set, savable, count, pointCounts);
+  data::ListSavableSlots(set, savable, count, pointCounts);
   graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
                             set.ActiveSlot);
 }

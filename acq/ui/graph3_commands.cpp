@@ -12,6 +12,7 @@
 #include "acq/kinetics_views.h"
 #include "acq/ui/graph3.h"
 #include "core/ui/dialog_helpers.h"
+#include "data/average_slots.h"
 #include "fit/fit_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
@@ -28,7 +29,6 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
-#include "scankin/average_slots.h"
 
 namespace acq {
 
@@ -94,7 +94,7 @@ data::PlotSet Graph3::channelCurves() const {
 void Graph3::takeBackView(const data::PlotSet& view) {
   data::PlotSet& set = state_.Plots;
   if (averagesShown()) {
-    scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, set.ActiveSlot, set.SecondSlot);
+    data::MapAverageSlots(view.ActiveSlot, view.SecondSlot, set.ActiveSlot, set.SecondSlot);
   } else {
     set.ActiveSlot = view.ActiveSlot;
     set.SecondSlot = view.SecondSlot;

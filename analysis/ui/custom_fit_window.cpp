@@ -14,6 +14,7 @@
 
 #include "analysis/processing_checks.h"
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_menus.h"
 #include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/graph1.h"
@@ -21,7 +22,6 @@
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
-#include "fit/fit_menus.h"
 #include "fit/fit_state.h"
 #include "fit/start_values.h"
 #include "graph/ui/window_menus.h"
@@ -53,8 +53,8 @@ void SetCustomFitMenus(std::int16_t enable) {
   for (std::size_t k = 1; k < windows.size(); ++k)
     inUse[k] =
         graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
-  fit::SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
-                          "Custom");
+  SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
+                     "Custom");
 }
 
 QString Eight(double v) {

@@ -21,13 +21,13 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
+#include "analysis/ui/fit_menus.h"
 #include "analysis/ui/graph1.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/trace_arrays.h"
-#include "fit/fit_menus.h"
 #include "fit/fit_state.h"
 #include "graph/graph_window.h"
 #include "graph/ui/window_menus.h"
@@ -53,8 +53,7 @@ void SetFitMenus(std::int16_t enable, std::string_view name) {
   for (std::size_t k = 1; k < windows.size(); ++k)
     inUse[k] =
         graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
-  fit::SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
-                          name);
+  SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows, name);
 }
 
 QString Eight(double v, bool tiny = false) {

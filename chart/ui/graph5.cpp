@@ -31,7 +31,7 @@
 #include "core/ui/control_colors.h"
 #include "data/data_state.h"
 #include "data/huge_trace.h"
-#include "diodearray/savable_slots.h"
+#include "data/savable_slots.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"

@@ -25,6 +25,7 @@
 #include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "data/average_slots.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
@@ -57,7 +58,6 @@
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "scankin/average_slots.h"
 #include "spectro/spectrometer_startup.h"
 #include "ucn/ucn_state.h"
 
@@ -699,7 +699,7 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
       data::PlotSet view = viewSlotSet();
       graph::HandleGraphKeyDown(KeyCode, Shift, *this, view);
       std::int16_t active = 1, second = 0;
-      scankin::MapAverageSlots(view.ActiveSlot, view.SecondSlot, active, second);
+      data::MapAverageSlots(view.ActiveSlot, view.SecondSlot, active, second);
       state_.Plots.ActiveSlot = active;
       state_.Plots.SecondSlot = second;
     } else {

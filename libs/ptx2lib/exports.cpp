@@ -92,7 +92,8 @@ PTX2_EXPORT int32_t Ptx2_Connect(const char* address, uint8_t length, uint8_t* k
     Disconnect();
     if (const int32_t r = Connect(text); r != 0) return r;
     const auto start = std::chrono::steady_clock::now();
-    while (!gLink.Connected && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    while (!gLink.Connected && std::chrono::steady_clock::now() - start <
+                                   std::chrono::milliseconds(gLink.connectWaitMs))
       pumpOnce();
     int32_t code = 0;
     if (!gLink.Connected) {

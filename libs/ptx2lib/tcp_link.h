@@ -60,6 +60,7 @@ struct LinkState {
   bool WriteReady[3] = {};
   bool StopSent = false;
   int protocolTimeoutMs = 20000;
+  int connectWaitMs = 5000;  // for both connections to report in after Ptx2_Connect
   bool LittleEndianInstrument = false;
   bool UploadFailed = false;
   std::vector<uint8_t> rx[3];
@@ -90,7 +91,8 @@ struct LinkState {
 inline LinkState gLink;
 
 // Fresh state as at library load (record zeroed, plugged flags 1). Settings from the
-// environment: PTX2LIB_PORT_BASE (first of the three ports) and PTX2LIB_PROTOCOL_TIMEOUT_MS.
+// environment: PTX2LIB_PORT_BASE (first of the three ports), PTX2LIB_PROTOCOL_TIMEOUT_MS and
+// PTX2LIB_CONNECT_WAIT_MS (at most the 5 s of the connect wait).
 void resetLink();
 void closeAllClients();
 

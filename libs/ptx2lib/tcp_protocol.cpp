@@ -70,6 +70,10 @@ void resetLink() {
     const long v = std::strtol(p, nullptr, 10);
     if (v > 0 && v <= 20000) gLink.protocolTimeoutMs = static_cast<int>(v);
   }
+  if (const char* p = std::getenv("PTX2LIB_CONNECT_WAIT_MS"); p && *p) {
+    const long v = std::strtol(p, nullptr, 10);
+    if (v > 0 && v <= 5000) gLink.connectWaitMs = static_cast<int>(v);
+  }
 }
 
 void closeClient(int connection) {

@@ -23,7 +23,7 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
-#include "diodearray/savable_slots.h"
+#include "data/savable_slots.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
@@ -430,7 +430,7 @@ void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   std::vector<std::int16_t> savable;
   std::int16_t count = 0;
   std::array<std::int32_t, data::kMaxSlots + 1> pointCounts{};
-  diodearray::ListSavableSlots(set, savable, count, pointCounts);
+  data::ListSavableSlots(set, savable, count, pointCounts);
   graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
                             set.ActiveSlot);
 }

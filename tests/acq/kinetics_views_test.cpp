@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "diodearray/savable_slots.h"
-#include "scankin/average_slots.h"
+#include "data/average_slots.h"
+#include "data/savable_slots.h"
 
 namespace acq {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(KineticsViewsTest, SlotNumbersOfTheAveragesViewMapBackToChannels) {
   const Case cases[] = {{7, 0, 3, 0}, {5, 8, 1, 4}, {3, 2, 1, 0}, {0, 9, 1, 0}};
   for (const Case& c : cases) {
     std::int16_t active = -9, second = -9;
-    scankin::MapAverageSlots(c.active, c.second, active, second);
+    data::MapAverageSlots(c.active, c.second, active, second);
     EXPECT_EQ(active, c.expectActive) << c.active;
     EXPECT_EQ(second, c.expectSecond) << c.second;
   }
@@ -97,7 +97,7 @@ TEST_F(KineticsViewsTest, SavableSlotsAreTheShownChannelsThenTheNamedAverages) {
   std::int16_t count = 0;
   std::array<std::int32_t, data::kMaxSlots + 1> points{};
   set.Slot[3].PointCount = 200;
-  diodearray::ListSavableSlots(set, list, count, points);
+  data::ListSavableSlots(set, list, count, points);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(list, (std::vector<std::int16_t>{0, 3, 1, 7}));
   EXPECT_EQ(points[7], 200);  // an average counts its channel's points

@@ -28,6 +28,8 @@ class CondLinkTest : public ::testing::Test {
     ::setenv("PTX2LIB_FIRMWARE_DIR", dir.path().c_str(), 1);
     ::setenv("PTX2LIB_SETTLE_SCALE", "0", 1);
     ::setenv("PTX2LIB_PROTOCOL_TIMEOUT_MS", "400", 1);
+    // The loopback simulator answers a connection at once; a refused one need not wait 5 s.
+    ::setenv("PTX2LIB_CONNECT_WAIT_MS", "1000", 1);
     const std::vector<uint8_t> kernel = sim::makeKernelImage(4, 20);
     WriteBytes(dir.file("kernel.bin"), std::string(kernel.begin(), kernel.end()));
     WriteBytes(dir.file("x100_01.txt"), sim::makeFirmwareText(40));
@@ -38,8 +40,9 @@ class CondLinkTest : public ::testing::Test {
     cond::Ptx2_Disconnect();
     cond::UnloadPtx2Library();
     sim_.reset();
-    for (const char* v : {"PTX2LIB_LOCK_DIR", "PTX2LIB_FIRMWARE_DIR", "PTX2LIB_SETTLE_SCALE",
-                          "PTX2LIB_PROTOCOL_TIMEOUT_MS", "PTX2LIB_PORT_BASE"})
+    for (const char* v :
+         {"PTX2LIB_LOCK_DIR", "PTX2LIB_FIRMWARE_DIR", "PTX2LIB_SETTLE_SCALE",
+          "PTX2LIB_PROTOCOL_TIMEOUT_MS", "PTX2LIB_CONNECT_WAIT_MS", "PTX2LIB_PORT_BASE"})
       ::unsetenv(v);
   }
 

@@ -26,6 +26,7 @@ class Ptx2Test : public ::testing::Test {
     ::setenv("PTX2LIB_LOCK_DIR", dir_.path().c_str(), 1);
     ptx2::libraryLoad(dir_.path().string() + "/");
     ptx2::gLink.protocolTimeoutMs = 400;
+    ptx2::gLink.connectWaitMs = 1000;  // in place of 5 s for a connection that never completes
     ptx2::gSerial.readTimeoutMs = 300;
     ASSERT_TRUE(ptx2::gLocalInfo.initialised);
   }

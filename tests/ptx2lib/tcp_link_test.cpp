@@ -203,7 +203,8 @@ TEST_F(Ptx2Test, SilentInstrumentTimesOutWhileHostEventsRun) {
   uint8_t kind = 9;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(connect(&kind), -11);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(gLink.connectWaitMs - 100));
   EXPECT_EQ(kind, 0);  // no controller seen since load
   EXPECT_EQ(duringCall, -41);
   EXPECT_EQ(plugged, 0);

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""The layer check passes on the tree and fails on an include its library does not declare."""
+"""The layer check on a small tree: it passes as written and fails on a declaration that does not
+go down, on an include its library does not declare itself, and on a layer table that differs
+from the declarations."""
 import os
 import shutil
 import subprocess
@@ -10,65 +12,140 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 CHECK = os.path.join(ROOT, 'scripts', 'check_layers')
 
-
-def copy_tree(target):
-    """The subsystem folders (sources and CMakeLists.txt) of the repository."""
-    for entry in os.listdir(ROOT):
-        source = os.path.join(ROOT, entry)
-        if os.path.isfile(os.path.join(source, 'CMakeLists.txt')) and entry not in (
-                'tests', 'bench', 'fuzz', 'build'):
-            shutil.copytree(source, os.path.join(target, entry),
-                            ignore=shutil.ignore_patterns('*.ui', '*.qrc', '*.png'))
-
-
-def run(root):
-    return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+# platform <- core <- data <- graph, with windows in core/ui, data/ui and graph/ui; sim beside
+# core. Each library includes only what it declares.
+TREE = {
+    'platform/CMakeLists.txt': 'fluxora_subsystem(platform)\n',
+    'platform/board.h': '#pragma once\n',
+    'platform/board.cpp': '#include "platform/board.h"\n',
+    'sim/CMakeLists.txt': 'fluxora_subsystem(sim LIBS platform)\n',
+    'sim/sim_board.cpp': '#include "platform/board.h"\n',
+    'core/CMakeLists.txt': 'fluxora_subsystem(core LIBS platform)\n',
+    'core/numeric.h': '#pragma once\n',
+    'core/numeric.cpp': '#include "core/numeric.h"\n#include "platform/board.h"\n',
+    'core/ui/dialog_helpers.h': '#pragma once\n',
+    'core/ui/dialog_helpers.cpp': '#include "core/ui/dialog_helpers.h"\n',
+    'data/CMakeLists.txt': '# The data model.\nfluxora_subsystem(data LIBS core\n  UI_LIBS core_ui)\n',
+    'data/plot_set.h': '#pragma once\n#include "core/numeric.h"\n',
+    'data/plot_set.cpp': '#include "data/plot_set.h"\n',
+    'data/ui/controls.cpp': '#include "data/plot_set.h"\n#include "core/ui/dialog_helpers.h"\n',
+    'graph/CMakeLists.txt': 'fluxora_subsystem(graph LIBS data UI_LIBS data_ui core_ui)\n',
+    'graph/graph_window.h': '#pragma once\n#include "data/plot_set.h"\n',
+    'graph/graph_state.cpp': '#include "graph/graph_window.h"\n',
+    'graph/ui/graph_widget.h': '#pragma once\n',
+    'graph/ui/graph_widget.cpp': ('#include "graph/ui/graph_widget.h"\n'
+                                  '#include "graph/graph_window.h"\n'
+                                  '#include "core/ui/dialog_helpers.h"\n'),
+    'README.md': '\n'.join([
+        '# Sample', '', '| layer | folder | ui/ layer | what it holds |', '|---|---|---|---|',
+        '| 1 | `platform/` | - | stand-ins |', '| 2 | `core/` | 3 | helpers |',
+        '| 2 | `sim/` | - | simulators |', '| 3 | `data/` | 4 | the data model |',
+        '| 4 | `graph/` | 5 | windows |', '', 'More text.', '']),
+}
 
 
 class CheckLayers(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp()
-        copy_tree(cls.tmp)
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        for path, text in TREE.items():
+            self.write(path, text)
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp)
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w', encoding='utf-8') as f:
+            f.write(text)
 
-    def plant(self, path, include):
-        full = os.path.join(self.tmp, path)
-        original = open(full, encoding='latin-1').read()
-        self.addCleanup(lambda: open(full, 'w', encoding='latin-1').write(original))
-        with open(full, 'w', encoding='latin-1') as f:
-            f.write('#include "%s"\n' % include + original)
+    def edit(self, path, old, new):
+        self.assertIn(old, TREE[path])
+        self.write(path, TREE[path].replace(old, new, 1))
 
-    def test_the_tree_passes(self):
-        result = run(self.tmp)
+    def run_check(self):
+        return subprocess.run([sys.executable, CHECK, self.root], capture_output=True, text=True)
+
+    def assertFails(self, *expected):
+        result = self.run_check()
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        for text in expected:
+            self.assertIn(text, result.stdout)
+
+    def test_the_sample_tree_passes(self):
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout, '')
+
+    def test_a_declaration_that_does_not_go_down_fails(self):
+        cases = [
+            # (CMakeLists.txt, declaration, its replacement, the planted step of the loop)
+            ('data/CMakeLists.txt', 'LIBS core', 'LIBS core graph', 'data -> graph'),
+            ('core/CMakeLists.txt', 'LIBS platform', 'LIBS platform core', 'core -> core'),
+            ('platform/CMakeLists.txt', '(platform)', '(platform LIBS graph)',
+             'platform -> graph'),
+            ('data/CMakeLists.txt', 'UI_LIBS core_ui', 'UI_LIBS core_ui graph_ui',
+             'data_ui -> graph_ui'),
+        ]
+        for path, old, new, loop in cases:
+            with self.subTest(declaration=new):
+                self.edit(path, old, new)
+                self.assertFails('which is not below it', loop)
+                self.write(path, TREE[path])
+
+    def test_an_include_outside_the_own_declaration_fails(self):
+        cases = [
+            # reached only through data, which graph declares
+            ('graph/graph_state.cpp', 'core/numeric.h', 'graph does not declare core'),
+            # reached only through core_ui
+            ('data/ui/controls.cpp', 'platform/board.h', 'data_ui does not declare platform'),
+            ('data/plot_set.cpp', 'graph/graph_window.h', 'data does not declare graph'),
+            ('graph/graph_state.cpp', 'graph/ui/graph_widget.h',
+             'graph does not declare graph_ui'),
+            ('core/numeric.cpp', 'sim/sim_board.h', 'core does not declare sim'),
+        ]
+        for path, include, fault in cases:
+            with self.subTest(path=path, include=include):
+                self.write(path, '#include "%s"\n' % include + TREE[path])
+                self.assertFails('%s:1: %s: #include "%s"' % (path, fault, include))
+                self.write(path, TREE[path])
+
+    def test_its_own_declaration_makes_an_include_legal(self):
+        self.write('graph/graph_state.cpp',
+                   '#include "core/numeric.h"\n' + TREE['graph/graph_state.cpp'])
+        self.edit('graph/CMakeLists.txt', 'LIBS data', 'LIBS data core')
+        result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
 
-    def test_upward_includes_fail_and_are_named(self):
+    def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
-            ('data/trace_file.cpp', 'graph/graph_window.h'),  # data below graph
-            ('core/numeric.cpp', 'app/profiles.h'),  # core below everything
-            ('graph/graph_colors.cpp', 'graph/ui/graph_widget.h'),  # logic below its windows
-            ('acq/daq_board.cpp', 'sim/sim_board.h'),  # the board back end is chosen by app
+            # sim now uses graph (rank 4), so sim is at layer 5 where the table says 2
+            ('sim/CMakeLists.txt', 'LIBS platform', 'LIBS platform graph',
+             'gives sim/ the layers 2 and -; its declaration gives 5 and -'),
+            ('README.md', '| 4 | `graph/` | 5 |', '| 4 | `graph/` | 6 |',
+             'gives graph/ the layers 4 and 6; its declaration gives 4 and 5'),
+            ('README.md', '| 2 | `sim/` | - | simulators |\n', '',
+             'the layer table does not list sim/'),
+            ('README.md', '| 4 | `graph/`', '| 4 | `graph/` | 5 | x |\n| 1 | `io/`',
+             'the layer table lists io'),
+            ('README.md', '| 2 | `core/` | 3 | helpers |\n', '| 2 | `core/` | 3 | helpers |\n'
+             '| 1 | `platform/` | - | again |\n', 'lists platform/ out of rank order'),
+            ('README.md', '| layer | folder | ui/ layer |', '| layer | folder |',
+             'README.md: no layer table'),
         ]
-        for path, include in cases:
-            with self.subTest(path=path):
-                self.plant(path, include)
-                result = run(self.tmp)
-                self.assertNotEqual(result.returncode, 0)
-                self.assertIn('%s:1:' % path, result.stdout)
-                self.assertIn('#include "%s"' % include, result.stdout)
-                self.doCleanups()
+        for path, old, new, fault in cases:
+            with self.subTest(fault=fault):
+                self.edit(path, old, new)
+                self.assertFails(fault)
+                self.write(path, TREE[path])
 
-    def test_a_declared_use_makes_the_include_legal(self):
-        self.plant('data/trace_file.cpp', 'graph/graph_window.h')
-        cmake = os.path.join(self.tmp, 'data', 'CMakeLists.txt')
-        original = open(cmake).read()
-        self.addCleanup(lambda: open(cmake, 'w').write(original))
-        open(cmake, 'w').write(original.replace('LIBS core', 'LIBS core graph', 1))
-        self.assertEqual(run(self.tmp).returncode, 0)
+    def test_the_printed_table_is_the_one_the_check_accepts(self):
+        os.remove(os.path.join(self.root, 'README.md'))
+        printed = subprocess.run([sys.executable, CHECK, '--table', self.root],
+                                 capture_output=True, text=True, check=True).stdout
+        self.write('README.md', printed)
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn('| 2 | `sim/` | - |  |\n| 3 | `data/` | 4 |  |\n| 4 | `graph/` | 5 |  |',
+                      printed)
 
 
 if __name__ == '__main__':

@@ -1,14 +1,13 @@
 // The J-810 driver against the simulated instrument on a pseudo-terminal: the start-up checks
 // and their messages, exact set and read commands, numbers with "." in a comma locale, the
-// meters, the grating move and a measurement streamed to the caller window.
+// meters, the grating move and a measurement streamed to the caller window. The driver and the
+// instrument share a scripted clock; the link start also runs on the steady one.
 
 #include "spectro/j810_driver.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <locale>
@@ -17,6 +16,7 @@
 #include "core_app.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
@@ -54,12 +54,21 @@ class J810Test : public ::testing::Test {
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 3;
     sim.setMoveMs(300);
+    useClock(&clock);
     previous = spectro::SetCurrentSpectrometerPort(&port);
   }
   void TearDown() override {
     port.MSComm.close();
+    clock.setSettled({});
     spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM3");
+  }
+  // The clock of the port and the instrument (null: the steady clock).
+  void useClock(platform::Clock* c, sim::J810Sim* instrument = nullptr) {
+    sim::J810Sim& s = instrument ? *instrument : sim;
+    port.setClock(c);
+    s.setClock(c);
+    clock.settleOn(port.MSComm, s);
   }
   void connect() {
     OpenJ810Link();
@@ -69,6 +78,7 @@ class J810Test : public ::testing::Test {
   }
 
   fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
   sim::J810Sim sim;
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
@@ -76,14 +86,23 @@ class J810Test : public ::testing::Test {
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
-  OpenJ810Link();
-  EXPECT_EQ(gJ810Connected, core::kTrue);
   Commands expected = kStartUp;
   for (const char* c : {"PG3", "PDCD,DC,HT,AUX1", "AB", "BW", "AF"}) expected.push_back(c);
-  EXPECT_EQ(sim.commands(), expected);
-  EXPECT_EQ(gScanSettings.J810Bandwidth, 1.0f);
-  EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
-  EXPECT_TRUE(answers.texts().empty());
+  // On the scripted clock, then on the real one: the same exchanges, each framed by its quiet
+  // time.
+  for (platform::Clock* c : {static_cast<platform::Clock*>(&clock), &platform::SteadyClock()}) {
+    useClock(c);
+    sim.clearCommands();
+    gJ810Connected = core::kFalse;
+    const std::int64_t start = c->nowMs();
+    OpenJ810Link();
+    EXPECT_GE(c->nowMs() - start, static_cast<std::int64_t>(expected.size()) * kReplySilenceMs);
+    EXPECT_EQ(gJ810Connected, core::kTrue);
+    EXPECT_EQ(sim.commands(), expected);
+    EXPECT_EQ(gScanSettings.J810Bandwidth, 1.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+    EXPECT_TRUE(answers.texts().empty());
+  }
 }
 
 TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
@@ -103,6 +122,7 @@ TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
   };
   for (const Case& c : cases) {
     sim::J810Sim fresh;
+    useClock(&clock, &fresh);
     setenv("FLUXORA_COM3", fresh.device().c_str(), 1);
     fresh.setCheckReply(c.command, c.reply);
     answers.clear();
@@ -120,6 +140,7 @@ TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
     EXPECT_EQ(answers.shown()[0].text, c.text);
     EXPECT_EQ(answers.shown()[0].title, c.title);
   }
+  clock.setSettled({});
 }
 
 TEST_F(J810Test, ConnectFailuresAskToRetry) {
@@ -167,10 +188,11 @@ TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {
   EXPECT_EQ(ReadJ810Wavelength(), std::nullopt);
   sim.setGarbage(false);
   sim.setSilent(true);
-  QElapsedTimer clock;
-  clock.start();
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(ReadJ810Bandwidth(), std::nullopt);
-  EXPECT_LT(clock.elapsed(), 3500);
+  // The 2 s time-out, and the late reply's drain no more.
+  EXPECT_GE(clock.nowMs() - start, 2000);
+  EXPECT_LT(clock.nowMs() - start, 3500);
 }
 
 TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
@@ -197,11 +219,10 @@ TEST_F(J810Test, AMeasurementFeedsTheCallerWindowUntilItEnds) {
 TEST_F(J810Test, StopEndsAMeasurementsWait) {
   connect();
   ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
-  QTimer::singleShot(300, [] { spectro::AbortSerialCommand(); });
-  QElapsedTimer clock;
-  clock.start();
+  clock.callAfter(300, &port, [] { spectro::AbortSerialCommand(); });
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(StartJ810Measurement(), kSerialTimeOut);  // no window takes the records
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_LT(clock.nowMs() - start, 2000);
   EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
   EXPECT_FALSE(sim.measuring());
 }

@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core_app.h"
 #include "pty_peer.h"
+#include "scripted_clock.h"
 
 namespace {
 
@@ -118,19 +119,25 @@ TEST_F(SpectrometerPortTest, ASilentInstrumentEndsTheCommandWithTheTimeOutStatus
 }
 
 TEST_F(SpectrometerPortTest, AReplyThatNeverPausesIsCutOffAtTheCommandsTimeOut) {
-  // One byte every 20 ms: never 150 ms of silence, and 250 bytes would take 5 s. Each byte moves
-  // the port's clock 100 ms on, so the 500 ms limit after the first byte passes within a few.
-  std::int64_t portMs = 0;
-  link.setClock([&portMs] { return portMs; });
-  stream(0, 0, 1, 20);
-  QObject::connect(&streamer, &QTimer::timeout, [&portMs] { portMs += 100; });
+  // One byte every 20 ms on a scripted clock: never 150 ms of silence, and 250 bytes would take
+  // 5 s.
+  fxtest::ScriptedClock scripted;
+  link.setClock(&scripted);
+  scripted.setSettled([this] { return link.MSComm.bytesArrived() >= static_cast<unsigned>(sent); });
+  std::function<void()> next = [&] {
+    peer.send("x");
+    ++sent;
+    scripted.callAfter(20, &link, next);
+  };
+  scripted.callAfter(0, &link, next);
   SendSerialCommand(500, 1);
-  streamer.stop();
+  const std::int64_t endedAt = scripted.nowMs();
+  link.setClock(nullptr);
   EXPECT_EQ(gSerialStatus, kSerialTimeOut);
   EXPECT_EQ(gSerialBusy, kFalse);
   // Cut off once the limit has passed since the first byte, and not long after.
-  EXPECT_GT(portMs, 500);
-  EXPECT_LE(portMs, 1000);
+  EXPECT_GT(endedAt, 500);
+  EXPECT_LE(endedAt, 540);
   EXPECT_TRUE(parses.empty());
 }
 

@@ -1,17 +1,17 @@
 // The ZEL-250 driver against the simulated instrument on a pseudo-terminal: exact commands and
-// their order, the replies it accepts, and every wait ending by its deadline.
+// their order, the replies it accepts, and every wait ending by its deadline. The driver and the
+// instrument share a scripted clock; the bench test at the end runs on the real one.
 
 #include "spectro/zel250_driver.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <cstdlib>
 
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "sim/zel250_sim.h"
@@ -38,10 +38,14 @@ class Zel250Test : public ::testing::Test {
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
     sim.setMoveMs(300);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
     previous = spectro::SetCurrentSpectrometerPort(&port);
   }
   void TearDown() override {
     port.MSComm.close();
+    clock.setSettled({});
     spectro::SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM7");
     gWavePulseTable = {};
@@ -54,6 +58,7 @@ class Zel250Test : public ::testing::Test {
   }
 
   fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
   sim::Zel250Sim sim;
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
@@ -220,10 +225,9 @@ TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
 TEST_F(Zel250Test, AMoveIsAcceptedOnlyOnItsFinalChunk) {
   connect();
   sim.setMoveMs(700);  // progress line at 350 ms, parsed apart from the final line
-  QElapsedTimer clock;
-  clock.start();
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(SetZel250ExcitationWavelength(400), kSerialAccepted);
-  EXPECT_GE(clock.elapsed(), 700);
+  EXPECT_GE(clock.nowMs() - start, 700);
   EXPECT_EQ(sim.position(0), 4000);
 }
 
@@ -231,12 +235,11 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   connect();
   sim.setMoveMs(200);
   sim.setMoveStalls(true);
-  QElapsedTimer clock;
-  clock.start();
+  const std::int64_t start = clock.nowMs();
   EXPECT_EQ(SetZel250EmissionWavelength(400), kSerialTimeOut);
   // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
-  EXPECT_GE(clock.elapsed(), 2000);
-  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_GE(clock.nowMs() - start, 2000);
+  EXPECT_LT(clock.nowMs() - start, 4000);
   EXPECT_EQ(core::gSerialBusy, core::kFalse);
 }
 
@@ -244,7 +247,7 @@ TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
   connect();
   sim.setMoveMs(600);
   std::int16_t nested = -1;
-  QTimer::singleShot(100, [&] { nested = SetZel250ScanSpeed(2); });
+  clock.callAfter(100, &port, [&] { nested = SetZel250ScanSpeed(2); });
   EXPECT_EQ(SetZel250ExcitationWavelength(300), kSerialAccepted);
   EXPECT_EQ(nested, kSerialBadReply);
   EXPECT_EQ(sim.commands(), (Commands{" 3000 wlsx set", "goex"}));
@@ -273,37 +276,48 @@ TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
 namespace {
 
 // The bench runs the simulator on a thread of its own; the driver reaches it through the port
-// that the bench routes.
-TEST(SpectrometerBenchTest, TheDriverConnectsToTheBenchSimulators) {
-  fxtest::ScopedCoreApp coreApp;
-  core::ResetAppState();
-  spectro::ResetSpectroState();
-  spectro::SpectrometerPort port;
-  spectro::SpectrometerPort* previous = spectro::SetCurrentSpectrometerPort(&port);
-  fxtest::MsgBoxAnswerer answers;
-  {
-    sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
-    ASSERT_TRUE(bench.ok());
-    bench.routeComPort(8);
+// that the bench routes, on the real clock.
+class SpectrometerBenchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAppState();
+    spectro::ResetSpectroState();
+    previous = spectro::SetCurrentSpectrometerPort(&port);
     spectro::gScanSettings.ComNumber = 8;
-    spectro::InitZel250();
-    EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
-    EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
-    EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
-    port.MSComm.close();
   }
-  {
-    sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
-    bench.routeComPort(8);
-    spectro::InitJ810();
-    EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  void TearDown() override {
     port.MSComm.close();
+    EXPECT_TRUE(answers.texts().empty());
+    unsetenv("FLUXORA_COM8");
+    spectro::SetCurrentSpectrometerPort(previous);
+    spectro::ResetSpectroState();
+    core::ResetAppState();
   }
-  EXPECT_TRUE(answers.texts().empty());
-  unsetenv("FLUXORA_COM8");
-  spectro::SetCurrentSpectrometerPort(previous);
-  spectro::ResetSpectroState();
-  core::ResetAppState();
+
+  fxtest::ScopedCoreApp coreApp;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitZel250();
+  EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
+  EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
+  EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
+  port.MSComm.close();
+}
+
+TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitJ810();
+  EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  port.MSComm.close();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The controller link against the simulated controller on a pseudo-terminal: COM 7 is the
-// simulator's device, the receive time-out is 1 s, a 5 ms timer plays Timer2 while a window
-// waits, and the link's labels and shot display are recorded.
+// simulator's device, the receive time-out is 1 s on a scripted clock (a silent controller
+// costs no real time), a 5 ms timer plays Timer2 while a window waits, and the link's labels
+// and shot display are recorded.
 
 #include <QTimer>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "core_app.h"
 #include "platform/serial_port.h"
+#include "scripted_clock.h"
 #include "sim/ucn_controller.h"
 #include "ucn/shot_controller.h"
 #include "ucn_fixture.h"
@@ -27,6 +29,13 @@ class LinkTest : public UcnTest {
     ucn::gUcnReceiveTimeout = 1;
     ucn::gUcnHelloWaitMs = 300;
     port = std::make_unique<platform::SerialPort>();
+    port->setClock(&clock);
+    // Time moves on once the controller has answered all it was sent, or stopped reading.
+    clock.setSettled([this, &p = *port] {
+      const bool stalled = sim.with([](sim::UcnControllerModel& m) { return m.faults.stalled; });
+      return stalled ||
+             (sim.bytesRead() >= p.bytesSent() && p.bytesArrived() >= sim.bytesWritten());
+    });
     ucn::gUcnComm = port.get();
     ucn::ShotController& shots = ucn::Shots();
     QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
@@ -82,6 +91,7 @@ class LinkTest : public UcnTest {
   }
 
   ScopedCoreApp coreApp;
+  ScriptedClock clock;
   sim::UcnControllerSim sim{true};
   std::unique_ptr<platform::SerialPort> port;
   QTimer timer;

@@ -32,6 +32,7 @@
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "platform/process_reset.h"
+#include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "sim/sim_board.h"
 #include "spectro/j810_driver.h"
@@ -463,6 +464,9 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
     ASSERT_TRUE(sim.ok());
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     spectro::gScanSettings.ComNumber = 3;
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
     previousPort = spectro::SetCurrentSpectrometerPort(&port);
     spectro::OpenJ810Link();
     ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
@@ -470,12 +474,14 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
     port.MSComm.close();
+    clock.setSettled({});
     spectro::SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM3");
     spectro::gJ810Connected = core::kFalse;
     Graph3AverageSaveTest::TearDown();
   }
 
+  fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
   sim::J810Sim sim;
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previousPort = nullptr;
@@ -487,8 +493,7 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   core::gCallerForm = w;  // as the window's activation makes it
   w->cSingleShot->setChecked(true);
   w->brun->click();
-  ASSERT_TRUE(platform::ProcessEventsUntil([this] { return !w->state().Running; }, 4000) ==
-              platform::WaitResult::Done);
+  ASSERT_TRUE(clock.runUntil([this] { return !w->state().Running; }, 4000));
   EXPECT_FALSE(sim.measuring());
   const data::DataSet& dc = w->state().Plots.Slot[2];
   // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.

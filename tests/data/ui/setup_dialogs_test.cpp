@@ -18,9 +18,9 @@
 #include "app/settings_catalogue.h"
 #include "core/settings_access.h"
 #include "data/ui/file_dialog_controls.h"
-#include "dialog_fixture.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "tests/graph/ui/dialog_fixture.h"
 
 namespace data {
 namespace {

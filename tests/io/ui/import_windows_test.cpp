@@ -16,7 +16,7 @@
 #include "io/ui/import_file.h"
 #include "io/ui/io_dialogs.h"
 #include "msgbox_answerer.h"
-#include "tests/data/ui/dialog_fixture.h"
+#include "tests/graph/ui/dialog_fixture.h"
 #include "tests/io/import_files.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <QTimer>
 
 #include "data/data_state.h"
+#include "graph/ui/graph_print.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "platform/beep.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
-#include "graph/ui/graph_print.h"
-#include "pdf_answerer.h"
-#include "pdf_words.h"
 #include "programs/ui/program_editor.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/shot_mode.h"
@@ -440,8 +440,10 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   ucn::gAutoPulse = 0;
   QTimer countdowns;
   countdowns.setInterval(2);
+  // The main window's tick counters: the wait countdown and Timerucn's poll hold-off after a shot.
   QObject::connect(&countdowns, &QTimer::timeout, [] {
     if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+    ucn::CountDownShotTicks();
   });
   countdowns.start();
   ProgramEditor* e = open();
@@ -469,6 +471,7 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode();
+  EXPECT_EQ(ucn::gUcnRunning, 0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }
 

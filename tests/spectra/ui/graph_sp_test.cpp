@@ -38,6 +38,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
 #include "sim/zel250_sim.h"
@@ -931,6 +932,9 @@ class Zel250RunTest : public GraphSPTest {
     spectro::gScanSettings.ComNumber = 7;
     zel.setMoveMs(20);
     zel.setBoard(&board);
+    port.setClock(&clock);
+    zel.setClock(&clock);
+    clock.settleOn(port.MSComm, zel);
     previousPort = spectro::SetCurrentSpectrometerPort(&port);
     spectro::LoadWavePulseTable();
     core::gZel250Installed = -1;
@@ -963,6 +967,7 @@ class Zel250RunTest : public GraphSPTest {
   void TearDown() override {
     pump.stop();
     port.MSComm.close();
+    clock.setSettled({});
     spectro::SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM7");
     core::gZel250Installed = 0;
@@ -974,6 +979,7 @@ class Zel250RunTest : public GraphSPTest {
     w->parentWidget()->close();
     QCoreApplication::processEvents();
   }
+  fxtest::ScriptedClock clock;
   sim::Zel250Sim zel;
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previousPort = nullptr;

@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
@@ -31,6 +32,9 @@ class CtrlJ810Test : public ::testing::Test {
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 3;
     sim.setMoveMs(20);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
     previous = SetCurrentSpectrometerPort(&port);
     OpenJ810Link();
     ASSERT_EQ(gJ810Connected, core::kTrue);
@@ -38,6 +42,7 @@ class CtrlJ810Test : public ::testing::Test {
   }
   void TearDown() override {
     port.MSComm.close();
+    clock.setSettled({});
     SetCurrentSpectrometerPort(previous);
     unsetenv("FLUXORA_COM3");
   }
@@ -50,6 +55,7 @@ class CtrlJ810Test : public ::testing::Test {
   static void click(QWidget& w, const char* name) { child<QPushButton>(w, name)->click(); }
   static QLineEdit* box(QWidget& w, const char* name) { return child<QLineEdit>(w, name); }
 
+  fxtest::ScriptedClock clock;
   sim::J810Sim sim;
   SpectrometerPort port;
   SpectrometerPort* previous = nullptr;

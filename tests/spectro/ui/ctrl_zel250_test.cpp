@@ -18,6 +18,7 @@
 #include "acq/detector_adaptor.h"
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/zel250_sim.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
@@ -73,6 +74,9 @@ class CtrlZel250Test : public ::testing::Test {
     setenv("FLUXORA_COM7", sim.device().c_str(), 1);
     gScanSettings.ComNumber = 7;
     sim.setMoveMs(20);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
     previousPort = SetCurrentSpectrometerPort(&port);
     previousAdaptor = acq::SetAdaptor(&adaptor);
     LinkAdaptor();
@@ -84,6 +88,7 @@ class CtrlZel250Test : public ::testing::Test {
     spectro::gAdaptorLinks = {};
     acq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
+    clock.setSettled({});
     SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM7");
   }
@@ -99,6 +104,7 @@ class CtrlZel250Test : public ::testing::Test {
     child<QLineEdit>(w, name)->setText(t);
   }
 
+  fxtest::ScriptedClock clock;
   sim::Zel250Sim sim;
   SpectrometerPort port;
   SpectrometerPort* previousPort = nullptr;

@@ -1,8 +1,8 @@
-#include "diodearray/savable_slots.h"
+#include "data/savable_slots.h"
 
 #include <algorithm>
 
-namespace diodearray {
+namespace data {
 
 void ListSavableSlots(const data::PlotSet& set, std::vector<std::int16_t>& list,
                       std::int16_t& count,
@@ -25,4 +25,4 @@ void ListSavableSlots(const data::PlotSet& set, std::vector<std::int16_t>& list,
   count = static_cast<std::int16_t>(list.size() - 1);
 }
 
-}  // namespace diodearray
+}  // namespace data

@@ -2,7 +2,7 @@
 // among them) with the comment of the first previewed, typed names and patterns, Jasco files,
 // and the window choice when several analysis windows are open.
 
-#include "data/ui/load_dialog.h"
+#include "graph/ui/load_dialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "fit/fit_menus.h"
+#include "analysis/ui/fit_menus.h"
 
 #include <string>
 
 #include "graph/graph_window.h"
 
-namespace fit {
+namespace analysis {
 
 void SetFitMenusEnabled(std::int16_t Enable, std::int16_t AnalysisCount,
                         const std::vector<std::int16_t>& AnalysisInUse,
@@ -28,4 +28,4 @@ void SetFitMenusEnabled(std::int16_t Enable, std::int16_t AnalysisCount,
   }
 }
 
-}  // namespace fit
+}  // namespace analysis

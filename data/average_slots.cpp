@@ -1,6 +1,6 @@
-#include "scankin/average_slots.h"
+#include "data/average_slots.h"
 
-namespace scankin {
+namespace data {
 
 namespace {
 
@@ -16,4 +16,4 @@ void MapAverageSlots(std::int16_t activeMapped, std::int16_t secondMapped, std::
   SecondSlot = IsAverageSlot(secondMapped) ? static_cast<std::int16_t>(secondMapped - 4) : 0;
 }
 
-}  // namespace scankin
+}  // namespace data

@@ -1,4 +1,4 @@
-#include "data/ui/save_dialog.h"
+#include "graph/ui/save_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // patterns), the overwrite question, the choice of traces with the multi-column check, the text
 // option, 3-D data sets, and a window whose traces are all chosen at once.
 
-#include "data/ui/save_dialog.h"
+#include "graph/ui/save_dialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "data/ui/load_dialog.h"
+#include "graph/ui/load_dialog.h"
 
 #include <QComboBox>
 #include <QFrame>

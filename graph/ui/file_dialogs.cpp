@@ -1,16 +1,16 @@
-#include "data/ui/file_dialogs.h"
+#include "graph/ui/file_dialogs.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include "core/app_state.h"
 #include "data/file_dialog_hooks.h"
-#include "data/ui/comments_dialog.h"
-#include "data/ui/load_dialog.h"
-#include "data/ui/save_dialog.h"
 #include "data/ui/setup_dialogs.h"
+#include "graph/ui/comments_dialog.h"
 #include "graph/ui/comments_window.h"
+#include "graph/ui/load_dialog.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/save_dialog.h"
 
 namespace data {
 

@@ -1,4 +1,4 @@
-#include "data/ui/comments_dialog.h"
+#include "graph/ui/comments_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,7 +9,7 @@ namespace graph {
 class GraphWindow;
 }
 
-namespace fit {
+namespace analysis {
 
 // For each analysis-window slot 1..AnalysisCount in use (AnalysisInUse[slot] non-zero), enables
 // (Enable non-zero) or greys the command of FitName: "Simplex" mSimplex, "Second Order" mOrder2,
@@ -20,4 +20,4 @@ void SetFitMenusEnabled(std::int16_t Enable, std::int16_t AnalysisCount,
                         const std::vector<graph::GraphWindow*>& AnalysisWindows,
                         std::string_view FitName);
 
-}  // namespace fit
+}  // namespace analysis

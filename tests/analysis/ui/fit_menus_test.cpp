@@ -1,4 +1,4 @@
-#include "fit/fit_menus.h"
+#include "analysis/ui/fit_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,21 @@ TEST(SetFitMenusEnabled, GreysAndRestoresOnlyTheNamedCommandInOpenWindows) {
   for (const Case c :
        {Case{"Simplex", "mSimplex"}, Case{"Second Order", "mOrder2"}, Case{"Custom", "mSplx"}}) {
     SCOPED_TRACE(c.fit);
-    fit::SetFitMenusEnabled(0, 3, inUse, windows, c.fit);
+    analysis::SetFitMenusEnabled(0, 3, inUse, windows, c.fit);
     auto greyed = allOn;
     greyed[c.item] = false;
     EXPECT_EQ(w1.items, greyed);
     EXPECT_EQ(w3.items, greyed);
     EXPECT_EQ(w2.items, allOn);
-    fit::SetFitMenusEnabled(-1, 3, inUse, windows, c.fit);
+    analysis::SetFitMenusEnabled(-1, 3, inUse, windows, c.fit);
     EXPECT_EQ(w1.items, allOn);
     EXPECT_EQ(w3.items, allOn);
   }
 
-  fit::SetFitMenusEnabled(0, 3, inUse, windows, "second order");
+  analysis::SetFitMenusEnabled(0, 3, inUse, windows, "second order");
   EXPECT_EQ(w1.items, allOn);
   // A count beyond the tables stops at their end.
-  fit::SetFitMenusEnabled(0, 40, inUse, windows, "Custom");
+  analysis::SetFitMenusEnabled(0, 40, inUse, windows, "Custom");
   EXPECT_FALSE(w3.items["mSplx"]);
 }
 

@@ -2,7 +2,7 @@
 // edits and stores the active trace's comment, follows the active trace, shows the stopped-flow
 // panel of a trace that has one, and cuts, copies and pastes through the clipboard.
 
-#include "data/ui/comments_dialog.h"
+#include "graph/ui/comments_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/ui/load_road.h"
+#include "graph/ui/load_road.h"
 
 #include <QApplication>
 #include <QFile>

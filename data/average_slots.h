@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace scankin {
+namespace data {
 
 // 5..8 give 1..4; any other value gives 1 for the active slot and 0 for the second slot.
 void MapAverageSlots(std::int16_t activeMapped, std::int16_t secondMapped, std::int16_t& ActiveSlot,
                      std::int16_t& SecondSlot);
 
-}  // namespace scankin
+}  // namespace data

@@ -1,0 +1,364 @@
+// Zooms into huge ASCII traces start from the positions of lines that the load and earlier zooms
+// noted, and skip lines whose X they know to lie below the range. Whatever they skip, a zoom
+// must hold exactly what a plain reading of the file line by line gives: the reference below
+// reads every line from the start and keeps nothing between zooms. Files with X up, down and up
+// and down, Y only, lines in unusual forms, LF or CR LF, and a file changed after its load.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "core/vb_text.h"
+#include "data/ascii_text.h"
+#include "data/ascii_trace.h"
+#include "data/data_line_index.h"
+#include "data/huge_trace.h"
+#include "data/text_lines.h"
+#include "data/trace_file.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::AxisRange;
+using data::DataSetHeader;
+using data::RereadResult;
+
+// What a zoom gives: its result and, when read, the points and their spacing.
+struct Zoomed {
+  RereadResult result = RereadResult::NothingRead;
+  std::int32_t count = 0;
+  std::int32_t factor = 0;
+  std::vector<double> X, Y;
+
+  bool operator==(const Zoomed&) const = default;
+};
+
+std::string describe(const Zoomed& z) {
+  std::string s = z.result == RereadResult::Read ? "read " : "not read ";
+  s += std::to_string(z.count) + " points, factor " + std::to_string(z.factor);
+  if (z.count > 0)
+    s += ", first " + std::to_string(z.X[1]) + " / " + std::to_string(z.Y[1]) + ", last " +
+         std::to_string(z.X[z.count]) + " / " + std::to_string(z.Y[z.count]);
+  return s;
+}
+
+// The file's lines, without their ends.
+std::vector<std::string> fileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  data::TextLineReader in;
+  EXPECT_TRUE(in.open(path));
+  std::string_view line;
+  while (in.next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+double keyNumber(const std::string& line) {
+  std::string_view k, v;
+  data::SplitKeyValue(line, k, v);
+  return data::ReadLeadingNumber(k);
+}
+
+// The zoom as the plain reading gives it: the step from the first step line, the first and last
+// line of the range from the step or from a scan of every X from data line 1, then the lines of
+// the range taken every factor-th.
+Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& range,
+                     const DataSetHeader& h) {
+  Zoomed z;
+  double step = 0;
+  std::size_t i = 1;
+  for (; i < lines.size(); ++i) {
+    std::string_view k, v;
+    data::SplitKeyValue(lines[i], k, v);
+    if (k == "_DELTAX" || k == "_DELTAT") step = data::ReadLeadingNumber(v);
+    if (lines[i] == "\"_DATA\"") break;
+  }
+  std::vector<std::string> dataLines;
+  for (++i; i < lines.size() && !lines[i].empty(); ++i) dataLines.push_back(lines[i]);
+  const std::int32_t n = h.PointCount;
+  if (static_cast<float>(range.XMax) < h.FirstX || static_cast<float>(range.XMin) > h.LastX)
+    return z;
+  std::int64_t first = 1, last = n;
+  if (step != 0) {
+    auto index = [&](double x, double offset) {
+      const double v =
+          (x - static_cast<double>(h.FirstX)) / static_cast<double>(static_cast<float>(step)) +
+          offset;
+      return core::RoundHalfEven(v);
+    };
+    first = static_cast<std::int64_t>(std::clamp(index(range.XMin, 1), 1.0, double(n)));
+    last = static_cast<std::int64_t>(std::clamp(index(range.XMax, 2), 1.0, double(n)));
+  } else {
+    std::size_t k = 0;
+    double x = 0;
+    bool found = false;
+    while (!found && k < dataLines.size()) {
+      x = keyNumber(dataLines[k++]);
+      found = x > range.XMin;
+    }
+    first = std::max<std::int64_t>(static_cast<std::int64_t>(k) - 1, 1);
+    if (found && x < range.XMax) {
+      while (k < dataLines.size()) {
+        x = keyNumber(dataLines[k++]);
+        if (!(x < range.XMax)) break;
+      }
+    }
+    last = std::min<std::int64_t>(static_cast<std::int64_t>(k), n);
+  }
+  const data::RangeTake take =
+      data::PointsOfRange(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), n);
+  if (take.count < 1) return z;
+  z.X.assign(static_cast<std::size_t>(take.count) + 1, 0.0);
+  z.Y = z.X;
+  for (std::int32_t j = 1; j <= take.count; ++j) {
+    const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
+    if (k > static_cast<std::int64_t>(dataLines.size())) return Zoomed{};
+    const std::string& line = dataLines[static_cast<std::size_t>(k - 1)];
+    if (step != 0) {
+      z.X[j] = static_cast<double>(h.FirstX) + step * static_cast<double>(k - 1);
+      z.Y[j] = data::ReadLeadingNumber(line);
+    } else {
+      std::string_view kx, vy;
+      data::SplitKeyValue(line, kx, vy);
+      z.X[j] = data::ReadLeadingNumber(kx);
+      z.Y[j] = data::ReadLeadingNumber(vy);
+    }
+  }
+  z.result = RereadResult::Read;
+  z.count = take.count;
+  z.factor = take.factor;
+  return z;
+}
+
+Zoomed zoom(const std::string& path, const AxisRange& range, const DataSetHeader& loaded) {
+  Zoomed z;
+  DataSetHeader h = loaded;
+  std::vector<double> X, Y;
+  z.result = data::RereadAsciiRange(path, X, Y, z.count, false, range, h);
+  if (z.result != RereadResult::Read) {
+    z.count = 0;
+    return z;
+  }
+  z.factor = h.Decimation;
+  X.resize(static_cast<std::size_t>(z.count) + 1);
+  Y.resize(static_cast<std::size_t>(z.count) + 1);
+  X[0] = Y[0] = 0;
+  z.X = std::move(X);
+  z.Y = std::move(Y);
+  return z;
+}
+
+enum class Shape { Up, Down, UpAndDown, YOnly, OddForms };
+
+constexpr std::int32_t kLines = 20000;
+
+// X of line k of a shape, on 0 .. about 10000. Going down, the first and last lines stand
+// outside the rest so that the trace's first and last X span the zooms.
+double xOf(Shape shape, std::int32_t k) {
+  const double x = 0.5 * (k - 1);
+  switch (shape) {
+    case Shape::Down:
+      return k == 1 ? -1 : k == kLines ? 10001 : 10000 - x;
+    case Shape::UpAndDown: {
+      // Slow waves, and now and then a point far ahead of its neighbours.
+      const std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
+      return x + 800 * std::sin(k / 700.0) + (h % 97 == 0 ? (h >> 20) % 4000 : 0);
+    }
+    default:
+      return x;
+  }
+}
+
+// Line k in the forms a file from elsewhere may hold: quoted, decimal comma, blanks inside the
+// number, an exponent, no TAB, a TAB at the end, text for X, and plain lines between.
+std::string oddLine(std::int32_t k) {
+  const std::string x = data::AsciiNumberText(xOf(Shape::Up, k));
+  const std::string y = std::to_string(k);
+  std::string comma = x;
+  if (const std::size_t p = comma.find('.'); p != std::string::npos) comma[p] = ',';
+  switch (k % 9) {
+    case 1:
+      return "\"" + x + "\"\t" + y;
+    case 2:
+      return comma + "\t" + y;
+    case 3:
+      return " " + x.substr(0, 1) + " " + x.substr(1) + "\t" + y;
+    case 4:
+      return data::AsciiNumberText(xOf(Shape::Up, k) / 1000) + "e3\t" + y;
+    case 5:
+      return k % 2 ? x : x + "\t";
+    case 6:
+      return k % 900 == 6 ? "note\t" + y : "-" + x + "\t" + y;
+    default:
+      return x + "\t" + y;
+  }
+}
+
+// The text of a file of the shape: key lines, "_DATA", the data lines and, after an empty line,
+// lines that are no longer data.
+std::string fileText(Shape shape, bool crlf) {
+  const std::string end = crlf ? "\r\n" : "\n";
+  std::string s =
+      "\"FLUX-ORA ASCII FILE\"" + end + "\"_UNITX\"\t\"s\"" + end + "\"_UNITY\"\t\"V\"" + end;
+  s += shape == Shape::YOnly ? "\"_DELTAX\"\t0.25" + end + "\"_FIRSTX\"\t3" + end
+                             : "\"_DELTAX\"\t0" + end;
+  s += "\"_DATA\"" + end;
+  for (std::int32_t k = 1; k <= kLines; ++k) {
+    if (shape == Shape::YOnly)
+      s += data::AsciiNumberText(std::sin(k / 50.0));
+    else if (shape == Shape::OddForms)
+      s += oddLine(k);
+    else
+      s += data::AsciiNumberText(xOf(shape, k)) + "\t" + std::to_string(k);
+    s += end;
+  }
+  s += end + "1\t2" + end + "99999\t3" + end;
+  return s;
+}
+
+// Fixed zooms at the ends, outside and across, then zooms of every width all over the file.
+std::vector<AxisRange> zooms() {
+  std::vector<AxisRange> z = {{100.2, 200.2},   {2000, 2400},  {0, 10},        {9990, 10000},
+                              {-50, 3},         {10, 9000},    {12345, 12400}, {-9000, -8000},
+                              {4999.5, 4999.5}, {100.2, 200.2}};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  };
+  for (int i = 0; i < 24; ++i) {
+    const double centre = 10000 * next(), width = std::pow(10.0, 4 * next());
+    z.push_back(AxisRange{centre - width / 2, centre + width / 2});
+  }
+  return z;
+}
+
+DataSetHeader loadHeader(const std::string& path) {
+  const data::TraceReadResult r = data::ReadTraceFile(path);
+  EXPECT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.trace.Header.PointCount, kLines);
+  return r.trace.Header;
+}
+
+// The noted positions are kept per process: each test starts and ends without any.
+class AsciiZoomFile : public ::testing::Test {
+ protected:
+  void SetUp() override { data::DataLineIndexes().clear(); }
+  void TearDown() override { data::DataLineIndexes().clear(); }
+
+  fxtest::TempDir dir;
+};
+
+class AsciiZoom : public AsciiZoomFile,
+                  public ::testing::WithParamInterface<std::tuple<Shape, bool>> {};
+
+// Each zoom in turn (what earlier ones noted is used), each first after a load, and each on a
+// file that neither a load nor a zoom has seen.
+TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
+  const auto [shape, crlf] = GetParam();
+  const std::string path = dir.file("t.fxa");
+  fxtest::WriteBytes(path, fileText(shape, crlf));
+  const DataSetHeader h = loadHeader(path);
+  const std::vector<std::string> lines = fileLines(path);
+  std::vector<Zoomed> expected;
+  for (const AxisRange& z : zooms()) expected.push_back(referenceZoom(lines, z, h));
+
+  const std::vector<AxisRange> all = zooms();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Zoomed got = zoom(path, all[i], h);
+    ASSERT_EQ(got, expected[i]) << "in turn, " << all[i].XMin << ".." << all[i].XMax << ": "
+                                << describe(got) << " / " << describe(expected[i]);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    data::DataLineIndexes().clear();
+    loadHeader(path);
+    const Zoomed afterLoad = zoom(path, all[i], h);
+    ASSERT_EQ(afterLoad, expected[i])
+        << "after a load, " << all[i].XMin << ".." << all[i].XMax << ": " << describe(afterLoad)
+        << " / " << describe(expected[i]);
+    data::DataLineIndexes().clear();
+    const Zoomed unseen = zoom(path, all[i], h);
+    ASSERT_EQ(unseen, expected[i]) << "unseen, " << all[i].XMin << ".." << all[i].XMax << ": "
+                                   << describe(unseen) << " / " << describe(expected[i]);
+  }
+}
+
+std::string paramName(const ::testing::TestParamInfo<std::tuple<Shape, bool>>& info) {
+  static const char* const names[] = {"Up", "Down", "UpAndDown", "YOnly", "OddForms"};
+  return std::string(names[static_cast<int>(std::get<0>(info.param))]) +
+         (std::get<1>(info.param) ? "CrLf" : "Lf");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AsciiZoom,
+                         ::testing::Combine(::testing::Values(Shape::Up, Shape::Down,
+                                                              Shape::UpAndDown, Shape::YOnly,
+                                                              Shape::OddForms),
+                                            ::testing::Bool()),
+                         paramName);
+
+// A file rewritten after its load, with X of another shape on lines of other lengths: the
+// positions and largest X noted for the old file must not steer the zooms into the new one.
+TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
+  const std::string path = dir.file("t.fxa");
+  fxtest::WriteBytes(path, fileText(Shape::Up, true));
+  const DataSetHeader h = loadHeader(path);
+  for (const AxisRange& z : zooms()) zoom(path, z, h);  // notes what it passes
+
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  fxtest::WriteBytes(path, fileText(Shape::UpAndDown, false));
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_sec += 10;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const std::vector<std::string> lines = fileLines(path);
+  for (const AxisRange& z : zooms()) {
+    const Zoomed expected = referenceZoom(lines, z, h);
+    const Zoomed got = zoom(path, z, h);
+    ASSERT_EQ(got, expected) << z.XMin << ".." << z.XMax << ": " << describe(got) << " / "
+                             << describe(expected);
+  }
+}
+
+// The quick way to the X of a data line gives what splitting the line and reading its key give.
+TEST(ReadKeyNumber, AgreesWithSplitAndLeadingNumber) {
+  const char* const lines[] = {
+      "12.5\t3",
+      "-0.25\t1",
+      ".5\t2",
+      "-.5\t2",
+      "5.\t1",
+      "0\t0",
+      "-0\t0",
+      "12.5\t",
+      "12.5",
+      "\"12.5\"\t3",
+      "12,5\t3",
+      "1 2.5\t3",
+      "1.5e3\t2",
+      "1.5E-3\t",
+      "-\t1",
+      ".\t1",
+      "\t5",
+      "abc\t4",
+      "12.5x\t3",
+      "12.5 \t3",
+      "12..5\t3",
+      "9007199254740993\t1",
+      "12345678901234567890123\t1",
+      "0.12345678901234567890123456\t1",
+      "17\x13",
+      "",
+  };
+  for (const char* line : lines)
+    EXPECT_EQ(data::ReadKeyNumber(line), keyNumber(line)) << '"' << line << '"';
+}
+
+}  // namespace
