@@ -149,8 +149,8 @@ TEST_F(Graph5Test, LoadTakesTheSetUpWithItsAdjustedStripAndNames) {
   ASSERT_TRUE(open(0.001f, 1001, {1, 3, 5}));
   EXPECT_EQ(w->windowTitle(), "Chart Recorder 1");
   EXPECT_EQ(w->Settings.Points, 1500);
-  EXPECT_EQ(w->Run.Timing.ScansPerBlock, 500);
-  EXPECT_EQ(w->Run.Timing.BlocksPerWindow, 3);
+  EXPECT_EQ(w->Acquisition->timing().ScansPerBlock, 500);
+  EXPECT_EQ(w->Acquisition->timing().BlocksPerWindow, 3);
   EXPECT_EQ(w->state().Plots.PlotCount, 3);
   EXPECT_EQ(slot(1).FileName, "Channel1");
   EXPECT_EQ(slot(5).FileName, "Excit1");
@@ -195,7 +195,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(core::gAcquisitionForm, w);
   EXPECT_FALSE(w->RecordScan->isEnabled());
   blocks(2);
-  EXPECT_EQ(w->Run.Acquired, 20);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 20);
   EXPECT_DOUBLE_EQ(slot(1).Y[100], 1.5);
 
   w->bpause->click();
@@ -210,7 +210,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_TRUE(w->bstop->isEnabled());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 30);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 30);
 
   {
     MsgBoxAnswerer answers;
@@ -269,16 +269,16 @@ TEST_F(Graph5Test, EndWarningsComeInOrderAndABadLogarithmStoresNoMarkOfItsBlock)
   blocks(1);
   EXPECT_TRUE(idle());
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Scan stop : bad Log value"});
-  EXPECT_TRUE(w->Run.Saturation);  // kept after the warnings
+  EXPECT_TRUE(w->Acquisition->counters().Saturation);  // kept after the warnings
 }
 
 TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeepsThemApart) {
   ASSERT_TRUE(open(5.0f, 10, {1}));
-  ASSERT_TRUE(w->Run.Timing.Slow);
+  ASSERT_TRUE(w->Acquisition->timing().Slow);
   w->brun->click();
   EXPECT_TRUE(w->Timerch->isActive());
   blocks(1);  // the first point, measured at once
-  EXPECT_EQ(w->Run.Acquired, 1);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 1);
   EXPECT_FALSE(board.deliverBlock());  // nothing runs until the timer starts the next point
   for (int tick = 0; tick < 4; ++tick) {
     w->Timerch_Timer();
@@ -286,7 +286,7 @@ TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeeps
   }
   w->Timerch_Timer();
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 2);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 2);
   w->bstop->click();
 
   // Opened for each measurement: the intervals still add up to the period.
@@ -302,7 +302,7 @@ TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeeps
     ++ticks;
   }
   EXPECT_EQ(elapsed, 5000);
-  EXPECT_EQ(w->Run.Acquired, 2);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 2);
 }
 
 TEST_F(Graph5Test, SlowModeOnTheTriggerDiscardsTheTriggerBlock) {
@@ -316,12 +316,12 @@ TEST_F(Graph5Test, SlowModeOnTheTriggerDiscardsTheTriggerBlock) {
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   ASSERT_TRUE(board.trigger());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 0);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 0);
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_FALSE(gTriggerBlockPending);
   EXPECT_TRUE(w->Timerch->isActive());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 1);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 1);
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_DOUBLE_EQ(slot(1).Y[10], 1.5);
 }
