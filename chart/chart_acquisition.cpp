@@ -176,7 +176,8 @@ bool ChartAcquisition::start(const StartRequest& request) {
     if (status == platform::kBoardOk) status = ai.start();
     if (status == platform::kBoardOk) acq::OpenShutterIfInstalled();
   } else if (!s.Trigger) {
-    startTimer(timer_.interval());
+    // Whole seconds from the first start, whatever interval an earlier run stopped at.
+    startTimer(kSecondMs);
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStopCondition(platform::kStopAfterOneEvent);
     status = ai.configure();
