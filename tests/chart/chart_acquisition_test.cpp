@@ -371,18 +371,43 @@ TEST_F(ChartAcquisitionTest, ARecordedRunIsReadBackFromItsFilesAtTheEnd) {
   EXPECT_DOUBLE_EQ(slot(1).Y[30], 1.5);
 }
 
-TEST_F(ChartAcquisitionTest, TheRunTimeEndsTheRunAfterItsWarnings) {
-  board.setSignal(0, sim::SimSignal::Constant(10.0));  // clipped: saturated
-  setUp(1.0f, 100, {1});
-  settings.UseRunTime = core::kTrue;
-  settings.RunTime = 1;
-  ASSERT_TRUE(start());
-  blocks(3);  // points stamped 0, 1, 2: the third ends the run
-  EXPECT_TRUE(atRest());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "WARNING : saturation on analogic input.");
-  EXPECT_EQ(shown[0].kind, Kind::Warning);
-  EXPECT_EQ(ends, std::vector<std::int32_t>{3});
+// A run that ends itself (its run time, a bad logarithm) gives its warnings, in order, before
+// its end; a bad logarithm ends it before its block's marks are kept.
+TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
+  struct Case {
+    const char* name;
+    double volts;  // clipped: saturated either way
+    bool logY;
+    int blocksToEnd;
+    std::vector<std::string> warnings;
+    bool saturationKept;
+  } cases[] = {
+      {"run time", 10.0, false, 3, {"WARNING : saturation on analogic input."}, true},
+      {"bad logarithm", -10.0, true, 1, {"Scan stop : bad Log value"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.setSignal(0, sim::SimSignal::Constant(c.volts));
+    setUp(1.0f, 100, {1});
+    settings.UseRunTime = c.logY ? core::kFalse : core::kTrue;
+    settings.RunTime = 1;  // points stamped 0, 1, 2: the third ends the run
+    run.setLogY(c.logY);
+    shown.clear();
+    ends.clear();
+    ASSERT_TRUE(start());
+    blocks(c.blocksToEnd - 1);
+    EXPECT_EQ(run.state(), State::Running);
+    blocks(1);
+    EXPECT_TRUE(atRest());
+    std::vector<std::string> texts;
+    for (const Shown& m : shown) {
+      texts.push_back(m.text);
+      EXPECT_EQ(m.kind, Kind::Warning);
+    }
+    EXPECT_EQ(texts, c.warnings);
+    EXPECT_EQ(ends.size(), 1u);
+    EXPECT_EQ(run.counters().Saturation != 0, c.saturationKept);
+  }
 }
 
 }  // namespace

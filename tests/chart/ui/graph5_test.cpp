@@ -1,7 +1,7 @@
-// The chart recorder window on the simulated board, driven by its manual clock: the set-up it
-// takes, Run, Pause, Resume, Stop and board errors, the slow mode with and without trigger, the
-// end of a run (warnings, trimmed strips, recorded files read back), markers, the shell's
-// refusals and the saving commands.
+// The chart recorder window on the simulated board: the set-up it takes, its controls following
+// the run's states, the run's timer, points, warnings and end reaching the window (trimmed strips,
+// recorded files read back), markers, the shell's refusals and the saving commands. The run itself
+// is tested without a window (chart_acquisition_test.cpp).
 
 #include "chart/ui/graph5.h"
 
@@ -232,47 +232,26 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   blocks(6);
   w->bstop->click();
   EXPECT_TRUE(idle());
-  for (int k : {1, 3}) {
-    ASSERT_EQ(slot(k).PointCount, 30) << k;
-    EXPECT_DOUBLE_EQ(slot(k).X[1], 0) << k;
-    EXPECT_NEAR(slot(k).X[30], 2.9, 1e-6) << k;
-    EXPECT_NEAR(slot(k).Header.LastX, 2.9f, 1e-6) << k;
-  }
-  EXPECT_DOUBLE_EQ(slot(3).Y[30], -2.0);
+  for (int k : {1, 3}) EXPECT_EQ(slot(k).PointCount, 30) << k;
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->mSaveAs->isEnabled());
   // With neither ZEL spectrometer the comment is empty.
   EXPECT_EQ(slot(1).Header.Comment, "");
 }
 
-TEST_F(Graph5Test, EndWarningsComeInOrderAndABadLogarithmStoresNoMarkOfItsBlock) {
-  board.setSignal(0, sim::SimSignal::Constant(10.0));  // clipped: saturated
-  ASSERT_TRUE(open(1.0f, 100, {1}));
-  gChartSettings.UseRunTime = core::kTrue;
-  w->Settings.UseRunTime = core::kTrue;
-  w->Settings.RunTime = 1;
-  {
-    MsgBoxAnswerer answers;
-    w->brun->click();
-    blocks(3);  // points stamped 0, 1, 2: the third ends the run
-    EXPECT_TRUE(idle());
-    EXPECT_EQ(answers.texts(), std::vector<std::string>{"WARNING : saturation on analogic input."});
-  }
-
-  // On a logarithmic axis a saturated negative input ends the run before its marks are kept.
+// The graph's logarithmic axis reaches the run, and its end warning is shown.
+TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
-  w->Settings.UseRunTime = 0;
-  w->state().DataSaved = core::kTrue;
+  ASSERT_TRUE(open(1.0f, 100, {1}));
   w->CWGraph1->setAxisLog(graph::GraphWidget::kYAxis, true);
   MsgBoxAnswerer answers;
   w->brun->click();
   blocks(1);
   EXPECT_TRUE(idle());
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Scan stop : bad Log value"});
-  EXPECT_TRUE(w->Acquisition->counters().Saturation);  // kept after the warnings
 }
 
-TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeepsThemApart) {
+TEST_F(Graph5Test, TheWindowsTimerTicksTheSlowRun) {
   ASSERT_TRUE(open(5.0f, 10, {1}));
   ASSERT_TRUE(w->Acquisition->timing().Slow);
   w->brun->click();
@@ -288,42 +267,24 @@ TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeeps
   blocks(1);
   EXPECT_EQ(w->Acquisition->counters().Acquired, 2);
   w->bstop->click();
-
-  // Opened for each measurement: the intervals still add up to the period.
-  gChartShutterMode = 1;
-  w->state().DataSaved = core::kTrue;
-  w->brun->click();
-  blocks(1);
-  int elapsed = 0;
-  int ticks = 0;
-  while (!board.deliverBlock() && ticks < 20) {
-    elapsed += w->Timerch->interval();
-    w->Timerch_Timer();
-    ++ticks;
-  }
-  EXPECT_EQ(elapsed, 5000);
-  EXPECT_EQ(w->Acquisition->counters().Acquired, 2);
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(w->Timerch->isActive());
 }
 
-TEST_F(Graph5Test, SlowModeOnTheTriggerDiscardsTheTriggerBlock) {
+TEST_F(Graph5Test, OnTheTriggerTheStateShowsWaitingUntilTheFirstPoint) {
   ASSERT_TRUE(open(2.0f, 10, {1}, true));
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_EQ(w->AcqFrame->title(), "Scope (with Trigger)");
-  EXPECT_TRUE(gTriggerBlockPending);
-  EXPECT_FALSE(w->Timerch->isActive());
   w->bpause->click();  // no pause while waiting
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   ASSERT_TRUE(board.trigger());
   blocks(1);
-  EXPECT_EQ(w->Acquisition->counters().Acquired, 0);
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
-  EXPECT_FALSE(gTriggerBlockPending);
   EXPECT_TRUE(w->Timerch->isActive());
   blocks(1);
   EXPECT_EQ(w->Acquisition->counters().Acquired, 1);
   EXPECT_EQ(w->AcqState->text(), "Running");
-  EXPECT_DOUBLE_EQ(slot(1).Y[10], 1.5);
 }
 
 TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
