@@ -26,15 +26,6 @@ bool zel450or200() {
   return core::gZel450Installed || core::gZel200Installed;
 }
 
-data::MarkerList markerList(const ChartMarkers& m) {
-  data::MarkerList list;
-  list.Count = std::clamp<std::int16_t>(m.Count, 0, kChartMaxMarkers);
-  for (int i = 1; i <= list.Count; ++i) {
-    list.X[static_cast<std::size_t>(i)] = m.Times[static_cast<std::size_t>(i)];
-  }
-  return list;
-}
-
 constexpr int kSecondMs = 1000;
 // With the shutter opened for each measurement, the last second before a start is split: the
 // shutter opens 750 ms into it, the measurement starts 250 ms later, on the whole second.
@@ -402,7 +393,7 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
 }
 
 void ChartAcquisition::closeRecordFiles() {
-  const data::MarkerList markers = markerList(markers_);
+  const data::MarkerList markers = ChartMarkerList(markers_);
   for (int i = 1; i <= settings_.ChannelsCount; ++i) {
     const std::int16_t k = settings_.Channels[static_cast<std::size_t>(i)];
     if (!records_.isOpen(k)) continue;

@@ -4,7 +4,7 @@
 // that keep a whole run, the markers, the overview bar and the menus.
 //
 // Spread over three files: graph5.cpp (controls, life cycle, keys, display members),
-// graph5_run.cpp (set-up, run control, data events, record files, markers), graph5_menus.cpp
+// graph5_run.cpp (set-up, what the run shows, markers), graph5_menus.cpp
 // (menus, saving, printing). The logic lives in chart/ (chart_acquisition.h for the run,
 // chart_run.h, chart_record.h, chart_markers.h, chart_comment.h).
 

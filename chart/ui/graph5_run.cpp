@@ -1,4 +1,5 @@
-// The chart window's set-up, run control, data events, record files and markers.
+// The chart window's set-up, its run (started, shown and ended through ChartAcquisition), the
+// file-size read-outs, the run's questions and the markers.
 
 #include <QCheckBox>
 #include <QFrame>
@@ -7,26 +8,20 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "acq/setup_form.h"
 #include "acq/ui/acquisition_lock.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
-#include "chart/record_read_back.h"
 #include "chart/ui/graph5.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "data/data_state.h"
-#include "data/temp_folder.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -46,7 +41,6 @@
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -66,15 +60,6 @@ std::string signalName(int k) {
     default:
       return k >= 1 && k <= 4 ? "Channel" + std::to_string(k) : std::string();
   }
-}
-
-data::MarkerList markerList(const ChartMarkers& m) {
-  data::MarkerList list;
-  list.Count = std::clamp<std::int16_t>(m.Count, 0, kChartMaxMarkers);
-  for (int i = 1; i <= list.Count; ++i) {
-    list.X[static_cast<std::size_t>(i)] = m.Times[static_cast<std::size_t>(i)];
-  }
-  return list;
 }
 
 }  // namespace
@@ -476,7 +461,7 @@ void Graph5::ClearChartMarkers() {
 void Graph5::drawMarkerPlot() {
   const data::PlotSet& set = state_.Plots;
   if (Markers.Count <= 0 || !graph::IsSlotNumber(set.ActiveSlot)) return;
-  const data::MarkerList list = markerList(Markers);
+  const data::MarkerList list = ChartMarkerList(Markers);
   graph::InitPlotMarkers(MarkerPlot, list, set.ActiveSlot, *CWGraph1, nullptr, set, set.XMilli);
   if (ShowMarkerOpt->isChecked()) {
     graph::PlotTraceMarkers(true, set.ActiveSlot, set, list, MarkerPlot, *CWGraph1, state_.Current,

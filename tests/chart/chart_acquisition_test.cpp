@@ -16,6 +16,7 @@
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
+#include "chart_test_setup.h"
 #include "sim/sim_board.h"
 
 namespace chart {
@@ -34,11 +35,7 @@ struct Shown {
 class ChartAcquisitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    board.setNoiseEnabled(false);
-    board.setSignal(0, sim::SimSignal::Constant(1.5));
-    board.setSignal(2, sim::SimSignal::Constant(-2.0));
+    SetSteadyBoard(board);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     folder = fs::temp_directory_path() /
@@ -70,18 +67,9 @@ class ChartAcquisitionTest : public ::testing::Test {
     fs::remove_all(folder);
   }
 
-  // Signal n measured on board input n, for each shown signal.
   void setUp(float period, std::int16_t points, std::initializer_list<std::int16_t> shownSignals,
              bool trigger = false) {
-    settings.ChannelsCount = settings.ChCount = 0;
-    for (std::int16_t k : shownSignals) {
-      settings.Channels[static_cast<std::size_t>(++settings.ChannelsCount)] = k;
-      if (k <= 4) settings.Ch[static_cast<std::size_t>(++settings.ChCount)] = k;
-    }
-    settings.Chsetnb = settings.ChCount;
-    settings.Period = period;
-    settings.Points = points;
-    settings.Trigger = trigger ? core::kTrue : core::kFalse;
+    SetShownSignals(settings, period, points, shownSignals, trigger);
     run.prepare();
   }
   bool start(bool record = false) {
@@ -184,7 +172,9 @@ TEST_F(ChartAcquisitionTest, StopInEachState) {
     EXPECT_EQ(run.state(), c.after);
     EXPECT_EQ(ends, c.ends);
     EXPECT_EQ(beeps - beepsBefore, c.ends.empty() ? 0 : 1);
-    if (c.after == State::Idle) EXPECT_TRUE(atRest());
+    if (c.after == State::Idle) {
+      EXPECT_TRUE(atRest());
+    }
     if (c.pause) {
       // Resume, then Stop ends it.
       run.pauseOrResume();

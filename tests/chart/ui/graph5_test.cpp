@@ -46,6 +46,7 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
+#include "tests/chart/chart_test_setup.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -62,11 +63,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    board.setNoiseEnabled(false);
-    board.setSignal(0, sim::SimSignal::Constant(1.5));
-    board.setSignal(2, sim::SimSignal::Constant(-2.0));
+    SetSteadyBoard(board);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     core::gUseBoard = core::kTrue;
@@ -105,17 +102,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   // The window with signals shown on inputs (signal n measured on board input n).
   Graph5* open(float period, std::int16_t points, std::initializer_list<std::int16_t> shown,
                bool trigger = false) {
-    ChartSettings& s = gChartSettings;
-    s.ChannelsCount = s.ChCount = 0;
-    for (std::int16_t k : shown) {
-      s.Channels[static_cast<std::size_t>(++s.ChannelsCount)] = k;
-      if (k <= 4) s.Ch[static_cast<std::size_t>(++s.ChCount)] = k;
-    }
-    s.Chsetnb = s.ChCount;
-    s.Period = period;
-    s.Points = points;
-    s.Trigger = trigger ? core::kTrue : core::kFalse;
-    s.Mode1 = s.Mode2 = 0;
+    SetShownSignals(gChartSettings, period, points, shown, trigger);
     w = dynamic_cast<Graph5*>(graph::OpenModeWindow(graph::kChartWindow));
     QCoreApplication::processEvents();
     return w;
@@ -223,6 +210,27 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   const int afterEnd = beeps;
   w->DAQError();  // a second end does nothing
   EXPECT_EQ(beeps, afterEnd);
+}
+
+TEST_F(Graph5Test, RunAsksBeforeTracesNotSavedGo) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  w->brun->click();
+  blocks(1);
+  w->bstop->click();
+  ASSERT_FALSE(w->state().DataSaved);
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::No});
+    w->brun->click();
+    EXPECT_EQ(answers.shown().size(), 1u);
+  }
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(slot(1).PointCount, 10);
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});
+    w->brun->click();
+    EXPECT_EQ(answers.shown().size(), 1u);
+  }
+  EXPECT_EQ(w->AcqState->text(), "Running");
 }
 
 TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
