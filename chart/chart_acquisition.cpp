@@ -316,10 +316,10 @@ void ChartAcquisition::acquireddata(const acq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  emit pointsAdded(out.NewPoints, out.Redraw);
   if (out.Redraw) {
     emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired);
   }
+  emit pointsAdded(out.NewPoints, out.Redraw);
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
     emit message(writeFailure_, MessageKind::WriteError);

@@ -96,7 +96,8 @@ class ChartAcquisition : public QObject {
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
   void pointsAdded(std::int32_t newPoints, bool redraw);
-  // Progress of the run at a redraw: points acquired and the time they span, s.
+  // Progress of the run at a redraw, before its points: points acquired and the time they
+  // span, s.
   void progress(std::int32_t acquired, double seconds);
   void message(const std::string& text, chart::ChartAcquisition::MessageKind kind);
   // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the

@@ -369,9 +369,6 @@ void Graph5::showRunPoints(std::int32_t newPoints, bool redraw) {
   TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, run, n, set.XMilli)));
   TextXmax->setText(QString::fromStdString(ChartStripEndText(Settings, run, set.XMilli)));
   state_.DataSaved = core::kFalse;
-  if (DisplayInfo->isChecked()) {
-    UpdateChartFileInfo(run.Acquired, "X", static_cast<double>(Settings.Period) * run.Acquired);
-  }
   std::array<std::int16_t, 8> order{};
   for (int i = 1; i <= Settings.ChannelsCount; ++i) {
     order[static_cast<std::size_t>(i)] = Settings.Channels[static_cast<std::size_t>(i)];
@@ -544,6 +541,9 @@ void Graph5::connectRunControls() {
   connect(bstop, &QPushButton::clicked, this, &Graph5::bstop_Click);
   connect(Acquisition, &ChartAcquisition::stateChanged, this, &Graph5::showRunState);
   connect(Acquisition, &ChartAcquisition::pointsAdded, this, &Graph5::showRunPoints);
+  connect(Acquisition, &ChartAcquisition::progress, this, [this](std::int32_t n, double seconds) {
+    if (DisplayInfo->isChecked()) UpdateChartFileInfo(n, "X", seconds);
+  });
   connect(Acquisition, &ChartAcquisition::message, this, &Graph5::showRunMessage);
   connect(Acquisition, &ChartAcquisition::ended, this, &Graph5::showRunEnd);
   connectRunQuestions();

@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "chart_test_setup.h"
 #include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -398,6 +402,85 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
     EXPECT_EQ(ends.size(), 1u);
     EXPECT_EQ(run.counters().Saturation != 0, c.saturationKept);
   }
+}
+
+// The ZEL-250 adaptor and the spectrometer's detectors, as the run sets them.
+class RecordedDetectors : public spectro::SpectrometerServices, public acq::DetectorAdaptor {
+ public:
+  RecordedDetectors()
+      : previousSpectro_(spectro::SetSpectrometers(this)), previousAdaptor_(acq::SetAdaptor(this)) {}
+  ~RecordedDetectors() override {
+    spectro::SetSpectrometers(previousSpectro_);
+    acq::SetAdaptor(previousAdaptor_);
+  }
+  RecordedDetectors(const RecordedDetectors&) = delete;
+  RecordedDetectors& operator=(const RecordedDetectors&) = delete;
+
+  void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t&, std::int16_t& writeHV,
+                            std::int16_t&) override {
+    calls.push_back("adaptor " + std::to_string(configure) + " " + std::to_string(writeHV));
+  }
+  void SetAdaptorAutoHV(std::int16_t& on) override {
+    calls.push_back("auto HV " + std::to_string(on));
+  }
+  void ApplyDetectorSettings(std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
+                             std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
+    std::string text = "detectors";
+    for (std::int16_t v : {a, b, c, d, e, f, g}) text += " " + std::to_string(v != 0);
+    calls.push_back(text);
+  }
+  void ApplyDetectorGain(std::int16_t code) override {
+    calls.push_back("gain " + std::to_string(code));
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  spectro::SpectrometerServices* previousSpectro_;
+  acq::DetectorAdaptor* previousAdaptor_;
+};
+
+TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
+  RecordedDetectors detectors;
+  core::gZel450Installed = core::kTrue;
+  spectro::gZel250Connected = -1;
+  const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
+  spectro::gDekControl.ShutterClosed = 1;
+  setUp(0.05f, 100, {1});
+  ASSERT_TRUE(start());
+  const std::string gain = "gain " + std::to_string(spectro::GetFilterCode(0.01));
+  EXPECT_EQ(detectors.calls, (std::vector<std::string>{"adaptor 1 0", "auto HV 0",
+                                                       "detectors 0 1 0 0 1 0 0", gain}));
+  EXPECT_TRUE(shutterOpen());
+  // Always open: Pause and Stop leave it open.
+  run.pauseOrResume();
+  EXPECT_TRUE(shutterOpen());
+  run.pauseOrResume();
+  run.stop();
+  EXPECT_TRUE(shutterOpen());
+
+  // Opened for each measurement of the slow mode: closed after each point, opened 250 ms before
+  // the next, closed at Pause and at the end.
+  gChartShutterMode = 1;
+  setUp(5.0f, 10, {1});
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(shutterOpen());
+  blocks(1);
+  EXPECT_FALSE(shutterOpen());
+  clock.runFor(4700);
+  EXPECT_FALSE(shutterOpen());
+  clock.runFor(100);
+  EXPECT_TRUE(shutterOpen());
+  EXPECT_FALSE(board.deliverBlock()) << "the measurement waits for the shutter";
+  clock.runFor(200);
+  blocks(1);
+  EXPECT_FALSE(shutterOpen());
+  run.pauseOrResume();
+  EXPECT_FALSE(shutterOpen());
+  run.pauseOrResume();
+  EXPECT_TRUE(shutterOpen());
+  run.stop();
+  EXPECT_FALSE(shutterOpen());
 }
 
 }  // namespace
