@@ -121,8 +121,8 @@ bool ChartAcquisition::start(const StartRequest& request) {
   tickCountdown_ = run_.Timing.Countdown;
   shutterTickPending_ = false;
   for (int i = 1; i <= s.ChannelsCount; ++i) {
-    plots_.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])]
-        .Header.Comment = request.Comment;
+    plots_.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])].Header.Comment =
+        request.Comment;
   }
   for (int i = 1; i <= s.ChannelsCount; ++i) {
     data::DataSet& d =
@@ -155,7 +155,8 @@ bool ChartAcquisition::start(const StartRequest& request) {
   ai.stop();
   const platform::BoardStatus configured =
       acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
-  if (zel450or200()) detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
+  if (zel450or200())
+    detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
   if (configured != platform::kBoardOk) {
     reportBoard(configured, "Analog input configuration");
     stop();
@@ -235,7 +236,7 @@ void ChartAcquisition::tick() {
   } else {
     tickCountdown_ -= 1;
     timer_.setInterval(tickCountdown_ == 1 && gChartShutterMode == 1 ? kBeforeShutterMs
-                                                                      : kSecondMs);
+                                                                     : kSecondMs);
   }
   if (keepFiring && timerRunning_) timer_.start();
 }
@@ -252,7 +253,8 @@ void ChartAcquisition::stop() {
   gTriggerBlockPending = core::kFalse;
   setState(State::Idle);
 
-  if (run_.Saturation) emit message("WARNING : saturation on analogic input.", MessageKind::Warning);
+  if (run_.Saturation)
+    emit message("WARNING : saturation on analogic input.", MessageKind::Warning);
   if (run_.BadValue) {
     emit message("Flux-Ora has found bad input values on one channel", MessageKind::Warning);
   }

@@ -62,9 +62,9 @@ class ChartAcquisition : public QObject {
     bool Record = false;  // keep the run in record files
     std::string Comment;  // the sample comment of the traces
   };
-  // Run: false when another acquisition is busy, the user kept the unsaved data, the board refused the size or the record
-  // files could not be made; nothing changed then. Otherwise the run has started (and may have
-  // ended at once on a board failure, which it reported).
+  // Run: false when another acquisition is busy, the user kept the unsaved data, the board refused
+  // the size or the record files could not be made; nothing changed then. Otherwise the run has
+  // started (and may have ended at once on a board failure, which it reported).
   bool start(const StartRequest& request);
   // Pause while running, Resume while paused; nothing in the other states.
   void pauseOrResume();

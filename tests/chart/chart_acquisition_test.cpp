@@ -13,12 +13,12 @@
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
 #include "chart/chart_state.h"
+#include "chart_test_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
-#include "chart_test_setup.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -54,8 +54,9 @@ class ChartAcquisitionTest : public ::testing::Test {
     run.setClock(&clock);
     QObject::connect(&run, &ChartAcquisition::stateChanged,
                      [this](State s) { states.push_back(s); });
-    QObject::connect(&run, &ChartAcquisition::message,
-                     [this](const std::string& text, Kind kind) { shown.push_back({text, kind}); });
+    QObject::connect(&run, &ChartAcquisition::message, [this](const std::string& text, Kind kind) {
+      shown.push_back({text, kind});
+    });
     QObject::connect(&run, &ChartAcquisition::ended, [this](std::int32_t n, bool readBack) {
       ends.push_back(n);
       endedReadBack = readBack;
@@ -129,8 +130,8 @@ TEST_F(ChartAcquisitionTest, RunPauseResumeAndStopMoveThroughTheStates) {
 
   run.stop();
   EXPECT_TRUE(atRest());
-  EXPECT_EQ(states, (std::vector<State>{State::Running, State::Paused, State::Running,
-                                        State::Idle}));
+  EXPECT_EQ(states,
+            (std::vector<State>{State::Running, State::Paused, State::Running, State::Idle}));
   EXPECT_EQ(ends, std::vector<std::int32_t>{30});
   EXPECT_FALSE(endedReadBack);
   // Without recording the strips are trimmed to the run, the first point at 0.
@@ -408,7 +409,8 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 class RecordedDetectors : public spectro::SpectrometerServices, public acq::DetectorAdaptor {
  public:
   RecordedDetectors()
-      : previousSpectro_(spectro::SetSpectrometers(this)), previousAdaptor_(acq::SetAdaptor(this)) {}
+      : previousSpectro_(spectro::SetSpectrometers(this)),
+        previousAdaptor_(acq::SetAdaptor(this)) {}
   ~RecordedDetectors() override {
     spectro::SetSpectrometers(previousSpectro_);
     acq::SetAdaptor(previousAdaptor_);

@@ -46,8 +46,8 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
-#include "tests/chart/chart_test_setup.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/chart/chart_test_setup.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
