@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "chart_test_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -368,6 +370,28 @@ TEST_F(ChartAcquisitionTest, ARecordedRunIsReadBackFromItsFilesAtTheEnd) {
 
 // A run that ends itself (its run time, a bad logarithm) gives its warnings, in order, before
 // its end; a bad logarithm ends it before its block's marks are kept.
+// A record file that cannot grow ends the run at once; what the files hold is completed and
+// read back.
+TEST_F(ChartAcquisitionTest, AWriteFailureEndsTheRunAndKeepsWhatTheFilesHold) {
+  setUp(0.05f, 100, {1, 3});
+  ASSERT_TRUE(start(true));
+  blocks(2);  // 20 points in each file
+  ASSERT_TRUE(WithFileSizeLimit(ChartRecordFileSize(25), [this] { board.deliverBlock(); }));
+
+  EXPECT_TRUE(atRest());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].kind, Kind::WriteError);
+  EXPECT_NE(shown[0].text.find("ab0007.tmp"), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find(std::strerror(EFBIG)), std::string::npos) << shown[0].text;
+  for (const char* name : {"ab0007.tmp", "ab0008.tmp"}) {
+    const data::TraceReadResult r = data::ReadBinaryTrace((folder / name).string());
+    ASSERT_TRUE(r.ok()) << name << ": " << r.message;
+    EXPECT_GE(r.trace.Count, 20) << name;
+  }
+  EXPECT_TRUE(endedReadBack);
+  EXPECT_EQ(slot(1).PointCount, 25);
+}
+
 TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
   struct Case {
     const char* name;

@@ -3,6 +3,9 @@
 // signals shown, each measured on its own board input (signal n on input n; signals 5..7 are
 // computed), sampled every period into a strip of points.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 
@@ -34,6 +37,25 @@ inline void SetShownSignals(ChartSettings& s, float period, std::int16_t points,
   s.Points = points;
   s.Trigger = trigger ? core::kTrue : core::kFalse;
   s.Mode1 = s.Mode2 = 0;
+}
+
+// Runs fn while no file may grow beyond `bytes` (writes past it fail with EFBIG, no signal).
+// False when the limit could not be set.
+template <typename Fn>
+bool WithFileSizeLimit(std::int64_t bytes, Fn&& fn) {
+  rlimit before{};
+  if (::getrlimit(RLIMIT_FSIZE, &before) != 0) return false;
+  rlimit small = before;
+  small.rlim_cur = static_cast<rlim_t>(bytes);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+    std::signal(SIGXFSZ, oldHandler);
+    return false;
+  }
+  fn();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  return true;
 }
 
 }  // namespace chart
