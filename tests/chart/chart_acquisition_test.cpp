@@ -140,6 +140,7 @@ TEST_F(ChartAcquisitionTest, RunPauseResumeAndStopMoveThroughTheStates) {
   for (int k : {1, 3}) {
     ASSERT_EQ(slot(k).PointCount, 30) << k;
     EXPECT_DOUBLE_EQ(slot(k).X[1], 0) << k;
+    EXPECT_NEAR(slot(k).X[30], 1.45, 1e-6) << k;
     EXPECT_NEAR(slot(k).Header.LastX, 1.45f, 1e-6) << k;
   }
   EXPECT_DOUBLE_EQ(slot(3).Y[30], -2.0);
