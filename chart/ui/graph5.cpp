@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
@@ -266,8 +267,8 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Timerch = Named(new QTimer(this), "Timerch");
-  Timerch->setInterval(0);
+  Acquisition = new ChartAcquisition(acq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
   connect(CommentsButton, &QPushButton::clicked, this, &Graph5::ToggleComments);
@@ -476,7 +477,8 @@ void Graph5::bChgeScale() {
                           });
   }
   if (xChanged && DisplayInfo->isChecked() && !dragging_ && !state_.Running) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
   if (graph::MeasuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
@@ -546,7 +548,8 @@ void Graph5::DisplayInfo_Click() {
   FileBytes->setVisible(on);
   FilePts->setVisible(on);
   if (on) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
   layoutWindow();
 }
