@@ -88,7 +88,7 @@ void AutorunStep(const AutorunHooks& hooks) {
   }
   if (core::gAutorunAcqMode) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
-    if (core::IsShotWindowActive() && window) {
+    if (core::IsShotWindowKind(core::gActiveWindowMode) && window) {
       auto* acquisition = dynamic_cast<graph::AcquisitionWindow*>(window);
       if (ucn::gShotReady && acquisition && acquisition->IsAcqReady()) fire(hooks);
     } else {
