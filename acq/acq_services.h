@@ -1,6 +1,6 @@
 #pragma once
 // Services of the program that the acquisition windows call: settings writers of the settings
-// catalogue and the main window's tool timer. The program installs them at start-up; an empty
+// catalogue and the chart recorder's set-up. The program installs them at start-up; an empty
 // entry does nothing.
 
 #include <array>
@@ -28,8 +28,6 @@ struct AcquisitionServices {
   std::function<void()> writeScopeSettings;
   // fxsys.ini: the values of the gain and offset advanced set-up.
   std::function<void()> writeGainOffsetCalibration;
-  // The J-810 measurement command again after the delay (the main window's tool timer).
-  std::function<void(int delayMs)> restartJ810Measurement;
   // The chart recorder's set-up (gChartSettings). Empty: no signal, period 0.
   std::function<ChartSetupView()> chartSetup;
 };

@@ -16,11 +16,13 @@
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ class ConfigZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousTimer = app::SetCurrentToolTimer(&tool);
+    previousClock = spectro::SetDriverClock(&driverClock);
     app::InstallDriverLinks();
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
@@ -48,7 +50,7 @@ class ConfigZel450Test : public ::testing::Test {
     gWriteMotorSettings = nullptr;
     gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
-    app::SetCurrentToolTimer(previousTimer);
+    spectro::SetDriverClock(previousClock);
     platform::SetCurrentBoard(previousBoard);
   }
   template <class T>
@@ -59,9 +61,9 @@ class ConfigZel450Test : public ::testing::Test {
   }
 
   sim::SimBoard board;
-  app::ToolTimer tool;
+  fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
-  app::ToolTimer* previousTimer = nullptr;
+  platform::Clock* previousClock = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t> times;
   int writes = 0;
