@@ -29,8 +29,8 @@ class Zel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousClock = spectro::SetDriverClock(&clock);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&clock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -38,7 +38,7 @@ class Zel450Test : public ::testing::Test {
   }
   void TearDown() override {
     spectro::gDriverLinks = {};
-    spectro::SetDriverClock(previousClock);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
@@ -68,7 +68,6 @@ class Zel450Test : public ::testing::Test {
   sim::SimBoard board;
   fxtest::ScriptedClock clock;
   platform::Board* previousBoard = nullptr;
-  platform::Clock* previousClock = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 

@@ -32,8 +32,8 @@ class ConfigZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousClock = spectro::SetDriverClock(&driverClock);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -50,7 +50,7 @@ class ConfigZel450Test : public ::testing::Test {
     gWriteMotorSettings = nullptr;
     gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
-    spectro::SetDriverClock(previousClock);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   template <class T>
@@ -63,7 +63,6 @@ class ConfigZel450Test : public ::testing::Test {
   sim::SimBoard board;
   fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
-  platform::Clock* previousClock = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t> times;
   int writes = 0;

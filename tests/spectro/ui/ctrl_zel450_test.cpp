@@ -34,8 +34,8 @@ class CtrlZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousClock = spectro::SetDriverClock(&driverClock);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -45,7 +45,7 @@ class CtrlZel450Test : public ::testing::Test {
   }
   void TearDown() override {
     spectro::gDriverLinks = {};
-    spectro::SetDriverClock(previousClock);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   void standAt(int m, float nm) {
@@ -68,7 +68,6 @@ class CtrlZel450Test : public ::testing::Test {
   sim::SimBoard board;
   fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
-  platform::Clock* previousClock = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 
