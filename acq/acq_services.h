@@ -1,7 +1,6 @@
 #pragma once
-// Services of the program that the acquisition windows call: settings writers of the settings
-// catalogue and the chart recorder's set-up. The program installs them at start-up; an empty
-// entry does nothing.
+// Services of the program that the acquisition windows call: the chart recorder's set-up. The
+// program installs them at start-up; an empty entry does nothing.
 
 #include <array>
 #include <cstdint>
@@ -24,10 +23,6 @@ struct ChartSetupView {
 };
 
 struct AcquisitionServices {
-  // Profile section Scope: the acquisition set-up of the kinetics window.
-  std::function<void()> writeScopeSettings;
-  // fxsys.ini: the values of the gain and offset advanced set-up.
-  std::function<void()> writeGainOffsetCalibration;
   // The chart recorder's set-up (gChartSettings). Empty: no signal, period 0.
   std::function<ChartSetupView()> chartSetup;
 };

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "platform/clock.h"
+#include "scankin/scankin_settings_file.h"
 #include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 
@@ -24,7 +24,7 @@ void CountDownTicks() {
 }
 
 void InstallDriverLinks() {
-  spectro::gDriverLinks.readGlobalModeSettings = ReadGlobalModeSettings;
+  spectro::gDriverLinks.readGlobalModeSettings = scankin::ReadGlobalModeSettings;
   spectro::SetDriverClock(&platform::SteadyClock());
 }
 

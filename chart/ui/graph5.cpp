@@ -23,6 +23,7 @@
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
+#include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
@@ -326,10 +327,10 @@ void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
   core::gCallerForm = this;
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed || core::gZel200Installed) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
   if (millivoltPending_ && graph::gMainWindowHooks.setMillivoltCheck) {
     graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
@@ -354,9 +355,7 @@ void Graph5::Form_Unload() {
                                               (ShowMarkerOpt->isChecked() ? kShowMarkerBit : 0) +
                                               (DisplayInfo->isChecked() ? kDisplayInfoBit : 0));
   gChartSettings = Settings;
-  if (graph::NoWindowOfModeOpen(graph::kChartWindow) && gWriteChartSettings) {
-    gWriteChartSettings();
-  }
+  if (graph::NoWindowOfModeOpen(graph::kChartWindow)) WriteChartSettings();
 }
 
 void Graph5::bSetup() {

@@ -275,14 +275,14 @@ void Graph5::brun_Click() {
         comment;
   }
   if (spectro::gZel250Connected) {
-    acq::ApplyAdaptorSettings(1, 0);
+    acq::ApplyAdaptorSettings(windowMode(), 1, 0);
     acq::SetAdaptorAutoHV(false);
   }
   spectro::SpectrometerServices& detectors = spectro::Spectrometers();
   if (zel450or200()) {
     std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
                  f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
-    detectors.ApplyDetectorSettings(f1, f2, f3, f4, f5, f6, f7);
+    detectors.ApplyDetectorSettings(windowMode(), f1, f2, f3, f4, f5, f6, f7);
   }
   for (int i = 1; i <= s.ChannelsCount; ++i) {
     data::DataSet& d = set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];

@@ -34,6 +34,7 @@
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
@@ -377,6 +378,8 @@ TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
   w->close();
   QCoreApplication::processEvents();
   EXPECT_EQ(gChartFormParam, 144);
+  // The last chart window writes the chart recorder's section itself.
+  EXPECT_EQ(core::ReadIniInt16("ChartRecorder", "FormParam", -1, prof), 144);
   w = nullptr;
 }
 
