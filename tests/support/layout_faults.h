@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,13 +89,18 @@ inline bool IsApart(const QWidget* w) {
          qobject_cast<const QSizeGrip*>(w);
 }
 
+// The width of the text's widest line, without its mnemonic marks.
 inline int TextWidth(const QWidget* w, const QString& text) {
   QString plain = text;
   plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-  return QFontMetrics(w->font()).horizontalAdvance(plain);
+  const QFontMetrics metrics(w->font());
+  int width = 0;
+  for (const QString& line : plain.split(QLatin1Char('\n')))
+    width = std::max(width, metrics.horizontalAdvance(line));
+  return width;
 }
 
-// The width a control has for its caption, or -1 when the check does not apply.
+// The captions of the control that are wider than the room it gives them.
 inline void CutCaptions(const QWidget* w, std::vector<std::string>& out) {
   auto cut = [&](const QString& text, int need, int room) {
     if (text.isEmpty() || need <= room) return;

@@ -18,8 +18,44 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <functional>
+#include <memory>
 #include <iostream>
 
+#include "acq/ui/setup3.h"
+#include "acq/ui/special_setup.h"
+#include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/graph1.h"
+#include "analysis/ui/formula_editor.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/install_device.h"
+#include "app/ui/profile_chooser.h"
+#include "chart/ui/set_up_chart.h"
+#include "cond/ui/setupcond.h"
+#include "data/ui/setup_dialogs.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "graph/ui/color_dialog.h"
+#include "graph/ui/comments_dialog.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/load_dialog.h"
+#include "graph/ui/save_dialog.h"
+#include "io/ui/file_picker.h"
+#include "io/ui/imp_tramsel.h"
+#include "io/ui/import_file.h"
+#include "programs/ui/device_config_dialog.h"
+#include "programs/ui/options_dialog.h"
+#include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window.h"
+#include "scankin/ui/setupgk.h"
+#include "spectro/ui/calibration.h"
+#include "spectro/ui/config_zel450.h"
+#include "spectro/ui/ctrl_zel250.h"
+#include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/test_device.h"
+#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/run_titrator.h"
+#include "titrator/ui/temp_reg.h"
+#include "ucn/ui/jog_window.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/start_mdi.h"
@@ -286,5 +322,95 @@ TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
   EXPECT_THAT(Faults(*w), IsEmpty());
   ExpectFits(*w);
 }
+
+// ----- Every dialog and panel at its default size --------------------------------------------------
+
+struct DialogCase {
+  const char* name;
+  std::function<QWidget*()> make;
+};
+
+template <typename T>
+std::function<QWidget*()> Make() {
+  return [] { return new T(); };
+}
+
+std::int16_t gPrintOptions = 0;
+
+const DialogCase kDialogs[] = {
+    {"SetUp3", Make<acq::SetUp3>()},
+    {"Special", Make<acq::Special>()},
+    {"Translate", Make<analysis::Translate>()},
+    {"Simul", Make<analysis::Simul>()},
+    {"EditSplx", Make<analysis::EditSplx>()},
+    {"LogSamplingDialog", Make<analysis::LogSamplingDialog>()},
+    {"LinSamplingDialog", Make<analysis::LinSamplingDialog>()},
+    {"MathDialog", Make<analysis::MathDialog>()},
+    {"AboutFlx", Make<app::AboutFlx>()},
+    {"InstallDevice", Make<app::InstallDevice>()},
+    {"GetINIT", Make<app::GetINIT>()},
+    {"User", Make<app::User>()},
+    {"SetUpChart", Make<chart::SetUpChart>()},
+    {"Setupcond", Make<cond::Setupcond>()},
+    {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SetupTmp", Make<data::SetupTmp>()},
+    {"Comments", Make<data::Comments>()},
+    {"LoadFile", [] { return new data::LoadFile("Load"); }},
+    {"SetupDAD", Make<diodearray::SetupDAD>()},
+    {"ctrlDAD", Make<diodearray::ctrlDAD>()},
+    {"ConfigDAD", Make<diodearray::ConfigDAD>()},
+    {"color", Make<graph::color>()},
+    {"SaveFile", Make<data::SaveFile>()},
+    {"PrintG", [] { return new graph::PrintG(gPrintOptions); }},
+    {"FilePicker", [] { return new io::FilePicker("Open", nullptr); }},
+    {"ImportFile", Make<io::ImportFile>()},
+    {"ImpTramsel", Make<io::ImpTramsel>()},
+    {"ConfDev", Make<programs::ConfDev>()},
+    {"Limits", Make<programs::Limits>()},
+    {"Mix1", Make<programs::Mix1>()},
+    {"ProgramEditor", [] { return new programs::ProgramEditor(false); }},
+    {"Setupgk", Make<scankin::Setupgk>()},
+    {"Calibration", Make<spectro::Calibration>()},
+    {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
+    // The J-810 panel is left out: it opens only over a link that answers.
+    {"CtrlZEL250", Make<spectro::CtrlZEL250>()},
+    {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
+    {"TestDevice", Make<spectro::TestDevice>()},
+    {"conftitrator", Make<titrator::conftitrator>()},
+    {"RunTitrator", Make<titrator::RunTitrator>()},
+    {"TempReg", Make<titrator::TempReg>()},
+    {"Manual", Make<ucn::Manual>()},
+};
+
+class DialogLayoutsTest : public fxtest::ProgramSessionTest,
+                          public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  fxtest::MsgBoxAnswerer answers;
+  start();
+  std::unique_ptr<QWidget> w(GetParam().make());
+  w->show();
+  QApplication::processEvents();
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  ExpectFits(*w);
+  w->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogLayoutsTest, ::testing::ValuesIn(kDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The six graph windows, maximised in the maximised main window.
+class GraphWindowLayoutsTest : public WindowLayoutsTest,
+                               public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<QWidget>(GetParam());
+  ASSERT_NE(w, nullptr);
+  EXPECT_THAT(Faults(main), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
 
 }  // namespace
