@@ -96,13 +96,16 @@ void RegisterSpectraWindow() {
 
 // ----- Construction ----------------------------------------------------------------------------
 
-GraphSP::GraphSP(QWidget* parent) : GraphWindowBase(graph::kSpectraWindow, parent) {
+GraphSP::GraphSP(QWidget* parent)
+    : GraphWindowBase(graph::kSpectraWindow, parent),
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
   buildMenus();
   buildControlPanel();
   connectMenus();
   connectLegend();
+  connectZel250Run();
   graph::ConnectCursorEvents(*this);
   graph::KeyPreview::Install(this, this);
   Form_Load();
@@ -398,6 +401,7 @@ void GraphSP::SetScanRunning(std::int16_t r) {
 void GraphSP::gStop_Click() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
+  Zel250Run.stop();
   // A stepped scan waiting for its trigger has no timer running: the wait ends here, and the
   // timer's next step ends the run.
   if (state_.Running != 0 && Data.ScanState == 3 && gTriggerWait != 0) {

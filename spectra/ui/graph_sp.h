@@ -15,6 +15,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "spectra/spectra_data.h"
+#include "spectra/zel250_scan_run.h"
 #include "spectra/zel250_sweep.h"
 
 class QAction;
@@ -132,6 +133,7 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   SpectraData Data;
   data::RemovedPlot Removed;
   SweepState Sweep;  // the ZEL-250 sweep in progress
+  Zel250ScanRun Zel250Run;  // the ZEL-250 run over Data and Sweep
   std::int16_t BarMax = 0;
   std::int16_t HiddenKeyState = 0;  // 0..3: the raw pulse display is offered at 3
   std::int16_t FullNameView = 0;    // the legend shows full file names
@@ -183,11 +185,8 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   // ===== Scan runs =============================================================================
   // Run: the ZEL-250 sweep run (returns at its end) or the stepped scan (returns at once).
   void gRun_Click();
-  // The ZEL-250 run: checks, instrument set-up, the fixed-wavelength and repeat loops of sweeps.
-  // Its waits let events run, end on Stop and have a deadline.
+  // The ZEL-250 run (Zel250Run) started from the window; returns at its end.
   void RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger);
-  // Arms the board for one sweep (signal, reference diode and pulses every 2.7 ms).
-  void StartZel250Board();
   // Checks the set-up, prepares the detectors and the first plot, and starts the timer.
   void StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger);
   // One step of the stepped scan's state machine.
@@ -200,8 +199,6 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   void recordBaseLine() override;
   // File > Save +: every plot in legend order to its own Save + file.
   void mSavePlus_Click();
-  // The longest a sweep may take beyond its planned length before it is ended.
-  double SweepDeadlineSeconds = 30;
   // The board stopped, errors ignored.
   void stopBoard();
 
@@ -275,18 +272,26 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   void setBlankMeterValue();
   void showDataPlots(bool visible);
   bool askEraseBlank();
+  // A block of a sweep outside a run (its window's own bookkeeping): into the active plot.
   void processZel250Block(const acq::AcquiredBlock& tabdata);
+  Zel250SweepTarget zel250Target();
+  // The raw display's pulse and point read-outs back to 0.
+  void resetPulseLabels();
+  void showZel250Points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   void steppedPoint(const acq::AcquiredBlock& tabdata);
   void autoscaleTo(double value);
   void endZel250Run(bool ran);
-  void runOneSweep(std::int16_t trigger);
-  // A sweep that gave no spectrum: the board (and a started instrument) stopped, the run ended,
-  // the sweep's empty plot removed, and the user told.
-  void abandonSweep(bool started);
+  void connectZel250Run();
+  // The ZEL-250 run's first plot: a new one, or the active one rebuilt.
+  void openZel250Plot();
+  // The buffers of the coming sweep and its read-outs.
+  void startZel250Sweep(int scan, int total);
+  void endZel250Sweep(bool stopped, bool anotherFollows);
+  // A sweep that gave no spectrum: its empty plot removed; the spectra before it stay.
+  void removeEmptySweepPlot();
   void afterBaseLineScan();
   void autoSave();
-  std::int32_t sweepBlockSize_ = 0;
-  double sweepSeconds_ = 0;
+  std::int16_t zel250BaseLine_ = 0;  // the run records a base line
   data::DataSetHeader savedSlotHeader_;
   bool baseLineStopped_ = false;
   // Runs once when the stepped scan has ended or was refused (base-line recording).

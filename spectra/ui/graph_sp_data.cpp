@@ -62,6 +62,10 @@ void GraphSP::stopBoard() {
 }
 
 void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
+  if (Zel250Run.active()) {
+    if (!Zel250Run.onData(tabdata)) stopBoard();
+    return;
+  }
   // The trigger: only the wait ends.
   if (gTriggerWait != 0) {
     gTriggerWait = 0;
@@ -97,31 +101,17 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
   if (SteppedInstrument()) steppedPoint(tabdata);
 }
 
-void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
+Zel250SweepTarget GraphSP::zel250Target() {
   data::PlotSet& set = state_.Plots;
+  Zel250SweepTarget t;
   const int k = set.ActiveSlot;
-  if (!graph::IsSlotNumber(k)) return;
+  if (!graph::IsSlotNumber(k)) return t;
   data::DataSet& slot = set.Slot[At(k)];
-  const bool reference = spectro::gScanSettings.Reference != 0;
-
-  if (Check1->isChecked()) {
-    // Raw display: the pulse input sample by sample from the plot's first point.
-    const std::int32_t n = CopyBlockSamples(Sweep, tabdata, reference);
-    PulsesCounter(Sweep, Sweep.PulseSamples, n);
-    Label2->setText(QString::number(Sweep.PulseCount));
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const std::int32_t position = AddClamped(Sweep.SamplesDone, i);
-      if (position > slot.PointCount || At(position) >= slot.Y.size()) break;
-      slot.Y[At(position)] = Sweep.PulseSamples[At(i)];
-      autoscaleTo(slot.Y[At(position)]);
-    }
-    graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, slot.PointCount);
-    Sweep.SamplesDone = AddClamped(Sweep.SamplesDone, Sweep.BlockSamples);
-    return;
-  }
-
-  Sweep.Average = AverageOpt->isChecked();
-  PointConversion c;
+  t.Y = &slot.Y;
+  t.PointCount = slot.PointCount;
+  t.Reference = spectro::gScanSettings.Reference != 0;
+  t.RawPulses = Check1->isChecked();
+  PointConversion& c = t.Conversion;
   c.Mode = spectro::gScanSettings.Mode;
   c.YMilli = set.YMilli != 0;
   c.SubtractBlank = SubstractBlank->isChecked();
@@ -133,15 +123,28 @@ void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
   c.BlankCount = Data.BlankCount;
   c.BlankIndex = &Data.BlankIndex;
   c.BlankStep = Data.BlankStep;
-  const BlockOutcome out =
-      ProcessZel250Block(Sweep, tabdata, slot.Y, slot.PointCount, reference, c, Data.ScanDone != 0,
-                         Data.BadValues, [&](std::int32_t j) {
-                           showReadout(slot.Y[At(j)]);
-                           autoscaleTo(slot.Y[At(j)]);
-                         });
-  if (out.Drawn >= 1) graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, out.Drawn);
+  return t;
+}
+
+void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
+  Sweep.Average = AverageOpt->isChecked();
+  Zel250Run.setSweepTarget(zel250Target());
+  Zel250Run.processBlock(tabdata);
+}
+
+void GraphSP::showZel250Points(std::int32_t first, std::int32_t last, std::int32_t drawn) {
+  data::PlotSet& set = state_.Plots;
+  const int k = set.ActiveSlot;
+  if (!graph::IsSlotNumber(k)) return;
+  data::DataSet& slot = set.Slot[At(k)];
+  const bool raw = Check1->isChecked();
+  for (std::int32_t j = first; j <= last && At(j) < slot.Y.size(); ++j) {
+    if (!raw) showReadout(slot.Y[At(j)]);
+    autoscaleTo(slot.Y[At(j)]);
+  }
+  if (drawn >= 1) graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, drawn);
   Label2->setText(QString::number(Sweep.PulseCount));
-  Label4->setText(QString::number(Sweep.PointsAssigned + Sweep.WavelengthShift));
+  if (!raw) Label4->setText(QString::number(Sweep.PointsAssigned + Sweep.WavelengthShift));
 }
 
 void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
@@ -262,6 +265,7 @@ void GraphSP::showReadout(double value) {
 void GraphSP::DAQError() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
+  Zel250Run.boardFailed();
 }
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
@@ -299,13 +303,17 @@ void GraphSP::SetBargraph(std::int32_t& Nb) {
 }
 
 void GraphSP::InitPulsesCounter() {
+  resetPulseLabels();
+  spectra::InitPulsesCounter(Sweep, Data.StartWavelength);
+}
+
+void GraphSP::resetPulseLabels() {
   const std::size_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
   Label2->setText(QStringLiteral("0"));
   Label3->setText(QStringLiteral("/") +
                   QString::number(static_cast<double>(spectro::gScanSettings.UpperEnd[s] -
                                                       Data.StartWavelength + 1)));
   Label4->setText(QStringLiteral("0"));
-  spectra::InitPulsesCounter(Sweep, Data.StartWavelength);
 }
 
 void GraphSP::UpdateRunStateLabel() {

@@ -1,5 +1,6 @@
-// Scan runs of the spectra window: the Run button, the ZEL-250 sweep run, the ZEL-450/ZEL-200
-// stepped scan's state machine, the base-line recording and the Save + of the scans.
+// Scan runs of the spectra window: the Run button, the ZEL-250 run's window side (its plots,
+// read-outs and messages), the ZEL-450/ZEL-200 stepped scan's state machine, the base-line
+// recording and the Save + of the scans.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "acq/acq_state.h"
@@ -36,6 +36,7 @@
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectra/stepped_point.h"
+#include "spectra/zel250_scan_run.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
@@ -48,17 +49,10 @@ namespace spectra {
 
 namespace {
 
-constexpr const char* kTooManyRepeatsText =
-    "Too many plots on graph. You must free plots or reduce the number of scan repeat.";
-constexpr const char* kBadBaseLineText = "Incorrect base line values. Can not run acquisition.";
-constexpr const char* kBadBlankText = "Incorrect blank values. Can not substract blank.";
 constexpr const char* kBadValuesText = "Fluxora has found bad input values on one channel";
 constexpr const char* kSaturationText = "WARNING : saturation on analogic input.";
 constexpr const char* kHvWithDisplayAllText = "Cannot run HV record mode with display all option";
-constexpr const char* kSweepNotStartedText =
-    "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
 
-constexpr double kSweepSamplePeriod = 3 * 0.0009;
 constexpr double kSteppedSamplePeriod = 0.01;
 
 std::size_t At(std::int32_t i) {
@@ -68,39 +62,6 @@ std::size_t At(std::int32_t i) {
 // Half to even, as every conversion of a wavelength or a count.
 std::int32_t Whole(double v) {
   return static_cast<std::int32_t>(std::nearbyint(v));
-}
-std::int16_t Whole16(double v) {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(Whole(v), -32768, 32767));
-}
-
-// Seconds per pulse of the ZEL-250 drive by speed index.
-double SecondsPerPulse(std::int16_t speed) {
-  static constexpr double kDivisor[8] = {9600, 4800, 2400, 1200, 512, 256, 128, 60};
-  return speed >= 0 && speed <= 7 ? 60.0 / kDivisor[speed] : 60.0 / 9600;
-}
-
-std::int32_t SweepBlockSize(std::int16_t speed) {
-  switch (speed) {
-    case 0:
-    case 1:
-      return 200;
-    case 2:
-    case 3:
-      return 400;
-    case 4:
-    case 5:
-      return 800;
-    case 6:
-    case 7:
-      return 1600;
-    default:
-      return 100;
-  }
-}
-
-std::int32_t PulseIndexAt(double nm) {
-  const auto row = spectro::WavePulseRowAt(Whole(nm));
-  return row ? row->PulseIndex : 0;
 }
 
 void ShowWavelengthBoxes() {
@@ -144,14 +105,43 @@ void GraphSP::gRun_Click() {
 
 // ----- ZEL-250 -----------------------------------------------------------------------------------
 
+void GraphSP::connectZel250Run() {
+  connect(&Zel250Run, &Zel250ScanRun::stateChanged, this, [this](Zel250RunState s) {
+    gTriggerWait = s == Zel250RunState::WaitingForTrigger ? core::kTrue : std::int16_t{0};
+    if (s == Zel250RunState::WaitingForTrigger) {
+      AcqState->setText(QStringLiteral("Waiting for trigger"));
+    } else if (s == Zel250RunState::Sweeping) {
+      AcqState->setText(QStringLiteral("Running"));
+    }
+  });
+  connect(&Zel250Run, &Zel250ScanRun::message, this, [this](const QString& text) {
+    if (text == QLatin1String(kBadBaseLineText)) core::HideStatusMessage();
+    platform::MsgBox(text.toStdString(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+  });
+  connect(&Zel250Run, &Zel250ScanRun::planReady, this, &GraphSP::openZel250Plot);
+  connect(&Zel250Run, &Zel250ScanRun::fixedWavelengthStarting, this, &ShowWavelengthBoxes);
+  connect(&Zel250Run, &Zel250ScanRun::sweepPrepared, this, [this](std::int32_t blocks) {
+    data::PlotSet& set = state_.Plots;
+    Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
+    InitBargraph(blocks);
+  });
+  connect(&Zel250Run, &Zel250ScanRun::sweepStarting, this, &GraphSP::startZel250Sweep);
+  connect(&Zel250Run, &Zel250ScanRun::progress, this,
+          [this](std::int32_t block) { SetBargraph(block); });
+  connect(&Zel250Run, &Zel250ScanRun::points, this, &GraphSP::showZel250Points);
+  connect(&Zel250Run, &Zel250ScanRun::sweepEnded, this, &GraphSP::endZel250Sweep);
+  connect(&Zel250Run, &Zel250ScanRun::sweepAbandoned, this, &GraphSP::removeEmptySweepPlot);
+  connect(&Zel250Run, &Zel250ScanRun::fixedWavelengthEnded, this, [this](bool anotherFollows) {
+    if (DisplayAllOpt->isChecked() && anotherFollows) AddScanPlot(zel250BaseLine_);
+  });
+}
+
 void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   data::PlotSet& set = state_.Plots;
-  spectro::ScanSetup& setup = spectro::gScanSettings;
+  const spectro::ScanSetup& setup = spectro::gScanSettings;
   const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
-  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
-  const float offset = spectro::gCalibrationOffset[At(s)];
 
-  // Start.
   core::SafeSetFocus(FalseText);
   Data.RunRefused = 0;
   Data.BaseLineRun = BaseLine;
@@ -162,217 +152,96 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     LetEventsThrough();
   }
 
-  // Checks.
-  const auto refuse = [this](const char* text) {
-    if (text) {
-      platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-    }
-    gRun->setDown(false);
-    Data.RunRefused = core::kTrue;
-    endZel250Run(false);
-  };
-  if (!spectro::CheckZel250Wavelength(Whole(setup.UpperEnd[At(s)]), s, 1, 0) ||
-      !spectro::CheckZel250Wavelength(Whole(setup.LowerEnd[At(s)]), s, 1, 0) ||
-      !spectro::CheckZel250Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 1, 1)) {
-    return refuse(nullptr);
-  }
-  Data.LastFixedWavelength =
-      setup.FixedWavelength[At(f)] +
-      static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)];
-  if (setup.Mode == 0 && setup.FixedWavelengthNb[At(f)] >= 2 &&
-      setup.FixedWavelengthStep[At(f)] != 0 &&
-      !spectro::CheckZel250Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
-    return refuse(nullptr);
-  }
-  const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
-  if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
-    return refuse(kTooManyRepeatsText);
-  }
+  // Where the scan reads the stored base line and blank.
   const std::int32_t n = Whole(setup.UpperEnd[At(s)] - setup.LowerEnd[At(s)] + 1);
+  Zel250RunRequest request;
+  request.baseLineRun = BaseLine != 0;
+  request.trigger = Trigger != 0;
+  request.displayAll = DisplayAllOpt->isChecked();
+  request.plotCount = set.PlotCount;
+  request.subtractBlank = SubstractBlank->isChecked();
   {
     std::int16_t start = 0, step = 0;
-    const bool found =
+    request.baseLineFound =
         LocateScanInSpectrum(Data.BaseLineHeader, setup.LowerEnd[At(s)], n, 1.0f, start, step, 0);
-    if (found) {
+    if (request.baseLineFound) {
       Data.BaseLineStart = start;
       Data.BaseLineStep = step;
-    } else if (setup.Mode == 1 || setup.Mode == 2) {
-      core::HideStatusMessage();
-      return refuse(kBadBaseLineText);
     }
   }
   {
     std::int16_t start = 0, step = 0;
-    const bool found =
+    request.blankFound =
         LocateScanInSpectrum(Data.BlankHeader, setup.LowerEnd[At(s)], n, 1.0f, start, step, 0);
-    if (found) {
+    if (request.blankFound) {
       Data.BlankStart = start;
       Data.BlankStep = step;
-    } else if (SubstractBlank->isChecked()) {
-      return refuse(kBadBlankText);
     }
   }
-  Data.FixedWavelengthNow = setup.FixedWavelength[At(f)];
-  Data.FixedCount = 1;
-  if (setup.Mode == 0) {
-    Data.FixedCount = std::max<std::int16_t>(setup.FixedWavelengthNb[At(f)], 1);
-    if (DisplayAllOpt->isChecked() &&
-        data::kMaxSlots - set.PlotCount < std::int32_t{repeats} * Data.FixedCount) {
-      return refuse(kTooManyRepeatsText);
-    }
-    if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
-  }
+  zel250BaseLine_ = BaseLine;
+  const Zel250RunEnd end = Zel250Run.start(request, acq::BoardInUse().analogInput());
+  if (end == Zel250RunEnd::Refused) gRun->setDown(false);
+  if (Zel250Run.stopRequested()) gScanStopRequest = core::kTrue;
+  endZel250Run(end != Zel250RunEnd::Refused);
+}
 
-  // Plan.
-  Data.FixedIndex = 1;
-  Data.TotalScans = static_cast<std::int16_t>(repeats * Data.FixedCount);
-  Data.ScanCounter = 1;
+void GraphSP::openZel250Plot() {
+  data::PlotSet& set = state_.Plots;
+  if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
   Data.ResetActivePlot = set.PlotCount > 0 && graph::IsSlotNumber(set.ActiveSlot) &&
                                  set.Slot[At(set.ActiveSlot)].Header.XStep != 1.0f
                              ? core::kTrue
                              : core::kFalse;
-  Data.SamplePeriod = kSweepSamplePeriod;
-  spectro::gCurrentWavelengths[At(s)] = setup.LowerEnd[At(s)];
-  spectro::gCurrentWavelengths[At(f)] = setup.FixedWavelength[At(f)];
-  Data.StartWavelength = setup.LowerEnd[At(s)] + offset;
-  setup.SlitState[0] = setup.EmissionSlit;
-  setup.SlitState[1] = setup.ExcitationSlit;
-  spectro::ConfigureZel250ExcitationSlit();
-  spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
-  spectro::ConfigureZel250EmissionSlit();
-  spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
-  acq::ApplyAdaptorSettings(core::kTrue, core::kTrue);
-  acq::SetAdaptorAutoHV(false);
-  spectro::SetZel250ScanSpeed(setup.Speed[At(s)]);
-  spectro::SetZel250ScanMode(setup.FixedMonochromator);
-  spectro::SetZel250FixedWavelength(setup.FixedMonochromator,
-                                    Whole16(setup.FixedWavelength[At(f)]));
-  spectro::SetZel250StartWavelength(setup.FixedMonochromator, Whole16(Data.StartWavelength));
-  spectro::SetZel250EndWavelength(setup.FixedMonochromator,
-                                  Whole16(setup.UpperEnd[At(s)] + offset));
-  const std::int32_t pulses =
-      PulseIndexAt(setup.UpperEnd[At(s)] + offset) - PulseIndexAt(Data.StartWavelength) + 3;
-  const double seconds = pulses * SecondsPerPulse(setup.Speed[At(s)]);
-  Data.ExpectedSamples = std::max<std::int32_t>(Whole(seconds / Data.SamplePeriod + 60), 2);
-  std::int32_t blockSize = std::max<std::int32_t>(SweepBlockSize(setup.Speed[At(s)]), 2);
-  blockSize = std::min(blockSize, Data.ExpectedSamples);
-  Sweep.ExpectedSamples = Data.ExpectedSamples;
-  Sweep.BlockCount = static_cast<std::int16_t>((Data.ExpectedSamples + blockSize - 1) / blockSize);
   LetEventsThrough();
-  Data.TracesPerPoint = 1;
-  sweepBlockSize_ = blockSize;
-  sweepSeconds_ = seconds;
-
-  // Plot choice.
   const std::string& last = Data.LastDisplayMode;
   const bool newPlot = set.PlotCount == 0 || DisplayAllOpt->isChecked() ||
                        (RedrawOpt->isChecked() && last != "Redraw") ||
                        (AverageOpt->isChecked() && last != "Average");
   if (newPlot) {
-    if (!AddScanPlot(BaseLine)) {
+    if (!AddScanPlot(zel250BaseLine_)) {
       Data.RunRefused = core::kTrue;
-      return endZel250Run(false);
+      Zel250Run.refuse();
+      return;
     }
   } else if (Data.ResetActivePlot != 0) {
-    RebuildActivePlot(BaseLine);
+    RebuildActivePlot(zel250BaseLine_);
   }
   graph::SetSlotVisible(*CWGraph1, set, set.ActiveSlot, false);
-
-  // Loops.
-  do {
-    if (setup.FixedWavelength[At(f)] != Data.FixedWavelengthNow) {
-      spectro::SetZel250FixedWavelength(setup.FixedMonochromator, Whole16(Data.FixedWavelengthNow));
-    }
-    Sweep.RepeatIndex = 1;
-    spectro::gCurrentWavelengths[At(f)] = Data.FixedWavelengthNow;
-    ShowWavelengthBoxes();
-    do {
-      runOneSweep(Trigger);
-    } while (gScanStopRequest == 0 && Sweep.RepeatIndex <= repeats);
-    Data.FixedIndex = static_cast<std::int16_t>(Data.FixedIndex + 1);
-    Data.FixedWavelengthNow += setup.FixedWavelengthStep[At(f)];
-    if (DisplayAllOpt->isChecked() && Data.FixedIndex <= Data.FixedCount && gScanStopRequest == 0) {
-      AddScanPlot(BaseLine);
-    }
-  } while (gScanStopRequest == 0 && Data.FixedIndex <= Data.FixedCount);
-
-  endZel250Run(true);
 }
 
-void GraphSP::runOneSweep(std::int16_t trigger) {
+void GraphSP::startZel250Sweep(int scan, int total) {
   data::PlotSet& set = state_.Plots;
-  const std::int16_t repeats = std::max<std::int16_t>(
-      spectro::gScanSettings.ScanRepeat[spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0],
-      1);
-  Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
-  std::int32_t blocks = Sweep.BlockCount;
-  InitBargraph(blocks);
-  // The acquisition stays busy through the trigger wait: no other window may take the board.
-  if (trigger != 0) {
-    AcqState->setText(QStringLiteral("Waiting for trigger"));
-    std::int16_t wait = core::kTrue;
-    WaitForScanTrigger(wait);
+  resetPulseLabels();
+  ScanCount->setText(QStringLiteral("%1/%2").arg(scan).arg(total));
+  if (graph::IsSlotNumber(set.ActiveSlot)) {
+    set.Slot[At(set.ActiveSlot)].Header.Comment = set_comments_ZEL250_spectrum();
   }
-  if (gScanStopRequest == 0) {
-    AcqState->setText(QStringLiteral("Running"));
-    Sweep.BlockSamples = sweepBlockSize_;
-    InitPulsesCounter();
-    ScanCount->setText(QStringLiteral("%1/%2").arg(Data.ScanCounter).arg(Data.TotalScans));
-    Data.ScanCounter = static_cast<std::int16_t>(Data.ScanCounter + 1);
-    if (graph::IsSlotNumber(set.ActiveSlot)) {
-      set.Slot[At(set.ActiveSlot)].Header.Comment = set_comments_ZEL250_spectrum();
-    }
-    if (SubstractBlank->isChecked()) Data.BlankIndex = Data.BlankStart;
-    const std::int16_t mode = spectro::gScanSettings.Mode;
-    if (mode == 1 || mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
-    Sweep.SamplesDone = 0;
-    StartZel250Board();
-    const bool started = spectro::StartZel250Scan() == core::kSerialAccepted;
-    if (!started) Data.ScanDone = core::kTrue;
-    // The sweep's wait: its last block, Stop, a board error, or its deadline.
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(static_cast<std::int64_t>(
-            (sweepSeconds_ + kSweepSamplePeriod * 60 + SweepDeadlineSeconds) * 1000));
-    bool overdue = false;
-    while (Data.ScanDone == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        gScanStopRequest = core::kTrue;
-        Data.ScanDone = core::kTrue;
-        overdue = true;
-        break;
-      }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // An instrument that did not take the measurement command, or a sweep that reached no
-    // wavelength (no pulse), gives no spectrum: the run ends and nothing is kept or saved.
-    if (!started || (Sweep.PointsAssigned == 0 && (gScanStopRequest == 0 || overdue))) {
-      return abandonSweep(started);
-    }
-    // A sweep ended before its last block keeps what it reached.
-    if (gScanStopRequest != 0 && graph::IsSlotNumber(set.ActiveSlot)) {
-      data::DataSet& slot = set.Slot[At(set.ActiveSlot)];
-      FillStoppedSweep(Sweep, slot.Y, slot.PointCount);
-      graph::DrawSlotPlot(*CWGraph1, set, set.ActiveSlot, slot.X, slot.Y, slot.PointCount);
-    }
-    stopBoard();
-    spectro::StopZel250Scan();
-    autoSave();
-    Sweep.RepeatIndex = static_cast<std::int16_t>(Sweep.RepeatIndex + 1);
-    if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() && Sweep.RepeatIndex <= repeats) {
-      std::int16_t baseLineRun = Data.BaseLineRun;
-      AddScanPlot(baseLineRun);
-    }
-  } else {
-    Sweep.RepeatIndex = static_cast<std::int16_t>(Sweep.RepeatIndex + 1);
+  if (SubstractBlank->isChecked()) Data.BlankIndex = Data.BlankStart;
+  const std::int16_t mode = spectro::gScanSettings.Mode;
+  if (mode == 1 || mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
+  const std::int32_t nump =
+      graph::IsSlotNumber(set.ActiveSlot) ? set.Slot[At(set.ActiveSlot)].PointCount : 0;
+  Sweep.Average = AverageOpt->isChecked();
+  if (!(Sweep.Average && Sweep.RepeatIndex > 1)) {
+    SizeSweepBuffers(Sweep, Sweep.BlockSamples, nump);
   }
+  Zel250Run.setSweepTarget(zel250Target());
 }
 
-void GraphSP::abandonSweep(bool started) {
+void GraphSP::endZel250Sweep(bool stopped, bool anotherFollows) {
   data::PlotSet& set = state_.Plots;
-  stopBoard();
-  if (started) spectro::StopZel250Scan();
-  gScanStopRequest = core::kTrue;
+  // A sweep ended before its last block keeps what it reached.
+  if (stopped && graph::IsSlotNumber(set.ActiveSlot)) {
+    data::DataSet& slot = set.Slot[At(set.ActiveSlot)];
+    FillStoppedSweep(Sweep, slot.Y, slot.PointCount);
+    graph::DrawSlotPlot(*CWGraph1, set, set.ActiveSlot, slot.X, slot.Y, slot.PointCount);
+  }
+  autoSave();
+  if (anotherFollows && DisplayAllOpt->isChecked()) AddScanPlot(zel250BaseLine_);
+}
+
+void GraphSP::removeEmptySweepPlot() {
+  data::PlotSet& set = state_.Plots;
   // The plot opened for this sweep goes again; the spectra before it stay as they were.
   if (Data.BaseLineRun == 0 && graph::IsSlotNumber(set.ActiveSlot)) {
     const data::DataSet& slot = set.Slot[At(set.ActiveSlot)];
@@ -381,32 +250,6 @@ void GraphSP::abandonSweep(bool started) {
       graph::RemovePlot(*this, scratch);
     }
   }
-  platform::MsgBox(kSweepNotStartedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                   caption());
-}
-
-void GraphSP::StartZel250Board() {
-  data::PlotSet& set = state_.Plots;
-  Sweep.BlockCounter = 1;
-  Data.ScanDone = 0;
-  Data.BadValues = 0;
-  ClearIntervalSums(Sweep);
-  const std::int32_t nump =
-      graph::IsSlotNumber(set.ActiveSlot) ? set.Slot[At(set.ActiveSlot)].PointCount : 0;
-  Sweep.Average = AverageOpt->isChecked();
-  if (!(Sweep.Average && Sweep.RepeatIndex > 1)) {
-    SizeSweepBuffers(Sweep, Sweep.BlockSamples, nump);
-  }
-  platform::AnalogInput& ai = acq::BoardInUse().analogInput();
-  ai.reset();
-  const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-  acq::ConfigureAnalogInput(ai, list, 3, Data.SamplePeriod, 0);
-  ai.setStopCondition(Sweep.BlockCount > 1 ? platform::kStopContinuous
-                                           : platform::kStopAfterOneEvent);
-  ai.setScansPerEvent(sweepBlockSize_);
-  ai.setBufferSize(5 * sweepBlockSize_);
-  ai.configure();
-  ai.start();
 }
 
 void GraphSP::endZel250Run(bool ran) {

@@ -1,0 +1,375 @@
+#include "spectra/zel250_scan_run.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "core/app_state.h"
+#include "data/plot_set.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "spectro/spectro_state.h"
+#include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_driver.h"
+
+namespace spectra {
+
+namespace {
+
+constexpr double kSweepSamplePeriod = 3 * 0.0009;
+// Longest wait for the trigger event; Stop ends it sooner.
+constexpr int kTriggerWaitLimitMs = 24 * 3600 * 1000;
+
+std::size_t At(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
+
+// Half to even, as every conversion of a wavelength or a count.
+std::int32_t Whole(double v) {
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
+std::int16_t Whole16(double v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(Whole(v), -32768, 32767));
+}
+
+std::int32_t PulseIndexAt(double nm) {
+  const auto row = spectro::WavePulseRowAt(Whole(nm));
+  return row ? row->PulseIndex : 0;
+}
+
+class SerialZel250 final : public Zel250Instrument {
+ public:
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
+                         std::int16_t zeroAllowed) override {
+    return spectro::CheckZel250Wavelength(nm, monochromator, addOffset, zeroAllowed);
+  }
+  void moveToStart() override {
+    spectro::ConfigureZel250ExcitationSlit();
+    spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
+    spectro::ConfigureZel250EmissionSlit();
+    spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
+    acq::ApplyAdaptorSettings(core::kTrue, core::kTrue);
+    acq::SetAdaptorAutoHV(false);
+  }
+  void setScanSpeed(std::int16_t speed) override { spectro::SetZel250ScanSpeed(speed); }
+  void setScanMode(std::int16_t fixed) override { spectro::SetZel250ScanMode(fixed); }
+  void setFixedWavelength(std::int16_t fixed, std::int16_t nm) override {
+    spectro::SetZel250FixedWavelength(fixed, nm);
+  }
+  void setStartWavelength(std::int16_t fixed, std::int16_t nm) override {
+    spectro::SetZel250StartWavelength(fixed, nm);
+  }
+  void setEndWavelength(std::int16_t fixed, std::int16_t nm) override {
+    spectro::SetZel250EndWavelength(fixed, nm);
+  }
+  bool startScan() override { return spectro::StartZel250Scan() == core::kSerialAccepted; }
+  void stopScan() override { spectro::StopZel250Scan(); }
+};
+
+}  // namespace
+
+Zel250Instrument& Zel250OnSerialPort() {
+  static SerialZel250 instrument;
+  return instrument;
+}
+
+double Zel250SecondsPerPulse(std::int16_t speed) {
+  static constexpr double kDivisor[8] = {9600, 4800, 2400, 1200, 512, 256, 128, 60};
+  return speed >= 0 && speed <= 7 ? 60.0 / kDivisor[speed] : 60.0 / 9600;
+}
+
+std::int32_t Zel250BlockSize(std::int16_t speed) {
+  switch (speed) {
+    case 0:
+    case 1:
+      return 200;
+    case 2:
+    case 3:
+      return 400;
+    case 4:
+    case 5:
+      return 800;
+    case 6:
+    case 7:
+      return 1600;
+    default:
+      return 100;
+  }
+}
+
+Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
+                             Zel250Instrument& instrument, QObject* parent)
+    : QObject(parent), data_(data), sweep_(sweep), setup_(setup), instrument_(instrument) {}
+
+void Zel250ScanRun::setClock(platform::Clock* clock) {
+  clock_ = clock;
+}
+
+void Zel250ScanRun::setState(Zel250RunState s) {
+  if (state_ == s) return;
+  state_ = s;
+  emit stateChanged(s);
+}
+
+void Zel250ScanRun::stop() {
+  if (!active()) return;
+  stop_ = true;
+  data_.ScanDone = core::kTrue;
+}
+
+void Zel250ScanRun::boardFailed() {
+  stop();
+}
+
+void Zel250ScanRun::refuse() {
+  refused_ = true;
+  data_.RunRefused = core::kTrue;
+}
+
+Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::AnalogInput& board) {
+  if (active()) return Zel250RunEnd::Refused;
+  board_ = &board;
+  stop_ = false;
+  refused_ = false;
+  noSweep_ = false;
+  trigger_ = request.trigger;
+  setState(Zel250RunState::SettingUp);
+  data_.RunRefused = 0;
+  data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
+  if (!check(request)) return finish(Zel250RunEnd::Refused);
+  setUpInstrument();
+  emit planReady();
+  if (refused_) return finish(Zel250RunEnd::Refused);
+
+  const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
+  do {
+    if (setup_.FixedWavelength[At(f)] != data_.FixedWavelengthNow) {
+      instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(data_.FixedWavelengthNow));
+    }
+    sweep_.RepeatIndex = 1;
+    spectro::gCurrentWavelengths[At(f)] = data_.FixedWavelengthNow;
+    emit fixedWavelengthStarting();
+    do {
+      runSweep();
+    } while (!stop_ && sweep_.RepeatIndex <= repeats_);
+    data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
+    data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
+    emit fixedWavelengthEnded(!stop_ && data_.FixedIndex <= data_.FixedCount);
+  } while (!stop_ && data_.FixedIndex <= data_.FixedCount);
+  return finish(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
+}
+
+bool Zel250ScanRun::check(const Zel250RunRequest& request) {
+  const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
+  const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
+  const auto refuse = [this](const char* text) {
+    if (text) emit message(QString::fromLatin1(text));
+    data_.RunRefused = core::kTrue;
+    return false;
+  };
+  if (!instrument_.wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 1, 0) ||
+      !instrument_.wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 1, 0) ||
+      !instrument_.wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 1, 1)) {
+    return refuse(nullptr);
+  }
+  data_.LastFixedWavelength =
+      setup_.FixedWavelength[At(f)] +
+      static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) * setup_.FixedWavelengthStep[At(f)];
+  if (setup_.Mode == 0 && setup_.FixedWavelengthNb[At(f)] >= 2 &&
+      setup_.FixedWavelengthStep[At(f)] != 0 &&
+      !instrument_.wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
+    return refuse(nullptr);
+  }
+  repeats_ = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
+  if (request.displayAll && data::kMaxSlots - request.plotCount < repeats_) {
+    return refuse(kTooManyRepeatsText);
+  }
+  if (!request.baseLineFound && (setup_.Mode == 1 || setup_.Mode == 2)) {
+    return refuse(kBadBaseLineText);
+  }
+  if (!request.blankFound && request.subtractBlank) return refuse(kBadBlankText);
+  data_.FixedWavelengthNow = setup_.FixedWavelength[At(f)];
+  data_.FixedCount = 1;
+  if (setup_.Mode == 0) {
+    data_.FixedCount = std::max<std::int16_t>(setup_.FixedWavelengthNb[At(f)], 1);
+    if (request.displayAll &&
+        data::kMaxSlots - request.plotCount < std::int32_t{repeats_} * data_.FixedCount) {
+      return refuse(kTooManyRepeatsText);
+    }
+  }
+  return true;
+}
+
+void Zel250ScanRun::setUpInstrument() {
+  const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
+  const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
+  const float offset = spectro::gCalibrationOffset[At(s)];
+  data_.FixedIndex = 1;
+  data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
+  data_.ScanCounter = 1;
+  data_.SamplePeriod = kSweepSamplePeriod;
+  spectro::gCurrentWavelengths[At(s)] = setup_.LowerEnd[At(s)];
+  spectro::gCurrentWavelengths[At(f)] = setup_.FixedWavelength[At(f)];
+  data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
+  setup_.SlitState[0] = setup_.EmissionSlit;
+  setup_.SlitState[1] = setup_.ExcitationSlit;
+  instrument_.moveToStart();
+  instrument_.setScanSpeed(setup_.Speed[At(s)]);
+  instrument_.setScanMode(setup_.FixedMonochromator);
+  instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                 Whole16(setup_.FixedWavelength[At(f)]));
+  instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
+  instrument_.setEndWavelength(setup_.FixedMonochromator,
+                               Whole16(setup_.UpperEnd[At(s)] + offset));
+  const std::int32_t pulses =
+      PulseIndexAt(setup_.UpperEnd[At(s)] + offset) - PulseIndexAt(data_.StartWavelength) + 3;
+  sweepSeconds_ = pulses * Zel250SecondsPerPulse(setup_.Speed[At(s)]);
+  data_.ExpectedSamples =
+      std::max<std::int32_t>(Whole(sweepSeconds_ / data_.SamplePeriod + 60), 2);
+  blockSize_ = std::max<std::int32_t>(Zel250BlockSize(setup_.Speed[At(s)]), 2);
+  blockSize_ = std::min(blockSize_, data_.ExpectedSamples);
+  sweep_.ExpectedSamples = data_.ExpectedSamples;
+  sweep_.BlockCount =
+      static_cast<std::int16_t>((data_.ExpectedSamples + blockSize_ - 1) / blockSize_);
+  data_.TracesPerPoint = 1;
+}
+
+void Zel250ScanRun::runSweep() {
+  emit sweepPrepared(sweep_.BlockCount);
+  if (trigger_) waitForTrigger();
+  if (stop_) {
+    sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
+    return;
+  }
+  setState(Zel250RunState::Sweeping);
+  sweep_.BlockSamples = blockSize_;
+  InitPulsesCounter(sweep_, data_.StartWavelength);
+  const int scan = data_.ScanCounter;
+  data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
+  sweep_.SamplesDone = 0;
+  target_ = {};
+  emit sweepStarting(scan, data_.TotalScans);
+  armBoard();
+  const bool started = instrument_.startScan();
+  if (!started) data_.ScanDone = core::kTrue;
+  // The sweep's wait: its last block, Stop, a board error, or its deadline.
+  const int waitMs = static_cast<int>(std::min<double>(
+      (sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
+  platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
+  const bool overdue =
+      clock.waitUntil([this] { return data_.ScanDone != 0; }, waitMs) ==
+      platform::WaitResult::TimedOut;
+  if (overdue) {
+    stop_ = true;
+    data_.ScanDone = core::kTrue;
+  }
+  // An instrument that did not take the measurement command, or a sweep that reached no
+  // wavelength (no pulse), gives no spectrum: the run ends and nothing is kept or saved.
+  if (!started || (sweep_.PointsAssigned == 0 && (!stop_ || overdue))) {
+    board_->stop();
+    if (started) instrument_.stopScan();
+    stop_ = true;
+    noSweep_ = true;
+    emit sweepAbandoned();
+    emit message(QString::fromLatin1(kSweepNotStartedText));
+    return;
+  }
+  board_->stop();
+  instrument_.stopScan();
+  sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
+  emit sweepEnded(stop_, !stop_ && sweep_.RepeatIndex <= repeats_);
+}
+
+void Zel250ScanRun::waitForTrigger() {
+  setState(Zel250RunState::WaitingForTrigger);
+  data_.ChannelList[1] = 1;
+  data_.ChannelList[2] = 2;
+  data_.ScanDone = 0;
+  triggerCame_ = false;
+  const std::array<std::int16_t, 3> list{0, 1, 2};
+  acq::ConfigureAnalogInput(*board_, list, 2, 0.00005, core::kTrue);
+  std::int64_t total = 10;
+  std::int32_t perEvent = 0, events = 0;
+  acq::SizeAcquisitionBuffer(*board_, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
+  board_->configure();
+  board_->start();
+  platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
+  clock.waitUntil([this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs);
+  if (data_.ScanDone != 0 || !triggerCame_) board_->stop();
+}
+
+void Zel250ScanRun::armBoard() {
+  sweep_.BlockCounter = 1;
+  data_.ScanDone = 0;
+  data_.BadValues = 0;
+  ClearIntervalSums(sweep_);
+  platform::AnalogInput& ai = *board_;
+  ai.reset();
+  const std::array<std::int16_t, 4> list{0, 1, 2, 3};
+  acq::ConfigureAnalogInput(ai, list, 3, data_.SamplePeriod, 0);
+  ai.setStopCondition(sweep_.BlockCount > 1 ? platform::kStopContinuous
+                                            : platform::kStopAfterOneEvent);
+  ai.setScansPerEvent(blockSize_);
+  ai.setBufferSize(5 * blockSize_);
+  ai.configure();
+  ai.start();
+}
+
+bool Zel250ScanRun::onData(const acq::AcquiredBlock& block) {
+  if (state_ == Zel250RunState::WaitingForTrigger) {
+    // The trigger: only the wait ends.
+    triggerCame_ = true;
+    board_->stop();
+    return true;
+  }
+  if (state_ != Zel250RunState::Sweeping) return false;
+  const SweepEvent e = CountSweepEvent(sweep_, stop_, data_.ScanDone);
+  if (e == SweepEvent::Drop) {
+    board_->stop();
+    return true;
+  }
+  if (e == SweepEvent::Process) {
+    emit progress(sweep_.BlockCounter);
+  } else {
+    board_->stop();
+  }
+  processBlock(block);
+  return true;
+}
+
+void Zel250ScanRun::processBlock(const acq::AcquiredBlock& block) {
+  if (!target_.Y) return;
+  std::vector<double>& y = *target_.Y;
+  if (target_.RawPulses) {
+    const std::int32_t n = CopyBlockSamples(sweep_, block, target_.Reference);
+    PulsesCounter(sweep_, sweep_.PulseSamples, n);
+    const std::int32_t first = AddClamped(sweep_.SamplesDone, 1);
+    std::int32_t last = first - 1;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const std::int32_t position = AddClamped(sweep_.SamplesDone, i);
+      if (position > target_.PointCount || At(position) >= y.size()) break;
+      y[At(position)] = sweep_.PulseSamples[At(i)];
+      last = position;
+    }
+    sweep_.SamplesDone = AddClamped(sweep_.SamplesDone, sweep_.BlockSamples);
+    emit points(first, last, target_.PointCount);
+    return;
+  }
+  const BlockOutcome out =
+      ProcessZel250Block(sweep_, block, y, target_.PointCount, target_.Reference,
+                         target_.Conversion, data_.ScanDone != 0, data_.BadValues,
+                         [](std::int32_t) {});
+  emit points(out.FirstNew, out.LastNew, out.Drawn);
+}
+
+Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
+  // The board is left stopped whatever ended the run.
+  if (board_) board_->stop();
+  setState(Zel250RunState::Idle);
+  emit ended(how, stop_);
+  return how;
+}
+
+}  // namespace spectra

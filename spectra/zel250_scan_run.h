@@ -1,0 +1,181 @@
+#pragma once
+// The ZEL-250 scan run without its window: the set-up checks, the instrument set-up, the loops
+// over fixed wavelengths and repeats, and each sweep (trigger wait, board armed, "meas ", the wait
+// for its last block, Stop or its deadline, "stop "). The instrument and the board are behind
+// interfaces and the waits run on an injectable clock. The window answers the signals: it opens
+// and draws the plots, converts each block into its active plot and shows the messages.
+//
+// start() returns when the run has ended, as the Run button always did; events run meanwhile.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "acq/acquired_block.h"
+#include "spectra/spectra_data.h"
+#include "spectra/zel250_sweep.h"
+#include "spectro/scan_setup.h"
+
+namespace platform {
+class AnalogInput;
+class Clock;
+}  // namespace platform
+
+namespace spectra {
+
+// The ZEL-250 commands a scan run sends.
+class Zel250Instrument {
+ public:
+  virtual ~Zel250Instrument() = default;
+  // False, after the range message, for a wavelength the monochromator does not allow.
+  virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
+                                 std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
+  // Slits and the two monochromators from gCurrentWavelengths; the detector adaptor set, its
+  // automatic HV off.
+  virtual void moveToStart() = 0;
+  virtual void setScanSpeed(std::int16_t speed) = 0;
+  virtual void setScanMode(std::int16_t fixedMonochromator) = 0;
+  virtual void setFixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
+  virtual void setStartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
+  virtual void setEndWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
+  // True when the instrument took the measurement command.
+  virtual bool startScan() = 0;
+  virtual void stopScan() = 0;
+};
+
+// The instrument on the spectrometer serial port, through the ZEL-250 driver.
+Zel250Instrument& Zel250OnSerialPort();
+
+enum class Zel250RunState {
+  Idle,               // no run, or it has ended
+  SettingUp,          // checks, instrument set-up, first plot
+  WaitingForTrigger,  // the board armed on the trigger line
+  Sweeping,           // the instrument sweeps, the board delivers blocks
+};
+
+enum class Zel250RunEnd {
+  Refused,  // a check failed or the first plot could not be opened: nothing was sent
+  Ran,      // every sweep done, or Stop
+  NoSweep,  // a sweep reached no wavelength: no spectrum
+};
+
+// What the window knows of the coming run.
+struct Zel250RunRequest {
+  bool baseLineRun = false;
+  bool trigger = false;
+  bool displayAll = false;
+  int plotCount = 0;           // plots already on the graph
+  bool baseLineFound = false;  // the scan's range lies in the base line
+  bool blankFound = false;
+  bool subtractBlank = false;
+};
+
+// Messages of a refused or empty run (the stepped scan refuses with the first three too).
+inline constexpr const char* kTooManyRepeatsText =
+    "Too many plots on graph. You must free plots or reduce the number of scan repeat.";
+inline constexpr const char* kBadBaseLineText =
+    "Incorrect base line values. Can not run acquisition.";
+inline constexpr const char* kBadBlankText =
+    "Incorrect blank values. Can not substract blank.";
+inline constexpr const char* kSweepNotStartedText =
+    "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
+
+// Seconds per grating pulse at a speed index, and the board samples per data event.
+double Zel250SecondsPerPulse(std::int16_t speed);
+std::int32_t Zel250BlockSize(std::int16_t speed);
+
+// Where a sweep's points go: the active plot's values (1-based, PointCount points), converted as
+// Conversion says; with RawPulses the pulse input sample by sample instead.
+struct Zel250SweepTarget {
+  std::vector<double>* Y = nullptr;
+  std::int32_t PointCount = 0;
+  PointConversion Conversion;
+  bool Reference = false;
+  bool RawPulses = false;
+};
+
+class Zel250ScanRun : public QObject {
+  Q_OBJECT
+ public:
+  // The run variables it reads and writes are the window's own (data, sweep); setup is the
+  // scanning set-up the instrument driver also reads.
+  Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
+                Zel250Instrument& instrument, QObject* parent = nullptr);
+
+  // Null: the steady clock.
+  void setClock(platform::Clock* clock);
+  Zel250RunState state() const { return state_; }
+  bool active() const { return state_ != Zel250RunState::Idle; }
+  bool stopRequested() const { return stop_; }
+  // The longest a sweep may take beyond its planned length before it is ended.
+  double deadlineSeconds = 30;
+
+  // Runs the whole scan on the board's analog input; returns at its end.
+  Zel250RunEnd start(const Zel250RunRequest& request, platform::AnalogInput& board);
+  // Stop: the current wait ends, no other sweep starts.
+  void stop();
+  // A board error or warning: as Stop.
+  void boardFailed();
+  // The first plot could not be opened (answer to planReady): the run is refused.
+  void refuse();
+  // A data event of the board; false when the run waits for none (the caller drops it).
+  bool onData(const acq::AcquiredBlock& block);
+  // The plot the coming blocks fill (answer to sweepStarting).
+  void setSweepTarget(const Zel250SweepTarget& target) { target_ = target; }
+  // One block of the sweep into the target's points.
+  void processBlock(const acq::AcquiredBlock& block);
+
+ signals:
+  void stateChanged(spectra::Zel250RunState state);
+  // A message for the user.
+  void message(const QString& text);
+  // Checks passed and the instrument set up: the window opens or rebuilds the plot.
+  void planReady();
+  // Before the sweeps at one fixed wavelength (gCurrentWavelengths holds it).
+  void fixedWavelengthStarting();
+  // The board's blocks of the coming sweep (the window sets its progress bar).
+  void sweepPrepared(std::int32_t blocks);
+  // The sweep starts: number of this sweep and of all; the window sizes the sweep buffers.
+  void sweepStarting(int scan, int total);
+  // The sweep's progress in blocks.
+  void progress(std::int32_t block);
+  // A block converted: points first..last are new, the first `drawn` points are to be drawn
+  // (raw pulses: first..last are the samples written).
+  void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
+  // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
+  void sweepEnded(bool stopped, bool anotherFollows);
+  // A sweep reached no wavelength: its empty plot goes.
+  void sweepAbandoned();
+  // The sweeps at one fixed wavelength are done; another fixed wavelength follows.
+  void fixedWavelengthEnded(bool anotherFollows);
+  void ended(spectra::Zel250RunEnd how, bool stopped);
+
+ private:
+  bool check(const Zel250RunRequest& request);
+  void setUpInstrument();
+  void runSweep();
+  void waitForTrigger();
+  void armBoard();
+  Zel250RunEnd finish(Zel250RunEnd how);
+  void setState(Zel250RunState s);
+
+  SpectraData& data_;
+  SweepState& sweep_;
+  spectro::ScanSetup& setup_;
+  Zel250Instrument& instrument_;
+  platform::Clock* clock_ = nullptr;
+  platform::AnalogInput* board_ = nullptr;
+  Zel250SweepTarget target_;
+  Zel250RunState state_ = Zel250RunState::Idle;
+  bool stop_ = false;
+  bool refused_ = false;
+  bool triggerCame_ = false;
+  bool noSweep_ = false;
+  bool trigger_ = false;
+  std::int16_t repeats_ = 1;
+  std::int32_t blockSize_ = 0;
+  double sweepSeconds_ = 0;
+};
+
+}  // namespace spectra

@@ -1,0 +1,332 @@
+// The ZEL-250 scan run without a window: the simulated instrument on a pseudo-terminal speaking
+// its serial protocol, the simulated board it drives during a sweep, and one scripted clock for
+// the link, the simulator and the run's waits.
+
+#include "spectra/zel250_scan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core_app.h"
+#include "msgbox_answerer.h"
+#include "platform/board.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "sim/sim_signal.h"
+#include "sim/zel250_sim.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_driver.h"
+#include "tests/spectra/zel250_link.h"
+
+namespace spectra {
+namespace {
+
+using State = Zel250RunState;
+
+class Zel250ScanRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    previousBoard = platform::SetCurrentBoard(&board);
+    link.open(clock, board);
+    if (HasFatalFailure()) return;
+    run.setClock(&clock);
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
+                     [this](const platform::VoltBlock& b) {
+                       if (!run.onData(b)) board.analogInput().stop();
+                     });
+    QObject::connect(&run, &Zel250ScanRun::stateChanged, &run,
+                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &Zel250ScanRun::message, &run,
+                     [this](const QString& t) { messages.push_back(t.toStdString()); });
+    QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [this](int scan, int total) {
+      sweeps.push_back(std::to_string(scan) + "/" + std::to_string(total));
+      // The window's part: the plot the sweep fills, one point per nanometre.
+      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
+      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
+      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
+      Zel250SweepTarget target;
+      target.Y = &y;
+      target.PointCount = nump;
+      run.setSweepTarget(target);
+    });
+    QObject::connect(&run, &Zel250ScanRun::points, &run,
+                     [this](std::int32_t, std::int32_t, std::int32_t) { ++blocks; });
+    QObject::connect(&run, &Zel250ScanRun::sweepEnded, &run,
+                     [this](bool stopped, bool) { sweepStops.push_back(stopped); });
+    QObject::connect(&run, &Zel250ScanRun::ended, &run, [this](Zel250RunEnd how, bool stopped) {
+      endings.push_back(how);
+      endedStopped = stopped;
+    });
+    pump();
+  }
+  void TearDown() override {
+    pumping = false;
+    link.close();
+    platform::SetCurrentBoard(previousBoard);
+  }
+  // The board's time moves while the instrument sweeps, 54 ms of it per millisecond of clock.
+  void pump() {
+    clock.callAfter(1, &run, [this] {
+      if (!pumping) return;
+      if (zel.scanning() && board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.0027 * 20);
+      }
+      pump();
+    });
+  }
+  Zel250RunEnd start(Zel250RunRequest request = {}) {
+    request.baseLineFound = request.baseLineFound || setup.Mode == 0;
+    return run.start(request, board.analogInput());
+  }
+  bool sent(const std::string& command) const {
+    const std::vector<std::string> c = zel.commands();
+    return std::find(c.begin(), c.end(), command) != c.end();
+  }
+  void expectIdleInstrumentAndBoard() {
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_FALSE(zel.scanning());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  sim::SimBoard board;
+  Zel250Link link;
+  sim::Zel250Sim& zel = link.zel;
+  platform::Board* previousBoard = nullptr;
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  SpectraData data;
+  SweepState sweep;
+  Zel250ScanRun run{data, sweep, setup, Zel250OnSerialPort()};
+  bool pumping = true;
+  std::vector<State> states;
+  std::vector<std::string> messages;
+  std::vector<std::string> sweeps;
+  std::vector<bool> sweepStops;
+  std::vector<Zel250RunEnd> endings;
+  bool endedStopped = false;
+  int blocks = 0;
+  std::vector<double> y;
+};
+
+// A run sets the instrument up, sweeps once with its blocks counted into points, and leaves the
+// instrument and the board stopped.
+TEST_F(Zel250ScanRunTest, ARunSweepsOnceAndEndsWithEverythingStopped) {
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::Sweeping, State::Idle}));
+  EXPECT_EQ(sweeps, std::vector<std::string>{"1/1"});
+  EXPECT_EQ(sweepStops, std::vector<bool>{false});
+  EXPECT_GT(blocks, 0);
+  // One point per nanometre, each the simulated spectrum at its wavelength.
+  ASSERT_EQ(y.size(), 12u);
+  for (std::size_t i = 1; i <= 11; ++i) {
+    EXPECT_NEAR(y[i], sim::Zel250Sim::spectrumAt(439.0 + static_cast<double>(i)), 0.01) << i;
+  }
+  EXPECT_EQ(endings, std::vector<Zel250RunEnd>{Zel250RunEnd::Ran});
+  EXPECT_FALSE(endedStopped);
+  EXPECT_TRUE(sent(" 4400 emst set"));
+  EXPECT_TRUE(sent(" 4500 emed set"));
+  EXPECT_TRUE(sent("meas "));
+  EXPECT_TRUE(sent("stop "));
+  EXPECT_TRUE(messages.empty());
+  expectIdleInstrumentAndBoard();
+}
+
+// Two fixed wavelengths with two repeats each: four sweeps, the instrument's fixed wavelength
+// moved for the second series.
+TEST_F(Zel250ScanRunTest, FixedWavelengthsAndRepeatsEachGetTheirSweeps) {
+  setup.FixedWavelengthNb[0] = 2;
+  setup.FixedWavelengthStep[0] = 10;
+  setup.ScanRepeat[1] = 2;
+  std::vector<bool> more;
+  QObject::connect(&run, &Zel250ScanRun::fixedWavelengthEnded, &run,
+                   [&](bool another) { more.push_back(another); });
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  EXPECT_EQ(sweeps, (std::vector<std::string>{"1/4", "2/4", "3/4", "4/4"}));
+  EXPECT_EQ(more, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(sent(" 3600 wlex set"));
+  expectIdleInstrumentAndBoard();
+}
+
+// A refused run sends nothing to the instrument and says why (the window's first plot failing
+// is refused the same way).
+TEST_F(Zel250ScanRunTest, RefusedRunsSendNothing) {
+  struct Case {
+    const char* what;
+    std::int16_t mode;
+    Zel250RunRequest request;
+    bool plotRefused;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"too many plots", 0, {.displayAll = true, .plotCount = 10}, false, kTooManyRepeatsText},
+      {"no base line", 2, {}, false, kBadBaseLineText},
+      {"no blank", 0, {.subtractBlank = true}, false, kBadBlankText},
+      {"first plot refused", 0, {}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    setup.Mode = c.mode;
+    messages.clear();
+    states.clear();
+    zel.clearCommands();
+    QMetaObject::Connection answer;
+    if (c.plotRefused) {
+      answer = QObject::connect(&run, &Zel250ScanRun::planReady, &run, [this] { run.refuse(); });
+    }
+    EXPECT_EQ(start(c.request), Zel250RunEnd::Refused) << c.what;
+    QObject::disconnect(answer);
+    EXPECT_EQ(messages, c.message ? std::vector<std::string>{c.message}
+                                  : std::vector<std::string>{})
+        << c.what;
+    EXPECT_NE(data.RunRefused, 0) << c.what;
+    EXPECT_FALSE(sent("meas ")) << c.what;
+    EXPECT_EQ(std::count(states.begin(), states.end(), State::Sweeping), 0) << c.what;
+    expectIdleInstrumentAndBoard();
+  }
+}
+
+// A wavelength the instrument does not allow is refused with its range message.
+TEST_F(Zel250ScanRunTest, AnOutOfRangeWavelengthIsRefused) {
+  setup.UpperEnd[1] = 1500;
+  fxtest::MsgBoxAnswerer boxes;
+  EXPECT_EQ(start(), Zel250RunEnd::Refused);
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(zel.commands().empty());
+}
+
+// Stop in each state of a run: no further sweep, the instrument and the board stopped; a sweep
+// stopped midway says so (its window keeps the points reached).
+TEST_F(Zel250ScanRunTest, StopInEachStateEndsTheRun) {
+  struct Case {
+    State at;
+    bool trigger;
+    bool measSent;
+    std::vector<bool> sweepStops;
+  };
+  const Case cases[] = {
+      {State::SettingUp, false, false, {}},
+      {State::WaitingForTrigger, true, false, {}},
+      {State::Sweeping, false, true, {true}},
+  };
+  setup.LowerEnd[1] = 400;
+  setup.UpperEnd[1] = 500;
+  setup.Speed[1] = 1;
+  setup.ScanRepeat[1] = 3;
+  for (const Case& c : cases) {
+    zel.clearCommands();
+    sweepStops.clear();
+    endings.clear();
+    QMetaObject::Connection stopper;
+    if (c.at == State::SettingUp) {
+      stopper = QObject::connect(&run, &Zel250ScanRun::planReady, &run, [this] { run.stop(); });
+    } else if (c.at == State::WaitingForTrigger) {
+      stopper = QObject::connect(&run, &Zel250ScanRun::stateChanged, &run, [this](State s) {
+        if (s == State::WaitingForTrigger) clock.callAfter(50, &run, [this] { run.stop(); });
+      });
+    } else {
+      stopper = QObject::connect(&run, &Zel250ScanRun::progress, &run, [this](std::int32_t b) {
+        if (b >= 2) run.stop();
+      });
+    }
+    EXPECT_EQ(start({.trigger = c.trigger}), Zel250RunEnd::Ran) << int(c.at);
+    QObject::disconnect(stopper);
+    EXPECT_TRUE(endedStopped) << int(c.at);
+    EXPECT_EQ(sent("meas "), c.measSent) << int(c.at);
+    EXPECT_EQ(sent("stop "), c.measSent) << int(c.at);
+    EXPECT_EQ(sweepStops, c.sweepStops) << int(c.at);
+    if (c.at == State::Sweeping) {
+      EXPECT_GT(sweep.PointsShown, 0);
+      EXPECT_LT(sweep.PointsShown, 101);
+    }
+    expectIdleInstrumentAndBoard();
+  }
+  // A Stop after the end does not reach the next run.
+  run.stop();
+  endings.clear();
+  setup.ScanRepeat[1] = 1;
+  setup.UpperEnd[1] = 410;
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  EXPECT_FALSE(endedStopped);
+}
+
+// The trigger ends the wait and the sweep follows.
+TEST_F(Zel250ScanRunTest, TheTriggerStartsTheSweep) {
+  QObject::connect(&run, &Zel250ScanRun::stateChanged, &run, [this](State s) {
+    if (s != State::WaitingForTrigger) return;
+    clock.callAfter(20, &run, [this] {
+      board.trigger();
+      board.advance(0.01);
+    });
+  });
+  EXPECT_EQ(start({.trigger = true}), Zel250RunEnd::Ran);
+  EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::WaitingForTrigger,
+                                        State::Sweeping, State::Idle}));
+  EXPECT_FALSE(endedStopped);
+  EXPECT_GT(sweep.PointsAssigned, 0);
+  expectIdleInstrumentAndBoard();
+}
+
+// A sweep that gives no spectrum: the instrument did not take "meas ", its pulse line stayed
+// silent, or its blocks never came before the deadline. The run says so and ends stopped.
+TEST_F(Zel250ScanRunTest, ASweepWithoutPulsesIsNoSpectrum) {
+  enum class Fault { SilentInstrument, SilentPulseLine, NoBlocks };
+  for (Fault fault : {Fault::SilentInstrument, Fault::SilentPulseLine, Fault::NoBlocks}) {
+    messages.clear();
+    zel.clearCommands();
+    pumping = fault != Fault::NoBlocks;
+    QMetaObject::Connection hook;
+    if (fault == Fault::SilentInstrument) {
+      hook = QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run,
+                              [this] { zel.setSilent(true); });
+    } else if (fault == Fault::SilentPulseLine) {
+      hook = QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [this] {
+        clock.callAfter(0, &run, [this] { board.setSignal(2, sim::SimSignal::Constant(0.0)); });
+      });
+    }
+    const std::int64_t before = clock.nowMs();
+    EXPECT_EQ(start(), Zel250RunEnd::NoSweep) << int(fault);
+    QObject::disconnect(hook);
+    zel.setSilent(false);
+    EXPECT_EQ(messages, std::vector<std::string>{kSweepNotStartedText}) << int(fault);
+    EXPECT_TRUE(endedStopped);
+    EXPECT_TRUE(sweepStops.empty()) << int(fault);
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    if (fault == Fault::NoBlocks) {
+      // Ended by its deadline, on the scripted clock.
+      EXPECT_GE(clock.nowMs() - before, static_cast<std::int64_t>(run.deadlineSeconds * 1000));
+      EXPECT_TRUE(sent("stop "));
+    }
+    pumping = true;
+    pump();
+  }
+}
+
+// A board error during a sweep ends the run as Stop does.
+TEST_F(Zel250ScanRunTest, ABoardErrorEndsTheSweep) {
+  setup.LowerEnd[1] = 400;
+  setup.UpperEnd[1] = 500;
+  setup.Speed[1] = 1;
+  QObject::connect(&run, &Zel250ScanRun::progress, &run, [this](std::int32_t b) {
+    if (b >= 2) run.boardFailed();
+  });
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  EXPECT_EQ(sweepStops, std::vector<bool>{true});
+  EXPECT_TRUE(sent("stop "));
+  expectIdleInstrumentAndBoard();
+}
+
+}  // namespace
+}  // namespace spectra
