@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <functional>
 #include <memory>
@@ -181,20 +182,32 @@ INSTANTIATE_TEST_SUITE_P(Plants, LayoutFaultsTest, ::testing::ValuesIn(kPlants),
 
 // ----- The program's windows -----------------------------------------------------------------------
 
-// Faults the windows are known to have, each with its reason: a fault line holding both parts is
-// not counted.
+// Faults the windows are known to have, each with its reason: a fault line that one of them
+// matches is not counted.
+bool Holds(const std::string& fault, const char* a, const char* b) {
+  return fault.find(a) != std::string::npos && fault.find(b) != std::string::npos;
+}
+
+// A graph window's side panel one pixel taller than the client area below its top.
+bool PanelOnePixelLower(const std::string& fault) {
+  static const QRegularExpression line(QStringLiteral(
+      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(0,0 \d+ x (\d+)\)$)"));
+  const QRegularExpressionMatch m = line.match(QString::fromStdString(fault));
+  return m.hasMatch() && m.captured(1).toInt() + m.captured(2).toInt() == m.captured(3).toInt() + 1;
+}
+
 struct KnownFault {
-  const char* part;
-  const char* otherPart;
+  std::function<bool(const std::string&)> matches;
   const char* reason;
 };
 const KnownFault kKnownFaults[] = {
-    {"FalseText (", " outside ", "the graph windows' focus box lies out of sight on purpose"},
-    {"ControlPanel (", " outside Graph",
+    {[](const std::string& f) { return Holds(f, "FalseText (", " outside "); },
+     "the graph windows' focus box lies out of sight on purpose"},
+    {PanelOnePixelLower,
      "the side panel is one pixel taller than the client area, so its lower border stays hidden"},
-    {"CWGraph", " over TextYm",
-     "the Y-axis column's boxes overlap the graph's left margin as the full layout places them"},
-    {"TextYm", " over CWGraph",
+    {[](const std::string& f) {
+       return Holds(f, "CWGraph", " over TextYm") || Holds(f, "TextYm", " over CWGraph");
+     },
      "the Y-axis column's boxes overlap the graph's left margin as the full layout places them"},
 };
 
@@ -202,10 +215,7 @@ std::vector<std::string> Faults(const QWidget& w) {
   std::vector<std::string> out;
   for (const std::string& fault : LayoutFaults(w)) {
     bool known = false;
-    for (const KnownFault& k : kKnownFaults) {
-      known = known || (fault.find(k.part) != std::string::npos &&
-                        fault.find(k.otherPart) != std::string::npos);
-    }
+    for (const KnownFault& k : kKnownFaults) known = known || k.matches(fault);
     if (!known) out.push_back(fault);
   }
   return out;
