@@ -1,7 +1,7 @@
 #pragma once
-// Services of the program that the acquisition windows call: settings writers of the settings
-// catalogue and the main window's tool timer. The program installs them at start-up; an empty
-// entry does nothing.
+// Services of the program that the acquisition windows call: the main window's tool timer and
+// the chart recorder's set-up. The program installs them at start-up; an empty entry does
+// nothing.
 
 #include <array>
 #include <cstdint>
@@ -24,10 +24,6 @@ struct ChartSetupView {
 };
 
 struct AcquisitionServices {
-  // Profile section Scope: the acquisition set-up of the kinetics window.
-  std::function<void()> writeScopeSettings;
-  // fxsys.ini: the values of the gain and offset advanced set-up.
-  std::function<void()> writeGainOffsetCalibration;
   // The J-810 measurement command again after the delay (the main window's tool timer).
   std::function<void(int delayMs)> restartJ810Measurement;
   // The chart recorder's set-up (gChartSettings). Empty: no signal, period 0.

@@ -110,11 +110,11 @@ void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,
   if (form.CN[4].Value) list[static_cast<std::size_t>(++count)] = 4;
 }
 
-void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t& configure, std::int16_t&,
-                                           std::int16_t& writeHV, std::int16_t&) {
+void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure,
+                                           std::int16_t&, std::int16_t& writeHV, std::int16_t&) {
   const Zel250AdaptorSettings& z = gZel250Settings;
   if (configure == 1) {
-    switch (core::gActiveWindowMode) {
+    switch (windowKind) {
       case graph::kSpectraWindow:
         WriteAdaptorConfig(kAdaptorRouting2, z.PhotodiodeGain, 0, core::kFalse);
         break;
@@ -154,10 +154,10 @@ DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor) {
   return std::exchange(gInstalledAdaptor, adaptor);
 }
 
-void ApplyAdaptorSettings(std::int16_t configure, std::int16_t writeHV) {
+void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t configure, std::int16_t writeHV) {
   std::int16_t unused1 = 0;
   std::int16_t unused2 = 0;
-  Adaptor().ApplyAdaptorSettings(configure, unused1, writeHV, unused2);
+  Adaptor().ApplyAdaptorSettings(windowKind, configure, unused1, writeHV, unused2);
 }
 
 void SetAdaptorAutoHV(bool on) {

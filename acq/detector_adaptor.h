@@ -70,12 +70,14 @@ void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,
 class DetectorAdaptor {
  public:
   virtual ~DetectorAdaptor() = default;
-  // configure = 1 writes the configuration for the active window kind (spectra: routing 2, no
-  // filter, offset off; chart recorder: routing 0, the filter of its period, its offset option;
-  // any other: routing 0, the filter of the kinetics set-up's first period, its offset option);
-  // writeHV = 1 writes gHighVoltage(0) x 10 on DAC channel 0. The other two are not used.
-  virtual void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t& unused1,
-                                    std::int16_t& writeHV, std::int16_t& unused2);
+  // configure = 1 writes the configuration for the kind of window that acquires (spectra:
+  // routing 2, no filter, offset off; chart recorder: routing 0, the filter of its period, its
+  // offset option; any other: routing 0, the filter of the kinetics set-up's first period, its
+  // offset option); writeHV = 1 writes gHighVoltage(0) x 10 on DAC channel 0. The other two are
+  // not used.
+  virtual void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure,
+                                    std::int16_t& unused1, std::int16_t& writeHV,
+                                    std::int16_t& unused2);
   // Switches the automatic HV regulation of the photomultiplier on or off (gAdaptorAutoHV) and
   // refreshes the main window's "Auto" button.
   virtual void SetAdaptorAutoHV(std::int16_t& on);
@@ -87,7 +89,7 @@ DetectorAdaptor& Adaptor();
 DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor);
 
 // Shorthands through the adaptor in use.
-void ApplyAdaptorSettings(std::int16_t configure, std::int16_t writeHV);
+void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t configure, std::int16_t writeHV);
 void SetAdaptorAutoHV(bool on);
 
 }  // namespace acq

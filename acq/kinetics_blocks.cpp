@@ -6,6 +6,7 @@
 #include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
 #include "core/installed_devices.h"
+#include "graph/graph_window.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
@@ -96,8 +97,9 @@ void StorePoint(const Conversion& c, const ScopeSettings& s, InputValues& means,
         titrator::PeltierVoltsToCelsius(means[static_cast<std::size_t>(TemperatureInputChannel())]);
   }
   if (c.mapSignals) {
-    spectro::Spectrometers().MapSignalsToChannels(means, s.Ch, s.Chsetnb, s.Mode1, s.Reference1,
-                                                  s.Reference2);
+    // The kinetics and global-mode windows share the kinetics rules.
+    spectro::Spectrometers().MapSignalsToChannels(graph::kKineticsWindow, means, s.Ch, s.Chsetnb,
+                                                  s.Mode1, s.Reference1, s.Reference2);
   }
   for (int j = 1; j <= c.count; ++j) {
     const ChannelTarget& t = c.target[static_cast<std::size_t>(j)];

@@ -207,10 +207,10 @@ void boardDisplay() {
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
       if (!gAdaptorAutoHV) {
         if (protectNow && spectro::gHighVoltage[0] != 0) {
-          protect(0, stepped, [] { ApplyAdaptorSettings(0, 1); });
+          protect(0, stepped, [&vm] { ApplyAdaptorSettings(vm.WindowKind, 0, 1); });
         }
       } else if (AutoHVStep(v, spectro::gHighVoltage[0], gAutoHvLastVoltage[0])) {
-        ApplyAdaptorSettings(0, 1);
+        ApplyAdaptorSettings(vm.WindowKind, 0, 1);
         p.HvText[0] = volts(spectro::gHighVoltage[0]);
       }
       gAutoHvLastVoltage[0] = v;
@@ -230,7 +230,7 @@ void boardDisplay() {
         titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);
   }
 
-  const std::int16_t kind = core::gActiveWindowMode;
+  const std::int16_t kind = vm.WindowKind;
   if (core::gMeterPhysicalUnits && kind >= graph::kGlobalModeWindow &&
       kind <= graph::kDiodeArrayWindow) {
     // Physical units of the active window's acquisition mode.
@@ -239,8 +239,8 @@ void boardDisplay() {
     if (zel450Family()) {
       std::array<std::int16_t, 9> signalCodes{};
       std::copy(map.begin(), map.begin() + 6, signalCodes.begin());
-      spectro::Spectrometers().MapSignalsToChannels(vm.InputVoltages, signalCodes, 5, vm.Mode1,
-                                                    vm.Reference1, vm.Reference2);
+      spectro::Spectrometers().MapSignalsToChannels(kind, vm.InputVoltages, signalCodes, 5,
+                                                    vm.Mode1, vm.Reference1, vm.Reference2);
     }
     for (int i = 1; i <= std::clamp<int>(vm.ChannelNb, 0, 4); ++i) {
       const int c = vm.ChannelList[static_cast<std::size_t>(i)];
@@ -322,9 +322,10 @@ bool AutoHVStep(double V, double& HV, double previousV) {
   return true;
 }
 
-void active_VM() {
+void active_VM(std::int16_t windowKind) {
   if (!core::HasMeterDevice()) return;
   VoltmeterState& vm = gVoltmeter;
+  vm.WindowKind = windowKind;
   auto fromList = [&vm](const auto& channels, int count) {
     vm.ChannelNb = 0;
     for (int i = 1; i <= count && i < static_cast<int>(channels.size()); ++i) {
@@ -334,7 +335,7 @@ void active_VM() {
       vm.ChannelList[static_cast<std::size_t>(++vm.ChannelNb)] = static_cast<std::int16_t>(c);
     }
   };
-  switch (core::gActiveWindowMode) {
+  switch (windowKind) {
     case graph::kKineticsWindow:
     case graph::kGlobalModeWindow: {
       const ScopeSettings& s = gScopeSettings;
@@ -354,8 +355,7 @@ void active_VM() {
       vm.Reference1 = spectro::gScanSettings.Reference;
       vm.Displaymode = 1;
       vm.Displaymode2 = 1;
-      if (graph::GraphWindow* w =
-              graph::WindowAt(graph::kSpectraWindow, core::gActiveWindowIndex)) {
+      if (graph::GraphWindow* w = graph::WindowAt(graph::kSpectraWindow, 1)) {
         w->bUpdateVMData();
       }
       break;
@@ -377,7 +377,7 @@ void active_VM() {
       vm.ChannelList = {0, 1, 2, 3, 4};
       break;
   }
-  const std::int16_t kind = core::gActiveWindowMode;
+  const std::int16_t kind = windowKind;
   for (int place = 1; place <= 2; ++place) {
     const auto p = static_cast<std::int16_t>(place);
     vm.UnitLabels[static_cast<std::size_t>(place)] =
@@ -406,7 +406,7 @@ void inactive_VM() {
 void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
                       const std::array<std::int16_t, 5>& ChannelList) {
   VoltmeterPanel& p = gVoltmeterPanel;
-  const std::int16_t kind = core::gActiveWindowMode;
+  const std::int16_t kind = gVoltmeter.WindowKind;
   const bool coloured = (forcecurdev || core::gMeterPhysicalUnits) &&
                         kind >= graph::kGlobalModeWindow && kind <= graph::kDiodeArrayWindow;
   if (coloured) {

@@ -27,12 +27,13 @@ namespace acq {
 // rounded to whole volts; the HV is kept within 0..1000 V. True whenever it was asked to act.
 bool AutoHVStep(double V, double& HV, double previousV);
 
-// Loads the panel's channels, signal types and units from the set-up of the active window and
-// marks the panel active; nothing without a device that feeds the voltmeter.
-void active_VM();
+// Loads the panel's channels, signal types and units from the set-up of a window kind (the
+// active window's, which its caller names) and marks the panel active; nothing without a
+// device that feeds the voltmeter. The readings follow that kind until the next call.
+void active_VM(std::int16_t windowKind);
 // Empties the values and units and marks the panel inactive.
 void inactive_VM();
-// Colours the panel: in the plot colours of the active acquisition window (forced, or in
+// Colours the panel: in the plot colours of the meter's acquisition window (forced, or in
 // physical units), else plain; then empties every value and unit and labels the lines "1".."4".
 void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
                       const std::array<std::int16_t, 5>& ChannelList);

@@ -21,6 +21,7 @@ struct VoltmeterState {
   std::int16_t Reference2 = 0;
   std::int16_t Displaymode = 1;
   std::int16_t Displaymode2 = 1;
+  std::int16_t WindowKind = -1;           // kind of the window whose set-up the meter shows
   InputValues InputVoltages{};            // last reading by board input 1..8
   std::array<double, 5> ChannelValues{};  // last converted value by channel 1..4
   std::array<std::string, 5> UnitLabels;  // short unit by channel, followed by a blank

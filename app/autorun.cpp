@@ -87,7 +87,7 @@ void AutorunStep(const AutorunHooks& hooks) {
   }
   if (core::gAutorunAcqMode) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
-    if (core::IsShotWindowActive() && window) {
+    if (core::IsShotWindowKind(core::gActiveWindowMode) && window) {
       if (ucn::gShotReady && window->IsAcqReady()) fire(hooks);
     } else {
       platform::MsgBox("No acquisition device available");

@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "app/catalogue_helpers.h"
 #include "app/settings_catalogue.h"
-#include "chart/chart_state.h"
+#include "chart/chart_settings_file.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -25,8 +26,6 @@ constexpr const char* kZel250 = "ZEL-250";
 constexpr const char* kAdaptor = "Adaptor ZEL-250";
 constexpr const char* kSpectrometer = "Spectrometer";
 constexpr const char* kGainOffset = "GainOffset";
-constexpr const char* kScope = "Scope";
-constexpr const char* kChart = "ChartRecorder";
 
 constexpr std::array<float, spectro::kAcquisitionDurationCount> kAcquisitionDurations = {
     0.05f, 0.1f, 0.2f, 0.5f, 1, 2, 5, 10, 20};
@@ -73,9 +72,7 @@ void ReadDeviceSettings() {
   const std::string& s = core::gSystemSettingsPath;
   const std::string& p = core::gProfilePath;
   auto& scan = spectro::gScanSettings;
-  auto& scope = acq::gScopeSettings;
   auto& cd = acq::gCdCalibration;
-  auto& chart = chart::gChartSettings;
 
   // Anisotropy.
   acq::gAnisotropyCalibration.m = core::ReadIniDouble("AnisotropySP", "m", 0.25, s);
@@ -103,21 +100,7 @@ void ReadDeviceSettings() {
   cd.Etalonnage = core::ReadIniDouble("CD", "Etalonnage", 1, s);
 
   // Kinetics set-up.
-  catalogue::readIntegerList(kScope, "Channels", "1", scope.Channels, scope.ChannelCount, p);
-  catalogue::readIntegerList(kScope, "Ch", "1", scope.Ch, scope.ChCount, p);
-  scope.Chsetnb = core::ReadIniInt16(kScope, "Chsetnb", 1, p);
-  scope.TimeBasesNb = core::ReadIniInt16(kScope, "TimeBasesNb", 1, p);
-  constexpr float kPeriods[] = {0, 0.01f, 0.1f, 1};
-  constexpr std::int16_t kPoints[] = {0, 101, 90, 90};
-  for (int n = 1; n <= acq::kScopeMaxTimeBases; ++n) {
-    const auto i = static_cast<std::size_t>(n);
-    scope.Period[i] = core::ReadIniSingle(kScope, key("Period", n), kPeriods[i], p);
-    scope.Points[i] = core::ReadIniInt16(kScope, key("Points", n), kPoints[i], p);
-  }
-  scope.Trigger = core::ReadIniInt16(kScope, "Trigger", 0, p);
-  scope.Reference1 = core::ReadIniInt16(kScope, "Reference1", 0, p);
-  scope.Reference2 = core::ReadIniInt16(kScope, "Reference2", 0, p);
-  acq::gScopeFormParam = core::ReadIniInt16(kScope, "FormParam", 0, p);
+  acq::ReadScopeSettings();
 
   // Calibration offsets and scan ranges of both monochromators.
   for (int n = 0; n <= 1; ++n) {
@@ -190,18 +173,7 @@ void ReadDeviceSettings() {
   cd.HTZEL450 = core::ReadIniDouble(kGainOffset, "HTZEL450", 5, s);
 
   // Chart recorder.
-  catalogue::readIntegerList(kChart, "Channels", "1", chart.Channels, chart.ChannelsCount, p);
-  catalogue::readIntegerList(kChart, "Ch", "1", chart.Ch, chart.ChCount, p);
-  chart.Chsetnb = core::ReadIniInt16(kChart, "Chsetnb", 1, p);
-  chart.Period = core::ReadIniSingle(kChart, "Period", 0.1f, p);
-  chart.UseRunTime = core::ReadIniInt16(kChart, "UseRunTime", 0, p);
-  chart.RunTime = core::ReadIniInt32(kChart, "RunTime", 60, p);
-  chart.Points = core::ReadIniInt16(kChart, "Points", 101, p);
-  chart.Reference1 = core::ReadIniInt16(kChart, "Reference1", 0, p);
-  chart.Reference2 = core::ReadIniInt16(kChart, "Reference2", 0, p);
-  chart::gChartFormParam = core::ReadIniInt16(kChart, "FormParam", 0, p);
-  chart.Trigger = core::ReadIniInt16(kChart, "Trigger", 0, p);
-  chart::gChartShutterMode = core::ReadIniInt16(kSpectrometer, "ChartShutterMode", 0, p);
+  chart::ReadChartSettings();
 
   // Diode array.
   diodearray::ReadDiodeArraySettings();

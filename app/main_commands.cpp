@@ -10,16 +10,13 @@
 #include "graph/window_registry.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace app {
 namespace {
 
 void call(const std::function<void()>& service) {
   if (service) service();
-}
-
-void startZel250IfNeeded() {
-  if (core::gZel250Installed && !spectro::gZel250Connected) spectro::Spectrometers().InitZel250();
 }
 
 void startJ810IfNeeded() {
@@ -29,7 +26,7 @@ void startJ810IfNeeded() {
 }  // namespace
 
 void mKinetics_Click() {
-  startZel250IfNeeded();
+  spectro::StartZel250IfNeeded();
   if (core::gJ810Installed && !spectro::gJ810Connected) {
     startJ810IfNeeded();
     if (!spectro::gJ810Connected) return;
@@ -41,9 +38,14 @@ void mKinetics_Click() {
 }
 
 void mRecorder_Click() {
-  startZel250IfNeeded();
+  spectro::StartZel250IfNeeded();
   startJ810IfNeeded();
   graph::OpenModeWindow(graph::kChartWindow);
+}
+
+void mZel250_Click() {
+  spectro::StartZel250IfNeeded();
+  graph::OpenModeWindow(graph::kSpectraWindow);
 }
 
 void mDiode_Click() {

@@ -16,6 +16,9 @@ namespace app {
 void mKinetics_Click();
 // Device > "&Chart Recorder".
 void mRecorder_Click();
+// Device > "&Scanning Spectrometer (ZEL-xxx)": starts the ZEL-250 when it is installed and not
+// connected, then opens the spectra window whatever its answer.
+void mZel250_Click();
 // Device > "&Diode Array Spectrometer": nothing while the diode-array window is open.
 void mDiode_Click();
 // Device > "&Global Mode".

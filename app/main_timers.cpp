@@ -5,9 +5,9 @@
 
 #include "acq/daq_board.h"
 #include "app/program_state.h"
-#include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "platform/event_wait.h"
+#include "scankin/scankin_settings_file.h"
 #include "spectro/driver_links.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
@@ -135,7 +135,7 @@ void InstallDriverLinks() {
   spectro::gDriverLinks.stopToolTimer = [] {
     if (ToolTimer* tool = CurrentToolTimer()) tool->Timertool.stop();
   };
-  spectro::gDriverLinks.readGlobalModeSettings = ReadGlobalModeSettings;
+  spectro::gDriverLinks.readGlobalModeSettings = scankin::ReadGlobalModeSettings;
 }
 
 }  // namespace app

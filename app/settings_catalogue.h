@@ -30,26 +30,12 @@ void WriteInstalledDevices();
 void ReadDeviceSettings();
 void WriteDeviceSettings();
 
-// --- fxsys.ini writers -------------------------------------------------------------------------
-// AnisotropySP m, n; Spectrometer AnisotropyCalibration; GainOffset Tolerance, VOKmax, VOKmin,
-// HTZEL450.
-void WriteAnisotropyCalibration();
-// GainOffset Tolerance, VOKmax, VOKmin, kDac0, V1Offset, HVCalibration; CD Etalonnage: the
-// values of the gain and offset advanced set-up.
-void WriteGainOffsetCalibration();
-// Spectrometer DeltaSteps0, DeltaSteps1; ZEL-250 COM Number.
-void WriteSpectrometerOffsets();
-// Spectrometer UseEmissionMonochromator, Speedmotor, WavelengthByStep.
-void WriteMotorSettings();
-
-// --- Acquisition set-ups (profile sections Scope, ChartRecorder, Spectrometer, GlobalMode) --
-// The signal-type and display keys of Scope and ChartRecorder for the external device.
+// --- Acquisition set-ups (profile sections Scope, ChartRecorder) ---------------------------
+// The signal-type and display keys of Scope and ChartRecorder for the external device. The
+// set-ups' own writers are acq::WriteScopeSettings, chart::WriteChartSettings,
+// spectra::WriteScanSettings and scankin::WriteGlobalModeSettings; the calibrations of
+// fxsys.ini are written by acq and spectro.
 void ReadChannelModes();
-void ReadGlobalModeSettings();
-void WriteScanSettings();
-void WriteScopeSettings();
-void WriteChartSettings();
-void WriteGlobalModeSettings();
 
 // --- Analysis (profile sections Simulation, Formulas, LinSampling, LogSampling,
 // ImportTramsel) ---------------------------------------------------------------------------------

@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "acq/acq_settings_file.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
+#include "chart/chart_settings_file.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -27,6 +29,8 @@
 #include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
+#include "spectra/spectra_settings_file.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 
@@ -174,8 +178,8 @@ SettingsFolderOutcome PrepareSettingsFolder() {
     LoadAllSettings();
   }
   if (systemMissing) {
-    WriteAnisotropyCalibration();
-    WriteSpectrometerOffsets();
+    acq::WriteAnisotropyCalibration();
+    spectro::WriteSpectrometerOffsets();
   }
   if (profileMissing) SaveAllSettings();
   batch.commit();
@@ -285,9 +289,9 @@ void SaveAllSettings() {
   WriteInstalledDevices();
   WriteFileSettings();
   WriteDeviceSettings();
-  WriteScanSettings();
-  WriteScopeSettings();
-  WriteChartSettings();
+  spectra::WriteScanSettings();
+  acq::WriteScopeSettings();
+  chart::WriteChartSettings();
   if (core::gOrvexInstalled) diodearray::SaveDiodeArraySettings();
   WriteImportTramselSettings();
   WriteSimulationSettings();

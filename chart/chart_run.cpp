@@ -12,6 +12,7 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "graph/graph_window.h"
 #include "platform/board.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
@@ -187,8 +188,8 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
           static_cast<float>(v[static_cast<std::size_t>(acq::TemperatureInputChannel())]));
     }
     if (zel) {
-      spectro::Spectrometers().MapSignalsToChannels(v, s.Ch, s.Chsetnb, s.Mode1, s.Reference1,
-                                                    s.Reference2);
+      spectro::Spectrometers().MapSignalsToChannels(graph::kChartWindow, v, s.Ch, s.Chsetnb,
+                                                    s.Mode1, s.Reference1, s.Reference2);
     }
     const std::size_t position = static_cast<std::size_t>(base + e);
     for (int i = 1; i <= shownCount; ++i) {

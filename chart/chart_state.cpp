@@ -27,11 +27,9 @@ void ResetChartState() {
 
 }  // namespace chart
 
-// The state and the installed hooks of this library, brought back to their start before every
-// test (the test programs link this object by its name).
+// The state of this library, brought back to its start before every test (the test programs
+// link this object by its name).
 extern "C" const bool fluxora_resets_chart = [] {
   platform::RegisterResettable("chart state", platform::kResetModes, &chart::ResetChartState);
-  platform::RegisterHooks<chart::gWriteChartSettings>("chart::gWriteChartSettings",
-                                                      platform::kResetModes);
   return true;
 }();

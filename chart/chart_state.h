@@ -2,7 +2,6 @@
 // Module-level state of the chart recorder.
 
 #include <cstdint>
-#include <functional>
 
 #include "acq/acq_services.h"
 #include "chart/chart_settings.h"
@@ -22,9 +21,6 @@ inline std::int16_t gTriggerBlockPending = 0;
 
 // The set-up as the voltmeter and the detector adaptor read it (acq::AcquisitionServices).
 acq::ChartSetupView ChartSetupForAcquisition();
-
-// Writes profile section ChartRecorder (the settings catalogue); installed at start-up.
-inline std::function<void()> gWriteChartSettings;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetChartState();

@@ -51,8 +51,8 @@ bool HasSpectrometer() {
   return gZel450Installed || gZel250Installed || gJ810Installed || gZel200Installed;
 }
 
-bool IsShotWindowActive() {
-  return gActiveWindowMode == kKineticsWindowKind || gActiveWindowMode == kDiodeArrayWindowKind;
+bool IsShotWindowKind(std::int16_t kind) {
+  return kind == kKineticsWindowKind || kind == kDiodeArrayWindowKind;
 }
 
 std::string SpectrometerModelName() {

@@ -54,8 +54,8 @@ bool HasSpectrometer();
 // Window kinds that fire shots: Acquire Kinetics and diode array.
 inline constexpr std::int16_t kKineticsWindowKind = 3;
 inline constexpr std::int16_t kDiodeArrayWindowKind = 6;
-// The active graph window is an Acquire Kinetics (3) or a diode-array (6) window.
-bool IsShotWindowActive();
+// A window of the kind fires shots: an Acquire Kinetics (3) or a diode-array (6) window.
+bool IsShotWindowKind(std::int16_t kind);
 // The first installed of "J-810", "ZEL-200/M", "ZEL-450", "ZEL-250"; empty when none.
 std::string SpectrometerModelName();
 

@@ -4,6 +4,8 @@
 // Numbers are written in the locale's form (gDecimalSeparator) and read back accepting either
 // "," or ".", so a file written under one regional setting reads back under another.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +80,22 @@ void ReadIntegerList(std::string_view section, std::string_view key, std::string
                      const std::string& path);
 void WriteIntegerList(std::string_view section, std::string_view key,
                       const std::vector<std::int16_t>& values, int count, const std::string& path);
+// The same for a fixed 1-based array; reading stops when the array is full.
+template <std::size_t N>
+void ReadIntegerList(std::string_view section, std::string_view key, std::string_view def,
+                     std::array<std::int16_t, N>& values, std::int16_t& count,
+                     const std::string& path) {
+  std::vector<std::int16_t> list(values.begin(), values.end());
+  ReadIntegerList(section, key, def, list, count, path);
+  std::copy(list.begin(), list.end(), values.begin());
+}
+template <std::size_t N>
+void WriteIntegerList(std::string_view section, std::string_view key,
+                      const std::array<std::int16_t, N>& values, int count,
+                      const std::string& path) {
+  WriteIntegerList(section, key, std::vector<std::int16_t>(values.begin(), values.end()), count,
+                   path);
+}
 void ReadRealList(std::string_view section, std::string_view key, std::string_view def,
                   std::vector<float>& values, const std::string& path);
 void WriteSingleList(std::string_view section, std::string_view key,

@@ -11,8 +11,6 @@ namespace scankin {
 struct ScanKineticLinks {
   // The gain and offset set-up dialog Special, modal.
   std::function<void(QWidget* parent)> showSpecial;
-  // Writes [GlobalMode] of the profile from gGlobalModeSettings.
-  std::function<void()> writeGlobalModeSettings;
 };
 
 inline ScanKineticLinks gScanKineticLinks;

@@ -20,8 +20,6 @@ void ResetSpectraState() {
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_spectra = [] {
   platform::RegisterResettable("spectra state", platform::kResetModes, &spectra::ResetSpectraState);
-  platform::RegisterHooks<spectra::gWriteScanSettings>("spectra::gWriteScanSettings",
-                                                       platform::kResetModes);
   platform::RegisterHooks<spectra::gShowScanSetup>("spectra::gShowScanSetup",
                                                    platform::kResetModes);
   return true;

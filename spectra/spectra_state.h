@@ -28,9 +28,7 @@ inline std::int16_t gScanStopRequest = 0;
 // An acquisition window waits for its trigger event.
 inline std::int16_t gTriggerWait = 0;
 
-// The settings writer of the [Spectrometer] set-up with FormParam, and the scanning set-up
-// dialog; the program installs them.
-inline std::function<void()> gWriteScanSettings;
+// The scanning set-up dialog; the program installs it.
 inline std::function<void()> gShowScanSetup;
 
 // Puts every value above back to its start-of-process value (tests).

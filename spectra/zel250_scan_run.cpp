@@ -8,6 +8,7 @@
 #include "acq/detector_adaptor.h"
 #include "core/app_state.h"
 #include "data/plot_set.h"
+#include "graph/graph_window.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "spectro/spectro_state.h"
@@ -50,7 +51,7 @@ class SerialZel250 final : public Zel250Instrument {
     spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
     spectro::ConfigureZel250EmissionSlit();
     spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
-    acq::ApplyAdaptorSettings(core::kTrue, core::kTrue);
+    acq::ApplyAdaptorSettings(graph::kSpectraWindow, core::kTrue, core::kTrue);
     acq::SetAdaptorAutoHV(false);
   }
   void setScanSpeed(std::int16_t speed) override { spectro::SetZel250ScanSpeed(speed); }

@@ -2,6 +2,7 @@
 
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -55,7 +56,7 @@ bool CalibrationModel::offsetInRange() const {
 void CalibrationModel::store() {
   gCalibrationOffset[k_] = offset();
   gCurrentWavelengths[k_] = shown_;
-  if (gWriteSpectrometerOffsets) gWriteSpectrometerOffsets();
+  WriteSpectrometerOffsets();
 }
 
 }  // namespace spectro

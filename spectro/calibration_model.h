@@ -4,12 +4,8 @@
 // between the uncalibrated position and the shown wavelength.
 
 #include <cstdint>
-#include <functional>
 
 namespace spectro {
-
-// Writes both calibration offsets to the system settings (installed by the application).
-inline std::function<void()> gWriteSpectrometerOffsets;
 
 class CalibrationModel {
  public:

@@ -115,9 +115,10 @@ void ApplyDetectorGain(std::int16_t code) {
   }
 }
 
-void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
-                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind,
+                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
+                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
+                           std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage) {
   const auto setHv = [&](int set, double volts) {
     if (writeHighVoltage) {
@@ -133,10 +134,10 @@ void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoH
   if (dek.Dek450OnSet1 == kTrue) {
     if (applySignalKind != 0) {
       std::int16_t kind = 1;
-      if (core::gActiveWindowMode == graph::kSpectraWindow) {
+      if (windowKind == graph::kSpectraWindow) {
         const std::int16_t mode = gScanSettings.Mode;
         kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
-      } else if (core::gActiveWindowMode == graph::kChartWindow) {
+      } else if (windowKind == graph::kChartWindow) {
         const std::int16_t mode = spectro::gChartSettings.Mode1;
         kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
       } else {
@@ -173,8 +174,9 @@ std::int16_t GetZel450SignalChannel() {
   return gDekSetPresent.Dek250OnSet1 != 0 ? 4 : 1;
 }
 
-void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
-                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
+void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values,
+                          const std::array<std::int16_t, 9>& codes, std::int16_t count,
+                          std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4) {
   const std::array<double, 9> v = values;
   const int n = std::clamp<int>(count, 0, 8);
@@ -202,7 +204,7 @@ void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::i
         break;
     }
   }
-  const bool spectra = core::gActiveWindowMode == graph::kSpectraWindow;
+  const bool spectra = windowKind == graph::kSpectraWindow;
   const bool swap = spectra ? signalType >= 3 && signalType <= 5
                             : signalType == 4 || signalType == 8 || signalType == 5;
   if (swap) std::swap(values[1], values[2]);

@@ -29,17 +29,21 @@ platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts)
 // Stores the time-constant code for every present set and sends its word (none: nothing sent).
 void ApplyDetectorGain(std::int16_t code);
 // The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
-// apply and rewrite flags count when not 0. High voltages go out through writeHighVoltage
-// (set 1 or 2, volts) when given, else to the board's outputs.
-void ApplyDetectorSettings(std::int16_t applySignalKind, std::int16_t applyAutoHv1,
-                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+// apply and rewrite flags count when not 0; the signal kind follows the set-up of the window
+// kind that acquires. High voltages go out through writeHighVoltage (set 1 or 2, volts) when
+// given, else to the board's outputs.
+void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind,
+                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
+                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
+                           std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage = {});
 // The signal code of the spectrometer signal: 4 with a DEK-250 on set 1, else 1.
 std::int16_t GetZel450SignalChannel();
-// values(1..8) by signal code in, channel slots 1..4 out.
-void MapSignalsToChannels(std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
-                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
+// values(1..8) by signal code in, channel slots 1..4 out; the spectra window swaps the first two
+// slots for other signal types than the other windows.
+void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values,
+                          const std::array<std::int16_t, 9>& codes, std::int16_t count,
+                          std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4);
 
 // The shutter: the set-1 word with its shutter bit; opening may wait 250 ms for it.

@@ -1,6 +1,5 @@
 #include "spectro/spectro_state.h"
 #include "platform/process_reset.h"
-#include "spectro/calibration_model.h"
 #include "spectro/driver_links.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
@@ -49,10 +48,6 @@ extern "C" const bool fluxora_resets_spectro = [] {
                                                         platform::kResetDrivers);
   platform::RegisterHooks<spectro::gAdaptorLinks>("spectro::gAdaptorLinks",
                                                   platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gWriteSpectrometerOffsets>("spectro::gWriteSpectrometerOffsets",
-                                                              platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gWriteMotorSettings>("spectro::gWriteMotorSettings",
-                                                        platform::kResetDrivers);
   platform::RegisterHooks<spectro::gMotorTimingClock>("spectro::gMotorTimingClock",
                                                       platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",

@@ -117,13 +117,14 @@ float SpectrometerServices::ReadJ810HighVoltage() {
   return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(spectro::gHighVoltage[0]));
 }
 
-void SpectrometerServices::ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
+void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
+                                                 std::int16_t& deriveSignal, std::int16_t& setAuto1,
                                                  std::int16_t& auto1, std::int16_t& applyHV1,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
   // The high voltages go through this object, so that a test's services see them.
-  spectro::ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2, auto2, applyHV2,
-                                 [this](int set, double volts) {
+  spectro::ApplyDetectorSettings(windowKind, deriveSignal, setAuto1, auto1, applyHV1, setAuto2,
+                                 auto2, applyHV2, [this](int set, double volts) {
                                    if (set == 1) {
                                      SetHighVoltageSet1(volts);
                                    } else {
@@ -136,11 +137,12 @@ void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
   spectro::ApplyDetectorGain(code);
 }
 
-void SpectrometerServices::MapSignalsToChannels(std::array<double, 9>& means,
+void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
+                                                std::array<double, 9>& means,
                                                 const std::array<std::int16_t, 9>& Ch,
                                                 std::int16_t Chsetnb, std::int16_t Mode1,
                                                 std::int16_t Reference1, std::int16_t Reference2) {
-  spectro::MapSignalsToChannels(means, Ch, Chsetnb, Mode1, Reference1, Reference2);
+  spectro::MapSignalsToChannels(windowKind, means, Ch, Chsetnb, Mode1, Reference1, Reference2);
 }
 
 void SpectrometerServices::ReadZel450Settings() {

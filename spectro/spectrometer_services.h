@@ -56,10 +56,11 @@ class SpectrometerServices {
   // (1) re-derive the set-1 signal kind and modulator level; (2) apply (3) as the set-1 automatic
   // HV; (4) apply gHighVoltage(0) to set 1 unless the set-1 DEK-450 regulates; (5) apply (6) as
   // the set-2 automatic HV; (7) apply gHighVoltage(1) to set 2 when a DEK-250 is on set 2.
-  virtual void ApplyDetectorSettings(std::int16_t& deriveSignal, std::int16_t& setAuto1,
-                                     std::int16_t& auto1, std::int16_t& applyHV1,
-                                     std::int16_t& setAuto2, std::int16_t& auto2,
-                                     std::int16_t& applyHV2);
+  // The signal kind is that of the set-up of windowKind, the window that acquires.
+  virtual void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& deriveSignal,
+                                     std::int16_t& setAuto1, std::int16_t& auto1,
+                                     std::int16_t& applyHV1, std::int16_t& setAuto2,
+                                     std::int16_t& auto2, std::int16_t& applyHV2);
   // wait = True waits 250 ms for the shutter.
   virtual void OpenZel450Shutter(std::int16_t& wait);
   virtual void CloseZel450Shutter();
@@ -82,8 +83,8 @@ class SpectrometerServices {
   virtual void StartJ810Measurement();
   virtual void StopJ810Measurement();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
-  // place into channel order.
-  virtual void MapSignalsToChannels(std::array<double, 9>& means,
+  // place into channel order by the rules of the window kind that acquires.
+  virtual void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& means,
                                     const std::array<std::int16_t, 9>& Ch, std::int16_t Chsetnb,
                                     std::int16_t Mode1, std::int16_t Reference1,
                                     std::int16_t Reference2);

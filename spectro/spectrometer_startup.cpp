@@ -1,8 +1,6 @@
 #include "spectro/spectrometer_startup.h"
 
 #include "core/installed_devices.h"
-#include "graph/graph_window.h"
-#include "graph/window_registry.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -10,9 +8,9 @@
 
 namespace spectro {
 
-graph::GraphWindow* OpenSpectraWindow() {
+bool StartZel250IfNeeded() {
   if (core::gZel250Installed != 0 && gZel250Connected == 0) Spectrometers().InitZel250();
-  return graph::OpenModeWindow(graph::kSpectraWindow);
+  return gZel250Connected != 0;
 }
 
 void PrepareAcquisitionWindow() {

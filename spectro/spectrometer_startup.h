@@ -1,15 +1,12 @@
 #pragma once
-// Opening the acquisition windows with their instrument started.
-
-namespace graph {
-class GraphWindow;
-}
+// Starting the instruments of the acquisition windows. Opens no window: the menu that asked
+// opens the window through its factory once the instrument is started.
 
 namespace spectro {
 
-// Starts the ZEL-250 when it is installed and not connected (whatever the outcome), then opens
-// the spectra window.
-graph::GraphWindow* OpenSpectraWindow();
+// Starts the ZEL-250 when it is installed and not connected, whatever the outcome (the spectra
+// window opens even when it does not answer). True when the ZEL-250 is connected afterwards.
+bool StartZel250IfNeeded();
 
 // Called by an acquisition window (scan-kinetic, kinetics, spectra, chart recorder) as it is
 // made, before it moves anything: the spectrometer panel is refreshed and, with a ZEL-450 or

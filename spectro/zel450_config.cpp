@@ -6,6 +6,7 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 
@@ -56,7 +57,7 @@ void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& fac
     else
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
   }
-  if (gWriteMotorSettings) gWriteMotorSettings();
+  WriteMotorSettings();
   gZel450AutoInit = 0;
 }
 

@@ -8,8 +8,6 @@
 
 namespace spectro {
 
-// Writes the motor settings to the system settings (installed by the application).
-inline std::function<void()> gWriteMotorSettings;
 // The millisecond clock that times the moves (none: a steady clock).
 inline std::function<std::int64_t()> gMotorTimingClock;
 

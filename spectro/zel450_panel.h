@@ -19,8 +19,9 @@ std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, floa
 float StepZel450Target(float current, float step);
 
 // Moves to the target of a step button, stores it and refreshes the detector words for the new
-// wavelength; false when the move failed (the stored wavelength is kept).
-bool MoveZel450ByStep(std::int16_t monochromator, float target);
+// wavelength and the set-up of windowKind; false when the move failed (the stored wavelength is
+// kept).
+bool MoveZel450ByStep(std::int16_t monochromator, float target, std::int16_t windowKind);
 
 // The gain list position 0..7 becomes the gain code 1..8 of the set-2 word, written at once.
 void ApplyZel450RefDiodeGain(int position);

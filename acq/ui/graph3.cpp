@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "acq/acq_services.h"
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_views.h"
 #include "cond/cond_settings.h"
@@ -168,7 +168,10 @@ void Graph3::buildMenus() {
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
   connect(mglobal, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mExit, &QAction::triggered, this, [] {
     if (QWidget* main = graph::MainWindow()) main->close();
   });
@@ -473,8 +476,7 @@ void Graph3::Form_Unload() {
   gScopeFormParam = static_cast<std::int16_t>((CheckAddShow->isChecked() ? kAddAndShowBit : 0) +
                                               (cSingleShot->isChecked() ? kSingleShotBit : 0) +
                                               (Checkautoavg->isChecked() ? kAutoAddBit : 0));
-  if (graph::NoWindowOfModeOpen(graph::kKineticsWindow) && gAcquisitionServices.writeScopeSettings)
-    gAcquisitionServices.writeScopeSettings();
+  if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
 
   if (core::gConductimeterInstalled) {
     if (cond::gConductimeterConnected) {

@@ -139,7 +139,7 @@ void Graph3::brun_Click() {
     if (core::gZel250Installed) {
       // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
       std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
-      Adaptor().ApplyAdaptorSettings(configure, unused, writeHV, unused2);
+      Adaptor().ApplyAdaptorSettings(windowMode(), configure, unused, writeHV, unused2);
       Adaptor().SetAdaptorAutoHV(off);
     }
     if (core::gZel450Installed) {
@@ -147,7 +147,8 @@ void Graph3::brun_Click() {
       // detectors' time constant for the sampling period.
       std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
                    hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-      spectro::Spectrometers().ApplyDetectorSettings(derive, set1, auto1, hv1, set2, auto2, hv2);
+      spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, set1, auto1, hv1, set2,
+                                                     auto2, hv2);
       spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Kinetics.SamplePeriod));
     }
     const std::string excitation = MainBoxText("TextWave_0");

@@ -528,17 +528,17 @@ void SetUp3::bOK_Click() {
   }
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
-    ApplyAdaptorSettings(1, 0);
+    ApplyAdaptorSettings(graph::kKineticsWindow, 1, 0);
   }
   if (core::gZel450Installed) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    detectors.ApplyDetectorSettings(graph::kKineticsWindow, derive, f2, f3, f4, f5, f6, f7);
     detectors.ApplyDetectorGain(spectro::GetFilterCode(work_.Period[1]));
   }
-  if (gVoltmeterActive) active_VM();
+  if (gVoltmeterActive) active_VM(graph::kKineticsWindow);
   Timer1->stop();
   accept();
 }

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_services.h"
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
@@ -164,8 +164,7 @@ void Special::bOK_Click() {
     return;
   }
   gCdCalibration = edited;
-  if (gAcquisitionServices.writeGainOffsetCalibration)
-    gAcquisitionServices.writeGainOffsetCalibration();
+  WriteGainOffsetCalibration();
   accept();
 }
 

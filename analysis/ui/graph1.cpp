@@ -311,7 +311,10 @@ void Graph1::connectCommands() {
   connect(mglobal, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
 
   // Axes and display.
   connect(mUnitX, &QAction::triggered, this, [this] { changeXUnit(false); });

@@ -23,6 +23,7 @@
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -214,7 +215,7 @@ void InstallDevice::OK_Click() {
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
 
-  WriteSpectrometerOffsets();
+  spectro::WriteSpectrometerOffsets();
   core::SetWaitCursor(false);
   accept();
 }

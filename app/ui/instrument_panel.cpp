@@ -96,7 +96,8 @@ void setFunctionColor(QPushButton* button, bool on) {
 void applyAdaptor(std::int16_t configure, std::int16_t writeHV) {
   std::int16_t unused1 = 0;
   std::int16_t unused2 = 0;
-  acq::Adaptor().ApplyAdaptorSettings(configure, unused1, writeHV, unused2);
+  acq::Adaptor().ApplyAdaptorSettings(core::gActiveWindowMode, configure, unused1, writeHV,
+                                      unused2);
 }
 
 void setAdaptorAutoHV(bool on) {
@@ -107,8 +108,8 @@ void setAdaptorAutoHV(bool on) {
 void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_t auto1,
                    std::int16_t applyHV1, std::int16_t setAuto2, std::int16_t auto2,
                    std::int16_t applyHV2) {
-  spectro::Spectrometers().ApplyDetectorSettings(deriveSignal, setAuto1, auto1, applyHV1, setAuto2,
-                                                 auto2, applyHV2);
+  spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, deriveSignal, setAuto1,
+                                                 auto1, applyHV1, setAuto2, auto2, applyHV2);
 }
 
 QLineEdit* makeBox(QWidget* parent, const char* name, int width) {

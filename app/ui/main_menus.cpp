@@ -15,7 +15,6 @@
 #include "graph/ui/graph_print.h"
 #include "graph/window_registry.h"
 #include "spectro/spectrometer_panel.h"
-#include "spectro/spectrometer_startup.h"
 
 namespace app {
 namespace {
@@ -103,8 +102,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mDiode", "&Diode Array Spectrometer", [] { mDiode_Click(); });
   addItem(device, "mRecorder", "&Chart Recorder", [] { mRecorder_Click(); });
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
-  addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)",
-          [] { spectro::OpenSpectraWindow(); });
+  addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { mZel250_Click(); });
   addItem(device, "mPeltier", "&Peltier temperature controller",
           [&services] { call(services.showPeltierWindow); });
 

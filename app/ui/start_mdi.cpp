@@ -350,7 +350,7 @@ void startMDI::startmdi_focus() {
 }
 
 void startMDI::active_VM() {
-  acq::active_VM();
+  acq::active_VM(core::gActiveWindowMode);
 }
 
 void startMDI::inactive_VM() {

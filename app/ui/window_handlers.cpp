@@ -44,7 +44,6 @@
 #include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
-#include "spectro/calibration_model.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/config_zel450.h"
@@ -52,7 +51,6 @@
 #include "spectro/ui/ctrl_zel250.h"
 #include "spectro/ui/ctrl_zel450.h"
 #include "spectro/ui/test_device.h"
-#include "spectro/zel450_config.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/temp_reg.h"
@@ -63,7 +61,7 @@ namespace app {
 // The spectrometer panels reach the detector adaptor through these.
 static void InstallAdaptorLinks() {
   spectro::gAdaptorLinks.applySettings = [](std::int16_t configure, std::int16_t writeHV) {
-    acq::ApplyAdaptorSettings(configure, writeHV);
+    acq::ApplyAdaptorSettings(core::gActiveWindowMode, configure, writeHV);
   };
   spectro::gAdaptorLinks.writeConfig = [](std::int16_t mode, std::int16_t gain, std::int16_t filter,
                                           std::int16_t offset10V) {
@@ -72,17 +70,14 @@ static void InstallAdaptorLinks() {
   spectro::gAdaptorLinks.writeOutput = [](std::int16_t channel, std::int16_t value) {
     acq::WriteAdaptorDac(channel, value);
   };
-  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(); };
+  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(core::gActiveWindowMode); };
 }
 
 void InstallAcquisitionServices() {
-  acq::gAcquisitionServices.writeScopeSettings = WriteScopeSettings;
-  acq::gAcquisitionServices.writeGainOffsetCalibration = WriteGainOffsetCalibration;
   acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
     StartToolTimer(kToolJ810Measure, delayMs);
   };
   acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
-  chart::gWriteChartSettings = WriteChartSettings;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
   };
@@ -91,7 +86,6 @@ void InstallAcquisitionServices() {
 void InstallScanKineticLinks() {
   scankin::RegisterScanKineticWindow();
   scankin::gScanKineticLinks.showSpecial = [](QWidget* parent) { acq::ShowSpecial(parent); };
-  scankin::gScanKineticLinks.writeGlobalModeSettings = WriteGlobalModeSettings;
 }
 
 void InstallWindowHandlers() {
@@ -100,7 +94,6 @@ void InstallWindowHandlers() {
     UpdateDeviceMenus(window.widget());
   };
   graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
-  spectro::gWriteSpectrometerOffsets = WriteSpectrometerOffsets;
   spectro::gSpectrometerPanels.ctrlZel450 = [] {
     spectro::ShowCtrlZEL450(QApplication::activeWindow());
   };
@@ -110,7 +103,6 @@ void InstallWindowHandlers() {
   spectro::gSpectrometerPanels.configZel450 = [] {
     spectro::ShowConfigZEL450(QApplication::activeWindow());
   };
-  spectro::gWriteMotorSettings = WriteMotorSettings;
   InstallAdaptorLinks();
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
@@ -121,8 +113,8 @@ void InstallWindowHandlers() {
   graph::gGraphWindowServices.reapplyDetectorMode = [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
                  applyHV2 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, applyHV1, setAuto2,
-                                                   auto2, applyHV2);
+    spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, derive, setAuto1, auto1,
+                                                   applyHV1, setAuto2, auto2, applyHV2);
   };
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
@@ -164,7 +156,6 @@ void InstallWindowHandlers() {
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
-  spectra::gWriteScanSettings = WriteScanSettings;
   InstallScanKineticLinks();
   // The graph routines' status texts are the main window's status message.
   graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {

@@ -20,9 +20,11 @@
 #include <algorithm>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
+#include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
@@ -266,8 +268,8 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Timerch = Named(new QTimer(this), "Timerch");
-  Timerch->setInterval(0);
+  Acquisition = new ChartAcquisition(acq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
   connect(CommentsButton, &QPushButton::clicked, this, &Graph5::ToggleComments);
@@ -330,10 +332,10 @@ void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
   core::gCallerForm = this;
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed || core::gZel200Installed) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
   if (millivoltPending_ && graph::gMainWindowHooks.setMillivoltCheck) {
     graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
@@ -358,9 +360,7 @@ void Graph5::Form_Unload() {
                                               (ShowMarkerOpt->isChecked() ? kShowMarkerBit : 0) +
                                               (DisplayInfo->isChecked() ? kDisplayInfoBit : 0));
   gChartSettings = Settings;
-  if (graph::NoWindowOfModeOpen(graph::kChartWindow) && gWriteChartSettings) {
-    gWriteChartSettings();
-  }
+  if (graph::NoWindowOfModeOpen(graph::kChartWindow)) WriteChartSettings();
 }
 
 void Graph5::bSetup() {
@@ -481,7 +481,8 @@ void Graph5::bChgeScale() {
                           });
   }
   if (xChanged && DisplayInfo->isChecked() && !dragging_ && !state_.Running) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
   if (graph::MeasuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
@@ -551,7 +552,8 @@ void Graph5::DisplayInfo_Click() {
   FilePts->setVisible(on);
   layoutWindow();  // shows the bar, at its width
   if (on) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
 }
 

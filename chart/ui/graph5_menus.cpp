@@ -98,7 +98,10 @@ void Graph5::connectMenus() {
     sources.Grid = GridShown != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
   mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

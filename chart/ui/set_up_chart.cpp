@@ -459,14 +459,14 @@ void SetUpChart::bOK_Click() {
   }
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
-    acq::ApplyAdaptorSettings(1, 0);
+    acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
   }
   if (core::gZel450Installed) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     spectro::SpectrometerServices& detectors = spectro::Spectrometers();
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    detectors.ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    detectors.ApplyDetectorSettings(graph::kChartWindow, derive, f2, f3, f4, f5, f6, f7);
     gChartShutterMode = static_cast<std::int16_t>(std::max(0, Comboshutter->currentIndex()));
     if (gChartShutterMode == 0) {
       std::int16_t wait = core::kFalse;
@@ -477,7 +477,7 @@ void SetUpChart::bOK_Click() {
   } else {
     gChartShutterMode = 0;
   }
-  if (acq::gVoltmeterActive) acq::active_VM();
+  if (acq::gVoltmeterActive) acq::active_VM(graph::kChartWindow);
   accept();
 }
 

@@ -441,7 +441,10 @@ void GraphDAD::connectControls() {
   connect(mkinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mAnalysis, &QAction::triggered, this, &GraphDAD::mAnalysis_Click);
   connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
   connect(ImageCopy, &QAction::triggered, this,

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_services.h"
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
 #include "core/app_state.h"
@@ -51,6 +51,7 @@
 #include "platform/text_codec.h"
 #include "scankin/scan_links.h"
 #include "scankin/scan_setup.h"
+#include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
@@ -307,7 +308,10 @@ void Graphgk::connectCommands() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
 
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
 
   // The graph: cursor placement and read-outs.
@@ -406,8 +410,8 @@ void Graphgk::Form_Activate() {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
                  hv2 = core::kTrue;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, setAuto1, auto1, hv1, setAuto2, auto2,
-                                                   hv2);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, setAuto1, auto1, hv1,
+                                                   setAuto2, auto2, hv2);
   }
   core::gCallerForm = this;
   if (firstActivation_) {
@@ -435,8 +439,8 @@ void Graphgk::Form_Unload() {
   acq::gScopeSettings = WindowSetup;
   GraphWindowBase::Form_Unload();
   acq::gScopeFormParam = 0;
-  CallService(acq::gAcquisitionServices.writeScopeSettings);
-  CallService(gScanKineticLinks.writeGlobalModeSettings);
+  acq::WriteScopeSettings();
+  WriteGlobalModeSettings();
   if (!core::gBoardPresent) graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
 }
 

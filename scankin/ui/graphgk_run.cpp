@@ -111,7 +111,8 @@ void Graphgk::brun_Click() {
   if (core::gZel450Installed) {
     std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
                  hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, set1, auto1, hv1, set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, set1, auto1, hv1, set2,
+                                                   auto2, hv2);
     spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Run.Kin.SamplePeriod));
   }
 

@@ -363,7 +363,8 @@ void Setupgk::bOK_Click() {
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kFalse, set2 = core::kFalse, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, set1, auto1, hv1, set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1,
+                                                   hv1, set2, auto2, hv2);
     spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
   }
   if (acq::gVoltmeterActive) graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);

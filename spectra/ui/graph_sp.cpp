@@ -50,6 +50,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
+#include "spectra/spectra_settings_file.h"
 #include "spectra/spectra_state.h"
 #include "spectra/spectrum_comments.h"
 #include "spectro/dek_sets.h"
@@ -331,11 +332,11 @@ void GraphSP::Form_Load() {
 
 void GraphSP::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(1, 1);
+  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
                  f7 = core::kTrue;
-    spectro::Spectrometers().ApplyDetectorSettings(derive, f2, f3, f4, f5, f6, f7);
+    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
   if (firstActivation_ != 0 && graph::gMainWindowHooks.setMillivoltCheck) {
     graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
@@ -360,7 +361,7 @@ void GraphSP::Form_Unload() {
                                                 : std::int16_t{0};
   if (CheckAutoScale->isChecked()) param = static_cast<std::int16_t>(param + kAutoscaleBit);
   gSpectraFormParam = param;
-  if (graph::NoWindowOfModeOpen(graph::kSpectraWindow) && gWriteScanSettings) gWriteScanSettings();
+  if (graph::NoWindowOfModeOpen(graph::kSpectraWindow)) WriteScanSettings();
 }
 
 void GraphSP::bSetup() {

@@ -184,7 +184,10 @@ void GraphSP::connectMenus() {
     sources.Grid = GridOn != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mZel250, &QAction::triggered, this, [] { spectro::OpenSpectraWindow(); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
   connect(mAnalysis, &QAction::triggered, this, &GraphSP::mAnalysis_Click);
   mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

@@ -379,10 +379,10 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
           : core::kFalse;
   std::int16_t noRewrite = 0;
   if (setup.Mode >= 3 && setup.Mode <= 5) {
-    spectro::ApplyDetectorSettings(-1, -1, -1, noRewrite, 0, 0, 0);
+    spectro::ApplyDetectorSettings(windowMode(), -1, -1, -1, noRewrite, 0, 0, 0);
     acq::gHighVoltageOn = core::kTrue;
   } else {
-    spectro::ApplyDetectorSettings(-1, -1, 0, noRewrite, 0, 0, 0);
+    spectro::ApplyDetectorSettings(windowMode(), -1, -1, 0, noRewrite, 0, 0, 0);
   }
   spectro::UpdateSpectrometerPanel();
   spectro::ApplyDetectorGain(7);
@@ -463,7 +463,7 @@ void GraphSP::Timerscan_Timer() {
     case 5: {
       if (setup.Mode >= 3 && setup.Mode <= 5) {
         std::int16_t noRewrite = 0;
-        spectro::ApplyDetectorSettings(-1, -1, -1, noRewrite, 0, 0, 0);
+        spectro::ApplyDetectorSettings(windowMode(), -1, -1, -1, noRewrite, 0, 0, 0);
       }
       for (int i = 0; i < 10; ++i) {
         double volts = 0;
@@ -537,7 +537,7 @@ void GraphSP::EndSteppedScan() {
                          : AverageOpt->isChecked()  ? "Average"
                                                     : "Redraw";
   std::int16_t noRewrite = 0;
-  spectro::ApplyDetectorSettings(-1, -1, 0, noRewrite, 0, 0, 0);
+  spectro::ApplyDetectorSettings(windowMode(), -1, -1, 0, noRewrite, 0, 0, 0);
   std::int32_t zero = 0;
   InitBargraph(zero);
   spectro::UpdateWaveLengths();

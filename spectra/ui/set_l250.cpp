@@ -431,7 +431,7 @@ bool SetL250::StoreScanSetup() {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
-    spectro::ApplyDetectorSettings(-1, 0, 0, no, 0, 0, 0);
+    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
   }
   if (Stepped()) {
     if (spectro::gZel450ShutterMode != 0) {
@@ -482,13 +482,13 @@ void SetL250::OK_Click() {
     accept();
     if (caller_) caller_->InitAcq();
     if (core::gZel250Installed != 0) {
-      acq::ApplyAdaptorSettings(1, 1);
+      acq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
     } else if (Stepped()) {
       std::int16_t no = 0;
-      spectro::ApplyDetectorSettings(-1, 0, 0, no, 0, 0, 0);
+      spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
     }
   }
-  if (acq::gVoltmeterActive != 0) acq::active_VM();
+  if (acq::gVoltmeterActive != 0) acq::active_VM(graph::kSpectraWindow);
 }
 
 void SetL250::Record_Click() {

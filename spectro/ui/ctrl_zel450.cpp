@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -82,7 +83,8 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
         const float target = StepZel450Target(v, step);
         TextWave[i]->setText(QString::fromStdString(core::FormatWithDot(target, "")));
         b->setEnabled(false);
-        MoveZel450ByStep(static_cast<std::int16_t>(i), target);
+        // The detector words follow the acquisition window in front.
+        MoveZel450ByStep(static_cast<std::int16_t>(i), target, core::gActiveWindowMode);
         b->setEnabled(true);
       });
     }

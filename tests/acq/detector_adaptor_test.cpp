@@ -140,8 +140,9 @@ TEST_F(AdaptorTest, AFailedTransferIsTriedAgain) {
   EXPECT_EQ(sent(), (Words{7176, 16385}));
 }
 
-// The configuration each window kind asks for, and the HV on DAC channel 0.
-TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheActiveWindow) {
+// The configuration each window kind asks for, whichever window is focused, and the HV on DAC
+// channel 0.
+TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
   gZel250Settings.PhotodiodeGain = 1;
   gZel250Settings.Offset10VKinetics = core::kTrue;
   gZel250Settings.Offset10VChart = core::kFalse;
@@ -157,18 +158,18 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheActiveWindow) {
       {graph::kKineticsWindow, 897 + 28},   // filter 4, the kinetics offset (on)
       {core::kNoActiveWindow, 897 + 28},    // no window: as the kinetics window
   };
+  core::gActiveWindowMode = graph::kAnalysisWindow;
   for (const Case& c : cases) {
-    core::gActiveWindowMode = c.kind;
     ResetAdaptorCaches();
-    ApplyAdaptorSettings(1, 0);
+    ApplyAdaptorSettings(c.kind, 1, 0);
     EXPECT_EQ(sent(), Words{c.value * 8}) << c.kind;
   }
 
   // The HV only: PM1 x 10 on channel 0; an unchanged HV sends nothing.
   spectro::gHighVoltage[0] = 500;
-  ApplyAdaptorSettings(0, 1);
+  ApplyAdaptorSettings(graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(sent(), Words{16385});
-  ApplyAdaptorSettings(1, 1);
+  ApplyAdaptorSettings(graph::kKineticsWindow, 1, 1);
   EXPECT_TRUE(board.lineWrites().empty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(ScopeSettingsTest, DefaultsRoundTrip) {
   EXPECT_EQ(defaults.MeasureMode, 1);
   EXPECT_EQ(defaults.Displaymode2, 1);
   EXPECT_EQ(defaults.MeasureMode2, 1);
-  app::WriteScopeSettings();
+  acq::WriteScopeSettings();
   restart();
   readScope();
   expectStoredFieldsEqual(acq::gScopeSettings, defaults);
@@ -99,7 +99,7 @@ TEST_F(ScopeSettingsTest, FullSetUpRoundTripsInAnyLocale) {
     acq::gScopeSettings = s;
     acq::gScopeFormParam = 112;
     core::gDecimalSeparator = mark;
-    app::WriteScopeSettings();
+    acq::WriteScopeSettings();
     restart();
     readScope();
     SCOPED_TRACE(mark);

@@ -26,13 +26,14 @@ using sim::SimSignal;
 
 class VoltmeterTest : public fxtest::BoardFixture {
  protected:
-  // The board started for the installed devices, the panel active on the kinetics set-up.
+  // The board started for the installed devices, the panel active on the kinetics set-up. The
+  // focused window is another kind: the meter follows the kind it is given.
   void start() {
     core::gUseBoard = core::kTrue;
     InitDAQBoard();
     ASSERT_TRUE(core::gBoardPresent);
-    core::gActiveWindowMode = graph::kKineticsWindow;
-    active_VM();
+    core::gActiveWindowMode = graph::kAnalysisWindow;
+    active_VM(graph::kKineticsWindow);
     board.clearLog();
   }
   void input(int n, double volts) { board.setSignal(n - 1, SimSignal::Constant(volts)); }
@@ -261,7 +262,7 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
 
   // Set 2 in volts: channel 4 is the Peltier temperature.
   gScopeSettings.Mode2 = kSignalFluorescence;
-  active_VM();
+  active_VM(graph::kKineticsWindow);
   VoltmeterTick();
   EXPECT_EQ(line(2).Value, "1");
   EXPECT_EQ(line(2).Unit, "Volt ");
@@ -287,9 +288,8 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
   core::gJ810Installed = core::kTrue;
   spectro::gJ810Connected = core::kTrue;
-  core::gActiveWindowMode = graph::kKineticsWindow;
   gScopeSettings.Mode1 = kSignalCD;
-  active_VM();
+  active_VM(graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "0");

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "app/program_state.h"
 #include "app/settings_catalogue.h"
+#include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -18,8 +20,11 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "io/io_state.h"
+#include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
+#include "spectra/spectra_settings_file.h"
 #include "spectra/spectra_state.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "test_paths.h"
 
@@ -53,14 +58,14 @@ inline void LoadAllSettingsInOrder() {
 
 // The files a first start writes: the calibration keys of fxsys.ini, then the whole profile.
 inline void SaveFirstStartSettingsInOrder() {
-  app::WriteAnisotropyCalibration();
-  app::WriteSpectrometerOffsets();
+  acq::WriteAnisotropyCalibration();
+  spectro::WriteSpectrometerOffsets();
   app::WriteInstalledDevices();
   app::WriteFileSettings();
   app::WriteDeviceSettings();
-  app::WriteScanSettings();
-  app::WriteScopeSettings();
-  app::WriteChartSettings();
+  spectra::WriteScanSettings();
+  acq::WriteScopeSettings();
+  chart::WriteChartSettings();
   app::WriteImportTramselSettings();
   app::WriteSimulationSettings();
 }

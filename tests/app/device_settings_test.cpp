@@ -316,7 +316,7 @@ TEST_F(DeviceSettingsTest, WriteScanSettingsWritesItsKeysInOrder) {
   scan.RecordHV = -1;
   spectra::gSpectraFormParam = 576;
   spectro::gZel450ShutterMode = 1;
-  app::WriteScanSettings();
+  spectra::WriteScanSettings();
   EXPECT_EQ(profile(),
             "[Spectrometer]\r\nUpperEnd0=800\r\nLowerEnd0=200\r\nAcquisitionDuration0=0\r\n"
             "ScanRepeat0=1\r\nFixedWavelength0=300\r\nFixedWavelengthNb0=1\r\n"
@@ -350,7 +350,7 @@ TEST_F(DeviceSettingsTest, ScopeWriterOrder) {
   scope.Displaymode = 2;
   scope.Period[3] = 2.5f;
   acq::gScopeFormParam = 96;
-  app::WriteScopeSettings();
+  acq::WriteScopeSettings();
   EXPECT_EQ(profile(),
             "[Scope]\r\nChannels=1, 3\r\nCh=1\r\nChsetnb=1\r\nMode1=4\r\nDisplaymode=2\r\n"
             "Displaymode2=0\r\nMeasureMode=0\r\nMeasureMode2=0\r\nMode2=0\r\nTimeBasesNb=1\r\n"
@@ -372,7 +372,7 @@ TEST_F(DeviceSettingsTest, ChannelModesOfTheExternalDevice) {
 }
 
 TEST_F(DeviceSettingsTest, GlobalModeRoundTrip) {
-  app::ReadGlobalModeSettings();
+  scankin::ReadGlobalModeSettings();
   const auto& g = scankin::gGlobalModeSettings;
   EXPECT_EQ(g.ScanMono, 0);
   EXPECT_EQ(g.FixedMono, 1);
@@ -381,7 +381,7 @@ TEST_F(DeviceSettingsTest, GlobalModeRoundTrip) {
   EXPECT_FLOAT_EQ(g.StepScanWave, 10);
   EXPECT_FLOAT_EQ(g.FixedWave, 0);
   EXPECT_EQ(g.NbScanAverage, 1);
-  app::WriteGlobalModeSettings();
+  scankin::WriteGlobalModeSettings();
   EXPECT_EQ(profile(),
             "[GlobalMode]\r\nScanMono=0\r\nFixedMono=1\r\nLowScanWave=250\r\n"
             "HighScanWave=500\r\nStepScanWave=10\r\nFixedWave=0\r\nNbScanAverage=1\r\n");
@@ -391,13 +391,13 @@ TEST_F(DeviceSettingsTest, MotorSettings) {
   spectro::gEmissionMonoPresent = -1;
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 1;
-  app::WriteMotorSettings();
+  spectro::WriteMotorSettings();
   EXPECT_EQ(fxtest::ReadBytes(sys),
             "[Spectrometer]\r\nUseEmissionMonochromator=-1\r\nSpeedmotor=12\r\n"
             "WavelengthByStep=1.0\r\n");
   core::gDecimalSeparator = ",";
   spectro::gWavelengthStep = 0.5f;
-  app::WriteMotorSettings();
+  spectro::WriteMotorSettings();
   EXPECT_NE(fxtest::ReadBytes(sys).find("WavelengthByStep=0,5\r\n"), std::string::npos);
 }
 

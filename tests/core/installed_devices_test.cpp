@@ -43,12 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{core::kZel200Device | core::kZel450Device, true, true, true, "ZEL-200/M"},
         QueryCase{core::kJ810Device | core::kZel250Device, true, true, true, "J-810"}));
 
-TEST(IsShotWindowActive, OnlyKineticsAndDiodeArrayWindowsFireShots) {
-  for (std::int16_t mode = -1; mode <= 6; ++mode) {
-    core::gActiveWindowMode = mode;
-    EXPECT_EQ(core::IsShotWindowActive(), mode == 3 || mode == 6) << mode;
-  }
-  core::gActiveWindowMode = core::kNoActiveWindow;
+TEST(IsShotWindowKind, OnlyKineticsAndDiodeArrayWindowsFireShots) {
+  for (std::int16_t mode = -1; mode <= 6; ++mode)
+    EXPECT_EQ(core::IsShotWindowKind(mode), mode == 3 || mode == 6) << mode;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The parts of the spectrometer services that hold without an instrument: the quarter-nanometre
-// rounding and the wavelength range checks with their messages.
+// rounding, the wavelength range checks with their messages, and the ZEL-250's start before the
+// spectra window opens.
 
 #include <gtest/gtest.h>
 
+#include "core/installed_devices.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/spectrometer_startup.h"
 
 namespace {
 
@@ -41,6 +45,64 @@ TEST_F(WavelengthChecks, ZeroPassesOnlyWhenAllowedAndTheOffsetCountsOnlyWhenAske
                                       "Illumination wavelength out of range [0,200...1010]",
                                       "Illumination wavelength out of mechanical range [0...820]",
                                       "Wavelength out of range [165...1100]"}));
+}
+
+// A ZEL-250 whose start is counted, and answers or not.
+class CountingZel250 : public spectro::SpectrometerServices {
+ public:
+  void InitZel250() override {
+    ++starts;
+    if (answers) spectro::gZel250Connected = core::kTrue;
+  }
+  int starts = 0;
+  bool answers = false;
+};
+
+class Zel250Start : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = spectro::SetSpectrometers(&zel250);
+    previousFactory = graph::RegisterWindowFactory(graph::kSpectraWindow,
+                                                   [this](std::int16_t) -> graph::GraphWindow* {
+                                                     ++windowsMade;
+                                                     return nullptr;
+                                                   });
+  }
+  void TearDown() override {
+    graph::RegisterWindowFactory(graph::kSpectraWindow, previousFactory);
+    spectro::SetSpectrometers(previous);
+    graph::ResetWindowRegistry();
+    core::gZel250Installed = 0;
+    spectro::ResetSpectroState();
+  }
+  CountingZel250 zel250;
+  spectro::SpectrometerServices* previous = nullptr;
+  graph::WindowFactory previousFactory;
+  int windowsMade = 0;
+};
+
+// The driver starts only an installed ZEL-250 that is not connected, reports whether it is
+// connected afterwards, and never opens the spectra window itself.
+TEST_F(Zel250Start, StartsWhenNeededAndOpensNoWindow) {
+  struct Case {
+    std::int16_t installed, connected;
+    bool answers;
+    int starts;
+    bool connectedAfter;
+  } const cases[] = {{0, 0, true, 0, false},
+                     {core::kTrue, 0, true, 1, true},
+                     {core::kTrue, 0, false, 1, false},
+                     {core::kTrue, core::kTrue, false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.installed << c.connected << c.answers);
+    core::gZel250Installed = c.installed;
+    spectro::gZel250Connected = c.connected;
+    zel250.starts = 0;
+    zel250.answers = c.answers;
+    EXPECT_EQ(spectro::StartZel250IfNeeded(), c.connectedAfter);
+    EXPECT_EQ(zel250.starts, c.starts);
+  }
+  EXPECT_EQ(windowsMade, 0);
 }
 
 }  // namespace

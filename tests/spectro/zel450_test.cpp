@@ -8,6 +8,7 @@
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "core_app.h"
+#include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
@@ -134,14 +135,28 @@ TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
 
 TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   std::array<double, 9> values{0, 10, 20, 30, 40, 50, -60, 70, 80};
-  core::gActiveWindowMode = 3;  // kinetics
-  MapSignalsToChannels(values, {0, 1, 2}, 2, 4, 0, 0);
+  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 1, 2}, 2, 4, 0, 0);
   EXPECT_EQ(values[1], 20);
   EXPECT_EQ(values[2], 10);
   values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
   gDekSetPresent.Dek250OnSet2 = -1;
-  MapSignalsToChannels(values, {0, 4, 6, 3}, 3, 0, 1, 1);
+  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 4, 6, 3}, 3, 0, 1, 1);
   EXPECT_EQ(values, (std::array<double, 9>{0, 40, 60, 30, 60, 50, -60, 70, 80}));
+
+  // Which signal types swap the first two slots depends on the window kind given, not on the
+  // window in front.
+  struct Case {
+    std::int16_t kind, signalType;
+    bool swapped;
+  } const cases[] = {{graph::kSpectraWindow, 3, true},  {graph::kKineticsWindow, 3, false},
+                     {graph::kSpectraWindow, 8, false}, {graph::kChartWindow, 8, true}};
+  core::gActiveWindowMode = graph::kAnalysisWindow;
+  for (const Case& c : cases) {
+    values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
+    MapSignalsToChannels(c.kind, values, {0, 1, 2}, 2, c.signalType, 0, 0);
+    EXPECT_EQ(values[1], c.swapped ? 20 : 10) << c.kind << " " << c.signalType;
+  }
+  core::gActiveWindowMode = core::kNoActiveWindow;
 }
 
 TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {

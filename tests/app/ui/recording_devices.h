@@ -78,10 +78,11 @@ class RecordingDevices : public spectro::SpectrometerServices,
   void SetHighVoltageSet2(double& volts) override {
     calls.push_back("SetHighVoltageSet2 " + core::VbDoubleTextDot(volts));
   }
-  void ApplyDetectorSettings(std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
-                             std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
+  void ApplyDetectorSettings(std::int16_t kind, std::int16_t& a, std::int16_t& b, std::int16_t& c,
+                             std::int16_t& d, std::int16_t& e, std::int16_t& f,
+                             std::int16_t& g) override {
     calls.push_back("ApplyDetectorSettings " + flags({a, b, c, d, e, f, g}));
-    SpectrometerServices::ApplyDetectorSettings(a, b, c, d, e, f, g);
+    SpectrometerServices::ApplyDetectorSettings(kind, a, b, c, d, e, f, g);
   }
   void OpenZel450Shutter(std::int16_t& wait) override {
     calls.push_back("OpenZel450Shutter");
@@ -100,8 +101,8 @@ class RecordingDevices : public spectro::SpectrometerServices,
   void ShowTestDevice() override { calls.push_back("TestDevice"); }
 
   // --- ZEL-250 adaptor
-  void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t& unused1, std::int16_t& writeHV,
-                            std::int16_t& unused2) override {
+  void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
+                            std::int16_t& writeHV, std::int16_t&) override {
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
                     core::VbDoubleTextDot(spectro::gHighVoltage[0]));
   }

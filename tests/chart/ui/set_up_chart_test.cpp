@@ -351,7 +351,7 @@ TEST_F(SetUpChartTest, StoredSettingsComeBackFromTheProfile) {
   gChartFormParam = 144;
   gChartShutterMode = 1;
   const ChartSettings written = s;
-  app::WriteChartSettings();
+  chart::WriteChartSettings();
   ResetChartState();
   app::ReadDeviceSettings();
   app::ReadChannelModes();

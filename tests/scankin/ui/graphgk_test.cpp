@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "analysis/ui/graph1.h"
 #include "app/ui/start_mdi.h"
@@ -535,18 +534,14 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
   acq::gScopeFormParam = 16;
-  const auto scopeWriter = acq::gAcquisitionServices.writeScopeSettings;
-  acq::gAcquisitionServices.writeScopeSettings = app::WriteScopeSettings;
-  gScanKineticLinks.writeGlobalModeSettings = app::WriteGlobalModeSettings;
   Graphgk* w = open();
   setScan(300, 400, 5, 3);
   w->close();
   QCoreApplication::processEvents();
-  acq::gAcquisitionServices.writeScopeSettings = scopeWriter;
   EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), nullptr);
   EXPECT_EQ(acq::gScopeFormParam, 0);
   gGlobalModeSettings = GlobalModeSettings{};
-  app::ReadGlobalModeSettings();
+  ReadGlobalModeSettings();
   EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);
   EXPECT_EQ(gGlobalModeSettings.StepScanWave, 5);
   EXPECT_EQ(gGlobalModeSettings.NbScanAverage, 3);

@@ -29,6 +29,7 @@
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "graph/graph_state.h"
@@ -613,10 +614,9 @@ TEST_F(GraphSPTest, DisplayOptionsComeFromFormParamAndGoBackAtClose) {
   } cases[] = {{192, true, false, false, false},
                {640, false, true, false, true},
                {64, false, false, true, false}};
-  int writes = 0;
-  gWriteScanSettings = [&] { ++writes; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.param);
+    writeProfile("");
     gSpectraFormParam = c.param;
     GraphSP* w = open();
     ASSERT_NE(w, nullptr);
@@ -629,9 +629,8 @@ TEST_F(GraphSPTest, DisplayOptionsComeFromFormParamAndGoBackAtClose) {
     ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(gSpectraFormParam, 64);
+    EXPECT_EQ(core::ReadIniInt16("Spectrometer", "FormParam", -1, prof), 64);
   }
-  EXPECT_EQ(writes, 3);
-  gWriteScanSettings = nullptr;
 }
 
 TEST_F(GraphSPTest, RunControlsAndRefusals) {

@@ -11,9 +11,11 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "msgbox_answerer.h"
 #include "spectro/calibration_model.h"
 #include "spectro/spectro_state.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -29,10 +31,10 @@ class CalibrationTest : public ::testing::Test {
     core::gZel450Installed = 0;
     core::gZel250Installed = 0;
     core::gZel200Installed = 0;
-    gWriteSpectrometerOffsets = [this] { writes.push_back(gCalibrationOffset); };
+    core::gSystemSettingsPath = sys;
   }
   void TearDown() override {
-    gWriteSpectrometerOffsets = nullptr;
+    core::gSystemSettingsPath.clear();
     core::gZel450Installed = 0;
     core::gZel250Installed = 0;
   }
@@ -51,7 +53,14 @@ class CalibrationTest : public ::testing::Test {
     box->insert(text);  // as typed: emits textEdited
   }
 
-  std::vector<std::array<float, 2>> writes;
+  // The offset of a monochromator as the system settings file holds it; NaN when not written.
+  float writtenOffset(int mono) const {
+    return core::ReadIniSingle("Spectrometer", "DeltaSteps" + std::to_string(mono), NAN, sys);
+  }
+  bool nothingWritten() const { return fxtest::ReadBytes(sys).empty(); }
+
+  fxtest::TempDir dir;
+  std::string sys = dir.file("fxsys.ini");
 };
 
 TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
@@ -65,12 +74,11 @@ TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
   EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "499.25");
   EXPECT_EQ(child<QLabel>(dialog, "ldelta")->text(), "0.75 nm");
   click(dialog, "OK");  // No: nothing changes, the dialog stays
-  EXPECT_TRUE(writes.empty());
+  EXPECT_TRUE(nothingWritten());
   EXPECT_EQ(gCalibrationOffset[1], 0.0f);
   click(dialog, "OK");
   EXPECT_EQ(answers.texts(), (Texts{kConfirm, kConfirm}));
-  ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0][1], 0.75f);
+  EXPECT_EQ(writtenOffset(1), 0.75f);
   EXPECT_EQ(gCurrentWavelengths[1], 499.25f);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
@@ -97,17 +105,17 @@ TEST_F(CalibrationTest, Zel250RoundsTheOffsetAndZeroDeltaStoresWithoutAsking) {
     Calibration dialog;
     type(dialog, "399");
     click(dialog, "OK");
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0][0], 1.0f);
+    EXPECT_EQ(writtenOffset(0), 1.0f);
     EXPECT_EQ(gCurrentWavelengths[0], 399.0f);
   }
   gCalibrationOffset = {0.0f, 0.0f};
+  fxtest::WriteBytes(sys, "");
   {
     fxtest::MsgBoxAnswerer answers;
     Calibration dialog;
     click(dialog, "OK");
     EXPECT_TRUE(answers.texts().empty());
-    EXPECT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writtenOffset(0), 0.0f);
   }
 }
 
@@ -125,7 +133,7 @@ TEST_F(CalibrationTest, RefusalsWriteNothing) {
   type(dialog, "400");  // delta 50, beyond +-20
   click(dialog, "OK");
   EXPECT_EQ(answers.texts(), (Texts{"Calibration value out of range [-20...20 nm]"}));
-  EXPECT_TRUE(writes.empty());
+  EXPECT_TRUE(nothingWritten());
   EXPECT_EQ(gCalibrationOffset[1], 0.0f);
   EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
 }
@@ -140,7 +148,7 @@ TEST_F(CalibrationTest, ResetClearsTheOffsetInMemoryOnly) {
   EXPECT_EQ(gCurrentWavelengths[0], 502.5f);
   EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "502.5");
   click(dialog, "Cancel");
-  EXPECT_TRUE(writes.empty());
+  EXPECT_TRUE(nothingWritten());
 }
 
 }  // namespace

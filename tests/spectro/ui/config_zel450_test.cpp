@@ -15,12 +15,14 @@
 #include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
+#include "core/settings_access.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_links.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
-#include "spectro/driver_links.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ class ConfigZel450Test : public ::testing::Test {
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
     gEmissionMonoPresent = core::kTrue;
-    gWriteMotorSettings = [this] { ++writes; };
+    core::gSystemSettingsPath = sys;
     gMotorTimingClock = [this] {
       const std::int64_t t = times.empty() ? 0 : times.front();
       if (!times.empty()) times.pop_front();
@@ -45,7 +47,7 @@ class ConfigZel450Test : public ::testing::Test {
   }
   void TearDown() override {
     spectro::gDriverLinks = {};
-    gWriteMotorSettings = nullptr;
+    core::gSystemSettingsPath.clear();
     gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
     app::SetCurrentToolTimer(previousTimer);
@@ -64,7 +66,12 @@ class ConfigZel450Test : public ::testing::Test {
   app::ToolTimer* previousTimer = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t> times;
-  int writes = 0;
+  fxtest::TempDir dir;
+  std::string sys = dir.file("fxsys.ini");
+  // A motor key of the system settings file; -99 when not written.
+  std::int16_t written(const char* key) const {
+    return core::ReadIniInt16("Spectrometer", key, -99, sys);
+  }
 };
 
 TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
@@ -114,13 +121,16 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
   EXPECT_EQ(gMotorSpeedFactor, 7);
   EXPECT_EQ(gEmissionMonoPresent, 0);
-  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(written("UseEmissionMonochromator"), 0);
+  EXPECT_EQ(written("Speedmotor"), 7);
+
+  fxtest::WriteBytes(sys, "");
 
   ConfigZEL450 again;
   child<QLineEdit>(again, "Textfactor")->setText("0");  // frame hidden: the box is not read
   child<QPushButton>(again, "OK")->click();
   EXPECT_EQ(gMotorSpeedFactor, 7);
-  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(written("Speedmotor"), 7);
 }
 
 }  // namespace

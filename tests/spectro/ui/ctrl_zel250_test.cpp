@@ -30,7 +30,7 @@ namespace {
 // The adaptor as the application links it.
 inline void LinkAdaptor() {
   spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
-    acq::ApplyAdaptorSettings(c, hv);
+    acq::ApplyAdaptorSettings(core::gActiveWindowMode, c, hv);
   };
   spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
                                           std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
@@ -46,8 +46,8 @@ using Commands = std::vector<std::string>;
 class RecordingAdaptor : public acq::DetectorAdaptor {
  public:
   explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
-  void ApplyAdaptorSettings(std::int16_t& configure, std::int16_t&, std::int16_t& writeHV,
-                            std::int16_t&) override {
+  void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
+                            std::int16_t& writeHV, std::int16_t&) override {
     writes.push_back({configure, writeHV, sim_.commands().size(), gZel250Settings.PhotodiodeGain});
   }
   struct Write {

@@ -18,7 +18,7 @@ namespace {
 // The adaptor as the application links it.
 inline void LinkAdaptor() {
   spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
-    acq::ApplyAdaptorSettings(c, hv);
+    acq::ApplyAdaptorSettings(core::gActiveWindowMode, c, hv);
   };
   spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
                                           std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
