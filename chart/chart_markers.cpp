@@ -1,5 +1,7 @@
 #include "chart/chart_markers.h"
 
+#include <algorithm>
+
 namespace chart {
 
 void ChartMarkers::clear() {
@@ -76,6 +78,15 @@ void UpdateMarkerValues(ChartMarkers& m, const std::vector<double>& X, const std
     }
     m.Y[static_cast<std::size_t>(i)] = Y[static_cast<std::size_t>(j)];
   }
+}
+
+data::MarkerList ChartMarkerList(const ChartMarkers& m) {
+  data::MarkerList list;
+  list.Count = std::clamp<std::int16_t>(m.Count, 0, kChartMaxMarkers);
+  for (int i = 1; i <= list.Count; ++i) {
+    list.X[static_cast<std::size_t>(i)] = m.Times[static_cast<std::size_t>(i)];
+  }
+  return list;
 }
 
 }  // namespace chart

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/data_set_header.h"
+
 namespace chart {
 
 inline constexpr std::int16_t kChartMaxMarkers = 50;
@@ -20,6 +22,9 @@ struct ChartMarkers {
   // Count 0, every array back to its unused element 0, nothing selected.
   void clear();
 };
+
+// The markers' times as a trace file keeps them (at most kChartMaxMarkers).
+data::MarkerList ChartMarkerList(const ChartMarkers& m);
 
 // What pressing the Record marker button did.
 enum class MarkerRecordResult { NothingRecorded, Full, Added };

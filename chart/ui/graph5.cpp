@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
 #include "acq/kinetics_setup.h"
 #include "acq/ui/special_setup.h"
@@ -36,6 +37,7 @@
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
 #include "graph/ui/main_window_link.h"
@@ -266,8 +268,8 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Timerch = Named(new QTimer(this), "Timerch");
-  Timerch->setInterval(0);
+  Acquisition = new ChartAcquisition(acq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
   connect(CommentsButton, &QPushButton::clicked, this, &Graph5::ToggleComments);
@@ -277,12 +279,15 @@ void Graph5::layoutWindow() {
   const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
   MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
-  GraphWindowBase::layoutWindow();
-  // The overview bar under the graph, while shown.
-  if (ScrollPanel->isVisibleTo(this)) {
-    const int h = 18;
-    ScrollPanel->setGeometry(kPanelWidth + 4, height() - h - 2, width() - kPanelWidth - 8, h);
-    ScrollLabel->setGeometry(0, 0, ScrollPanel->width(), h);
+  // The overview bar stands in the X-axis row, between the shift buttons: it is shown only while
+  // the window has that row (maximised) and the box asks for it.
+  ScrollPanel->resize(ScrollPanel->width(), TextXmax->height());
+  graph::LayoutGraphWindow(*CWGraph1, nullptr, *this, state_.PanelWidth, 0, 0, 1);
+  const bool axisRow = TextXmax->isVisibleTo(this);
+  ScrollPanel->setVisible(axisRow && DisplayInfo->isChecked());
+  if (axisRow) {
+    ScrollLabel->setGeometry(0, 0, ScrollPanel->width(), ScrollPanel->height());
+    ScrollRect->resize(std::min(ScrollRect->width(), ScrollPanel->width()), ScrollPanel->height());
   }
 }
 
@@ -475,7 +480,8 @@ void Graph5::bChgeScale() {
                           });
   }
   if (xChanged && DisplayInfo->isChecked() && !dragging_ && !state_.Running) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
   if (graph::MeasuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
@@ -541,13 +547,13 @@ void Graph5::UpdateMarkerValues() {
 
 void Graph5::DisplayInfo_Click() {
   const bool on = DisplayInfo->isChecked();
-  ScrollPanel->setVisible(on);
   FileBytes->setVisible(on);
   FilePts->setVisible(on);
+  layoutWindow();  // shows the bar, at its width
   if (on) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
+    UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
+                        static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
-  layoutWindow();
 }
 
 void Graph5::DragOverview(int x) {

@@ -4,9 +4,9 @@
 // that keep a whole run, the markers, the overview bar and the menus.
 //
 // Spread over three files: graph5.cpp (controls, life cycle, keys, display members),
-// graph5_run.cpp (set-up, run control, data events, record files, markers), graph5_menus.cpp
-// (menus, saving, printing). The logic lives in chart/ (chart_run.h, chart_record.h,
-// chart_markers.h, chart_comment.h).
+// graph5_run.cpp (set-up, what the run shows, markers), graph5_menus.cpp
+// (menus, saving, printing). The logic lives in chart/ (chart_acquisition.h for the run,
+// chart_run.h, chart_record.h, chart_markers.h, chart_comment.h).
 
 #include <QPointer>
 #include <array>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/chart_acquisition.h"
 #include "chart/chart_markers.h"
 #include "chart/chart_record.h"
 #include "chart/chart_run.h"
@@ -32,7 +33,6 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QTimer;
 
 namespace graph {
 class LegendLabel;
@@ -123,14 +123,13 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   QFrame* ScrollPanel;
   QLabel* ScrollLabel;
   QFrame* ScrollRect;
-  QTimer* Timerch;
+  platform::ClockTimer* Timerch;  // the run's slow-mode timer
 
   // ===== State ===============================================================================
   ChartSettings Settings;  // the window's copy of gChartSettings
-  ChartRunState Run;
   ChartMarkers Markers;
   graph::MarkerPoints MarkerPlot;
-  std::int16_t TickCountdown = 0;
+  ChartAcquisition* Acquisition;  // the run
 
   // ===== Life cycle, keys and display (graph5.cpp) ==========================================
   void Form_Activate() override;
@@ -169,25 +168,21 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void bstop_Click();
   void DAQError() override;
   void Timerch_Timer();
+  // Stop (a paused run waits for Resume).
   void EndChartAcquisition();
   void acquireddata(const acq::AcquiredBlock& tabdata) override;
   void UpdateChartFileInfo(std::int32_t n, const std::string& form, double t);
   // The comment of a Run for the spectrometer in use.
   std::string SampleComment() const;
 
-  // ===== Record files and markers (graph5_run.cpp) ===========================================
-  // True when every file of the displayed signals 1..4 was made (a refusal sets the record
-  // failure flag).
-  bool OpenChartRecordFiles();
-  void CloseChartRecordFiles();
-  void LoadChartRecordFiles();
+  // ===== Markers (graph5_run.cpp) ===========================================================
   void ClearChartMarkers();
   void RecordMarker_Click();
   void IncDecMarker_MouseDown(int Index);
   // Enter in MarkerTextBox.
   void MarkerTextBox_Enter();
   void ShowMarkerOpt_Click();
-  const ChartRecordFiles& recordFiles() const { return records_; }
+  const ChartRecordFiles& recordFiles() const { return Acquisition->recordFiles(); }
 
   // ===== Menus, saving and printing (graph5_menus.cpp) =======================================
   void SaveExternal() override;
@@ -213,18 +208,18 @@ class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   void drawStrip();
   void drawMarkerPlot();
   void colourOverviewRect();
-  void setRunButtons(bool running);
+  void connectRunQuestions();
   void moveToSelectedMarker(bool focusBox);
   bool recordingNow() const;
-  void recordWriteFailed(const std::string& message);
+  // What the run reports.
+  void showRunState(ChartAcquisition::State state);
+  void showRunStarted();
+  void showRunStopped();
+  void showRunPoints(std::int32_t newPoints, bool redraw);
+  void showRunMessage(const std::string& text, ChartAcquisition::MessageKind kind);
+  void showRunEnd(std::int32_t acquired, bool readBack);
   std::string caption() const;
 
-  ChartRecordFiles records_;
-  bool recording_ = false;  // this run records (fixed at Run)
-  bool ended_ = false;
-  bool shutterTickPending_ = false;  // slow mode: the shutter is open, the start is next
-  std::string writeFailure_;         // the record file that could not be written
-  std::string runComment_;           // the sample comment of the run being started
   std::int16_t ctrlKeyDown_ = 0;
   std::int16_t millivoltPending_ = 0;
   std::int16_t dragging_ = 0;

@@ -1,4 +1,5 @@
-// The chart window's set-up, run control, data events, record files and markers.
+// The chart window's set-up, its run (started, shown and ended through ChartAcquisition), the
+// file-size read-outs, the run's questions and the markers.
 
 #include <QCheckBox>
 #include <QFrame>
@@ -7,26 +8,20 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "acq/setup_form.h"
 #include "acq/ui/acquisition_lock.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
-#include "chart/record_read_back.h"
 #include "chart/ui/graph5.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "data/data_state.h"
-#include "data/temp_folder.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -46,7 +41,6 @@
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -54,10 +48,6 @@ namespace {
 const QString kWaitingForTrigger = QStringLiteral("Waiting for Trigger");
 const QString kRunning = QStringLiteral("Running");
 const QString kPaused = QStringLiteral("Paused");
-
-bool zel450or200() {
-  return core::gZel450Installed || core::gZel200Installed;
-}
 
 std::string signalName(int k) {
   switch (k) {
@@ -70,24 +60,6 @@ std::string signalName(int k) {
     default:
       return k >= 1 && k <= 4 ? "Channel" + std::to_string(k) : std::string();
   }
-}
-
-platform::AnalogInput& input() {
-  return acq::BoardInUse().analogInput();
-}
-
-data::MarkerList markerList(const ChartMarkers& m) {
-  data::MarkerList list;
-  list.Count = std::clamp<std::int16_t>(m.Count, 0, kChartMaxMarkers);
-  for (int i = 1; i <= list.Count; ++i) {
-    list.X[static_cast<std::size_t>(i)] = m.Times[static_cast<std::size_t>(i)];
-  }
-  return list;
-}
-
-void reportBoard(platform::BoardStatus status, const char* context) {
-  platform::MsgBox(std::string(context) + " : " + acq::BoardInUse().deviceTools().errorText(status),
-                   platform::MsgButtons::Ok, platform::MsgIcon::Critical);
 }
 
 }  // namespace
@@ -142,20 +114,9 @@ void Graph5::InitDMA(std::int16_t Shift) {
     set.SlotOrder[static_cast<std::size_t>(i)] = k;
     graph::SetSlotColor(g, set, k, graph::gTraceColors[static_cast<std::size_t>(k)]);
   }
-  // 7-9. Board timing.
-  ChartTiming timing;
-  if (ComputeChartTiming(input(), s.Period, s.Points, gChartShutterMode, timing)) {
-    Run.Timing = timing;
-    s.Points = timing.Points;
-  } else {
-    Run.Timing = ChartModeOf(s.Period, gChartShutterMode);  // Run refuses it again
-  }
-  if (Run.Timing.Slow) {
-    // Starts stay whole seconds apart; with the shutter opened for each measurement the timer
-    // adds the shutter's 250 ms tick itself (Timerch_Timer).
-    Timerch->setInterval(1000);
-    TickCountdown = Run.Timing.Countdown;
-  }
+  // The board timing adjusts the strip to whole blocks.
+  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->prepare();
   for (int i = 1; i <= count; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
     data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
@@ -224,44 +185,48 @@ std::string Graph5::SampleComment() const {
 }
 
 bool Graph5::recordingNow() const {
-  return recording_;
+  return Acquisition->recording();
 }
 
 void Graph5::brun_Click() {
   if (acq::gAcquisitionBusy) return;
+  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
+  ChartAcquisition::StartRequest request;
+  request.Record = RecordScan->isChecked();
+  request.Comment = SampleComment();
+  if (!Acquisition->start(request)) brun->setDown(false);
+}
+
+void Graph5::showRunState(ChartAcquisition::State state) {
+  using State = ChartAcquisition::State;
+  const bool wasRunning = state_.Running != 0;
+  brun->setEnabled(state == State::Idle);
+  bpause->setEnabled(state != State::Idle);
+  bstop->setEnabled(state == State::Running || state == State::WaitingForTrigger);
+  for (QPushButton* b : {brun, bpause, bstop}) b->setDown(false);
+  switch (state) {
+    case State::Idle:
+      AcqState->clear();
+      break;
+    case State::WaitingForTrigger:
+      AcqState->setText(kWaitingForTrigger);
+      break;
+    case State::Running:
+      AcqState->setText(kRunning);
+      break;
+    case State::Paused:
+      AcqState->setText(kPaused);
+      break;
+  }
+  if (state != State::Idle && !wasRunning) showRunStarted();
+  if (state == State::Idle && wasRunning) showRunStopped();
+}
+
+void Graph5::showRunStarted() {
   data::PlotSet& set = state_.Plots;
-  ChartSettings& s = Settings;
-  std::int16_t cancel = core::kFalse;
-  graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
-                            caption(), state_.DataSaved, set.ActiveSlot);
-  if (cancel) {
-    brun->setDown(false);
-    return;
-  }
-  // The board must take the set-up before anything changes.
-  ChartTiming timing;
-  if (!ComputeChartTiming(input(), s.Period, s.Points, gChartShutterMode, timing)) return;
-  Run.Timing = timing;
-  const std::string comment = SampleComment();
-
-  // The record files first: a refused rewrite leaves the window, the detectors and the voltmeter
-  // as they were.
-  recording_ = RecordScan->isChecked();
-  Run.RecordFailure = core::kFalse;
-  if (recording_) {
-    runComment_ = comment;
-    if (!OpenChartRecordFiles()) {
-      recording_ = false;
-      return;
-    }
-  }
-
+  const ChartSettings& s = Settings;
   graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
-  Run.startRun();
-  writeFailure_.clear();
-  TickCountdown = Run.Timing.Countdown;
-  shutterTickPending_ = false;
-  setRunButtons(true);
   acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
   graph::EnableScaleButtons(false, true, false);
   graph::SetMainButtonEnabled("bSavePlus", false);
@@ -270,38 +235,7 @@ void Graph5::brun_Click() {
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
     w->setEnabled(false);
   }
-  for (int i = 1; i <= s.ChannelsCount; ++i) {
-    set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])].Header.Comment =
-        comment;
-  }
-  if (spectro::gZel250Connected) {
-    acq::ApplyAdaptorSettings(windowMode(), 1, 0);
-    acq::SetAdaptorAutoHV(false);
-  }
-  spectro::SpectrometerServices& detectors = spectro::Spectrometers();
-  if (zel450or200()) {
-    std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
-                 f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
-    detectors.ApplyDetectorSettings(windowMode(), f1, f2, f3, f4, f5, f6, f7);
-  }
-  for (int i = 1; i <= s.ChannelsCount; ++i) {
-    data::DataSet& d = set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
-    CHRInit(d.X, d.Y, d.PointCount, s.Period, s.Points, set.XMilli != 0);
-    d.Header.FileKind = 0;
-  }
-  if (!recording_) {
-    for (int i = 1; i <= s.ChannelsCount; ++i) {
-      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-      set.Slot[static_cast<std::size_t>(k)].FileName = "Channel" + std::to_string(k);
-    }
-    graph::RefreshPlotLegend(*this);
-  }
-  platform::AnalogInput& ai = input();
-  ai.stop();
-  const platform::BoardStatus configured =
-      acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, Run.Timing.HardwarePeriod, s.Trigger);
-  if (zel450or200()) detectors.ApplyDetectorGain(spectro::GetFilterCode(Run.Timing.HardwarePeriod));
-  AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
+  if (!Acquisition->recording()) graph::RefreshPlotLegend(*this);
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period) * (set.XMilli ? 1000.0 : 1.0);
@@ -318,127 +252,15 @@ void Graph5::brun_Click() {
     FilePts->setText(QStringLiteral("0 Point"));
     ScrollLabel->setText(QStringLiteral("Display 100% of Active File"));
     ScrollRect->setGeometry(0, 0, ScrollPanel->width(), ScrollPanel->height());
-    FileBytes->setText(recording_ ? QStringLiteral("1039 Bytes") : QString());
+    FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
   core::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
-  ended_ = false;
-  if (configured != platform::kBoardOk) {
-    reportBoard(configured, "Analog input configuration");
-    EndChartAcquisition();
-    return;
-  }
-  platform::BoardStatus status = platform::kBoardOk;
-  if (!Run.Timing.Slow) {
-    status = ai.configure();
-    if (status == platform::kBoardOk) status = ai.start();
-    if (status == platform::kBoardOk) acq::OpenShutterIfInstalled();
-  } else if (!s.Trigger) {
-    Timerch->start();
-    ai.setScansPerEvent(kSlowSamplesPerPoint);
-    ai.setStopCondition(platform::kStopAfterOneEvent);
-    status = ai.configure();
-    acq::OpenShutterIfInstalled();
-    if (status == platform::kBoardOk) status = ai.start();
-  } else {
-    ai.setScansPerEvent(1);
-    gTriggerBlockPending = core::kTrue;
-    Timerch->stop();
-    ai.setStopCondition(platform::kStopAfterOneEvent);
-    status = ai.configure();
-    if (status == platform::kBoardOk) status = ai.start();
-  }
-  if (status != platform::kBoardOk) {
-    reportBoard(status, "Analog input start");
-    EndChartAcquisition();
-  }
 }
 
-void Graph5::setRunButtons(bool running) {
-  brun->setEnabled(!running);
-  bpause->setEnabled(running);
-  bstop->setEnabled(running);
-  for (QPushButton* b : {brun, bpause, bstop}) b->setDown(false);
-}
-
-// ----- Pause, stop, timer ------------------------------------------------------------------------
-
-void Graph5::bpause_Click() {
-  if (brun->isEnabled() || AcqState->text() == kWaitingForTrigger) return;
-  platform::AnalogInput& ai = input();
-  if (AcqState->text() == kPaused) {
-    // Resume.
-    Run.BlockCounter = 1;
-    if (gChartShutterMode == 1) acq::OpenShutterIfInstalled();
-    const platform::BoardStatus status = ai.start();
-    if (Run.Timing.Slow) Timerch->start();
-    bstop->setEnabled(true);
-    AcqState->setText(kRunning);
-    if (status != platform::kBoardOk) {
-      reportBoard(status, "Analog input start");
-      EndChartAcquisition();
-    }
-    return;
-  }
-  // Pause.
-  Timerch->stop();
-  shutterTickPending_ = false;
-  ai.stop();
-  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  AcqState->setText(kPaused);
-  bstop->setEnabled(false);
-}
-
-void Graph5::bstop_Click() {
-  EndChartAcquisition();
-}
-
-void Graph5::DAQError() {
-  EndChartAcquisition();
-}
-
-void Graph5::Timerch_Timer() {
-  if (!Run.Timing.Slow) return;
-  // The tick that comes 250 ms after the shutter opened starts the measurement.
-  if (shutterTickPending_) {
-    shutterTickPending_ = false;
-    if (state_.Running) input().start();
-    TickCountdown = Run.Timing.Countdown;
-    Timerch->setInterval(1000);
-    return;
-  }
-  if (TickCountdown <= 1) {
-    if (gChartShutterMode == 1) {
-      acq::OpenShutterIfInstalled();
-      shutterTickPending_ = true;
-      Timerch->setInterval(250);
-      return;
-    }
-    if (state_.Running) input().start();
-    TickCountdown = Run.Timing.Countdown;
-    Timerch->setInterval(1000);
-    return;
-  }
-  TickCountdown -= 1;
-  // With the shutter opened for each measurement, the last second before a start is split: the
-  // shutter opens 750 ms into it, the measurement starts 250 ms later, on the whole second.
-  Timerch->setInterval(TickCountdown == 1 && gChartShutterMode == 1 ? 750 : 1000);
-}
-
-void Graph5::EndChartAcquisition() {
-  if (!bstop->isEnabled()) return;
-  data::PlotSet& set = state_.Plots;
-  ChartSettings& s = Settings;
-  platform::Beep();
-  input().stop();
-  Timerch->stop();
-  shutterTickPending_ = false;
-  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+void Graph5::showRunStopped() {
   if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
-  acq::gAcquisitionBusy = core::kFalse;
-  gTriggerBlockPending = core::kFalse;
-  setRunButtons(false);
   graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
   state_.Running = core::kFalse;
@@ -456,43 +278,67 @@ void Graph5::EndChartAcquisition() {
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
     w->setEnabled(true);
   }
-  AcqState->clear();
-  auto warn = [this](const char* text) {
-    platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-  };
-  if (Run.Saturation) warn("WARNING : saturation on analogic input.");
-  if (Run.BadValue) warn("Flux-Ora has found bad input values on one channel");
-  if (Run.BadLog) warn("Scan stop : bad Log value");
-  if (Run.Acquired == 0) {
-    CloseChartRecordFiles();
-    recording_ = false;
+}
+
+void Graph5::showRunMessage(const std::string& text, ChartAcquisition::MessageKind kind) {
+  switch (kind) {
+    case ChartAcquisition::MessageKind::BoardError:
+      platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+      break;
+    case ChartAcquisition::MessageKind::WriteError:
+      platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Critical, caption());
+      break;
+    case ChartAcquisition::MessageKind::Warning:
+      platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
+      break;
+  }
+}
+
+// ----- Pause, stop, timer ------------------------------------------------------------------------
+
+void Graph5::bpause_Click() {
+  Acquisition->pauseOrResume();
+}
+
+void Graph5::bstop_Click() {
+  EndChartAcquisition();
+}
+
+void Graph5::DAQError() {
+  Acquisition->boardError();
+}
+
+void Graph5::Timerch_Timer() {
+  Acquisition->tick();
+}
+
+void Graph5::EndChartAcquisition() {
+  Acquisition->stop();
+}
+
+void Graph5::showRunEnd(std::int32_t acquired, bool readBack) {
+  data::PlotSet& set = state_.Plots;
+  const ChartSettings& s = Settings;
+  if (acquired == 0) {
     ScrollPanel->setEnabled(true);
     return;
   }
-  if (recording_ && !Run.RecordFailure) {
-    CloseChartRecordFiles();
-    LoadChartRecordFiles();
-  } else {
-    for (int i = 1; i <= s.ChannelsCount; ++i) {
-      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-      data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
-      TrimChartSlot(d, Run.Acquired, Run.LastTime);
-      graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
-      d.Header.FirstX = d.PointCount >= 1 ? static_cast<float>(d.X[1]) : 0.0f;
-      d.Header.Decimation = 0;
-      d.Header.LastX = static_cast<float>(Run.LastTime);
-      d.Header.FileKind = 0;
-      d.Header.PointCount = d.PointCount;
-    }
+  for (int i = 1; i <= s.ChannelsCount; ++i) {
+    const data::DataSet& d =
+        set.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
+    graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
   }
-  recording_ = false;
+  if (readBack) {
+    graph::ReadAxisRange(state_.Current, *CWGraph1);
+    if (Markers.Count > 0) drawMarkerPlot();
+  }
   // Points were acquired: the traces are the window's data, whether or not a redraw came.
   state_.DataSaved = core::kFalse;
   int enter = 13;
   graph::AxisLimitKeyPress(enter, QStringLiteral("Xmin"), *TextXmin, *TextXmax, *CWGraph1,
                            state_.Current, *this, state_.Previous);
   if (DisplayInfo->isChecked()) {
-    UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(s.Period) * Run.Acquired);
+    UpdateChartFileInfo(acquired, "X", static_cast<double>(s.Period) * acquired);
   }
   ScrollPanel->setEnabled(true);
   if (data::gSavePlus.AutoSaveTraces) {
@@ -507,74 +353,33 @@ void Graph5::EndChartAcquisition() {
 
 void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
   if (!state_.Running) return;
-  platform::AnalogInput& ai = input();
-  // The trigger's own block starts the first real point.
-  if (gTriggerBlockPending) {
-    gTriggerBlockPending = core::kFalse;
-    ai.setScansPerEvent(kSlowSamplesPerPoint);
-    ai.setStartCondition(platform::kStartImmediate);
-    ai.configure();
-    acq::OpenShutterIfInstalled();
-    ai.start();
-    TickCountdown = Run.Timing.Countdown;
-    Timerch->setInterval(1000);
-    Timerch->start();
-    return;
-  }
-  if (Run.Timing.Slow && gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  AcqState->setText(kRunning);
+  Acquisition->acquireddata(tabdata);
+}
+
+void Graph5::showRunPoints(std::int32_t newPoints, bool redraw) {
+  (void)newPoints;
   data::PlotSet& set = state_.Plots;
-  ChartBlockContext ctx;
-  ctx.LogY = CWGraph1->axisLog(graph::GraphWidget::kYAxis);
-  ctx.Recording = recording_;
-  ctx.XMilli = set.XMilli;
-  ctx.YMilli = set.YMilli;
-  ctx.Recorder = &records_;
-  ctx.Markers = &Markers;
-  const ChartBlockOutcome out = ProcessChartBlock(Settings, Run, set, tabdata, ctx);
-  if (out.NewPoints == 0) return;
-
-  // The block's values go to the record files at its end.
-  std::string failure;
-  if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
-
   // The marker plot follows the strip.
   if (ShowMarkerOpt->isChecked() && Markers.Count >= 1) {
     graph::DrawPlotAt(*CWGraph1, 3, Markers.X, Markers.Y, Markers.Count, false);
   }
-  if (out.Redraw) {
-    const std::int32_t n = set.Slot[static_cast<std::size_t>(Settings.Channels[1])].PointCount;
-    TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, Run, n, set.XMilli)));
-    TextXmax->setText(QString::fromStdString(ChartStripEndText(Settings, Run, set.XMilli)));
-    state_.DataSaved = core::kFalse;
-    if (DisplayInfo->isChecked()) {
-      UpdateChartFileInfo(Run.Acquired, "X", static_cast<double>(Settings.Period) * Run.Acquired);
-    }
-    std::array<std::int16_t, 8> order{};
-    for (int i = 1; i <= Settings.ChannelsCount; ++i) {
-      order[static_cast<std::size_t>(i)] = Settings.Channels[static_cast<std::size_t>(i)];
-    }
-    std::array<double, 8> means{};
-    graph::ChannelReadoutTexts texts;
-    if (graph::UpdateChannelReadouts(order, std::min<std::int16_t>(Settings.ChannelsCount, 4), set,
-                                     n, set.YMilli, means, graph::ReadoutMode::Redraw, 0, 0,
-                                     texts)) {
-      graph::ShowChannelReadouts(texts);
-    }
-    drawStrip();
+  if (!redraw) return;
+  const ChartRunState& run = Acquisition->counters();
+  const std::int32_t n = set.Slot[static_cast<std::size_t>(Settings.Channels[1])].PointCount;
+  TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, run, n, set.XMilli)));
+  TextXmax->setText(QString::fromStdString(ChartStripEndText(Settings, run, set.XMilli)));
+  state_.DataSaved = core::kFalse;
+  std::array<std::int16_t, 8> order{};
+  for (int i = 1; i <= Settings.ChannelsCount; ++i) {
+    order[static_cast<std::size_t>(i)] = Settings.Channels[static_cast<std::size_t>(i)];
   }
-  // A record file that could not be written ends the run at once; what the files hold stays.
-  if (!writeFailure_.empty()) {
-    platform::MsgBox(writeFailure_, platform::MsgButtons::Ok, platform::MsgIcon::Critical,
-                     caption());
-    EndChartAcquisition();
-    return;
+  std::array<double, 8> means{};
+  graph::ChannelReadoutTexts texts;
+  if (graph::UpdateChannelReadouts(order, std::min<std::int16_t>(Settings.ChannelsCount, 4), set, n,
+                                   set.YMilli, means, graph::ReadoutMode::Redraw, 0, 0, texts)) {
+    graph::ShowChannelReadouts(texts);
   }
-  // 12-14.
-  if (out.Beep) platform::Beep();
-  if (out.EndBadLog) EndChartAcquisition();
-  KeepBlockMarks(Run, out);
-  if (out.EndLimit) EndChartAcquisition();
+  drawStrip();
 }
 
 void Graph5::drawStrip() {
@@ -600,7 +405,7 @@ void Graph5::UpdateChartFileInfo(std::int32_t n, const std::string& form, double
   in.Acquired = n;
   in.Time = t;
   in.Recording = RecordScan->isChecked();
-  in.Recorded = Run.Recorded;
+  in.Recorded = Acquisition->counters().Recorded;
   if (graph::IsSlotNumber(set.ActiveSlot)) {
     in.ActiveFirstX = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.FirstX;
   }
@@ -618,118 +423,24 @@ void Graph5::UpdateChartFileInfo(std::int32_t n, const std::string& form, double
 
 // ----- Record files ------------------------------------------------------------------------------
 
-bool Graph5::OpenChartRecordFiles() {
-  data::PlotSet& set = state_.Plots;
-  const ChartSettings& s = Settings;
-  Run.RecordFailure = core::kFalse;
-  const std::string folder = data::gTempFolder;
-  if (!data::EnsureTempFolder(folder)) {
-    platform::MsgBox("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-    Run.RecordFailure = core::kTrue;
-    return false;
-  }
-  std::int16_t counter = data::gTempFiles.Number;
-  std::array<std::string, 8> names;
-  bool refused = false;
-  for (int i = 1; i <= s.ChannelsCount && !refused; ++i) {
-    const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-    names[static_cast<std::size_t>(i)] =
-        NextChartRecordName(folder, data::gTempFiles.Letters, counter);
-    if (k > 4) continue;  // Excit1, Excit2 and Ratio: a name, no file
-    const std::string& path = names[static_cast<std::size_t>(i)];
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-      const platform::MsgResult answer =
-          platform::MsgBox("File \"" + path + "\" already exist, do you want to rewrite it ?",
-                           platform::MsgButtons::YesNo, platform::MsgIcon::Question, caption());
-      if (answer != platform::MsgResult::Yes) {
-        refused = true;
-        break;
-      }
-      std::filesystem::remove(path, ec);
-    }
-    data::DataSetHeader header = set.Slot[static_cast<std::size_t>(k)].Header;
-    header.Comment = runComment_;
-    std::string error;
-    if (!records_.open(k, path, header, s.Period, error)) {
-      platform::MsgBox(error, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-      refused = true;
-    }
-  }
-  if (refused) {
-    records_.closeAll();
-    for (int i = 1; i <= s.ChannelsCount; ++i) {
-      const std::string& path = names[static_cast<std::size_t>(i)];
-      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-      // Files made for this run, still empty, go again.
-      if (!path.empty() && records_.path(k) == path) std::filesystem::remove(path);
-    }
-    Run.RecordFailure = core::kTrue;
-    return false;
-  }
-  // The names are the slots' from now on, and the counter moves on.
-  data::gTempFiles.Number = counter;
-  for (int i = 1; i <= s.ChannelsCount; ++i) {
-    const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
-    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
-    d.FileName = names[static_cast<std::size_t>(i)];
-    d.Header.Decimation = 0;
-  }
-  graph::RefreshPlotLegend(*this);
-  ClearChartMarkers();
-  RecordMarker->setEnabled(true);
-  return true;
-}
-
-void Graph5::CloseChartRecordFiles() {
-  const data::MarkerList markers = markerList(Markers);
-  for (int i = 1; i <= Settings.ChannelsCount; ++i) {
-    const std::int16_t k = Settings.Channels[static_cast<std::size_t>(i)];
-    if (!records_.isOpen(k)) continue;
-    std::string error;
-    const std::string& comment = state_.Plots.Slot[static_cast<std::size_t>(k)].Header.Comment;
-    if (!records_.complete(k, comment, markers, error)) {
-      platform::MsgBox(error, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
-    }
-  }
-  records_.closeAll();
-}
-
-void Graph5::LoadChartRecordFiles() {
-  data::PlotSet& set = state_.Plots;
-  for (int i = 1; i <= Settings.ChannelsCount; ++i) {
-    const std::int16_t k = Settings.Channels[static_cast<std::size_t>(i)];
-    data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
-    if (k >= 1 && k <= 4) {
-      if (std::optional<data::TraceReadResult> back = ReadBackChartRecord(d.FileName)) {
-        data::TraceReadResult& r = *back;
-        if (r.ok()) {
-          d.X = std::move(r.trace.X);
-          d.Y = std::move(r.trace.Y);
-          d.PointCount = r.trace.Count;
-          d.Header = r.trace.Header;
-          d.Markers = r.trace.Markers;
-          if (r.trace.Markers.Count >= 1 && r.trace.Markers.Count <= kChartMaxMarkers) {
-            Markers.clear();
-            for (int m = 1; m <= r.trace.Markers.Count; ++m) {
-              Markers.Times.push_back(r.trace.Markers.X[static_cast<std::size_t>(m)]);
-              Markers.X.push_back(r.trace.Markers.X[static_cast<std::size_t>(m)]);
-              Markers.Y.push_back(0);
-              Markers.Sample.push_back(0);
-            }
-            Markers.Count = r.trace.Markers.Count;
-          }
-        } else {
-          platform::MsgBox(r.message, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                           caption());
-        }
-      }
-    }
-    graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
-  }
-  graph::ReadAxisRange(state_.Current, *CWGraph1);
-  if (Markers.Count > 0) drawMarkerPlot();
+void Graph5::connectRunQuestions() {
+  Acquisition->confirmDiscardUnsaved = [this] {
+    data::PlotSet& set = state_.Plots;
+    std::int16_t cancel = core::kFalse;
+    graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
+                              caption(), state_.DataSaved, set.ActiveSlot);
+    return cancel == core::kFalse;
+  };
+  Acquisition->confirmOverwrite = [this](const std::string& path) {
+    return platform::MsgBox("File \"" + path + "\" already exist, do you want to rewrite it ?",
+                            platform::MsgButtons::YesNo, platform::MsgIcon::Question,
+                            caption()) == platform::MsgResult::Yes;
+  };
+  connect(Acquisition, &ChartAcquisition::recordsOpened, this, [this] {
+    graph::RefreshPlotLegend(*this);
+    ClearChartMarkers();
+    RecordMarker->setEnabled(true);
+  });
 }
 
 // ----- Markers -----------------------------------------------------------------------------------
@@ -747,7 +458,7 @@ void Graph5::ClearChartMarkers() {
 void Graph5::drawMarkerPlot() {
   const data::PlotSet& set = state_.Plots;
   if (Markers.Count <= 0 || !graph::IsSlotNumber(set.ActiveSlot)) return;
-  const data::MarkerList list = markerList(Markers);
+  const data::MarkerList list = ChartMarkerList(Markers);
   graph::InitPlotMarkers(MarkerPlot, list, set.ActiveSlot, *CWGraph1, nullptr, set, set.XMilli);
   if (ShowMarkerOpt->isChecked()) {
     graph::PlotTraceMarkers(true, set.ActiveSlot, set, list, MarkerPlot, *CWGraph1, state_.Current,
@@ -763,8 +474,9 @@ void Graph5::RecordMarker_Click() {
   const std::int16_t k = set.ActiveSlot;
   const std::int32_t n =
       graph::IsSlotNumber(k) ? set.Slot[static_cast<std::size_t>(k)].PointCount : 0;
+  const ChartRunState& run = Acquisition->counters();
   const MarkerRecordResult r =
-      RecordChartMarker(Markers, Run.Recorded, Run.LastTime, ChartPointX(k, n), ChartPointY(k, n));
+      RecordChartMarker(Markers, run.Recorded, run.LastTime, ChartPointX(k, n), ChartPointY(k, n));
   if (r == MarkerRecordResult::Full) RecordMarker->setEnabled(false);
   if (r == MarkerRecordResult::Added) {
     MarkerTextBox->setText(QString::number(Markers.Count));
@@ -827,7 +539,14 @@ void Graph5::connectRunControls() {
   connect(brun, &QPushButton::clicked, this, &Graph5::brun_Click);
   connect(bpause, &QPushButton::clicked, this, &Graph5::bpause_Click);
   connect(bstop, &QPushButton::clicked, this, &Graph5::bstop_Click);
-  connect(Timerch, &QTimer::timeout, this, &Graph5::Timerch_Timer);
+  connect(Acquisition, &ChartAcquisition::stateChanged, this, &Graph5::showRunState);
+  connect(Acquisition, &ChartAcquisition::pointsAdded, this, &Graph5::showRunPoints);
+  connect(Acquisition, &ChartAcquisition::progress, this, [this](std::int32_t n, double seconds) {
+    if (DisplayInfo->isChecked()) UpdateChartFileInfo(n, "X", seconds);
+  });
+  connect(Acquisition, &ChartAcquisition::message, this, &Graph5::showRunMessage);
+  connect(Acquisition, &ChartAcquisition::ended, this, &Graph5::showRunEnd);
+  connectRunQuestions();
   connect(RecordMarker, &QPushButton::clicked, this, &Graph5::RecordMarker_Click);
   connect(IncDecMarker[0], &QPushButton::pressed, this, [this] { IncDecMarker_MouseDown(0); });
   connect(IncDecMarker[1], &QPushButton::pressed, this, [this] { IncDecMarker_MouseDown(1); });

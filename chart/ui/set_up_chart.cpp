@@ -124,6 +124,9 @@ void SetUpChart::buildControls() {
   CheckUseRunTime = named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
   TextRunTime = named(new QLineEdit(Frame3D2), "TextRunTime");
   TextRunTime->setMaxLength(11);
+  // Room for a whole duration with the edit's frame and margins.
+  TextRunTime->setMinimumWidth(
+      TextRunTime->fontMetrics().horizontalAdvance(QStringLiteral("00-00:00:00")) + 16);
   rt->addWidget(CheckUseRunTime);
   rt->addWidget(TextRunTime);
   lower->addWidget(Frame3D2, 0, Qt::AlignTop);

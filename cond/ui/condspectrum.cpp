@@ -30,7 +30,6 @@ namespace cond {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const char* const kBandwidths[] = {"1 (high stability)", "2", "3", "4",
                                    "5 (medium speed)",   "6", "7"};
 
@@ -161,11 +160,13 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
 
   Commandok = named(new QPushButton(QStringLiteral("OK"), this), "Commandok");
   top->addWidget(Commandok);
-  // The message button and its label lie below the part of the window that is shown.
+  // The message button and its label are not for the user: they stay out of sight.
   Command1 = named(new QPushButton(QStringLiteral("mess"), this), "Command1");
   Labelmess = named(new QLabel(QStringLiteral("message"), this), "Labelmess");
-  top->addWidget(Command1);
-  top->addWidget(Labelmess);
+  Command1->hide();
+  Labelmess->hide();
+  // The dialog is as large as the frame it shows, in either mode and at any font.
+  top->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Optionki, &QRadioButton::clicked, this, &condspectrum::Optionki_Click);
   connect(Optionsp, &QRadioButton::clicked, this, &condspectrum::Optionsp_Click);
@@ -215,8 +216,7 @@ void condspectrum::Form_Load() {
   Textkscm->setText(QString::number(s.scm_k));
   Checkkscm->setChecked(s.scm_display != 0);
 
-  // One column shown, above the other windows.
-  setFixedWidth(3750 / kTwipsPerPixel + 40);
+  // Above the other windows.
   core::SetWindowTopmost(true, this);
 
   // The page of the stored mode.

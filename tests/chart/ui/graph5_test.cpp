@@ -1,12 +1,11 @@
-// The chart recorder window on the simulated board, driven by its manual clock: the set-up it
-// takes, Run, Pause, Resume, Stop and board errors, the slow mode with and without trigger, the
-// end of a run (warnings, trimmed strips, recorded files read back), markers, the shell's
-// refusals and the saving commands.
+// The chart recorder window on the simulated board: the set-up it takes, its controls following
+// the run's states, the run's timer, points, warnings and end reaching the window (trimmed strips,
+// recorded files read back), markers, the shell's refusals and the saving commands. The run itself
+// is tested without a window (chart_acquisition_test.cpp).
 
 #include "chart/ui/graph5.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +46,7 @@
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/chart/chart_test_setup.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
@@ -63,11 +62,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    board.setNoiseEnabled(false);
-    board.setSignal(0, sim::SimSignal::Constant(1.5));
-    board.setSignal(2, sim::SimSignal::Constant(-2.0));
+    SetSteadyBoard(board);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     core::gUseBoard = core::kTrue;
@@ -106,17 +101,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   // The window with signals shown on inputs (signal n measured on board input n).
   Graph5* open(float period, std::int16_t points, std::initializer_list<std::int16_t> shown,
                bool trigger = false) {
-    ChartSettings& s = gChartSettings;
-    s.ChannelsCount = s.ChCount = 0;
-    for (std::int16_t k : shown) {
-      s.Channels[static_cast<std::size_t>(++s.ChannelsCount)] = k;
-      if (k <= 4) s.Ch[static_cast<std::size_t>(++s.ChCount)] = k;
-    }
-    s.Chsetnb = s.ChCount;
-    s.Period = period;
-    s.Points = points;
-    s.Trigger = trigger ? core::kTrue : core::kFalse;
-    s.Mode1 = s.Mode2 = 0;
+    SetShownSignals(gChartSettings, period, points, shown, trigger);
     w = dynamic_cast<Graph5*>(graph::OpenModeWindow(graph::kChartWindow));
     QCoreApplication::processEvents();
     return w;
@@ -150,8 +135,8 @@ TEST_F(Graph5Test, LoadTakesTheSetUpWithItsAdjustedStripAndNames) {
   ASSERT_TRUE(open(0.001f, 1001, {1, 3, 5}));
   EXPECT_EQ(w->windowTitle(), "Chart Recorder 1");
   EXPECT_EQ(w->Settings.Points, 1500);
-  EXPECT_EQ(w->Run.Timing.ScansPerBlock, 500);
-  EXPECT_EQ(w->Run.Timing.BlocksPerWindow, 3);
+  EXPECT_EQ(w->Acquisition->timing().ScansPerBlock, 500);
+  EXPECT_EQ(w->Acquisition->timing().BlocksPerWindow, 3);
   EXPECT_EQ(w->state().Plots.PlotCount, 3);
   EXPECT_EQ(slot(1).FileName, "Channel1");
   EXPECT_EQ(slot(5).FileName, "Excit1");
@@ -196,7 +181,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(core::gAcquisitionForm, w);
   EXPECT_FALSE(w->RecordScan->isEnabled());
   blocks(2);
-  EXPECT_EQ(w->Run.Acquired, 20);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 20);
   EXPECT_DOUBLE_EQ(slot(1).Y[100], 1.5);
 
   w->bpause->click();
@@ -211,7 +196,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_TRUE(w->bstop->isEnabled());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 30);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 30);
 
   {
     MsgBoxAnswerer answers;
@@ -226,6 +211,27 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(beeps, afterEnd);
 }
 
+TEST_F(Graph5Test, RunAsksBeforeTracesNotSavedGo) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  w->brun->click();
+  blocks(1);
+  w->bstop->click();
+  ASSERT_FALSE(w->state().DataSaved);
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::No});
+    w->brun->click();
+    EXPECT_EQ(answers.shown().size(), 1u);
+  }
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(slot(1).PointCount, 10);
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});
+    w->brun->click();
+    EXPECT_EQ(answers.shown().size(), 1u);
+  }
+  EXPECT_EQ(w->AcqState->text(), "Running");
+}
+
 TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   ASSERT_TRUE(open(0.1f, 101, {1, 3}));
   ASSERT_EQ(w->Settings.Points, 105);  // blocks of 5 points
@@ -233,53 +239,32 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   blocks(6);
   w->bstop->click();
   EXPECT_TRUE(idle());
-  for (int k : {1, 3}) {
-    ASSERT_EQ(slot(k).PointCount, 30) << k;
-    EXPECT_DOUBLE_EQ(slot(k).X[1], 0) << k;
-    EXPECT_NEAR(slot(k).X[30], 2.9, 1e-6) << k;
-    EXPECT_NEAR(slot(k).Header.LastX, 2.9f, 1e-6) << k;
-  }
-  EXPECT_DOUBLE_EQ(slot(3).Y[30], -2.0);
+  for (int k : {1, 3}) EXPECT_EQ(slot(k).PointCount, 30) << k;
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->mSaveAs->isEnabled());
   // With neither ZEL spectrometer the comment is empty.
   EXPECT_EQ(slot(1).Header.Comment, "");
 }
 
-TEST_F(Graph5Test, EndWarningsComeInOrderAndABadLogarithmStoresNoMarkOfItsBlock) {
-  board.setSignal(0, sim::SimSignal::Constant(10.0));  // clipped: saturated
-  ASSERT_TRUE(open(1.0f, 100, {1}));
-  gChartSettings.UseRunTime = core::kTrue;
-  w->Settings.UseRunTime = core::kTrue;
-  w->Settings.RunTime = 1;
-  {
-    MsgBoxAnswerer answers;
-    w->brun->click();
-    blocks(3);  // points stamped 0, 1, 2: the third ends the run
-    EXPECT_TRUE(idle());
-    EXPECT_EQ(answers.texts(), std::vector<std::string>{"WARNING : saturation on analogic input."});
-  }
-
-  // On a logarithmic axis a saturated negative input ends the run before its marks are kept.
+// The graph's logarithmic axis reaches the run, and its end warning is shown.
+TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
-  w->Settings.UseRunTime = 0;
-  w->state().DataSaved = core::kTrue;
+  ASSERT_TRUE(open(1.0f, 100, {1}));
   w->CWGraph1->setAxisLog(graph::GraphWidget::kYAxis, true);
   MsgBoxAnswerer answers;
   w->brun->click();
   blocks(1);
   EXPECT_TRUE(idle());
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Scan stop : bad Log value"});
-  EXPECT_TRUE(w->Run.Saturation);  // kept after the warnings
 }
 
-TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeepsThemApart) {
+TEST_F(Graph5Test, TheWindowsTimerTicksTheSlowRun) {
   ASSERT_TRUE(open(5.0f, 10, {1}));
-  ASSERT_TRUE(w->Run.Timing.Slow);
+  ASSERT_TRUE(w->Acquisition->timing().Slow);
   w->brun->click();
   EXPECT_TRUE(w->Timerch->isActive());
   blocks(1);  // the first point, measured at once
-  EXPECT_EQ(w->Run.Acquired, 1);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 1);
   EXPECT_FALSE(board.deliverBlock());  // nothing runs until the timer starts the next point
   for (int tick = 0; tick < 4; ++tick) {
     w->Timerch_Timer();
@@ -287,44 +272,26 @@ TEST_F(Graph5Test, SlowModeWithoutTriggerStartsEveryPeriodAndTheShutterTickKeeps
   }
   w->Timerch_Timer();
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 2);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 2);
   w->bstop->click();
-
-  // Opened for each measurement: the intervals still add up to the period.
-  gChartShutterMode = 1;
-  w->state().DataSaved = core::kTrue;
-  w->brun->click();
-  blocks(1);
-  int elapsed = 0;
-  int ticks = 0;
-  while (!board.deliverBlock() && ticks < 20) {
-    elapsed += w->Timerch->interval();
-    w->Timerch_Timer();
-    ++ticks;
-  }
-  EXPECT_EQ(elapsed, 5000);
-  EXPECT_EQ(w->Run.Acquired, 2);
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(w->Timerch->isActive());
 }
 
-TEST_F(Graph5Test, SlowModeOnTheTriggerDiscardsTheTriggerBlock) {
+TEST_F(Graph5Test, OnTheTriggerTheStateShowsWaitingUntilTheFirstPoint) {
   ASSERT_TRUE(open(2.0f, 10, {1}, true));
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_EQ(w->AcqFrame->title(), "Scope (with Trigger)");
-  EXPECT_TRUE(gTriggerBlockPending);
-  EXPECT_FALSE(w->Timerch->isActive());
   w->bpause->click();  // no pause while waiting
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   ASSERT_TRUE(board.trigger());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 0);
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
-  EXPECT_FALSE(gTriggerBlockPending);
   EXPECT_TRUE(w->Timerch->isActive());
   blocks(1);
-  EXPECT_EQ(w->Run.Acquired, 1);
+  EXPECT_EQ(w->Acquisition->counters().Acquired, 1);
   EXPECT_EQ(w->AcqState->text(), "Running");
-  EXPECT_DOUBLE_EQ(slot(1).Y[10], 1.5);
 }
 
 TEST_F(Graph5Test, ShellRefusalsKeysAndFormParam) {
@@ -523,33 +490,19 @@ TEST_F(Graph5Test, ANameThatIsTakenIsPassedOver) {
   EXPECT_EQ(bytesOf(taken), "keep");
 }
 
-TEST_F(Graph5Test, AWriteFailureEndsTheRunAndKeepsWhatTheFilesHold) {
+TEST_F(Graph5Test, AWriteFailureEndsTheRunAndIsShown) {
   ASSERT_TRUE(open(0.05f, 100, {1, 3}));
   w->RecordScan->setChecked(true);
   w->brun->click();
-  blocks(2);  // 20 points in each file
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit small = before;
-  small.rlim_cur = 1039 + 4 * 25;
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  blocks(2);
   MsgBoxAnswerer answers;
-  board.deliverBlock();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
-
+  ASSERT_TRUE(WithFileSizeLimit(ChartRecordFileSize(25), [this] { board.deliverBlock(); }));
   EXPECT_TRUE(idle());
   ASSERT_FALSE(answers.shown().empty());
-  const std::string message = answers.shown()[0].text;
-  EXPECT_NE(message.find("ab0041.tmp"), std::string::npos) << message;
-  EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
-  for (const char* name : {"ab0041.tmp", "ab0042.tmp"}) {
-    const data::TraceReadResult r = data::ReadBinaryTrace((folder / "tmp" / name).string());
-    ASSERT_TRUE(r.ok()) << name << ": " << r.message;
-    EXPECT_GE(r.trace.Count, 20) << name;
-  }
-  EXPECT_EQ(slot(1).PointCount, 25);
+  const platform::MsgRequest& shown = answers.shown()[0];
+  EXPECT_NE(shown.text.find("ab0041.tmp"), std::string::npos) << shown.text;
+  EXPECT_EQ(shown.icon, platform::MsgIcon::Critical);
+  EXPECT_EQ(slot(1).PointCount, 25);  // the traces are the files' read back
 }
 
 TEST_F(Graph5Test, TheStripScrollsUnderFixedTimesAndTheBoxesShowItsEnds) {

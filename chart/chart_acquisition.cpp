@@ -1,0 +1,440 @@
+#include "chart/chart_acquisition.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "chart/chart_state.h"
+#include "chart/record_read_back.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "data/data_state.h"
+#include "data/temp_folder.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "platform/board.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace chart {
+namespace {
+
+bool zel450or200() {
+  return core::gZel450Installed || core::gZel200Installed;
+}
+
+constexpr int kSecondMs = 1000;
+// With the shutter opened for each measurement, the last second before a start is split: the
+// shutter opens 750 ms into it, the measurement starts 250 ms later, on the whole second.
+constexpr int kShutterOpenMs = 250;
+constexpr int kBeforeShutterMs = 750;
+
+}  // namespace
+
+ChartAcquisition::ChartAcquisition(platform::Board& board, ChartSettings& settings,
+                                   data::PlotSet& plots, ChartMarkers& markers, QObject* parent)
+    : QObject(parent),
+      board_(&board),
+      settings_(settings),
+      plots_(plots),
+      markers_(markers),
+      timer_(this) {
+  timer_.setObjectName(QStringLiteral("Timerch"));
+  timer_.setInterval(0);
+  connect(&timer_, &platform::ClockTimer::timeout, this, &ChartAcquisition::tick);
+}
+
+ChartAcquisition::~ChartAcquisition() = default;
+
+void ChartAcquisition::setClock(platform::Clock* clock) {
+  timer_.setClock(clock);
+}
+
+void ChartAcquisition::setState(State s) {
+  state_ = s;
+  emit stateChanged(s);
+}
+
+void ChartAcquisition::startTimer(int ms) {
+  timer_.setInterval(ms);
+  timerRunning_ = true;
+  timer_.start();
+}
+
+void ChartAcquisition::stopTimer() {
+  timerRunning_ = false;
+  timer_.stop();
+}
+
+void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
+  emit message(std::string(context) + " : " + board_->deviceTools().errorText(status),
+               MessageKind::BoardError);
+}
+
+// ----- Set-up ------------------------------------------------------------------------------------
+
+void ChartAcquisition::prepare() {
+  if (active()) return;
+  ChartTiming timing;
+  if (ComputeChartTiming(board_->analogInput(), settings_.Period, settings_.Points,
+                         gChartShutterMode, timing)) {
+    run_.Timing = timing;
+    settings_.Points = timing.Points;
+  } else {
+    run_.Timing = ChartModeOf(settings_.Period, gChartShutterMode);  // Run refuses it again
+  }
+  if (run_.Timing.Slow) {
+    // Starts stay whole seconds apart; with the shutter opened for each measurement the timer
+    // adds the shutter's tick itself.
+    timer_.setInterval(kSecondMs);
+    tickCountdown_ = run_.Timing.Countdown;
+  }
+}
+
+// ----- Run ---------------------------------------------------------------------------------------
+
+bool ChartAcquisition::start(const StartRequest& request) {
+  if (active() || acq::gAcquisitionBusy) return false;
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return false;
+  ChartSettings& s = settings_;
+  // The board must take the set-up before anything changes.
+  ChartTiming timing;
+  if (!ComputeChartTiming(board_->analogInput(), s.Period, s.Points, gChartShutterMode, timing)) {
+    return false;
+  }
+  run_.Timing = timing;
+
+  // The record files first: a refusal leaves the strips, the detectors and the board as they
+  // were.
+  recording_ = request.Record;
+  run_.RecordFailure = core::kFalse;
+  if (recording_ && !openRecordFiles(request.Comment)) {
+    recording_ = false;
+    return false;
+  }
+
+  run_.startRun();
+  writeFailure_.clear();
+  tickCountdown_ = run_.Timing.Countdown;
+  shutterTickPending_ = false;
+  for (int i = 1; i <= s.ChannelsCount; ++i) {
+    plots_.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])].Header.Comment =
+        request.Comment;
+  }
+  for (int i = 1; i <= s.ChannelsCount; ++i) {
+    data::DataSet& d =
+        plots_.Slot[static_cast<std::size_t>(s.Channels[static_cast<std::size_t>(i)])];
+    CHRInit(d.X, d.Y, d.PointCount, s.Period, s.Points, plots_.XMilli != 0);
+    d.Header.FileKind = 0;
+  }
+  if (!recording_) {
+    for (int i = 1; i <= s.ChannelsCount; ++i) {
+      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+      plots_.Slot[static_cast<std::size_t>(k)].FileName = "Channel" + std::to_string(k);
+    }
+  }
+  acq::gAcquisitionBusy = core::kTrue;
+  // The window takes the run (its controls, the voltmeter, the data events) before the detectors
+  // and the board are set.
+  setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+
+  if (spectro::gZel250Connected) {
+    acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
+    acq::SetAdaptorAutoHV(false);
+  }
+  spectro::SpectrometerServices& detectors = spectro::Spectrometers();
+  if (zel450or200()) {
+    std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
+                 f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
+    detectors.ApplyDetectorSettings(graph::kChartWindow, f1, f2, f3, f4, f5, f6, f7);
+  }
+  platform::AnalogInput& ai = board_->analogInput();
+  ai.stop();
+  const platform::BoardStatus configured =
+      acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
+  if (zel450or200())
+    detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
+  if (configured != platform::kBoardOk) {
+    reportBoard(configured, "Analog input configuration");
+    stop();
+    return true;
+  }
+  platform::BoardStatus status = platform::kBoardOk;
+  if (!run_.Timing.Slow) {
+    status = ai.configure();
+    if (status == platform::kBoardOk) status = ai.start();
+    if (status == platform::kBoardOk) acq::OpenShutterIfInstalled();
+  } else if (!s.Trigger) {
+    // Whole seconds from the first start, whatever interval an earlier run stopped at.
+    startTimer(kSecondMs);
+    ai.setScansPerEvent(kSlowSamplesPerPoint);
+    ai.setStopCondition(platform::kStopAfterOneEvent);
+    status = ai.configure();
+    acq::OpenShutterIfInstalled();
+    if (status == platform::kBoardOk) status = ai.start();
+  } else {
+    ai.setScansPerEvent(1);
+    gTriggerBlockPending = core::kTrue;
+    stopTimer();
+    ai.setStopCondition(platform::kStopAfterOneEvent);
+    status = ai.configure();
+    if (status == platform::kBoardOk) status = ai.start();
+  }
+  if (status != platform::kBoardOk) {
+    reportBoard(status, "Analog input start");
+    stop();
+  }
+  return true;
+}
+
+// ----- Pause, stop, timer ------------------------------------------------------------------------
+
+void ChartAcquisition::pauseOrResume() {
+  platform::AnalogInput& ai = board_->analogInput();
+  if (state_ == State::Paused) {
+    run_.BlockCounter = 1;
+    if (gChartShutterMode == 1) acq::OpenShutterIfInstalled();
+    const platform::BoardStatus status = ai.start();
+    if (run_.Timing.Slow) startTimer(timer_.interval());
+    setState(State::Running);
+    if (status != platform::kBoardOk) {
+      reportBoard(status, "Analog input start");
+      stop();
+    }
+    return;
+  }
+  if (state_ != State::Running) return;
+  stopTimer();
+  shutterTickPending_ = false;
+  ai.stop();
+  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+  setState(State::Paused);
+}
+
+void ChartAcquisition::tick() {
+  if (!run_.Timing.Slow) return;
+  const bool keepFiring = timerRunning_;
+  // The tick that comes after the shutter opened starts the measurement.
+  if (shutterTickPending_) {
+    shutterTickPending_ = false;
+    if (active()) board_->analogInput().start();
+    tickCountdown_ = run_.Timing.Countdown;
+    timer_.setInterval(kSecondMs);
+  } else if (tickCountdown_ <= 1) {
+    if (gChartShutterMode == 1) {
+      acq::OpenShutterIfInstalled();
+      shutterTickPending_ = true;
+      timer_.setInterval(kShutterOpenMs);
+    } else {
+      if (active()) board_->analogInput().start();
+      tickCountdown_ = run_.Timing.Countdown;
+      timer_.setInterval(kSecondMs);
+    }
+  } else {
+    tickCountdown_ -= 1;
+    timer_.setInterval(tickCountdown_ == 1 && gChartShutterMode == 1 ? kBeforeShutterMs
+                                                                     : kSecondMs);
+  }
+  if (keepFiring && timerRunning_) timer_.start();
+}
+
+void ChartAcquisition::stop() {
+  if (state_ != State::Running && state_ != State::WaitingForTrigger) return;
+  ChartSettings& s = settings_;
+  platform::Beep();
+  board_->analogInput().stop();
+  stopTimer();
+  shutterTickPending_ = false;
+  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+  acq::gAcquisitionBusy = core::kFalse;
+  gTriggerBlockPending = core::kFalse;
+  setState(State::Idle);
+
+  if (run_.Saturation)
+    emit message("WARNING : saturation on analogic input.", MessageKind::Warning);
+  if (run_.BadValue) {
+    emit message("Flux-Ora has found bad input values on one channel", MessageKind::Warning);
+  }
+  if (run_.BadLog) emit message("Scan stop : bad Log value", MessageKind::Warning);
+  if (run_.Acquired == 0) {
+    closeRecordFiles();
+    recording_ = false;
+    emit ended(0, false);
+    return;
+  }
+  const bool readBack = recording_ && !run_.RecordFailure;
+  if (readBack) {
+    closeRecordFiles();
+    readBackRecordFiles();
+  } else {
+    for (int i = 1; i <= s.ChannelsCount; ++i) {
+      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+      data::DataSet& d = plots_.Slot[static_cast<std::size_t>(k)];
+      TrimChartSlot(d, run_.Acquired, run_.LastTime);
+      d.Header.FirstX = d.PointCount >= 1 ? static_cast<float>(d.X[1]) : 0.0f;
+      d.Header.Decimation = 0;
+      d.Header.LastX = static_cast<float>(run_.LastTime);
+      d.Header.FileKind = 0;
+      d.Header.PointCount = d.PointCount;
+    }
+  }
+  recording_ = false;
+  emit ended(run_.Acquired, readBack);
+}
+
+// ----- Data events -------------------------------------------------------------------------------
+
+void ChartAcquisition::acquireddata(const acq::AcquiredBlock& block) {
+  if (!active()) return;
+  platform::AnalogInput& ai = board_->analogInput();
+  // The trigger's own block starts the first real point.
+  if (gTriggerBlockPending) {
+    gTriggerBlockPending = core::kFalse;
+    ai.setScansPerEvent(kSlowSamplesPerPoint);
+    ai.setStartCondition(platform::kStartImmediate);
+    ai.configure();
+    acq::OpenShutterIfInstalled();
+    ai.start();
+    tickCountdown_ = run_.Timing.Countdown;
+    startTimer(kSecondMs);
+    return;
+  }
+  if (run_.Timing.Slow && gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+  if (state_ != State::Running) setState(State::Running);
+  ChartBlockContext ctx;
+  ctx.LogY = logY_;
+  ctx.Recording = recording_;
+  ctx.XMilli = plots_.XMilli;
+  ctx.YMilli = plots_.YMilli;
+  ctx.Recorder = &records_;
+  ctx.Markers = &markers_;
+  const ChartBlockOutcome out = ProcessChartBlock(settings_, run_, plots_, block, ctx);
+  if (out.NewPoints == 0) return;
+
+  // The block's values go to the record files at its end.
+  std::string failure;
+  if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
+
+  if (out.Redraw) {
+    emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired);
+  }
+  emit pointsAdded(out.NewPoints, out.Redraw);
+  // A record file that could not be written ends the run at once; what the files hold stays.
+  if (!writeFailure_.empty()) {
+    emit message(writeFailure_, MessageKind::WriteError);
+    stop();
+    return;
+  }
+  if (out.Beep) platform::Beep();
+  if (out.EndBadLog) stop();
+  KeepBlockMarks(run_, out);
+  if (out.EndLimit) stop();
+}
+
+// ----- Record files ------------------------------------------------------------------------------
+
+bool ChartAcquisition::openRecordFiles(const std::string& comment) {
+  const ChartSettings& s = settings_;
+  run_.RecordFailure = core::kFalse;
+  const std::string folder = data::gTempFolder;
+  if (!data::EnsureTempFolder(folder)) {
+    emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
+                 MessageKind::Warning);
+    run_.RecordFailure = core::kTrue;
+    return false;
+  }
+  std::int16_t counter = data::gTempFiles.Number;
+  std::array<std::string, 8> names;
+  bool refused = false;
+  for (int i = 1; i <= s.ChannelsCount && !refused; ++i) {
+    const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+    names[static_cast<std::size_t>(i)] =
+        NextChartRecordName(folder, data::gTempFiles.Letters, counter);
+    if (k > 4) continue;  // Excit1, Excit2 and Ratio: a name, no file
+    const std::string& path = names[static_cast<std::size_t>(i)];
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+      if (!confirmOverwrite || !confirmOverwrite(path)) {
+        refused = true;
+        break;
+      }
+      std::filesystem::remove(path, ec);
+    }
+    data::DataSetHeader header = plots_.Slot[static_cast<std::size_t>(k)].Header;
+    header.Comment = comment;
+    std::string error;
+    if (!records_.open(k, path, header, s.Period, error)) {
+      emit message(error, MessageKind::Warning);
+      refused = true;
+    }
+  }
+  if (refused) {
+    records_.closeAll();
+    for (int i = 1; i <= s.ChannelsCount; ++i) {
+      const std::string& path = names[static_cast<std::size_t>(i)];
+      const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+      // Files made for this run, still empty, go again.
+      if (!path.empty() && records_.path(k) == path) std::filesystem::remove(path);
+    }
+    run_.RecordFailure = core::kTrue;
+    return false;
+  }
+  // The names are the slots' from now on, and the counter moves on.
+  data::gTempFiles.Number = counter;
+  for (int i = 1; i <= s.ChannelsCount; ++i) {
+    const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
+    data::DataSet& d = plots_.Slot[static_cast<std::size_t>(k)];
+    d.FileName = names[static_cast<std::size_t>(i)];
+    d.Header.Decimation = 0;
+  }
+  emit recordsOpened();
+  return true;
+}
+
+void ChartAcquisition::closeRecordFiles() {
+  const data::MarkerList markers = ChartMarkerList(markers_);
+  for (int i = 1; i <= settings_.ChannelsCount; ++i) {
+    const std::int16_t k = settings_.Channels[static_cast<std::size_t>(i)];
+    if (!records_.isOpen(k)) continue;
+    std::string error;
+    const std::string& comment = plots_.Slot[static_cast<std::size_t>(k)].Header.Comment;
+    if (!records_.complete(k, comment, markers, error)) emit message(error, MessageKind::Warning);
+  }
+  records_.closeAll();
+}
+
+void ChartAcquisition::readBackRecordFiles() {
+  for (int i = 1; i <= settings_.ChannelsCount; ++i) {
+    const std::int16_t k = settings_.Channels[static_cast<std::size_t>(i)];
+    if (k < 1 || k > 4) continue;
+    data::DataSet& d = plots_.Slot[static_cast<std::size_t>(k)];
+    std::optional<data::TraceReadResult> back = ReadBackChartRecord(d.FileName);
+    if (!back) continue;
+    data::TraceReadResult& r = *back;
+    if (!r.ok()) {
+      emit message(r.message, MessageKind::Warning);
+      continue;
+    }
+    d.X = std::move(r.trace.X);
+    d.Y = std::move(r.trace.Y);
+    d.PointCount = r.trace.Count;
+    d.Header = r.trace.Header;
+    d.Markers = r.trace.Markers;
+    if (r.trace.Markers.Count >= 1 && r.trace.Markers.Count <= kChartMaxMarkers) {
+      markers_.clear();
+      for (int m = 1; m <= r.trace.Markers.Count; ++m) {
+        markers_.Times.push_back(r.trace.Markers.X[static_cast<std::size_t>(m)]);
+        markers_.X.push_back(r.trace.Markers.X[static_cast<std::size_t>(m)]);
+        markers_.Y.push_back(0);
+        markers_.Sample.push_back(0);
+      }
+      markers_.Count = r.trace.Markers.Count;
+    }
+  }
+}
+
+}  // namespace chart

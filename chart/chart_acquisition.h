@@ -1,0 +1,133 @@
+#pragma once
+// One chart recorder run, without widgets: the board timing of the set-up, the record files,
+// the detectors and the board at Run, the data events turned into strip points, Pause and
+// Resume, the slow mode's timer and the end of the run (warnings, record files completed and
+// read back, or the strips trimmed). The window asks the user what the run needs to know,
+// starts it, maps its state to its controls and draws what its signals report.
+//
+// The board is the one given (the simulated board in tests); the ZEL-250 adaptor and the
+// spectrometer's detectors are the acq and spectro services in use; the slow mode's timer runs
+// on the given clock.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acq/acquired_block.h"
+#include "chart/chart_markers.h"
+#include "chart/chart_record.h"
+#include "chart/chart_run.h"
+#include "chart/chart_settings.h"
+#include "data/plot_set.h"
+#include "platform/clock.h"
+
+namespace platform {
+class Board;
+}
+
+namespace chart {
+
+class ChartAcquisition : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Idle, WaitingForTrigger, Running, Paused };
+  // How a message is shown: a board failure (critical, untitled), a record file that could not
+  // be written (critical) or a warning.
+  enum class MessageKind { BoardError, WriteError, Warning };
+
+  // The run works on the window's set-up, strips and markers; they outlive it.
+  ChartAcquisition(platform::Board& board, ChartSettings& settings, data::PlotSet& plots,
+                   ChartMarkers& markers, QObject* parent = nullptr);
+  ~ChartAcquisition() override;
+
+  // Null: the steady clock.
+  void setClock(platform::Clock* clock);
+  // The board of the next run (the one in use may change between runs). Idle only.
+  void setBoard(platform::Board& board) {
+    if (!active()) board_ = &board;
+  }
+
+  // The questions of a run, answered by the window.
+  // True: the displayed traces may go (none unsaved, or the user let them go). Unset: true.
+  std::function<bool()> confirmDiscardUnsaved;
+  // True: the record file at path, which already exists, may be rewritten. Unset: false.
+  std::function<bool(const std::string& path)> confirmOverwrite;
+
+  // The board timing of the set-up (its points adjusted to whole blocks); the stored values
+  // stay when the board refuses the size. Idle only.
+  void prepare();
+
+  struct StartRequest {
+    bool Record = false;  // keep the run in record files
+    std::string Comment;  // the sample comment of the traces
+  };
+  // Run: false when another acquisition is busy, the user kept the unsaved data, the board refused
+  // the size or the record files could not be made; nothing changed then. Otherwise the run has
+  // started (and may have ended at once on a board failure, which it reported).
+  bool start(const StartRequest& request);
+  // Pause while running, Resume while paused; nothing in the other states.
+  void pauseOrResume();
+  // Ends a run waiting for its trigger or running; a paused run waits for Resume first.
+  void stop();
+  // A board error reported during the run.
+  void boardError() { stop(); }
+  // A data event of the board.
+  void acquireddata(const acq::AcquiredBlock& block);
+  // The slow mode's timer (the window's timer calls it; tests call it directly).
+  void tick();
+
+  // What a data event needs of the display.
+  void setLogY(bool on) { logY_ = on; }
+
+  State state() const { return state_; }
+  bool active() const { return state_ != State::Idle; }
+  bool recording() const { return recording_; }
+  const ChartRunState& counters() const { return run_; }
+  const ChartTiming& timing() const { return run_.Timing; }
+  const ChartRecordFiles& recordFiles() const { return records_; }
+  platform::ClockTimer& timer() { return timer_; }
+
+ signals:
+  // The state moved (Run, Pause, Resume, the first real block after the trigger, the end).
+  void stateChanged(chart::ChartAcquisition::State state);
+  // The record files of a run are made and named in the slots: the markers start again.
+  void recordsOpened();
+  // A data event added points to the strips; with redraw the strips are to be drawn and the
+  // read-outs refreshed.
+  void pointsAdded(std::int32_t newPoints, bool redraw);
+  // Progress of the run at a redraw, before its points: points acquired and the time they
+  // span, s.
+  void progress(std::int32_t acquired, double seconds);
+  void message(const std::string& text, chart::ChartAcquisition::MessageKind kind);
+  // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the
+  // slots hold the run (read back from the record files, or the trimmed strips). readBack tells
+  // which.
+  void ended(std::int32_t acquired, bool readBack);
+
+ private:
+  void setState(State s);
+  bool openRecordFiles(const std::string& comment);
+  void closeRecordFiles();
+  void readBackRecordFiles();
+  void reportBoard(platform::BoardStatus status, const char* context);
+  void startTimer(int ms);
+  void stopTimer();
+
+  platform::Board* board_;
+  ChartSettings& settings_;
+  data::PlotSet& plots_;
+  ChartMarkers& markers_;
+  platform::ClockTimer timer_;
+  ChartRunState run_;
+  ChartRecordFiles records_;
+  State state_ = State::Idle;
+  bool recording_ = false;
+  bool logY_ = false;
+  bool timerRunning_ = false;        // the slow mode's timer is to keep firing
+  bool shutterTickPending_ = false;  // slow mode: the shutter is open, the start is next
+  std::int16_t tickCountdown_ = 0;
+  std::string writeFailure_;
+};
+
+}  // namespace chart

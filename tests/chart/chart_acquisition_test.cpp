@@ -1,0 +1,517 @@
+// A chart recorder run without a window, on the simulated board and the scripted clock: its
+// states and Stop in each, Pause and Resume, the slow mode's starts on the clock, the trigger
+// block, the questions it asks, and each way a run fails.
+
+#include "chart/chart_acquisition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
+#include "chart/chart_state.h"
+#include "chart_test_setup.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "data/binary_trace.h"
+#include "data/data_state.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace chart {
+namespace {
+
+namespace fs = std::filesystem;
+using State = ChartAcquisition::State;
+using Kind = ChartAcquisition::MessageKind;
+using BoardState = platform::AnalogInput::State;
+
+struct Shown {
+  std::string text;
+  Kind kind;
+};
+
+class ChartAcquisitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSteadyBoard(board);
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    folder = fs::temp_directory_path() /
+             ("chart-acquisition-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    data::gTempFolder = folder.string();
+    data::gTempFiles.Letters = "AB";
+    data::gTempFiles.Number = 7;
+
+    run.setClock(&clock);
+    QObject::connect(&run, &ChartAcquisition::stateChanged,
+                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &ChartAcquisition::message, [this](const std::string& text, Kind kind) {
+      shown.push_back({text, kind});
+    });
+    QObject::connect(&run, &ChartAcquisition::ended, [this](std::int32_t n, bool readBack) {
+      ends.push_back(n);
+      endedReadBack = readBack;
+    });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
+                     &ChartAcquisition::acquireddata);
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquisitionError, &run,
+                     [this] { run.boardError(); });
+  }
+  void TearDown() override {
+    platform::SetBeepHandler(previousBeep);
+    platform::SetCurrentBoard(previousBoard);
+    fs::remove_all(folder);
+  }
+
+  void setUp(float period, std::int16_t points, std::initializer_list<std::int16_t> shownSignals,
+             bool trigger = false) {
+    SetShownSignals(settings, period, points, shownSignals, trigger);
+    run.prepare();
+  }
+  bool start(bool record = false) {
+    ChartAcquisition::StartRequest request;
+    request.Record = record;
+    request.Comment = "sample";
+    return run.start(request);
+  }
+  void blocks(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(board.deliverBlock()) << "block " << i;
+  }
+  const data::DataSet& slot(int k) const { return plots.Slot[static_cast<std::size_t>(k)]; }
+  bool atRest() {
+    return run.state() == State::Idle && !acq::gAcquisitionBusy && !gTriggerBlockPending &&
+           !run.timer().isActive() && board.analogInput().state() == BoardState::Idle;
+  }
+
+  sim::SimBoard board;
+  fxtest::ScriptedClock clock;
+  ChartSettings settings;
+  data::PlotSet plots;
+  ChartMarkers markers;
+  ChartAcquisition run{board, settings, plots, markers};
+  std::vector<State> states;
+  std::vector<Shown> shown;
+  std::vector<std::int32_t> ends;
+  bool endedReadBack = false;
+  int beeps = 0;
+  fs::path folder;
+  platform::Board* previousBoard = nullptr;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(ChartAcquisitionTest, RunPauseResumeAndStopMoveThroughTheStates) {
+  setUp(0.05f, 100, {1, 3});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_TRUE(acq::gAcquisitionBusy);
+  EXPECT_EQ(board.analogInput().state(), BoardState::Running);
+  EXPECT_EQ(slot(1).FileName, "Channel1");
+  EXPECT_EQ(slot(3).Header.Comment, "sample");
+  blocks(2);
+  EXPECT_EQ(run.counters().Acquired, 20);
+
+  run.pauseOrResume();
+  EXPECT_EQ(run.state(), State::Paused);
+  EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+  EXPECT_FALSE(board.deliverBlock());
+  run.pauseOrResume();
+  EXPECT_EQ(run.state(), State::Running);
+  blocks(1);
+  EXPECT_EQ(run.counters().Acquired, 30);
+
+  run.stop();
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(states,
+            (std::vector<State>{State::Running, State::Paused, State::Running, State::Idle}));
+  EXPECT_EQ(ends, std::vector<std::int32_t>{30});
+  EXPECT_FALSE(endedReadBack);
+  // Without recording the strips are trimmed to the run, the first point at 0.
+  for (int k : {1, 3}) {
+    ASSERT_EQ(slot(k).PointCount, 30) << k;
+    EXPECT_DOUBLE_EQ(slot(k).X[1], 0) << k;
+    EXPECT_NEAR(slot(k).X[30], 1.45, 1e-6) << k;
+    EXPECT_NEAR(slot(k).Header.LastX, 1.45f, 1e-6) << k;
+  }
+  EXPECT_DOUBLE_EQ(slot(3).Y[30], -2.0);
+  EXPECT_TRUE(shown.empty());
+}
+
+// Stop ends a run waiting for its trigger or running; at rest it does nothing, and a paused run
+// waits for Resume (its board is already stopped).
+TEST_F(ChartAcquisitionTest, StopInEachState) {
+  struct Case {
+    const char* name;
+    bool trigger;
+    int blocksBefore;
+    bool pause;
+    State before;
+    State after;
+    std::vector<std::int32_t> ends;
+  } cases[] = {
+      {"at rest", false, -1, false, State::Idle, State::Idle, {}},
+      {"waiting for the trigger", true, 0, false, State::WaitingForTrigger, State::Idle, {0}},
+      {"running, no point yet", false, 0, false, State::Running, State::Idle, {0}},
+      {"running", false, 1, false, State::Running, State::Idle, {10}},
+      {"paused", false, 1, true, State::Paused, State::Paused, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp(0.05f, 100, {1}, c.trigger);
+    ends.clear();
+    const int beepsBefore = beeps;
+    if (c.blocksBefore >= 0) {
+      ASSERT_TRUE(start());
+      blocks(c.blocksBefore);
+    }
+    if (c.pause) run.pauseOrResume();
+    ASSERT_EQ(run.state(), c.before);
+    run.stop();
+    EXPECT_EQ(run.state(), c.after);
+    EXPECT_EQ(ends, c.ends);
+    EXPECT_EQ(beeps - beepsBefore, c.ends.empty() ? 0 : 1);
+    if (c.after == State::Idle) {
+      EXPECT_TRUE(atRest());
+    }
+    if (c.pause) {
+      // Resume, then Stop ends it.
+      run.pauseOrResume();
+      run.stop();
+      EXPECT_TRUE(atRest());
+      EXPECT_EQ(ends, std::vector<std::int32_t>{10});
+    }
+  }
+  // No pause while waiting for the trigger.
+  setUp(0.05f, 100, {1}, true);
+  ASSERT_TRUE(start());
+  run.pauseOrResume();
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  run.stop();
+}
+
+TEST_F(ChartAcquisitionTest, TheSlowModeStartsEachPointOnTheClockOneWholePeriodApart) {
+  for (std::int16_t shutterMode : {0, 1}) {
+    SCOPED_TRACE(shutterMode);
+    gChartShutterMode = shutterMode;
+    setUp(5.0f, 10, {1});
+    ASSERT_TRUE(run.timing().Slow);
+    ASSERT_TRUE(start());
+    blocks(1);  // the first point, measured at once
+    EXPECT_EQ(run.counters().Acquired, 1);
+    clock.runFor(4999);
+    EXPECT_FALSE(board.deliverBlock()) << "started early";
+    clock.runFor(1);
+    blocks(1);
+    EXPECT_EQ(run.counters().Acquired, 2);
+    clock.runFor(5000);
+    blocks(1);
+    EXPECT_EQ(run.counters().Acquired, 3);
+    // Paused, nothing starts; Resume starts at once and the clock takes over again.
+    run.pauseOrResume();
+    clock.runFor(10000);
+    EXPECT_FALSE(board.deliverBlock());
+    run.pauseOrResume();
+    blocks(1);
+    run.stop();
+    EXPECT_TRUE(atRest());
+    clock.runFor(10000);
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle) << "the timer outlived the run";
+  }
+}
+
+// A run stopped while the shutter opened before a start leaves a short interval behind; the
+// next run still waits whole periods.
+TEST_F(ChartAcquisitionTest, ARunStoppedAtTheShutterTickLeavesTheNextRunsPeriodWhole) {
+  gChartShutterMode = 1;
+  setUp(5.0f, 10, {1});
+  ASSERT_TRUE(start());
+  blocks(1);
+  clock.runFor(4900);  // the shutter is open, the start is 100 ms away
+  ASSERT_LT(run.timer().interval(), 1000);
+  run.stop();
+  ASSERT_TRUE(start());
+  blocks(1);
+  clock.runFor(4999);
+  EXPECT_FALSE(board.deliverBlock()) << "started early";
+  clock.runFor(1);
+  EXPECT_TRUE(board.deliverBlock());
+  run.stop();
+}
+
+TEST_F(ChartAcquisitionTest, OnTheTriggerTheTriggerBlockOnlyStartsTheFirstPoint) {
+  setUp(2.0f, 10, {1}, true);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  EXPECT_TRUE(gTriggerBlockPending);
+  EXPECT_FALSE(run.timer().isActive());
+  EXPECT_FALSE(board.deliverBlock()) << "nothing before the trigger";
+  ASSERT_TRUE(board.trigger());
+  blocks(1);
+  EXPECT_EQ(run.counters().Acquired, 0);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  EXPECT_TRUE(run.timer().isActive());
+  blocks(1);
+  EXPECT_EQ(run.counters().Acquired, 1);
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_DOUBLE_EQ(slot(1).Y[10], 1.5);
+  clock.runFor(2000);
+  blocks(1);
+  EXPECT_EQ(run.counters().Acquired, 2);
+  run.stop();
+  EXPECT_TRUE(atRest());
+}
+
+// Each board failure is reported once, with its context, and leaves everything at rest; the
+// points already acquired stay the run's.
+TEST_F(ChartAcquisitionTest, BoardFailuresEndTheRunWithTheirMessage) {
+  struct Case {
+    const char* name;
+    const char* operation;  // failing board call at Run, or empty
+    bool badInput;          // an input the board does not have
+    bool duringRun;         // a board error after a block
+    bool atResume;          // the start at Resume fails
+    const char* context;
+    std::int32_t acquired;
+  } cases[] = {
+      {"configuration", "", true, false, false, "Analog input configuration", 0},
+      {"configure", "ai.configure", false, false, false, "Analog input start", 0},
+      {"start", "ai.start", false, false, false, "Analog input start", 0},
+      {"resume", "", false, false, true, "Analog input start", 10},
+      {"overrun", "", false, true, false, nullptr, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp(0.05f, 100, {1});
+    if (c.badInput) settings.Ch[1] = 9;
+    shown.clear();
+    ends.clear();
+    if (*c.operation) board.failOn(c.operation, platform::kBoardOverrun);
+    ASSERT_TRUE(start());
+    if (c.duringRun || c.atResume) blocks(1);
+    if (c.atResume) {
+      run.pauseOrResume();
+      board.failOn("ai.start", platform::kBoardOverrun);
+      run.pauseOrResume();
+    }
+    if (c.duringRun) board.injectError(platform::kBoardOverrun, "test");
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(ends, std::vector<std::int32_t>{c.acquired});
+    if (c.context) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text.rfind(std::string(c.context) + " : ", 0), 0u) << shown[0].text;
+      EXPECT_EQ(shown[0].kind, Kind::BoardError);
+    }
+    board.clearFailures();
+  }
+}
+
+TEST_F(ChartAcquisitionTest, AKeptUnsavedTraceOrABusyBoardStartsNothing) {
+  setUp(0.05f, 100, {1});
+  plots.Slot[1].FileName = "kept";
+  bool asked = false;
+  run.confirmDiscardUnsaved = [&asked] {
+    asked = true;
+    return false;
+  };
+  EXPECT_FALSE(start(true));
+  EXPECT_TRUE(asked);
+  acq::gAcquisitionBusy = core::kTrue;  // another window acquires
+  run.confirmDiscardUnsaved = nullptr;
+  EXPECT_FALSE(start(true));
+  acq::gAcquisitionBusy = core::kFalse;
+  EXPECT_TRUE(states.empty());
+  EXPECT_EQ(slot(1).FileName, "kept");
+  EXPECT_EQ(data::gTempFiles.Number, 7);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+TEST_F(ChartAcquisitionTest, AnUnusableTemporaryFolderRefusesARecordedRun) {
+  setUp(0.05f, 100, {1});
+  const fs::path file = folder / "not-a-folder";
+  { std::ofstream(file) << "x"; }
+  data::gTempFolder = file.string();
+  EXPECT_FALSE(start(true));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "The temporary folder " + file.string() + " cannot be used: nothing can be recorded.");
+  EXPECT_TRUE(run.counters().RecordFailure);
+  EXPECT_TRUE(states.empty());
+  EXPECT_FALSE(run.recording());
+  EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+TEST_F(ChartAcquisitionTest, ARecordedRunIsReadBackFromItsFilesAtTheEnd) {
+  setUp(0.5f, 20, {1, 5});
+  ASSERT_TRUE(start(true));
+  const fs::path a = folder / "ab0007.tmp";
+  EXPECT_EQ(slot(1).FileName, a.string());
+  EXPECT_EQ(slot(5).FileName, (folder / "ab0008.tmp").string());
+  EXPECT_FALSE(fs::exists(folder / "ab0008.tmp")) << "a computed signal has no file";
+  EXPECT_EQ(data::gTempFiles.Number, 9);
+  blocks(30);  // one point a block, past the strip's 20
+  run.stop();
+  EXPECT_TRUE(atRest());
+  EXPECT_TRUE(endedReadBack);
+  EXPECT_EQ(fs::file_size(a), static_cast<std::uintmax_t>(ChartRecordFileSize(30)));
+  EXPECT_EQ(slot(1).PointCount, 30);
+  EXPECT_EQ(slot(1).Header.Comment, "sample");
+  EXPECT_DOUBLE_EQ(slot(1).Y[30], 1.5);
+}
+
+// A run that ends itself (its run time, a bad logarithm) gives its warnings, in order, before
+// its end; a bad logarithm ends it before its block's marks are kept.
+// A record file that cannot grow ends the run at once; what the files hold is completed and
+// read back.
+TEST_F(ChartAcquisitionTest, AWriteFailureEndsTheRunAndKeepsWhatTheFilesHold) {
+  setUp(0.05f, 100, {1, 3});
+  ASSERT_TRUE(start(true));
+  blocks(2);  // 20 points in each file
+  ASSERT_TRUE(WithFileSizeLimit(ChartRecordFileSize(25), [this] { board.deliverBlock(); }));
+
+  EXPECT_TRUE(atRest());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].kind, Kind::WriteError);
+  EXPECT_NE(shown[0].text.find("ab0007.tmp"), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find(std::strerror(EFBIG)), std::string::npos) << shown[0].text;
+  for (const char* name : {"ab0007.tmp", "ab0008.tmp"}) {
+    const data::TraceReadResult r = data::ReadBinaryTrace((folder / name).string());
+    ASSERT_TRUE(r.ok()) << name << ": " << r.message;
+    EXPECT_GE(r.trace.Count, 20) << name;
+  }
+  EXPECT_TRUE(endedReadBack);
+  EXPECT_EQ(slot(1).PointCount, 25);
+}
+
+TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
+  struct Case {
+    const char* name;
+    double volts;  // clipped: saturated either way
+    bool logY;
+    int blocksToEnd;
+    std::vector<std::string> warnings;
+    bool saturationKept;
+  } cases[] = {
+      {"run time", 10.0, false, 3, {"WARNING : saturation on analogic input."}, true},
+      {"bad logarithm", -10.0, true, 1, {"Scan stop : bad Log value"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.setSignal(0, sim::SimSignal::Constant(c.volts));
+    setUp(1.0f, 100, {1});
+    settings.UseRunTime = c.logY ? core::kFalse : core::kTrue;
+    settings.RunTime = 1;  // points stamped 0, 1, 2: the third ends the run
+    run.setLogY(c.logY);
+    shown.clear();
+    ends.clear();
+    ASSERT_TRUE(start());
+    blocks(c.blocksToEnd - 1);
+    EXPECT_EQ(run.state(), State::Running);
+    blocks(1);
+    EXPECT_TRUE(atRest());
+    std::vector<std::string> texts;
+    for (const Shown& m : shown) {
+      texts.push_back(m.text);
+      EXPECT_EQ(m.kind, Kind::Warning);
+    }
+    EXPECT_EQ(texts, c.warnings);
+    EXPECT_EQ(ends.size(), 1u);
+    EXPECT_EQ(run.counters().Saturation != 0, c.saturationKept);
+  }
+}
+
+// The ZEL-250 adaptor and the spectrometer's detectors, as the run sets them.
+class RecordedDetectors : public spectro::SpectrometerServices, public acq::DetectorAdaptor {
+ public:
+  RecordedDetectors()
+      : previousSpectro_(spectro::SetSpectrometers(this)),
+        previousAdaptor_(acq::SetAdaptor(this)) {}
+  ~RecordedDetectors() override {
+    spectro::SetSpectrometers(previousSpectro_);
+    acq::SetAdaptor(previousAdaptor_);
+  }
+  RecordedDetectors(const RecordedDetectors&) = delete;
+  RecordedDetectors& operator=(const RecordedDetectors&) = delete;
+
+  void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t&,
+                            std::int16_t& writeHV, std::int16_t&) override {
+    EXPECT_EQ(windowKind, graph::kChartWindow);
+    calls.push_back("adaptor " + std::to_string(configure) + " " + std::to_string(writeHV));
+  }
+  void SetAdaptorAutoHV(std::int16_t& on) override {
+    calls.push_back("auto HV " + std::to_string(on));
+  }
+  void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
+                             std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
+    EXPECT_EQ(windowKind, graph::kChartWindow);
+    std::string text = "detectors";
+    for (std::int16_t v : {a, b, c, d, e, f, g}) text += " " + std::to_string(v != 0);
+    calls.push_back(text);
+  }
+  void ApplyDetectorGain(std::int16_t code) override {
+    calls.push_back("gain " + std::to_string(code));
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  spectro::SpectrometerServices* previousSpectro_;
+  acq::DetectorAdaptor* previousAdaptor_;
+};
+
+TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
+  RecordedDetectors detectors;
+  core::gZel450Installed = core::kTrue;
+  spectro::gZel250Connected = -1;
+  const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
+  spectro::gDekControl.ShutterClosed = 1;
+  setUp(0.05f, 100, {1});
+  ASSERT_TRUE(start());
+  const std::string gain = "gain " + std::to_string(spectro::GetFilterCode(0.01));
+  EXPECT_EQ(detectors.calls, (std::vector<std::string>{"adaptor 1 0", "auto HV 0",
+                                                       "detectors 0 1 0 0 1 0 0", gain}));
+  EXPECT_TRUE(shutterOpen());
+  // Always open: Pause and Stop leave it open.
+  run.pauseOrResume();
+  EXPECT_TRUE(shutterOpen());
+  run.pauseOrResume();
+  run.stop();
+  EXPECT_TRUE(shutterOpen());
+
+  // Opened for each measurement of the slow mode: closed after each point, opened 250 ms before
+  // the next, closed at Pause and at the end.
+  gChartShutterMode = 1;
+  setUp(5.0f, 10, {1});
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(shutterOpen());
+  blocks(1);
+  EXPECT_FALSE(shutterOpen());
+  clock.runFor(4700);
+  EXPECT_FALSE(shutterOpen());
+  clock.runFor(100);
+  EXPECT_TRUE(shutterOpen());
+  EXPECT_FALSE(board.deliverBlock()) << "the measurement waits for the shutter";
+  clock.runFor(200);
+  blocks(1);
+  EXPECT_FALSE(shutterOpen());
+  run.pauseOrResume();
+  EXPECT_FALSE(shutterOpen());
+  run.pauseOrResume();
+  EXPECT_TRUE(shutterOpen());
+  run.stop();
+  EXPECT_FALSE(shutterOpen());
+}
+
+}  // namespace
+}  // namespace chart
