@@ -92,10 +92,9 @@ class GraphWindow {
   virtual void InitAcq() {}                    // spectra, diode array
   virtual void acquireddata(const platform::VoltBlock& tabdata) {}
   virtual void DAQError() {}
-  virtual void acquireddata_J810(const std::string& recep) {}  // kinetics
-  virtual bool IsAcqReady() { return false; }                  // waiting for a trigger
-  virtual void clearavg() {}                                   // kinetics
-  virtual void Shot_Global() {}                                // global mode
+  virtual bool IsAcqReady() { return false; }  // waiting for a trigger
+  virtual void clearavg() {}                   // kinetics
+  virtual void Shot_Global() {}                // global mode
   virtual void Record_scan(double WaveBegin, double WaveEnd) {}
   virtual void Get_ReadDataRef(double& Min, double& Max) {}
   virtual void bUpdateVMData() {}  // spectra

@@ -86,7 +86,7 @@ bool focusLeft(const QFocusEvent* event) {
 
 }  // namespace
 
-SetUp3::SetUp3(QWidget* parent) : QDialog(parent) {
+SetUp3::SetUp3(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("SetUp3"));
   setWindowTitle(latin(kCaption));
   setModal(true);
@@ -523,9 +523,7 @@ void SetUp3::bOK_Click() {
   settled_ = true;
 
   // The calling window prepares its acquisition again.
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
-    window->InitDMA(0);
-  }
+  if (caller_) caller_->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     ApplyAdaptorSettings(graph::kKineticsWindow, 1, 0);
@@ -566,9 +564,9 @@ void SetUp3::reject() {
   QDialog::reject();
 }
 
-void ShowSetUp3() {
+void ShowSetUp3(graph::GraphWindow& caller) {
   QWidget* parent = graph::MainWindow();
-  SetUp3 dialog(parent);
+  SetUp3 dialog(parent, &caller);
   dialog.exec();
 }
 

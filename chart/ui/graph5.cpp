@@ -372,9 +372,8 @@ void Graph5::bSetup() {
         main ? platform::ToCp1252(main->windowTitle()) : std::string());
     return;
   }
-  core::gCallerForm = this;
   gChartSettings = Settings;
-  ShowSetUpChart();
+  ShowSetUpChart(*this);
 }
 
 // ----- Keys --------------------------------------------------------------------------------------

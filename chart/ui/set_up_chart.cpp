@@ -76,7 +76,8 @@ bool focusLeft(const QFocusEvent* event) {
 
 }  // namespace
 
-SetUpChart::SetUpChart(QWidget* parent) : QDialog(parent) {
+SetUpChart::SetUpChart(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("SetUpChart"));
   setWindowTitle(platform::FromCp1252(kCaption));
   setModal(true);
@@ -454,9 +455,7 @@ void SetUpChart::bOK_Click() {
   settled_ = true;
   Timer1->stop();
 
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) {
-    window->InitDMA(0);
-  }
+  if (caller_) caller_->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
@@ -504,8 +503,8 @@ void SetUpChart::reject() {
   QDialog::reject();
 }
 
-void ShowSetUpChart() {
-  SetUpChart dialog(graph::MainWindow());
+void ShowSetUpChart(graph::GraphWindow& caller) {
+  SetUpChart dialog(graph::MainWindow(), &caller);
   dialog.exec();
 }
 

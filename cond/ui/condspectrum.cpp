@@ -53,10 +53,6 @@ std::string Bytes(const QLineEdit* e) {
   return platform::ToCp1252(e->text());
 }
 
-graph::GraphWindow* Caller() {
-  return dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
-}
-
 void Select(QComboBox* list, int item) {
   list->setCurrentIndex(item >= 0 && item < list->count() ? item : -1);
 }
@@ -68,7 +64,8 @@ void HideStatus() {
 
 }  // namespace
 
-condspectrum::condspectrum(QWidget* parent) : QDialog(parent) {
+condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("condspectrum"));
   setWindowTitle(QStringLiteral(" Conductimetry measurement"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -293,11 +290,11 @@ void condspectrum::Commandstart_Click() {
     return;
   }
   StoreZpotInputs(in);
-  if (graph::GraphWindow* caller = Caller()) caller->RunZpot();
+  if (graph::GraphWindow* caller = caller_) caller->RunZpot();
 }
 
 void condspectrum::Commandstopsp_Click() {
-  if (graph::GraphWindow* caller = Caller()) caller->StopProtocol();
+  if (graph::GraphWindow* caller = caller_) caller->StopProtocol();
 }
 
 void condspectrum::Commandok_Click() {
@@ -312,7 +309,7 @@ void condspectrum::Commandok_Click() {
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;
   if (repeatChanged) {
-    if (graph::GraphWindow* caller = Caller()) caller->clearavg();
+    if (graph::GraphWindow* caller = caller_) caller->clearavg();
   }
   HideStatus();
   accept();
@@ -329,8 +326,8 @@ void condspectrum::Command1_Click() {
   }
 }
 
-void ShowCondSpectrumDialog() {
-  condspectrum window(QApplication::activeWindow());
+void ShowCondSpectrumDialog(graph::GraphWindow& caller) {
+  condspectrum window(QApplication::activeWindow(), &caller);
   window.exec();
 }
 

@@ -62,7 +62,8 @@ QString countText(double value) {
 // ===== SetupDAD
 // ====================================================================================
 
-SetupDAD::SetupDAD(QWidget* parent) : QDialog(parent) {
+SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName("SetupDAD");
   setWindowTitle(" Diode Array Setup");
   auto* top = new QVBoxLayout(this);
@@ -284,13 +285,13 @@ void SetupDAD::bOK_Click() {
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
   SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
-  if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) window->InitAcq();
+  if (caller_) caller_->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }
 
-void ShowSetupDAD(QWidget* parent) {
-  SetupDAD dialog(parent);
+void ShowSetupDAD(QWidget* parent, graph::GraphWindow* caller) {
+  SetupDAD dialog(parent, caller);
   dialog.exec();
 }
 

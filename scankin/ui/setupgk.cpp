@@ -38,7 +38,7 @@ namespace {
 
 using graph::Named;
 
-std::function<void(QWidget*)> gSetupgkShower;
+SetupgkShower gSetupgkShower;
 const bool kSetupgkShowerRegistered =
     platform::RegisterHooks<gSetupgkShower>("scankin setupgk shower", platform::kResetModes);
 
@@ -54,18 +54,14 @@ QString Indexed(const char* name, int i) {
   return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
 }
 
-graph::GraphWindow* CallerWindow() {
-  return dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
-}
-
 }  // namespace
 
-void ShowSetupgk(QWidget* parent) {
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller) {
   if (gSetupgkShower) {
-    gSetupgkShower(parent);
+    gSetupgkShower(parent, caller);
     return;
   }
-  Setupgk dialog(parent);
+  Setupgk dialog(parent, &caller);
   // A loop of our own rather than exec(): Record hides the dialog while the reference is
   // recorded, and hiding a dialog ends its exec().
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -75,11 +71,12 @@ void ShowSetupgk(QWidget* parent) {
   loop.exec(QEventLoop::DialogExec);
 }
 
-void SetSetupgkShower(std::function<void(QWidget*)> shower) {
+void SetSetupgkShower(SetupgkShower shower) {
   gSetupgkShower = std::move(shower);
 }
 
-Setupgk::Setupgk(QWidget* parent) : QDialog(parent) {
+Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("Setupgk"));
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   auto* layout = new QVBoxLayout(this);
@@ -318,7 +315,7 @@ void Setupgk::ShowReferenceRange() {
   Framerefspec->setStyleSheet(recorded ? QStringLiteral("QGroupBox { color: red }") : QString());
   double lo = 0, hi = 0;
   if (recorded) {
-    if (graph::GraphWindow* w = CallerWindow()) w->Get_ReadDataRef(lo, hi);
+    if (graph::GraphWindow* w = caller_) w->Get_ReadDataRef(lo, hi);
   }
   Labelrefsp->setText(platform::FromCp1252(ReferenceRangeLabel(recorded, lo, hi)));
 }
@@ -328,7 +325,7 @@ void Setupgk::Commandrecord_Click() {
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
   hide();
-  if (graph::GraphWindow* w = CallerWindow()) {
+  if (graph::GraphWindow* w = caller_) {
     w->Record_scan(std::trunc(b), std::trunc(e));
   }
   show();
@@ -358,7 +355,7 @@ void Setupgk::bOK_Click() {
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   acq::gOffset10V = core::kFalse;
   acq::gScopeSettings = DialogSetup;
-  if (graph::GraphWindow* w = CallerWindow()) w->InitDMA(1);
+  if (graph::GraphWindow* w = caller_) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,
