@@ -1,7 +1,6 @@
 #pragma once
-// Services of the program that the acquisition windows call: the main window's tool timer and
-// the chart recorder's set-up. The program installs them at start-up; an empty entry does
-// nothing.
+// Services of the program that the acquisition windows call: the chart recorder's set-up. The
+// program installs them at start-up; an empty entry does nothing.
 
 #include <array>
 #include <cstdint>
@@ -24,8 +23,6 @@ struct ChartSetupView {
 };
 
 struct AcquisitionServices {
-  // The J-810 measurement command again after the delay (the main window's tool timer).
-  std::function<void(int delayMs)> restartJ810Measurement;
   // The chart recorder's set-up (gChartSettings). Empty: no signal, period 0.
   std::function<ChartSetupView()> chartSetup;
 };

@@ -13,6 +13,5 @@ void ResetProgramState() {
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_app = [] {
   platform::RegisterResettable("app state", platform::kResetApp, &app::ResetProgramState);
-  platform::RegisterHooks<app::gCurrentToolTimer>("app::gCurrentToolTimer", platform::kResetApp);
   return true;
 }();

@@ -7,16 +7,10 @@
 
 namespace app {
 
-class ToolTimer;
-
 // The locale whose decimal mark the settings follow; none: QLocale::system().
 inline std::optional<QLocale> gSettingsLocale;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetProgramState();
-
-// The main window's tool timer, null while there is none. Not part of the reset: the main window
-// installs it (SetCurrentToolTimer) and a timer that goes away takes itself out.
-inline ToolTimer* gCurrentToolTimer = nullptr;
 
 }  // namespace app

@@ -14,9 +14,6 @@ void ResetMainWindowState() {
   gSerialBusy = kFalse;
   gSerialDevice = 0;
   gSerialExpectedReply = 0;
-  gToolTimerMode = 0;
-  gToolTimerElapsed = kFalse;
-  gToolTimerStep = 0;
   gTickCountdown1 = 0;
   gTickCountdown2 = 0;
   gTickCountdown3 = 0;

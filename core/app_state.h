@@ -105,11 +105,6 @@ inline std::int16_t gSerialStatus = kSerialWaiting;
 inline std::int16_t gSerialBusy = kFalse;
 inline std::int16_t gSerialDevice = 0;
 inline std::int16_t gSerialExpectedReply = 0;
-// The one-shot tool timer: what its next tick does (1 detector-set detection, 2 and 3 a wait,
-// 4 the J-810 measurement command), the end of a wait (modes 2 and 3), the detection's reading.
-inline std::int16_t gToolTimerMode = 0;
-inline std::int16_t gToolTimerElapsed = kFalse;
-inline std::int16_t gToolTimerStep = 0;
 // Counts of 200 ms ticks, lowered by Timerucn to 0: the wait of WaitTenths and the two shot
 // watchdogs of the controller poll.
 inline std::int16_t gTickCountdown1 = 0;

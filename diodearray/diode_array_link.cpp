@@ -244,7 +244,7 @@ void StartSingleSpectrum(std::int16_t fullWindow, std::int16_t singleAverage,
 void SetDiodeArrayShutter(std::int16_t open, std::int16_t waitMs) {
   DiodeArrayState& s = gDad;
   Driver().Shutter(s.OrvexHandle, 0, open, static_cast<std::int16_t>(controlLine()), &s.StatusWord);
-  // The tool timer serves one waiter at a time: a wait asked for during another is skipped.
+  // One settling wait at a time: a wait asked for during another is skipped.
   static bool waiting = false;
   if (waitMs <= 0 || waiting) return;
   waiting = true;

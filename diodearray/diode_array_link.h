@@ -29,7 +29,7 @@ void SetDiodeArrayParams();
 void StartDiodeArrayRecord();
 void StartSingleSpectrum(std::int16_t fullWindow, std::int16_t singleAverage,
                          std::int16_t triggered);
-// open: 1 open, 0 close; waitMs > 0 lets events run that long afterwards (the tool timer).
+// open: 1 open, 0 close; waitMs > 0 lets events run that long afterwards.
 void SetDiodeArrayShutter(std::int16_t open, std::int16_t waitMs);
 
 // The 60-byte block of the three boot-file names: each name, a NUL, then blanks up to 20.

@@ -6,8 +6,6 @@
 // Logic may include this header.
 
 #include <cstdint>
-#include <string>
-
 #include "platform/board.h"
 
 namespace graph {
@@ -24,11 +22,10 @@ class AcquisitionWindow {
   // The board's blocks and errors, sent to the window that owns the acquisition.
   virtual void acquireddata(const platform::VoltBlock& tabdata) {}
   virtual void DAQError() {}
-  virtual void acquireddata_J810(const std::string& recep) {}  // kinetics
-  virtual bool IsAcqReady() { return false; }                  // waiting for a trigger
-  virtual void Shot_Global() {}                                // global mode
-  virtual void bUpdateVMData() {}                              // spectra
-  virtual void LoadBlankExt() {}                               // spectra
+  virtual bool IsAcqReady() { return false; }  // waiting for a trigger
+  virtual void Shot_Global() {}                // global mode
+  virtual void bUpdateVMData() {}              // spectra
+  virtual void LoadBlankExt() {}               // spectra
   // Conductimetry runs of the kinetics window.
   virtual void clearavg() {}
   virtual void RunZpot() {}

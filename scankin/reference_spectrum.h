@@ -43,7 +43,7 @@ struct ReferenceRecordingPorts {
   std::function<void(std::int16_t nm)> showWavelength;
   // Detector time constant for the averaging window.
   std::function<void()> applyDetectorGain;
-  // Starts the 100 ms averaging window (the main window's one-shot tool timer).
+  // Starts the 100 ms averaging window.
   std::function<void()> startWindow;
   // The window has elapsed.
   std::function<bool()> windowElapsed;

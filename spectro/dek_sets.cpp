@@ -7,7 +7,7 @@
 #include "core/vb_text.h"
 #include "graph/graph_window.h"
 #include "platform/board.h"
-#include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 
@@ -36,6 +36,8 @@ platform::BoardStatus ShiftWord(std::int32_t word) {
 namespace {
 
 constexpr std::int16_t kTrue = -1;
+// The shutter opens fully within this time.
+constexpr int kShutterSettleMs = 250;
 
 // The 4-bit pattern of a time-constant code, most significant bit first.
 std::int32_t filterPattern(std::int16_t code) {
@@ -213,7 +215,7 @@ void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values
 void OpenZel450Shutter(std::int16_t wait) {
   gDekControl.ShutterClosed = 0;
   WriteDek450Control();
-  if (wait == kTrue && gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolSettleWait, 250);
+  if (wait == kTrue) DriverWait(kShutterSettleMs);
 }
 
 void CloseZel450Shutter() {

@@ -10,7 +10,6 @@
 #include "core/settings_access.h"
 #include "core/status_message.h"
 #include "core/vb_text.h"
-#include "graph/acquisition_window.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "spectro/j810_fields.h"
@@ -24,6 +23,9 @@ namespace {
 using core::kSerialAccepted;
 using core::kSerialBadReply;
 using link::exchange;
+
+// The records' taker of the measurement that waits, for as long as it waits.
+J810RecordSink gMeasurementRecords;
 
 // Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
 // title, and the messages of the reply texts that name a fault.
@@ -224,10 +226,8 @@ void ParseJ810Reply() {
       }
       return;
     case 30:
-      // Measurement records go to the window that asked for them; it ends the wait.
-      if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
-        window->acquireddata_J810(s);
-      }
+      // Measurement records go to whoever started the measurement; it ends the wait.
+      if (gMeasurementRecords) gMeasurementRecords(s);
       return;
     case 31:
       status = kSerialAccepted;
@@ -269,8 +269,13 @@ std::int16_t SetJ810DataChannels(const std::string& channels) {
 std::int16_t SetJ810PgValue(std::int16_t value) {
   return SendJ810Command(22, 0, value);
 }
-std::int16_t StartJ810Measurement() {
-  return SendJ810Command(18, 0);
+std::int16_t StartJ810Measurement(J810RecordSink records) {
+  // A command refused because another waits must not take that one's records away.
+  if (link::exchangeWaiting()) return kSerialBadReply;
+  gMeasurementRecords = std::move(records);
+  const std::int16_t st = SendJ810Command(18, 0);
+  gMeasurementRecords = nullptr;
+  return st;
 }
 std::int16_t StopJ810Measurement() {
   return SendJ810Command(19, 0);

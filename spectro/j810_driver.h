@@ -8,6 +8,7 @@
 // (trigger seen), ending in a carriage return; 38400 baud, 8 data bits, no parity, 2 stop bits.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,9 +39,13 @@ std::int16_t SetJ810DataChannels(const std::string& channels);
 std::int16_t SetJ810PgValue(std::int16_t value);
 // Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger.
 std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger);
-// "JS": the records go to the caller window until it ends the wait, Stop, or points x period
-// plus 10 s (the last parameters set).
-std::int16_t StartJ810Measurement();
+// Takes the records of a measurement as they come; it ends the measurement's wait by setting
+// gSerialStatus once the final status has come.
+using J810RecordSink = std::function<void(const std::string& records)>;
+// "JS": the records go to `records` (the caller that started the measurement) until it ends
+// the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
+// records are dropped.
+std::int16_t StartJ810Measurement(J810RecordSink records);
 std::int16_t StopJ810Measurement();
 // Readers: nothing when the exchange fails or the reply is not a number.
 std::optional<float> ReadJ810Wavelength();

@@ -87,8 +87,8 @@ void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t 
                                                     std::int16_t trigger) {
   spectro::SetJ810AcquisitionParams(period, scans, trigger);
 }
-void SpectrometerServices::StartJ810Measurement() {
-  spectro::StartJ810Measurement();
+void SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
+  spectro::StartJ810Measurement(std::move(records));
 }
 void SpectrometerServices::StopJ810Measurement() {
   spectro::StopJ810Measurement();

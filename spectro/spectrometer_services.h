@@ -10,6 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "spectro/j810_driver.h"
 
 namespace spectro {
 
@@ -79,8 +82,8 @@ class SpectrometerServices {
   virtual void ApplyDetectorGain(std::int16_t code);
   // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
   virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger);
-  // Starts ("JS") and stops ("JB") a J-810 kinetics measurement.
-  virtual void StartJ810Measurement();
+  // Starts ("JS") and stops ("JB") a J-810 kinetics measurement; its records go to `records`.
+  virtual void StartJ810Measurement(J810RecordSink records);
   virtual void StopJ810Measurement();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
   // place into channel order by the rules of the window kind that acquires.

@@ -11,10 +11,11 @@
 #include "core/status_message.h"
 #include "core/vb_text.h"
 #include "platform/board.h"
-#include "platform/event_wait.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 
@@ -26,6 +27,51 @@ constexpr int kLongMoveSteps = 160;
 constexpr int kSearchRounds = 200;
 constexpr int kDirectionSettleMs = 250;
 constexpr int kDetectionDeadlineMs = 2000;
+constexpr int kDetectionTickMs = 100;
+
+// Board counter setting that selects the counted source, and the sources of the three
+// detector-set readings (the first is set before the detection starts).
+constexpr int kCounterSourceSetting = 5;
+constexpr std::int32_t kDek250Set1Source = 4;
+constexpr std::int32_t kDek250Set2Source = 3;
+// A detector set is present when its reading counts at most this many pulses.
+constexpr std::int32_t kDekPresentMaxCount = 100;
+constexpr int kDetectionReadings = 3;
+
+// One detection tick: reads the count of the set being tested (DEK-450 on set 1, DEK-250 on
+// set 1, DEK-250 on set 2, in that order) and selects the next source, or ends the counting
+// after the third. Returns the ticks done.
+int detectionReading(platform::Counter& counter, int step) {
+  std::int32_t count = 0;
+  // A reading the board could not make finds no detector set.
+  const bool read = counter.readCount(count) == platform::kBoardOk;
+  counter.stop();
+  const std::int16_t present = read && count <= kDekPresentMaxCount ? kTrue : std::int16_t{0};
+  DekSetPresence& sets = gDekSetPresent;
+  switch (step) {
+    case 0:
+      sets.Dek450OnSet1 = present;
+      counter.setSetting(kCounterSourceSetting, kDek250Set1Source);
+      break;
+    case 1:
+      sets.Dek250OnSet1 = present;
+      counter.setSetting(kCounterSourceSetting, kDek250Set2Source);
+      break;
+    case 2:
+      sets.Dek250OnSet2 = present;
+      break;
+    default:
+      break;
+  }
+  ++step;
+  if (step >= kDetectionReadings) {
+    counter.reset();
+  } else {
+    counter.configure();
+    counter.start();
+  }
+  return step;
+}
 
 int stepLine(std::int16_t m) {
   return m == 0 ? 4 : 6;
@@ -51,7 +97,7 @@ bool setDirection(std::int16_t m, int mode, std::int16_t level) {
   std::int16_t& current = gMotorDirection[static_cast<std::size_t>(m)];
   if (current != level) {
     current = level;
-    if (gDriverLinks.waitToolTimer) gDriverLinks.waitToolTimer(kToolDriverWait, kDirectionSettleMs);
+    DriverWait(kDirectionSettleMs);
   }
   return true;
 }
@@ -242,28 +288,33 @@ void ResetBoardAndDetectDek() {
   pulse.setSetting(13, 0);
   pulse.selectCounter(1);
   platform::Counter& counter = board.counter();
-  const auto stop = [] {
-    if (gDriverLinks.stopToolTimer) gDriverLinks.stopToolTimer();
-  };
   if (board.analogInput().reset() != platform::kBoardOk ||
       board.analogOutputPoint().configure() != platform::kBoardOk ||
       counter.reset() != platform::kBoardOk) {
-    return stop();
+    return;
   }
-  core::gToolTimerStep = 0;
   gDetectionTickCount = 0;
   counter.setSetting(3, 2);
   counter.setSetting(4, 5);
   counter.setSetting(5, 0);
   counter.setSetting(21, 0);
   counter.setSetting(12, 1);
-  if (counter.configure() != platform::kBoardOk || counter.start() != platform::kBoardOk) {
-    return stop();
-  }
-  if (!gDriverLinks.startToolTimer || !gDriverLinks.startToolTimer(kToolDetectDekSets, 100)) return;
-  platform::ProcessEventsUntil([] { return core::gToolTimerStep >= 3; }, kDetectionDeadlineMs);
-  stop();
-  gDetectionTickCount = core::gToolTimerStep;
+  if (counter.configure() != platform::kBoardOk || counter.start() != platform::kBoardOk) return;
+  platform::Clock* clock = DriverClock();
+  if (!clock) return;
+  // One reading every 100 ms on a timer of the detection's own.
+  platform::ClockTimer tick;
+  tick.setClock(clock);
+  tick.setInterval(kDetectionTickMs);
+  int step = 0;
+  QObject::connect(&tick, &platform::ClockTimer::timeout, [&] {
+    step = detectionReading(counter, step);
+    if (step < kDetectionReadings) tick.start();
+  });
+  tick.start();
+  clock->waitUntil([&step] { return step >= kDetectionReadings; }, kDetectionDeadlineMs);
+  tick.stop();
+  gDetectionTickCount = static_cast<std::int16_t>(step);
 }
 
 void InitZel450() {

@@ -23,6 +23,7 @@
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
+#include "platform/clock.h"
 
 class QAction;
 class QCheckBox;
@@ -327,11 +328,15 @@ class Graph3 : public graph::GraphWindowBase,
   std::function<std::int64_t()> CondClock;
 
   // ===== J-810 records (graph3_j810.cpp) ====================================================
-  // The J-810 driver hands each piece of measurement text it receives during a run without the
-  // board (acq/j810_records.h): points stored and drawn, and at the end of a shot ("Z") the
-  // acquisition ended or the next shot re-armed through the main window's tool timer. Text that
-  // comes while the window does not acquire is ignored.
-  void acquireddata_J810(const std::string& recep) override;
+  // Each piece of measurement text the J-810 driver receives during a run without the board
+  // that this window started (acq/j810_records.h): points stored and drawn, and at the end of a
+  // shot ("Z") the acquisition ended or the next shot's measurement started after a short
+  // delay. Text that comes while the window does not acquire is ignored.
+  void acquireddata_J810(const std::string& recep);
+  // Starts a J-810 measurement whose records come to this window.
+  void startJ810Measurement();
+  // The delay before the next shot's measurement; its clock is the steady one unless set.
+  platform::ClockTimer J810Restart;
 
  protected:
   void layoutWindow() override;

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/j810_records.h"
 #include "acq/ui/graph3.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/msgbox.h"
+#include "spectro/spectrometer_services.h"
 
 namespace acq {
 
@@ -20,6 +20,13 @@ namespace {
 constexpr int kRestartDelayMs = 100;
 
 }  // namespace
+
+void Graph3::startJ810Measurement() {
+  spectro::Spectrometers().StartJ810Measurement(
+      [window = QPointer<Graph3>(this)](const std::string& records) {
+        if (window) window->acquireddata_J810(records);
+      });
+}
 
 void Graph3::acquireddata_J810(const std::string& recep) {
   // After the end of the acquisition nothing may change the curves or start the J-810 again.
@@ -48,8 +55,7 @@ void Graph3::acquireddata_J810(const std::string& recep) {
     } else {
       state_.DataSaved = core::kFalse;
       if (s.Trigger) AcqState->setText(QStringLiteral("Waiting for Trigger"));
-      if (gAcquisitionServices.restartJ810Measurement)
-        gAcquisitionServices.restartJ810Measurement(kRestartDelayMs);
+      J810Restart.start(kRestartDelayMs);
     }
   }
   const bool shotEnded = r.End != J810ShotEnd::None;

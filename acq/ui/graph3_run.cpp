@@ -197,7 +197,7 @@ void Graph3::brun_Click() {
       return;
     }
   } else {
-    spectro::Spectrometers().StartJ810Measurement();
+    startJ810Measurement();
   }
   // The state read-out: waiting for the trigger, or running.
   AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
@@ -279,9 +279,8 @@ void Graph3::SetKineticsRunState(std::int16_t running) {
 
 void Graph3::bSetup() {
   if (core::gConductimeterInstalled) {
-    core::gCallerForm = this;
     gScopeSettings = Kinetics.ScopeCopy;
-    if (gSetupDialogs.showCondSpectrum) gSetupDialogs.showCondSpectrum();
+    if (gSetupDialogs.showCondSpectrum) gSetupDialogs.showCondSpectrum(*this);
     Kinetics.ScopeCopy = gScopeSettings;
     return;
   }
@@ -289,14 +288,14 @@ void Graph3::bSetup() {
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
   gScopeSettings = Kinetics.ScopeCopy;
-  core::gCallerForm = this;
-  if (gSetupDialogs.showSetUp3) gSetupDialogs.showSetUp3();
+  if (gSetupDialogs.showSetUp3) gSetupDialogs.showSetUp3(*this);
 }
 
 void Graph3::connectRunButtons() {
   connect(brun, &QPushButton::clicked, this, &Graph3::brun_Click);
   connect(bstopnow, &QPushButton::clicked, this, &Graph3::bstopnow_Click);
   connect(bstopend, &QPushButton::clicked, this, &Graph3::bstopend_Click);
+  connect(&J810Restart, &platform::ClockTimer::timeout, this, &Graph3::startJ810Measurement);
 }
 
 }  // namespace acq

@@ -31,6 +31,7 @@
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -86,7 +87,7 @@ bool focusLeft(const QFocusEvent* event) {
 
 }  // namespace
 
-SetUp3::SetUp3(QWidget* parent) : QDialog(parent) {
+SetUp3::SetUp3(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("SetUp3"));
   setWindowTitle(latin(kCaption));
   setModal(true);
@@ -523,9 +524,7 @@ void SetUp3::bOK_Click() {
   settled_ = true;
 
   // The calling window prepares its acquisition again.
-  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
-    window->InitDMA(0);
-  }
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     ApplyAdaptorSettings(graph::kKineticsWindow, 1, 0);
@@ -566,9 +565,9 @@ void SetUp3::reject() {
   QDialog::reject();
 }
 
-void ShowSetUp3() {
+void ShowSetUp3(graph::GraphWindow& caller) {
   QWidget* parent = graph::MainWindow();
-  SetUp3 dialog(parent);
+  SetUp3 dialog(parent, &caller);
   dialog.exec();
 }
 

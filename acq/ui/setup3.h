@@ -6,7 +6,7 @@
 //
 // The dialog edits a working copy of gScopeSettings. OK checks everything first and only then
 // stores the set-up, the reference levels and the CD gain, re-applies the detector settings and
-// has the calling window (gCallerForm) prepare its acquisition again (InitDMA). Cancel, Escape
+// has the window it was opened for prepare its acquisition again (InitDMA). Cancel, Escape
 // and the close box leave every global as it was when the dialog opened, including what a live
 // search or a signal type changed meanwhile.
 
@@ -28,13 +28,18 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
+namespace graph {
+class GraphWindow;
+}  // namespace graph
+
 namespace acq {
 
 class SetUp3 : public QDialog {
   Q_OBJECT
  public:
-  // Builds the controls and loads the dialog from gScopeSettings.
-  explicit SetUp3(QWidget* parent = nullptr);
+  // Builds the controls and loads the dialog from gScopeSettings. caller: the window whose
+  // set-up this is; an OK has it prepare its acquisition again (InitDMA).
+  explicit SetUp3(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
   ~SetUp3() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -130,9 +135,10 @@ class SetUp3 : public QDialog {
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;  // OK committed, or Cancel restored
+  graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows SetUp3 modally over the main window (or on its own).
-void ShowSetUp3();
+// Shows SetUp3 for the window that asked, modally over the main window (or on its own).
+void ShowSetUp3(graph::GraphWindow& caller);
 
 }  // namespace acq

@@ -32,7 +32,6 @@ class AutorunFrame;
 class BoardEventRouter;
 class MainToolbar;
 class ShotToolbar;
-class ToolTimer;
 
 class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   Q_OBJECT
@@ -86,12 +85,10 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   AutorunFrame* FrameAutoRun = nullptr;
   QTimer* TimerAutorun = nullptr;  // the autorun's series step (1 s)
   QTimer* Timerucn = nullptr;      // the tick countdowns (200 ms, from creation)
-  // MSComm with Timer_rs1 and Timer_rs2, the tool timer Timertool, and the routing of the
-  // board's events (CWAI).
+  // MSComm with Timer_rs1 and Timer_rs2, and the routing of the board's events (CWAI).
   spectro::SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
   // The syringe controller's serial port, handed to its link at load.
   platform::SerialPort* MSCommUCN = nullptr;
-  ToolTimer& toolTimer() { return *toolTimer_; }
   BoardEventRouter& boardEvents() { return *boardEvents_; }
 
   // The graph window the toolbar commands go to: the active child window, else the registry's
@@ -126,7 +123,6 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void focusMainPanel();
 
   spectro::SpectrometerPort* spectrometerPort_ = nullptr;
-  ToolTimer* toolTimer_ = nullptr;
   BoardEventRouter* boardEvents_ = nullptr;
   std::function<void()> metersPass_;
 

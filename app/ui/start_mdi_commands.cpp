@@ -1,6 +1,5 @@
 // The main window's toolbars and their commands, the shot key, and the shared controls whose
-// events it routes: the spectrometer port, the tool timer, the tick countdowns and the board's
-// analog input.
+// events it routes: the spectrometer port, the tick countdowns and the board's analog input.
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -49,8 +48,6 @@ void startMDI::buildCommandBars() {
   spectro::SetCurrentSpectrometerPort(spectrometerPort_);
   MSCommUCN = new platform::SerialPort(this);
   MSCommUCN->setObjectName("MSCommUCN");
-  toolTimer_ = new ToolTimer(this);
-  SetCurrentToolTimer(toolTimer_);
   boardEvents_ = new BoardEventRouter(this);
   if (platform::Board* board = platform::CurrentBoard()) {
     boardEvents_->attach(&board->analogInput());

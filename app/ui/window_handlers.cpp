@@ -44,6 +44,7 @@
 #include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/config_zel450.h"
@@ -74,9 +75,6 @@ static void InstallAdaptorLinks() {
 }
 
 void InstallAcquisitionServices() {
-  acq::gAcquisitionServices.restartJ810Measurement = [](int delayMs) {
-    StartToolTimer(kToolJ810Measure, delayMs);
-  };
   acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
@@ -120,7 +118,7 @@ void InstallWindowHandlers() {
   data::InstallFileDialogs();
   diodearray::InstallDiodeArrayDialogs();
   diodearray::RegisterDiodeArrayWindow();
-  diodearray::gShutterWait = [](int ms) { WaitToolTimer(kToolSettleWait, ms); };
+  diodearray::gShutterWait = [](int ms) { spectro::DriverWait(ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;

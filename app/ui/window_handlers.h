@@ -9,8 +9,7 @@ namespace app {
 // tests).
 void InstallWindowHandlers();
 
-// The settings writers and the tool timer that the acquisition windows call (part of
-// InstallWindowHandlers).
+// The settings writers that the acquisition windows call (part of InstallWindowHandlers).
 void InstallAcquisitionServices();
 
 // The scan-kinetic window's factory and what it asks of the main window (part of

@@ -37,6 +37,7 @@
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
 #include "graph/ui/main_window_link.h"
@@ -278,12 +279,15 @@ void Graph5::layoutWindow() {
   const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
   MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
-  GraphWindowBase::layoutWindow();
-  // The overview bar under the graph, while shown.
-  if (ScrollPanel->isVisibleTo(this)) {
-    const int h = 18;
-    ScrollPanel->setGeometry(kPanelWidth + 4, height() - h - 2, width() - kPanelWidth - 8, h);
-    ScrollLabel->setGeometry(0, 0, ScrollPanel->width(), h);
+  // The overview bar stands in the X-axis row, between the shift buttons: it is shown only while
+  // the window has that row (maximised) and the box asks for it.
+  ScrollPanel->resize(ScrollPanel->width(), TextXmax->height());
+  graph::LayoutGraphWindow(*CWGraph1, nullptr, *this, state_.PanelWidth, 0, 0, 1);
+  const bool axisRow = TextXmax->isVisibleTo(this);
+  ScrollPanel->setVisible(axisRow && DisplayInfo->isChecked());
+  if (axisRow) {
+    ScrollLabel->setGeometry(0, 0, ScrollPanel->width(), ScrollPanel->height());
+    ScrollRect->resize(std::min(ScrollRect->width(), ScrollPanel->width()), ScrollPanel->height());
   }
 }
 
@@ -368,9 +372,8 @@ void Graph5::bSetup() {
         main ? platform::ToCp1252(main->windowTitle()) : std::string());
     return;
   }
-  core::gCallerForm = this;
   gChartSettings = Settings;
-  ShowSetUpChart();
+  ShowSetUpChart(*this);
 }
 
 // ----- Keys --------------------------------------------------------------------------------------
@@ -544,14 +547,13 @@ void Graph5::UpdateMarkerValues() {
 
 void Graph5::DisplayInfo_Click() {
   const bool on = DisplayInfo->isChecked();
-  ScrollPanel->setVisible(on);
   FileBytes->setVisible(on);
   FilePts->setVisible(on);
+  layoutWindow();  // shows the bar, at its width
   if (on) {
     UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
                         static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
-  layoutWindow();
 }
 
 void Graph5::DragOverview(int x) {

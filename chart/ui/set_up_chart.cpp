@@ -32,6 +32,7 @@
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -76,7 +77,8 @@ bool focusLeft(const QFocusEvent* event) {
 
 }  // namespace
 
-SetUpChart::SetUpChart(QWidget* parent) : QDialog(parent) {
+SetUpChart::SetUpChart(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("SetUpChart"));
   setWindowTitle(platform::FromCp1252(kCaption));
   setModal(true);
@@ -123,6 +125,9 @@ void SetUpChart::buildControls() {
   CheckUseRunTime = named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
   TextRunTime = named(new QLineEdit(Frame3D2), "TextRunTime");
   TextRunTime->setMaxLength(11);
+  // Room for a whole duration with the edit's frame and margins.
+  TextRunTime->setMinimumWidth(
+      TextRunTime->fontMetrics().horizontalAdvance(QStringLiteral("00-00:00:00")) + 16);
   rt->addWidget(CheckUseRunTime);
   rt->addWidget(TextRunTime);
   lower->addWidget(Frame3D2, 0, Qt::AlignTop);
@@ -451,9 +456,7 @@ void SetUpChart::bOK_Click() {
   settled_ = true;
   Timer1->stop();
 
-  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data())) {
-    window->InitDMA(0);
-  }
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
@@ -501,8 +504,8 @@ void SetUpChart::reject() {
   QDialog::reject();
 }
 
-void ShowSetUpChart() {
-  SetUpChart dialog(graph::MainWindow());
+void ShowSetUpChart(graph::GraphWindow& caller) {
+  SetUpChart dialog(graph::MainWindow(), &caller);
   dialog.exec();
 }
 

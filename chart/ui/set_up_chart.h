@@ -5,7 +5,7 @@
 // trigger and the ZEL-450 shutter mode.
 //
 // OK builds the whole record and every reference value first and stores them only when nothing
-// failed, then has the calling window (gCallerForm) take the set-up (InitDMA). Cancel and any
+// failed, then has the window it was opened for take the set-up (InitDMA). Cancel and any
 // other close leave every global as it was when the dialog opened.
 
 #include <QDialog>
@@ -27,13 +27,18 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
+namespace graph {
+class GraphWindow;
+}  // namespace graph
+
 namespace chart {
 
 class SetUpChart : public QDialog {
   Q_OBJECT
  public:
-  // Builds the controls and loads the dialog from gChartSettings.
-  explicit SetUpChart(QWidget* parent = nullptr);
+  // Builds the controls and loads the dialog from gChartSettings. caller: the window whose
+  // set-up this is; an OK has it take the set-up (InitDMA).
+  explicit SetUpChart(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
   ~SetUpChart() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -118,9 +123,10 @@ class SetUpChart : public QDialog {
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;
+  graph::GraphWindow* caller_ = nullptr;
 };
 
 // Shows SetUpChart modally over the main window.
-void ShowSetUpChart();
+void ShowSetUpChart(graph::GraphWindow& caller);
 
 }  // namespace chart

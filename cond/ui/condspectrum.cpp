@@ -22,6 +22,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -30,7 +31,6 @@ namespace cond {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const char* const kBandwidths[] = {"1 (high stability)", "2", "3", "4",
                                    "5 (medium speed)",   "6", "7"};
 
@@ -54,10 +54,6 @@ std::string Bytes(const QLineEdit* e) {
   return platform::ToCp1252(e->text());
 }
 
-graph::AcquisitionWindow* Caller() {
-  return dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
-}
-
 void Select(QComboBox* list, int item) {
   list->setCurrentIndex(item >= 0 && item < list->count() ? item : -1);
 }
@@ -69,7 +65,8 @@ void HideStatus() {
 
 }  // namespace
 
-condspectrum::condspectrum(QWidget* parent) : QDialog(parent) {
+condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("condspectrum"));
   setWindowTitle(QStringLiteral(" Conductimetry measurement"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -164,11 +161,13 @@ condspectrum::condspectrum(QWidget* parent) : QDialog(parent) {
 
   Commandok = named(new QPushButton(QStringLiteral("OK"), this), "Commandok");
   top->addWidget(Commandok);
-  // The message button and its label lie below the part of the window that is shown.
+  // The message button and its label are not for the user: they stay out of sight.
   Command1 = named(new QPushButton(QStringLiteral("mess"), this), "Command1");
   Labelmess = named(new QLabel(QStringLiteral("message"), this), "Labelmess");
-  top->addWidget(Command1);
-  top->addWidget(Labelmess);
+  Command1->hide();
+  Labelmess->hide();
+  // The dialog is as large as the frame it shows, in either mode and at any font.
+  top->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Optionki, &QRadioButton::clicked, this, &condspectrum::Optionki_Click);
   connect(Optionsp, &QRadioButton::clicked, this, &condspectrum::Optionsp_Click);
@@ -218,8 +217,7 @@ void condspectrum::Form_Load() {
   Textkscm->setText(QString::number(s.scm_k));
   Checkkscm->setChecked(s.scm_display != 0);
 
-  // One column shown, above the other windows.
-  setFixedWidth(3750 / kTwipsPerPixel + 40);
+  // Above the other windows.
   core::SetWindowTopmost(true, this);
 
   // The page of the stored mode.
@@ -293,11 +291,11 @@ void condspectrum::Commandstart_Click() {
     return;
   }
   StoreZpotInputs(in);
-  if (graph::AcquisitionWindow* caller = Caller()) caller->RunZpot();
+  if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->RunZpot();
 }
 
 void condspectrum::Commandstopsp_Click() {
-  if (graph::AcquisitionWindow* caller = Caller()) caller->StopProtocol();
+  if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->StopProtocol();
 }
 
 void condspectrum::Commandok_Click() {
@@ -312,7 +310,7 @@ void condspectrum::Commandok_Click() {
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;
   if (repeatChanged) {
-    if (graph::AcquisitionWindow* caller = Caller()) caller->clearavg();
+    if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->clearavg();
   }
   HideStatus();
   accept();
@@ -329,8 +327,8 @@ void condspectrum::Command1_Click() {
   }
 }
 
-void ShowCondSpectrumDialog() {
-  condspectrum window(QApplication::activeWindow());
+void ShowCondSpectrumDialog(graph::GraphWindow& caller) {
+  condspectrum window(QApplication::activeWindow(), &caller);
   window.exec();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The conductimetry measurement window condspectrum (" Conductimetry measurement"): the Vorlex
 // kinetics values, stored by OK for the kinetics window's next Run, and the impedance spectrum,
-// started at once by "Get Spectrum". It reaches the kinetics window only through gCallerForm
-// (RunZpot, StopProtocol, clearavg).
+// started at once by "Get Spectrum". It reaches the kinetics window that opened it only through
+// the caller it was given (RunZpot, StopProtocol, clearavg).
 
 #include <QDialog>
 #include <cstdint>
@@ -18,12 +18,17 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
+namespace graph {
+class GraphWindow;
+}  // namespace graph
+
 namespace cond {
 
 class condspectrum : public QDialog {
   Q_OBJECT
  public:
-  explicit condspectrum(QWidget* parent = nullptr);
+  // caller: the kinetics window whose set-up this is.
+  explicit condspectrum(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
 
   QGroupBox* Frame3;
   QRadioButton* Optionki;
@@ -82,9 +87,11 @@ class condspectrum : public QDialog {
 
  private:
   void Form_Load();
+  graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows the window modally over the active window (the kinetics window's set-up command).
-void ShowCondSpectrumDialog();
+// Shows the window modally over the active window for the kinetics window that asked (its
+// set-up command).
+void ShowCondSpectrumDialog(graph::GraphWindow& caller);
 
 }  // namespace cond

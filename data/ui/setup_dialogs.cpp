@@ -1,6 +1,7 @@
 #include "data/ui/setup_dialogs.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,42 +65,55 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("SavePlusSetup"));
   setWindowTitle(QStringLiteral(" Save + Setup"));
-  setFixedSize(420, 330);
-
   Frame3D1 =
       named(new QGroupBox(QStringLiteral(" Files names (cccccccc_chi_nnn.*)"), this), "Frame3D1");
-  Frame3D1->setGeometry(8, 6, 404, 96);
-  label("First 8 characters (cccccccc)", Frame3D1, 10, 22)->setObjectName("Label1");
+  auto* names = new QGridLayout(Frame3D1);
+  auto* label1 =
+      named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
   TxtFirst4Char = named(new QLineEdit(Frame3D1), "TxtFirst4Char");
-  TxtFirst4Char->setGeometry(214, 20, 90, 22);
+  TxtFirst4Char->setFixedWidth(90);
   TxtFirst4Char->setMaxLength(kPrefixLength);
   // Pasted text too: only what can stand in a file name.
   TxtFirst4Char->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[A-Za-z0-9!#$%&'()^_{}~-]{0,8}")), TxtFirst4Char));
-  label("(i = channel number)", Frame3D1, 214, 44)->setObjectName("Label3");
-  label("Next number (nnn)", Frame3D1, 10, 68)->setObjectName("Label5");
+  auto* label3 = named(new QLabel(QStringLiteral("(i = channel number)"), Frame3D1), "Label3");
+  auto* label5 = named(new QLabel(QStringLiteral("Next number (nnn)"), Frame3D1), "Label5");
   TxtNb = named(new QLineEdit(Frame3D1), "TxtNb");
-  TxtNb->setGeometry(214, 66, 50, 22);
+  TxtNb->setFixedWidth(50);
   TxtNb->setMaxLength(kNumberLength);
   TxtNb->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), TxtNb));
   ResetNb = named(new QPushButton(QStringLiteral("Reset counter"), Frame3D1), "ResetNb");
-  ResetNb->setGeometry(280, 64, 110, 26);
+  names->addWidget(label1, 0, 0);
+  names->addWidget(TxtFirst4Char, 0, 1, Qt::AlignLeft);
+  names->addWidget(label3, 1, 1, 1, 2);
+  names->addWidget(label5, 2, 0);
+  names->addWidget(TxtNb, 2, 1, Qt::AlignLeft);
+  names->addWidget(ResetNb, 2, 2);
 
-  label("Drives :", this, 8, 110)->setObjectName("Label6");
+  auto* label6 = named(new QLabel(QStringLiteral("Drives :"), this), "Label6");
   Drive1 = named(new PlaceListBox(this), "Drive1");
-  Drive1->setGeometry(8, 128, 200, 22);
-  label("Directories :", this, 216, 110)->setObjectName("labelp");
+  auto* labelp = named(new QLabel(QStringLiteral("Directories :"), this), "labelp");
   Dir1 = named(new FolderListBox(this), "Dir1");
-  Dir1->setGeometry(216, 128, 196, 150);
+  Dir1->setMinimumSize(196, 150);
   // The folder may also be typed here; OK takes it once checked (see takeTypedFolder).
   path = named(new QLineEdit(this), "path");
-  path->setGeometry(8, 290, 404, 22);
   OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
-  OK->setGeometry(8, 160, 90, 26);
   OK->setDefault(true);
   Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
-  Cancel->setGeometry(8, 192, 90, 26);
+
+  // The dialog is as large as its controls need, at any font.
+  auto* grid = new QGridLayout(this);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->addWidget(Frame3D1, 0, 0, 1, 2);
+  grid->addWidget(label6, 1, 0);
+  grid->addWidget(labelp, 1, 1);
+  grid->addWidget(Drive1, 2, 0, Qt::AlignTop);
+  grid->addWidget(Dir1, 2, 1, 3, 1);
+  grid->addWidget(OK, 3, 0, Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(Cancel, 4, 0, Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(path, 5, 0, 1, 2);
+  grid->setRowStretch(4, 1);
 
   TxtFirst4Char->installEventFilter(this);
   TxtNb->installEventFilter(this);

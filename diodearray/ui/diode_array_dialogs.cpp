@@ -21,6 +21,7 @@
 #include "diodearray/diode_array_setup.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
@@ -62,7 +63,7 @@ QString countText(double value) {
 // ===== SetupDAD
 // ====================================================================================
 
-SetupDAD::SetupDAD(QWidget* parent) : QDialog(parent) {
+SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName("SetupDAD");
   setWindowTitle(" Diode Array Setup");
   auto* top = new QVBoxLayout(this);
@@ -284,14 +285,13 @@ void SetupDAD::bOK_Click() {
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
   SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
-  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data()))
-    window->InitAcq();
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }
 
-void ShowSetupDAD(QWidget* parent) {
-  SetupDAD dialog(parent);
+void ShowSetupDAD(QWidget* parent, graph::GraphWindow* caller) {
+  SetupDAD dialog(parent, caller);
   dialog.exec();
 }
 

@@ -18,12 +18,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace graph {
+class GraphWindow;
+}  // namespace graph
+
 namespace diodearray {
 
 class SetupDAD : public QDialog {
   Q_OBJECT
  public:
-  explicit SetupDAD(QWidget* parent = nullptr);
+  // caller: the window whose set-up this is; an OK has it prepare its acquisition (InitAcq).
+  explicit SetupDAD(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
 
   // Controls (objectName = member name; arrays as "<name>_<index>", 1-based).
   QGroupBox* Framescan;
@@ -58,6 +63,7 @@ class SetupDAD : public QDialog {
   void timeBaseClicked();
   void integrationLostFocus();
 
+  graph::GraphWindow* caller_ = nullptr;
   // Working copy.
   std::array<float, 4> DialogMeasure{};
   std::array<std::int16_t, 4> DialogAverage{};
@@ -118,7 +124,8 @@ inline std::function<void(bool connected)> gEnableDiodeArrayFrames;
 
 // Installs the services that show ctrlDAD and ConfigDAD modally.
 void InstallDiodeArrayDialogs();
-// Shows SetupDAD modally (the diode-array window's set-up member).
-void ShowSetupDAD(QWidget* parent = nullptr);
+// Shows SetupDAD modally for the window whose set-up it is (the diode-array window's set-up
+// member).
+void ShowSetupDAD(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
 
 }  // namespace diodearray

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
@@ -145,6 +146,8 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   resize(1000, 650);
   buildMenus();
   buildControlPanel();
+  // The panel is as wide as its widest row of captions needs, at least as designed.
+  ControlPanel->setFixedWidth(std::max(kPanelWidth, ControlPanel->sizeHint().width()));
   View3D = graph::Create3DViewControls(*this);
   Timersp = Named(new QTimer(this), "Timersp");
   Timersp->setInterval(1000);

@@ -232,9 +232,8 @@ void GraphDAD::Timersp_Timer() {
 void GraphDAD::bSetup() {
   if (gOrvexConnected != kTrue) return;
   const float before = gDad.SpecPara.IntegrationMs;
-  core::gCallerForm = this;
   {
-    SetupDAD dialog(this);
+    SetupDAD dialog(this, this);
     dialog.exec();
   }
   if (gDad.SpecPara.IntegrationMs == before) return;

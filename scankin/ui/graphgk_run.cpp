@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,12 +32,13 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/graphgk.h"
 #include "scankin/ui/setupgk.h"
-#include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
@@ -397,8 +397,7 @@ void Graphgk::bSetup() {
   std::int16_t other = 0;
   if (acq::IsBoardFree(busy, other)) {
     acq::gScopeSettings = WindowSetup;
-    core::gCallerForm = this;
-    ShowSetupgk(this);
+    ShowSetupgk(this, *this);
   }
   ShowScanLabels(true);
   const bool recorded = ReferenceAvailable();
@@ -425,7 +424,6 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   double yMin = state_.Current.YMin;
   double yMax = state_.Current.YMax;
 
-  QElapsedTimer window;
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [](float nm) { return spectro::MoveMonochromator(0, nm); };
   ports.showWavelength = [](std::int16_t nm) {
@@ -434,18 +432,18 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   ports.applyDetectorGain = [] {
     spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);
   };
-  // The main window's tool timer times each window; without one a clock of our own does.
-  const bool toolTimer = bool(spectro::gDriverLinks.startToolTimer);
-  ports.startWindow = [&window, toolTimer] {
-    core::gToolTimerMode = spectro::kToolSettleWait;
-    core::gToolTimerElapsed = core::kFalse;
-    if (toolTimer)
-      spectro::gDriverLinks.startToolTimer(spectro::kToolSettleWait, kReferenceWindowMs);
-    window.start();
+  // Each averaging window runs on a timer of its own, on the drivers' clock (the steady one
+  // without it).
+  platform::ClockTimer window;
+  window.setClock(spectro::DriverClock());
+  bool windowElapsed = false;
+  QObject::connect(&window, &platform::ClockTimer::timeout,
+                   [&windowElapsed] { windowElapsed = true; });
+  ports.startWindow = [&window, &windowElapsed] {
+    windowElapsed = false;
+    window.start(kReferenceWindowMs);
   };
-  ports.windowElapsed = [&window, toolTimer] {
-    return toolTimer ? core::gToolTimerElapsed != 0 : window.elapsed() >= kReferenceWindowMs;
-  };
+  ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
   ports.processEvents = [] { QCoreApplication::processEvents(); };
   ports.readSignal = [this](double& v) {
     return acq::ReadInputVoltage(SignalInput, v) == platform::kBoardOk;

@@ -22,6 +22,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
 #include "platform/process_reset.h"
@@ -39,7 +40,7 @@ namespace {
 
 using graph::Named;
 
-std::function<void(QWidget*)> gSetupgkShower;
+SetupgkShower gSetupgkShower;
 const bool kSetupgkShowerRegistered =
     platform::RegisterHooks<gSetupgkShower>("scankin setupgk shower", platform::kResetModes);
 
@@ -55,22 +56,14 @@ QString Indexed(const char* name, int i) {
   return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
 }
 
-graph::AcquisitionWindow* CallerWindow() {
-  return dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
-}
-
-Graphgk* CallerGlobalModeWindow() {
-  return dynamic_cast<Graphgk*>(core::gCallerForm.data());
-}
-
 }  // namespace
 
-void ShowSetupgk(QWidget* parent) {
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller) {
   if (gSetupgkShower) {
-    gSetupgkShower(parent);
+    gSetupgkShower(parent, caller);
     return;
   }
-  Setupgk dialog(parent);
+  Setupgk dialog(parent, &caller);
   // A loop of our own rather than exec(): Record hides the dialog while the reference is
   // recorded, and hiding a dialog ends its exec().
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -80,11 +73,11 @@ void ShowSetupgk(QWidget* parent) {
   loop.exec(QEventLoop::DialogExec);
 }
 
-void SetSetupgkShower(std::function<void(QWidget*)> shower) {
+void SetSetupgkShower(SetupgkShower shower) {
   gSetupgkShower = std::move(shower);
 }
 
-Setupgk::Setupgk(QWidget* parent) : QDialog(parent) {
+Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("Setupgk"));
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   auto* layout = new QVBoxLayout(this);
@@ -323,7 +316,7 @@ void Setupgk::ShowReferenceRange() {
   Framerefspec->setStyleSheet(recorded ? QStringLiteral("QGroupBox { color: red }") : QString());
   double lo = 0, hi = 0;
   if (recorded) {
-    if (Graphgk* w = CallerGlobalModeWindow()) w->Get_ReadDataRef(lo, hi);
+    if (auto* w = dynamic_cast<Graphgk*>(caller_)) w->Get_ReadDataRef(lo, hi);
   }
   Labelrefsp->setText(platform::FromCp1252(ReferenceRangeLabel(recorded, lo, hi)));
 }
@@ -333,7 +326,7 @@ void Setupgk::Commandrecord_Click() {
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
   hide();
-  if (Graphgk* w = CallerGlobalModeWindow()) {
+  if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
     w->Record_scan(std::trunc(b), std::trunc(e));
   }
   show();
@@ -363,7 +356,7 @@ void Setupgk::bOK_Click() {
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   acq::gOffset10V = core::kFalse;
   acq::gScopeSettings = DialogSetup;
-  if (graph::AcquisitionWindow* w = CallerWindow()) w->InitDMA(1);
+  if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,

@@ -1,7 +1,8 @@
 #pragma once
 // The scan-kinetic set-up dialog Setupgk (" Scan kinetic mode"): the scan, the acquisition
 // mode and the time bases, and the recording of the reference spectrum. Its OK stores the scan in
-// gGlobalModeSettings and the set-up in gScopeSettings, then calls InitDMA(1) on gCallerForm.
+// gGlobalModeSettings and the set-up in gScopeSettings, then calls InitDMA(1) on the window
+// whose set-up it is.
 
 #include <QDialog>
 #include <array>
@@ -17,12 +18,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace graph {
+class GraphWindow;
+}  // namespace graph
+
 namespace scankin {
 
 class Setupgk : public QDialog {
   Q_OBJECT
  public:
-  explicit Setupgk(QWidget* parent = nullptr);
+  // caller: the window whose set-up this is (its reference range, its InitDMA(1) at OK).
+  explicit Setupgk(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
 
   QGroupBox* Framerefspec;
   QPushButton* Commandrecord;
@@ -66,10 +72,13 @@ class Setupgk : public QDialog {
   void Form_Load();
   float ReadTimeBaseControls(int i, float points);
   bool periodClicksOn_ = true;
+  graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows Setupgk modally; tests may put their own in its place (null restores it).
-void ShowSetupgk(QWidget* parent);
-void SetSetupgkShower(std::function<void(QWidget*)> shower);
+// Shows Setupgk modally for the window that asked; tests may put their own in its place (null
+// restores it).
+using SetupgkShower = std::function<void(QWidget* parent, graph::GraphWindow& caller)>;
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller);
+void SetSetupgkShower(SetupgkShower shower);
 
 }  // namespace scankin

@@ -1,6 +1,6 @@
 // The J-810 driver against the simulated instrument on a pseudo-terminal: the start-up checks
 // and their messages, exact set and read commands, numbers with "." in a comma locale, the
-// meters, the grating move and a measurement streamed to the caller window. The driver and the
+// meters, the grating move and a measurement streamed to its requester. The driver and the
 // instrument share a scripted clock; the link start also runs on the steady one.
 
 #include "spectro/j810_driver.h"
@@ -14,8 +14,6 @@
 
 #include "core/app_state.h"
 #include "core_app.h"
-#include "graph/acquisition_window.h"
-#include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
@@ -34,17 +32,14 @@ using Commands = std::vector<std::string>;
 
 const Commands kStartUp = {"AZ", "SJ1", "AE", "CA", "CB", "CJ", "CH", "PMTscan", "PR1"};
 
-// A kinetics window as far as the J-810 records go: it keeps them and ends the measurement's
-// wait when the final status arrives.
-class RecordWindow : public QObject, public graph::GraphWindow, public graph::AcquisitionWindow {
- public:
-  std::int16_t windowMode() const override { return 3; }
-  QWidget* widget() override { return nullptr; }
-  graph::GraphWidget* graph() override { return nullptr; }
-  void bSetup() override {}
-  void acquireddata_J810(const std::string& recep) override {
-    records += recep;
-    if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
+// The taker of a measurement's records: it keeps them and ends the measurement's wait when the
+// final status arrives.
+struct RecordTaker {
+  J810RecordSink sink() {
+    return [this](const std::string& recep) {
+      records += recep;
+      if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
+    };
   }
   std::string records;
 };
@@ -205,17 +200,19 @@ TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
   EXPECT_EQ(sim.wavelength(), 222.5f);
 }
 
-TEST_F(J810Test, AMeasurementFeedsTheCallerWindowUntilItEnds) {
+// The records go to whoever started the measurement; a later exchange takes none of them.
+TEST_F(J810Test, AMeasurementFeedsItsRequesterUntilItEnds) {
   connect();
-  RecordWindow window;
-  core::gCallerForm = &window;
+  RecordTaker requester;
   ASSERT_EQ(SetJ810AcquisitionParams(0.02, 10, 1), kSerialAccepted);
-  EXPECT_EQ(StartJ810Measurement(), kSerialAccepted);
-  EXPECT_EQ(window.records.rfind("Y\r", 0), 0u);  // the trigger first
+  EXPECT_EQ(StartJ810Measurement(requester.sink()), kSerialAccepted);
+  EXPECT_EQ(requester.records.rfind("Y\r", 0), 0u);  // the trigger first
   std::size_t records = 0;
-  for (char c : window.records) records += c == 'W';
+  for (char c : requester.records) records += c == 'W';
   EXPECT_EQ(records, 10u);
+  const std::string kept = requester.records;
   EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
+  EXPECT_EQ(requester.records, kept);
 }
 
 TEST_F(J810Test, StopEndsAMeasurementsWait) {
@@ -223,7 +220,7 @@ TEST_F(J810Test, StopEndsAMeasurementsWait) {
   ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
   clock.callAfter(300, &port, [] { spectro::AbortSerialCommand(); });
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(StartJ810Measurement(), kSerialTimeOut);  // no window takes the records
+  EXPECT_EQ(StartJ810Measurement(nullptr), kSerialTimeOut);  // no one takes the records
   EXPECT_LT(clock.nowMs() - start, 2000);
   EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
   EXPECT_FALSE(sim.measuring());

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "core_app.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
 #include "sim/zel450_optics.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 
@@ -26,8 +30,8 @@ class Zel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&clock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -35,7 +39,7 @@ class Zel450Test : public ::testing::Test {
   }
   void TearDown() override {
     spectro::gDriverLinks = {};
-    app::SetCurrentToolTimer(previousTimer);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
@@ -63,9 +67,8 @@ class Zel450Test : public ::testing::Test {
 
   fxtest::ScopedCoreApp coreApp;
   sim::SimBoard board;
-  app::ToolTimer tool;
+  fxtest::ScriptedClock clock;
   platform::Board* previousBoard = nullptr;
-  app::ToolTimer* previousTimer = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -224,19 +227,51 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   ASSERT_EQ(answers.texts().size(), 1u);
 }
 
-TEST_F(Zel450Test, DekDetectionFromEdgeCounts) {
-  board.setCounterSourceCount(0, 5);
-  board.setCounterSourceCount(4, 500);
-  board.setCounterSourceCount(3, 100);
+// Each set is present when its reading counts at most 100 pulses; the three readings come
+// 100 ms apart, one source after the other, and the counter is reset after the third.
+TEST_F(Zel450Test, DekDetectionReadsTheThreeSetsOnItsOwnTimer) {
+  struct Case {
+    std::int32_t dek450Set1, dek250Set1, dek250Set2;  // counts of sources 0, 4 and 3
+    std::int16_t expect450Set1, expect250Set1, expect250Set2;
+  };
+  const Case cases[] = {
+      {101, 500, 2000, 0, 0, 0},  // no detector connected
+      {100, 500, 0, -1, 0, -1},
+      {0, 3, 101, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dek450Set1);
+    gDekSetPresent = {};
+    board.clearLog();
+    board.setCounterSourceCount(0, c.dek450Set1);
+    board.setCounterSourceCount(4, c.dek250Set1);
+    board.setCounterSourceCount(3, c.dek250Set2);
+    const std::int64_t start = clock.nowMs();
+    ResetBoardAndDetectDek();
+    EXPECT_EQ(clock.nowMs() - start, 300);
+    EXPECT_EQ(gDetectionTickCount, 3);
+    EXPECT_EQ(gDekSetPresent.Dek450OnSet1, c.expect450Set1);
+    EXPECT_EQ(gDekSetPresent.Dek250OnSet1, c.expect250Set1);
+    EXPECT_EQ(gDekSetPresent.Dek250OnSet2, c.expect250Set2);
+    const auto& log = board.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "counter.configure source=4"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "counter.configure source=3"), 1);
+    EXPECT_EQ(log.back(), "counter.reset");
+  }
+}
+
+TEST_F(Zel450Test, ADetectionTheBoardCannotServeFindsNothingAndSaysNothing) {
+  // A reading the board cannot make finds no set.
+  board.setCounterSourceCount(0, 0);
+  board.failOn("counter.read", platform::kBoardBadCounter);
   ResetBoardAndDetectDek();
-  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, -1);
-  EXPECT_EQ(gDekSetPresent.Dek250OnSet1, 0);
-  EXPECT_EQ(gDekSetPresent.Dek250OnSet2, -1);
-  // Without a board nothing is detected and nothing is said.
+  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, 0);
+  // Without a board the detection does not start.
   gDekSetPresent = {};
   board.failOn("counter.configure", platform::kBoardNotFound, -1);
   ResetBoardAndDetectDek();
   EXPECT_EQ(gDekSetPresent.Dek450OnSet1, 0);
+  EXPECT_EQ(gDetectionTickCount, 0);
   EXPECT_TRUE(answers.texts().empty());
 }
 

@@ -9,11 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "core/app_state.h"
@@ -225,14 +226,21 @@ void Titrator::build() {
   Command4 = button(Frameadv, "Command4", "Close");
   Command4->setGeometry(140, 210, 100, 26);
   Frameadv->resize(260, 250);
+  Frameadv->hide();
 
   connect(Optionsamp, &QRadioButton::clicked, this, [this] { ShowModeFrame(true); });
   connect(Optiontit, &QRadioButton::clicked, this, [this] { ShowModeFrame(false); });
   connect(createseq, &QPushButton::clicked, this, &Titrator::createseqClick);
-  connect(Command5, &QPushButton::clicked, this,
-          [this] { setFixedWidth(Frameadv->x() + Frameadv->width() + 10); });
-  connect(Command4, &QPushButton::clicked, this,
-          [this] { setFixedWidth(FrameLines->x() + FrameLines->width() + 8); });
+  // The automatic-sequence frame lies right of the lines; the window widens to show it and
+  // narrows again to hide it.
+  connect(Command5, &QPushButton::clicked, this, [this] {
+    Frameadv->show();
+    setFixedWidth(Frameadv->x() + Frameadv->width() + 10);
+  });
+  connect(Command4, &QPushButton::clicked, this, [this] {
+    Frameadv->hide();
+    setFixedWidth(FrameLines->x() + FrameLines->width() + 8);
+  });
   connect(Command3, &QPushButton::clicked, this, [this] {
     closeEdit();
     conftitrator dialog(this);
@@ -262,25 +270,46 @@ void Titrator::build() {
 
 void Titrator::resizeToGrid() {
   const TitratorGrid& g = gTitratorGrid;
+  colWidth_ = headingWidth();
+  Grid1->horizontalHeader()->setDefaultSectionSize(colWidth_);
+  for (int c = 0; c < Grid1->columnCount(); ++c)
+    Grid1->horizontalHeader()->resizeSection(c, colWidth_);
   const int gridWidth =
-      kLineColWidth + kColWidth * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width();
+      kLineColWidth + colWidth_ * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width();
   const int gridHeight = kRowHeight * kVisibleRows + 2;
   Grid1->setGeometry(0, 0, gridWidth, gridHeight);
   pLines->setGeometry(8, 16, gridWidth + 2, gridHeight + 2);
   const int framesRight = pLines->x() + pLines->width() + 15;
   const int bottom = pLines->y() + pLines->height();
-  pVTot1->setGeometry(pLines->x() + kLineColWidth + kColWidth, bottom + 8, kColWidth, 20);
-  pVTot2->setGeometry(pLines->x() + kLineColWidth + 2 * kColWidth, bottom + 8, kColWidth, 20);
+  pVTot1->setGeometry(pLines->x() + kLineColWidth + colWidth_, bottom + 8, colWidth_, 20);
+  pVTot2->setGeometry(pLines->x() + kLineColWidth + 2 * colWidth_, bottom + 8, colWidth_, 20);
   FrameLines->setGeometry(8, 8, framesRight, bottom + 36);
   const int y = FrameLines->y() + FrameLines->height() + 6;
-  Command3->setGeometry(8, y, 130, 26);
-  Command5->setGeometry(142, y, 130, 26);
-  bShot->setGeometry(8, y + 30, 264, 30);
+  // The two buttons are as wide as their captions need, at least as designed.
+  const int width3 = std::max(130, Command3->sizeHint().width());
+  const int width5 = std::max(130, Command5->sizeHint().width());
+  Command3->setGeometry(8, y, width3, 26);
+  Command5->setGeometry(Command3->x() + width3 + 4, y, width5, 26);
+  bShot->setGeometry(8, y + 30, width3 + 4 + width5, 30);
   Framebut->setGeometry(8, y + 64, 5 * 58 + 10, 44);
   Frameadv->move(FrameLines->x() + FrameLines->width() + 10, 8);
-  const int width =
-      std::max(FrameLines->x() + FrameLines->width(), Framebut->x() + Framebut->width()) + 8;
-  setFixedSize(width, Framebut->y() + Framebut->height() + 8);
+  const int width = std::max({FrameLines->x() + FrameLines->width(),
+                              Framebut->x() + Framebut->width(), bShot->x() + bShot->width()}) +
+                    8;
+  setFixedSize(Frameadv->isVisibleTo(this) ? Frameadv->x() + Frameadv->width() + 10 : width,
+               Framebut->y() + Framebut->height() + 8);
+}
+
+int Titrator::headingWidth() const {
+  const QHeaderView* header = Grid1->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const QFontMetrics metrics(header->font());
+  int width = kColWidth;
+  for (int c = 1; c < gTitratorGrid.Cols; ++c) {
+    const int text = metrics.horizontalAdvance(q(gTitratorGrid.at(0, c)));
+    width = std::max(width, text + 2 * margin + 2);
+  }
+  return width;
 }
 
 void Titrator::setSyr2As1(bool oneColumn) {
@@ -299,6 +328,7 @@ void Titrator::showModel() {
   for (int c = 1; c <= cols; ++c) heads << q(g.at(0, c));
   for (int r = 1; r < kGridRows; ++r) lines << q(g.at(r, 0));
   Grid1->setHorizontalHeaderLabels(heads);
+  if (headingWidth() != colWidth_) resizeToGrid();
   Grid1->setVerticalHeaderLabels(lines);
   for (int r = 1; r < kGridRows; ++r) {
     for (int c = 1; c <= cols; ++c) {

@@ -90,6 +90,8 @@ class Titrator : public QWidget {
  private:
   void build();
   void resizeToGrid();
+  // The width of a volume or time column: the designed width, or that of the widest heading.
+  int headingWidth() const;
   void showTotals();
   void openEditBox();
   void boxTextChanged(const QString& text);
@@ -98,6 +100,7 @@ class Titrator : public QWidget {
   void storeBoxes();
   void loadClick();
   bool updating_ = false;
+  int colWidth_ = 0;
 };
 
 // The open editor, if any.

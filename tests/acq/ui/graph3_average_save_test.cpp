@@ -364,9 +364,13 @@ TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
 class J810Spy : public spectro::SpectrometerServices {
  public:
   void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
-  void StartJ810Measurement() override { ++starts; }
+  void StartJ810Measurement(spectro::J810RecordSink records) override {
+    ++starts;
+    sink = std::move(records);
+  }
   int params = 0;
   int starts = 0;
+  spectro::J810RecordSink sink;  // of the last start
 };
 
 class Graph3J810Test : public Graph3AverageSaveTest {
@@ -379,10 +383,8 @@ class Graph3J810Test : public Graph3AverageSaveTest {
     core::gJ810Installed = core::kTrue;
     spectro::gJ810Connected = core::kTrue;
     previousSpectrometers = spectro::SetSpectrometers(&spy);
-    previousRestart = app::CurrentToolTimer()->setJ810Measurement([this] { ++restarts; });
   }
   void TearDown() override {
-    app::CurrentToolTimer()->setJ810Measurement(previousRestart);
     spectro::SetSpectrometers(previousSpectrometers);
     Graph3AverageSaveTest::TearDown();
     platform::RemoveInstalledParts();
@@ -394,9 +396,7 @@ class Graph3J810Test : public Graph3AverageSaveTest {
   }
 
   J810Spy spy;
-  int restarts = 0;
   spectro::SpectrometerServices* previousSpectrometers = nullptr;
-  std::function<void()> previousRestart;
 };
 
 TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
@@ -417,11 +417,13 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
   EXPECT_EQ(w->Kinetics.AverageCount, 1);  // Auto Add at the end of the shot
   EXPECT_DOUBLE_EQ(set.Slot[6].Y[4], -1.0);
   EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
-  EXPECT_TRUE(platform::ProcessEventsUntil([this] { return restarts == 1; }, 2000) ==
+  EXPECT_TRUE(platform::ProcessEventsUntil([this] { return spy.starts == 2; }, 2000) ==
               platform::WaitResult::Done);
 
-  // A record whose point lies past the curve is dropped; the next shot's points still come.
-  w->acquireddata_J810("W7FFF,8000,C000,0,0\rW0000,8000,8000,0,0\r");
+  // The next shot's records come through the restarted measurement. A record whose point lies
+  // past the curve is dropped; the next shot's points still come.
+  ASSERT_TRUE(spy.sink);
+  spy.sink("W7FFF,8000,C000,0,0\rW0000,8000,8000,0,0\r");
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
   EXPECT_FALSE(w->AddToAverage->isEnabled());  // the new shot runs
 
@@ -435,7 +437,7 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
   EXPECT_TRUE(w->brun->isEnabled());
   w->acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(spy.starts, 2);
 }
 
 TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
@@ -447,7 +449,7 @@ TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->AddToAverage->isEnabled());
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), 4);
-  EXPECT_FALSE(platform::ProcessEventsUntil([this] { return restarts > 0; }, 300) ==
+  EXPECT_FALSE(platform::ProcessEventsUntil([this] { return spy.starts > 1; }, 300) ==
                platform::WaitResult::Done);
 }
 
@@ -490,7 +492,12 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
 TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   constexpr int kShotPoints = 10;
   ASSERT_TRUE(open({2}, false, kShotPoints));
-  core::gCallerForm = w;  // as the window's activation makes it
+  // Another window is the active one while the records come: they still reach the window that
+  // started the measurement.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  core::gCallerForm = &other;
   w->cSingleShot->setChecked(true);
   w->brun->click();
   ASSERT_TRUE(clock.runUntil([this] { return !w->state().Running; }, 4000));

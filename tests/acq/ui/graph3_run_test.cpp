@@ -423,14 +423,13 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
 TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
   int shown = 0;
-  gSetupDialogs.showSetUp3 = [&] {
+  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller) {
     ++shown;
     EXPECT_EQ(gScopeSettings.Points[1], 200);
-    EXPECT_EQ(core::gCallerForm, w);
+    EXPECT_EQ(&caller, static_cast<graph::GraphWindow*>(w));
   };
-  gSetupDialogs.showCondSpectrum = [&] { gScopeSettings.Points[1] = 300; };
+  gSetupDialogs.showCondSpectrum = [&](graph::GraphWindow&) { gScopeSettings.Points[1] = 300; };
   gScopeSettings.Points[1] = 7;  // another window's set-up
-  core::gCallerForm = nullptr;
   w->bSetup();
   EXPECT_EQ(shown, 1);
   // The conductimetry dialog edits the window's set-up.

@@ -66,8 +66,8 @@ class SetUp3Test : public fxtest::CatalogueTest {
     CatalogueTest::TearDown();
   }
 
-  SetUp3& open() {
-    dialog = std::make_unique<SetUp3>();
+  SetUp3& open(graph::GraphWindow* caller = nullptr) {
+    dialog = std::make_unique<SetUp3>(nullptr, caller);
     dialog->show();
     return *dialog;
   }
@@ -330,10 +330,9 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
   auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(w, nullptr);
   QCoreApplication::processEvents();
-  ASSERT_EQ(core::gCallerForm, w);
   ASSERT_EQ(w->state().Plots.PlotCount, 1);
 
-  SetUp3& d = open();
+  SetUp3& d = open(w);
   select(d.ComboMode[1], 2);  // absorbance
   d.TextI0[1]->setText("2.5");
   d.CN[3]->click();

@@ -68,18 +68,16 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: signal 1, 101 points every 100 ms
     acq::InitDAQBoard();
-    core::gCallerForm = &caller;
   }
   void TearDown() override {
     dialog.reset();
-    core::gCallerForm = nullptr;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     CatalogueTest::TearDown();
   }
 
   SetUpChart& open() {
-    dialog = std::make_unique<SetUpChart>();
+    dialog = std::make_unique<SetUpChart>(nullptr, &caller);
     dialog->show();
     return *dialog;
   }

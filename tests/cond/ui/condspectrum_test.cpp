@@ -42,12 +42,7 @@ class CondSpectrumTest : public fxtest::CondLinkTest {
   void SetUp() override {
     CondLinkTest::SetUp();
     loadSettings();
-    core::gCallerForm = &caller;
     acq::gScopeSettings = acq::ScopeSettings{};
-  }
-  void TearDown() override {
-    core::gCallerForm = nullptr;
-    CondLinkTest::TearDown();
   }
   Caller caller;
   fxtest::MsgBoxAnswerer answers;
@@ -60,7 +55,7 @@ TEST_F(CondSpectrumTest, OpensWithTheSettingsAndTheDesignValuesOfTheAdvancedBoxe
   s.Vorlexbandwidth = 6;
   s.VorlexIrange = 10;
   s.ZpotEi = 3;
-  condspectrum w;
+  condspectrum w(nullptr, &caller);
   EXPECT_EQ(w.windowTitle(), " Conductimetry measurement");
   EXPECT_EQ(w.ListIrange->count(), 11);
   EXPECT_EQ(w.ListIrange->currentIndex(), 0);
@@ -92,11 +87,11 @@ TEST_F(CondSpectrumTest, FftBoxShowsAPowerOfTwoBetweenFourAnd4096) {
       {16, "16"}, {2, "4"}, {5000, "4096"}, {100, "128"}};
   for (const auto& [fft, shown] : cases) {
     gConductimetrySettings.VorlexFFT = fft;
-    condspectrum w;
+    condspectrum w(nullptr, &caller);
     EXPECT_EQ(w.Textkfft->text(), shown) << fft;
   }
   gConductimetrySettings.VorlexFFT = 2048;
-  condspectrum w;
+  condspectrum w(nullptr, &caller);
   for (int i = 0; i < 3; ++i) w.ffup->click();
   EXPECT_EQ(w.Textkfft->text(), "4096");
   for (int i = 0; i < 12; ++i) w.ffdown->click();
@@ -106,7 +101,7 @@ TEST_F(CondSpectrumTest, FftBoxShowsAPowerOfTwoBetweenFourAnd4096) {
 TEST_F(CondSpectrumTest, GetSpectrumChecksFirstThenStoresAndStartsTheSpectrumOnTheCaller) {
   ConductimetrySettings& s = gConductimetrySettings;
   s.ZpotIrange = 12;
-  condspectrum w;
+  condspectrum w(nullptr, &caller);
   w.Textte->setText("0.5");
   w.Textnbpoints->setText("5000");
   w.Commandstart->click();
@@ -135,7 +130,7 @@ TEST_F(CondSpectrumTest, GetSpectrumChecksFirstThenStoresAndStartsTheSpectrumOnT
 
 TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   ConductimetrySettings& s = gConductimetrySettings;
-  condspectrum w;
+  condspectrum w(nullptr, &caller);
   ASSERT_TRUE(w.Optionsp->isChecked());
   w.Textkrepeat->setText("5");
   w.Commandok->click();
@@ -162,7 +157,7 @@ TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   EXPECT_EQ(acq::gScopeSettings.Channels[1], 1);
   EXPECT_EQ(acq::gScopeSettings.Channels[2], 2);
 
-  condspectrum again;
+  condspectrum again(nullptr, &caller);
   again.Textkrepeat->setText("150");
   again.Commandok->click();
   EXPECT_EQ(caller.clears, 1);
@@ -174,7 +169,7 @@ TEST_F(CondSpectrumTest, MessButtonShowsTheInstrumentsMessage) {
   ConnectPotentiostat();
   ASSERT_EQ(gConductimeterConnected, 1);
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.message = "Cell open"; });
-  condspectrum w;
+  condspectrum w(nullptr, &caller);
   w.Command1->click();
   EXPECT_EQ(w.Labelmess->text(), "Cell open");
   SetPtx2LibraryPath(dir.file("none.so"));

@@ -56,9 +56,7 @@ class SetupDADTest : public ::testing::Test {
     gDad.Mode = 2;
     gDad.ShutterMode = 1;
     gDad.Delaytime = 0;
-    core::gCallerForm = &caller;
   }
-  void TearDown() override { core::gCallerForm = nullptr; }
 
   fxtest::TempDir dir;
   fxtest::MsgBoxAnswerer boxes;
@@ -66,7 +64,7 @@ class SetupDADTest : public ::testing::Test {
 };
 
 TEST_F(SetupDADTest, LoadsFromTheStateAndSummarisesTheTimes) {
-  diodearray::SetupDAD d;
+  diodearray::SetupDAD d(nullptr, &caller);
   EXPECT_EQ(d.windowTitle(), " Diode Array Setup");
   EXPECT_EQ(d.Lrangewave->text(), "[ 200 - 711.5 nm ]");
   EXPECT_EQ(d.Lrangeint->text(), "[ 1.5 - 32 ms ]");
@@ -99,14 +97,14 @@ TEST_F(SetupDADTest, LoadsFromTheStateAndSummarisesTheTimes) {
 TEST_F(SetupDADTest, CancelAndRefusalsChangeNothing) {
   const auto before = gDad;
   {
-    diodearray::SetupDAD d;
+    diodearray::SetupDAD d(nullptr, &caller);
     d.Optionbt[3]->click();
     d.Textinttime->setText("5");
     d.Textwavefrom->setText("300");
     d.bCancel->click();
   }
   {
-    diodearray::SetupDAD d;
+    diodearray::SetupDAD d(nullptr, &caller);
     d.Textwavefrom->setText("300");
     d.Textinttime->setText("5");
     d.Textmeas[1]->setText("1");  // refused at the measurement check, after the window's
@@ -123,7 +121,7 @@ TEST_F(SetupDADTest, CancelAndRefusalsChangeNothing) {
 }
 
 TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
-  diodearray::SetupDAD d;
+  diodearray::SetupDAD d(nullptr, &caller);
   d.Textwavefrom->setText("300");
   d.Textwaveto->setText("600.2");
   d.Textinttime->setText("4");
@@ -153,7 +151,7 @@ TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
 }
 
 TEST_F(SetupDADTest, IntegrationTimeCheckedWhenItsBoxLosesFocus) {
-  diodearray::SetupDAD d;
+  diodearray::SetupDAD d(nullptr, &caller);
   auto leave = [&](const char* typed) {
     d.Textinttime->setText(typed);
     QFocusEvent out(QEvent::FocusOut);

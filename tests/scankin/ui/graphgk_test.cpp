@@ -39,9 +39,10 @@
 #include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
+#include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
-#include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
@@ -55,6 +56,34 @@ using fxtest::MsgBoxAnswerer;
 using platform::MsgResult;
 
 constexpr double kRate = 60;  // 1/s of the simulated kinetic
+
+// A scripted clock for the drivers' timers while it lives: an averaging window of the
+// reference recording ends after a few reads, as time moves on by the window at every third
+// turn of the event loop.
+class WindowClock {
+ public:
+  WindowClock() : previous_(spectro::SetDriverClock(&clock_)) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      if (moving_ || ++reads_ % 3 != 0) return;
+      moving_ = true;
+      clock_.runFor(kWindowMs);
+      moving_ = false;
+    });
+    ticker_.start(0);
+  }
+  ~WindowClock() {
+    ticker_.stop();
+    spectro::SetDriverClock(previous_);
+  }
+
+ private:
+  static constexpr int kWindowMs = 100;
+  fxtest::ScriptedClock clock_;
+  platform::Clock* previous_;
+  QTimer ticker_;
+  int reads_ = 0;
+  bool moving_ = false;
+};
 
 class GraphgkTest : public fxtest::CatalogueTest {
  protected:
@@ -424,23 +453,12 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   // The single-point reads of all inputs, as the board's start-up prepares them.
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
-  core::gToolTimerElapsed = core::kFalse;
   Graphgk* w = open();
-  // Each averaging window ends after a few reads.
-  int reads = 0;
-  spectro::gDriverLinks.startToolTimer = [&reads](std::int16_t, int) {
-    reads = 0;
-    return true;
-  };
   board.clearLog();
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&reads] {
-    if (++reads >= 3) core::gToolTimerElapsed = core::kTrue;
-  });
-  timer.start(0);
-  w->Record_scan(300, 310);
-  timer.stop();
-  spectro::gDriverLinks.startToolTimer = nullptr;
+  {
+    WindowClock windows;
+    w->Record_scan(300, 310);
+  }
   ASSERT_TRUE(ReferenceAvailable());
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 11);
   EXPECT_NEAR(gReferenceSpectrum.RefY[5], 2.5, 1e-9);
@@ -450,7 +468,7 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   QCoreApplication::processEvents();
 
   w = open();
-  SetSetupgkShower([](QWidget*) {});  // cancelled: only the set-up's tail runs
+  SetSetupgkShower([](QWidget*, graph::GraphWindow&) {});  // cancelled: only the set-up's tail runs
   w->bSetup();
   SetSetupgkShower(nullptr);
   ASSERT_TRUE(w->ShowHideRef->isEnabled());
@@ -485,16 +503,7 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
   Graphgk* w = open();
-  int reads = 0;
-  spectro::gDriverLinks.startToolTimer = [&reads](std::int16_t, int) {
-    reads = 0;
-    return true;
-  };
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&reads] {
-    if (++reads >= 3) core::gToolTimerElapsed = core::kTrue;
-  });
-  ticker.start(0);
+  auto windows = std::make_unique<WindowClock>();
 
   QObject scope;  // ends the calls below should they still wait when the test ends
   QPointer<Setupgk> dialog;
@@ -519,8 +528,7 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   });
   w->bSetup();
   QCoreApplication::processEvents();
-  ticker.stop();
-  spectro::gDriverLinks.startToolTimer = nullptr;
+  windows.reset();
 
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_TRUE(shownAfterRecording);
@@ -550,8 +558,8 @@ TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
 
 TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   Graphgk* w = open();
-  SetSetupgkShower([](QWidget* parent) {
-    Setupgk d(parent);
+  SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller) {
+    Setupgk d(parent, &caller);
     EXPECT_EQ(d.Labelrefsp->text(), "Empty");
     EXPECT_EQ(d.ComboPeriod[1]->currentIndex(), 6);  // 1 ms
     EXPECT_EQ(d.TextPts[1]->text(), "100");

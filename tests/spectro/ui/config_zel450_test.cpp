@@ -17,8 +17,10 @@
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
@@ -32,8 +34,8 @@ class ConfigZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -50,7 +52,7 @@ class ConfigZel450Test : public ::testing::Test {
     core::gSystemSettingsPath.clear();
     gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
-    app::SetCurrentToolTimer(previousTimer);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   template <class T>
@@ -61,9 +63,8 @@ class ConfigZel450Test : public ::testing::Test {
   }
 
   sim::SimBoard board;
-  app::ToolTimer tool;
+  fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
-  app::ToolTimer* previousTimer = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t> times;
   fxtest::TempDir dir;

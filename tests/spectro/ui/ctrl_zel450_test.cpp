@@ -18,11 +18,13 @@
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
-#include "spectro/driver_links.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ class CtrlZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBoard = platform::SetCurrentBoard(&board);
-    previousTimer = app::SetCurrentToolTimer(&tool);
     app::InstallDriverLinks();
+    spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -43,7 +45,7 @@ class CtrlZel450Test : public ::testing::Test {
   }
   void TearDown() override {
     spectro::gDriverLinks = {};
-    app::SetCurrentToolTimer(previousTimer);
+    spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
   void standAt(int m, float nm) {
@@ -64,9 +66,8 @@ class CtrlZel450Test : public ::testing::Test {
   }
 
   sim::SimBoard board;
-  app::ToolTimer tool;
+  fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
-  app::ToolTimer* previousTimer = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
 

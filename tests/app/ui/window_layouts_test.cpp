@@ -1,0 +1,434 @@
+// The windows as placed on a 1280 x 800 screen: no widget reaching outside its parent, no two
+// controls over one another, no caption cut. First the check itself on planted faults, then the
+// program's windows at their default size (run under Xvfb with a 1280 x 800 screen as well).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "acq/ui/setup3.h"
+#include "acq/ui/special_setup.h"
+#include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/formula_editor.h"
+#include "analysis/ui/graph1.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/install_device.h"
+#include "app/ui/instrument_panel.h"
+#include "app/ui/profile_chooser.h"
+#include "app/ui/start_mdi.h"
+#include "chart/ui/graph5.h"
+#include "chart/ui/set_up_chart.h"
+#include "cond/cond_state.h"
+#include "cond/ui/condspectrum.h"
+#include "cond/ui/setupcond.h"
+#include "core/installed_devices.h"
+#include "data/ui/setup_dialogs.h"
+#include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
+#include "graph/graph_window.h"
+#include "graph/ui/color_dialog.h"
+#include "graph/ui/comments_dialog.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/load_dialog.h"
+#include "graph/ui/save_dialog.h"
+#include "graph/window_registry.h"
+#include "io/ui/file_picker.h"
+#include "io/ui/imp_tramsel.h"
+#include "io/ui/import_file.h"
+#include "layout_faults.h"
+#include "msgbox_answerer.h"
+#include "program_session.h"
+#include "programs/ui/device_config_dialog.h"
+#include "programs/ui/options_dialog.h"
+#include "programs/ui/program_editor.h"
+#include "programs/ui/ratio_window.h"
+#include "scankin/ui/setupgk.h"
+#include "spectro/spectro_state.h"
+#include "spectro/ui/calibration.h"
+#include "spectro/ui/config_zel450.h"
+#include "spectro/ui/ctrl_zel250.h"
+#include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/test_device.h"
+#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/run_titrator.h"
+#include "titrator/ui/temp_reg.h"
+#include "titrator/ui/titrator_editor.h"
+#include "ucn/ui/jog_window.h"
+
+namespace {
+
+using fxtest::LayoutFaults;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr QSize kScreen(1280, 800);
+
+// ----- The check on planted faults
+// ----------------------------------------------------------------
+
+// A small dialog laid out by a grid: a caption, a box, a check box, two buttons and a group.
+struct PlantFixture {
+  QDialog dialog;
+  QLabel* caption;
+  QLineEdit* box;
+  QPushButton* ok;
+  QPushButton* cancel;
+  QGroupBox* group;
+  QRadioButton* option;
+
+  PlantFixture() {
+    auto* grid = new QGridLayout(&dialog);
+    caption = new QLabel(QStringLiteral("Sinus Frequency (Hz)"), &dialog);
+    box = new QLineEdit(QStringLiteral("0.02634"), &dialog);
+    ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    group = new QGroupBox(QStringLiteral("Measurement"), &dialog);
+    option = new QRadioButton(QStringLiteral("Kinetics"), group);
+    (new QVBoxLayout(group))->addWidget(option);
+    grid->addWidget(caption, 0, 0);
+    grid->addWidget(box, 0, 1);
+    grid->addWidget(new QCheckBox(QStringLiteral("Linear spacing"), &dialog), 1, 0, 1, 2);
+    grid->addWidget(group, 2, 0, 1, 2);
+    grid->addWidget(ok, 3, 0);
+    grid->addWidget(cancel, 3, 1);
+    dialog.show();
+    QApplication::processEvents();
+  }
+};
+
+struct PlantCase {
+  const char* name;
+  std::function<void(PlantFixture&)> plant;
+  const char* fault;  // part of the line reporting it
+};
+
+class LayoutFaultsTest : public ::testing::TestWithParam<PlantCase> {};
+
+TEST(LayoutFaultsCheckTest, ALaidOutDialogHasNoFault) {
+  PlantFixture f;
+  EXPECT_THAT(LayoutFaults(f.dialog), IsEmpty());
+}
+
+TEST_P(LayoutFaultsTest, FindsThePlantedFault) {
+  PlantFixture f;
+  GetParam().plant(f);
+  QApplication::processEvents();
+  const std::vector<std::string> faults = LayoutFaults(f.dialog);
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  EXPECT_THAT(faults[0], HasSubstr(GetParam().fault));
+}
+
+const PlantCase kPlants[] = {
+    {"ButtonOverButton",
+     [](PlantFixture& f) {
+       auto* extra = new QPushButton(QStringLiteral("X"), &f.dialog);
+       extra->setObjectName(QStringLiteral("extra"));
+       extra->setGeometry(f.ok->x() + 2, f.ok->y() + 2, 20, f.ok->height() - 4);
+       extra->show();
+     },
+     "ok ("},
+    {"ChildOutsideItsGroup",
+     [](PlantFixture& f) {
+       auto* label = new QLabel(QStringLiteral("k="), f.group);
+       label->setObjectName(QStringLiteral("stray"));
+       label->setGeometry(f.group->width() - 10, 4, 30, 16);
+       label->show();
+     },
+     "stray ("},
+    {"ButtonCaptionCut",
+     [](PlantFixture& f) {
+       f.cancel->setText(QStringLiteral("Cancel every change made"));
+       f.cancel->setMaximumWidth(40);
+     },
+     "\"Cancel every change made\""},
+    {"LabelCaptionCut", [](PlantFixture& f) { f.caption->setMaximumWidth(30); },
+     "\"Sinus Frequency (Hz)\""},
+    {"BoxNumberCut", [](PlantFixture& f) { f.box->setFixedWidth(24); }, "\"0.02634\""},
+    {"GridHeadingCut",
+     [](PlantFixture& f) {
+       auto* grid = new QTableWidget(1, 1, &f.dialog);
+       grid->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Time (mn:s)")));
+       grid->horizontalHeader()->resizeSection(0, 30);
+       static_cast<QGridLayout*>(f.dialog.layout())->addWidget(grid, 4, 0, 1, 2);
+     },
+     "\"Time (mn:s)\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plants, LayoutFaultsTest, ::testing::ValuesIn(kPlants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----- The program's windows
+// -----------------------------------------------------------------------
+
+// Faults the windows are known to have, each with its reason: a fault line that one of them
+// matches is not counted.
+bool Holds(const std::string& fault, const char* a, const char* b) {
+  return fault.find(a) != std::string::npos && fault.find(b) != std::string::npos;
+}
+
+// A graph window's side panel one pixel taller than the client area below its top.
+bool PanelOnePixelLower(const std::string& fault) {
+  static const QRegularExpression line(QStringLiteral(
+      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(0,0 \d+ x (\d+)\)$)"));
+  const QRegularExpressionMatch m = line.match(QString::fromStdString(fault));
+  return m.hasMatch() && m.captured(1).toInt() + m.captured(2).toInt() == m.captured(3).toInt() + 1;
+}
+
+struct KnownFault {
+  std::function<bool(const std::string&)> matches;
+  const char* reason;
+};
+const KnownFault kKnownFaults[] = {
+    {[](const std::string& f) { return Holds(f, "FalseText (", " outside "); },
+     "the graph windows' focus box lies out of sight on purpose"},
+    {PanelOnePixelLower,
+     "the side panel is one pixel taller than the client area, so its lower border stays hidden"},
+    {[](const std::string& f) {
+       return Holds(f, "CWGraph", " over TextYm") || Holds(f, "TextYm", " over CWGraph");
+     },
+     "the Y-axis column's boxes overlap the graph's left margin as the full layout places them"},
+};
+
+std::vector<std::string> Faults(const QWidget& w) {
+  std::vector<std::string> out;
+  for (const std::string& fault : LayoutFaults(w)) {
+    bool known = false;
+    for (const KnownFault& k : kKnownFaults) known = known || k.matches(fault);
+    if (!known) out.push_back(fault);
+  }
+  return out;
+}
+
+class WindowLayoutsTest : public fxtest::ProgramSessionTest {
+ protected:
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w != app::startMDI::instance() && w->isVisible()) w->close();
+    }
+    QApplication::processEvents();
+    ProgramSessionTest::TearDown();
+  }
+
+  // The main window at the screen's size, maximised, as a user starts it.
+  app::startMDI& startMaximised() {
+    app::startMDI& main = start();
+    main.resize(kScreen);
+    main.showMaximized();
+    QApplication::processEvents();
+    return main;
+  }
+
+  template <typename W>
+  W* openMaximised(std::int16_t kind) {
+    auto* w = dynamic_cast<W*>(graph::OpenModeWindow(kind));
+    if (!w) return nullptr;
+    QApplication::processEvents();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
+    QApplication::processEvents();
+    return w;
+  }
+};
+
+void ExpectFits(const QWidget& w) {
+  EXPECT_LE(w.width(), kScreen.width()) << w.objectName().toStdString();
+  EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
+}
+
+// The instrument strip of the main window: the ZEL-250's high-voltage caption, the high-voltage
+// button and the shutter button of the ZEL-450 are read whole.
+TEST_F(WindowLayoutsTest, InstrumentStripShowsEveryCaptionWhole) {
+  app::startMDI& main = startMaximised();
+  auto* panel = main.findChild<app::InstrumentPanel*>(QStringLiteral("Framespectro"));
+  ASSERT_NE(panel, nullptr);
+  for (std::int32_t device : {core::kZel250Device, core::kZel450Device}) {
+    SCOPED_TRACE(device);
+    core::SetInstalledDevices(device);
+    spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
+    app::LayoutMainPanel();
+    panel->UpdateSpectrometerPanel();
+    ASSERT_TRUE(panel->isVisible());
+    QApplication::processEvents();
+    EXPECT_THAT(Faults(main), IsEmpty());
+    for (QWidget* c : panel->findChildren<QWidget*>())
+      std::cerr << "DBG " << c->objectName().toStdString() << " " << c->isVisible() << " " << c->x()
+                << "," << c->y() << " " << c->width() << "x" << c->height() << " "
+                << (qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text().toStdString()
+                    : qobject_cast<QPushButton*>(c)
+                        ? qobject_cast<QPushButton*>(c)->text().toStdString()
+                        : "")
+                << "\n";
+    std::cerr << "DBG panel " << panel->isVisible() << " " << panel->width() << "x"
+              << panel->height() << "\n";
+  }
+}
+
+// The chart recorder's overview bar stands between the X-axis boxes, over none of them.
+TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<chart::Graph5>(graph::kChartWindow);
+  ASSERT_NE(w, nullptr);
+  w->DisplayInfo->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(w->TextXmin->isVisible());
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  EXPECT_THAT(Faults(main), IsEmpty());
+}
+
+// The diode-array window's control panel is wide enough for its captions, and the value-axis
+// boxes show a small limit whole.
+TEST_F(WindowLayoutsTest, DiodeArrayPanelAndAxisBoxesShowTheirTextWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  startMaximised();
+  auto* w = openMaximised<diodearray::GraphDAD>(graph::kDiodeArrayWindow);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->TextYmin->isVisible());
+  w->CWGraph1->setAxisRange(graph::GraphWidget::kYAxis, 0.02634, 0.1);
+  w->resize(w->size() + QSize(0, 1));
+  w->resize(w->size() - QSize(0, 1));
+  QApplication::processEvents();
+  EXPECT_THAT(Faults(*w), IsEmpty());
+}
+
+// The conductimetry dialog opened in either mode and switched to the other and back: each time
+// its contents whole, within the screen, and no larger than the frame it shows.
+TEST_F(WindowLayoutsTest, ConductimetryDialogFitsInBothModes) {
+  for (const std::int16_t kinetics : {std::int16_t{1}, std::int16_t{0}}) {
+    cond::gConductimetrySettings.KineticsMode = kinetics;
+    cond::condspectrum w;
+    w.show();
+    QApplication::processEvents();
+    for (QRadioButton* mode : {w.Optionki, w.Optionsp, w.Optionki}) {
+      SCOPED_TRACE(std::to_string(kinetics) + " then " + mode->objectName().toStdString());
+      mode->click();
+      QApplication::processEvents();
+      EXPECT_THAT(Faults(w), IsEmpty());
+      ExpectFits(w);
+      EXPECT_LE(w.height(), w.sizeHint().height());
+    }
+  }
+}
+
+// The titrator editor opens with its grid headings whole, before any line is filled.
+TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
+  titrator::ShowTitratorEditor(0);
+  titrator::Titrator* w = titrator::TitratorWindow();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  ExpectFits(*w);
+}
+
+// ----- Every dialog and panel at its default size
+// --------------------------------------------------
+
+struct DialogCase {
+  const char* name;
+  std::function<QWidget*()> make;
+};
+
+template <typename T>
+std::function<QWidget*()> Make() {
+  return [] { return new T(); };
+}
+
+std::int16_t gPrintOptions = 0;
+
+const DialogCase kDialogs[] = {
+    {"SetUp3", Make<acq::SetUp3>()},
+    {"Special", Make<acq::Special>()},
+    {"Translate", Make<analysis::Translate>()},
+    {"Simul", Make<analysis::Simul>()},
+    {"EditSplx", Make<analysis::EditSplx>()},
+    {"LogSamplingDialog", Make<analysis::LogSamplingDialog>()},
+    {"LinSamplingDialog", Make<analysis::LinSamplingDialog>()},
+    {"MathDialog", Make<analysis::MathDialog>()},
+    {"AboutFlx", Make<app::AboutFlx>()},
+    {"InstallDevice", Make<app::InstallDevice>()},
+    {"GetINIT", Make<app::GetINIT>()},
+    {"User", Make<app::User>()},
+    {"SetUpChart", Make<chart::SetUpChart>()},
+    {"Setupcond", Make<cond::Setupcond>()},
+    {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SetupTmp", Make<data::SetupTmp>()},
+    {"Comments", Make<data::Comments>()},
+    {"LoadFile", [] { return new data::LoadFile("Load"); }},
+    {"SetupDAD", Make<diodearray::SetupDAD>()},
+    {"ctrlDAD", Make<diodearray::ctrlDAD>()},
+    {"ConfigDAD", Make<diodearray::ConfigDAD>()},
+    {"color", Make<graph::color>()},
+    {"SaveFile", Make<data::SaveFile>()},
+    {"PrintG", [] { return new graph::PrintG(gPrintOptions); }},
+    {"FilePicker", [] { return new io::FilePicker("Open", nullptr); }},
+    {"ImportFile", Make<io::ImportFile>()},
+    {"ImpTramsel", Make<io::ImpTramsel>()},
+    {"ConfDev", Make<programs::ConfDev>()},
+    {"Limits", Make<programs::Limits>()},
+    {"Mix1", Make<programs::Mix1>()},
+    {"ProgramEditor", [] { return new programs::ProgramEditor(false); }},
+    {"Setupgk", Make<scankin::Setupgk>()},
+    {"Calibration", Make<spectro::Calibration>()},
+    {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
+    // The J-810 panel is left out: it opens only over a link that answers.
+    {"CtrlZEL250", Make<spectro::CtrlZEL250>()},
+    {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
+    {"TestDevice", Make<spectro::TestDevice>()},
+    {"conftitrator", Make<titrator::conftitrator>()},
+    {"RunTitrator", Make<titrator::RunTitrator>()},
+    {"TempReg", Make<titrator::TempReg>()},
+    {"Manual", Make<ucn::Manual>()},
+};
+
+class DialogLayoutsTest : public fxtest::ProgramSessionTest,
+                          public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  fxtest::MsgBoxAnswerer answers;
+  start();
+  std::unique_ptr<QWidget> w(GetParam().make());
+  w->show();
+  QApplication::processEvents();
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  ExpectFits(*w);
+  w->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogLayoutsTest, ::testing::ValuesIn(kDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The six graph windows, maximised in the maximised main window.
+class GraphWindowLayoutsTest : public WindowLayoutsTest,
+                               public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<QWidget>(GetParam());
+  ASSERT_NE(w, nullptr);
+  EXPECT_THAT(Faults(main), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
+
+}  // namespace
