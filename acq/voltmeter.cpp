@@ -14,6 +14,7 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "graph/acquisition_window.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -356,7 +357,7 @@ void active_VM(std::int16_t windowKind) {
       vm.Displaymode = 1;
       vm.Displaymode2 = 1;
       if (graph::GraphWindow* w = graph::WindowAt(graph::kSpectraWindow, 1)) {
-        w->bUpdateVMData();
+        if (auto* spectra = dynamic_cast<graph::AcquisitionWindow*>(w)) spectra->bUpdateVMData();
       }
       break;
     }

@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
@@ -88,7 +89,8 @@ void AutorunStep(const AutorunHooks& hooks) {
   if (core::gAutorunAcqMode) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
     if (core::IsShotWindowKind(core::gActiveWindowMode) && window) {
-      if (ucn::gShotReady && window->IsAcqReady()) fire(hooks);
+      auto* acquisition = dynamic_cast<graph::AcquisitionWindow*>(window);
+      if (ucn::gShotReady && acquisition && acquisition->IsAcqReady()) fire(hooks);
     } else {
       platform::MsgBox("No acquisition device available");
       if (hooks.stop) hooks.stop();

@@ -2,7 +2,9 @@
 
 #include "acq/daq_board.h"
 #include "core/app_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "platform/msgbox.h"
 
 namespace app {
@@ -37,16 +39,18 @@ void BoardEventRouter::attach(platform::AnalogInput* input) {
 }
 
 void BoardEventRouter::CWAI_AcquiredData(const platform::VoltBlock& block) {
-  if (graph::GraphWindow* owner = core::gAcquisitionForm) owner->acquireddata(block);
+  if (auto* owner = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
+    owner->acquireddata(block);
 }
 
 void BoardEventRouter::report(bool warning, platform::BoardStatus status,
                               const std::string& context) {
-  if (!core::gAcquisitionForm) return;
+  if (!graph::gAcquisitionForm) return;
   const std::string driverText = acq::BoardInUse().deviceTools().errorText(status);
   platform::MsgBox(BoardEventMessage(warning, status, context, driverText));
   // The owner may have closed while the message was shown: it then released the acquisition.
-  if (graph::GraphWindow* owner = core::gAcquisitionForm) owner->DAQError();
+  if (auto* owner = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
+    owner->DAQError();
 }
 
 void BoardEventRouter::CWAI_DAQError(platform::BoardStatus status, const std::string& context) {

@@ -58,15 +58,10 @@ void ResetWindowTables() {
     gWindowCount[kind] = 0;
     gNewWindowIndex[kind] = 0;
   }
-  for (auto* windows : {&gAnalysisWindows, &gGlobalModeWindows, &gKineticsWindows, &gSpectraWindows,
-                        &gChartWindows, &gDiodeArrayWindows}) {
-    windows->assign(1, nullptr);
-  }
   gNewWindowMode = 0;
   gOpenWindowCount = 0;
   gActiveWindowMode = kNoActiveWindow;
   gActiveWindowIndex = kNoActiveWindow;
-  gAcquisitionForm = nullptr;
   gCallerForm = nullptr;
 }
 

@@ -9,9 +9,6 @@
 #include <vector>
 
 class QObject;
-namespace graph {
-class GraphWindow;
-}
 
 namespace core {
 
@@ -62,13 +59,6 @@ inline constexpr std::int16_t kNoActiveWindow = -1;
 // Slots per kind in the in-use table at start-up.
 inline constexpr std::int16_t kInitialWindowSlots = 5;
 
-// Instances by slot, 1-based (index 0 unused); an element is null while its slot holds no window.
-inline std::vector<graph::GraphWindow*> gAnalysisWindows = std::vector<graph::GraphWindow*>(1);
-inline std::vector<graph::GraphWindow*> gGlobalModeWindows = std::vector<graph::GraphWindow*>(1);
-inline std::vector<graph::GraphWindow*> gKineticsWindows = std::vector<graph::GraphWindow*>(1);
-inline std::vector<graph::GraphWindow*> gSpectraWindows = std::vector<graph::GraphWindow*>(1);
-inline std::vector<graph::GraphWindow*> gChartWindows = std::vector<graph::GraphWindow*>(1);
-inline std::vector<graph::GraphWindow*> gDiodeArrayWindows = std::vector<graph::GraphWindow*>(1);
 // gWindowInUse[kind][slot]: -1 while the slot holds an open window, else 0 (kind and slot
 // 1-based; 5 slots per kind at start-up, more for analysis windows). Kept by the registry
 // (window_registry.h); read it (or WindowSlotInUse), never write it.
@@ -90,8 +80,6 @@ inline std::int16_t gNewWindowMode = 0;
 inline std::int16_t gOpenWindowCount = 0;
 inline std::int16_t gActiveWindowMode = kNoActiveWindow;
 inline std::int16_t gActiveWindowIndex = kNoActiveWindow;
-// The window that owns the running board acquisition, null otherwise.
-inline graph::GraphWindow* gAcquisitionForm = nullptr;
 // The form that opened the current dialog or the window being created (a graph window or the
 // main window); null when none.
 inline QPointer<QObject> gCallerForm;
@@ -147,8 +135,8 @@ inline std::int16_t gMeterPhysicalUnits = kFalse;  // the voltmeter shows physic
 // The hourglass is shown (SetWaitCursor).
 inline bool gWaitCursorShown = false;
 
-// The graph-window tables above back to their start: 5 free slots per kind, no window, no
-// active window.
+// The graph-window slot tables above back to their start: 5 free slots per kind, no active
+// window.
 void ResetWindowTables();
 
 // Puts every value above, and the installed devices, back to their start-of-process values

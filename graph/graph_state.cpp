@@ -1,5 +1,6 @@
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/process_reset.h"
 
@@ -28,6 +29,8 @@ void ClearPlotExchange() {
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_graph = [] {
   platform::RegisterResettable("graph state", platform::kResetGraph, &graph::ResetGraphState);
+  platform::RegisterResettable("graph window registry", platform::kResetGraph,
+                               &graph::ResetWindowRegistry);
   platform::RegisterHooks<graph::gGraphWindowServices>("graph::gGraphWindowServices",
                                                        platform::kResetGraph);
   platform::RegisterHooks<graph::gMainWindowServices>("graph::gMainWindowServices",

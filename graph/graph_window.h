@@ -1,23 +1,17 @@
 #pragma once
 // What every graph window (analysis, global mode, kinetics, spectra, chart recorder, diode
-// array) offers the main window and the shared graph routines: its window state and its public
-// methods. A method that a kind of window does not have keeps the harmless default here, so a
-// caller may reach any member on any window.
+// array) offers the main window and the shared graph routines: its window state and the commands
+// of the main window's ribbons. What only some kinds offer is in its own interface, which a
+// caller asks the window for (dynamic_cast): trace_window.h (the file legend of the analysis and
+// spectra windows), analysis_window.h, acquisition_window.h (kinds 2 to 6), window_3d.h.
 //
 // Logic may include this header: it names the window's widgets only by forward declaration.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "data/plot_set.h"
-#include "platform/board.h"
 
 class QWidget;
-
-namespace data {
-struct Data3D;
-}
 
 namespace graph {
 
@@ -64,7 +58,6 @@ class GraphWindow {
   GraphWindowState& state() { return state_; }
   const GraphWindowState& state() const { return state_; }
 
-  // --- All windows ---------------------------------------------------------------------------
   // After every change of the displayed range; nothing to do when Current equals Previous.
   virtual void bChgeScale() {}
   // The main window's cursor ribbon pressed / released.
@@ -85,50 +78,6 @@ class GraphWindow {
   virtual void CommentsOK() {}
   // The save dialog's OK.
   virtual void SaveExternal() {}
-
-  // --- Acquisition windows -------------------------------------------------------------------
-  virtual void bSetup() {}                     // kinds 2 to 6
-  virtual void InitDMA(std::int16_t Shift) {}  // kinetics, chart, global mode
-  virtual void InitAcq() {}                    // spectra, diode array
-  virtual void acquireddata(const platform::VoltBlock& tabdata) {}
-  virtual void DAQError() {}
-  virtual bool IsAcqReady() { return false; }  // waiting for a trigger
-  virtual void clearavg() {}                   // kinetics
-  virtual void Shot_Global() {}                // global mode
-  virtual void Record_scan(double WaveBegin, double WaveEnd) {}
-  virtual void Get_ReadDataRef(double& Min, double& Max) {}
-  virtual void bUpdateVMData() {}  // spectra
-  virtual void recordBaseLine() {}
-  virtual void getboundsbaseline(double& blxmin, double& blxmax) {}
-  virtual void LoadBlankExt() {}
-  // Conductimetry runs of the kinetics window.
-  virtual void RunZpot() {}
-  virtual void StopProtocol() {}
-  virtual std::int16_t Runvorlex() { return 0; }
-  virtual void Get_ZpotData() {}
-  virtual void Get_VorlexData() {}
-
-  // --- 3-D windows (analysis, diode array, global mode) --------------------------------------
-  // Copies the window's 3-D data set; false when it holds none.
-  virtual bool Get_3D_Data(data::Data3D& out) { return false; }
-  // Analysis: the active trace for an export: its X and Y (1-based) and its header's point
-  // count. False when the window has no trace to give.
-  virtual bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
-                              std::int32_t& numpts) {
-    return false;
-  }
-
-  // --- Analysis and spectra windows ----------------------------------------------------------
-  virtual void UpdateVertLines(std::int16_t Showvertlines, GraphWidget* graphid) {}
-  virtual std::int16_t GetFilenamewidth() { return 16; }
-  virtual void GetFramefilenamewidth(std::int16_t& Widthpanel, std::int16_t& Widthauto) {}
-  virtual std::string GetUnitX() { return state_.Plots.XUnit; }
-  virtual void LoadExternal() {}
-  virtual void AddExternal() {}
-  virtual void mextract() {}
-  virtual void bVertLines() {}
-  // Analysis window: enables or greys one fit command ("mSimplex", "mOrder2", "mSplx").
-  virtual void SetFitCommandEnabled(const std::string& item, bool enabled) {}
 
  protected:
   GraphWindowState state_;

@@ -11,6 +11,8 @@
 #include "data/file_probes.h"
 #include "data/multi_y_file.h"
 #include "data/trace_file.h"
+#include "graph/acquisition_window.h"
+#include "graph/analysis_window.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
 #include "graph/recent_files.h"
@@ -31,10 +33,6 @@ constexpr int kShortPathWidth = 55;
 
 std::string mainCaption() {
   return std::string(" FXQTR V") + core::kVersionText;
-}
-
-graph::GraphWindow* asGraphWindow(QObject* object) {
-  return dynamic_cast<graph::GraphWindow*>(object);
 }
 
 QObject* asObject(graph::GraphWindow* window) {
@@ -87,7 +85,7 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
     if (command == kLoadFileCommand) {
       accepted = formNamed(caller, kAnalysisFormName);
     } else if (command == kAddFileCommand) {
-      graph::GraphWindow* window = asGraphWindow(caller);
+      auto* window = dynamic_cast<graph::AnalysisWindow*>(caller);
       accepted = formNamed(caller, kAnalysisFormName) && window && window->GetUnitX() == xUnit;
     } else if (command == kLoadBlankCommand) {
       accepted = formNamed(caller, kSpectraFormName) && xUnit == "nm";
@@ -163,11 +161,12 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
     return;
   }
   if (command == kLoadFileCommand) {
-    if (graph::GraphWindow* target = asGraphWindow(gLoadTargetForm)) target->LoadExternal();
+    if (auto* target = dynamic_cast<graph::AnalysisWindow*>(gLoadTargetForm.data()))
+      target->LoadExternal();
   } else if (command == kAddFileCommand) {
-    if (graph::GraphWindow* target = asGraphWindow(from)) target->AddExternal();
+    if (auto* target = dynamic_cast<graph::AnalysisWindow*>(from.data())) target->AddExternal();
   } else if (command == kLoadBlankCommand) {
-    if (graph::GraphWindow* target = asGraphWindow(from)) target->LoadBlankExt();
+    if (auto* target = dynamic_cast<graph::AcquisitionWindow*>(from.data())) target->LoadBlankExt();
   }
 }
 

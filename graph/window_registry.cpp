@@ -77,17 +77,17 @@ bool HasWindowFactory(std::int16_t kind) {
 std::vector<graph::GraphWindow*>& WindowsOfMode(std::int16_t kind) {
   switch (kind) {
     case graph::kGlobalModeWindow:
-      return core::gGlobalModeWindows;
+      return gGlobalModeWindows;
     case graph::kKineticsWindow:
-      return core::gKineticsWindows;
+      return gKineticsWindows;
     case graph::kSpectraWindow:
-      return core::gSpectraWindows;
+      return gSpectraWindows;
     case graph::kChartWindow:
-      return core::gChartWindows;
+      return gChartWindows;
     case graph::kDiodeArrayWindow:
-      return core::gDiodeArrayWindows;
+      return gDiodeArrayWindows;
     default:
-      return core::gAnalysisWindows;
+      return gAnalysisWindows;
   }
 }
 
@@ -139,8 +139,7 @@ bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot) {
     if (static_cast<std::size_t>(slot) < table.size() && table[slot] != 0) {
       auto& windows = WindowsOfMode(kind);
       if (static_cast<std::size_t>(slot) < windows.size()) {
-        if (windows[slot] && windows[slot] == core::gAcquisitionForm)
-          core::gAcquisitionForm = nullptr;
+        if (windows[slot] && windows[slot] == gAcquisitionForm) gAcquisitionForm = nullptr;
         windows[slot] = nullptr;
       }
       table[slot] = core::kFalse;
@@ -184,6 +183,11 @@ std::vector<std::pair<std::int16_t, graph::GraphWindow*>> OpenWindowsOfMode(std:
 
 void ResetWindowRegistry() {
   core::ResetWindowTables();
+  for (auto* windows : {&gAnalysisWindows, &gGlobalModeWindows, &gKineticsWindows, &gSpectraWindows,
+                        &gChartWindows, &gDiodeArrayWindows}) {
+    windows->assign(1, nullptr);
+  }
+  gAcquisitionForm = nullptr;
 }
 
 }  // namespace graph

@@ -5,7 +5,8 @@
 // A window kind registers a factory once (RegisterWindowFactory). OpenModeWindow reserves a slot
 // (gNewWindowIndex[kind], gWindowInUse set) and calls the factory, which creates the window, runs
 // its load code (the window reads gNewWindowIndex[kind] as its slot) and puts it on screen. The
-// window's close code calls ReleaseWindowSlot. The tables live in core/app_state.h.
+// window's close code calls ReleaseWindowSlot. The instance tables are here; the slot tables
+// (gWindowInUse, gWindowCount, gNewWindowIndex) live in core/app_state.h.
 //
 // Slots: kinds 2 to 6 have one window at most, always in slot 1. Analysis windows take the lowest
 // free slot; gWindowCount[kind] is the highest slot in use, so closing a window in a low slot
@@ -20,6 +21,16 @@
 #include "graph/graph_window.h"
 
 namespace graph {
+
+// Instances by slot, 1-based (index 0 unused); an element is null while its slot holds no window.
+inline std::vector<GraphWindow*> gAnalysisWindows = std::vector<GraphWindow*>(1);
+inline std::vector<GraphWindow*> gGlobalModeWindows = std::vector<GraphWindow*>(1);
+inline std::vector<GraphWindow*> gKineticsWindows = std::vector<GraphWindow*>(1);
+inline std::vector<GraphWindow*> gSpectraWindows = std::vector<GraphWindow*>(1);
+inline std::vector<GraphWindow*> gChartWindows = std::vector<GraphWindow*>(1);
+inline std::vector<GraphWindow*> gDiodeArrayWindows = std::vector<GraphWindow*>(1);
+// The window that owns the running board acquisition, null otherwise.
+inline GraphWindow* gAcquisitionForm = nullptr;
 
 // Creates and loads a window of a kind in the slot the registry reserved (also in
 // gNewWindowIndex[kind]); returns it, or null when it could not be made.
@@ -52,7 +63,8 @@ std::vector<std::pair<std::int16_t, graph::GraphWindow*>> OpenWindowsOfMode(std:
 // The window in a slot, or null.
 graph::GraphWindow* WindowAt(std::int16_t kind, std::int16_t slot);
 
-// Empty registry: 5 free slots per kind, no window, no active window. Factories stay.
+// Empty registry: 5 free slots per kind, no window, no active window, no acquisition owner.
+// Factories stay.
 void ResetWindowRegistry();
 
 }  // namespace graph

@@ -14,6 +14,7 @@
 #include "graph/graph_window.h"
 #include "graph/recent_files.h"
 #include "graph/recent_files_menu.h"
+#include "graph/window_registry.h"
 #include "io/file_view.h"
 #include "platform/msgbox.h"
 
@@ -383,8 +384,8 @@ void ImportJascoFile(const std::string& path) {
   PutInPlotExchange(std::move(traces));
   OpenImportWindow();
   graph::RecentFilesMenuHost* menu = nullptr;
-  if (core::gAnalysisWindows.size() > 1)
-    menu = dynamic_cast<graph::RecentFilesMenuHost*>(core::gAnalysisWindows[1]);
+  if (graph::gAnalysisWindows.size() > 1)
+    menu = dynamic_cast<graph::RecentFilesMenuHost*>(graph::gAnalysisWindows[1]);
   graph::AddRecentFile(path, data::gLastFiles, menu);
 }
 

@@ -18,6 +18,7 @@
 #include "acq/acquired_block.h"
 #include "acq/kinetics_setup.h"
 #include "cond/protocol_run.h"
+#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/window_keys.h"
@@ -46,7 +47,9 @@ namespace acq {
 // shown as a child of the main window, or on its own when there is none.
 void RegisterKineticsWindow();
 
-class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
+class Graph3 : public graph::GraphWindowBase,
+               public graph::AcquisitionWindow,
+               public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   // Builds the controls and loads the window (Form_Load) in the slot the registry reserved.
@@ -305,13 +308,12 @@ class Graph3 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost 
   // potentiostat; Timer1 polls the rows every 100 ms and draws them when the channel stops.
   void RunZpot() override;
   // 1 when the Vorlex run started, 0 after a reported failure.
-  std::int16_t Runvorlex() override;
+  std::int16_t Runvorlex();
   // The channel and the polling stopped; what was received is not shown.
   void StopProtocol() override;
   void Timer1_Timer();
   // The rows of a finished run kept and drawn (modedisplay 1 Nyquist, 2 ReZ/-ImZ).
-  void Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts,
-                    std::int16_t modedisplay);
+  void Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts, std::int16_t modedisplay);
   void Get_VorlexData(const std::vector<float>& Buffer, std::int32_t NbPts,
                       std::int16_t modedisplay);
   void PlotImpedanceData(std::int16_t mode);

@@ -21,6 +21,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -163,7 +164,7 @@ void Graph3::brun_Click() {
 
   // The window owns the acquisition.
   state_.Running = core::kTrue;
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   gAcquisitionBusy = core::kTrue;
   CopyShotTextsToHeaders();
   SetKineticsRunState(core::kTrue);
@@ -262,7 +263,7 @@ void Graph3::EndKineticsAcquisition() {
   state_.DataSaved = Kinetics.RunHasData ? core::kFalse : core::kTrue;
   gAcquisitionBusy = core::kFalse;
   state_.Running = core::kFalse;
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void Graph3::SetKineticsRunState(std::int16_t running) {

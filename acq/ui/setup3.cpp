@@ -30,6 +30,7 @@
 #include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -523,7 +524,7 @@ void SetUp3::bOK_Click() {
   settled_ = true;
 
   // The calling window prepares its acquisition again.
-  if (caller_) caller_->InitDMA(0);
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     ApplyAdaptorSettings(graph::kKineticsWindow, 1, 0);

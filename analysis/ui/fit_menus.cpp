@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "graph/analysis_window.h"
 #include "graph/graph_window.h"
 
 namespace analysis {
@@ -24,7 +25,8 @@ void SetFitMenusEnabled(std::int16_t Enable, std::int16_t AnalysisCount,
     const auto slot = static_cast<std::size_t>(i);
     if (slot >= AnalysisInUse.size() || slot >= AnalysisWindows.size()) break;
     if (AnalysisInUse[slot] == 0 || AnalysisWindows[slot] == nullptr) continue;
-    AnalysisWindows[slot]->SetFitCommandEnabled(item, Enable != 0);
+    if (auto* window = dynamic_cast<graph::AnalysisWindow*>(AnalysisWindows[slot]))
+      window->SetFitCommandEnabled(item, Enable != 0);
   }
 }
 

@@ -480,7 +480,7 @@ void Graph1::takeSource() {
   }
 
   if (options.Save3D != 0) {
-    auto* opener = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
+    auto* opener = dynamic_cast<graph::Window3D*>(core::gCallerForm.data());
     data::Data3D taken;
     if (opener && opener->Get_3D_Data(taken)) {
       Fields.Data = std::move(taken);

@@ -14,12 +14,15 @@
 #include <string>
 
 #include "analysis/analysis_fields.h"
+#include "graph/analysis_window.h"
 #include "graph/recent_files_menu.h"
 #include "graph/save_dispatch.h"
+#include "graph/trace_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/overview_bar.h"
 #include "graph/ui/view3d.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_3d.h"
 
 class QAction;
 class QCheckBox;
@@ -43,6 +46,9 @@ namespace analysis {
 void RegisterAnalysisWindow();
 
 class Graph1 : public graph::GraphWindowBase,
+               public graph::TraceWindow,
+               public graph::AnalysisWindow,
+               public graph::Window3D,
                public graph::RecentFilesMenuHost,
                public graph::TraceSaveWindow {
   Q_OBJECT

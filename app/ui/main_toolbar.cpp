@@ -8,6 +8,8 @@
 
 #include "core/app_state.h"
 #include "fit/fit_state.h"
+#include "graph/acquisition_window.h"
+#include "graph/analysis_window.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
@@ -200,11 +202,11 @@ void MainToolbar::bVertLines_Click(bool value) {
 
 void MainToolbar::bVertLines_MouseUp() {
   if (fit::gDiffOpen) return;
-  if (graph::GraphWindow* window = activeWindow_()) window->bVertLines();
+  if (auto* window = dynamic_cast<graph::AnalysisWindow*>(activeWindow_())) window->bVertLines();
 }
 
 void MainToolbar::scanbutton_Click() {
-  if (graph::GraphWindow* window = activeWindow_()) window->bSetup();
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(activeWindow_())) window->bSetup();
 }
 
 void MainToolbar::resetForNoWindow() {

@@ -10,7 +10,7 @@
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
-#include "graph/graph_window.h"
+#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
 #include "programs/program_events.h"
@@ -149,7 +149,7 @@ void ConnectShotDisplay(startMDI* w) {
     ucn::EnableJogControls(enabled);
   });
   QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
+    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data()))
       window->Shot_Global();
   });
 

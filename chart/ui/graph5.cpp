@@ -103,7 +103,7 @@ Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
 }
 
 Graph5::~Graph5() {
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void Graph5::buildMenus() {

@@ -19,6 +19,7 @@
 #include "chart/chart_record.h"
 #include "chart/chart_run.h"
 #include "chart/chart_settings.h"
+#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
 #include "graph/trace_markers.h"
 #include "graph/ui/graph_window_base.h"
@@ -43,7 +44,9 @@ namespace chart {
 // Makes Device > Chart Recorder (graph::OpenModeWindow(5)) open this window.
 void RegisterChartWindow();
 
-class Graph5 : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
+class Graph5 : public graph::GraphWindowBase,
+               public graph::AcquisitionWindow,
+               public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   explicit Graph5(QWidget* parent = nullptr);

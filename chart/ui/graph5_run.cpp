@@ -36,6 +36,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -255,12 +256,12 @@ void Graph5::showRunStarted() {
     FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
 }
 
 void Graph5::showRunStopped() {
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
   graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
   state_.Running = core::kFalse;

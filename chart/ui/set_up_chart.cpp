@@ -31,6 +31,7 @@
 #include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -455,7 +456,7 @@ void SetUpChart::bOK_Click() {
   settled_ = true;
   Timer1->stop();
 
-  if (caller_) caller_->InitDMA(0);
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
     acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);

@@ -21,6 +21,7 @@
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -290,11 +291,11 @@ void condspectrum::Commandstart_Click() {
     return;
   }
   StoreZpotInputs(in);
-  if (graph::GraphWindow* caller = caller_) caller->RunZpot();
+  if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->RunZpot();
 }
 
 void condspectrum::Commandstopsp_Click() {
-  if (graph::GraphWindow* caller = caller_) caller->StopProtocol();
+  if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->StopProtocol();
 }
 
 void condspectrum::Commandok_Click() {
@@ -309,7 +310,7 @@ void condspectrum::Commandok_Click() {
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;
   if (repeatChanged) {
-    if (graph::GraphWindow* caller = caller_) caller->clearavg();
+    if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->clearavg();
   }
   HideStatus();
   accept();

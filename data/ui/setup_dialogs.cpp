@@ -68,7 +68,8 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   Frame3D1 =
       named(new QGroupBox(QStringLiteral(" Files names (cccccccc_chi_nnn.*)"), this), "Frame3D1");
   auto* names = new QGridLayout(Frame3D1);
-  auto* label1 = named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
+  auto* label1 =
+      named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
   TxtFirst4Char = named(new QLineEdit(Frame3D1), "TxtFirst4Char");
   TxtFirst4Char->setFixedWidth(90);
   TxtFirst4Char->setMaxLength(kPrefixLength);

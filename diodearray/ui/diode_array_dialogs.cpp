@@ -20,6 +20,7 @@
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diode_array_setup.h"
 #include "diodearray/diodearray_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
@@ -62,8 +63,7 @@ QString countText(double value) {
 // ===== SetupDAD
 // ====================================================================================
 
-SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller)
-    : QDialog(parent), caller_(caller) {
+SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName("SetupDAD");
   setWindowTitle(" Diode Array Setup");
   auto* top = new QVBoxLayout(this);
@@ -285,7 +285,7 @@ void SetupDAD::bOK_Click() {
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
   SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
-  if (caller_) caller_->InitAcq();
+  if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }

@@ -12,8 +12,10 @@
 
 #include "diodearray/spectra_run.h"
 #include "diodearray/spectra_views.h"
+#include "graph/acquisition_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/view3d.h"
+#include "graph/window_3d.h"
 
 class QAction;
 class QCheckBox;
@@ -33,7 +35,10 @@ namespace diodearray {
 // Device > Diode Array (graph::OpenModeWindow(6)) opens this window.
 void RegisterDiodeArrayWindow();
 
-class GraphDAD : public graph::GraphWindowBase, public RunHost {
+class GraphDAD : public graph::GraphWindowBase,
+                 public graph::AcquisitionWindow,
+                 public graph::Window3D,
+                 public RunHost {
   Q_OBJECT
  public:
   explicit GraphDAD(QWidget* parent = nullptr);

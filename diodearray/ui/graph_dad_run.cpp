@@ -27,6 +27,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -76,7 +77,7 @@ void GraphDAD::leaveAverageView() {
 
 void GraphDAD::runStarting() {
   View3D.CWGraph3D1->clearData();
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   SetRunningState(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -112,7 +113,7 @@ void GraphDAD::acquisitionEnded() {
   SetRunningState(false);
   if (Display3D == kTrue) graph::SetMainButtonEnabled("bMouseCursor", false);
   mExit->setEnabled(true);
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void GraphDAD::SetSaveCommandsEnabled(bool enabled) {

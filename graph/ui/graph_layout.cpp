@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/vb_text.h"
+#include "graph/analysis_window.h"
 #include "graph/axis_ticks.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -224,7 +225,8 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
       if (auto* p = Named<QWidget>(window, QStringLiteral("PanelVert_%1").arg(i)))
         p->move(p->x(), M + 3);
     }
-    window.UpdateVertLines(VertLinesShown, &graph);
+    if (auto* analysis = dynamic_cast<AnalysisWindow*>(&window))
+      analysis->UpdateVertLines(VertLinesShown, &graph);
   }
   window.setProperty(kLayoutRunning, false);
 }

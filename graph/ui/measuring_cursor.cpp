@@ -8,6 +8,7 @@
 
 #include "core/ui/dialog_helpers.h"
 #include "data/trace_arrays.h"
+#include "graph/analysis_window.h"
 #include "graph/graph_state.h"
 #include "graph/measuring_cursor.h"
 #include "graph/plot_slots.h"
@@ -119,7 +120,8 @@ void MoveCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butto
   }
   if (!VertLinesShown || SelectedVertLine < 0) return;
   MoveSelectedLine(graph, SelectedVertLine, VertLineX, x);
-  window.UpdateVertLines(VertLinesShown, &graph);
+  if (auto* analysis = dynamic_cast<AnalysisWindow*>(&window))
+    analysis->UpdateVertLines(VertLinesShown, &graph);
 }
 
 void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int button, double x,
@@ -141,7 +143,8 @@ void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butt
     // A press on any cursor moves the selected line, as a press beside it does.
     MoveSelectedLine(graph, SelectedVertLine, VertLineX, x);
   }
-  window.UpdateVertLines(VertLinesShown, &graph);
+  if (auto* analysis = dynamic_cast<AnalysisWindow*>(&window))
+    analysis->UpdateVertLines(VertLinesShown, &graph);
 }
 
 std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex,

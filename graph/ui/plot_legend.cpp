@@ -14,6 +14,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
+#include "graph/trace_window.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
@@ -202,7 +203,13 @@ void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t Acti
                        GraphWidget& graph, std::int16_t PlotCount) {
   QWidget& w = *window.widget();
   const int count = std::clamp<int>(PlotCount, 0, data::kMaxSlots);
-  const int width = HasLegendPanel(kind) ? window.GetFilenamewidth() : kDefaultLegendNameWidth;
+  // A legend panel without a window of traces behind it shows short names.
+  constexpr int kShortLegendNameWidth = 16;
+  int width = kDefaultLegendNameWidth;
+  if (HasLegendPanel(kind)) {
+    auto* traces = dynamic_cast<TraceWindow*>(&window);
+    width = traces ? traces->GetFilenamewidth() : kShortLegendNameWidth;
+  }
 
   for (int i = 1; i <= count; ++i) {
     QLabel* label = LegendLabelAt(w, i);
@@ -279,7 +286,8 @@ void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t Plot
   }
 
   std::int16_t panelWidth = 0, autoWidth = 0;
-  window.GetFramefilenamewidth(panelWidth, autoWidth);
+  if (auto* traces = dynamic_cast<TraceWindow*>(&window))
+    traces->GetFramefilenamewidth(panelWidth, autoWidth);
   if (!(autoWidth && widest + kPanelMargin >= panelWidth)) widest = panelWidth - kPanelMargin;
   widest = std::max(widest, 0);
   for (int i = 1; i <= n; ++i) {

@@ -14,6 +14,7 @@
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "data/ui/file_dialog_controls.h"
+#include "graph/analysis_window.h"
 #include "graph/graph_window.h"
 #include "io/dicroprot_export.h"
 #include "io/io_state.h"
@@ -143,7 +144,8 @@ void Export::OK_Click() {
   }
   std::vector<double> x, y;
   std::int32_t n = 0;
-  if (!source_ || !source_->GetExportParam(x, y, n)) return;
+  auto* traces = dynamic_cast<graph::AnalysisWindow*>(source_);
+  if (!traces || !traces->GetExportParam(x, y, n)) return;
   const std::string text = DicroprotFileText(gDicroprotParams, check.concentrationUM, x, y, n);
   int error = 0;
   if (!platform::WriteFileReplacing(path, text, &error)) {

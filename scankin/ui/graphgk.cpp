@@ -122,7 +122,7 @@ Graphgk::Graphgk(QWidget* parent) : GraphWindowBase(graph::kGlobalModeWindow, pa
 }
 
 Graphgk::~Graphgk() {
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 std::string Graphgk::caption() const {

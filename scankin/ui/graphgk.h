@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "graph/acquisition_window.h"
 #include "graph/ui/graph_window_base.h"
+#include "graph/window_3d.h"
 #include "scankin/scan_run.h"
 
 class QAction;
@@ -30,7 +32,9 @@ void RegisterScanKineticWindow();
 
 inline constexpr const char* kNoDataMessage = "No datas available";
 
-class Graphgk : public graph::GraphWindowBase {
+class Graphgk : public graph::GraphWindowBase,
+                public graph::AcquisitionWindow,
+                public graph::Window3D {
   Q_OBJECT
  public:
   explicit Graphgk(QWidget* parent = nullptr);
@@ -118,8 +122,8 @@ class Graphgk : public graph::GraphWindowBase {
   void InitDMA(std::int16_t Shift) override;
   void bSetup() override;
   bool Get_3D_Data(data::Data3D& out) override;
-  void Record_scan(double WaveBegin, double WaveEnd) override;
-  void Get_ReadDataRef(double& Min, double& Max) override;
+  void Record_scan(double WaveBegin, double WaveEnd);
+  void Get_ReadDataRef(double& Min, double& Max);
   // Every way back to rest.
   void EndScanRun();
 

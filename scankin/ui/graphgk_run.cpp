@@ -29,6 +29,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
@@ -139,7 +140,7 @@ void Graphgk::brun_Click() {
   const int first = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
   if (IsChannel(first)) Run.ScanData.Header = set.Slot[static_cast<std::size_t>(first)].Header;
   state_.Running = core::kTrue;
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
 
   // 12 to 14.
   spectro::Spectrometers().MoveMonochromator(scan.FixedMono, scan.FixedWave);
@@ -275,7 +276,7 @@ void Graphgk::EndScanRun() {
   state_.DataSaved = core::kFalse;
   acq::gAcquisitionBusy = core::kFalse;
   state_.Running = core::kFalse;
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void Graphgk::SetRunLock(bool running) {

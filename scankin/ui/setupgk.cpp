@@ -21,6 +21,7 @@
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
@@ -28,6 +29,7 @@
 #include "platform/text_codec.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
+#include "scankin/ui/graphgk.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -75,8 +77,7 @@ void SetSetupgkShower(SetupgkShower shower) {
   gSetupgkShower = std::move(shower);
 }
 
-Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller)
-    : QDialog(parent), caller_(caller) {
+Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
   setObjectName(QStringLiteral("Setupgk"));
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   auto* layout = new QVBoxLayout(this);
@@ -315,7 +316,7 @@ void Setupgk::ShowReferenceRange() {
   Framerefspec->setStyleSheet(recorded ? QStringLiteral("QGroupBox { color: red }") : QString());
   double lo = 0, hi = 0;
   if (recorded) {
-    if (graph::GraphWindow* w = caller_) w->Get_ReadDataRef(lo, hi);
+    if (auto* w = dynamic_cast<Graphgk*>(caller_)) w->Get_ReadDataRef(lo, hi);
   }
   Labelrefsp->setText(platform::FromCp1252(ReferenceRangeLabel(recorded, lo, hi)));
 }
@@ -325,7 +326,7 @@ void Setupgk::Commandrecord_Click() {
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
   hide();
-  if (graph::GraphWindow* w = caller_) {
+  if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
     w->Record_scan(std::trunc(b), std::trunc(e));
   }
   show();
@@ -355,7 +356,7 @@ void Setupgk::bOK_Click() {
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   acq::gOffset10V = core::kFalse;
   acq::gScopeSettings = DialogSetup;
-  if (graph::GraphWindow* w = caller_) w->InitDMA(1);
+  if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,

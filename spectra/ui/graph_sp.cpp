@@ -119,7 +119,7 @@ GraphSP::~GraphSP() {
     stopBoard();
     gTriggerWait = 0;
   }
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 std::string GraphSP::caption() const {
@@ -375,7 +375,7 @@ void GraphSP::bSetup() {
   gBaseLineDone = Data.BaseLineValid;
   gBaseLineMode = Data.BaseLineMode;
   core::gCallerForm = this;
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   if (gShowScanSetup) gShowScanSetup();
 }
 

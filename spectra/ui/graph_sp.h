@@ -10,7 +10,9 @@
 #include <string>
 
 #include "data/plot_set.h"
+#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
+#include "graph/trace_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
@@ -38,7 +40,10 @@ namespace spectra {
 // Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window.
 void RegisterSpectraWindow();
 
-class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost {
+class GraphSP : public graph::GraphWindowBase,
+                public graph::AcquisitionWindow,
+                public graph::TraceWindow,
+                public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
   explicit GraphSP(QWidget* parent = nullptr);
@@ -162,7 +167,7 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   void bSaveBlankAs_Click();
   void SubstractBlank_Click();
   void ShowHideBaseLine_Click();
-  void getboundsbaseline(double& blxmin, double& blxmax) override;
+  void getboundsbaseline(double& blxmin, double& blxmax);
   // The save dialog's OK: writes the blank while its Save As is pending.
   void SaveExternal() override;
   // The voltmeter's base-line and blank values at the current wavelength.
@@ -196,7 +201,7 @@ class GraphSP : public graph::GraphWindowBase, public graph::RecentFilesMenuHost
   // Back to idle without the end-of-run messages; the board is left stopped.
   void ResetScanLabels();
   // Records a base line with the installed spectrometer, then restores the user's set-up.
-  void recordBaseLine() override;
+  void recordBaseLine();
   // File > Save +: every plot in legend order to its own Save + file.
   void mSavePlus_Click();
   // The board stopped, errors ignored.

@@ -31,6 +31,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_registry.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
@@ -87,18 +88,18 @@ void LetEventsThrough() {
 void GraphSP::gRun_Click() {
   if (acq::gAcquisitionBusy != 0) return;
   acq::inactive_VM();
-  core::gAcquisitionForm = this;
+  graph::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
   std::int16_t baseLine = 0;
   std::int16_t trigger = spectro::gScanSettings.Trigger;
   if (core::gZel250Installed != 0) {
     RunZel250Scan(baseLine, trigger);
-    if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
     acq::gAcquisitionBusy = 0;
   } else if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     StartSteppedScan(baseLine, trigger);
   } else {
-    core::gAcquisitionForm = nullptr;
+    graph::gAcquisitionForm = nullptr;
     acq::gAcquisitionBusy = 0;
   }
 }
@@ -563,7 +564,7 @@ void GraphSP::ResetScanLabels() {
   ScanCount->clear();
   gScanStopRequest = 0;
   AcqState->clear();
-  if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
   if (steppedScanEnded_) {
     auto next = std::move(steppedScanEnded_);
     steppedScanEnded_ = nullptr;
@@ -610,14 +611,14 @@ void GraphSP::recordBaseLine() {
   std::int16_t baseLine = core::kTrue;
   std::int16_t trigger = 0;
   if (core::gZel250Installed != 0) {
-    core::gAcquisitionForm = this;
+    graph::gAcquisitionForm = this;
     acq::gAcquisitionBusy = core::kTrue;
     RunZel250Scan(baseLine, trigger);
-    if (core::gAcquisitionForm == this) core::gAcquisitionForm = nullptr;
+    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
     acq::gAcquisitionBusy = 0;
     afterBaseLineScan();
   } else {
-    core::gAcquisitionForm = this;
+    graph::gAcquisitionForm = this;
     steppedScanEnded_ = [this] { afterBaseLineScan(); };
     StartSteppedScan(baseLine, trigger);
   }

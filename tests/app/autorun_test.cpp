@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "ucn/ucn_state.h"
@@ -18,12 +19,13 @@ namespace {
 using namespace app;
 using ::testing::ElementsAre;
 
-class ReadyWindow : public graph::GraphWindow {
+class ReadyWindow : public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   explicit ReadyWindow(std::int16_t mode) : mode_(mode) {}
   std::int16_t windowMode() const override { return mode_; }
   QWidget* widget() override { return nullptr; }
   graph::GraphWidget* graph() override { return nullptr; }
+  void bSetup() override {}
   bool IsAcqReady() override { return ready; }
   bool ready = true;
 

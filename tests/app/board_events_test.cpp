@@ -11,7 +11,9 @@
 #include "../acq/board_fixture.h"
 #include "acq/acquired_block.h"
 #include "core/app_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -20,7 +22,7 @@ using namespace app;
 using ::testing::ElementsAre;
 
 // An acquisition window that records what the board sends it.
-class RecordingWindow : public graph::GraphWindow {
+class RecordingWindow : public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return graph::kKineticsWindow; }
   QWidget* widget() override { return nullptr; }
@@ -29,6 +31,7 @@ class RecordingWindow : public graph::GraphWindow {
     blocks.push_back({block.inputCount(), block.scanCount()});
   }
   void DAQError() override { ++errors; }
+  void bSetup() override {}
 
   struct Shape {
     int inputs, scans;
@@ -51,7 +54,7 @@ class BoardEventsTest : public fxtest::BoardFixture {
     EXPECT_EQ(ai.configure(), platform::kBoardOk);
     EXPECT_EQ(ai.start(), platform::kBoardOk);
   }
-  ~BoardEventsTest() override { core::gAcquisitionForm = nullptr; }
+  ~BoardEventsTest() override { graph::gAcquisitionForm = nullptr; }
 
   BoardEventRouter router;
   RecordingWindow window;
@@ -79,7 +82,7 @@ TEST(BoardEventMessageTest, FirstLineByKindAndCodeThenContextAndDriverText) {
 }
 
 TEST_F(BoardEventsTest, DataBlocksReachTheOwnerAsTheyCome) {
-  core::gAcquisitionForm = &window;
+  graph::gAcquisitionForm = &window;
   ASSERT_TRUE(board.deliverBlock());
   ASSERT_TRUE(board.deliverBlock());
   EXPECT_THAT(window.blocks,
@@ -88,7 +91,7 @@ TEST_F(BoardEventsTest, DataBlocksReachTheOwnerAsTheyCome) {
 }
 
 TEST_F(BoardEventsTest, ErrorsAndWarningsAreShownThenEndTheOwnersAcquisition) {
-  core::gAcquisitionForm = &window;
+  graph::gAcquisitionForm = &window;
   fxtest::MsgBoxAnswerer answers;
   board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
   EXPECT_EQ(window.errors, 1);
@@ -119,9 +122,9 @@ TEST_F(BoardEventsTest, EventsWithoutAnOwnerAreDropped) {
 }
 
 TEST_F(BoardEventsTest, AnOwnerThatLetsGoWhileTheMessageIsShownIsNotCalled) {
-  core::gAcquisitionForm = &window;
+  graph::gAcquisitionForm = &window;
   auto previous = platform::SetMsgHandler([](const platform::MsgRequest&) {
-    core::gAcquisitionForm = nullptr;  // the window closed meanwhile
+    graph::gAcquisitionForm = nullptr;  // the window closed meanwhile
     return platform::MsgResult::Ok;
   });
   board.injectError(platform::kBoardOverrun, "Analog input acquisition");
@@ -130,7 +133,7 @@ TEST_F(BoardEventsTest, AnOwnerThatLetsGoWhileTheMessageIsShownIsNotCalled) {
 }
 
 TEST_F(BoardEventsTest, OnlyTheAttachedInputIsHeard) {
-  core::gAcquisitionForm = &window;
+  graph::gAcquisitionForm = &window;
   router.attach(nullptr);
   ASSERT_TRUE(board.deliverBlock());
   EXPECT_TRUE(window.blocks.empty());

@@ -16,10 +16,12 @@
 #include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
 #include "msgbox_answerer.h"
+#include "stub_analysis_window.h"
 #include "test_paths.h"
 #include "titrator/titrator_files.h"
 
@@ -31,8 +33,12 @@ using fxtest::MsgBoxAnswerer;
 using ::testing::ElementsAre;
 using namespace std::string_literals;
 
-// A graph window that records what the road asks of it.
-class FakeWindow : public QObject, public graph::GraphWindow {
+// A graph window that records what the road asks of it: the analysis window's loads and the
+// spectra window's blank.
+class FakeWindow : public QObject,
+                   public graph::GraphWindow,
+                   public fxtest::StubAnalysisCommands,
+                   public graph::AcquisitionWindow {
  public:
   FakeWindow(const char* form, const char* caption, std::string unitX, std::int16_t mode = 1)
       : mode_(mode), unitX_(std::move(unitX)) {
@@ -46,6 +52,7 @@ class FakeWindow : public QObject, public graph::GraphWindow {
   void LoadExternal() override { calls.push_back("LoadExternal"); }
   void AddExternal() override { calls.push_back("AddExternal"); }
   void LoadBlankExt() override { calls.push_back("LoadBlankExt"); }
+  void bSetup() override {}
   std::vector<std::string> calls;
 
  private:

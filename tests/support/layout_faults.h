@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QSizeGrip>
 #include <QStackedWidget>
@@ -31,7 +32,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -115,8 +115,8 @@ inline void CutCaptions(const QWidget* w, std::vector<std::string>& out) {
     if (label->wordWrap() || label->textFormat() == Qt::RichText ||
         Qt::mightBeRichText(label->text()))
       return;
-    const int room = label->contentsRect().width() - 2 * label->margin() -
-                     std::max(0, label->indent());
+    const int room =
+        label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
     cut(label->text(), TextWidth(w, label->text()), room);
   } else if (auto* radio = qobject_cast<const QRadioButton*>(w)) {
     cut(radio->text(), radio->sizeHint().width(), radio->width());

@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -272,7 +272,8 @@ void Titrator::resizeToGrid() {
   const TitratorGrid& g = gTitratorGrid;
   colWidth_ = headingWidth();
   Grid1->horizontalHeader()->setDefaultSectionSize(colWidth_);
-  for (int c = 0; c < Grid1->columnCount(); ++c) Grid1->horizontalHeader()->resizeSection(c, colWidth_);
+  for (int c = 0; c < Grid1->columnCount(); ++c)
+    Grid1->horizontalHeader()->resizeSection(c, colWidth_);
   const int gridWidth =
       kLineColWidth + colWidth_ * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width();
   const int gridHeight = kRowHeight * kVisibleRows + 2;

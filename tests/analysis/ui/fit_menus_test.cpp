@@ -6,14 +6,12 @@
 #include <string>
 
 #include "graph/graph_window.h"
+#include "stub_analysis_window.h"
 
 namespace {
 
-class FakeAnalysisWindow : public graph::GraphWindow {
+class FakeAnalysisWindow : public fxtest::StubAnalysisWindow {
  public:
-  std::int16_t windowMode() const override { return graph::kAnalysisWindow; }
-  QWidget* widget() override { return nullptr; }
-  graph::GraphWidget* graph() override { return nullptr; }
   void SetFitCommandEnabled(const std::string& item, bool enabled) override {
     items[item] = enabled;
   }

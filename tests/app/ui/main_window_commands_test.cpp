@@ -28,6 +28,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "fit/fit_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
@@ -36,6 +37,7 @@
 #include "programs/program_events.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "stub_analysis_window.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -66,18 +68,30 @@ class RecordingWindow : public QWidget, public graph::GraphWindow {
   void bExtCmde(std::int16_t& code) override {
     calls.push_back("bExtCmde(" + std::to_string(code) + ")");
   }
+
+  std::vector<std::string> calls;
+
+ private:
+  std::int16_t mode_;
+};
+
+// The analysis window: vertical lines, no acquisition.
+class RecordingAnalysisWindow : public RecordingWindow, public fxtest::StubAnalysisCommands {
+ public:
+  using RecordingWindow::RecordingWindow;
   void bVertLines() override { calls.push_back("bVertLines"); }
+};
+
+// An acquisition window (kinds 2 to 6): a set-up, the board's events, no vertical lines.
+class RecordingAcquisitionWindow : public RecordingWindow, public graph::AcquisitionWindow {
+ public:
+  using RecordingWindow::RecordingWindow;
   void bSetup() override { calls.push_back("bSetup"); }
   bool IsAcqReady() override { return true; }
   void acquireddata(const acq::AcquiredBlock& block) override {
     calls.push_back("acquireddata " + std::to_string(block.scanCount()));
   }
   void DAQError() override { calls.push_back("DAQError"); }
-
-  std::vector<std::string> calls;
-
- private:
-  std::int16_t mode_;
 };
 
 class MainWindowCommandsTest : public ::testing::Test {
@@ -88,7 +102,12 @@ class MainWindowCommandsTest : public ::testing::Test {
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
       graph::RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
-        auto* window = new RecordingWindow(kind);
+        RecordingWindow* window = nullptr;
+        if (kind == graph::kAnalysisWindow) {
+          window = new RecordingAnalysisWindow(kind);
+        } else {
+          window = new RecordingAcquisitionWindow(kind);
+        }
         window->state().WindowIndex = slot;
         main->addGraphWindow(window);
         ++core::gOpenWindowCount;
@@ -207,6 +226,23 @@ TEST_F(MainWindowCommandsTest, AcquisitionSetupGoesToTheActiveWindow) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
   button("scanbutton")->click();
   EXPECT_THAT(window.calls, ElementsAre("bSetup"));
+}
+
+// A ribbon whose command the active window does not have reaches nothing and leaves the ribbon
+// usable for the next window.
+TEST_F(MainWindowCommandsTest, ARibbonTheActiveWindowDoesNotServeDoesNothing) {
+  RecordingWindow& analysis = openWindow(graph::kAnalysisWindow);
+  button("scanbutton")->click();
+  EXPECT_THAT(analysis.calls, IsEmpty());
+
+  RecordingWindow& kinetics = openWindow(graph::kKineticsWindow);
+  mouseClick(button("bVertLines"));
+  EXPECT_THAT(kinetics.calls, IsEmpty());
+  EXPECT_THAT(analysis.calls, IsEmpty());
+  EXPECT_EQ(beeps, 0);
+
+  button("scanbutton")->click();
+  EXPECT_THAT(kinetics.calls, ElementsAre("bSetup"));
 }
 
 TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallingIt) {
@@ -462,8 +498,8 @@ TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWind
   board.setManualClock(true);
   platform::Board* previous = platform::SetCurrentBoard(&board);
   main = std::make_unique<startMDI>();  // attaches to the board in use
-  RecordingWindow owner(graph::kKineticsWindow);
-  core::gAcquisitionForm = &owner;
+  RecordingAcquisitionWindow owner(graph::kKineticsWindow);
+  graph::gAcquisitionForm = &owner;
 
   platform::AnalogInput& ai = board.analogInput();
   ai.addChannels({"0"});
@@ -482,7 +518,7 @@ TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWind
                                           0),
             0u);
 
-  core::gAcquisitionForm = nullptr;
+  graph::gAcquisitionForm = nullptr;
   main.reset();
   platform::SetCurrentBoard(previous);
 }

@@ -19,35 +19,50 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include "acq/ui/setup3.h"
 #include "acq/ui/special_setup.h"
 #include "analysis/ui/fit_dialogs.h"
-#include "analysis/ui/graph1.h"
 #include "analysis/ui/formula_editor.h"
+#include "analysis/ui/graph1.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "app/ui/about_flx.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/install_device.h"
+#include "app/ui/instrument_panel.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/start_mdi.h"
+#include "chart/ui/graph5.h"
 #include "chart/ui/set_up_chart.h"
+#include "cond/cond_state.h"
+#include "cond/ui/condspectrum.h"
 #include "cond/ui/setupcond.h"
+#include "core/installed_devices.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
+#include "diodearray/ui/graph_dad.h"
+#include "graph/graph_window.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/comments_dialog.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
+#include "graph/window_registry.h"
 #include "io/ui/file_picker.h"
 #include "io/ui/imp_tramsel.h"
 #include "io/ui/import_file.h"
+#include "layout_faults.h"
+#include "msgbox_answerer.h"
+#include "program_session.h"
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window.h"
 #include "scankin/ui/setupgk.h"
+#include "spectro/spectro_state.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/config_zel450.h"
 #include "spectro/ui/ctrl_zel250.h"
@@ -56,23 +71,8 @@
 #include "titrator/ui/conf_titrator.h"
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/temp_reg.h"
-#include "ucn/ui/jog_window.h"
-#include "app/ui/device_menus.h"
-#include "app/ui/instrument_panel.h"
-#include "app/ui/start_mdi.h"
-#include "chart/ui/graph5.h"
-#include "cond/cond_state.h"
-#include "cond/ui/condspectrum.h"
-#include "core/installed_devices.h"
-#include "diodearray/ui/graph_dad.h"
-#include "graph/graph_window.h"
-#include "graph/ui/graph_widget.h"
-#include "graph/window_registry.h"
-#include "layout_faults.h"
-#include "msgbox_answerer.h"
-#include "program_session.h"
-#include "spectro/spectro_state.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/ui/jog_window.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ using ::testing::IsEmpty;
 
 constexpr QSize kScreen(1280, 800);
 
-// ----- The check on planted faults ----------------------------------------------------------------
+// ----- The check on planted faults
+// ----------------------------------------------------------------
 
 // A small dialog laid out by a grid: a caption, a box, a check box, two buttons and a group.
 struct PlantFixture {
@@ -161,12 +162,9 @@ const PlantCase kPlants[] = {
        f.cancel->setMaximumWidth(40);
      },
      "\"Cancel every change made\""},
-    {"LabelCaptionCut",
-     [](PlantFixture& f) { f.caption->setMaximumWidth(30); },
+    {"LabelCaptionCut", [](PlantFixture& f) { f.caption->setMaximumWidth(30); },
      "\"Sinus Frequency (Hz)\""},
-    {"BoxNumberCut",
-     [](PlantFixture& f) { f.box->setFixedWidth(24); },
-     "\"0.02634\""},
+    {"BoxNumberCut", [](PlantFixture& f) { f.box->setFixedWidth(24); }, "\"0.02634\""},
     {"GridHeadingCut",
      [](PlantFixture& f) {
        auto* grid = new QTableWidget(1, 1, &f.dialog);
@@ -180,7 +178,8 @@ const PlantCase kPlants[] = {
 INSTANTIATE_TEST_SUITE_P(Plants, LayoutFaultsTest, ::testing::ValuesIn(kPlants),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ----- The program's windows -----------------------------------------------------------------------
+// ----- The program's windows
+// -----------------------------------------------------------------------
 
 // Faults the windows are known to have, each with its reason: a fault line that one of them
 // matches is not counted.
@@ -271,8 +270,16 @@ TEST_F(WindowLayoutsTest, InstrumentStripShowsEveryCaptionWhole) {
     ASSERT_TRUE(panel->isVisible());
     QApplication::processEvents();
     EXPECT_THAT(Faults(main), IsEmpty());
-    for (QWidget* c : panel->findChildren<QWidget*>()) std::cerr << "DBG " << c->objectName().toStdString() << " " << c->isVisible() << " " << c->x() << "," << c->y() << " " << c->width() << "x" << c->height() << " " << (qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text().toStdString() : qobject_cast<QPushButton*>(c) ? qobject_cast<QPushButton*>(c)->text().toStdString() : "") << "\n";
-    std::cerr << "DBG panel " << panel->isVisible() << " " << panel->width() << "x" << panel->height() << "\n";
+    for (QWidget* c : panel->findChildren<QWidget*>())
+      std::cerr << "DBG " << c->objectName().toStdString() << " " << c->isVisible() << " " << c->x()
+                << "," << c->y() << " " << c->width() << "x" << c->height() << " "
+                << (qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text().toStdString()
+                    : qobject_cast<QPushButton*>(c)
+                        ? qobject_cast<QPushButton*>(c)->text().toStdString()
+                        : "")
+                << "\n";
+    std::cerr << "DBG panel " << panel->isVisible() << " " << panel->width() << "x"
+              << panel->height() << "\n";
   }
 }
 
@@ -333,7 +340,8 @@ TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
   ExpectFits(*w);
 }
 
-// ----- Every dialog and panel at its default size --------------------------------------------------
+// ----- Every dialog and panel at its default size
+// --------------------------------------------------
 
 struct DialogCase {
   const char* name;

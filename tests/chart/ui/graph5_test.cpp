@@ -109,7 +109,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !acq::gAcquisitionBusy &&
-           core::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           graph::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(board.deliverBlock()) << "block " << i;
@@ -178,7 +178,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bpause->isEnabled());
   EXPECT_TRUE(w->bstop->isEnabled());
-  EXPECT_EQ(core::gAcquisitionForm, w);
+  EXPECT_EQ(graph::gAcquisitionForm, w);
   EXPECT_FALSE(w->RecordScan->isEnabled());
   blocks(2);
   EXPECT_EQ(w->Acquisition->counters().Acquired, 20);

@@ -26,6 +26,7 @@
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -41,11 +42,12 @@ namespace {
 using fxtest::MsgBoxAnswerer;
 
 // A window that only counts the set-ups it is given.
-class StubCaller : public QObject, public graph::GraphWindow {
+class StubCaller : public QObject, public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return graph::kChartWindow; }
   QWidget* widget() override { return nullptr; }
   graph::GraphWidget* graph() override { return nullptr; }
+  void bSetup() override {}
   void InitDMA(std::int16_t) override {
     ++initCount;
     seen = gChartSettings;

@@ -16,6 +16,7 @@
 #include "acq/acq_state.h"
 #include "cond/ui/condspectrum.h"
 #include "core/app_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "tests/cond/cond_fixture.h"
@@ -24,7 +25,7 @@ namespace cond {
 namespace {
 
 // Stands in for the kinetics window: counts the calls made on it by name.
-class Caller : public QObject, public graph::GraphWindow {
+class Caller : public QObject, public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return graph::kKineticsWindow; }
   QWidget* widget() override { return nullptr; }
@@ -32,6 +33,7 @@ class Caller : public QObject, public graph::GraphWindow {
   void RunZpot() override { ++runs; }
   void StopProtocol() override { ++stops; }
   void clearavg() override { ++clears; }
+  void bSetup() override {}
   int runs = 0, stops = 0, clears = 0;
 };
 

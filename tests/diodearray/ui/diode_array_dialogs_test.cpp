@@ -20,6 +20,7 @@
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/ui/diode_array_dialogs.h"
+#include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
@@ -30,12 +31,13 @@ namespace {
 using diodearray::gDad;
 
 // The window that opened the set-up dialog; counts its InitAcq calls.
-class CallerWindow : public QWidget, public graph::GraphWindow {
+class CallerWindow : public QWidget, public graph::GraphWindow, public graph::AcquisitionWindow {
  public:
   std::int16_t windowMode() const override { return 6; }
   QWidget* widget() override { return this; }
   graph::GraphWidget* graph() override { return nullptr; }
   void InitAcq() override { ++initAcq; }
+  void bSetup() override {}
   int initAcq = 0;
 };
 

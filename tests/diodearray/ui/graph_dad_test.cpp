@@ -40,6 +40,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_3d.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "libs/link/link.h"
@@ -85,7 +86,7 @@ class GraphDADTest : public ::testing::Test {
   void SetUp() override {
     acq::gAcquisitionBusy = 0;
     core::gProfilePath = dir.file("user.ini");
-    core::gAcquisitionForm = nullptr;
+    graph::gAcquisitionForm = nullptr;
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     data::gSavePlus = {};
     data::gSavePlus.Folder = dir.path().string();
@@ -109,7 +110,7 @@ class GraphDADTest : public ::testing::Test {
     window.reset();
     platform::SetBeepHandler(previousBeep);
     acq::gAcquisitionBusy = 0;
-    core::gAcquisitionForm = nullptr;
+    graph::gAcquisitionForm = nullptr;
     data::gSavePlus = {};
   }
   GraphDAD& open() {
@@ -210,7 +211,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.Frame2D->isEnabled());
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
-  EXPECT_EQ(core::gAcquisitionForm, &w);
+  EXPECT_EQ(graph::gAcquisitionForm, &w);
 
   // A click on Run while running does nothing; closing is refused with the message.
   w.Run.run();
@@ -230,7 +231,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.mExit->isEnabled());  // Exit stays reachable after a run
   EXPECT_TRUE(w.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
   const graph::Graph3D& g = *w.View3D.CWGraph3D1;
   EXPECT_TRUE(g.hasData());
@@ -619,7 +620,7 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   auto previous = graph::RegisterWindowFactory(
       graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
         ++opened;
-        auto* caller = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data());
+        auto* caller = dynamic_cast<graph::Window3D*>(core::gCallerForm.data());
         if (caller) caller->Get_3D_Data(taken);
         return nullptr;
       });

@@ -14,6 +14,7 @@
 #include "graph/measuring_cursor.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/measuring_cursor.h"
+#include "stub_analysis_window.h"
 #include "trace_window.h"
 
 namespace graph {
@@ -23,7 +24,7 @@ using fxtest::FakeMainWindow;
 using fxtest::TraceWindow;
 
 // A window whose Erase and vertical-line refresh record their calls.
-class KeysWindow : public TraceWindow {
+class KeysWindow : public TraceWindow, public fxtest::StubAnalysisCommands {
  public:
   explicit KeysWindow(std::int16_t kind) : TraceWindow(kind) {
     QObject::connect(button("Remove"), &QAbstractButton::clicked, [this] { ++erases; });

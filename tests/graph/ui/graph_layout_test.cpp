@@ -21,6 +21,7 @@
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
+#include "stub_analysis_window.h"
 #include "test_graph_window.h"
 
 namespace graph {
@@ -30,7 +31,7 @@ using fxtest::FakeMainWindow;
 using fxtest::TestGraphWindow;
 
 // An analysis-like window: residual graph, overview bar, vertical-line panels, legend panel.
-class LayoutWindow : public TestGraphWindow {
+class LayoutWindow : public TestGraphWindow, public fxtest::StubAnalysisCommands {
  public:
   LayoutWindow() {
     residual = new GraphWidget(this);

@@ -11,13 +11,16 @@
 
 #include "graph/graph_state.h"
 #include "graph/recent_files_menu.h"
+#include "graph/trace_window.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "test_graph_window.h"
 
 namespace fxtest {
 
-class TraceWindow : public TestGraphWindow, public graph::RecentFilesMenuHost {
+class TraceWindow : public TestGraphWindow,
+                    public graph::TraceWindow,
+                    public graph::RecentFilesMenuHost {
  public:
   explicit TraceWindow(std::int16_t mode = graph::kAnalysisWindow, int labels = 10)
       : TestGraphWindow(mode) {

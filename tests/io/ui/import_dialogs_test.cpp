@@ -10,17 +10,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "graph/window_registry.h"
 #include "data/data_state.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/window_registry.h"
 #include "io/io_state.h"
 #include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"
 #include "io/ui/imp_tramsel.h"
 #include "io/ui/import_file.h"
 #include "msgbox_answerer.h"
+#include "stub_analysis_window.h"
 #include "test_paths.h"
 
 namespace {
@@ -148,11 +149,8 @@ TEST_F(ImportDialogsTest, TypedFileNameIsReadAtOk) {
   EXPECT_EQ(data::gFilePath, dir.path().string());
 }
 
-class SpectrumWindow : public graph::GraphWindow {
+class SpectrumWindow : public fxtest::StubAnalysisWindow {
  public:
-  std::int16_t windowMode() const override { return 1; }
-  QWidget* widget() override { return nullptr; }
-  graph::GraphWidget* graph() override { return nullptr; }
   bool GetExportParam(std::vector<double>& x, std::vector<double>& y,
                       std::int32_t& numpts) override {
     x = {0, 250, 251, 252};

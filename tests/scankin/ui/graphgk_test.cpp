@@ -39,9 +39,9 @@
 #include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
+#include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
-#include "scripted_clock.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
@@ -284,7 +284,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   EXPECT_FALSE(ucn::gGlobalShotPending);
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->Data3DReady);
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   data::Data3D d;
   w->Get_3D_Data(d);
   ASSERT_EQ(d.wavelengthCount(), 11u);

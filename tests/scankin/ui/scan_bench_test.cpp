@@ -15,6 +15,7 @@
 #include "app/shot_control.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "graph/acquisition_window.h"
 #include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "scankin/scan_links.h"
@@ -89,7 +90,8 @@ class ScanBenchTest : public fxtest::LinkTest {
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
                      [] { app::RunShot(app::ShotControlView{}, 1000); });
     QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
-      if (auto* w = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data())) w->Shot_Global();
+      auto* w = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
+      if (w) w->Shot_Global();
     });
     RegisterScanKineticWindow();
   }

@@ -662,7 +662,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(gBaseLineDone, -1);
     EXPECT_EQ(gBaseLineMode, 2);
-    EXPECT_EQ(core::gAcquisitionForm, w);
+    EXPECT_EQ(graph::gAcquisitionForm, w);
     gShowScanSetup = nullptr;
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
@@ -959,7 +959,7 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   w->gRun->click();  // returns at the end of the run
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
   const std::vector<std::string> sent = zel.commands();
@@ -1250,7 +1250,7 @@ TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
   EXPECT_EQ(s.FixedWavelength[1], 500);
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
 
   w->gRun->click();
   const data::DataSet& scan = w->state().Plots.Slot[1];
@@ -1419,7 +1419,7 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(w->Data.BaseLineMode, 2);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
-  EXPECT_EQ(core::gAcquisitionForm, nullptr);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   s.Mode = 0;
 }

@@ -20,10 +20,10 @@
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
-#include "spectro/driver_wait.h"
 #include "test_paths.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_links.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
-#include "spectro/driver_links.h"
-#include "spectro/driver_wait.h"
 
 namespace {
 
