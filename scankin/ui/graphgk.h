@@ -11,6 +11,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_3d.h"
+#include "scankin/scan_kinetic_run.h"
 #include "scankin/scan_run.h"
 
 class QAction;
@@ -107,6 +108,8 @@ class Graphgk : public graph::GraphWindowBase,
   std::int16_t InstanceIndex = 0;
   spectro::ScopeSettings WindowSetup;
   ScanRun Run;
+  // The run of this window: it fills Run and the traces.
+  ScanKineticRun* Acquisition = nullptr;
   std::int16_t Data3DReady = 0;
   std::int16_t ReferenceShown = 0;
   std::int32_t TotalShots = 0;
@@ -124,7 +127,7 @@ class Graphgk : public graph::GraphWindowBase,
   bool Get_3D_Data(data::Data3D& out) override;
   void Record_scan(double WaveBegin, double WaveEnd);
   void Get_ReadDataRef(double& Min, double& Max);
-  // Every way back to rest.
+  // Ends the run (as Stop).
   void EndScanRun();
 
   // ===== Display =============================================================================
@@ -172,10 +175,11 @@ class Graphgk : public graph::GraphWindowBase,
   void SetRunLock(bool running);
   void SetFileMenuForShot(bool flag);
   void EnableSaveCommands(bool flag);
-  void CopyShotTexts();
   void RedrawAcquiredPoints(std::int32_t next);
   void drawReference(std::int32_t count);
-  bool startBoard();
+  void connectRun();
+  void showRunState(ScanKineticRun::State s);
+  void showRunAtRest();
   data::PlotSet referenceSet() const;
 
   bool ctrlKeyHeld_ = false;
