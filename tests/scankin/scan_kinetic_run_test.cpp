@@ -372,6 +372,8 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
          ASSERT_TRUE(fireShot());
        },
        End::MonochromatorFailed, 1, nullptr},
+      {"monochromator stuck at the first wavelength", [this] { instruments.failAt = 400; },
+       [this] { EXPECT_EQ(shots, 0); }, End::MonochromatorFailed, 0, nullptr},
       {"value not above 0 on a log axis",
        [this] {
          board.setSignal(0, sim::SimSignal::Constant(-1));

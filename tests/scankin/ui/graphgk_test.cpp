@@ -310,6 +310,20 @@ TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
   EXPECT_TRUE(w->brun->isEnabled());
 }
 
+TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
+  MsgBoxAnswerer boxes;
+  Graphgk* w = open();
+  board.failOn("pulse.start", platform::kBoardOverrun, -1);
+  w->brun->click();
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_EQ(shotRequests, 0);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(w->bstopnow->isEnabled());
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
+}
+
 TEST_F(GraphgkTest, TracesAreSavedAfterEachWavelengthWithoutQuestions) {
   data::gSavePlus.Folder = dir.path().string();
   data::gSavePlus.Prefix = "gk";
