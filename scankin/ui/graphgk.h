@@ -2,7 +2,7 @@
 // The scan-kinetic window Graphgk ("Global mode1", kind 2, one instance at most): the kinetics
 // acquired at the current wavelength of a scan, the scan's progress, the reference spectrum on
 // request, and the wavelength x time data set handed to a new analysis window. The run's logic
-// lives in scankin/scan_run.h, the reference in scankin/reference_spectrum.h.
+// lives in scankin/scan_kinetic_run.h, the reference in scankin/reference_spectrum.h.
 
 #include <array>
 #include <cstdint>
@@ -127,8 +127,6 @@ class Graphgk : public graph::GraphWindowBase,
   bool Get_3D_Data(data::Data3D& out) override;
   void Record_scan(double WaveBegin, double WaveEnd);
   void Get_ReadDataRef(double& Min, double& Max);
-  // Ends the run (as Stop).
-  void EndScanRun();
 
   // ===== Display =============================================================================
   void ShowHideRef_Click();

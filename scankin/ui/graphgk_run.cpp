@@ -1,5 +1,5 @@
-// The scan-kinetic window's run: Run and Stop, the shot request, the board's data events, the
-// set-up (InitDMA, bSetup) and the reference recording.
+// The scan-kinetic window's side of its run (ScanKineticRun): Run and Stop, the run's state on the
+// controls, its points drawn, the set-up (InitDMA, bSetup) and the reference recording shown.
 
 #include <QAction>
 #include <QCoreApplication>
@@ -154,10 +154,6 @@ void Graphgk::DAQError() {
 }
 
 void Graphgk::bstopnow_Click() {
-  Acquisition->stop();
-}
-
-void Graphgk::EndScanRun() {
   Acquisition->stop();
 }
 

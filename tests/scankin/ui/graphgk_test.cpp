@@ -229,7 +229,9 @@ TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(GraphgkTest, RunRefusalsChangeNothing) {
+// Each refusal is the run's (its own tests); here the window hands it the controller, its set-up
+// and the reference, and shows what it says.
+TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
   Graphgk* w = open();
   struct Case {
     const char* name;
@@ -238,9 +240,7 @@ TEST_F(GraphgkTest, RunRefusalsChangeNothing) {
   };
   const Case cases[] = {
       {"controller not ready", [] { ucn::gShotReady = 0; }, kUcnNotReadyMessage},
-      {"no shot mode", [] { ucn::gShotModeOn = 0; }, kUcnNotReadyMessage},
       {"no reference", [] { acq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
-      {"too few shots", [] { ucn::gUcnShotsLeft = 5; }, kNotEnoughShotsMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
