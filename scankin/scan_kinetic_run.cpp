@@ -38,8 +38,7 @@ class InstalledSpectrometer final : public ScanKineticInstruments {
     const std::size_t m = monochromator == 1 ? 1 : 0;
     // A move that failed would record the shot at the wrong wavelength.
     return !((core::gZel450Installed || core::gZel200Installed) &&
-             (m == 0 || spectro::gEmissionMonoPresent) &&
-             spectro::gCurrentWavelengths[m] != nm);
+             (m == 0 || spectro::gEmissionMonoPresent) && spectro::gCurrentWavelengths[m] != nm);
   }
   void setUpDetectors(double samplePeriod) override {
     if (!core::gZel450Installed) return;
@@ -103,8 +102,8 @@ void ScanKineticRun::setState(State s) {
 ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (active() || acq::gAcquisitionBusy) return StartResult::Busy;
   const ControllerReadiness controller{ucn::gShotReady, ucn::gShotModeOn, ucn::gUcnShotsLeft};
-  if (auto refusal = RunRefusal(request.Scan, request.Setup, controller,
-                                request.ReferenceAvailable, request.Reference)) {
+  if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
+                                request.Reference)) {
     emit message(*refusal, MessageKind::Refusal);
     return StartResult::Refused;
   }
@@ -247,8 +246,8 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };
   ports.applyDetectorGain = [this] { instruments_.setReferenceGain(); };
   bool windowElapsed = false;
-  const QMetaObject::Connection elapsed = connect(
-      &window_, &platform::ClockTimer::timeout, this, [&windowElapsed] { windowElapsed = true; });
+  const QMetaObject::Connection elapsed = connect(&window_, &platform::ClockTimer::timeout, this,
+                                                  [&windowElapsed] { windowElapsed = true; });
   ports.startWindow = [this, &windowElapsed] {
     windowElapsed = false;
     window_.start(kReferenceWindowMs);

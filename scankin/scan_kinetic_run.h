@@ -78,7 +78,8 @@ class ScanKineticRun : public QObject {
   // Run: the controller, reference and shot checks, then the sampling, the board sized for one
   // shot, the detectors, the headers, the fixed monochromator and the first shot; the board is
   // then started and waits for the shot's trigger. Busy and Refused change nothing;
-  // BoardRefused (the board took not the set-up, it said why) leaves the traces prepared.
+  // BoardRefused (the board would not take the set-up) starts nothing but leaves the traces
+  // prepared.
   StartResult start(const StartRequest& request);
   // The next shot is due (the controller poll, once the controller is ready): the scanned
   // monochromator moves to the current wavelength and one shot is asked for.

@@ -55,8 +55,8 @@ bool IsChannel(int c) {
 // ----- Run -------------------------------------------------------------------------------------
 
 void Graphgk::connectRun() {
-  Acquisition = new ScanKineticRun(acq::BoardInUse(), SpectrometerInstruments(), Run,
-                                   state_.Plots, this);
+  Acquisition =
+      new ScanKineticRun(acq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
   connect(Acquisition, &ScanKineticRun::starting, this, [this] {
     if (ReferenceShown) HideReference();
     graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
@@ -309,16 +309,14 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   Acquisition->setClock(spectro::DriverClock());
   Acquisition->setBoard(acq::BoardInUse());
   QObject scope;
-  connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
-    graph::SetMainPanelText("TextWave_0", QString::number(nm));
-  });
+  connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope,
+          [](std::int16_t nm) { graph::SetMainPanelText("TextWave_0", QString::number(nm)); });
   connect(Acquisition, &ScanKineticRun::referencePoint, &scope,
           [&](const ReferenceSpectrum& partial, std::int32_t k) {
             graph::DrawPlotAt(g, kReferencePlot, partial.RefX, partial.RefY, k, false);
             FollowReferenceYRange(partial.RefY[static_cast<std::size_t>(k)], yMin, yMax);
             graph::SetYAxisRange(g, yMax, yMin);
-            graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin,
-                                  *TextYmax);
+            graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
           });
   if (Acquisition->recordReference(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
                                    static_cast<std::int16_t>(WaveEnd), SignalInput)) {

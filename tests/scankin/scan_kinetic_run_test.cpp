@@ -14,8 +14,8 @@
 
 #include "acq/acq_state.h"
 #include "core/app_state.h"
-#include "core_app.h"
 #include "core/installed_devices.h"
+#include "core_app.h"
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -89,8 +89,9 @@ class ScanKineticRunTest : public ::testing::Test {
                      [this] { ++shots; });
     QObject::connect(&run, &ScanKineticRun::stateChanged, &peer,
                      [this](State s) { states.push_back(s); });
-    QObject::connect(&run, &ScanKineticRun::message, &peer,
-                     [this](const std::string& text, Kind kind) { shown.emplace_back(text, kind); });
+    QObject::connect(
+        &run, &ScanKineticRun::message, &peer,
+        [this](const std::string& text, Kind kind) { shown.emplace_back(text, kind); });
     QObject::connect(&run, &ScanKineticRun::ended, &peer, [this](End how) { ends.push_back(how); });
     QObject::connect(&run, &ScanKineticRun::progress, &peer,
                      [this](float nm, float average, std::int32_t shot) {
@@ -179,21 +180,23 @@ TEST_F(ScanKineticRunTest, AWholeScanAveragesTheShotsOfEachWavelengthIntoItsRow)
   EXPECT_EQ(redraws, 6);
   // The fixed monochromator first, then the scanned one before each shot.
   using Move = std::pair<std::int16_t, float>;
-  EXPECT_EQ(instruments.moves, (std::vector<Move>{{1, 600},
-                                                  {0, 400},
-                                                  {0, 400},
-                                                  {0, 410},
-                                                  {0, 410},
-                                                  {0, 420},
-                                                  {0, 420}}));
+  EXPECT_EQ(
+      instruments.moves,
+      (std::vector<Move>{{1, 600}, {0, 400}, {0, 400}, {0, 410}, {0, 410}, {0, 420}, {0, 420}}));
   ASSERT_EQ(progress.size(), 6u);
   EXPECT_EQ(progress[3], (std::vector<float>{410, 2, 4}));
-  const std::vector<State> expected{State::WaitingForShot, State::AcquiringShot,
-                                    State::WaitingForShot, State::AcquiringShot,
-                                    State::WaitingForShot, State::AcquiringShot,
-                                    State::WaitingForShot, State::AcquiringShot,
-                                    State::WaitingForShot, State::AcquiringShot,
-                                    State::WaitingForShot, State::AcquiringShot,
+  const std::vector<State> expected{State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
                                     State::Idle};
   EXPECT_EQ(states, expected);
 
@@ -231,8 +234,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
        nullptr},
       {"controller not ready", [](auto&) { ucn::gShotReady = 0; }, Result::Refused,
        kUcnNotReadyMessage},
-      {"no shot mode", [](auto&) { ucn::gShotModeOn = 0; }, Result::Refused,
-       kUcnNotReadyMessage},
+      {"no shot mode", [](auto&) { ucn::gShotModeOn = 0; }, Result::Refused, kUcnNotReadyMessage},
       {"no reference", [](auto& r) { r.Setup.Mode1 = 2; }, Result::Refused, kNoReferenceMessage},
       {"reference too short",
        [&](auto& r) {
@@ -243,8 +245,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
        Result::Refused, kReferenceMismatchMessage},
       {"too few shots", [](auto&) { ucn::gUcnShotsLeft = 5; }, Result::Refused,
        kNotEnoughShotsMessage},
-      {"input the board lacks", [](auto& r) { r.Setup.Ch[1] = 9; }, Result::BoardRefused,
-       nullptr},
+      {"input the board lacks", [](auto& r) { r.Setup.Ch[1] = 9; }, Result::BoardRefused, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,8 +351,8 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
     std::function<void()> arrange;  // before Run
     std::function<void()> act;      // after Run
     End end;
-    std::size_t rows;       // rows filled
-    const char* context;    // of the board's message; null: no message
+    std::size_t rows;     // rows filled
+    const char* context;  // of the board's message; null: no message
   };
   const Case cases[] = {
       {"board configuration", [this] { board.failOn("ai.configure", platform::kBoardOverrun); },
