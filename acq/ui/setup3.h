@@ -34,6 +34,8 @@ class GraphWindow;
 
 namespace acq {
 
+class LiveReferenceSearchControls;
+
 class SetUp3 : public QDialog {
   Q_OBJECT
  public:
@@ -108,8 +110,6 @@ class SetUp3 : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class SearchKind { None, V0, G };
-
   void buildControls();
   void buildSet(int s);
   void buildTimeBase();
@@ -120,7 +120,6 @@ class SetUp3 : public QDialog {
   void pullRows();
   void pushRows();
   void fitHeight();
-  void setSearchButtons(int s, bool searching, bool g);
   std::int16_t modeOf(int s) const;
   std::string caption() const;
   void restoreGlobals();
@@ -129,8 +128,7 @@ class SetUp3 : public QDialog {
   TimeBaseRows rows_;
   ScopeSettings work_;
   bool loading_ = true;
-  int liveSet_ = 1;
-  SearchKind liveKind_ = SearchKind::None;
+  LiveReferenceSearchControls* liveSearch_ = nullptr;
   // What the dialog may change before OK, as it was at load.
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;

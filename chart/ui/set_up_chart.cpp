@@ -18,9 +18,8 @@
 #include <algorithm>
 
 #include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "acq/live_reference.h"
+#include "acq/ui/live_reference_search_controls.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
@@ -29,7 +28,6 @@
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
-#include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
@@ -46,10 +44,6 @@ namespace chart {
 namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
-constexpr const char* kFind = "&Find";
-constexpr const char* kStop = "&Stop";
-constexpr std::int32_t kSearchColor = 8421631;  // 0x8080FF
-constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
 
 template <typename T>
 T* named(T* w, const QString& name) {
@@ -168,6 +162,8 @@ void SetUpChart::buildControls() {
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
+  liveSearch_ = new acq::LiveReferenceSearchControls(
+      *this, form_, {RunI0, RunG, TextI0, Text2I0, TextG, bOK, bCancel, Timer1});
 }
 
 void SetUpChart::buildSet(int s) { acq::BuildSignalSet(*this, s); }
@@ -352,75 +348,16 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
 
 // ----- Live reference search ---------------------------------------------------------------------
 
-void SetUpChart::setSearchButtons(int s, bool searching, bool g) {
-  const auto k = static_cast<std::size_t>(s);
-  form_.SetFrame[static_cast<std::size_t>(3 - s)].Enabled = !searching;
-  if (g) {
-    form_.RunI0[k].Enabled = !searching;
-    form_.RunG[k].Caption = searching ? kStop : kFind;
-  } else {
-    form_.RunG[k].Enabled = !searching;
-    form_.RunI0[k].Caption = searching ? kStop : kFind;
-  }
-  push();
-  bOK->setEnabled(!searching);
-  bCancel->setEnabled(!searching);
-  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
-}
-
 void SetUpChart::RunI0_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunI0[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::V0;
-    setSearchButtons(Index, true, false);
-    const int row = form_.Listgaincd[k].ListIndex;
-    if (row >= 0) {
-      acq::gCdCalibration.GainIndex =
-          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, acq::kCdGainCount));
-    }
-    Timer1->start();
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, false);
-  }
-  acq::ResetLiveMean();
+  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::V0);
 }
 
 void SetUpChart::RunG_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunG[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::G;
-    setSearchButtons(Index, true, true);
-    Timer1->start();
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, true);
-    spectro::gChannelReferences.G =
-        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
-  }
-  acq::ResetLiveMean();
+  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::G);
 }
 
 void SetUpChart::Timer1_Timer() {
-  if (liveKind_ == SearchKind::None) return;
-  pull();
-  const auto k = static_cast<std::size_t>(liveSet_);
-  const std::int16_t displayMode = liveSet_ == 1 ? loaded_.Displaymode : loaded_.Displaymode2;
-  acq::ShowLiveReference(acq::BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
-                         form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
-                         modeOf(liveSet_), displayMode,
-                         liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
-  TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
-  Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
-  TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2);
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------
@@ -487,7 +424,7 @@ void SetUpChart::bCancel_Click() {
 
 bool SetUpChart::Form_QueryUnload() {
   for (int s = 1; s <= 2; ++s) {
-    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kStop)) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(acq::kLiveSearchStop)) {
       platform::MsgBox("You must stop V0 acquisition before closing window",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kCaption);
       return false;

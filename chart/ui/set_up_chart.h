@@ -27,6 +27,10 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
+namespace acq {
+class LiveReferenceSearchControls;
+}  // namespace acq
+
 namespace graph {
 class GraphWindow;
 }  // namespace graph
@@ -100,8 +104,6 @@ class SetUpChart : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class SearchKind { None, V0, G };
-
   void buildControls();
   void buildSet(int s);
   void Form_Load();
@@ -109,7 +111,6 @@ class SetUpChart : public QDialog {
   void push();
   void pullTimeBase();
   void pushTimeBase();
-  void setSearchButtons(int s, bool searching, bool g);
   std::int16_t modeOf(int s) const;
   void restoreGlobals();
 
@@ -118,8 +119,7 @@ class SetUpChart : public QDialog {
   ChartSettings loaded_;
   bool loading_ = true;
   bool periodReady_ = false;
-  int liveSet_ = 1;
-  SearchKind liveKind_ = SearchKind::None;
+  acq::LiveReferenceSearchControls* liveSearch_ = nullptr;
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;
