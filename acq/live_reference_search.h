@@ -6,8 +6,7 @@
 // channel references' G.
 //
 // The search works on the state of the dialog's controls (AcquisitionSetupForm), so it runs
-// without a display; the dialog copies that state to its widgets (acq/ui/live_reference_search_
-// controls.h).
+// without a display; LiveReferenceSearchControls (acq/ui) copies that state to the widgets.
 
 #include <cstdint>
 

@@ -20,24 +20,32 @@ constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
 }  // namespace
 
 LiveReferenceSearchControls::LiveReferenceSearchControls(QWidget& dialog,
+                                                         const SignalSetControls& sets,
                                                          AcquisitionSetupForm& form,
-                                                         const Widgets& widgets)
-    : QObject(&dialog), dialog_(dialog), form_(form), w_(widgets) {}
+                                                         QPushButton& bOK, QPushButton& bCancel,
+                                                         QTimer& timer)
+    : QObject(&dialog),
+      dialog_(dialog),
+      sets_(sets),
+      form_(form),
+      bOK_(bOK),
+      bCancel_(bCancel),
+      timer_(timer) {}
 
 void LiveReferenceSearchControls::press(int set, LiveReferenceSearch::Kind kind) {
   if (set < 1 || set > 2) return;
   ReadSetupFormState(dialog_, form_);
   const bool searching = search_.press(form_, set, kind);
   ShowSetupFormState(form_, dialog_);
-  w_.bOK->setEnabled(!searching);
-  w_.bCancel->setEnabled(!searching);
+  bOK_.setEnabled(!searching);
+  bCancel_.setEnabled(!searching);
   const auto k = static_cast<std::size_t>(set);
-  core::SetBackColor(kind == LiveReferenceSearch::Kind::G ? w_.RunG[k] : w_.RunI0[k],
+  core::SetBackColor(kind == LiveReferenceSearch::Kind::G ? sets_.RunG[k] : sets_.RunI0[k],
                      searching ? kSearchColor : kIdleColor);
   if (searching) {
-    w_.timer->start();
+    timer_.start();
   } else {
-    w_.timer->stop();
+    timer_.stop();
   }
 }
 
@@ -46,9 +54,9 @@ void LiveReferenceSearchControls::tick(std::int16_t displaymode, std::int16_t di
   ReadSetupFormState(dialog_, form_);
   search_.tick(form_, BoardInUse().analogInputPoint(), displaymode, displaymode2);
   const auto k = static_cast<std::size_t>(search_.set());
-  w_.TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
-  w_.Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
-  w_.TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+  sets_.TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
+  sets_.Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
+  sets_.TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
 }
 
 }  // namespace acq

@@ -6,13 +6,11 @@
 // acq::LiveReferenceSearch.
 
 #include <QObject>
-#include <array>
 #include <cstdint>
 
 #include "acq/live_reference_search.h"
+#include "acq/ui/signal_set_controls.h"
 
-class QLineEdit;
-class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -22,21 +20,12 @@ struct AcquisitionSetupForm;
 
 class LiveReferenceSearchControls : public QObject {
  public:
-  // The dialog's widgets; arrays by set 1..2, index 0 unused.
-  struct Widgets {
-    std::array<QPushButton*, 3> RunI0{};
-    std::array<QPushButton*, 3> RunG{};
-    std::array<QLineEdit*, 3> TextI0{};
-    std::array<QLineEdit*, 3> Text2I0{};
-    std::array<QLineEdit*, 3> TextG{};
-    QPushButton* bOK = nullptr;
-    QPushButton* bCancel = nullptr;
-    QTimer* timer = nullptr;  // started and stopped with the search; its ticks call tick()
-  };
-
-  // dialog: the set-up dialog, parent of these controls; form: its controls' state, which the
-  // search reads from the widgets and shows back.
-  LiveReferenceSearchControls(QWidget& dialog, AcquisitionSetupForm& form, const Widgets& widgets);
+  // dialog: the set-up dialog, parent of these controls, with its signal sets' widgets `sets`;
+  // form: its controls' state, which the search reads from the widgets and shows back. bOK and
+  // bCancel are disabled while a search runs; timer runs with it and its ticks call tick().
+  LiveReferenceSearchControls(QWidget& dialog, const SignalSetControls& sets,
+                              AcquisitionSetupForm& form, QPushButton& bOK, QPushButton& bCancel,
+                              QTimer& timer);
 
   // A press of set `set`'s V0 or G button.
   void press(int set, LiveReferenceSearch::Kind kind);
@@ -47,8 +36,11 @@ class LiveReferenceSearchControls : public QObject {
 
  private:
   QWidget& dialog_;
+  const SignalSetControls& sets_;
   AcquisitionSetupForm& form_;
-  Widgets w_;
+  QPushButton& bOK_;
+  QPushButton& bCancel_;
+  QTimer& timer_;
   LiveReferenceSearch search_;
 };
 

@@ -20,6 +20,7 @@
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
 #include "acq/ui/live_reference_search_controls.h"
+#include "acq/ui/setup_dialog_keys.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
@@ -31,7 +32,6 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -57,26 +57,6 @@ T* named(T* w, const QString& name) {
 
 QString latin(const char* text) {
   return platform::FromCp1252(text);
-}
-
-bool isEnter(const QKeyEvent* key) {
-  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-// The typed character of a key press; 0 for keys that carry none (arrows, Delete, Tab ...).
-int typedChar(const QKeyEvent* key) {
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  const char16_t c = text.at(0).unicode();
-  if (c == 8) return 8;
-  if (c < 32) return 0;
-  return text.size() == 1 && c <= 255 ? c : 255;
-}
-
-bool focusLeft(const QFocusEvent* event) {
-  // A message box or another window taking the focus is not leaving the box.
-  const Qt::FocusReason reason = event->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -142,8 +122,7 @@ void SetUp3::buildControls() {
   connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
   connect(Checktitmode, &QCheckBox::clicked, this, &SetUp3::Checktitmode_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUp3::Timer1_Timer);
-  liveSearch_ = new LiveReferenceSearchControls(
-      *this, form_, {RunI0, RunG, TextI0, Text2I0, TextG, bOK, bCancel, Timer1});
+  liveSearch_ = new LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUp3::buildSet(int s) { acq::BuildSignalSet(*this, s); }
@@ -381,24 +360,14 @@ bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (pointsRow || endRow) {
-      if (isEnter(key)) {
+      if (IsEnterKey(key)) {
         pointsRow ? CheckPointsEntry(pointsRow) : EndTimeToPoints(endRow);
         return true;
       }
-      const int c = typedChar(key);
-      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (endRow && c == '.')) return false;
-      platform::Beep();
-      return true;
+      return RefuseTimeBaseKey(key, endRow != 0);
     }
-    if (referenceBox) {
-      if (isEnter(key)) return true;
-      const int c = typedChar(key);
-      if (c == 0) return false;
-      auto keyAscii = static_cast<std::int16_t>(c);
-      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
-      return keyAscii == 0;
-    }
-  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (referenceBox) return RefuseReferenceKey(key);
+  } else if (event->type() == QEvent::FocusOut && FocusLeftBox(static_cast<QFocusEvent*>(event))) {
     if (pointsRow) CheckPointsEntry(pointsRow);
     if (endRow) EndTimeToPoints(endRow);
   }

@@ -20,6 +20,7 @@
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
 #include "acq/ui/live_reference_search_controls.h"
+#include "acq/ui/setup_dialog_keys.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
@@ -32,7 +33,6 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -49,24 +49,6 @@ template <typename T>
 T* named(T* w, const QString& name) {
   w->setObjectName(name);
   return w;
-}
-
-bool isEnter(const QKeyEvent* key) {
-  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-int typedChar(const QKeyEvent* key) {
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  const char16_t c = text.at(0).unicode();
-  if (c == 8) return 8;
-  if (c < 32) return 0;
-  return text.size() == 1 && c <= 255 ? c : 255;
-}
-
-bool focusLeft(const QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -162,8 +144,8 @@ void SetUpChart::buildControls() {
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
-  liveSearch_ = new acq::LiveReferenceSearchControls(
-      *this, form_, {RunI0, RunG, TextI0, Text2I0, TextG, bOK, bCancel, Timer1});
+  liveSearch_ =
+      new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUpChart::buildSet(int s) { acq::BuildSignalSet(*this, s); }
@@ -322,24 +304,15 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (points || window) {
-      if (isEnter(key)) {
+      if (acq::IsEnterKey(key)) {
         points ? ApplyDisplayedPoints() : ApplyTimeWindow();
         return true;
       }
-      const int c = typedChar(key);
-      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (window && c == '.')) return false;
-      platform::Beep();
-      return true;
+      return acq::RefuseTimeBaseKey(key, window);
     }
-    if (reference) {
-      if (isEnter(key)) return true;
-      const int c = typedChar(key);
-      if (c == 0) return false;
-      auto keyAscii = static_cast<std::int16_t>(c);
-      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
-      return keyAscii == 0;
-    }
-  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (reference) return acq::RefuseReferenceKey(key);
+  } else if (event->type() == QEvent::FocusOut &&
+             acq::FocusLeftBox(static_cast<QFocusEvent*>(event))) {
     if (points) ApplyDisplayedPoints();
     if (window) ApplyTimeWindow();
   }
