@@ -40,12 +40,17 @@ bool LiveReferenceSearch::press(AcquisitionSetupForm& form, int set, Kind kind) 
     // The CD display of the search reads the range chosen in the list.
     const int row = form.Listgaincd[k].ListIndex;
     if (!g && row >= 0) {
-      gCdCalibration.GainIndex = static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, kCdGainCount));
+      gCdCalibration.GainIndex =
+          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, kCdGainCount));
     }
   } else {
     kind_ = Kind::None;
     showSearching(form, set, false, g);
-    if (g) spectro::gChannelReferences.G = static_cast<float>(core::ParseNumberPrefix(form.TextG[k].Text));
+    if (g) {
+      // The factor the search showed last is the one kept.
+      spectro::gChannelReferences.G =
+          static_cast<float>(core::ParseNumberPrefix(form.TextG[k].Text));
+    }
   }
   ResetLiveMean();
   return running();

@@ -144,8 +144,7 @@ void SetUpChart::buildControls() {
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
-  liveSearch_ =
-      new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
+  liveSearch_ = new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUpChart::buildSet(int s) { acq::BuildSignalSet(*this, s); }

@@ -43,14 +43,12 @@ Slice3DController::Slice3DController(Graph3D& graph, QAbstractButton& byTime, QL
 
 void Slice3DController::stepHorizontalAngle(int index) {
   ProcessingNotice notice;
-  graph_.setViewAngles(nextAngle(graph_.horizontalViewAngle(), index),
-                       graph_.verticalViewAngle());
+  graph_.setViewAngles(nextAngle(graph_.horizontalViewAngle(), index), graph_.verticalViewAngle());
 }
 
 void Slice3DController::stepVerticalAngle(int index) {
   ProcessingNotice notice;
-  graph_.setViewAngles(graph_.horizontalViewAngle(),
-                       nextAngle(graph_.verticalViewAngle(), index));
+  graph_.setViewAngles(graph_.horizontalViewAngle(), nextAngle(graph_.verticalViewAngle(), index));
 }
 
 void Slice3DController::restoreDefaultView() {

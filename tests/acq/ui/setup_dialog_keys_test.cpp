@@ -17,7 +17,9 @@ namespace {
 
 class SetupDialogKeysTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = platform::SetBeepHandler([this] { ++beeps; }); }
+  void SetUp() override {
+    previous_ = platform::SetBeepHandler([this] { ++beeps; });
+  }
   void TearDown() override { platform::SetBeepHandler(previous_); }
 
   int beeps = 0;
@@ -34,13 +36,10 @@ TEST_F(SetupDialogKeysTest, TimeBaseBoxesTakeDigitsAndOnlyTimesAPoint) {
     bool refused;
   };
   const Case cases[] = {
-      {Qt::Key_5, "5", false, false},
-      {Qt::Key_Backspace, "\b", false, false},
+      {Qt::Key_5, "5", false, false},     {Qt::Key_Backspace, "\b", false, false},
       {Qt::Key_Left, "", false, false},  // no character: the box moves its cursor
-      {Qt::Key_Period, ".", true, false},
-      {Qt::Key_Period, ".", false, true},
-      {Qt::Key_Minus, "-", true, true},
-      {Qt::Key_A, "a", true, true},
+      {Qt::Key_Period, ".", true, false}, {Qt::Key_Period, ".", false, true},
+      {Qt::Key_Minus, "-", true, true},   {Qt::Key_A, "a", true, true},
       {Qt::Key_E, "E", true, true},
   };
   for (const Case& c : cases) {

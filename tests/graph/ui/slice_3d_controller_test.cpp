@@ -23,8 +23,9 @@ class Slice3DControllerTest : public ::testing::Test {
     gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
     // The angles as they stand when the notice goes: the redraw happened inside it.
     gGraphWindowServices.hideStatusMessage = [this] {
-      status.push_back("hidden at " + std::to_string(static_cast<int>(graph.horizontalViewAngle())) +
-                       "/" + std::to_string(static_cast<int>(graph.verticalViewAngle())));
+      status.push_back("hidden at " +
+                       std::to_string(static_cast<int>(graph.horizontalViewAngle())) + "/" +
+                       std::to_string(static_cast<int>(graph.verticalViewAngle())));
     };
   }
   void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
