@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "acq/detector_adaptor.h"
+#include "acq/panel_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
@@ -60,25 +61,9 @@ namespace app {
 
 namespace {
 
-// The detector adaptor that the spectrometer panels are opened with: the settings of the window
-// kind that is active when they call.
-class PanelAdaptor final : public spectro::AdaptorLink {
- public:
-  void applySettings(std::int16_t configure, std::int16_t writeHV) override {
-    acq::ApplyAdaptorSettings(core::gActiveWindowMode, configure, writeHV);
-  }
-  void writeConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
-                   std::int16_t offset10V) override {
-    acq::WriteAdaptorConfig(mode, gain, filter, offset10V);
-  }
-  void writeOutput(std::int16_t channel, std::int16_t value) override {
-    acq::WriteAdaptorDac(channel, value);
-  }
-  void refreshVoltmeter() override { acq::active_VM(core::gActiveWindowMode); }
-};
-
+// The detector adaptor that the spectrometer panels are opened with.
 spectro::AdaptorLink& panelAdaptor() {
-  static PanelAdaptor adaptor;
+  static acq::PanelAdaptor adaptor([] { return core::gActiveWindowMode; });
   return adaptor;
 }
 

@@ -17,7 +17,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
-#include "acquisition_adaptor.h"
+#include "acq/panel_adaptor.h"
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
@@ -93,7 +93,7 @@ class CtrlZel250Test : public ::testing::Test {
   SpectrometerPort* previousPort = nullptr;
   RecordingAdaptor adaptor{sim};
   acq::DetectorAdaptor* previousAdaptor = nullptr;
-  fxtest::AcquisitionAdaptor links;
+  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
   fxtest::MsgBoxAnswerer answers;
 };
 

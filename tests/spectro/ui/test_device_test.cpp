@@ -10,7 +10,8 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "acquisition_adaptor.h"
+#include "acq/panel_adaptor.h"
+#include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "tests/acq/board_fixture.h"
 
@@ -40,7 +41,7 @@ class TestDeviceTest : public fxtest::BoardFixture {
     return c;
   }
   fxtest::MsgBoxAnswerer answers;
-  fxtest::AcquisitionAdaptor links;
+  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
 };
 
 TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {
