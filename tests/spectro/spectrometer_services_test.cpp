@@ -26,10 +26,19 @@ TEST(SnapToQuarterNm, RoundsEachFractionToItsNearestQuarter) {
 
 // The panels and the acquisition's records are reached only through what the program installs:
 // a call with nothing installed is reported (and fails a test), and writes nothing anywhere.
-TEST(DriverSeams, CallsWithNothingInstalledAreReported) {
+class DriverSeams : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    spectro::gSpectrometerPanels = {};
+    if (lent) spectro::LendSetupRecords(lent);
+  }
+  const spectro::SetupRecords* lent = nullptr;
+};
+
+TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
   fxtest::MissingSeams missing;
   spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
-  const spectro::SetupRecords* lent = spectro::LendSetupRecords(nullptr);
+  lent = spectro::LendSetupRecords(nullptr);
   spectro::Records().scope.Mode1 = 4;
   spectro::LendSetupRecords(lent);
   EXPECT_EQ(missing.seen.size(), 2u);
@@ -38,7 +47,6 @@ TEST(DriverSeams, CallsWithNothingInstalledAreReported) {
   int opened = 0;
   spectro::gSpectrometerPanels.ctrlZel450 = [&opened] { ++opened; };
   spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
-  spectro::gSpectrometerPanels.ctrlZel450 = nullptr;
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(missing.seen.size(), 2u);
 }

@@ -69,6 +69,7 @@ class CtrlZel250Test : public ::testing::Test {
     sim.clearCommands();
   }
   void TearDown() override {
+    gSpectrometerPanels = {};
     acq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
     clock.setSettled({});
@@ -275,7 +276,6 @@ TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
   QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14");
   QApplication::sendEvent(&panel, &ctrlT);
   EXPECT_EQ(opened, 1);
-  gSpectrometerPanels.testDevice = nullptr;
 }
 
 }  // namespace
