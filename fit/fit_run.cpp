@@ -11,6 +11,13 @@ namespace {
 // Rates closer than this (relative) count as met; a met pair restarts this factor apart.
 constexpr double kMetRates = 1e-2;
 constexpr double kRateSpread = 1.5;
+// Each edge of a restart's simplex alone raises the linearised sum by this share of the sum at its
+// centre: small, so that near the minimum the simplex starts at the scale of what is left to
+// gain; its expansions make it grow where more is.
+constexpr double kEdgeRise = 1e-3;
+// Evaluations of a restart's set-up, at most, per vertex: the curvature, the damped linearised
+// steps tried and the new vertices.
+constexpr int kRestartCost = 4;
 
 std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
@@ -26,6 +33,105 @@ void BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vect
     if (v <= r.FreeCount) vertices(v, v) += 1.0;
     values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, showErrors);
   }
+}
+
+// A = L L' for a symmetric positive matrix, its diagonal raised by the smallest of a few relative
+// shifts that lets the factorisation through (a parameter the data do not determine, such as one
+// of two met rates, makes A singular). False when none does.
+bool ShiftedCholesky(const Matrix& a, std::int16_t f, Matrix& l, double least = 1e-12) {
+  l = Matrix(f, f);
+  for (double shift = least; shift <= 100 * least + 1e-2; shift *= 100) {
+    bool factored = true;
+    for (std::int16_t j = 1; j <= f && factored; ++j) {
+      double d = a(j, j) * (1 + shift);
+      for (std::int16_t k = 1; k < j; ++k) d -= l(j, k) * l(j, k);
+      factored = d > 0 && std::isfinite(d);
+      if (!factored) break;
+      l(j, j) = std::sqrt(d);
+      for (std::int16_t i = j + 1; i <= f; ++i) {
+        double e = a(i, j);
+        for (std::int16_t k = 1; k < j; ++k) e -= l(i, k) * l(j, k);
+        l(i, j) = e / l(j, j);
+      }
+    }
+    if (factored) return true;
+  }
+  return false;
+}
+
+// A fresh simplex for a restart from s, shaped by the curvature of the sum there. With A = J'J
+// (J the derivatives of the scaled model, r the residuals) and A = L L', it is placed at the
+// minimum of the linearised fit, s + d with A d = J'r, when the sum is lower there, else at s; its
+// vertex v lies at e_v from there with L' e_v = sqrt(rise) u_v, so each edge alone raises the
+// linearised sum by rise and the edges are conjugate. The simplex's steps do not depend on the
+// coordinates it is given in, so in a long narrow valley (strongly correlated parameters, as in
+// multi-exponential fits) it steps as in a round one instead of creeping along the valley; and
+// its own convergence test, on the spread of the vertex values, then ends it near the minimum
+// whatever the valley's shape. False when the curvature is not to be had; the caller then takes
+// unit steps from s.
+bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const std::vector<double>& s,
+                      const FitRunResult& r, const FitData& data, std::string_view model,
+                      std::int16_t& evalCount) {
+  const std::int16_t n = r.ParamCount;
+  const std::int16_t f = r.FreeCount;
+  Matrix a;
+  std::vector<double> g;
+  if (NormalMatrix(s, r.ParamIndex, f, n, data, model, a, &g) != nullptr) return false;
+  evalCount = static_cast<std::int16_t>(evalCount + 2 * f + 1);
+  for (std::int16_t j = 1; j <= f; ++j)
+    if (!(a(j, j) > 0)) a(j, j) = 1.0;
+  Matrix l;
+  if (!ShiftedCholesky(a, f, l)) return false;
+  // The minimum of the linearised fit, damped (the diagonal raised) until the sum is lower there.
+  std::vector<double> centre = s;
+  double sum = SumOfSquares(s, r.ParamIndex, n, data, model, 0);
+  ++evalCount;
+  std::vector<double> d(at(f) + 1, 0.0);
+  std::vector<double> moved = s;
+  Matrix damped;
+  for (double damping : {0.0, 1e-4, 1e-2, 1.0}) {
+    if (!ShiftedCholesky(a, f, damped, std::max(damping, 1e-12))) continue;
+    // d from L y = g, L' d = y.
+    for (std::int16_t j = 1; j <= f; ++j) {
+      double t = g[at(j)];
+      for (std::int16_t k = 1; k < j; ++k) t -= damped(j, k) * d[at(k)];
+      d[at(j)] = t / damped(j, j);
+    }
+    for (std::int16_t j = f; j >= 1; --j) {
+      double t = d[at(j)];
+      for (std::int16_t k = j + 1; k <= f; ++k) t -= damped(k, j) * d[at(k)];
+      d[at(j)] = t / damped(j, j);
+    }
+    for (std::int16_t j = 1; j <= f; ++j) moved[at(j)] = s[at(j)] + d[at(j)];
+    const double movedSum = SumOfSquares(moved, r.ParamIndex, n, data, model, 0);
+    ++evalCount;
+    if (movedSum < sum) {
+      centre = moved;
+      sum = movedSum;
+      break;
+    }
+  }
+  const double step = std::sqrt(kEdgeRise * sum);
+  if (!(step > 0) || !(sum < kFailedObjective)) return false;
+  std::vector<double> e(at(f) + 1);
+  for (std::int16_t v = 1; v <= f; ++v) {
+    // Back substitution of L' e = step u_v.
+    for (std::int16_t j = f; j >= 1; --j) {
+      double t = j == v ? step : 0.0;
+      for (std::int16_t k = j + 1; k <= f; ++k) t -= l(k, j) * e[at(k)];
+      e[at(j)] = t / l(j, j);
+    }
+    for (std::int16_t j = 1; j <= f; ++j)
+      if (!std::isfinite(e[at(j)])) return false;
+    for (std::int16_t j = 1; j <= n; ++j)
+      vertices(j, v) = centre[at(j)] + (j <= f ? e[at(j)] : 0.0);
+  }
+  for (std::int16_t j = 1; j <= n; ++j) vertices(j, f + 1) = centre[at(j)];
+  for (std::int16_t v = 1; v <= f; ++v)
+    values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, 0);
+  values[at(f + 1)] = sum;
+  evalCount = static_cast<std::int16_t>(evalCount + f);
+  return true;
 }
 
 // Two rate constants of a multi-exponential fit that have met describe one exponential twice:
@@ -82,11 +188,13 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   std::vector<double> vertexValues(at(m) + 1, 0.0);
   BuildSimplex(vertices, vertexValues, s, r, Data, Model, -1);
 
-  // A converged run may have stopped on a simplex flattened into a valley: it is restarted from
-  // its best point with a fresh simplex of unit steps, within the same budget, until a restart
-  // no longer lowers the sum by more than the convergence tolerance. A drop below kSumRounding
-  // of the sum is the rounding of the sum itself and counts as none; a restart for which the
-  // budget holds no more than its fresh simplex is not begun, the run having converged.
+  // A converged run may have stopped on a simplex flattened into a valley, or, the convergence
+  // test being on the spread of the vertex values alone, short of the minimum along a flat one:
+  // it is restarted from its best point with a fresh simplex shaped by the curvature there
+  // (CurvatureSimplex), within the same budget, until a restart no longer lowers the sum by more
+  // than the convergence tolerance. A drop below kSumRounding of the sum is the rounding of the
+  // sum itself and counts as none; a restart for which the budget holds no more than its set-up
+  // is not begun, the run having converged.
   constexpr double kTolerance = 1e-30;
   constexpr double kSumRounding = 1e-13;
   DisplayPace pace;
@@ -111,12 +219,14 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     // A restart from separated rates that found nothing better is followed by a plain one.
     const bool gained = previous - bestValue > std::max(kTolerance, kSumRounding * bestValue);
     if (restarts > 0 && !gained && !separated) break;
-    if (r.EvalCount + m >= kMaxSimplexEvaluations) break;
+    if (r.EvalCount + kRestartCost * m >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
     separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
-    BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
-    r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
+    if (!CurvatureSimplex(vertices, vertexValues, from, r, Data, Model, r.EvalCount)) {
+      BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
+      r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
+    }
   }
   r.BudgetReached = outcome.BudgetReached;
   if (Notice != nullptr) {

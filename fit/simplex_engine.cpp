@@ -377,21 +377,17 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
                                        Data, Model, StopRequest, Display, pace));
 }
 
-std::int16_t StandardDeviations(std::span<const double> ParamValues,
-                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
-                                std::int16_t ParamCount, std::vector<double>& Deviations,
-                                const FitData& Data, std::string_view Model) {
+const char* NormalMatrix(std::span<const double> ParamValues,
+                         const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                         std::int16_t ParamCount, const FitData& Data, std::string_view Model,
+                         Matrix& A, std::vector<double>* Gradient) {
   const std::int16_t F = FreeCount;
   const std::int32_t N = Data.PointCount;
-  if (F <= 0 || N <= F || ParamCount < F) return 0;
-  const char* kTitle = "Standart deviation";
   const ModelKind model = modelOf(Model);
-  const Objective base = objective(ParamValues, ParamIndex, ParamCount, Data, model);
-  if (base.error != nullptr) {
-    warn(base.error, kTitle);
-    return 0;
+  if (F <= 0 || N <= 0 || ParamCount < F || !mapsUsable(ParamValues, ParamIndex, ParamCount) ||
+      Data.X.size() <= static_cast<std::size_t>(N)) {
+    return kOutOfRange;
   }
-
   // Jacobian of the model (residuals up to sign and scale) by central differences.
   const std::size_t points = static_cast<std::size_t>(N);
   std::vector<double> P(ParamValues.begin(), ParamValues.end());
@@ -408,15 +404,12 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     P[static_cast<std::size_t>(j)] = p - h;
     if (err == nullptr) err = modelBlock(model, P, ParamIndex, ParamCount, x, points, minus.data());
     P[static_cast<std::size_t>(j)] = p;
-    if (err != nullptr) {
-      warn(err, kTitle);
-      return 0;
-    }
+    if (err != nullptr) return err;
     double* col = J.data() + static_cast<std::size_t>(j - 1) * points;
     const double factor = Data.Scale / (2 * h);
     for (std::size_t i = 0; i < points; ++i) col[i] = (plus[i] - minus[i]) * factor;
   }
-  Matrix A(F, F);
+  A = Matrix(F, F);
   for (std::int16_t k = 1; k <= F; ++k) {
     const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
     for (std::int16_t l = 1; l <= k; ++l) {
@@ -425,6 +418,42 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
       for (std::size_t i = 0; i < points; ++i) sum += ck[i] * cl[i];
       A(k, l) = A(l, k) = sum;
     }
+  }
+  if (Gradient != nullptr) {
+    const double* y = Data.Y.data() + 1;
+    if (const char* err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data()))
+      return err;
+    for (std::size_t i = 0; i < points; ++i) plus[i] = (y[i] - plus[i]) * Data.Scale;
+    Gradient->assign(static_cast<std::size_t>(F) + 1, 0.0);
+    for (std::int16_t k = 1; k <= F; ++k) {
+      const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
+      double sum = 0;
+      for (std::size_t i = 0; i < points; ++i) sum += ck[i] * plus[i];
+      (*Gradient)[static_cast<std::size_t>(k)] = sum;
+    }
+  }
+  return nullptr;
+}
+
+std::int16_t StandardDeviations(std::span<const double> ParamValues,
+                                const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                                std::int16_t ParamCount, std::vector<double>& Deviations,
+                                const FitData& Data, std::string_view Model) {
+  const std::int16_t F = FreeCount;
+  const std::int32_t N = Data.PointCount;
+  if (F <= 0 || N <= F || ParamCount < F) return 0;
+  const char* kTitle = "Standart deviation";
+  const ModelKind model = modelOf(Model);
+  const Objective base = objective(ParamValues, ParamIndex, ParamCount, Data, model);
+  if (base.error != nullptr) {
+    warn(base.error, kTitle);
+    return 0;
+  }
+
+  Matrix A;
+  if (const char* err = NormalMatrix(ParamValues, ParamIndex, F, ParamCount, Data, Model, A, nullptr)) {
+    warn(err, kTitle);
+    return 0;
   }
   Matrix C;
   if (!InvertMatrix(A, C, F)) {
