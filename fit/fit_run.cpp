@@ -59,32 +59,35 @@ bool ShiftedCholesky(const Matrix& a, std::int16_t f, Matrix& l, double least = 
   return false;
 }
 
-// A fresh simplex for a restart from s, shaped by the curvature of the sum there. With A = J'J
-// (J the derivatives of the scaled model, r the residuals) and A = L L', it is placed at the
-// minimum of the linearised fit, s + d with A d = J'r, when the sum is lower there, else at s; its
-// vertex v lies at e_v from there with L' e_v = sqrt(rise) u_v, so each edge alone raises the
-// linearised sum by rise and the edges are conjugate. The simplex's steps do not depend on the
-// coordinates it is given in, so in a long narrow valley (strongly correlated parameters, as in
-// multi-exponential fits) it steps as in a round one instead of creeping along the valley; and
-// its own convergence test, on the spread of the vertex values, then ends it near the minimum
-// whatever the valley's shape. False when the curvature is not to be had; the caller then takes
-// unit steps from s.
-bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const std::vector<double>& s,
-                      const FitRunResult& r, const FitData& data, std::string_view model,
-                      std::int16_t& evalCount) {
+// Where and how a restart begins, from the linearised fit at its start point s: with A = J'J (J
+// the derivatives of the scaled model) and A = L L', Centre is the minimum of the linearised fit,
+// s + d with A d = J'r (r the residuals), damped until the sum is lower there, or s itself when
+// no damping gives a lower sum.
+struct RestartPlan {
+  std::vector<double> Centre;
+  double CentreSum = 0;
+  double StartSum = 0;
+  Matrix L;
+  std::vector<bool> Idle;  // free positions that do not move the model
+};
+
+// False when the curvature at s is not to be had.
+bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunResult& r,
+                 const FitData& data, std::string_view model, std::int16_t& evalCount) {
   const std::int16_t n = r.ParamCount;
   const std::int16_t f = r.FreeCount;
   Matrix a;
   std::vector<double> g;
   if (NormalMatrix(s, r.ParamIndex, f, n, data, model, a, &g) != nullptr) return false;
   evalCount = static_cast<std::int16_t>(evalCount + 2 * f + 1);
-  for (std::int16_t j = 1; j <= f; ++j)
-    if (!(a(j, j) > 0)) a(j, j) = 1.0;
-  Matrix l;
-  if (!ShiftedCholesky(a, f, l)) return false;
-  // The minimum of the linearised fit, damped (the diagonal raised) until the sum is lower there.
-  std::vector<double> centre = s;
-  double sum = SumOfSquares(s, r.ParamIndex, n, data, model, 0);
+  plan.Idle.assign(at(f) + 1, false);
+  for (std::int16_t j = 1; j <= f; ++j) {
+    plan.Idle[at(j)] = !(a(j, j) > 0);
+    if (plan.Idle[at(j)]) a(j, j) = 1.0;
+  }
+  if (!ShiftedCholesky(a, f, plan.L)) return false;
+  plan.Centre = s;
+  plan.StartSum = plan.CentreSum = SumOfSquares(s, r.ParamIndex, n, data, model, 0);
   ++evalCount;
   std::vector<double> d(at(f) + 1, 0.0);
   std::vector<double> moved = s;
@@ -105,31 +108,49 @@ bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const std::
     for (std::int16_t j = 1; j <= f; ++j) moved[at(j)] = s[at(j)] + d[at(j)];
     const double movedSum = SumOfSquares(moved, r.ParamIndex, n, data, model, 0);
     ++evalCount;
-    if (movedSum < sum) {
-      centre = moved;
-      sum = movedSum;
+    if (movedSum < plan.CentreSum) {
+      plan.Centre = moved;
+      plan.CentreSum = movedSum;
       break;
     }
   }
-  const double step = std::sqrt(kEdgeRise * sum);
-  if (!(step > 0) || !(sum < kFailedObjective)) return false;
+  return plan.StartSum < kFailedObjective;
+}
+
+// The restart's simplex around the plan's centre, shaped by the curvature: vertex v lies at e_v
+// from the centre with L' e_v = sqrt(rise) u_v, so each edge alone raises the linearised sum by
+// rise and the edges are conjugate; the last vertex is the centre. The simplex's steps do not
+// depend on the coordinates it is given in, so in a long narrow valley (strongly correlated
+// parameters, as in multi-exponential fits) it steps as in a round one instead of creeping along
+// the valley. A parameter that does not move the model keeps its value in every vertex: a step
+// along it would change no value, and the simplex would expand along it without end. False when
+// an edge is not finite.
+bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const RestartPlan& plan,
+                      const FitRunResult& r, const FitData& data, std::string_view model,
+                      std::int16_t& evalCount) {
+  const std::int16_t n = r.ParamCount;
+  const std::int16_t f = r.FreeCount;
+  const double step = std::sqrt(kEdgeRise * plan.CentreSum);
+  if (!(step > 0)) return false;
   std::vector<double> e(at(f) + 1);
   for (std::int16_t v = 1; v <= f; ++v) {
     // Back substitution of L' e = step u_v.
     for (std::int16_t j = f; j >= 1; --j) {
       double t = j == v ? step : 0.0;
-      for (std::int16_t k = j + 1; k <= f; ++k) t -= l(k, j) * e[at(k)];
-      e[at(j)] = t / l(j, j);
+      for (std::int16_t k = j + 1; k <= f; ++k) t -= plan.L(k, j) * e[at(k)];
+      e[at(j)] = t / plan.L(j, j);
     }
-    for (std::int16_t j = 1; j <= f; ++j)
+    for (std::int16_t j = 1; j <= f; ++j) {
       if (!std::isfinite(e[at(j)])) return false;
+      if (plan.Idle[at(j)]) e[at(j)] = 0.0;
+    }
     for (std::int16_t j = 1; j <= n; ++j)
-      vertices(j, v) = centre[at(j)] + (j <= f ? e[at(j)] : 0.0);
+      vertices(j, v) = plan.Centre[at(j)] + (j <= f ? e[at(j)] : 0.0);
   }
-  for (std::int16_t j = 1; j <= n; ++j) vertices(j, f + 1) = centre[at(j)];
+  for (std::int16_t j = 1; j <= n; ++j) vertices(j, f + 1) = plan.Centre[at(j)];
   for (std::int16_t v = 1; v <= f; ++v)
     values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, 0);
-  values[at(f + 1)] = sum;
+  values[at(f + 1)] = plan.CentreSum;
   evalCount = static_cast<std::int16_t>(evalCount + f);
   return true;
 }
@@ -188,15 +209,25 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   std::vector<double> vertexValues(at(m) + 1, 0.0);
   BuildSimplex(vertices, vertexValues, s, r, Data, Model, -1);
 
-  // A converged run may have stopped on a simplex flattened into a valley, or, the convergence
-  // test being on the spread of the vertex values alone, short of the minimum along a flat one:
-  // it is restarted from its best point with a fresh simplex shaped by the curvature there
-  // (CurvatureSimplex), within the same budget, until a restart no longer lowers the sum by more
-  // than the convergence tolerance. A drop below kSumRounding of the sum is the rounding of the
-  // sum itself and counts as none; a restart for which the budget holds no more than its set-up
+  // A converged run may have stopped on a simplex flattened into a valley, or, its convergence
+  // test being on the spread of the vertex values alone, short of the minimum along a flat one.
+  // It is restarted from its best point, within the same budget, with a fresh simplex shaped by
+  // the curvature there and placed at the minimum of the linearised fit (CurvatureSimplex), while
+  // that minimum lies lower by more than the sum's resolution or met rates were moved apart; and
+  // the restarts stop when one no longer lowers the sum by more than that resolution. The
+  // resolution is the convergence tolerance, kSumRounding of the sum (its own rounding), and
+  // kModelRounding of the data's sum of squares (below it an exact model's residuals are the
+  // rounding of the model values). A restart for which the budget holds no more than its set-up
   // is not begun, the run having converged.
   constexpr double kTolerance = 1e-30;
   constexpr double kSumRounding = 1e-13;
+  constexpr double kModelRounding = 1e-26;
+  double dataSquares = 0;
+  for (std::int32_t i = 1; i <= Data.PointCount && at(i) < Data.Y.size(); ++i)
+    dataSquares += (Data.Y[at(i)] * Data.Scale) * (Data.Y[at(i)] * Data.Scale);
+  const auto resolution = [&](double sum) {
+    return std::max({kTolerance, kSumRounding * sum, kModelRounding * dataSquares});
+  };
   DisplayPace pace;
   SimplexOutcome outcome;
   r.BestVertex = s;
@@ -217,13 +248,22 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     }
     if (outcome.Error != nullptr || outcome.BudgetReached || StopRequest != 0) break;
     // A restart from separated rates that found nothing better is followed by a plain one.
-    const bool gained = previous - bestValue > std::max(kTolerance, kSumRounding * bestValue);
+    const bool gained = previous - bestValue > resolution(bestValue);
     if (restarts > 0 && !gained && !separated) break;
     if (r.EvalCount + kRestartCost * m >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
     separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
-    if (!CurvatureSimplex(vertices, vertexValues, from, r, Data, Model, r.EvalCount)) {
+    RestartPlan plan;
+    const bool planned = PlanRestart(plan, from, r, Data, Model, r.EvalCount);
+    if (planned && !separated && !(plan.StartSum - plan.CentreSum > resolution(bestValue))) {
+      if (plan.CentreSum < bestValue) {
+        bestValue = plan.CentreSum;
+        r.BestVertex = plan.Centre;
+      }
+      break;
+    }
+    if (!planned || !CurvatureSimplex(vertices, vertexValues, plan, r, Data, Model, r.EvalCount)) {
       BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
       r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
     }
