@@ -15,9 +15,11 @@ constexpr double kRateSpread = 1.5;
 // centre: small, so that near the minimum the simplex starts at the scale of what is left to
 // gain; its expansions make it grow where more is.
 constexpr double kEdgeRise = 1e-3;
-// Evaluations of a restart's set-up, at most, per vertex: the curvature, the damped linearised
-// steps tried and the new vertices.
-constexpr int kRestartCost = 4;
+// Evaluations of a restart's set-up, at most, with F free parameters: the curvature (2F + 1),
+// the start point, four damped linearised steps and F new vertices.
+int RestartCost(std::int16_t f) {
+  return 3 * f + 6;
+}
 
 std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
@@ -68,7 +70,6 @@ struct RestartPlan {
   double CentreSum = 0;
   double StartSum = 0;
   Matrix L;
-  std::vector<bool> Idle;  // free positions that do not move the model
 };
 
 // False when the curvature at s is not to be had.
@@ -80,11 +81,9 @@ bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunRe
   std::vector<double> g;
   if (NormalMatrix(s, r.ParamIndex, f, n, data, model, a, &g) != nullptr) return false;
   evalCount = static_cast<std::int16_t>(evalCount + 2 * f + 1);
-  plan.Idle.assign(at(f) + 1, false);
-  for (std::int16_t j = 1; j <= f; ++j) {
-    plan.Idle[at(j)] = !(a(j, j) > 0);
-    if (plan.Idle[at(j)]) a(j, j) = 1.0;
-  }
+  // A parameter that does not move the model gets a unit curvature, for the factorisation.
+  for (std::int16_t j = 1; j <= f; ++j)
+    if (!(a(j, j) > 0)) a(j, j) = 1.0;
   if (!ShiftedCholesky(a, f, plan.L)) return false;
   plan.Centre = s;
   plan.StartSum = plan.CentreSum = SumOfSquares(s, r.ParamIndex, n, data, model, 0);
@@ -122,9 +121,7 @@ bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunRe
 // rise and the edges are conjugate; the last vertex is the centre. The simplex's steps do not
 // depend on the coordinates it is given in, so in a long narrow valley (strongly correlated
 // parameters, as in multi-exponential fits) it steps as in a round one instead of creeping along
-// the valley. A parameter that does not move the model keeps its value in every vertex: a step
-// along it would change no value, and the simplex would expand along it without end. False when
-// an edge is not finite.
+// the valley. False when an edge is not finite.
 bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const RestartPlan& plan,
                       const FitRunResult& r, const FitData& data, std::string_view model,
                       std::int16_t& evalCount) {
@@ -140,10 +137,8 @@ bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const Resta
       for (std::int16_t k = j + 1; k <= f; ++k) t -= plan.L(k, j) * e[at(k)];
       e[at(j)] = t / plan.L(j, j);
     }
-    for (std::int16_t j = 1; j <= f; ++j) {
+    for (std::int16_t j = 1; j <= f; ++j)
       if (!std::isfinite(e[at(j)])) return false;
-      if (plan.Idle[at(j)]) e[at(j)] = 0.0;
-    }
     for (std::int16_t j = 1; j <= n; ++j)
       vertices(j, v) = plan.Centre[at(j)] + (j <= f ? e[at(j)] : 0.0);
   }
@@ -250,7 +245,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     // A restart from separated rates that found nothing better is followed by a plain one.
     const bool gained = previous - bestValue > resolution(bestValue);
     if (restarts > 0 && !gained && !separated) break;
-    if (r.EvalCount + kRestartCost * m >= kMaxSimplexEvaluations) break;
+    if (r.EvalCount + RestartCost(r.FreeCount) >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
     separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
