@@ -150,19 +150,33 @@ TEST_F(FitRunTest, DisplayIsPacedByTheClock) {
 }
 
 // The block exponential against std::exp: relative error far below what a fit needs, and the
-// edges of its range as exp has them.
+// edges of its range as exp has them. A block within +-708 takes a shorter path than one that
+// reaches the edges: both are checked, alone and as the model's terms c exp(-k x).
 TEST(BlockExp, AgreesWithTheLibraryExponential) {
   std::vector<double> x;
   for (int i = -7450; i <= 7090; ++i) x.push_back(i * 0.1 + 0.0123);
   for (int i = -2000; i <= 2000; ++i) x.push_back(i * 1e-3);
-  std::vector<double> y = x;
-  fit::ExpInPlace(y.data(), y.size());
-  double worst = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double e = std::exp(x[i]);
-    if (e >= 1e-300) worst = std::max(worst, std::fabs(y[i] - e) / e);
+  std::vector<double> normal;
+  for (double v : x)
+    if (std::fabs(v) <= 708) normal.push_back(v);
+  for (const auto* block : {&x, &normal}) {
+    SCOPED_TRACE(block == &x ? "whole range" : "within +-708");
+    std::vector<double> y = *block;
+    fit::ExpInPlace(y.data(), y.size());
+    const double c = 0.75;
+    std::vector<double> terms(block->size(), 1.0);
+    fit::AddExponential(block->data(), block->size(), c, -1.0, terms.data());
+    double worst = 0;
+    double worstTerm = 0;
+    for (std::size_t i = 0; i < block->size(); ++i) {
+      const double e = std::exp((*block)[i]);
+      if (e < 1e-300 || e > 1e300) continue;
+      worst = std::max(worst, std::fabs(y[i] - e) / e);
+      worstTerm = std::max(worstTerm, std::fabs(terms[i] - (1 + c * e)) / (1 + c * e));
+    }
+    EXPECT_LT(worst, 1e-14);
+    EXPECT_LT(worstTerm, 1e-14);
   }
-  EXPECT_LT(worst, 1e-14);
   const struct {
     double x;
     double expected;
