@@ -70,14 +70,18 @@ inline double Exp(double x) {
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale
 // factor: the same results for a third less work. NaN takes the general path.
-FIT_VECTOR_CLONES void ExpInPlace(double* v, std::size_t n) {
+FIT_VECTOR_CLONES void ExpInto(const double* in, std::size_t n, double* out) {
   std::int64_t outside = 0;
-  for (std::size_t i = 0; i < n; ++i) outside += std::fabs(v[i]) <= kNormalRange ? 0 : 1;
+  for (std::size_t i = 0; i < n; ++i) outside += std::fabs(in[i]) <= kNormalRange ? 0 : 1;
   if (outside == 0) {
-    for (std::size_t i = 0; i < n; ++i) v[i] = ExpNormal(v[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = ExpNormal(in[i]);
   } else {
-    for (std::size_t i = 0; i < n; ++i) v[i] = Exp(v[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = Exp(in[i]);
   }
+}
+
+void ExpInPlace(double* v, std::size_t n) {
+  ExpInto(v, n, v);
 }
 
 FIT_VECTOR_CLONES void AddExponential(const double* x, std::size_t n, double c, double k,
