@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace fit {
@@ -15,10 +16,14 @@ constexpr double kRateSpread = 1.5;
 // centre: small, so that near the minimum the simplex starts at the scale of what is left to
 // gain; its expansions make it grow where more is.
 constexpr double kEdgeRise = 1e-3;
+// The dampings tried for the step to the minimum of the linearised fit, as shares of the
+// diagonal added to it; the lowest sum among them is taken.
+constexpr double kDampings[] = {0.0, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0};
+
 // Evaluations of a restart's set-up, at most, with F free parameters: the curvature (2F + 1),
-// the start point, four damped linearised steps and F new vertices.
+// the start point, the damped linearised steps and F new vertices.
 int RestartCost(std::int16_t f) {
-  return 3 * f + 6;
+  return 3 * f + 2 + static_cast<int>(std::size(kDampings));
 }
 
 std::size_t at(std::int32_t i) {
@@ -63,8 +68,8 @@ bool ShiftedCholesky(const Matrix& a, std::int16_t f, Matrix& l, double least = 
 
 // Where and how a restart begins, from the linearised fit at its start point s: with A = J'J (J
 // the derivatives of the scaled model) and A = L L', Centre is the minimum of the linearised fit,
-// s + d with A d = J'r (r the residuals), damped until the sum is lower there, or s itself when
-// no damping gives a lower sum.
+// s + d with (A + damping diag(A)) d = J'r (r the residuals), at the damping of kDampings that
+// gives the lowest sum, or s itself when none gives a lower sum than s.
 struct RestartPlan {
   std::vector<double> Centre;
   double CentreSum = 0;
@@ -91,7 +96,7 @@ bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunRe
   std::vector<double> d(at(f) + 1, 0.0);
   std::vector<double> moved = s;
   Matrix damped;
-  for (double damping : {0.0, 1e-4, 1e-2, 1.0}) {
+  for (double damping : kDampings) {
     if (!ShiftedCholesky(a, f, damped, std::max(damping, 1e-12))) continue;
     // d from L y = g, L' d = y.
     for (std::int16_t j = 1; j <= f; ++j) {
@@ -110,7 +115,6 @@ bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunRe
     if (movedSum < plan.CentreSum) {
       plan.Centre = moved;
       plan.CentreSum = movedSum;
-      break;
     }
   }
   return plan.StartSum < kFailedObjective;
