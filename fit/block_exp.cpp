@@ -70,7 +70,7 @@ inline double Exp(double x) {
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale
 // factor: the same results for a third less work. NaN takes the general path.
-FIT_VECTOR_CLONES void ExpInto(const double* in, std::size_t n, double* out) {
+FIT_VECTOR_CLONES bool ExpInto(const double* in, std::size_t n, double* out) {
   std::int64_t outside = 0;
   for (std::size_t i = 0; i < n; ++i) outside += std::fabs(in[i]) <= kNormalRange ? 0 : 1;
   if (outside == 0) {
@@ -78,6 +78,7 @@ FIT_VECTOR_CLONES void ExpInto(const double* in, std::size_t n, double* out) {
   } else {
     for (std::size_t i = 0; i < n; ++i) out[i] = Exp(in[i]);
   }
+  return outside == 0;
 }
 
 void ExpInPlace(double* v, std::size_t n) {

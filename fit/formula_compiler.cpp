@@ -607,8 +607,8 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
             fill([a, b](std::size_t p) { return std::pow(a[p], b[p]); });
             break;
           case kOpExp:
-            ExpInto(a, n, v);
-            fill([v](std::size_t p) { return v[p]; });
+            // Results of arguments within +-708 are finite: only other blocks need the check.
+            if (!ExpInto(a, n, v)) fill([v](std::size_t p) { return v[p]; });
             break;
           default:
             fill([a, op](std::size_t p) { return unary(op, a[p]); });

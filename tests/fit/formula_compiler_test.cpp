@@ -231,6 +231,7 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
     bool failures;
   } cases[] = {{"a * exp(-k * x) + b / (x - 3) - log(x - 1)", true},
                {"x ^ c + sqrt(x)", true},
+               {"exp(x * 200)", true},
                {"x", false},
                {"b", false}};
   for (const auto& [formula, failing] : cases) {
