@@ -397,7 +397,9 @@ const char* NormalMatrix(std::span<const double> ParamValues,
   const double* x = Data.X.data() + 1;
   for (std::int16_t j = 1; j <= F; ++j) {
     const double p = P[static_cast<std::size_t>(j)];
-    const double h = std::fabs(p) > 1e-300 ? 1e-6 * std::fabs(p) : 1e-6;
+    // Relative steps, but none below 1e-9: a parameter that has come to rest near 0 (a slope or
+    // offset the data do not have, left at a rounding residue) must still move the model.
+    const double h = 1e-6 * std::max(std::fabs(p), 1e-3);
     const char* err = nullptr;
     P[static_cast<std::size_t>(j)] = p + h;
     err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data());

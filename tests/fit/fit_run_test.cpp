@@ -223,3 +223,28 @@ TEST_F(FitRunTest, NoisyDecaysEndAtTheirBestKnownSumInOneStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data an exponential matches exactly, without slope: the fit drives the slope to a rounding
+// residue (around 1e-14), and the deviations still need a derivative step that moves the model.
+TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 500; ++i) {
+    x.push_back(i * 0.01);
+    y.push_back(0.2 + 1.5 * std::exp(-2 * x.back()));
+  }
+  FitData d;
+  fxtest::ScaleInto(d, x, y);
+  const double s = d.Scale;
+  const std::int16_t stop = 0;
+  const auto run = fit::RunFit(d, "Exponential", {0, 0.2 / s, 0, 1.5 / s, 2},
+                               std::vector<bool>(5, false), stop, {});
+  ASSERT_FALSE(run.BudgetReached);
+  ASSERT_LT(std::fabs(run.Params[2]), 1e-10);
+  std::vector<double> dev;
+  EXPECT_TRUE(fit::RunDeviations(run, d, "Exponential", dev));
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
