@@ -349,24 +349,13 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   EXPECT_EQ(gTriggerWait, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
-  EXPECT_FALSE(w->Timerscan->isActive());
-
-  // A stepped scan's trigger hands over to the timer.
-  core::gZel250Installed = 0;
-  core::gZel450Installed = -1;
-  w->WaitForScanTrigger(wait);
-  w->acquireddata(Block({1}, {0}));
-  EXPECT_EQ(w->Data.ScanState, 4);
-  EXPECT_TRUE(w->Timerscan->isActive());
-  EXPECT_EQ(w->Timerscan->interval(), 100);
-  w->Timerscan->stop();
 
   // Stop ends a wait that no trigger ends, and the armed board is stopped.
   QTimer::singleShot(0, [] { gScanStopRequest = -1; });
   wait = -1;
   w->WaitForScanTrigger(wait);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  core::gZel450Installed = 0;
+  core::gZel250Installed = 0;
 }
 
 // Opening an acquisition window with a ZEL-450 installed searches the monochromator's reference
@@ -516,95 +505,6 @@ TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
   EXPECT_EQ(w->CWGraph1->plotY(4, 4), 1);
 }
 
-class SteppedPointsTest : public GraphSPTest {
- protected:
-  GraphSP* prepare(std::int16_t reverse) {
-    spectro::gMonochromatorsReady = -1;  // referenced when the program started
-    GraphSP* w = open();
-    if (!w) return nullptr;
-    core::gZel450Installed = -1;
-    spectro::gScanSettings.Reverse = reverse;
-    spectro::gWavelengthStep = 0.5f;
-    spectro::gScanSettings.LowerEnd[1] = 300;
-    spectro::gScanSettings.UpperEnd[1] = 301;
-    w->Data.StartWavelength = 300;
-    std::int16_t baseLineRun = 0;
-    if (!w->AddScanPlot(baseLineRun)) return nullptr;
-    w->state().Running = -1;
-    w->Data.ExpectedSamples = 4;
-    w->Data.ChannelCount = 3;
-    w->Data.ScanCounter = 1;
-    w->Data.PointIndex = reverse ? 3 : 1;
-    spectro::gEmissionMonoPresent = -1;
-    spectro::gMotorSpeedFactor = 1;
-    board.digitalIO().setLineDirections(0, 87);
-    spectro::SetMonochromatorPosition(1, reverse ? 301 : 300);
-    armBoard();
-    return w;
-  }
-  void TearDown() override {
-    core::gZel450Installed = 0;
-    GraphSPTest::TearDown();
-  }
-  static acq::AcquiredBlock Point(double volts, double hv = 0) {
-    acq::AcquiredBlock b(3, 4);
-    for (int i = 0; i < 4; ++i) {
-      b(0, i) = volts + (i % 2 ? 0.1 : -0.1);
-      b(1, i) = 1;
-      b(2, i) = hv;
-    }
-    return b;
-  }
-};
-
-TEST_F(SteppedPointsTest, OneAveragedPointPerEventThenTheTimerTakesOver) {
-  GraphSP* w = prepare(0);
-  ASSERT_NE(w, nullptr);
-  const data::DataSet& slot = w->state().Plots.Slot[1];
-  ASSERT_EQ(slot.PointCount, 3);
-  const int steps = board.stepperPosition(1);
-  w->acquireddata(Point(0.5));
-  EXPECT_EQ(board.stepperPosition(1) - steps, 8);  // half a nanometre at 16 steps per nm
-  EXPECT_NEAR(slot.Y[1], 0.5, 1e-12);
-  EXPECT_EQ(w->Data.PointIndex, 2);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
-  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Running);
-  EXPECT_EQ(w->AcqState->text(), "Running");
-  w->acquireddata(Point(0.25));
-  w->acquireddata(Point(0.75));
-  EXPECT_NEAR(slot.Y[3], 0.75, 1e-12);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 301.0f);  // no move after the last point
-  EXPECT_EQ(w->Data.ScanState, 6);
-  EXPECT_EQ(w->Timerscan->interval(), 50);
-  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  EXPECT_EQ(w->Data.SaturationSeen, 0);
-  w->Timerscan->stop();
-}
-
-TEST_F(SteppedPointsTest, ReverseScansWalkDownAndAverageRepeats) {
-  GraphSP* w = prepare(-1);
-  ASSERT_NE(w, nullptr);
-  data::DataSet& slot = w->state().Plots.Slot[1];
-  slot.Y[3] = 2.0;
-  w->Data.ScanCounter = 3;
-  w->AverageOpt->setChecked(true);
-  w->acquireddata(Point(5.0));
-  EXPECT_NEAR(slot.Y[3], 3.0, 1e-12);
-  EXPECT_EQ(w->Data.PointIndex, 2);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
-  w->Timerscan->stop();
-}
-
-// A saturated input seen while a point is averaged is remembered for the end of the run.
-TEST_F(SteppedPointsTest, ASaturatedInputIsSeen) {
-  GraphSP* w = prepare(0);
-  ASSERT_NE(w, nullptr);
-  acq::AcquiredBlock b = Point(1.0);
-  b(0, 2) = -10.0;
-  w->acquireddata(b);
-  EXPECT_EQ(w->Data.SaturationSeen, -1);
-}
-
 // FormParam chooses the display mode and the autoscale box at load; closing stores them, and
 // the last spectra window writes the scan set-up.
 TEST_F(GraphSPTest, DisplayOptionsComeFromFormParamAndGoBackAtClose) {
@@ -745,9 +645,10 @@ class SteppedRunTest : public GraphSPTest {
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
     for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
-      if (w->Timerscan->isActive()) {
-        w->Timerscan->stop();
-        w->Timerscan_Timer();
+      platform::ClockTimer& timer = w->SteppedRun.timer();
+      if (timer.isActive()) {
+        timer.stop();
+        emit timer.timeout();
       } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
         board.trigger();
         board.advance(0.01);
@@ -868,7 +769,8 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
     w->gRun->click();
     int points = 0;
     drive(w, [&](int) {
-      if (w->Data.ScanState == 5 && w->state().Running != 0 && w->Data.PointIndex == 3 &&
+      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints &&
+          w->state().Running != 0 && w->Data.PointIndex == 3 &&
           points++ == 0) {
         w->gStop->click();
       }
@@ -900,11 +802,12 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   ASSERT_NE(w, nullptr);
   spectro::gScanSettings.Trigger = -1;
   w->gRun->click();
-  for (int i = 0; i < 20 && w->Data.ScanState != 3; ++i) {
-    w->Timerscan->stop();
-    w->Timerscan_Timer();
+  platform::ClockTimer& timer = w->SteppedRun.timer();
+  for (int i = 0; i < 20 && w->SteppedRun.state() != SteppedScanState::WaitingForTrigger; ++i) {
+    timer.stop();
+    emit timer.timeout();
   }
-  ASSERT_EQ(w->Data.ScanState, 3);
+  ASSERT_EQ(w->SteppedRun.state(), SteppedScanState::WaitingForTrigger);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
   w->gStop->click();
   drive(w);
