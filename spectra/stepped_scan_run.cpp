@@ -50,8 +50,8 @@ class BoardZel450 final : public SteppedInstrument {
   void closeShutter() override { spectro::CloseZel450Shutter(); }
   void setDetectors(bool autoHv) override {
     std::int16_t noRewrite = 0;
-    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, -1, autoHv ? -1 : 0, noRewrite, 0,
-                                   0, 0);
+    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, -1, autoHv ? -1 : 0, noRewrite, 0, 0,
+                                   0);
   }
   void setDetectorGain(std::int16_t code) override { spectro::ApplyDetectorGain(code); }
   bool readInput(std::int16_t index, double& volts) override {
@@ -72,7 +72,7 @@ SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro:
       data_(data),
       plots_(plots),
       setup_(setup),
-      instrument_(instrument),
+      instrument_(&instrument),
       timer_(this) {
   timer_.setObjectName(QStringLiteral("Timerscan"));
   connect(&timer_, &platform::ClockTimer::timeout, this, &SteppedScanRun::tick);
@@ -119,13 +119,13 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
                               : core::kFalse;
   // Modes 3 to 5 regulate the high voltage during the scan.
   if (setup_.Mode >= 3 && setup_.Mode <= 5) {
-    instrument_.setDetectors(true);
+    instrument_->setDetectors(true);
     acq::gHighVoltageOn = core::kTrue;
   } else {
-    instrument_.setDetectors(false);
+    instrument_->setDetectors(false);
   }
   spectro::UpdateSpectrometerPanel();
-  instrument_.setDetectorGain(7);
+  instrument_->setDetectorGain(7);
   data_.TracesPerPoint = setup_.RecordHV != 0 ? 2 : 1;
   emit planReady();
   if (refused_) {
@@ -151,18 +151,17 @@ bool SteppedScanRun::check() {
     finish(report);
     return false;
   };
-  if (!instrument_.wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 0, 0) ||
-      !instrument_.wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 0, 0) ||
-      !instrument_.wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 0, 1)) {
+  if (!instrument_->wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 0, 0) ||
+      !instrument_->wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 0, 0) ||
+      !instrument_->wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 0, 1)) {
     return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
   }
   if (setup_.Mode == 0 && setup_.FixedWavelengthStep[At(f)] != 0 &&
       setup_.FixedWavelengthNb[At(f)] > 1) {
-    data_.LastFixedWavelength =
-        static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) *
-            setup_.FixedWavelengthStep[At(f)] +
-        setup_.FixedWavelength[At(f)];
-    if (!instrument_.wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
+    data_.LastFixedWavelength = static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) *
+                                    setup_.FixedWavelengthStep[At(f)] +
+                                setup_.FixedWavelength[At(f)];
+    if (!instrument_->wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
       return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
     }
   }
@@ -215,7 +214,7 @@ void SteppedScanRun::tick() {
   timer_.stop();
   switch (state_) {
     case SteppedScanState::MovingFixed:
-      instrument_.moveMonochromator(fixed(), data_.FixedWavelengthNow);
+      instrument_->moveMonochromator(fixed(), data_.FixedWavelengthNow);
       data_.ScanCounter = 1;
       setState(SteppedScanState::StartingScan);
       timer_.start();
@@ -240,11 +239,11 @@ void SteppedScanRun::startScan() {
   emit scanStarting(data_.ScanCounter, data_.TotalScans);
   data_.ChannelList[1] =
       plots_.SlotOrder[At(std::clamp<int>(plots_.ActiveSlot, 0, data::kMaxSlots))];
-  instrument_.moveMonochromator(
+  instrument_->moveMonochromator(
       s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)]);
   if (request_.subtractBlank) data_.BlankIndex = data_.BlankStart;
   if (setup_.Mode == 1 || setup_.Mode == 2) data_.BaseLineIndex = data_.BaseLineStart;
-  instrument_.openShutter();
+  instrument_->openShutter();
   if (!active()) return;  // events ran while the shutter opened
   next(SteppedScanState::Settling, 1000);
 }
@@ -270,10 +269,10 @@ void SteppedScanRun::startPoints() {
 void SteppedScanRun::armBoard() {
   const std::int16_t s = scanned();
   const bool hvModes = setup_.Mode >= 3 && setup_.Mode <= 5;
-  if (hvModes) instrument_.setDetectors(true);
+  if (hvModes) instrument_->setDetectors(true);
   for (int i = 0; i < 10; ++i) {
     double volts = 0;
-    if (instrument_.readInput(data_.SignalInput, volts)) data_.ChannelMeans[0] = volts;
+    if (instrument_->readInput(data_.SignalInput, volts)) data_.ChannelMeans[0] = volts;
   }
   // Signal, reference (or the signal again), and the DEK-450 HV monitor on input 4.
   std::int16_t second = static_cast<std::int16_t>(data_.SignalInput + 1);
@@ -284,8 +283,8 @@ void SteppedScanRun::armBoard() {
   data_.SamplePeriod = kSteppedSamplePeriod;
   const std::size_t d = At(std::clamp<std::int16_t>(setup_.AcquisitionDuration[At(s)], 0,
                                                     spectro::kAcquisitionDurationCount - 1));
-  data_.ExpectedSamples = std::max<std::int32_t>(
-      Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
+  data_.ExpectedSamples =
+      std::max<std::int32_t>(Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
   platform::AnalogInput& ai = *board_;
   acq::ConfigureAnalogInput(ai, data_.ChannelList, data_.ChannelCount, kSteppedSamplePeriod, 0);
   ai.setScansPerEvent(data_.ExpectedSamples);
@@ -341,13 +340,12 @@ void SteppedScanRun::storePoint(const acq::AcquiredBlock& block) {
     }
     // The scanning monochromator to the next wavelength.
     const std::int32_t count = plots_.Slot[At(k)].PointCount;
-    const bool remain =
-        (!reverse && data_.PointIndex < count) || (reverse && data_.PointIndex > 1);
+    const bool remain = (!reverse && data_.PointIndex < count) || (reverse && data_.PointIndex > 1);
     int moved = -1;
     if (remain && !stop_) {
       const std::int16_t s = scanned();
       const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
-      instrument_.moveMonochromator(s, spectro::gCurrentWavelengths[At(s)] + step);
+      instrument_->moveMonochromator(s, spectro::gCurrentWavelengths[At(s)] + step);
       moved = s;
     }
     emit pointStored(data_.PointIndex, shown, moved);
@@ -358,8 +356,7 @@ void SteppedScanRun::storePoint(const acq::AcquiredBlock& block) {
     data_.BlankIndex = static_cast<std::int16_t>(data_.BlankIndex + dir * data_.BlankStep);
   }
   if (setup_.Mode == 1 || setup_.Mode == 2) {
-    data_.BaseLineIndex =
-        static_cast<std::int16_t>(data_.BaseLineIndex + dir * data_.BaseLineStep);
+    data_.BaseLineIndex = static_cast<std::int16_t>(data_.BaseLineIndex + dir * data_.BaseLineStep);
   }
   emit pointTaken();
 
@@ -422,9 +419,9 @@ void SteppedScanRun::boardFailed() {
 void SteppedScanRun::finish(bool report) {
   timer_.stop();
   if (board_) board_->stop();
-  if (report) instrument_.setDetectors(false);
+  if (report) instrument_->setDetectors(false);
   emit closing(report);
-  if (spectro::gZel450ShutterMode == 1) instrument_.closeShutter();
+  if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
   setState(SteppedScanState::Idle);
   emit ended();
 }

@@ -62,12 +62,12 @@ enum class SteppedScanState {
 
 // Why a run was refused before it started (the window shows the matching message).
 enum class SteppedScanRefusal {
-  WavelengthOutOfRange,   // the driver has shown its range message
-  HvWithDisplayAll,       // the HV trace cannot be recorded in Display All
-  TooManyRepeats,         // Display All: the free plots do not take the repeats
-  BadBaseLine,            // modes 1 and 2: the scan's range is not in the base line
-  BadBlank,               // the scan's range is not in the blank
-  TooManyForTheSeries,    // the free plots do not take the repeats of every fixed wavelength
+  WavelengthOutOfRange,  // the driver has shown its range message
+  HvWithDisplayAll,      // the HV trace cannot be recorded in Display All
+  TooManyRepeats,        // Display All: the free plots do not take the repeats
+  BadBaseLine,           // modes 1 and 2: the scan's range is not in the base line
+  BadBlank,              // the scan's range is not in the blank
+  TooManyForTheSeries,   // the free plots do not take the repeats of every fixed wavelength
 };
 
 // What the window knows of the coming run.
@@ -89,6 +89,10 @@ class SteppedScanRun : public QObject {
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock) { timer_.setClock(clock); }
+  // The instrument of the next run. Idle only.
+  void setInstrument(SteppedInstrument& instrument) {
+    if (!active()) instrument_ = &instrument;
+  }
   SteppedScanState state() const { return state_; }
   bool active() const { return state_ != SteppedScanState::Idle; }
   bool stopRequested() const { return stop_; }
@@ -156,7 +160,7 @@ class SteppedScanRun : public QObject {
   SpectraData& data_;
   data::PlotSet& plots_;
   spectro::ScanSetup& setup_;
-  SteppedInstrument& instrument_;
+  SteppedInstrument* instrument_;
   platform::ClockTimer timer_;
   platform::AnalogInput* board_ = nullptr;
   SteppedScanRequest request_;

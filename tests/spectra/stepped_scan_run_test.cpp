@@ -129,9 +129,7 @@ class SteppedScanRunTest : public ::testing::Test {
     ScanPlotSlots out;
     return AddScanSlots(plots, r, out, {});
   }
-  bool start(SteppedScanRequest request = {}) {
-    return run.start(request, board.analogInput());
-  }
+  bool start(SteppedScanRequest request = {}) { return run.start(request, board.analogInput()); }
   // Lets the steps run, the board's clock following the scripted one (and an armed trigger
   // wait triggered when `trigger`), until the run has ended.
   bool drive(bool trigger = true) {
@@ -196,8 +194,7 @@ TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection
     ASSERT_TRUE(drive());
     EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
                                           State::Settling, State::StartingPoints,
-                                          State::AcquiringPoints, State::EndingScan,
-                                          State::Idle}));
+                                          State::AcquiringPoints, State::EndingScan, State::Idle}));
     ASSERT_EQ(scan().PointCount, 5);  // 400..402 nm at 0.5 nm
     for (int i = 1; i <= 5; ++i) {
       EXPECT_NEAR(y(i), SampleAt(399.5 + 0.5 * i), 1e-6) << i;
@@ -205,8 +202,7 @@ TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection
     ASSERT_GE(instrument.calls.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(instrument.calls.begin(), instrument.calls.begin() + 6),
               (std::vector<std::string>{"detectors", "gain 7", "move 0 300.0",
-                                        reverse ? "move 1 402.0" : "move 1 400.0",
-                                        "open shutter",
+                                        reverse ? "move 1 402.0" : "move 1 400.0", "open shutter",
                                         reverse ? "move 1 401.5" : "move 1 400.5"}));
     EXPECT_EQ(std::vector<std::string>(instrument.calls.end() - 2, instrument.calls.end()),
               (std::vector<std::string>{"detectors", "close shutter"}));
@@ -231,10 +227,10 @@ TEST_F(SteppedScanRunTest, TheTriggerEventEndsTheWaitAndThePointsFollow) {
   };
   ASSERT_TRUE(start(request));
   ASSERT_TRUE(drive());
-  EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
-                                        State::Settling, State::WaitingForTrigger,
-                                        State::StartingPoints, State::AcquiringPoints,
-                                        State::EndingScan, State::Idle}));
+  EXPECT_EQ(states,
+            (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
+                                State::Settling, State::WaitingForTrigger, State::StartingPoints,
+                                State::AcquiringPoints, State::EndingScan, State::Idle}));
   EXPECT_TRUE(armed);
   EXPECT_EQ(points, 5);
   EXPECT_NEAR(y(5), SampleAt(402), 1e-6);
@@ -250,9 +246,9 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
     bool filled;  // the rest of the plot repeats the last point
   };
   const Case cases[] = {
-      {State::MovingFixed, 0, false},     {State::StartingScan, 0, false},
-      {State::Settling, 0, false},        {State::WaitingForTrigger, 0, false},
-      {State::StartingPoints, 0, false},  {State::AcquiringPoints, 1, true},
+      {State::MovingFixed, 0, false},    {State::StartingScan, 0, false},
+      {State::Settling, 0, false},       {State::WaitingForTrigger, 0, false},
+      {State::StartingPoints, 0, false}, {State::AcquiringPoints, 1, true},
       {State::EndingScan, 5, true},
   };
   for (const Case& c : cases) {
@@ -283,7 +279,8 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
     EXPECT_EQ(scans, std::vector<std::string>{"1/2"});
     EXPECT_EQ(tailFilled, c.filled);
     if (c.points > 0) {
-      for (int i = 2; i <= 5; ++i) EXPECT_EQ(y(i), c.points == 1 ? y(1) : SampleAt(399.5 + 0.5 * i));
+      for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(y(i), c.points == 1 ? y(1) : SampleAt(399.5 + 0.5 * i));
     }
     EXPECT_EQ(states.back(), State::Idle);
     EXPECT_EQ(instrument.calls.back(), "close shutter");
@@ -338,33 +335,50 @@ TEST_F(SteppedScanRunTest, RefusalsMoveNothing) {
   };
   using R = SteppedScanRefusal;
   const Case cases[] = {
-      {"upper end out of range", [&](SteppedScanRequest&) { instrument.refusedNm = 402;
-                                                             instrument.refusedMonochromator = 1; },
-       {R::WavelengthOutOfRange}, -1, true},
+      {"upper end out of range",
+       [&](SteppedScanRequest&) {
+         instrument.refusedNm = 402;
+         instrument.refusedMonochromator = 1;
+       },
+       {R::WavelengthOutOfRange},
+       -1,
+       true},
       {"last fixed wavelength of a series out of range",
        [&](SteppedScanRequest&) {
          setup.FixedWavelengthNb[0] = 3;
          setup.FixedWavelengthStep[0] = 10;
          instrument.refusedNm = 320;
        },
-       {R::WavelengthOutOfRange}, -1, true},
+       {R::WavelengthOutOfRange},
+       -1,
+       true},
       {"HV trace in Display All",
        [&](SteppedScanRequest& r) {
          r.displayAll = true;
          setup.RecordHV = -1;
        },
-       {R::HvWithDisplayAll}, 0, false},
+       {R::HvWithDisplayAll},
+       0,
+       false},
       {"3 repeats with 8 plots in Display All",
        [&](SteppedScanRequest& r) {
          r.displayAll = true;
          setup.ScanRepeat[1] = 3;
          for (int i = 0; i < 8; ++i) openPlot();
        },
-       {R::TooManyRepeats}, -1, false},
-      {"transmittance without a base line", [&](SteppedScanRequest&) { setup.Mode = 1; },
-       {R::BadBaseLine}, -1, true},
+       {R::TooManyRepeats},
+       -1,
+       false},
+      {"transmittance without a base line",
+       [&](SteppedScanRequest&) { setup.Mode = 1; },
+       {R::BadBaseLine},
+       -1,
+       true},
       {"blank subtracted without a blank",
-       [&](SteppedScanRequest& r) { r.subtractBlank = true; }, {R::BadBlank}, -1, false},
+       [&](SteppedScanRequest& r) { r.subtractBlank = true; },
+       {R::BadBlank},
+       -1,
+       false},
       {"a series of 4 with 2 repeats and 3 plots",
        [&](SteppedScanRequest&) {
          setup.FixedWavelengthNb[0] = 4;
@@ -372,12 +386,16 @@ TEST_F(SteppedScanRunTest, RefusalsMoveNothing) {
          setup.ScanRepeat[1] = 2;
          for (int i = 0; i < 3; ++i) openPlot();
        },
-       {R::TooManyForTheSeries}, -1, true},
+       {R::TooManyForTheSeries},
+       -1,
+       true},
       {"the first plot cannot be opened",
        [&](SteppedScanRequest&) {
          for (int i = 0; i < data::kMaxSlots; ++i) openPlot();
        },
-       {}, -1, true},
+       {},
+       -1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -769,9 +769,8 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
     w->gRun->click();
     int points = 0;
     drive(w, [&](int) {
-      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints &&
-          w->state().Running != 0 && w->Data.PointIndex == 3 &&
-          points++ == 0) {
+      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints && w->state().Running != 0 &&
+          w->Data.PointIndex == 3 && points++ == 0) {
         w->gStop->click();
       }
     });
