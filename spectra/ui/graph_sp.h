@@ -285,6 +285,11 @@ class GraphSP : public graph::GraphWindowBase,
   void showSteppedPoint(std::int32_t index, double shown, int movedMonochromator);
   void autoscaleTo(double value);
   void endZel250Run(bool ran);
+  // The trigger-wait flag and the run-state label of a run's state.
+  void showRunState(bool waitingForTrigger, bool running);
+  // After a run: run buttons, display mode, bar and wavelengths, the bad-values message and the
+  // trace commands.
+  void showRunEnded();
   void connectZel250Run();
   // The ZEL-250 run's first plot: a new one, or the active one rebuilt.
   void openZel250Plot();

@@ -105,12 +105,7 @@ void GraphSP::gRun_Click() {
 
 void GraphSP::connectZel250Run() {
   connect(&Zel250Run, &Zel250ScanRun::stateChanged, this, [this](Zel250RunState s) {
-    gTriggerWait = s == Zel250RunState::WaitingForTrigger ? core::kTrue : std::int16_t{0};
-    if (s == Zel250RunState::WaitingForTrigger) {
-      AcqState->setText(QStringLiteral("Waiting for trigger"));
-    } else if (s == Zel250RunState::Sweeping) {
-      AcqState->setText(QStringLiteral("Running"));
-    }
+    showRunState(s == Zel250RunState::WaitingForTrigger, s == Zel250RunState::Sweeping);
   });
   connect(&Zel250Run, &Zel250ScanRun::message, this, [this](const QString& text) {
     if (text == QLatin1String(kBadBaseLineText)) core::HideStatusMessage();
@@ -263,20 +258,7 @@ void GraphSP::endZel250Run(bool ran) {
   }
   // Common end: the board is left stopped whatever ended the run.
   stopBoard();
-  gStop->setDown(false);
-  gStop->setEnabled(false);
-  gRun->setEnabled(true);
-  Data.LastDisplayMode = DisplayAllOpt->isChecked() ? "All"
-                         : AverageOpt->isChecked()  ? "Average"
-                                                    : "Redraw";
-  std::int32_t zero = 0;
-  InitBargraph(zero);
-  spectro::UpdateWaveLengths();
-  if (Data.BadValues != 0) {
-    platform::MsgBox(kBadValuesText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
-  }
-  EnableTraceCommands(set.PlotCount > 0 ? core::kTrue : core::kFalse);
+  showRunEnded();
   if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
   SetScanRunning(core::kFalse);
   ScanCount->clear();
@@ -288,12 +270,8 @@ void GraphSP::endZel250Run(bool ran) {
 
 void GraphSP::connectSteppedRun() {
   connect(&SteppedRun, &SteppedScanRun::stateChanged, this, [this](SteppedScanState s) {
-    gTriggerWait = s == SteppedScanState::WaitingForTrigger ? core::kTrue : std::int16_t{0};
-    if (s == SteppedScanState::WaitingForTrigger) {
-      AcqState->setText(QStringLiteral("Waiting for trigger"));
-    } else if (s == SteppedScanState::AcquiringPoints) {
-      AcqState->setText(QStringLiteral("Running"));
-    }
+    showRunState(s == SteppedScanState::WaitingForTrigger,
+                 s == SteppedScanState::AcquiringPoints);
   });
   connect(&SteppedRun, &SteppedScanRun::refused, this, [this](SteppedScanRefusal why) {
     if (why == SteppedScanRefusal::BadBaseLine) core::HideStatusMessage();
@@ -395,7 +373,16 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   SteppedRun.start(request, acq::BoardInUse().analogInput());
 }
 
-void GraphSP::EndSteppedScan() {
+void GraphSP::showRunState(bool waitingForTrigger, bool running) {
+  gTriggerWait = waitingForTrigger ? core::kTrue : std::int16_t{0};
+  if (waitingForTrigger) {
+    AcqState->setText(QStringLiteral("Waiting for trigger"));
+  } else if (running) {
+    AcqState->setText(QStringLiteral("Running"));
+  }
+}
+
+void GraphSP::showRunEnded() {
   gStop->setDown(false);
   gStop->setEnabled(false);
   gRun->setEnabled(true);
@@ -410,6 +397,10 @@ void GraphSP::EndSteppedScan() {
                      caption());
   }
   EnableTraceCommands(state_.Plots.PlotCount > 0 ? core::kTrue : core::kFalse);
+}
+
+void GraphSP::EndSteppedScan() {
+  showRunEnded();
   if (Data.SaturationSeen != 0) {
     platform::MsgBox(kSaturationText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());

@@ -815,6 +815,31 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   EXPECT_EQ(gTriggerWait, 0);
 }
 
+// A board error while the scan waits for a point's event (the failed board sends none): the run
+// ends with the points it stored and the rest repeating the last one.
+TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();
+  bool failed = false;
+  drive(w, [&](int) {
+    if (!failed && w->Data.PointIndex == 3 &&
+        board.analogInput().state() == platform::AnalogInput::State::Running) {
+      failed = true;
+      board.analogInput().stop();
+      w->DAQError();
+    }
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);
+  EXPECT_EQ(scan.Y[5], scan.Y[2]);
+  closeUnsaved(w);
+}
+
 }  // namespace
 }  // namespace spectra
 
