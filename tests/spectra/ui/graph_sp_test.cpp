@@ -815,6 +815,32 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   EXPECT_EQ(gTriggerWait, 0);
 }
 
+// Stop pressed while the monochromator settles before a triggered scan: no trigger is awaited,
+// the run ends at once without a point.
+TEST_F(SteppedRunTest, StopBeforeTheTriggerWaitEndsTheRunWithoutWaiting) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  w->gRun->click();
+  bool stopped = false;
+  bool armedAfterStop = false;
+  drive(w, [&](int i) {
+    if (stopped && board.analogInput().state() == platform::AnalogInput::State::Armed) {
+      armedAfterStop = true;
+    }
+    if (i == 1) {
+      stopped = true;
+      w->gStop->click();
+    }
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(armedAfterStop);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_TRUE(ScanHoldsNoPoint(w->state().Plots.Slot[1].Y, w->state().Plots.Slot[1].PointCount));
+  closeUnsaved(w);
+}
+
 // A board error while the scan waits for a point's event (the failed board sends none): the run
 // ends with the points it stored and the rest repeating the last one.
 TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
