@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QRadioButton>
-#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -182,11 +181,7 @@ void BM_SteppedPoints(benchmark::State& state) {
     b(1, i) = 2;
     b(2, i) = 6;
   }
-  platform::ClockTimer& timer = window.SteppedRun.timer();
-  const auto step = [&timer] {
-    timer.stop();
-    emit timer.timeout();
-  };
+  const auto step = [&window] { window.SteppedRun.tick(); };
   std::int32_t points = 0;
   for (auto _ : state) {
     std::int16_t baseLine = 0, trigger = 0;

@@ -111,6 +111,8 @@ class SteppedScanRun : public QObject {
   void refuse() { refused_ = true; }
   // A data event of the board; false when the run waits for none (the caller drops it).
   bool onData(const acq::AcquiredBlock& block);
+  // The step due (the timer calls it; tests call it directly).
+  void tick();
 
  signals:
   void stateChanged(spectra::SteppedScanState state);
@@ -142,7 +144,6 @@ class SteppedScanRun : public QObject {
 
  private:
   bool check();
-  void tick();
   void startScan();
   void showScan();
   void armTrigger();

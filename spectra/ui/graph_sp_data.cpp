@@ -27,7 +27,6 @@
 #include "spectra/stepped_point.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectro_state.h"
-#include "spectro/zel450_drive.h"
 
 namespace spectra {
 

@@ -35,15 +35,12 @@
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
-#include "spectra/stepped_point.h"
 #include "spectra/zel250_scan_run.h"
 #include "spectra/ui/graph_sp.h"
-#include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
-#include "spectro/zel450_drive.h"
 
 namespace spectra {
 

@@ -645,11 +645,7 @@ class SteppedRunTest : public GraphSPTest {
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
     for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
-      platform::ClockTimer& timer = w->SteppedRun.timer();
-      if (timer.isActive()) {
-        timer.stop();
-        emit timer.timeout();
-      } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
+      if (w->SteppedRun.timer().isActive()) w->SteppedRun.tick(); else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
         board.trigger();
         board.advance(0.01);
       } else if (board.analogInput().state() == platform::AnalogInput::State::Running) {
@@ -801,10 +797,8 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   ASSERT_NE(w, nullptr);
   spectro::gScanSettings.Trigger = -1;
   w->gRun->click();
-  platform::ClockTimer& timer = w->SteppedRun.timer();
   for (int i = 0; i < 20 && w->SteppedRun.state() != SteppedScanState::WaitingForTrigger; ++i) {
-    timer.stop();
-    emit timer.timeout();
+    w->SteppedRun.tick();
   }
   ASSERT_EQ(w->SteppedRun.state(), SteppedScanState::WaitingForTrigger);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
