@@ -267,8 +267,7 @@ void GraphSP::endZel250Run(bool ran) {
 
 void GraphSP::connectSteppedRun() {
   connect(&SteppedRun, &SteppedScanRun::stateChanged, this, [this](SteppedScanState s) {
-    showRunState(s == SteppedScanState::WaitingForTrigger,
-                 s == SteppedScanState::AcquiringPoints);
+    showRunState(s == SteppedScanState::WaitingForTrigger, s == SteppedScanState::AcquiringPoints);
   });
   connect(&SteppedRun, &SteppedScanRun::refused, this, [this](SteppedScanRefusal why) {
     if (why == SteppedScanRefusal::BadBaseLine) core::HideStatusMessage();

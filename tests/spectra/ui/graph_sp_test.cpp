@@ -645,7 +645,9 @@ class SteppedRunTest : public GraphSPTest {
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
     for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
-      if (w->SteppedRun.timer().isActive()) w->SteppedRun.tick(); else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
+      if (w->SteppedRun.timer().isActive()) {
+        w->SteppedRun.tick();
+      } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
         board.trigger();
         board.advance(0.01);
       } else if (board.analogInput().state() == platform::AnalogInput::State::Running) {
