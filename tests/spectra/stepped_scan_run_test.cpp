@@ -68,6 +68,9 @@ class SteppedScanRunTest : public ::testing::Test {
     savedSetup = setup;
     savedStep = spectro::gWavelengthStep;
     savedShutterMode = spectro::gZel450ShutterMode;
+    savedOffsets = spectro::gCalibrationOffset;
+    savedDurations = spectro::gAcquisitionDurations;
+    savedWavelengths = spectro::gCurrentWavelengths;
     spectro::gWavelengthStep = 0.5f;
     spectro::gCalibrationOffset = {0, 0};
     spectro::gAcquisitionDurations[0] = 0.05f;
@@ -120,6 +123,9 @@ class SteppedScanRunTest : public ::testing::Test {
     setup = savedSetup;
     spectro::gWavelengthStep = savedStep;
     spectro::gZel450ShutterMode = savedShutterMode;
+    spectro::gCalibrationOffset = savedOffsets;
+    spectro::gAcquisitionDurations = savedDurations;
+    spectro::gCurrentWavelengths = savedWavelengths;
   }
 
   bool openPlot() {
@@ -164,6 +170,9 @@ class SteppedScanRunTest : public ::testing::Test {
   spectro::ScanSetup savedSetup;
   float savedStep = 1;
   std::int16_t savedShutterMode = 0;
+  decltype(spectro::gCalibrationOffset) savedOffsets{};
+  decltype(spectro::gAcquisitionDurations) savedDurations{};
+  decltype(spectro::gCurrentWavelengths) savedWavelengths{};
   SpectraData data;
   data::PlotSet plots;
   RecordingInstrument instrument;
