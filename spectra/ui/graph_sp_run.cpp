@@ -270,31 +270,19 @@ void GraphSP::connectSteppedRun() {
     showRunState(s == SteppedScanState::WaitingForTrigger, s == SteppedScanState::AcquiringPoints);
   });
   connect(&SteppedRun, &SteppedScanRun::refused, this, [this](SteppedScanRefusal why) {
-    if (why == SteppedScanRefusal::BadBaseLine) core::HideStatusMessage();
+    using R = SteppedScanRefusal;
+    if (why == R::BadBaseLine) core::HideStatusMessage();
     gRun->setDown(false);
-    const auto show = [](const char* text, platform::MsgIcon icon, const std::string& title) {
-      platform::MsgBox(text, platform::MsgButtons::Ok, icon, title);
-    };
-    switch (why) {
-      case SteppedScanRefusal::WavelengthOutOfRange:
-        break;  // the driver said why
-      case SteppedScanRefusal::HvWithDisplayAll:
-        show(kHvWithDisplayAllText, platform::MsgIcon::None,
-             platform::ToCp1252(graph::MainWindowCaption()));
-        break;
-      case SteppedScanRefusal::TooManyRepeats:
-        show(kTooManyRepeatsText, platform::MsgIcon::None, caption());
-        break;
-      case SteppedScanRefusal::BadBaseLine:
-        show(kBadBaseLineText, platform::MsgIcon::Exclamation, caption());
-        break;
-      case SteppedScanRefusal::BadBlank:
-        show(kBadBlankText, platform::MsgIcon::None, caption());
-        break;
-      case SteppedScanRefusal::TooManyForTheSeries:
-        show(kTooManyRepeatsText, platform::MsgIcon::Exclamation, caption());
-        break;
-    }
+    if (why == R::WavelengthOutOfRange) return;  // the driver said why
+    const char* text = why == R::HvWithDisplayAll ? kHvWithDisplayAllText
+                       : why == R::BadBaseLine    ? kBadBaseLineText
+                       : why == R::BadBlank       ? kBadBlankText
+                                                  : kTooManyRepeatsText;
+    const bool exclamation = why == R::BadBaseLine || why == R::TooManyForTheSeries;
+    platform::MsgBox(
+        text, platform::MsgButtons::Ok,
+        exclamation ? platform::MsgIcon::Exclamation : platform::MsgIcon::None,
+        why == R::HvWithDisplayAll ? platform::ToCp1252(graph::MainWindowCaption()) : caption());
   });
   connect(&SteppedRun, &SteppedScanRun::planReady, this, [this] {
     data::PlotSet& set = state_.Plots;

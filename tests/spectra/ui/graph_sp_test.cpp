@@ -38,6 +38,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/text_codec.h"
 #include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
@@ -789,6 +790,67 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
       EXPECT_EQ(y(2), y(3));
       EXPECT_EQ(y(1), y(3));
     }
+    closeUnsaved(w);
+  }
+}
+
+// A stepped scan refused by its set-up shows its message with its icon and title, sends nothing
+// to the board and leaves the window idle; only the HV refusal leaves the run not refused.
+TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
+  struct Case {
+    const char* what;
+    std::function<void(GraphSP*)> arrange;
+    const char* text;
+    platform::MsgIcon icon;
+    bool mainTitle;
+    std::int16_t runRefused;
+  };
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  const Case cases[] = {
+      {"HV trace in Display All",
+       [&](GraphSP* w) {
+         w->DisplayAllOpt->setChecked(true);
+         s.RecordHV = -1;
+       },
+       "Cannot run HV record mode with display all option", platform::MsgIcon::None, true, 0},
+      {"transmittance without a base line", [&](GraphSP*) { s.Mode = 1; },
+       "Incorrect base line values. Can not run acquisition.", platform::MsgIcon::Exclamation,
+       false, -1},
+      {"blank subtracted without a blank", [](GraphSP* w) { w->SubstractBlank->setChecked(true); },
+       "Incorrect blank values. Can not substract blank.", platform::MsgIcon::None, false, -1},
+      {"a series of 4 with 3 repeats",
+       [&](GraphSP*) {
+         s.FixedWavelengthNb[0] = 4;
+         s.FixedWavelengthStep[0] = 5;
+         s.ScanRepeat[1] = 3;
+       },
+       "Too many plots on graph. You must free plots or reduce the number of scan repeat.",
+       platform::MsgIcon::Exclamation, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    const spectro::ScanSetup before = s;
+    c.arrange(w);
+    {
+      MsgBoxAnswerer boxes;
+      w->gRun->click();
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      const platform::MsgRequest& box = boxes.shown()[0];
+      EXPECT_EQ(box.text, c.text);
+      EXPECT_EQ(box.icon, c.icon);
+      EXPECT_EQ(box.title, c.mainTitle ? platform::ToCp1252(main->windowTitle()) : w->caption());
+    }
+    EXPECT_EQ(w->Data.RunRefused, c.runRefused);
+    EXPECT_EQ(w->state().Running, 0);
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_TRUE(w->gRun->isEnabled());
+    EXPECT_FALSE(w->gRun->isDown());
+    EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_EQ(w->state().Plots.PlotCount, 0);
+    s = before;
     closeUnsaved(w);
   }
 }
