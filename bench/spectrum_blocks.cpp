@@ -145,7 +145,7 @@ class StillInstrument final : public spectra::SteppedInstrument {
   bool wavelengthAllowed(std::int32_t, std::int16_t, std::int16_t, std::int16_t) override {
     return true;
   }
-  void moveMonochromator(std::int16_t, float) override {}
+  bool moveMonochromator(std::int16_t, float) override { return true; }
   void openShutter() override {}
   void closeShutter() override {}
   void setDetectors(bool) override {}

@@ -43,8 +43,8 @@ class BoardZel450 final : public SteppedInstrument {
                          std::int16_t zeroAllowed) override {
     return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
   }
-  void moveMonochromator(std::int16_t monochromator, float nm) override {
-    spectro::MoveMonochromator(monochromator, nm);
+  bool moveMonochromator(std::int16_t monochromator, float nm) override {
+    return spectro::MoveMonochromator(monochromator, nm);
   }
   void openShutter() override { spectro::OpenZel450Shutter(core::kTrue); }
   void closeShutter() override { spectro::CloseZel450Shutter(); }
@@ -87,6 +87,12 @@ void SteppedScanRun::setState(SteppedScanState s) {
 void SteppedScanRun::next(SteppedScanState s, int ms) {
   setState(s);
   timer_.start(ms);
+}
+
+bool SteppedScanRun::move(std::int16_t monochromator, float nm) {
+  if (instrument_->moveMonochromator(monochromator, nm)) return true;
+  stop_ = true;
+  return false;
 }
 
 std::int32_t SteppedScanRun::activePoints() const {
@@ -214,7 +220,7 @@ void SteppedScanRun::tick() {
   timer_.stop();
   switch (state_) {
     case SteppedScanState::MovingFixed:
-      instrument_->moveMonochromator(fixed(), data_.FixedWavelengthNow);
+      if (!move(fixed(), data_.FixedWavelengthNow)) return finish(true);
       data_.ScanCounter = 1;
       setState(SteppedScanState::StartingScan);
       timer_.start();
@@ -239,8 +245,9 @@ void SteppedScanRun::startScan() {
   emit scanStarting(data_.ScanCounter, data_.TotalScans);
   data_.ChannelList[1] =
       plots_.SlotOrder[At(std::clamp<int>(plots_.ActiveSlot, 0, data::kMaxSlots))];
-  instrument_->moveMonochromator(
-      s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)]);
+  if (!move(s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)])) {
+    return finish(true);
+  }
   if (request_.subtractBlank) data_.BlankIndex = data_.BlankStart;
   if (setup_.Mode == 1 || setup_.Mode == 2) data_.BaseLineIndex = data_.BaseLineStart;
   instrument_->openShutter();
@@ -345,8 +352,7 @@ void SteppedScanRun::storePoint(const acq::AcquiredBlock& block) {
     if (remain && !stop_) {
       const std::int16_t s = scanned();
       const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
-      instrument_->moveMonochromator(s, spectro::gCurrentWavelengths[At(s)] + step);
-      moved = s;
+      if (move(s, spectro::gCurrentWavelengths[At(s)] + step)) moved = s;
     }
     emit pointStored(data_.PointIndex, shown, moved);
   }

@@ -32,8 +32,9 @@ class SteppedInstrument {
   // False, after the range message, for a wavelength the monochromator does not allow.
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
-  // Moves the monochromator; gCurrentWavelengths follows.
-  virtual void moveMonochromator(std::int16_t monochromator, float nm) = 0;
+  // Moves the monochromator; gCurrentWavelengths follows. False, after the drive's message, when
+  // the drive failed (the position is then unknown).
+  virtual bool moveMonochromator(std::int16_t monochromator, float nm) = 0;
   // Opens the shutter and waits 250 ms for it, events running.
   virtual void openShutter() = 0;
   virtual void closeShutter() = 0;
@@ -103,7 +104,7 @@ class SteppedScanRun : public QObject {
   // steps on the board's analog input; false when it was refused (it has then ended).
   bool start(const SteppedScanRequest& request, platform::AnalogInput& board);
   // Stop: seen at the next point, before the points of a scan and at the end of a scan; a
-  // trigger wait ends at once.
+  // trigger wait ends at once. A failed monochromator move stops the run too.
   void stop();
   // A board error or warning: as Stop, and a scan waiting for its points ends without them.
   void boardFailed();
@@ -152,6 +153,8 @@ class SteppedScanRun : public QObject {
   void storePoint(const acq::AcquiredBlock& block);
   void endScan();
   void finish(bool report);
+  // Moves a monochromator; a failed move stops the run (the drive has said why).
+  bool move(std::int16_t monochromator, float nm);
   void setState(SteppedScanState s);
   void next(SteppedScanState s, int ms);
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }

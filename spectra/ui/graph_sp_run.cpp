@@ -393,7 +393,10 @@ void GraphSP::EndSteppedScan() {
 
 void GraphSP::ResetScanLabels() {
   gTriggerWait = 0;
-  if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
+  // A base line stopped (or whose monochromator failed) before its end is no base line.
+  if ((gScanStopRequest != 0 || SteppedRun.stopRequested()) && Data.BaseLineRun != 0) {
+    baseLineStopped_ = true;
+  }
   SetScanRunning(core::kFalse);
 }
 

@@ -36,9 +36,11 @@ class RecordingInstrument final : public SteppedInstrument {
   bool wavelengthAllowed(std::int32_t nm, std::int16_t m, std::int16_t, std::int16_t) override {
     return nm != refusedNm || m != refusedMonochromator;
   }
-  void moveMonochromator(std::int16_t m, float nm) override {
-    spectro::gCurrentWavelengths[static_cast<std::size_t>(m)] = nm;
+  bool moveMonochromator(std::int16_t m, float nm) override {
     calls.push_back("move " + std::to_string(m) + " " + std::to_string(nm).substr(0, 5));
+    if (calls.back() == failingMove) return false;
+    spectro::gCurrentWavelengths[static_cast<std::size_t>(m)] = nm;
+    return true;
   }
   void openShutter() override { calls.push_back("open shutter"); }
   void closeShutter() override { calls.push_back("close shutter"); }
@@ -53,6 +55,7 @@ class RecordingInstrument final : public SteppedInstrument {
     return true;
   }
 
+  std::string failingMove;  // the move whose drive fails
   std::int32_t refusedNm = -1;
   std::int16_t refusedMonochromator = 0;
   std::vector<std::string> calls;
@@ -330,6 +333,43 @@ TEST_F(SteppedScanRunTest, ABoardErrorEndsTheRunWithoutAnotherEvent) {
   ASSERT_TRUE(drive(false));
   EXPECT_EQ(points, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+}
+
+// A monochromator whose drive fails (it has shown why) stops the run: no other move is tried,
+// and the points stored so far stay, the rest repeating the last one.
+TEST_F(SteppedScanRunTest, AFailedMonochromatorMoveStopsTheRun) {
+  struct Case {
+    const char* failingMove;
+    std::vector<std::string> scans;
+    int points;
+  };
+  const Case cases[] = {
+      {"move 0 300.0", {}, 0},       // the fixed monochromator
+      {"move 1 400.0", {"1/1"}, 0},  // the scanning one to its start
+      {"move 1 401.0", {"1/1"}, 2},  // to the third point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingMove);
+    plots = {};
+    points = 0;
+    scans.clear();
+    closings.clear();
+    instrument = RecordingInstrument{};
+    instrument.failingMove = c.failingMove;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(scans, c.scans);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(instrument.calls.end() - std::find(instrument.calls.begin(), instrument.calls.end(),
+                                                 std::string(c.failingMove)),
+              3);  // then only the detectors and the shutter
+    if (c.points > 0) {
+      EXPECT_NEAR(y(2), SampleAt(400.5), 1e-6);
+      EXPECT_EQ(y(5), y(2));
+    }
+    EXPECT_EQ(closings, std::vector<bool>{true});
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  }
 }
 
 // Every refusal before the steps: why, whether the run counts as refused, whether the end of the

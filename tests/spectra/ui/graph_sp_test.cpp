@@ -899,6 +899,30 @@ TEST_F(SteppedRunTest, StopBeforeTheTriggerWaitEndsTheRunWithoutWaiting) {
   closeUnsaved(w);
 }
 
+// The monochromator's drive failing during a scan says so once and ends the run with the points
+// stored before it, the rest repeating the last one.
+TEST_F(SteppedRunTest, AFailedMonochromatorDriveEndsTheRunAfterOneMessage) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();
+  MsgBoxAnswerer boxes;
+  drive(w, [&](int) {
+    if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
+  });
+  board.digitalIO().setLineDirections(0, 87);
+  int driveMessages = 0;
+  for (const std::string& text : boxes.texts()) {
+    if (text.rfind("Monochromator drive stopped", 0) == 0) ++driveMessages;
+  }
+  EXPECT_EQ(driveMessages, 1);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);  // taken before the failed move
+  EXPECT_EQ(scan.Y[5], scan.Y[2]);
+  closeUnsaved(w);
+}
+
 // A board error while the scan waits for a point's event (the failed board sends none): the run
 // ends with the points it stored and the rest repeating the last one.
 TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
