@@ -1459,6 +1459,32 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   s.Mode = 0;
 }
 
+// A base-line scan whose monochromator drive fails is no base line: none is kept.
+TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  s.Mode = 2;
+  s.LowerEnd[0] = 300;
+  s.UpperEnd[0] = 302;
+  s.AcquisitionDuration[0] = 0;
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  MsgBoxAnswerer boxes;
+  w->recordBaseLine();
+  drive(w, [&](int) {
+    if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
+  });
+  board.digitalIO().setLineDirections(0, 87);
+  gShowScanSetup = nullptr;
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(w->Data.BaseLineCount, 0);
+  EXPECT_EQ(w->Data.BaseLineValid, 0);
+  EXPECT_EQ(s.Mode, 2);  // the user's set-up is back
+  s.Mode = 0;
+}
+
 }  // namespace
 }  // namespace spectra
 
