@@ -642,6 +642,17 @@ class SteppedRunTest : public GraphSPTest {
     board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
     return w;
   }
+  // The window for a base line of absorbance (mode 2), scanned over 300..302 nm of the
+  // excitation side.
+  GraphSP* prepareBaseLine() {
+    GraphSP* w = prepare();
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.Mode = 2;
+    s.LowerEnd[0] = 300;
+    s.UpperEnd[0] = 302;
+    s.AcquisitionDuration[0] = 0;
+    return w;
+  }
   // Plays the timer's steps, the trigger and the board's points until the run ends; `each`
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
@@ -1415,13 +1426,9 @@ namespace {
 // With a ZEL-450 the base line is taken when the stepped scan has ended: the finished spectrum,
 // recorded as an excitation scan, then the user's set-up is back.
 TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
-  GraphSP* w = prepare();
+  GraphSP* w = prepareBaseLine();
   ASSERT_NE(w, nullptr);
   spectro::ScanSetup& s = spectro::gScanSettings;
-  s.Mode = 2;
-  s.LowerEnd[0] = 300;
-  s.UpperEnd[0] = 302;
-  s.AcquisitionDuration[0] = 0;
   s.FixedWavelength[1] = 450;
   const int zero0 = board.stepperPosition(0) - 300 * 16;
   board.setSignal(0, sim::SimSignal::Custom([this, zero0](double) {
@@ -1461,13 +1468,9 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
 
 // A base-line scan whose monochromator drive fails is no base line: none is kept.
 TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
-  GraphSP* w = prepare();
+  GraphSP* w = prepareBaseLine();
   ASSERT_NE(w, nullptr);
   spectro::ScanSetup& s = spectro::gScanSettings;
-  s.Mode = 2;
-  s.LowerEnd[0] = 300;
-  s.UpperEnd[0] = 302;
-  s.AcquisitionDuration[0] = 0;
   int setupShown = 0;
   gShowScanSetup = [&] { ++setupShown; };
   MsgBoxAnswerer boxes;
