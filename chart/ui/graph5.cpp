@@ -34,6 +34,7 @@
 #include "data/huge_trace.h"
 #include "data/savable_slots.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -483,7 +484,7 @@ void Graph5::bChgeScale() {
     UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
                         static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   if (ShowMarkerOpt->isChecked()) {

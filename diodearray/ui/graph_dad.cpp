@@ -36,6 +36,7 @@
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -435,9 +436,7 @@ void GraphDAD::connectControls() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
   connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
   connect(mkinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
@@ -808,8 +807,8 @@ void GraphDAD::SetRunningState(bool running) {
   std::int16_t busy = acq::gAcquisitionBusy;
   acq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
   acq::gAcquisitionBusy = busy;
-  graph::EnableScaleButtons(!running, true, !running);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 // ----- GraphWindow members ---------------------------------------------------------------------
@@ -834,7 +833,7 @@ void GraphDAD::bChgeScale() {
   const data::AxisRange& c = state_.Current;
   const data::AxisRange& p = state_.Previous;
   if (c.XMin == p.XMin && c.XMax == p.XMax && c.YMin == p.YMin && c.YMax == p.YMax) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet view = viewSlotSet();
     graph::PutCursorOnSample(state_.CursorIndex, view.ActiveSlot, *CWGraph1, view);
   }

@@ -23,6 +23,7 @@
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -66,14 +67,10 @@ std::int32_t Whole(double v) {
 }
 
 void ShowWavelengthBoxes() {
-  QWidget* main = graph::MainWindow();
-  if (!main) return;
   for (int m = 0; m < 2; ++m) {
-    const QString name = QStringLiteral("TextWave_%1").arg(m);
-    if (auto* box = main->findChild<QLineEdit*>(name)) {
-      box->setText(
-          platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
-    }
+    const auto box = m == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1;
+    graph::Controls().setPanelText(
+        box, platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
   }
 }
 
@@ -332,7 +329,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
   if (DisplayAllOpt->isChecked() && setup.RecordHV != 0) {
     return refuse(kHvWithDisplayAllText, platform::MsgIcon::None, false, false,
-                  platform::ToCp1252(graph::MainWindowCaption()));
+                  platform::ToCp1252(graph::Controls().caption()));
   }
   if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
     return refuse(kTooManyRepeatsText, platform::MsgIcon::None, true, false, caption());
@@ -578,7 +575,7 @@ void GraphSP::recordBaseLine() {
   data::PlotSet& set = state_.Plots;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   // The main window's "Acquisition Setup" waits until the recording has ended.
-  graph::SetMainButtonEnabled("scanbutton", false);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, false);
   // The user's set-up is kept; the base line is a plain signal scan of the excitation side.
   set.PlotCount = 0;
   set.ActiveSlot = 0;
@@ -672,7 +669,7 @@ void GraphSP::afterBaseLineScan() {
   }
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
   // "Acquisition Setup" is given back.
-  graph::SetMainButtonEnabled("scanbutton", true);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, true);
   if (gShowScanSetup) gShowScanSetup();
 }
 
