@@ -4,12 +4,21 @@
 
 namespace graph {
 
+namespace {
+
+// The k-th of four panels that follow each other from `first`.
+MainPanel Nth(MainPanel first, int k) {
+  return static_cast<MainPanel>(static_cast<int>(first) + std::clamp(k, 1, 4) - 1);
+}
+
+}  // namespace
+
 MainPanel LabelMeasure(int k) {
-  return static_cast<MainPanel>(static_cast<int>(MainPanel::LabelMeasure1) + std::clamp(k, 1, 4) - 1);
+  return Nth(MainPanel::LabelMeasure1, k);
 }
 
 MainPanel LabelUnit(int k) {
-  return static_cast<MainPanel>(static_cast<int>(MainPanel::LabelUnit1) + std::clamp(k, 1, 4) - 1);
+  return Nth(MainPanel::LabelUnit1, k);
 }
 
 void MainControls::setButtonEnabled(MainButton id, bool enabled) {

@@ -55,7 +55,9 @@ void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& win
     graph::CallMainWindow(graph::gMainWindowHooks.updateDeviceButton);
   } else {
     const std::string caption = DeviceButtonCaption();
-    if (!caption.empty()) graph::Controls().setPanelText(graph::MainPanel::Control, QString::fromLatin1(caption.c_str()));
+    if (!caption.empty())
+      graph::Controls().setPanelText(graph::MainPanel::Control,
+                                     QString::fromLatin1(caption.c_str()));
     graph::Controls().setButtonEnabled(graph::MainButton::Control, false);
   }
   windowRunning = running;

@@ -344,9 +344,12 @@ void Graph1::CWGraph3D1_PlotAreaMouseDown(int Button, double Time, double Wavele
 }
 
 void Graph1::CWGraph3D1_MouseMove(double Time, double Wavelength, double Value) {
-  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X= ") + Significant(Time, 3));
-  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y= ") + Significant(Wavelength, 3));
-  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("Z= ") + Significant(Value, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordX,
+                                 QStringLiteral("X= ") + Significant(Time, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY,
+                                 QStringLiteral("Y= ") + Significant(Wavelength, 3));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX,
+                                 QStringLiteral("Z= ") + Significant(Value, 3));
 }
 
 void Graph1::mbasesubs_Click() {

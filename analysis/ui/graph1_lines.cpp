@@ -220,7 +220,8 @@ bool Graph1::TextVL_KeyPress(int i, int& KeyAscii) {
     VertLine& line = Fields.VertLines[at];
     line.X = LeadingNumber(platform::ToCp1252(TextVL[at]->text()));
     CWGraph1->moveCursorTo(i + 1, line.X, 0);
-    graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X = ") + LineText(line.X) + ' ');
+    graph::Controls().setPanelText(graph::MainPanel::CoordX,
+                                   QStringLiteral("X = ") + LineText(line.X) + ' ');
     MarkVertLineEdge(static_cast<std::int16_t>(i));
     TextVL[at]->setText(LineText(line.X));
     UpdateVertLines(state_.VertLinesShown, CWGraph1);

@@ -29,9 +29,10 @@ namespace {
 // connection goes with it.
 template <class Id, class Control, class Signal, class Apply>
 void Follow(Id id, Control* control, Signal signal, Apply apply) {
-  QObject::connect(&graph::Controls(), signal, control, [id, control, apply](Id changed, auto value) {
-    if (changed == id) apply(control, value);
-  });
+  QObject::connect(&graph::Controls(), signal, control,
+                   [id, control, apply](Id changed, auto value) {
+                     if (changed == id) apply(control, value);
+                   });
 }
 
 template <class Control>
@@ -42,9 +43,11 @@ void BindButton(graph::MainButton id, Control* control) {
   Follow(id, control, &graph::MainControls::buttonCheckedChanged,
          [](Control* c, bool checked) { c->setChecked(checked); });
   QObject::connect(control, &Control::toggled, &model, [id](bool checked) {
-    if (graph::Controls().buttonChecked(id) != checked) graph::Controls().setButtonChecked(id, checked);
+    if (graph::Controls().buttonChecked(id) != checked)
+      graph::Controls().setButtonChecked(id, checked);
   });
-  if (model.buttonChecked(id) != control->isChecked()) model.setButtonChecked(id, control->isChecked());
+  if (model.buttonChecked(id) != control->isChecked())
+    model.setButtonChecked(id, control->isChecked());
 }
 
 }  // namespace

@@ -128,12 +128,12 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
            {MainButton::Control, control}}) {
     BindMainButton(id, button);
   }
-  for (auto [id, panel] : std::initializer_list<std::pair<MainPanel, QWidget*>>{
-           {MainPanel::CoordX, CoordX},
-           {MainPanel::CoordY, CoordY},
-           {MainPanel::ZoomCoordX, ZoomCoordX},
-           {MainPanel::ZoomCoordY, ZoomCoordY},
-           {MainPanel::Control, control}}) {
+  for (auto [id, panel] :
+       std::initializer_list<std::pair<MainPanel, QWidget*>>{{MainPanel::CoordX, CoordX},
+                                                             {MainPanel::CoordY, CoordY},
+                                                             {MainPanel::ZoomCoordX, ZoomCoordX},
+                                                             {MainPanel::ZoomCoordY, ZoomCoordY},
+                                                             {MainPanel::Control, control}}) {
     BindMainPanel(id, panel);
   }
 
@@ -247,16 +247,16 @@ void MainToolbar::resetForNoWindow() {
        {MainPanel::CoordX, MainPanel::CoordY, MainPanel::ZoomCoordX, MainPanel::ZoomCoordY}) {
     model.setPanelVisible(readout, false);
   }
-  model.setButtonsEnabled({MainButton::Zoom, MainButton::ScaleX, MainButton::ScaleY,
-                           MainButton::ScaleXY, MainButton::ScaleAllX, MainButton::ScaleAllY,
-                           MainButton::ScaleAllXY},
-                          false);
+  model.setButtonsEnabled(
+      {MainButton::Zoom, MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY,
+       MainButton::ScaleAllX, MainButton::ScaleAllY, MainButton::ScaleAllXY},
+      false);
   core::gCursorClickEnabled = core::kFalse;
   model.setButtonChecked(MainButton::MouseCursor, false);
   core::gCursorClickEnabled = core::kTrue;
-  model.setButtonsEnabled(
-      {MainButton::MouseCursor, MainButton::SavePlus, MainButton::VertLines, MainButton::ScanButton},
-      false);
+  model.setButtonsEnabled({MainButton::MouseCursor, MainButton::SavePlus, MainButton::VertLines,
+                           MainButton::ScanButton},
+                          false);
 }
 
 }  // namespace app

@@ -366,11 +366,10 @@ void Graph5::Form_Unload() {
 
 void Graph5::bSetup() {
   if (acq::gAcquisitionBusy) {
-    QWidget* main = graph::MainWindow();
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-        main ? platform::ToCp1252(main->windowTitle()) : std::string());
+        platform::ToCp1252(graph::Controls().caption()));
     return;
   }
   gChartSettings = Settings;

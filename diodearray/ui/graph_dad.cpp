@@ -61,6 +61,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace diodearray {
@@ -693,8 +694,7 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
         break;
     }
   } else if (Shift == 0 && KeyCode == 'R' && ucn::gShotModeOn == kTrue) {
-    if (QWidget* main = graph::MainWindow())
-      press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
+    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {

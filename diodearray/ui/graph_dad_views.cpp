@@ -294,8 +294,10 @@ void GraphDAD::CWGraph3D1_MouseDown(int button, double time, double wavelength, 
 
 void GraphDAD::CWGraph3D1_MouseMove(double time, double wavelength, double value) {
   graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X= ") + sig(time, 3));
-  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y= ") + sig(wavelength, 3));
-  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("Z= ") + sig(value, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY,
+                                 QStringLiteral("Y= ") + sig(wavelength, 3));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX,
+                                 QStringLiteral("Z= ") + sig(value, 3));
 }
 
 // ----- Scale and zoom --------------------------------------------------------------------------

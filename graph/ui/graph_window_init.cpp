@@ -127,10 +127,10 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   }
 
   // Main window: scale ribbons, pointer mode, Save +, read-outs.
-  Controls().setButtonsEnabled({MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY,
-                                MainButton::ScaleAllX, MainButton::ScaleAllY,
-                                MainButton::ScaleAllXY, MainButton::MouseCursor},
-                               true);
+  Controls().setButtonsEnabled(
+      {MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY, MainButton::ScaleAllX,
+       MainButton::ScaleAllY, MainButton::ScaleAllXY, MainButton::MouseCursor},
+      true);
   Controls().setButtonChecked(MainButton::MouseCursor, false);
   Controls().setButtonEnabled(MainButton::SavePlus, true);
   core::gOpenWindowCount += 1;

@@ -113,7 +113,8 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
                                   set.Slot[static_cast<std::size_t>(ActiveSlot)].Header.Comment)
                             : QString());
 
-  Controls().setButtonEnabled(MainButton::ScanButton, kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
+  Controls().setButtonEnabled(MainButton::ScanButton,
+                              kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
   Controls().setButtonEnabled(MainButton::VertLines, kind == kAnalysisWindow && !View3D);
 
   CallMainWindow(gMainWindowHooks.activateVoltmeter);

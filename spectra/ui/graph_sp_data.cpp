@@ -189,8 +189,7 @@ void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
     showReadout(shown);
     if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
       graph::Controls().setPanelText(
-          graph::MainPanel::TextHT,
-          QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
+          graph::MainPanel::TextHT, QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
     }
     autoscaleTo(shown);
 
