@@ -1,6 +1,6 @@
 #include "graph/ui/main_window_link.h"
 
-#include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
@@ -10,10 +10,8 @@
 namespace graph {
 
 QWidget* MainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == QLatin1String("startMDI")) return w;
-  }
-  return nullptr;
+  QMdiArea* area = MainMdiArea();
+  return area ? area->window() : nullptr;
 }
 
 QMdiArea* MainMdiArea() {

@@ -14,7 +14,8 @@ class QWidget;
 
 namespace graph {
 
-// The main window, the parent of the windows' dialogs; null while there is none.
+// The main window (the window that holds the MDI area), the parent of the windows' dialogs;
+// null while there is none.
 QWidget* MainWindow();
 
 // --- What the windows ask of the main window itself ------------------------------------------

@@ -3,12 +3,14 @@
 // on it; and a stand-in main window.
 
 #include <QMainWindow>
+#include <QMdiArea>
 #include <vector>
 
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/graph_window_init.h"
+#include "graph/ui/main_window_link.h"
 
 namespace fxtest {
 
@@ -32,16 +34,20 @@ class TestGraphWindow : public graph::GraphWindowBase {
   float firstX, lastX;
 };
 
-// A stand-in main window: the window the dialogs take as their parent, with the program's
-// caption. Its ribbons and read-outs are the state in graph::Controls(), which tests read and
-// press directly.
+// A stand-in main window: the window the dialogs take as their parent, found through its MDI
+// area as the program's, with the program's caption. Its ribbons and read-outs are the state in
+// graph::Controls(), which tests read and press directly.
 class FakeMainWindow : public QMainWindow {
  public:
   FakeMainWindow() {
     setObjectName("startMDI");
     setWindowTitle(" FXQTR V1.08");
     graph::Controls().setCaption(windowTitle());
+    setCentralWidget(new QMdiArea);
+    // A test may put an area of its own in the centre.
+    graph::gMainWindowHooks.mdiArea = [this] { return findChild<QMdiArea*>(); };
   }
+  ~FakeMainWindow() override { graph::gMainWindowHooks.mdiArea = nullptr; }
 };
 
 }  // namespace fxtest
