@@ -20,6 +20,7 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -176,10 +177,10 @@ void Graphgk::showRunAtRest() {
 void Graphgk::SetRunLock(bool running) {
   acq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
                           acq::gAcquisitionBusy);
-  graph::EnableScaleButtons(!running, true, !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
   graph::CallMainWindow(running ? graph::gMainWindowHooks.deactivateVoltmeter
                                 : graph::gMainWindowHooks.activateVoltmeter);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 void Graphgk::SetFileMenuForShot(bool flag) {
@@ -191,7 +192,7 @@ void Graphgk::EnableSaveCommands(bool flag) {
   mSave->setEnabled(flag);
   mSaveAs->setEnabled(flag);
   mSavePlus->setEnabled(flag);
-  graph::SetMainButtonEnabled("bSavePlus", flag);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, flag);
 }
 
 void Graphgk::RedrawAcquiredPoints(std::int32_t next) {
@@ -309,8 +310,9 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   Acquisition->setClock(spectro::DriverClock());
   Acquisition->setBoard(acq::BoardInUse());
   QObject scope;
-  connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope,
-          [](std::int16_t nm) { graph::SetMainPanelText("TextWave_0", QString::number(nm)); });
+  connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
+    graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));
+  });
   connect(Acquisition, &ScanKineticRun::referencePoint, &scope,
           [&](const ReferenceSpectrum& partial, std::int32_t k) {
             graph::DrawPlotAt(g, kReferencePlot, partial.RefX, partial.RefY, k, false);
