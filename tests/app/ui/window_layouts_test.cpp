@@ -216,10 +216,6 @@ const KnownFault kKnownFaults[] = {
      "the graph windows' focus box lies out of sight on purpose"},
     {PanelOnePixelLower,
      "the side panel is one pixel taller than the client area, so its lower border stays hidden"},
-    {[](const std::string& f) {
-       return Holds(f, "CWGraph", " over TextYm") || Holds(f, "TextYm", " over CWGraph");
-     },
-     "the Y-axis column's boxes overlap the graph's left margin as the full layout places them"},
 };
 
 std::vector<std::string> Faults(const QWidget& w) {
