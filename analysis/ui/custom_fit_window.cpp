@@ -68,8 +68,7 @@ void OpenSplxWindow(Graph1* owner) {
   w->show();
 }
 
-splx::splx(Graph1* owner)
-    : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}) {
+splx::splx(Graph1* owner) : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}) {
   setObjectName(QStringLiteral("splx"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);

@@ -59,6 +59,14 @@ void Caption(QDialog* w, Graph1* owner, const std::string& model) {
                                               model, owner && owner->state().VertLinesShown != 0)));
 }
 
+// Opens the window of type W for its owner, captioned by the model and the lines mode.
+template <typename W>
+void OpenCaptioned(Graph1* owner, const std::string& model) {
+  auto* w = new W(owner);
+  Caption(w, owner, model);
+  w->show();
+}
+
 void Warn(QWidget* w, const std::string& text) {
   core::ShowMessage(text, core::kMsgExclamation, platform::ToCp1252(w->windowTitle()));
 }
@@ -88,9 +96,7 @@ fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
 // ----- Multi-exponential ------------------------------------------------------------------------
 
 void OpenSimplexWindow(Graph1* owner) {
-  auto* w = new SimplexWindow(owner);
-  Caption(w, owner, "Simplex");
-  w->show();
+  OpenCaptioned<SimplexWindow>(owner, "Simplex");
 }
 
 SimplexWindow::SimplexWindow(Graph1* owner)
@@ -484,9 +490,7 @@ void SimplexWindow::ScrollX_Change() {
 // ----- Second order -----------------------------------------------------------------------------
 
 void OpenOrder2Window(Graph1* owner) {
-  auto* w = new Order2Window(owner);
-  Caption(w, owner, "Second Order");
-  w->show();
+  OpenCaptioned<Order2Window>(owner, "Second Order");
 }
 
 Order2Window::Order2Window(Graph1* owner)

@@ -55,8 +55,8 @@
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
-#include "io/ui/file_picker.h"
 #include "io/ui/export_dialog.h"
+#include "io/ui/file_picker.h"
 #include "io/ui/imp_tramsel.h"
 #include "io/ui/import_file.h"
 #include "layout_faults.h"
@@ -411,8 +411,9 @@ const DialogCase kDialogs[] = {
      }},
     {"Order2Window", [](Owners&) { return new analysis::Order2Window(AnalysisWindow()); }},
     {"splx", [](Owners&) { return new analysis::splx(AnalysisWindow()); }},
-    {"SimplexStart", MakeOver<analysis::SimplexWindow, analysis::SimplexStart>(
-                         [](analysis::SimplexWindow& w) { return new analysis::SimplexStart(w, 6); })},
+    {"SimplexStart",
+     MakeOver<analysis::SimplexWindow, analysis::SimplexStart>(
+         [](analysis::SimplexWindow& w) { return new analysis::SimplexStart(w, 6); })},
     {"Order2Start", MakeOver<analysis::Order2Window, analysis::Order2Start>(
                         [](analysis::Order2Window& w) { return new analysis::Order2Start(w); })},
     {"splxStart", MakeOver<analysis::splx, analysis::splxStart>(
