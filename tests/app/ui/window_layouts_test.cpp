@@ -366,6 +366,19 @@ std::function<QWidget*(Owners&)> Make() {
 
 std::int16_t gPrintOptions = 0;
 
+// The adaptor the spectrometer panels are opened with: only their layout counts here.
+class IdleAdaptor final : public spectro::AdaptorLink {
+ public:
+  void applySettings(std::int16_t, std::int16_t) override {}
+  void writeConfig(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+  void writeOutput(std::int16_t, std::int16_t) override {}
+  void refreshVoltmeter() override {}
+};
+spectro::AdaptorLink& panelAdaptor() {
+  static IdleAdaptor adaptor;
+  return adaptor;
+}
+
 // A graph window of the kind, open in the main window (which closes it at the session's end).
 template <typename W>
 W* OpenWindow(std::int16_t kind) {
@@ -469,9 +482,9 @@ const DialogCase kDialogs[] = {
      }},
     {"Calibration", Make<spectro::Calibration>()},
     {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
-    {"CtrlZEL250", Make<spectro::CtrlZEL250>()},
+    {"CtrlZEL250", [](Owners&) { return new spectro::CtrlZEL250(panelAdaptor()); }},
     {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
-    {"TestDevice", Make<spectro::TestDevice>()},
+    {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
     {"TempReg", Make<titrator::TempReg>()},
