@@ -33,7 +33,7 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 
 namespace analysis {
 
@@ -49,13 +49,11 @@ QString Significant(double v, int digits) {
 }
 
 void ShowProcessing() {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage("Processing data");
+  emit graph::WindowSignals().statusMessageShown("Processing data");
 }
 
 void HideProcessing() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 }  // namespace

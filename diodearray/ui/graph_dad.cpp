@@ -56,6 +56,7 @@
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
+#include "graph/window_events.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -155,9 +156,7 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   Form_Load();
 }
 
-GraphDAD::~GraphDAD() {
-  if (gEnableDiodeArrayFrames) gEnableDiodeArrayFrames = nullptr;
-}
+GraphDAD::~GraphDAD() = default;
 
 void GraphDAD::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");
@@ -523,13 +522,14 @@ void GraphDAD::Form_Load() {
   ScopeFrame->setEnabled(connected);
   Framedark->setEnabled(connected);
   Frameref->setEnabled(connected);
-  gEnableDiodeArrayFrames = [this](bool on) {
-    ScopeFrame->setEnabled(on);
-    if (Display3D != kTrue) {
-      Framedark->setEnabled(on);
-      Frameref->setEnabled(on);
-    }
-  };
+  framesFollowPanel_ =
+      connect(&PanelEvents(), &DiodeArrayPanelEvents::connectionConfirmed, this, [this](bool on) {
+        ScopeFrame->setEnabled(on);
+        if (Display3D != kTrue) {
+          Framedark->setEnabled(on);
+          Frameref->setEnabled(on);
+        }
+      });
   state_.Plots.ActiveSlot = 1;
   SetSaveCommandsEnabled(false);
   CtrlKeyDown = kFalse;
@@ -602,7 +602,7 @@ void GraphDAD::Form_Unload() {
   gDad.Form = form;
   SaveDiodeArraySettings();
   StopDiodeArray();
-  gEnableDiodeArrayFrames = nullptr;
+  disconnect(framesFollowPanel_);
   GraphWindowBase::Form_Unload();
 }
 
@@ -747,7 +747,7 @@ void GraphDAD::ShowHideAverage_Click() {
   DiodeArraySpectra& d = Data();
   if (d.AverageCount <= 0) return;
   graph::ClearDataPlots(*CWGraph1);
-  callService(graph::gGraphWindowServices.showStatusMessage, std::string(kProcessingData));
+  emit graph::WindowSignals().statusMessageShown(std::string(kProcessingData));
   if (d.AverageShown == kTrue) {
     d.AverageShown = kFalse;
     ShowHideAverage->setText(QStringLiteral("&Show"));
@@ -762,7 +762,7 @@ void GraphDAD::ShowHideAverage_Click() {
   ScaleAllXY();
   RefreshAxisBoxes();
   if (Display3D != kTrue) ExtractSliceAtBox();
-  callService(graph::gGraphWindowServices.hideStatusMessage);
+  emit graph::WindowSignals().statusMessageHidden();
   core::SafeSetFocus(FalseText);
 }
 

@@ -28,7 +28,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
@@ -348,8 +348,7 @@ void GraphDAD::Commandmoni_Click() {
   if (Run.MonitoringOn == kTrue) {
     Run.stopMonitoring();
     Commandmoni->setText(QStringLiteral("Monitoring"));
-    if (graph::gGraphWindowServices.hideStatusMessage)
-      graph::gGraphWindowServices.hideStatusMessage();
+    emit graph::WindowSignals().statusMessageHidden();
     for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
                        static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
       w->setEnabled(true);

@@ -22,7 +22,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/text_codec.h"
 
 namespace diodearray {
@@ -39,13 +39,11 @@ QString sig(double v, int digits) {
 }
 
 void status(const char* text) {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage(text);
+  emit graph::WindowSignals().statusMessageShown(text);
 }
 
 void hideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 QString colourSheet(std::int32_t fore, std::int32_t back) {

@@ -13,6 +13,7 @@
 
 #include "core_app.h"
 #include "platform/board.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -81,6 +82,9 @@ TEST(ProcessGuardChild, DISABLED_LeavesABoard) {
   } other;
   platform::SetCurrentBoard(&other);
 }
+TEST(ProcessGuardChild, DISABLED_CallsASeamNobodyInstalled) {
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
+}
 TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
   EXPECT_FALSE(gLinks.first);
   EXPECT_EQ(platform::SetMsgHandler(nullptr).target_type(), typeid(void));
@@ -103,9 +107,30 @@ TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesAMessageBoxAnswerer",
         "The test left this installed: the board in use: another board",
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesABoard",
+        "test links.second was called while not installed",
+        "[  FAILED  ] ProcessGuardChild.DISABLED_CallsASeamNobodyInstalled",
         "[       OK ] ProcessGuardChild.DISABLED_FindsEverythingAsItStarted"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
+}
+
+// A seam reached through CallSeam: what is installed answers; a missing one is reported by
+// name to the handler (the program's default only logs) and answers nothing.
+TEST(MissingSeam, InstalledAnswersAndMissingIsReported) {
+  std::vector<std::string> reported;
+  platform::MissingSeamHandler previous = platform::SetMissingSeamHandler(
+      [&reported](const std::string& name) { reported.push_back(name); });
+  gLinks.second = [](int v) { return v * 3; };
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 12);
+  gLinks.second = nullptr;
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
+  platform::CallSeam("test links.first", gLinks.first);
+  EXPECT_EQ(reported, (std::vector<std::string>{"test links.second", "test links.first"}));
+
+  platform::SetMissingSeamHandler(nullptr);
+  platform::CallSeam("test links.first", gLinks.first);  // logged only
+  EXPECT_EQ(reported.size(), 2u);
+  platform::SetMissingSeamHandler(previous);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 
@@ -77,6 +78,11 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
     }
     for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
     platform::SetMsgHandler(msgHandler_);
+    // A seam that the program installs at start-up and the test did not: in the program the
+    // call would reach something, here it reaches nothing and the test would prove nothing.
+    platform::SetMissingSeamHandler([](const std::string& name) {
+      ADD_FAILURE() << name << " was called while not installed";
+    });
     platform::ResetProcessParts();
   }
 
