@@ -53,4 +53,10 @@ struct MainWindowServices {
 
 inline MainWindowServices gMainWindowServices;
 
+// The dialogs of other subsystems that the program installs at start-up (app owns them) and that
+// the main window's and the graph windows' menus open. One that is not installed is a wiring
+// fault: it is reported (a test fails) and nothing is shown.
+enum class MainDialog { TramselImport, Simulation, StoppedFlowConfig, PeltierWindow };
+void ShowMainDialog(MainDialog dialog);
+
 }  // namespace graph

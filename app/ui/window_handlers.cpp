@@ -10,6 +10,7 @@
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
 #include "acq/voltmeter.h"
+#include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/graph1.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
@@ -35,6 +36,7 @@
 #include "graph/window_events.h"
 #include "graph/window_services.h"
 #include "io/jasco_import.h"
+#include "io/ui/imp_tramsel.h"
 #include "io/ui/io_dialogs.h"
 #include "platform/text_codec.h"
 #include "programs/ui/device_config_dialog.h"
@@ -120,6 +122,8 @@ void InstallWindowHandlers() {
   titrator::InstallTitratorEditorSeams();
   graph::gAskPdfPath = graph::AskPdfPathWithDialog;
   io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showTramselImport = [] { io::ShowTramselImport(); };
+  graph::gMainWindowServices.showSimulation = analysis::ShowSimulationDialog;
   graph::gMainWindowServices.showPeltierWindow = [] {
     // The Peltier window is one of the tool windows kept above the others.
     QWidget* window = titrator::ShowPeltierWindow();

@@ -414,7 +414,7 @@ void GraphDAD::connectControls() {
     callService(services.showImportDialog, false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { callService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
@@ -425,7 +425,7 @@ void GraphDAD::connectControls() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
-    callService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();

@@ -286,7 +286,7 @@ void Graphgk::connectCommands() {
   });
 
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::SaveActiveTrace(view);
@@ -299,7 +299,7 @@ void Graphgk::connectCommands() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kGlobalModeWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
