@@ -19,8 +19,8 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
-#include "graph/window_registry.h"
 #include "graph/window_events.h"
+#include "graph/window_registry.h"
 #include "platform/text_codec.h"
 
 namespace graph {

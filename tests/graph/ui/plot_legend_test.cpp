@@ -12,8 +12,8 @@
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
-#include "graph/ui/graph_widget.h"
 #include "graph/ui/comments_window.h"
+#include "graph/ui/graph_widget.h"
 #include "platform/ui/colors.h"
 #include "trace_window.h"
 
