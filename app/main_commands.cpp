@@ -60,7 +60,8 @@ void mSimul_Click() {
 }
 
 void ShowSpectrometerAdvancedSettings() {
-  if (core::gZel450Installed || core::gZel200Installed) spectro::Spectrometers().ShowConfigZEL450();
+  if (core::gZel450Installed || core::gZel200Installed)
+    spectro::OpenPanel(&spectro::SpectrometerPanels::configZel450);
   if (core::gOrvexInstalled) diodearray::DiodeArray().ShowConfigDAD();
 }
 

@@ -1,28 +1,28 @@
 #include "platform/missing_seam.h"
 
-#include <cstdio>
+#include <QtGlobal>
+#include <utility>
 
 namespace platform {
-
 namespace {
 
 MissingSeamHandler& handler() {
-  static MissingSeamHandler installed;
-  return installed;
+  static MissingSeamHandler h;
+  return h;
 }
 
 }  // namespace
 
-MissingSeamHandler SetMissingSeamHandler(MissingSeamHandler next) {
-  return std::exchange(handler(), std::move(next));
-}
-
-void ReportMissingSeam(const std::string& name) {
+void ReportMissingSeam(const std::string& seam) {
   if (handler()) {
-    handler()(name);
+    handler()(seam);
     return;
   }
-  std::fprintf(stderr, "fluxora: %s called while not installed\n", name.c_str());
+  qWarning("Called before it was installed: %s", seam.c_str());
+}
+
+MissingSeamHandler SetMissingSeamHandler(MissingSeamHandler h) {
+  return std::exchange(handler(), std::move(h));
 }
 
 }  // namespace platform

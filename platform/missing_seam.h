@@ -1,7 +1,7 @@
 #pragma once
-// The seams chosen once at start-up (a dialog, a file chooser, a print sink) are called through
-// CallSeam. One that nobody installed is a wiring fault: the program logs it and carries on as
-// if the seam had done nothing; the tests install a handler that fails the test.
+// A call through a seam that nobody installed (a window factory, the records the acquisition
+// lends to the drivers): a fault in the program's wiring, never a user's. The program logs it
+// and the call does nothing; the tests install a handler that fails the test that made it.
 
 #include <functional>
 #include <string>
@@ -10,16 +10,15 @@
 
 namespace platform {
 
-using MissingSeamHandler = std::function<void(const std::string& name)>;
+using MissingSeamHandler = std::function<void(const std::string& seam)>;
 
-// Installs a handler and returns the previous one. Without a handler the name is written to
-// standard error.
+// Reports the call to the handler, or logs it while there is none.
+void ReportMissingSeam(const std::string& seam);
+// Installs a handler (empty: log only) and returns the previous one.
 MissingSeamHandler SetMissingSeamHandler(MissingSeamHandler handler);
 
-// Tells the handler that the seam `name` was called while not installed.
-void ReportMissingSeam(const std::string& name);
-
-// Calls the seam, or reports it missing and returns a default-constructed result.
+// Calls a seam kept as a std::function (a dialog, a file chooser, a print sink), or reports it
+// by name when nothing is installed and answers a default-constructed result.
 template <class R, class... P, class... A>
 R CallSeam(const char* name, const std::function<R(P...)>& seam, A&&... args) {
   if (seam) return seam(std::forward<A>(args)...);

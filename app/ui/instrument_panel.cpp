@@ -584,14 +584,14 @@ void DeviceButtonClick() {
     if (!spectro::gZel250Connected) drivers.InitZel250();
     if (spectro::gZel250Connected) {
       applyAdaptor(1, 1);
-      drivers.ShowCtrlZEL250();
+      spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel250);
     }
   }
   if (core::gJ810Installed) {
     if (!spectro::gJ810Connected) drivers.InitJ810();
-    if (spectro::gJ810Connected) drivers.ShowCtrlJ810();
+    if (spectro::gJ810Connected) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
   }
-  if (zel450Family()) drivers.ShowCtrlZEL450();
+  if (zel450Family()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
     if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
@@ -603,7 +603,7 @@ void DeviceButtonClick() {
 void DeviceButtonMouseDown(Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (held == Qt::ShiftModifier) spectro::Spectrometers().ShowTestDevice();
+  if (held == Qt::ShiftModifier) spectro::OpenPanel(&spectro::SpectrometerPanels::testDevice);
 }
 
 }  // namespace app

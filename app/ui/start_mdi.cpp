@@ -34,6 +34,7 @@
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
+#include "scankin/scankin_settings_file.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -210,6 +211,8 @@ void startMDI::MDIForm_Load() {
   boardEvents_->attach(&acq::BoardInUse().analogInput());
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
+  if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
   if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
   if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) titrator::ResetPeltier();

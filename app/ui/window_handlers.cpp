@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "acq/acq_services.h"
 #include "acq/detector_adaptor.h"
+#include "acq/panel_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
@@ -58,23 +58,18 @@
 
 namespace app {
 
-// The spectrometer panels reach the detector adaptor through these.
-static void InstallAdaptorLinks() {
-  spectro::gAdaptorLinks.applySettings = [](std::int16_t configure, std::int16_t writeHV) {
-    acq::ApplyAdaptorSettings(core::gActiveWindowMode, configure, writeHV);
-  };
-  spectro::gAdaptorLinks.writeConfig = [](std::int16_t mode, std::int16_t gain, std::int16_t filter,
-                                          std::int16_t offset10V) {
-    acq::WriteAdaptorConfig(mode, gain, filter, offset10V);
-  };
-  spectro::gAdaptorLinks.writeOutput = [](std::int16_t channel, std::int16_t value) {
-    acq::WriteAdaptorDac(channel, value);
-  };
-  spectro::gAdaptorLinks.refreshVoltmeter = [] { acq::active_VM(core::gActiveWindowMode); };
+namespace {
+
+// The detector adaptor that the spectrometer panels are opened with.
+spectro::AdaptorLink& panelAdaptor() {
+  static acq::PanelAdaptor adaptor([] { return core::gActiveWindowMode; });
+  return adaptor;
 }
 
+}  // namespace
+
 void InstallAcquisitionServices() {
-  acq::gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
+  acq::LendRecordsToDrivers();
   titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
     acq::WriteAdaptorDac(channel, millivolts);
   };
@@ -91,17 +86,16 @@ void InstallWindowHandlers() {
     spectro::ShowCtrlZEL450(QApplication::activeWindow());
   };
   spectro::gSpectrometerPanels.testDevice = [] {
-    spectro::ShowTestDevice(QApplication::activeWindow());
+    spectro::ShowTestDevice(QApplication::activeWindow(), panelAdaptor());
   };
   spectro::gSpectrometerPanels.configZel450 = [] {
     spectro::ShowConfigZEL450(QApplication::activeWindow());
   };
-  InstallAdaptorLinks();
   spectro::gSpectrometerPanels.ctrlJ810 = [] {
     spectro::ShowCtrlJ810(QApplication::activeWindow());
   };
   spectro::gSpectrometerPanels.ctrlZel250 = [] {
-    spectro::ShowCtrlZEL250(QApplication::activeWindow());
+    spectro::ShowCtrlZEL250(QApplication::activeWindow(), panelAdaptor());
   };
   QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,

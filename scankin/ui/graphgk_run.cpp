@@ -123,7 +123,7 @@ void Graphgk::brun_Click() {
   values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   values.Temperature = ucn::gUcnTemperature.Celsius;
   values.ReferenceLevel = spectro::gChannelReferences.V0[1];
-  const spectro::CdCalibration& cd = spectro::gCdCalibration;
+  const acq::CdCalibration& cd = acq::gCdCalibration;
   const int gain = cd.GainIndex - 1;
   if (gain >= 0 && gain < static_cast<int>(cd.CdGainLabel.size())) {
     values.CdRangeLabel = cd.CdGainLabel[static_cast<std::size_t>(gain)];

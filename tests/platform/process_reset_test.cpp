@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_app.h"
+#include "missing_seams.h"
 #include "platform/board.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
@@ -107,7 +108,7 @@ TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesAMessageBoxAnswerer",
         "The test left this installed: the board in use: another board",
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesABoard",
-        "test links.second was called while not installed",
+        "Called with nothing installed: test links.second",
         "[  FAILED  ] ProcessGuardChild.DISABLED_CallsASeamNobodyInstalled",
         "[       OK ] ProcessGuardChild.DISABLED_FindsEverythingAsItStarted"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
@@ -117,20 +118,14 @@ TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean
 // A seam reached through CallSeam: what is installed answers; a missing one is reported by
 // name to the handler (the program's default only logs) and answers nothing.
 TEST(MissingSeam, InstalledAnswersAndMissingIsReported) {
-  std::vector<std::string> reported;
-  platform::MissingSeamHandler previous = platform::SetMissingSeamHandler(
-      [&reported](const std::string& name) { reported.push_back(name); });
+  fxtest::MissingSeams missing;
   gLinks.second = [](int v) { return v * 3; };
   EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 12);
+  EXPECT_TRUE(missing.seen.empty());
   gLinks.second = nullptr;
   EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
   platform::CallSeam("test links.first", gLinks.first);
-  EXPECT_EQ(reported, (std::vector<std::string>{"test links.second", "test links.first"}));
-
-  platform::SetMissingSeamHandler(nullptr);
-  platform::CallSeam("test links.first", gLinks.first);  // logged only
-  EXPECT_EQ(reported.size(), 2u);
-  platform::SetMissingSeamHandler(previous);
+  EXPECT_EQ(missing.seen, (std::vector<std::string>{"test links.second", "test links.first"}));
 }
 
 }  // namespace

@@ -78,11 +78,6 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
     }
     for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
     platform::SetMsgHandler(msgHandler_);
-    // A seam that the program installs at start-up and the test did not: in the program the
-    // call would reach something, here it reaches nothing and the test would prove nothing.
-    platform::SetMissingSeamHandler([](const std::string& name) {
-      ADD_FAILURE() << name << " was called while not installed";
-    });
     platform::ResetProcessParts();
   }
 
@@ -96,6 +91,9 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void InstallProcessGuard(std::function<void()> settle) {
+  // A call through a seam the test did not install fails it, where the program only logs.
+  platform::SetMissingSeamHandler(
+      [](const std::string& seam) { ADD_FAILURE() << "Called with nothing installed: " << seam; });
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessGuard(std::move(settle)));
 }
 

@@ -355,6 +355,19 @@ std::function<QWidget*()> Make() {
 
 std::int16_t gPrintOptions = 0;
 
+// The adaptor the spectrometer panels are opened with: only their layout counts here.
+class IdleAdaptor final : public spectro::AdaptorLink {
+ public:
+  void applySettings(std::int16_t, std::int16_t) override {}
+  void writeConfig(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+  void writeOutput(std::int16_t, std::int16_t) override {}
+  void refreshVoltmeter() override {}
+};
+spectro::AdaptorLink& panelAdaptor() {
+  static IdleAdaptor adaptor;
+  return adaptor;
+}
+
 const DialogCase kDialogs[] = {
     {"SetUp3", Make<acq::SetUp3>()},
     {"Special", Make<acq::Special>()},
@@ -391,9 +404,9 @@ const DialogCase kDialogs[] = {
     {"Calibration", Make<spectro::Calibration>()},
     {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
     // The J-810 panel is left out: it opens only over a link that answers.
-    {"CtrlZEL250", Make<spectro::CtrlZEL250>()},
+    {"CtrlZEL250", [] { return new spectro::CtrlZEL250(panelAdaptor()); }},
     {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
-    {"TestDevice", Make<spectro::TestDevice>()},
+    {"TestDevice", [] { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
     {"TempReg", Make<titrator::TempReg>()},
