@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -100,7 +99,8 @@ void RegisterSpectraWindow() {
 
 GraphSP::GraphSP(QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
-      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()) {
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
+      SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
   buildMenus();
@@ -108,6 +108,7 @@ GraphSP::GraphSP(QWidget* parent)
   connectMenus();
   connectLegend();
   connectZel250Run();
+  connectSteppedRun();
   graph::ConnectCursorEvents(*this);
   graph::KeyPreview::Install(this, this);
   Form_Load();
@@ -116,7 +117,6 @@ GraphSP::GraphSP(QWidget* parent)
 GraphSP::~GraphSP() {
   // A window that goes while it acquires leaves the board stopped and gives the board back.
   if (state_.Running != 0) {
-    Timerscan->stop();
     stopBoard();
     gTriggerWait = 0;
   }
@@ -263,9 +263,6 @@ void GraphSP::buildControlPanel() {
   panel->addWidget(BarGraph1);
   panel->addStretch(1);
 
-  Timerscan = Named(new QTimer(this), "Timerscan");
-  connect(Timerscan, &QTimer::timeout, this, [this] { Timerscan_Timer(); });
-
   connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
   connect(gRun, &QPushButton::clicked, this, &GraphSP::gRun_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
@@ -404,14 +401,7 @@ void GraphSP::gStop_Click() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
   Zel250Run.stop();
-  // A stepped scan waiting for its trigger has no timer running: the wait ends here, and the
-  // timer's next step ends the run.
-  if (state_.Running != 0 && Data.ScanState == 3 && gTriggerWait != 0) {
-    gTriggerWait = 0;
-    stopBoard();
-    Data.ScanState = 4;
-    Timerscan->start(0);
-  }
+  SteppedRun.stop();
 }
 
 // ----- Preparation -----------------------------------------------------------------------------
