@@ -1479,7 +1479,7 @@ TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
     if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
   });
   board.digitalIO().setLineDirections(0, 87);
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(w->Data.BaseLineCount, 0);
