@@ -1,5 +1,6 @@
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -32,6 +33,8 @@ extern "C" const bool fluxora_resets_graph = [] {
   platform::RegisterResettable("graph state", platform::kResetGraph, &graph::ResetGraphState);
   platform::RegisterResettable("graph window registry", platform::kResetGraph,
                                &graph::ResetWindowRegistry);
+  platform::RegisterResettable("graph::Controls", platform::kResetGraph,
+                               [] { graph::Controls().reset(); });
   platform::RegisterHooks<graph::gGraphWindowServices>("graph::gGraphWindowServices",
                                                        platform::kResetGraph);
   platform::RegisterResettable(

@@ -16,6 +16,7 @@
 #include "fit/fit_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -141,7 +142,7 @@ void Graph3::SetYDisplayUnit(const std::string& request) {
 
 void Graph3::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }

@@ -212,7 +212,7 @@ void InstallDevice::OK_Click() {
 
   core::SetWaitCursor(true);
   acq::InitDAQBoard();
-  if (QWidget* main = graph::MainWindow()) UpdateDeviceMenus(main);
+  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
 

@@ -11,6 +11,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
+#include "app/ui/main_controls_binding.h"
 #include "cond/conductimeter_panel.h"
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
@@ -179,6 +180,9 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   row->addStretch(1);
 
   for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT, TextHT2}) box->installEventFilter(this);
+  BindMainPanel(graph::MainPanel::TextWave0, TextWave[0]);
+  BindMainPanel(graph::MainPanel::TextWave1, TextWave[1]);
+  BindMainPanel(graph::MainPanel::TextHT, TextHT);
   connect(CommandHV, &QPushButton::clicked, this, &InstrumentPanel::CommandHV_Click);
   connect(CommandRegHT, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT_Click);
   connect(CommandRegHT2, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT2_Click);
@@ -391,7 +395,7 @@ void InstrumentPanel::TextHT_Enter() {
   const float v = core::TextToSingle(boxText(TextHT));
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
-                      platform::ToCp1252(graph::MainWindowCaption()));
+                      platform::ToCp1252(graph::Controls().caption()));
   } else {
     bool sent = false;
     if (core::gZel250Installed && spectro::gZel250Connected) {
@@ -432,7 +436,7 @@ void InstrumentPanel::TextHT2_Enter() {
   const float v = core::TextToSingle(boxText(TextHT2));
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
-                      platform::ToCp1252(graph::MainWindowCaption()));
+                      platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
     if (gDekSetPresent.Dek250OnSet2) gDekControl.Set2AutoHV = 0;

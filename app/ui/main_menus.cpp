@@ -8,6 +8,7 @@
 #include "app/main_commands.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/install_device.h"
+#include "app/ui/main_controls_binding.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
 #include "graph/recent_files.h"
@@ -122,10 +123,11 @@ MainMenus BuildMainMenus(startMDI& window) {
   QMenu* selected = addSubmenu(option, "mSelFiles", "&Selected Files", false);
   addItem(selected, "mBidon1", QString());
   addSeparator(option, "m50");
-  addItem(option, "mUser", "New user's profile", [&window] {
+  QAction* mUser = addItem(option, "mUser", "New user's profile", [&window] {
     User dialog(&window);
     dialog.exec();
   });
+  BindMainButton(graph::MainButton::User, mUser);
   QMenu* install = addSubmenu(option, "mInstall", "&Install");
   addItem(install, "mInstallDevice", "&Device...", [&window] {
     InstallDevice dialog(&window);

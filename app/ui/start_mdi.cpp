@@ -18,6 +18,7 @@
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_strip.h"
+#include "app/ui/main_controls_binding.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
@@ -104,6 +105,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   // Each second: the voltmeter panel and the high-voltage protection.
   metersPass_ = acq::VoltmeterTick;
 
+  BindMainWindow(this);
   gInstance = this;
   graph::MainWindowHooks& hooks = graph::gMainWindowHooks;
   hooks.mdiArea = [this] { return mdiArea_; };

@@ -36,6 +36,7 @@
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -62,6 +63,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace diodearray {
@@ -437,9 +439,7 @@ void GraphDAD::connectControls() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
   connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
   connect(mkinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
@@ -697,8 +697,7 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
         break;
     }
   } else if (Shift == 0 && KeyCode == 'R' && ucn::gShotModeOn == kTrue) {
-    if (QWidget* main = graph::MainWindow())
-      press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
+    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {
@@ -811,8 +810,8 @@ void GraphDAD::SetRunningState(bool running) {
   std::int16_t busy = acq::gAcquisitionBusy;
   acq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
   acq::gAcquisitionBusy = busy;
-  graph::EnableScaleButtons(!running, true, !running);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 // ----- GraphWindow members ---------------------------------------------------------------------
@@ -837,7 +836,7 @@ void GraphDAD::bChgeScale() {
   const data::AxisRange& c = state_.Current;
   const data::AxisRange& p = state_.Previous;
   if (c.XMin == p.XMin && c.XMax == p.XMax && c.YMin == p.YMin && c.YMax == p.YMax) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet view = viewSlotSet();
     graph::PutCursorOnSample(state_.CursorIndex, view.ActiveSlot, *CWGraph1, view);
   }

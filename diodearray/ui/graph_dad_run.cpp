@@ -21,6 +21,7 @@
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/graph_dad.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
@@ -111,7 +112,7 @@ void GraphDAD::acquisitionEnded() {
   }
   core::SafeSetFocus(FalseText);
   SetRunningState(false);
-  if (Display3D == kTrue) graph::SetMainButtonEnabled("bMouseCursor", false);
+  if (Display3D == kTrue) graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   mExit->setEnabled(true);
   if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
@@ -120,7 +121,7 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
   mSave->setEnabled(enabled);
   mSaveAs->setEnabled(enabled);
   mSavePlus->setEnabled(enabled);
-  graph::SetMainButtonEnabled("bSavePlus", enabled);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
 void GraphDAD::stopUcnAfterAcquisition() {

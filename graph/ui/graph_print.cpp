@@ -26,6 +26,7 @@
 
 #include "core/dialog_helpers.h"
 #include "graph/graph_window.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -350,7 +351,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   if (!written) {
     platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ToCp1252(MainWindowCaption()));
+                     platform::ToCp1252(Controls().caption()));
   }
   return printed && written;
 }

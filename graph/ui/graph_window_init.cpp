@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
@@ -126,15 +127,16 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   }
 
   // Main window: scale ribbons, pointer mode, Save +, read-outs.
-  for (const char* name :
-       {"ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY", "ScaleAllXY", "bMouseCursor"}) {
-    SetMainButtonEnabled(name, true);
-  }
-  SetMainButtonChecked("bMouseCursor", false);
-  SetMainButtonEnabled("bSavePlus", true);
+  Controls().setButtonsEnabled(
+      {MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY, MainButton::ScaleAllX,
+       MainButton::ScaleAllY, MainButton::ScaleAllXY, MainButton::MouseCursor},
+      true);
+  Controls().setButtonChecked(MainButton::MouseCursor, false);
+  Controls().setButtonEnabled(MainButton::SavePlus, true);
   core::gOpenWindowCount += 1;
-  for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
-    SetMainPanelVisible(name, true);
+  for (MainPanel readout :
+       {MainPanel::CoordX, MainPanel::CoordY, MainPanel::ZoomCoordX, MainPanel::ZoomCoordY}) {
+    Controls().setPanelVisible(readout, true);
   }
 
   // Tool tips of the limit boxes.
@@ -172,7 +174,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
 
   // Device menu and Zoom ribbon (the acquisition windows then prepare their instrument).
   emit WindowSignals().deviceMenusNeeded(window);
-  SetMainButtonEnabled("Zoom", true);
+  Controls().setButtonEnabled(MainButton::Zoom, true);
 
   // Maximised: the first layout follows from the resize.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {

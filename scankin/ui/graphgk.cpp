@@ -27,6 +27,7 @@
 #include "data/savable_slots.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -540,7 +541,7 @@ data::PlotSet Graphgk::referenceSet() const {
 
 void Graphgk::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   core::SafeSetFocus(FalseText);

@@ -21,6 +21,7 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -281,10 +282,10 @@ void Graphgk::EndScanRun() {
 void Graphgk::SetRunLock(bool running) {
   acq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
                           acq::gAcquisitionBusy);
-  graph::EnableScaleButtons(!running, true, !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
   graph::CallMainWindow(running ? graph::gMainWindowHooks.deactivateVoltmeter
                                 : graph::gMainWindowHooks.activateVoltmeter);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 void Graphgk::SetFileMenuForShot(bool flag) {
@@ -296,7 +297,7 @@ void Graphgk::EnableSaveCommands(bool flag) {
   mSave->setEnabled(flag);
   mSaveAs->setEnabled(flag);
   mSavePlus->setEnabled(flag);
-  graph::SetMainButtonEnabled("bSavePlus", flag);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, flag);
 }
 
 void Graphgk::CopyShotTexts() {
@@ -426,7 +427,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [](float nm) { return spectro::MoveMonochromator(0, nm); };
   ports.showWavelength = [](std::int16_t nm) {
-    graph::SetMainPanelText("TextWave_0", QString::number(nm));
+    graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));
   };
   ports.applyDetectorGain = [] {
     spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);

@@ -29,6 +29,7 @@
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
@@ -367,7 +368,7 @@ void GraphSP::bSetup() {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-        platform::ToCp1252(graph::MainWindowCaption()));
+        platform::ToCp1252(graph::Controls().caption()));
     return;
   }
   gBaseLineDone = Data.BaseLineValid;

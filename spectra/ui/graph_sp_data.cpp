@@ -16,6 +16,7 @@
 #include "core/numeric.h"
 #include "graph/channel_readouts.h"
 #include "graph/display_units.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/channel_readouts.h"
@@ -127,18 +128,15 @@ void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonoch
   const int k = set.ActiveSlot;
   showReadout(shown);
   if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
-    if (auto* box = qobject_cast<QLineEdit*>(MainWindowChild("TextHT"))) {
-      box->setText(QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
-    }
+    graph::Controls().setPanelText(
+        graph::MainPanel::TextHT, QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
   }
   autoscaleTo(shown);
   if (movedMonochromator >= 0) {
     const std::int16_t s = static_cast<std::int16_t>(movedMonochromator);
-    const char* name = s == 0 ? "TextWave_0" : "TextWave_1";
-    if (auto* box = qobject_cast<QLineEdit*>(MainWindowChild(name))) {
-      box->setText(
-          platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
-    }
+    graph::Controls().setPanelText(
+        s == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1,
+        platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
   }
   // Redraw.
   for (int t = 0; t < Data.TracesPerPoint && graph::IsSlotNumber(k + t); ++t) {

@@ -22,6 +22,7 @@
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -36,8 +37,8 @@
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
-#include "spectra/zel250_scan_run.h"
 #include "spectra/ui/graph_sp.h"
+#include "spectra/zel250_scan_run.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/wave_pulse_table.h"
@@ -61,14 +62,10 @@ std::int32_t Whole(double v) {
 }
 
 void ShowWavelengthBoxes() {
-  QWidget* main = graph::MainWindow();
-  if (!main) return;
   for (int m = 0; m < 2; ++m) {
-    const QString name = QStringLiteral("TextWave_%1").arg(m);
-    if (auto* box = main->findChild<QLineEdit*>(name)) {
-      box->setText(
-          platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
-    }
+    const auto box = m == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1;
+    graph::Controls().setPanelText(
+        box, platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
   }
 }
 
@@ -283,7 +280,7 @@ void GraphSP::connectSteppedRun() {
     platform::MsgBox(
         text, platform::MsgButtons::Ok,
         exclamation ? platform::MsgIcon::Exclamation : platform::MsgIcon::None,
-        why == R::HvWithDisplayAll ? platform::ToCp1252(graph::MainWindowCaption()) : caption());
+        why == R::HvWithDisplayAll ? platform::ToCp1252(graph::Controls().caption()) : caption());
   });
   connect(&SteppedRun, &SteppedScanRun::planReady, this, [this] {
     data::PlotSet& set = state_.Plots;
@@ -407,7 +404,7 @@ void GraphSP::recordBaseLine() {
   data::PlotSet& set = state_.Plots;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   // The main window's "Acquisition Setup" waits until the recording has ended.
-  graph::SetMainButtonEnabled("scanbutton", false);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, false);
   // The user's set-up is kept; the base line is a plain signal scan of the excitation side.
   set.PlotCount = 0;
   set.ActiveSlot = 0;
@@ -501,7 +498,7 @@ void GraphSP::afterBaseLineScan() {
   }
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
   // "Acquisition Setup" is given back.
-  graph::SetMainButtonEnabled("scanbutton", true);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, true);
   platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 
