@@ -29,8 +29,8 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scankin_state.h"
@@ -65,8 +65,7 @@ void Graphgk::connectRun() {
   connect(Acquisition, &ScanKineticRun::stateChanged, this, &Graphgk::showRunState);
   connect(Acquisition, &ScanKineticRun::progress, this,
           [this](float wavelength, float averageIndex, std::int32_t shotNumber) {
-            if (graph::gGraphWindowServices.updateSpectrometerPanel)
-              graph::gGraphWindowServices.updateSpectrometerPanel();
+            emit graph::WindowSignals().spectrometerPanelStale();
             Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(wavelength)) + " nm");
             Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(averageIndex)) + "/" +
                                  QString::number(Run.Scan.NbScanAverage));
