@@ -5,8 +5,8 @@
 //
 // This is the run's logic without a window: the checks of Run, the sampling and the data set
 // of a run, the processing of each data event of the board into the running average, and the
-// step to the next shot, wavelength or end. The window drives it and does the rest (board,
-// controller, display).
+// step to the next shot, wavelength or end. ScanKineticRun drives it (board, controller,
+// monochromators); the window shows it.
 
 #include <array>
 #include <cstdint>

@@ -117,6 +117,7 @@ Graphgk::Graphgk(QWidget* parent) : GraphWindowBase(graph::kGlobalModeWindow, pa
   buildMenus();
   buildControlPanel();
   connectCommands();
+  connectRun();
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   Form_Load();

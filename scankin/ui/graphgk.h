@@ -2,7 +2,7 @@
 // The scan-kinetic window Graphgk ("Global mode1", kind 2, one instance at most): the kinetics
 // acquired at the current wavelength of a scan, the scan's progress, the reference spectrum on
 // request, and the wavelength x time data set handed to a new analysis window. The run's logic
-// lives in scankin/scan_run.h, the reference in scankin/reference_spectrum.h.
+// lives in scankin/scan_kinetic_run.h, the reference in scankin/reference_spectrum.h.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_3d.h"
+#include "scankin/scan_kinetic_run.h"
 #include "scankin/scan_run.h"
 
 class QAction;
@@ -107,6 +108,8 @@ class Graphgk : public graph::GraphWindowBase,
   std::int16_t InstanceIndex = 0;
   spectro::ScopeSettings WindowSetup;
   ScanRun Run;
+  // The run of this window: it fills Run and the traces.
+  ScanKineticRun* Acquisition = nullptr;
   std::int16_t Data3DReady = 0;
   std::int16_t ReferenceShown = 0;
   std::int32_t TotalShots = 0;
@@ -124,8 +127,6 @@ class Graphgk : public graph::GraphWindowBase,
   bool Get_3D_Data(data::Data3D& out) override;
   void Record_scan(double WaveBegin, double WaveEnd);
   void Get_ReadDataRef(double& Min, double& Max);
-  // Every way back to rest.
-  void EndScanRun();
 
   // ===== Display =============================================================================
   void ShowHideRef_Click();
@@ -172,10 +173,11 @@ class Graphgk : public graph::GraphWindowBase,
   void SetRunLock(bool running);
   void SetFileMenuForShot(bool flag);
   void EnableSaveCommands(bool flag);
-  void CopyShotTexts();
   void RedrawAcquiredPoints(std::int32_t next);
   void drawReference(std::int32_t count);
-  bool startBoard();
+  void connectRun();
+  void showRunState(ScanKineticRun::State s);
+  void showRunAtRest();
   data::PlotSet referenceSet() const;
 
   bool ctrlKeyHeld_ = false;

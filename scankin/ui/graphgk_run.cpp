@@ -1,5 +1,5 @@
-// The scan-kinetic window's run: Run and Stop, the shot request, the board's data events, the
-// set-up (InitDMA, bSetup) and the reference recording.
+// The scan-kinetic window's side of its run (ScanKineticRun): Run and Stop, the run's state on the
+// controls, its points drawn, the set-up (InitDMA, bSetup) and the reference recording shown.
 
 #include <QAction>
 #include <QCoreApplication>
@@ -13,7 +13,6 @@
 #include "acq/daq_board.h"
 #include "acq/scope_settings.h"
 #include "acq/setup_form.h"
-#include "acq/signal_conversion.h"
 #include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -32,8 +31,6 @@
 #include "graph/unsaved_data.h"
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "platform/beep.h"
-#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scankin_state.h"
@@ -41,18 +38,12 @@
 #include "scankin/ui/setupgk.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_services.h"
-#include "spectro/zel450_drive.h"
-#include "ucn/shot_controller.h"
-#include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
 
 namespace scankin {
 
 namespace {
 
-constexpr std::int16_t kReferenceTimeConstant = 7;
-constexpr int kReferenceWindowMs = 100;
 constexpr int kReferencePlot = 1;
 const QString kRunning = QStringLiteral("Running");
 
@@ -60,20 +51,50 @@ bool IsChannel(int c) {
   return c >= 1 && c <= spectro::kScopeMaxChannels;
 }
 
-void ReportBoardFailure(platform::BoardStatus status, const std::string& context) {
-  const std::string text = acq::BoardInUse().deviceTools().errorText(status);
-  platform::MsgBox("Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context +
-                       "\r\n" + text,
-                   platform::MsgButtons::Ok, platform::MsgIcon::Critical);
-}
-
-bool UsesReference(const spectro::ScopeSettings& s) {
-  return s.Mode1 == acq::kSignalTransmittance || s.Mode1 == acq::kSignalAbsorbance;
-}
-
 }  // namespace
 
 // ----- Run -------------------------------------------------------------------------------------
+
+void Graphgk::connectRun() {
+  Acquisition =
+      new ScanKineticRun(acq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
+  connect(Acquisition, &ScanKineticRun::starting, this, [this] {
+    if (ReferenceShown) HideReference();
+    graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  });
+  connect(Acquisition, &ScanKineticRun::stateChanged, this, &Graphgk::showRunState);
+  connect(Acquisition, &ScanKineticRun::progress, this,
+          [this](float wavelength, float averageIndex, std::int32_t shotNumber) {
+            emit graph::WindowSignals().spectrometerPanelStale();
+            Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(wavelength)) + " nm");
+            Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(averageIndex)) + "/" +
+                                 QString::number(Run.Scan.NbScanAverage));
+            Labelshots->setText(QString::number(shotNumber) + "/" + QString::number(TotalShots));
+          });
+  connect(Acquisition, &ScanKineticRun::pointsReady, this, [this](std::int32_t drawEnd) {
+    RedrawAcquiredPoints(drawEnd);
+    ScaleXY();
+  });
+  connect(Acquisition, &ScanKineticRun::autoSaveDue, this, [this] {
+    state_.DataSaved = core::kFalse;
+    SavePlus();
+  });
+  connect(Acquisition, &ScanKineticRun::shotComplete, this, [this] {
+    state_.DataSaved = core::kFalse;
+    if (WindowSetup.Trigger) SetFileMenuForShot(true);
+  });
+  connect(Acquisition, &ScanKineticRun::message, this,
+          [](const std::string& text, ScanKineticRun::MessageKind kind) {
+            if (kind == ScanKineticRun::MessageKind::BoardError) {
+              platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+            } else {
+              platform::MsgBox(text);
+            }
+          });
+  connect(Acquisition, &ScanKineticRun::ended, this, [this](ScanKineticRun::End how) {
+    if (how == ScanKineticRun::End::Completed) Data3DReady = core::kTrue;
+  });
+}
 
 void Graphgk::brun_Click() {
   if (acq::gAcquisitionBusy) return;
@@ -83,71 +104,27 @@ void Graphgk::brun_Click() {
       return;
     }
   }
-  // 3 to 5.
-  const GlobalModeSettings& scan = gGlobalModeSettings;
-  const ControllerReadiness controller{ucn::gShotReady, ucn::gShotModeOn, ucn::gUcnShotsLeft};
-  if (auto refusal =
-          RunRefusal(scan, WindowSetup, controller, ReferenceAvailable(), gReferenceSpectrum)) {
-    platform::MsgBox(*refusal);
-    return;
-  }
-
-  // Start: 1.
-  if (ReferenceShown) HideReference();
-  graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
-
-  // 2 to 5: sampling, time axes, data set.
-  data::PlotSet& set = state_.Plots;
-  PrepareScanRun(Run, WindowSetup, scan, set);
-
-  // The board, sized for one shot.
-  platform::AnalogInput& ai = acq::BoardInUse().analogInput();
-  ai.stop();
-  if (!ArmScanBoard(Run, ai)) {
+  ScanKineticRun::StartRequest request;
+  request.Setup = WindowSetup;
+  request.Scan = gGlobalModeSettings;
+  request.ReferenceAvailable = ReferenceAvailable();
+  request.Reference = gReferenceSpectrum;
+  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
+  if (Acquisition->start(request) == ScanKineticRun::StartResult::BoardRefused)
     graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+}
+
+// The run's state on the controls: locked from Run to the end.
+void Graphgk::showRunState(ScanKineticRun::State s) {
+  if (s == ScanKineticRun::State::Idle) {
+    showRunAtRest();
     return;
   }
-
-  Run.Kin.LogError = 0;
-  acq::gAcquisitionBusy = core::kTrue;
-  if (core::gZel450Installed) {
-    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
-                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, set1, auto1, hv1, set2,
-                                                   auto2, hv2);
-    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Run.Kin.SamplePeriod));
-  }
-
-  // The headers' comments.
-  ScanCommentValues values;
-  values.HighVoltage = spectro::gHighVoltage[0];
-  values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
-  values.Temperature = ucn::gUcnTemperature.Celsius;
-  values.ReferenceLevel = spectro::gChannelReferences.V0[1];
-  const acq::CdCalibration& cd = acq::gCdCalibration;
-  const int gain = cd.GainIndex - 1;
-  if (gain >= 0 && gain < static_cast<int>(cd.CdGainLabel.size())) {
-    values.CdRangeLabel = cd.CdGainLabel[static_cast<std::size_t>(gain)];
-  }
-  values.CdCalibration = cd.Etalonnage;
-  for (int i = 1; i <= set.PlotCount; ++i) {
-    const int c = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (!IsChannel(c)) continue;
-    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(c)].Header;
-    h.Comment = ScanHeaderComment(WindowSetup, h, values);
-  }
-
-  CopyShotTexts();
-  const int first = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
-  if (IsChannel(first)) Run.ScanData.Header = set.Slot[static_cast<std::size_t>(first)].Header;
+  if (state_.Running) return;
   state_.Running = core::kTrue;
   graph::gAcquisitionForm = this;
-
-  // 12 to 14.
-  spectro::Spectrometers().MoveMonochromator(scan.FixedMono, scan.FixedWave);
   core::gCallerForm = this;
-  Shot_Global();
-
   SetRunLock(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -155,48 +132,10 @@ void Graphgk::brun_Click() {
   Data3DReady = core::kFalse;
   analysisTookData_ = false;
   AcqState->setText(kRunning);
-
-  startBoard();
-}
-
-bool Graphgk::startBoard() {
-  platform::AnalogInput& ai = acq::BoardInUse().analogInput();
-  platform::BoardStatus status = ai.configure();
-  const char* context = "Analog input configuration";
-  if (status == platform::kBoardOk) {
-    status = ai.start();
-    context = "Analog input start";
-  }
-  if (status == platform::kBoardOk) return true;
-  ReportBoardFailure(status, context);
-  EndScanRun();
-  return false;
 }
 
 void Graphgk::Shot_Global() {
-  if (!state_.Running) return;
-  // A move that failed (the driver has said so) would record the shot at the wrong
-  // wavelength: the run ends instead.
-  spectro::Spectrometers().MoveMonochromator(Run.Scan.ScanMono, Run.CurrentWavelength);
-  const std::size_t m = Run.Scan.ScanMono == 1 ? 1 : 0;
-  if ((core::gZel450Installed || core::gZel200Installed) &&
-      (m == 0 || spectro::gEmissionMonoPresent) &&
-      spectro::gCurrentWavelengths[m] != Run.CurrentWavelength) {
-    EndScanRun();
-    return;
-  }
-  emit graph::WindowSignals().spectrometerPanelStale();
-  Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(Run.CurrentWavelength)) + " nm");
-  Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(Run.AverageIndex)) + "/" +
-                       QString::number(Run.Scan.NbScanAverage));
-  Labelshots->setText(QString::number(Run.ShotNumber) + "/" + QString::number(TotalShots));
-  // V0 of this wavelength; Run made sure that the reference has it.
-  if (UsesReference(WindowSetup)) {
-    if (auto v0 = ReferenceLevelAt(gReferenceSpectrum, Run.CurrentWavelength)) {
-      spectro::gChannelReferences.V0[1] = *v0;
-    }
-  }
-  ucn::Shots().requestShot();
+  Acquisition->shotDue();
 }
 
 void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {
@@ -206,75 +145,30 @@ void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {
     SetFileMenuForShot(false);
     EnableSaveCommands(false);
   }
-  // 2 to 8.
-  data::PlotSet& set = state_.Plots;
-  const std::int16_t logAxis =
-      CWGraph1->axisLog(graph::GraphWidget::kYAxis) ? core::kTrue : core::kFalse;
-  const ScanBlockOutcome out = ProcessScanBlock(Run, tabdata, set, logAxis);
-  if (out.Redraw) {
-    RedrawAcquiredPoints(out.DrawEnd);
-    ScaleXY();
-  }
-  if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
-  if (out.LogAxisError) {
-    EndScanRun();
-    return;
-  }
-  if (!out.ShotComplete) return;
-
-  // End of the shot.
-  acq::BoardInUse().analogInput().stop();
-  CopyShotTexts();
-  const ShotEndOutcome end = EndScanShot(Run, set);
-  if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
-    state_.DataSaved = core::kFalse;
-    data::gSavePlus.ConfirmOverwrite = core::kFalse;
-    SavePlus();
-    data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  }
-  if (end.ScanComplete) {
-    Data3DReady = core::kTrue;
-    EndScanRun();
-    return;
-  }
-  state_.DataSaved = core::kFalse;
-  if (WindowSetup.Trigger) SetFileMenuForShot(true);
-  if (ucn::gShotReady) {
-    Shot_Global();
-  } else {
-    ucn::gGlobalShotPending = core::kTrue;
-  }
-  if (state_.Running) startBoard();
+  Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
+  Acquisition->acquireddata(tabdata);
 }
 
 void Graphgk::DAQError() {
-  EndScanRun();
+  Acquisition->boardError();
 }
 
 void Graphgk::bstopnow_Click() {
-  if (core::gBoardPresent) acq::BoardInUse().analogInput().stop();
-  EndScanRun();
+  Acquisition->stop();
 }
 
-void Graphgk::EndScanRun() {
-  if (!bstopnow->isEnabled()) return;
-  // No block may reach the window once it is at rest.
-  if (core::gBoardPresent) acq::BoardInUse().analogInput().stop();
-  platform::Beep();
+void Graphgk::showRunAtRest() {
   brun->setEnabled(true);
   bstopnow->setEnabled(false);
   for (QPushButton* b : {brun, bstopnow}) b->setDown(false);
-  ucn::gGlobalShotPending = core::kFalse;
   core::SafeSetFocus(FalseText);
   SetRunLock(false);
   AcqState->clear();
   EnableSaveCommands(true);
   mExit->setEnabled(true);
   Framebase->setEnabled(true);
-  CopyShotTexts();
   ucn::StopUcnAfterAcquisition(core::kFalse);
   state_.DataSaved = core::kFalse;
-  acq::gAcquisitionBusy = core::kFalse;
   state_.Running = core::kFalse;
   if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
@@ -298,19 +192,6 @@ void Graphgk::EnableSaveCommands(bool flag) {
   mSaveAs->setEnabled(flag);
   mSavePlus->setEnabled(flag);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, flag);
-}
-
-void Graphgk::CopyShotTexts() {
-  if (!core::gStoppedFlowInstalled) return;
-  data::PlotSet& set = state_.Plots;
-  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, spectro::kScopeMaxChannels); ++i) {
-    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (!IsChannel(k)) continue;
-    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
-    h.SfTitle = ucn::gShotMixerText;
-    h.SfSequence = ucn::gShotProgramText;
-    h.SfConfig = ucn::gShotOptionsText;
-  }
 }
 
 void Graphgk::RedrawAcquiredPoints(std::int32_t next) {
@@ -424,43 +305,28 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   double yMin = state_.Current.YMin;
   double yMax = state_.Current.YMax;
 
-  ReferenceRecordingPorts ports;
-  ports.moveMonochromator = [](float nm) { return spectro::MoveMonochromator(0, nm); };
-  ports.showWavelength = [](std::int16_t nm) {
+  // Each averaging window runs on the drivers' clock (the steady one without it).
+  Acquisition->setClock(spectro::DriverClock());
+  Acquisition->setBoard(acq::BoardInUse());
+  QObject scope;
+  connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
     graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));
-  };
-  ports.applyDetectorGain = [] {
-    spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);
-  };
-  // Each averaging window runs on a timer of its own, on the drivers' clock (the steady one
-  // without it).
-  platform::ClockTimer window;
-  window.setClock(spectro::DriverClock());
-  bool windowElapsed = false;
-  QObject::connect(&window, &platform::ClockTimer::timeout,
-                   [&windowElapsed] { windowElapsed = true; });
-  ports.startWindow = [&window, &windowElapsed] {
-    windowElapsed = false;
-    window.start(kReferenceWindowMs);
-  };
-  ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
-  ports.processEvents = [] { QCoreApplication::processEvents(); };
-  ports.readSignal = [this](double& v) {
-    return acq::ReadInputVoltage(SignalInput, v) == platform::kBoardOk;
-  };
-  ports.pointRecorded = [&](const ReferenceSpectrum& partial, std::int32_t k) {
-    graph::DrawPlotAt(g, kReferencePlot, partial.RefX, partial.RefY, k, false);
-    FollowReferenceYRange(partial.RefY[static_cast<std::size_t>(k)], yMin, yMax);
-    graph::SetYAxisRange(g, yMax, yMin);
-    graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
-  };
-  if (RecordReferenceSpectrum(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
-                              static_cast<std::int16_t>(WaveEnd), ports)) {
+  });
+  connect(Acquisition, &ScanKineticRun::referencePoint, &scope,
+          [&](const ReferenceSpectrum& partial, std::int32_t k) {
+            graph::DrawPlotAt(g, kReferencePlot, partial.RefX, partial.RefY, k, false);
+            FollowReferenceYRange(partial.RefY[static_cast<std::size_t>(k)], yMin, yMax);
+            graph::SetYAxisRange(g, yMax, yMin);
+            graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
+          });
+  if (Acquisition->recordReference(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
+                                   static_cast<std::int16_t>(WaveEnd), SignalInput)) {
     gReferenceRecorded = core::kTrue;
   } else {
     platform::MsgBox(kReferenceFailedMessage, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
   }
+  Acquisition->setClock(nullptr);
   HideReference();
 }
 

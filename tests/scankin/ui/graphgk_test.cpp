@@ -226,7 +226,9 @@ TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(GraphgkTest, RunRefusalsChangeNothing) {
+// Each refusal is the run's (its own tests); here the window hands it the controller, its set-up
+// and the reference, and shows what it says.
+TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
   Graphgk* w = open();
   struct Case {
     const char* name;
@@ -235,9 +237,7 @@ TEST_F(GraphgkTest, RunRefusalsChangeNothing) {
   };
   const Case cases[] = {
       {"controller not ready", [] { ucn::gShotReady = 0; }, kUcnNotReadyMessage},
-      {"no shot mode", [] { ucn::gShotModeOn = 0; }, kUcnNotReadyMessage},
       {"no reference", [] { acq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
-      {"too few shots", [] { ucn::gUcnShotsLeft = 5; }, kNotEnoughShotsMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +305,20 @@ TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(acq::gAcquisitionBusy);
   EXPECT_TRUE(w->brun->isEnabled());
+}
+
+TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
+  MsgBoxAnswerer boxes;
+  Graphgk* w = open();
+  board.failOn("pulse.start", platform::kBoardOverrun, -1);
+  w->brun->click();
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_EQ(shotRequests, 0);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(w->bstopnow->isEnabled());
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
 }
 
 TEST_F(GraphgkTest, TracesAreSavedAfterEachWavelengthWithoutQuestions) {

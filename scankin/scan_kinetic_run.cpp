@@ -1,0 +1,273 @@
+#include "scankin/scan_kinetic_run.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <vector>
+
+#include "acq/acq_state.h"
+#include "acq/signal_conversion.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "data/data_state.h"
+#include "graph/graph_window.h"
+#include "platform/beep.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel450_drive.h"
+#include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
+
+namespace scankin {
+namespace {
+
+constexpr std::int16_t kReferenceTimeConstant = 7;
+constexpr int kReferenceWindowMs = 100;
+
+bool IsChannel(int c) {
+  return c >= 1 && c <= spectro::kScopeMaxChannels;
+}
+
+bool UsesReference(const spectro::ScopeSettings& s) {
+  return s.Mode1 == acq::kSignalTransmittance || s.Mode1 == acq::kSignalAbsorbance;
+}
+
+class InstalledSpectrometer final : public ScanKineticInstruments {
+ public:
+  bool moveMonochromator(std::int16_t monochromator, float nm) override {
+    spectro::Spectrometers().MoveMonochromator(monochromator, nm);
+    const std::size_t m = monochromator == 1 ? 1 : 0;
+    // A move that failed would record the shot at the wrong wavelength.
+    return !((core::gZel450Installed || core::gZel200Installed) &&
+             (m == 0 || spectro::gEmissionMonoPresent) && spectro::gCurrentWavelengths[m] != nm);
+  }
+  void setUpDetectors(double samplePeriod) override {
+    if (!core::gZel450Installed) return;
+    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
+                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
+    spectro::Spectrometers().ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1,
+                                                   hv1, set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
+  }
+  bool moveForReference(float nm) override { return spectro::MoveMonochromator(0, nm); }
+  void setReferenceGain() override {
+    spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);
+  }
+};
+
+// What the headers' comments say of the instruments now.
+ScanCommentValues CurrentCommentValues() {
+  ScanCommentValues values;
+  values.HighVoltage = spectro::gHighVoltage[0];
+  values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
+  values.Temperature = ucn::gUcnTemperature.Celsius;
+  values.ReferenceLevel = spectro::gChannelReferences.V0[1];
+  const acq::CdCalibration& cd = acq::gCdCalibration;
+  const int gain = cd.GainIndex - 1;
+  if (gain >= 0 && gain < static_cast<int>(cd.CdGainLabel.size())) {
+    values.CdRangeLabel = cd.CdGainLabel[static_cast<std::size_t>(gain)];
+  }
+  values.CdCalibration = cd.Etalonnage;
+  return values;
+}
+
+}  // namespace
+
+ScanKineticInstruments& SpectrometerInstruments() {
+  static InstalledSpectrometer instruments;
+  return instruments;
+}
+
+ScanKineticRun::ScanKineticRun(platform::Board& board, ScanKineticInstruments& instruments,
+                               ScanRun& run, data::PlotSet& plots, QObject* parent)
+    : QObject(parent),
+      board_(&board),
+      instruments_(instruments),
+      run_(run),
+      plots_(plots),
+      window_(this) {}
+
+ScanKineticRun::~ScanKineticRun() = default;
+
+void ScanKineticRun::setClock(platform::Clock* clock) {
+  window_.setClock(clock);
+}
+
+void ScanKineticRun::setState(State s) {
+  state_ = s;
+  emit stateChanged(s);
+}
+
+// ----- Run ---------------------------------------------------------------------------------------
+
+ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
+  if (active() || acq::gAcquisitionBusy) return StartResult::Busy;
+  const ControllerReadiness controller{ucn::gShotReady, ucn::gShotModeOn, ucn::gUcnShotsLeft};
+  if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
+                                request.Reference)) {
+    emit message(*refusal, MessageKind::Refusal);
+    return StartResult::Refused;
+  }
+  setup_ = request.Setup;
+  reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
+  emit starting();
+
+  PrepareScanRun(run_, setup_, request.Scan, plots_);
+  platform::AnalogInput& ai = board_->analogInput();
+  ai.stop();
+  if (!ArmScanBoard(run_, ai)) return StartResult::BoardRefused;
+
+  run_.Kin.LogError = 0;
+  acq::gAcquisitionBusy = core::kTrue;
+  instruments_.setUpDetectors(run_.Kin.SamplePeriod);
+
+  const ScanCommentValues values = CurrentCommentValues();
+  for (int i = 1; i <= plots_.PlotCount; ++i) {
+    const int c = plots_.SlotOrder[static_cast<std::size_t>(i)];
+    if (!IsChannel(c)) continue;
+    data::DataSetHeader& h = plots_.Slot[static_cast<std::size_t>(c)].Header;
+    h.Comment = ScanHeaderComment(setup_, h, values);
+  }
+  copyShotTexts();
+  const int first = plots_.PlotCount > 0 ? plots_.SlotOrder[1] : 0;
+  if (IsChannel(first)) run_.ScanData.Header = plots_.Slot[static_cast<std::size_t>(first)].Header;
+
+  setState(State::WaitingForShot);
+  instruments_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
+  shotDue();
+  if (active()) startBoard();
+  return StartResult::Started;
+}
+
+void ScanKineticRun::startBoard() {
+  platform::AnalogInput& ai = board_->analogInput();
+  platform::BoardStatus status = ai.configure();
+  const char* context = "Analog input configuration";
+  if (status == platform::kBoardOk) {
+    status = ai.start();
+    context = "Analog input start";
+  }
+  if (status == platform::kBoardOk) return;
+  emit message("Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context +
+                   "\r\n" + board_->deviceTools().errorText(status),
+               MessageKind::BoardError);
+  finish(End::BoardError);
+}
+
+void ScanKineticRun::shotDue() {
+  if (!active()) return;
+  if (!instruments_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength)) {
+    finish(End::MonochromatorFailed);
+    return;
+  }
+  emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber);
+  // V0 of this wavelength; Run made sure that the reference has it.
+  if (UsesReference(setup_)) {
+    if (auto v0 = ReferenceLevelAt(reference_, run_.CurrentWavelength)) {
+      spectro::gChannelReferences.V0[1] = *v0;
+    }
+  }
+  ucn::Shots().requestShot();
+}
+
+void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
+  if (!active()) return;
+  if (state_ == State::WaitingForShot) setState(State::AcquiringShot);
+  const ScanBlockOutcome out =
+      ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse);
+  if (out.Redraw) emit pointsReady(out.DrawEnd);
+  if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
+  if (out.LogAxisError) {
+    finish(End::LogAxisError);
+    return;
+  }
+  if (!out.ShotComplete) return;
+
+  board_->analogInput().stop();
+  copyShotTexts();
+  const ShotEndOutcome end = EndScanShot(run_, plots_);
+  if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
+    data::gSavePlus.ConfirmOverwrite = core::kFalse;
+    emit autoSaveDue();
+    data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  }
+  if (end.ScanComplete) {
+    finish(End::Completed);
+    return;
+  }
+  emit shotComplete();
+  setState(State::WaitingForShot);
+  // A controller not yet ready gets the shot from its poll.
+  if (ucn::gShotReady) {
+    shotDue();
+  } else {
+    ucn::gGlobalShotPending = core::kTrue;
+  }
+  if (active()) startBoard();
+}
+
+void ScanKineticRun::stop() {
+  finish(End::Stopped);
+}
+
+void ScanKineticRun::boardError() {
+  finish(End::BoardError);
+}
+
+void ScanKineticRun::finish(End how) {
+  if (!active()) return;
+  // No block may reach the run once it is at rest.
+  if (core::gBoardPresent) board_->analogInput().stop();
+  platform::Beep();
+  ucn::gGlobalShotPending = core::kFalse;
+  copyShotTexts();
+  acq::gAcquisitionBusy = core::kFalse;
+  setState(State::Idle);
+  emit ended(how);
+}
+
+void ScanKineticRun::copyShotTexts() {
+  if (!core::gStoppedFlowInstalled) return;
+  for (int i = 1; i <= std::clamp<int>(plots_.PlotCount, 0, spectro::kScopeMaxChannels); ++i) {
+    const int k = plots_.SlotOrder[static_cast<std::size_t>(i)];
+    if (!IsChannel(k)) continue;
+    data::DataSetHeader& h = plots_.Slot[static_cast<std::size_t>(k)].Header;
+    h.SfTitle = ucn::gShotMixerText;
+    h.SfSequence = ucn::gShotProgramText;
+    h.SfConfig = ucn::gShotOptionsText;
+  }
+}
+
+// ----- Reference spectrum ------------------------------------------------------------------------
+
+bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                                     std::int16_t signalInput) {
+  ReferenceRecordingPorts ports;
+  ports.moveMonochromator = [this](float nm) { return instruments_.moveForReference(nm); };
+  ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };
+  ports.applyDetectorGain = [this] { instruments_.setReferenceGain(); };
+  bool windowElapsed = false;
+  const QMetaObject::Connection elapsed = connect(&window_, &platform::ClockTimer::timeout, this,
+                                                  [&windowElapsed] { windowElapsed = true; });
+  ports.startWindow = [this, &windowElapsed] {
+    windowElapsed = false;
+    window_.start(kReferenceWindowMs);
+  };
+  ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
+  ports.processEvents = [] { QCoreApplication::processEvents(); };
+  ports.readSignal = [this, signalInput](double& v) {
+    std::vector<double> values;
+    if (board_->analogInputPoint().read(values) < 0) return false;
+    if (signalInput < 0 || static_cast<std::size_t>(signalInput) >= values.size()) return false;
+    v = values[static_cast<std::size_t>(signalInput)];
+    return true;
+  };
+  ports.pointRecorded = [this](const ReferenceSpectrum& partial, std::int32_t k) {
+    emit referencePoint(partial, k);
+  };
+  const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports);
+  window_.stop();
+  disconnect(elapsed);
+  return recorded;
+}
+
+}  // namespace scankin

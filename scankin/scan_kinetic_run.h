@@ -1,0 +1,137 @@
+#pragma once
+// One scan-kinetic run, without widgets: the checks of Run, the board armed for each shot, the
+// monochromator stepped to each wavelength, every shot asked of the syringe controller
+// (ucn::Shots()), the board's data events averaged into the traces and the rows of the scan,
+// the hand-over to the controller poll when the controller is not ready, and every way back to
+// rest. It also records the reference spectrum, each averaging window on its clock.
+//
+// The window asks the user what the run needs to know, starts it, maps its state to its
+// controls, draws the points it reports and saves the traces when it says so. The monochromators
+// and the detectors are behind ScanKineticInstruments; the board is the one given.
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "scankin/global_mode_settings.h"
+#include "scankin/reference_spectrum.h"
+#include "scankin/scan_run.h"
+#include "spectro/scope_settings.h"
+
+namespace scankin {
+
+// What a run asks of the spectrometer.
+class ScanKineticInstruments {
+ public:
+  virtual ~ScanKineticInstruments() = default;
+  // Moves monochromator 0 (excitation) or 1 (emission); false when a stepped monochromator in use
+  // did not arrive (its driver has said why).
+  virtual bool moveMonochromator(std::int16_t monochromator, float nm) = 0;
+  // The detectors for a run at this sampling period: automatic high voltage of both sets off,
+  // the gain filter of the period.
+  virtual void setUpDetectors(double samplePeriod) = 0;
+  // The reference recording: the excitation monochromator (false when the board failed) and the
+  // detector time constant of the averaging windows.
+  virtual bool moveForReference(float nm) = 0;
+  virtual void setReferenceGain() = 0;
+};
+
+// The spectrometer services and the ZEL-450 drive in use.
+ScanKineticInstruments& SpectrometerInstruments();
+
+class ScanKineticRun : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Idle, WaitingForShot, AcquiringShot };
+  // How a run ended.
+  enum class End { Completed, Stopped, BoardError, LogAxisError, MonochromatorFailed };
+  // A refusal of Run (plain, OK only) or a board failure (critical).
+  enum class MessageKind { Refusal, BoardError };
+  enum class StartResult { Busy, Refused, BoardRefused, Started };
+
+  struct StartRequest {
+    spectro::ScopeSettings Setup;
+    GlobalModeSettings Scan;
+    bool ReferenceAvailable = false;
+    ReferenceSpectrum Reference;
+  };
+
+  // The run fills the window's run record and traces; they outlive it.
+  ScanKineticRun(platform::Board& board, ScanKineticInstruments& instruments, ScanRun& run,
+                 data::PlotSet& plots, QObject* parent = nullptr);
+  ~ScanKineticRun() override;
+
+  // The clock of the reference's averaging windows; null: the steady clock.
+  void setClock(platform::Clock* clock);
+  // The board of the next run. Idle only.
+  void setBoard(platform::Board& board) {
+    if (!active()) board_ = &board;
+  }
+  // What a data event needs of the display.
+  void setLogY(bool on) { logY_ = on; }
+
+  State state() const { return state_; }
+  bool active() const { return state_ != State::Idle; }
+
+  // Run: the controller, reference and shot checks, then the sampling, the board sized for one
+  // shot, the detectors, the headers, the fixed monochromator and the first shot; the board is
+  // then started and waits for the shot's trigger. Busy and Refused change nothing;
+  // BoardRefused (the board would not take the set-up) starts nothing but leaves the traces
+  // prepared.
+  StartResult start(const StartRequest& request);
+  // The next shot is due (the controller poll, once the controller is ready): the scanned
+  // monochromator moves to the current wavelength and one shot is asked for.
+  void shotDue();
+  // A data event of the board.
+  void acquireddata(const platform::VoltBlock& block);
+  // Stop, and a board error or warning (the board has said it).
+  void stop();
+  void boardError();
+
+  // Record_scan: one point per nanometre from begin to end on board input `signalInput`; the
+  // spectrum replaces `ref` only when every point was recorded.
+  bool recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                       std::int16_t signalInput);
+
+ signals:
+  // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
+  // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
+  // pending shot dropped, gAcquisitionBusy off).
+  void stateChanged(scankin::ScanKineticRun::State state);
+  // The checks passed: the traces are about to be prepared for the run.
+  void starting();
+  // A shot is about to be asked for at this wavelength (the monochromator is there).
+  void progress(float wavelength, float averageIndex, std::int32_t shotNumber);
+  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn.
+  void pointsReady(std::int32_t drawEnd);
+  // The averages of a wavelength are complete and the traces are to be saved (Save + without
+  // overwrite questions, which are off while this is emitted).
+  void autoSaveDue();
+  // A shot ended and another follows.
+  void shotComplete();
+  void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind);
+  void ended(scankin::ScanKineticRun::End how);
+  // Reference recording: the monochromator went to nm; the first k points are recorded.
+  void referenceWavelength(std::int16_t nm);
+  void referencePoint(const scankin::ReferenceSpectrum& partial, std::int32_t k);
+
+ private:
+  void setState(State s);
+  void startBoard();
+  void finish(End how);
+  void copyShotTexts();
+
+  platform::Board* board_;
+  ScanKineticInstruments& instruments_;
+  ScanRun& run_;
+  data::PlotSet& plots_;
+  platform::ClockTimer window_;
+  spectro::ScopeSettings setup_;
+  ReferenceSpectrum reference_;
+  State state_ = State::Idle;
+  bool logY_ = false;
+};
+
+}  // namespace scankin

@@ -1,0 +1,487 @@
+// A scan-kinetic run without a window, on the simulated board, a scripted spectrometer and the
+// scripted clock: a whole scan through its states, the refusals of Run, Stop in each state, the
+// shot left to the controller poll, every way a run fails, and the reference recording.
+
+#include "scankin/scan_kinetic_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acq/acq_state.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core_app.h"
+#include "data/data_state.h"
+#include "platform/beep.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
+
+namespace scankin {
+namespace {
+
+using State = ScanKineticRun::State;
+using End = ScanKineticRun::End;
+using Kind = ScanKineticRun::MessageKind;
+using Result = ScanKineticRun::StartResult;
+using BoardState = platform::AnalogInput::State;
+
+// The spectrometer as the run drives it: where each monochromator stands, every move, and a
+// wavelength at which the scanned monochromator does not arrive.
+class ScriptedSpectrometer final : public ScanKineticInstruments {
+ public:
+  bool moveMonochromator(std::int16_t m, float nm) override {
+    moves.emplace_back(m, nm);
+    if (m == 0 && nm == failAt) return false;
+    at[m == 1 ? 1 : 0] = nm;
+    return true;
+  }
+  void setUpDetectors(double) override { ++detectorSetUps; }
+  bool moveForReference(float nm) override {
+    referenceMoves.push_back(nm);
+    return nm != failAt;
+  }
+  void setReferenceGain() override {}
+
+  std::vector<std::pair<std::int16_t, float>> moves;
+  std::vector<float> referenceMoves;
+  float at[2] = {0, 0};
+  float failAt = -1;
+  int detectorSetUps = 0;
+};
+
+class ScanKineticRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    core::gBoardPresent = core::kTrue;
+    core::gZel450Installed = core::kTrue;
+    // Shot n reads nm / 1000 + n / 2 V on input 1.
+    board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
+
+    request.Setup.Channels[1] = 1;
+    request.Setup.ChannelCount = 1;
+    request.Setup.Ch[1] = 1;
+    request.Setup.ChCount = 1;
+    request.Setup.Chsetnb = 1;
+    request.Setup.TimeBasesNb = 1;
+    request.Setup.Period[1] = 0.001f;
+    request.Setup.Points[1] = 100;
+    request.Setup.Trigger = -1;
+    setScan(400, 420, 10, 2);
+    plots.PlotCount = 1;
+    plots.SlotOrder[1] = 1;
+
+    ucn::gShotModeOn = core::kTrue;
+    ucn::gShotReady = core::kTrue;
+    ucn::gUcnShotsLeft = 100;
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &peer,
+                     [this] { ++shots; });
+    QObject::connect(&run, &ScanKineticRun::stateChanged, &peer,
+                     [this](State s) { states.push_back(s); });
+    QObject::connect(
+        &run, &ScanKineticRun::message, &peer,
+        [this](const std::string& text, Kind kind) { shown.emplace_back(text, kind); });
+    QObject::connect(&run, &ScanKineticRun::ended, &peer, [this](End how) { ends.push_back(how); });
+    QObject::connect(&run, &ScanKineticRun::progress, &peer,
+                     [this](float nm, float average, std::int32_t shot) {
+                       progress.push_back({nm, average, static_cast<float>(shot)});
+                     });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
+                     &ScanKineticRun::acquireddata);
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquisitionError, &run,
+                     [this] { run.boardError(); });
+  }
+  void TearDown() override { platform::SetBeepHandler(previousBeep); }
+
+  double level() const { return instruments.at[0] / 1000.0 + 0.5 * shots; }
+
+  void setScan(float low, float high, float step, std::int16_t averages) {
+    request.Scan.LowScanWave = low;
+    request.Scan.HighScanWave = high;
+    request.Scan.StepScanWave = step;
+    request.Scan.NbScanAverage = averages;
+    request.Scan.ScanMono = 0;
+    request.Scan.FixedMono = 1;
+    request.Scan.FixedWave = 600;
+  }
+
+  // The controller fires the shot asked for: its synchro triggers the armed board, whose blocks
+  // then all arrive. False when no shot was waiting.
+  bool fireShot() {
+    if (shots == served) return false;
+    served = shots;
+    if (!board.trigger()) return false;
+    while (board.deliverBlock()) {
+    }
+    return true;
+  }
+
+  bool atRest() {
+    return run.state() == State::Idle && !acq::gAcquisitionBusy && !ucn::gGlobalShotPending &&
+           board.simAnalogInput().state() == BoardState::Idle;
+  }
+
+  sim::SimBoard board;
+  ScriptedSpectrometer instruments;
+  ScanRun scan;
+  data::PlotSet plots;
+  ScanKineticRun run{board, instruments, scan, plots};
+  ScanKineticRun::StartRequest request;
+  QObject peer;  // what the window and the controller would be
+  int shots = 0;
+  int served = 0;
+  int beeps = 0;
+  std::vector<State> states;
+  std::vector<std::pair<std::string, Kind>> shown;
+  std::vector<End> ends;
+  std::vector<std::vector<float>> progress;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(ScanKineticRunTest, AWholeScanAveragesTheShotsOfEachWavelengthIntoItsRow) {
+  core::gStoppedFlowInstalled = core::kTrue;
+  ucn::gShotMixerText = "mixer";
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  std::vector<double> savedLastPoint;
+  QObject::connect(&run, &ScanKineticRun::autoSaveDue, &peer, [&] {
+    EXPECT_FALSE(data::gSavePlus.ConfirmOverwrite);
+    savedLastPoint.push_back(plots.Slot[1].Y[100]);
+  });
+  int redraws = 0;
+  QObject::connect(&run, &ScanKineticRun::pointsReady, &peer, [&](std::int32_t drawEnd) {
+    EXPECT_EQ(drawEnd, 101);
+    ++redraws;
+  });
+
+  ASSERT_EQ(run.start(request), Result::Started);
+  EXPECT_EQ(run.state(), State::WaitingForShot);
+  EXPECT_TRUE(acq::gAcquisitionBusy);
+  EXPECT_EQ(instruments.detectorSetUps, 1);
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+  int fired = 0;
+  while (run.active() && fired < 10 && fireShot()) ++fired;
+
+  EXPECT_EQ(fired, 6);  // 3 wavelengths x 2 averages
+  EXPECT_EQ(ends, std::vector<End>{End::Completed});
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(redraws, 6);
+  // The fixed monochromator first, then the scanned one before each shot.
+  using Move = std::pair<std::int16_t, float>;
+  EXPECT_EQ(
+      instruments.moves,
+      (std::vector<Move>{{1, 600}, {0, 400}, {0, 400}, {0, 410}, {0, 410}, {0, 420}, {0, 420}}));
+  ASSERT_EQ(progress.size(), 6u);
+  EXPECT_EQ(progress[3], (std::vector<float>{410, 2, 4}));
+  const std::vector<State> expected{State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::WaitingForShot,
+                                    State::AcquiringShot,
+                                    State::Idle};
+  EXPECT_EQ(states, expected);
+
+  // Shots 1 and 2 at 400 nm read 0.9 and 1.4 V, 3 and 4 at 410 nm 1.91 and 2.41 V, ...
+  data::Data3D d;
+  CopyScanData(scan, d);
+  ASSERT_TRUE(d.isConsistent());
+  EXPECT_EQ(d.Wavelengths, (std::vector<double>{400, 410, 420}));
+  ASSERT_EQ(d.timeCount(), 100u);
+  EXPECT_EQ(d.Times[0], 1e-300);
+  const double means[] = {1.15, 2.16, 3.17};
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t t : {0u, 50u, 99u}) EXPECT_NEAR(d.value(r, t), means[r], 1e-6) << r;
+  }
+  EXPECT_EQ(savedLastPoint.size(), 3u);
+  EXPECT_NEAR(savedLastPoint.back(), 3.17, 1e-6);
+  EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
+  EXPECT_EQ(d.Header.SfTitle, "mixer");
+  EXPECT_NE(d.Header.Comment.find("Timebase  1 =  .001 s   100 pts"), std::string::npos);
+}
+
+TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
+  ReferenceSpectrum shortReference;
+  shortReference.RefPointCount = 2;
+  shortReference.RefX = {0, 400, 401};
+  shortReference.RefY = {0, 1, 1};
+  struct Case {
+    const char* name;
+    std::function<void(ScanKineticRun::StartRequest&)> arrange;
+    Result result;
+    const char* message;  // null: none
+  };
+  const Case cases[] = {
+      {"another acquisition", [](auto&) { acq::gAcquisitionBusy = core::kTrue; }, Result::Busy,
+       nullptr},
+      {"controller not ready", [](auto&) { ucn::gShotReady = 0; }, Result::Refused,
+       kUcnNotReadyMessage},
+      {"no shot mode", [](auto&) { ucn::gShotModeOn = 0; }, Result::Refused, kUcnNotReadyMessage},
+      {"no reference", [](auto& r) { r.Setup.Mode1 = 2; }, Result::Refused, kNoReferenceMessage},
+      {"reference too short",
+       [&](auto& r) {
+         r.Setup.Mode1 = 1;
+         r.ReferenceAvailable = true;
+         r.Reference = shortReference;
+       },
+       Result::Refused, kReferenceMismatchMessage},
+      {"too few shots", [](auto&) { ucn::gUcnShotsLeft = 5; }, Result::Refused,
+       kNotEnoughShotsMessage},
+      {"input the board lacks", [](auto& r) { r.Setup.Ch[1] = 9; }, Result::BoardRefused, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    acq::gAcquisitionBusy = 0;
+    ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
+    ucn::gUcnShotsLeft = 100;
+    ScanKineticRun::StartRequest r = request;
+    c.arrange(r);
+    shown.clear();
+    const std::vector<double> times = plots.Slot[1].X;
+    EXPECT_EQ(run.start(r), c.result);
+    if (c.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].first, c.message);
+      EXPECT_EQ(shown[0].second, Kind::Refusal);
+      EXPECT_EQ(plots.Slot[1].X, times);  // the traces were not touched
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_EQ(acq::gAcquisitionBusy != 0, c.result == Result::Busy);
+    EXPECT_EQ(shots, 0);
+    EXPECT_TRUE(instruments.moves.empty());
+    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
+  }
+  EXPECT_TRUE(states.empty());
+  EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
+  // Shots of 1 s come in two events: a run is in AcquiringShot between them.
+  request.Setup.Points[1] = 1000;
+  setScan(400, 500, 10, 1);
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    State before;
+  };
+  const Case cases[] = {
+      {"waiting for the first shot", [] {}, State::WaitingForShot},
+      {"acquiring a shot",
+       [this] {
+         served = shots;
+         ASSERT_TRUE(board.trigger());
+         ASSERT_TRUE(board.deliverBlock());
+       },
+       State::AcquiringShot},
+      {"waiting for the controller poll",
+       [this] {
+         ucn::gShotReady = 0;
+         ASSERT_TRUE(fireShot());
+         ASSERT_TRUE(ucn::gGlobalShotPending);
+       },
+       State::WaitingForShot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ucn::gShotReady = core::kTrue;
+    shots = served = 0;
+    ends.clear();
+    ASSERT_EQ(run.start(request), Result::Started);
+    c.reach();
+    ASSERT_EQ(run.state(), c.before);
+    const int requested = shots;
+    const int beepsBefore = beeps;
+    run.stop();
+    EXPECT_EQ(ends, std::vector<End>{End::Stopped});
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    // The poll's late call and a late block find the run at rest.
+    ucn::gShotReady = core::kTrue;
+    run.shotDue();
+    EXPECT_EQ(shots, requested);
+    EXPECT_FALSE(board.trigger());
+    run.stop();  // at rest: nothing
+    EXPECT_EQ(ends.size(), 1u);
+  }
+}
+
+TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
+  ASSERT_EQ(run.start(request), Result::Started);
+  ucn::gShotReady = 0;
+  ASSERT_TRUE(fireShot());
+  EXPECT_TRUE(ucn::gGlobalShotPending);
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(run.state(), State::WaitingForShot);
+  EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+  // The poll asks for it once the controller is ready.
+  ucn::gShotReady = core::kTrue;
+  ucn::gGlobalShotPending = 0;
+  run.shotDue();
+  EXPECT_EQ(shots, 2);
+  EXPECT_EQ(progress.back(), (std::vector<float>{400, 2, 2}));
+  ASSERT_TRUE(fireShot());
+  EXPECT_FALSE(ucn::gGlobalShotPending);
+  EXPECT_EQ(shots, 3);
+  run.stop();
+}
+
+TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // before Run
+    std::function<void()> act;      // after Run
+    End end;
+    std::size_t rows;     // rows filled
+    const char* context;  // of the board's message; null: no message
+  };
+  const Case cases[] = {
+      {"board configuration", [this] { board.failOn("ai.configure", platform::kBoardOverrun); },
+       [] {}, End::BoardError, 0, "Context: Analog input configuration"},
+      {"board start", [this] { board.failOn("ai.start", platform::kBoardOverrun); }, [] {},
+       End::BoardError, 0, "Context: Analog input start"},
+      {"board error during a shot", [] {},
+       [this] {
+         ASSERT_TRUE(fireShot());
+         ASSERT_TRUE(fireShot());
+         ASSERT_TRUE(board.trigger());
+         board.injectError(platform::kBoardOverrun, "test");
+       },
+       End::BoardError, 1, nullptr},
+      {"monochromator stuck at 410 nm", [this] { instruments.failAt = 410; },
+       [this] {
+         ASSERT_TRUE(fireShot());
+         ASSERT_TRUE(fireShot());
+       },
+       End::MonochromatorFailed, 1, nullptr},
+      {"monochromator stuck at the first wavelength", [this] { instruments.failAt = 400; },
+       [this] { EXPECT_EQ(shots, 0); }, End::MonochromatorFailed, 0, nullptr},
+      {"value not above 0 on a log axis",
+       [this] {
+         board.setSignal(0, sim::SimSignal::Constant(-1));
+         run.setLogY(true);
+       },
+       [this] { ASSERT_TRUE(fireShot()); }, End::LogAxisError, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.restart();
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
+    instruments.failAt = -1;
+    run.setLogY(false);
+    shots = served = 0;
+    ends.clear();
+    shown.clear();
+    c.arrange();
+    ASSERT_EQ(run.start(request), Result::Started);
+    c.act();
+    EXPECT_EQ(ends, std::vector<End>{c.end});
+    EXPECT_TRUE(atRest());
+    data::Data3D d;
+    CopyScanData(scan, d);
+    ASSERT_EQ(d.wavelengthCount(), 3u);  // the planned rows, those not filled at 0
+    EXPECT_NEAR(d.value(0, 99), c.rows >= 1 ? 1.15 : 0, 1e-6);
+    EXPECT_EQ(d.value(1, 99), 0);
+    if (c.context) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].second, Kind::BoardError);
+      EXPECT_EQ(shown[0].first.rfind("Acquisition error : ", 0), 0u) << shown[0].first;
+      EXPECT_NE(shown[0].first.find(c.context), std::string::npos) << shown[0].first;
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+  }
+}
+
+// The reference: each averaging window ends on the scripted clock, as time moves on by a
+// window at every third turn of the event loop.
+class ReferenceRecordingTest : public ScanKineticRunTest {
+ protected:
+  void SetUp() override {
+    ScanKineticRunTest::SetUp();
+    board.setSignal(0, sim::SimSignal::Constant(2.5));
+    board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+    run.setClock(&clock);
+    QObject::connect(&ticker, &QTimer::timeout, [this] {
+      if (++turns % 3 == 0) clock.runFor(100);
+    });
+    ticker.start(0);
+  }
+  void TearDown() override {
+    ticker.stop();
+    run.setClock(nullptr);
+    ScanKineticRunTest::TearDown();
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  QTimer ticker;
+  int turns = 0;
+};
+
+TEST_F(ReferenceRecordingTest, EveryNanometreIsTheMeanOfItsWindow) {
+  std::vector<std::int16_t> shownWavelengths;
+  std::vector<std::int32_t> points;
+  QObject::connect(&run, &ScanKineticRun::referenceWavelength, &peer,
+                   [&](std::int16_t nm) { shownWavelengths.push_back(nm); });
+  QObject::connect(&run, &ScanKineticRun::referencePoint, &peer,
+                   [&](const ReferenceSpectrum&, std::int32_t k) { points.push_back(k); });
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(run.recordReference(ref, 300, 303, 0));
+  EXPECT_EQ(ref.RefPointCount, 4);
+  EXPECT_EQ(ref.RefX[4], 303);
+  for (int k = 1; k <= 4; ++k) EXPECT_NEAR(ref.RefY[static_cast<std::size_t>(k)], 2.5, 1e-9);
+  EXPECT_EQ(instruments.referenceMoves, (std::vector<float>{300, 301, 302, 303}));
+  EXPECT_EQ(shownWavelengths, (std::vector<std::int16_t>{300, 301, 302, 303}));
+  EXPECT_EQ(points, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_GE(clock.nowMs(), 400);
+}
+
+TEST_F(ReferenceRecordingTest, AFailureKeepsThePreviousSpectrum) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"board read", [this] { board.failOn("aipoint.read", platform::kBoardOverrun); }},
+      {"monochromator", [this] { instruments.failAt = 301; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReferenceSpectrum ref;
+    ref.RefPointCount = 1;
+    ref.RefX = {0, 250};
+    ref.RefY = {0, 1};
+    c.arrange();
+    EXPECT_FALSE(run.recordReference(ref, 300, 302, 0));
+    EXPECT_EQ(ref.RefPointCount, 1);
+    EXPECT_EQ(ref.RefX[1], 250);
+    board.clearFailures();
+    instruments.failAt = -1;
+  }
+}
+
+}  // namespace
+}  // namespace scankin
