@@ -458,7 +458,6 @@ void Graph1::mDifference_Click() {
   if (BaselineShow->isChecked()) ToggleBaselineDisplay();
   auto* dialog = new DiffDialog(this);
   diffDialog_ = dialog;
-  core::gCallerForm = this;
   dialog->show();
   if (state_.VertLinesShown != 0) bVertLines();
   graph::SetMainButtonChecked("bVertLines", true);
@@ -507,7 +506,6 @@ void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
       }
     }
     mDifference->setEnabled(true);
-    if (core::gCallerForm == this) core::gCallerForm = nullptr;
   }
 }
 

@@ -144,7 +144,6 @@ void Graphgk::brun_Click() {
 
   // 12 to 14.
   spectro::Spectrometers().MoveMonochromator(scan.FixedMono, scan.FixedWave);
-  core::gCallerForm = this;
   Shot_Global();
 
   SetRunLock(true);
