@@ -674,8 +674,7 @@ void activate(QWidget* w) {
 }
 
 // The file dialogs of an analysis window opened beside the kinetics window work for the window
-// that opened them, though the kinetics window was the last one activated before and is
-// activated again while the dialog is open.
+// that opened them, though the kinetics window is activated while the dialog is open.
 class DialogCallerTest : public Graph3Test {
  protected:
   void SetUp() override {
@@ -720,6 +719,10 @@ struct CallerCase {
   std::vector<std::string> legend;
 };
 
+void PrintTo(const CallerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DialogCallerCaseTest : public DialogCallerTest,
                              public ::testing::WithParamInterface<CallerCase> {};
 
@@ -729,13 +732,14 @@ TEST_P(DialogCallerCaseTest, TheDialogWorksForTheWindowThatOpenedIt) {
   ASSERT_NE(kinetics, nullptr);
   analysis::Graph1* w = openAnalysis();
   ASSERT_NE(w, nullptr);
-  activate(kinetics);
-  ASSERT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
+  activate(w);
+  ASSERT_EQ(core::gActiveWindowMode, graph::kAnalysisWindow);
 
   MsgBoxAnswerer boxes;
   data::gFilePath = dir.path().string();
   c.open(*w, kinetics, dir.path().string());
 
+  EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
   std::vector<std::string> expected;
   for (const std::string& name : c.legend) expected.push_back(dir.file(name));
   EXPECT_EQ(legendFiles(*w), expected);
