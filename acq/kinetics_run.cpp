@@ -11,6 +11,7 @@
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_slits.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -32,21 +33,6 @@ bool MeasuresLevel(SignalType t) {
 
 }  // namespace
 
-std::string SlitBandwidthText(std::int16_t choice) {
-  switch (choice) {
-    case 0:
-      return "0 nm";
-    case 1:
-      return "5 nm";
-    case 2:
-      return "10 nm";
-    case 3:
-      return "20 nm";
-    default:
-      return {};
-  }
-}
-
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
@@ -62,10 +48,10 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
   if (spectrometer) {
     const spectro::ScanSetup& scan = spectro::gScanSettings;
     c += std::string(kCrLf) + "Excitation wavelength : " + excitationText + " nm";
-    if (zel250) c += " , Bandwidth : " + SlitBandwidthText(scan.SlitState[1]);
+    if (zel250) c += " , Bandwidth : " + spectro::SlitBandwidthText(scan.SlitState[1]);
     if (!emissionText.empty()) {
       c += std::string(kCrLf) + "Emission wavelength : " + emissionText + " nm";
-      if (zel250) c += " , Bandwidth : " + SlitBandwidthText(scan.SlitState[0]);
+      if (zel250) c += " , Bandwidth : " + spectro::SlitBandwidthText(scan.SlitState[0]);
     }
     c += std::string(kCrLf) + "HV=" + Plain(core::RoundHalfEven(spectro::gHighVoltage[0])) + "V";
     if (ucn::gUcnTemperature.Valid) {

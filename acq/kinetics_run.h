@@ -11,9 +11,6 @@
 
 namespace acq {
 
-// Text of a ZEL-250 slit choice: 0 "0 nm", 1 "5 nm", 2 "10 nm", 3 "20 nm", else empty.
-std::string SlitBandwidthText(std::int16_t choice);
-
 // The comment of channel n (1..4) for a run of set-up s: the spectrometer and anisotropy
 // format, the units of the channel's header, the wavelengths (the texts of the main window's
 // wavelength boxes), high voltage and temperatures, the time bases and the reference level or CD

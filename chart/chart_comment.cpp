@@ -3,23 +3,9 @@
 #include "acq/signal_conversion.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "spectro/zel250_slits.h"
 
 namespace chart {
-
-std::string BandwidthText(std::int16_t index) {
-  switch (index) {
-    case 0:
-      return "0 nm";
-    case 1:
-      return "5 nm";
-    case 2:
-      return "10 nm";
-    case 3:
-      return "20 nm";
-    default:
-      return {};
-  }
-}
 
 std::string PlainNumber(double value, int digits) {
   return core::VbStrText(value, digits);
@@ -55,11 +41,11 @@ std::string BuildSampleComment(const SampleCommentInput& in) {
   if (!in.Zel250) return c;
   c = "ZEL-250 Spectrometer";
   c += kCrLf;
-  c += "Ex Bandwidth = " + BandwidthText(in.ExcitationSlit) +
+  c += "Ex Bandwidth = " + spectro::SlitBandwidthText(in.ExcitationSlit) +
        "  Ex wavelength = " + in.ExcitationWave + " nm";
   if (!in.EmissionWave.empty()) {
     c += kCrLf;
-    c += "Em Bandwidth = " + BandwidthText(in.EmissionSlit) +
+    c += "Em Bandwidth = " + spectro::SlitBandwidthText(in.EmissionSlit) +
          "  Em wavelength : " + in.EmissionWave + " nm";
   }
   c += kCrLf;

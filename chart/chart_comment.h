@@ -32,9 +32,6 @@ struct SampleCommentInput {
   std::string HighVoltageLocale;  // PM1 high voltage in the locale's number form
 };
 
-// "0 nm", "5 nm", "10 nm", "20 nm" for slit choices 0..3; empty for any other.
-std::string BandwidthText(std::int16_t index);
-
 // The plain number form: a blank before a value that is not negative, "." as the mark, no 0
 // before it, at most `digits` significant digits, " 1E-05" below 0.0001.
 std::string PlainNumber(double value, int digits = 15);

@@ -47,21 +47,6 @@ double DivProtect(double V1, double V2, std::int16_t& BadValue) {
   return r;
 }
 
-std::string BandwidthText(std::int16_t index) {
-  switch (index) {
-    case 0:
-      return "0 nm";
-    case 1:
-      return "5 nm";
-    case 2:
-      return "10 nm";
-    case 3:
-      return "20 nm";
-    default:
-      return std::string();
-  }
-}
-
 void ChartEzInit(std::vector<float>& Y, std::int32_t& numpts) {
   if (numpts < 0) numpts = 0;
   if (numpts > 32767) numpts = 32767;

@@ -20,9 +20,6 @@ inline constexpr const char* kTooManyScanPlotsText =
 // V1 / V2; a division by zero or an overflow sets bad and gives 1 when both are 0, else 0.
 double DivProtect(double V1, double V2, std::int16_t& BadValue);
 
-// ZEL-250 slit state as text: 0 "0 nm", 1 "5 nm", 2 "10 nm", 3 "20 nm", else empty.
-std::string BandwidthText(std::int16_t index);
-
 // Y := numpts zeros at 1..numpts (32-bit floats). numpts is kept within 0..32767.
 void ChartEzInit(std::vector<float>& Y, std::int32_t& numpts);
 

@@ -4,6 +4,7 @@
 #include "core/vb_text.h"
 #include "spectra/scan_grid.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel250_slits.h"
 #include "ucn/ucn_state.h"
 
 namespace spectra {
@@ -71,8 +72,8 @@ std::string Zel250SpectrumComment(const CommentInputs& in) {
   const spectro::ScanSetup& s = in.Setup;
   const std::string w0 = StrOf(in.Wavelengths[0]);
   const std::string w1 = StrOf(in.Wavelengths[1]);
-  const std::string b0 = BandwidthText(s.SlitState[0]);
-  const std::string b1 = BandwidthText(s.SlitState[1]);
+  const std::string b0 = spectro::SlitBandwidthText(s.SlitState[0]);
+  const std::string b1 = spectro::SlitBandwidthText(s.SlitState[1]);
   std::string t;
   if (s.Mode == 4) {
     t = "Excitation Bandwidth = " + b1;

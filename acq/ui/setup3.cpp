@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 #include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "acq/live_reference.h"
+#include "acq/ui/live_reference_search_controls.h"
+#include "acq/ui/setup_dialog_keys.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
@@ -28,12 +28,10 @@
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
-#include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -46,10 +44,6 @@ namespace acq {
 namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
-constexpr const char* kFind = "&Find";
-constexpr const char* kStop = "&Stop";
-constexpr std::int32_t kSearchColor = 8421631;  // 0x8080FF
-constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
 
 QString indexed(const char* name, int i) {
   return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
@@ -63,26 +57,6 @@ T* named(T* w, const QString& name) {
 
 QString latin(const char* text) {
   return platform::FromCp1252(text);
-}
-
-bool isEnter(const QKeyEvent* key) {
-  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-// The typed character of a key press; 0 for keys that carry none (arrows, Delete, Tab ...).
-int typedChar(const QKeyEvent* key) {
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  const char16_t c = text.at(0).unicode();
-  if (c == 8) return 8;
-  if (c < 32) return 0;
-  return text.size() == 1 && c <= 255 ? c : 255;
-}
-
-bool focusLeft(const QFocusEvent* event) {
-  // A message box or another window taking the focus is not leaving the box.
-  const Qt::FocusReason reason = event->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -148,6 +122,7 @@ void SetUp3::buildControls() {
   connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
   connect(Checktitmode, &QCheckBox::clicked, this, &SetUp3::Checktitmode_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUp3::Timer1_Timer);
+  liveSearch_ = new LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUp3::buildSet(int s) { acq::BuildSignalSet(*this, s); }
@@ -385,24 +360,14 @@ bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (pointsRow || endRow) {
-      if (isEnter(key)) {
+      if (IsEnterKey(key)) {
         pointsRow ? CheckPointsEntry(pointsRow) : EndTimeToPoints(endRow);
         return true;
       }
-      const int c = typedChar(key);
-      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (endRow && c == '.')) return false;
-      platform::Beep();
-      return true;
+      return RefuseTimeBaseKey(key, endRow != 0);
     }
-    if (referenceBox) {
-      if (isEnter(key)) return true;
-      const int c = typedChar(key);
-      if (c == 0) return false;
-      auto keyAscii = static_cast<std::int16_t>(c);
-      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
-      return keyAscii == 0;
-    }
-  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (referenceBox) return RefuseReferenceKey(key);
+  } else if (event->type() == QEvent::FocusOut && FocusLeftBox(static_cast<QFocusEvent*>(event))) {
     if (pointsRow) CheckPointsEntry(pointsRow);
     if (endRow) EndTimeToPoints(endRow);
   }
@@ -411,76 +376,16 @@ bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
 
 // ----- Live reference search ---------------------------------------------------------------------
 
-void SetUp3::setSearchButtons(int s, bool searching, bool g) {
-  const auto k = static_cast<std::size_t>(s);
-  form_.SetFrame[static_cast<std::size_t>(3 - s)].Enabled = !searching;
-  if (g) {
-    form_.RunI0[k].Enabled = !searching;
-    form_.RunG[k].Caption = searching ? kStop : kFind;
-  } else {
-    form_.RunG[k].Enabled = !searching;
-    form_.RunI0[k].Caption = searching ? kStop : kFind;
-  }
-  push();
-  bOK->setEnabled(!searching);
-  bCancel->setEnabled(!searching);
-  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
-}
-
 void SetUp3::RunI0_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunI0[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::V0;
-    setSearchButtons(Index, true, false);
-    Timer1->start();
-    // The CD display of the search reads the range chosen in the list.
-    const int row = form_.Listgaincd[k].ListIndex;
-    if (row >= 0) {
-      gCdCalibration.GainIndex =
-          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, kCdGainCount));
-    }
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, false);
-  }
-  ResetLiveMean();
+  liveSearch_->press(Index, LiveReferenceSearch::Kind::V0);
 }
 
 void SetUp3::RunG_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunG[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::G;
-    setSearchButtons(Index, true, true);
-    Timer1->start();
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, true);
-    spectro::gChannelReferences.G =
-        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
-  }
-  ResetLiveMean();
+  liveSearch_->press(Index, LiveReferenceSearch::Kind::G);
 }
 
 void SetUp3::Timer1_Timer() {
-  if (liveKind_ == SearchKind::None) return;
-  pull();
-  const auto k = static_cast<std::size_t>(liveSet_);
-  const std::int16_t displayMode = liveSet_ == 1 ? work_.Displaymode : work_.Displaymode2;
-  ShowLiveReference(BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
-                    form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
-                    modeOf(liveSet_), displayMode,
-                    liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
-  TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
-  Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
-  TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+  liveSearch_->tick(work_.Displaymode, work_.Displaymode2);
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------
@@ -548,7 +453,7 @@ void SetUp3::bCancel_Click() {
 
 bool SetUp3::Form_QueryUnload() {
   for (int s = 1; s <= 2; ++s) {
-    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kStop)) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kLiveSearchStop)) {
       platform::MsgBox("You must stop acquisition before closing window", platform::MsgButtons::Ok,
                        platform::MsgIcon::Exclamation, caption());
       return false;

@@ -17,15 +17,8 @@
 #include "acq/acquisition_setup.h"
 #include "acq/scope_settings.h"
 #include "acq/setup_form.h"
+#include "acq/ui/signal_set_controls.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
 namespace graph {
@@ -34,7 +27,9 @@ class GraphWindow;
 
 namespace acq {
 
-class SetUp3 : public QDialog {
+class LiveReferenceSearchControls;
+
+class SetUp3 : public QDialog, public SignalSetControls {
   Q_OBJECT
  public:
   // Builds the controls and loads the dialog from gScopeSettings. caller: the window whose
@@ -43,26 +38,7 @@ class SetUp3 : public QDialog {
   ~SetUp3() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
-  std::array<QGroupBox*, 3> SetFrame{};
-  std::array<QComboBox*, 3> ComboMode{};
-  QGroupBox* CNFrame1;
-  QGroupBox* CNFrame2;
-  std::array<QCheckBox*, 5> CN{};
-  std::array<QCheckBox*, 3> cRef{};
-  std::array<QGroupBox*, 3> I0Frame{};
-  std::array<QLabel*, 3> LabelI0{};
-  std::array<QLineEdit*, 3> TextI0{};
-  std::array<QLabel*, 3> Label2I0{};
-  std::array<QLineEdit*, 3> Text2I0{};
-  std::array<QPushButton*, 3> RunI0{};
-  std::array<QGroupBox*, 3> Framedisp{};
-  std::array<QRadioButton*, 3> Optd1{};
-  std::array<QRadioButton*, 3> Optd2{};
-  std::array<QGroupBox*, 3> FrameCD{};
-  std::array<QListWidget*, 3> Listgaincd{};
-  std::array<QGroupBox*, 3> FrameG{};
-  std::array<QLineEdit*, 3> TextG{};
-  std::array<QPushButton*, 3> RunG{};
+  // The two signal sets: SignalSetControls.
   QGroupBox* adsettings;
   QCheckBox* Checktitmode;
   QCheckBox* Checkpmx10;
@@ -108,8 +84,6 @@ class SetUp3 : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class SearchKind { None, V0, G };
-
   void buildControls();
   void buildSet(int s);
   void buildTimeBase();
@@ -120,7 +94,6 @@ class SetUp3 : public QDialog {
   void pullRows();
   void pushRows();
   void fitHeight();
-  void setSearchButtons(int s, bool searching, bool g);
   std::int16_t modeOf(int s) const;
   std::string caption() const;
   void restoreGlobals();
@@ -129,8 +102,7 @@ class SetUp3 : public QDialog {
   TimeBaseRows rows_;
   ScopeSettings work_;
   bool loading_ = true;
-  int liveSet_ = 1;
-  SearchKind liveKind_ = SearchKind::None;
+  LiveReferenceSearchControls* liveSearch_ = nullptr;
   // What the dialog may change before OK, as it was at load.
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;

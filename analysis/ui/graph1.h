@@ -36,6 +36,7 @@ class QRadioButton;
 
 namespace graph {
 class LegendLabel;
+class Slice3DController;
 }
 
 namespace analysis {
@@ -140,6 +141,7 @@ class Graph1 : public graph::GraphWindowBase,
   QPushButton* CommandD;           // "3D display"
   graph::GraphWidget* cwgrapherr;  // the residual graph of a fit
   graph::View3DControls View3DControls;
+  graph::Slice3DController* slice3D_ = nullptr;  // its rotation, default view and slice pick
 
   // ===== Fields (analysis_fields.h); the traces and ranges are in state() ==================
   AnalysisFields Fields;

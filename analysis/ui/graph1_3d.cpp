@@ -30,6 +30,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/slice_3d_controller.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
@@ -46,16 +47,6 @@ constexpr const char* kRibbons[] = {"Zoom",       "bMouseCursor", "ScaleAllX",
 
 QString Significant(double v, int digits) {
   return QString::fromStdString(core::FormatSignificant(v, digits, false));
-}
-
-void ShowProcessing() {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage("Processing data");
-}
-
-void HideProcessing() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
 }
 
 }  // namespace
@@ -106,6 +97,8 @@ void Graph1::build3DControls() {
   connect(mmultiextract, &QAction::triggered, this, &Graph1::mmultiextract_Click);
 
   graph::View3DControls& v = View3DControls;
+  slice3D_ = new graph::Slice3DController(*v.CWGraph3D1, *Optiontime, *Text2dfrom,
+                                          {&Fields.SliceTime, &Fields.SliceWavelength}, this);
   for (int i = 1; i <= 2; ++i) {
     if (v.Xrot[static_cast<std::size_t>(i)])
       connect(v.Xrot[static_cast<std::size_t>(i)], &QToolButton::clicked, this,
@@ -307,38 +300,19 @@ void Graph1::CommandD_Click() {
 }
 
 void Graph1::Commanddefault_Click() {
-  ShowProcessing();
-  View3DControls.CWGraph3D1->resetView();
-  HideProcessing();
+  slice3D_->restoreDefaultView();
 }
 
 void Graph1::yrot_Click(int Index) {
-  graph::Graph3D& g = *View3DControls.CWGraph3D1;
-  ShowProcessing();
-  const auto angle = static_cast<std::int16_t>(core::RoundHalfEven(g.horizontalViewAngle()));
-  g.setViewAngles(data::NextViewAngle(angle, static_cast<std::int16_t>(Index)),
-                  g.verticalViewAngle());
-  HideProcessing();
+  slice3D_->stepHorizontalAngle(Index);
 }
 
 void Graph1::Xrot_Click(int Index) {
-  graph::Graph3D& g = *View3DControls.CWGraph3D1;
-  ShowProcessing();
-  const auto angle = static_cast<std::int16_t>(core::RoundHalfEven(g.verticalViewAngle()));
-  g.setViewAngles(g.horizontalViewAngle(),
-                  data::NextViewAngle(angle, static_cast<std::int16_t>(Index)));
-  HideProcessing();
+  slice3D_->stepVerticalAngle(Index);
 }
 
 void Graph1::CWGraph3D1_PlotAreaMouseDown(int Button, double Time, double Wavelength, double) {
-  if (Button != 1 || Fields.Is3D == 0) return;
-  if (Optiontime->isChecked()) {
-    Fields.SliceTime = static_cast<float>(Time);
-    Text2dfrom->setText(Significant(Time, 4));
-  } else {
-    Fields.SliceWavelength = static_cast<float>(Wavelength);
-    Text2dfrom->setText(Significant(Wavelength, 4));
-  }
+  if (Fields.Is3D != 0) slice3D_->pick(Button, Time, Wavelength);
 }
 
 void Graph1::CWGraph3D1_MouseMove(double Time, double Wavelength, double Value) {

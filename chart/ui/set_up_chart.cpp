@@ -18,9 +18,9 @@
 #include <algorithm>
 
 #include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
-#include "acq/live_reference.h"
+#include "acq/ui/live_reference_search_controls.h"
+#include "acq/ui/setup_dialog_keys.h"
 #include "acq/ui/setup_form_widgets.h"
 #include "acq/ui/signal_set_widgets.h"
 #include "acq/voltmeter.h"
@@ -29,12 +29,10 @@
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
-#include "core/ui/control_colors.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -46,33 +44,11 @@ namespace chart {
 namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
-constexpr const char* kFind = "&Find";
-constexpr const char* kStop = "&Stop";
-constexpr std::int32_t kSearchColor = 8421631;  // 0x8080FF
-constexpr std::int32_t kIdleColor = 14737632;   // 0xE0E0E0
 
 template <typename T>
 T* named(T* w, const QString& name) {
   w->setObjectName(name);
   return w;
-}
-
-bool isEnter(const QKeyEvent* key) {
-  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-int typedChar(const QKeyEvent* key) {
-  const QString text = key->text();
-  if (text.isEmpty()) return 0;
-  const char16_t c = text.at(0).unicode();
-  if (c == 8) return 8;
-  if (c < 32) return 0;
-  return text.size() == 1 && c <= 255 ? c : 255;
-}
-
-bool focusLeft(const QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -168,6 +144,7 @@ void SetUpChart::buildControls() {
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
   connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
+  liveSearch_ = new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUpChart::buildSet(int s) { acq::BuildSignalSet(*this, s); }
@@ -326,24 +303,15 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (points || window) {
-      if (isEnter(key)) {
+      if (acq::IsEnterKey(key)) {
         points ? ApplyDisplayedPoints() : ApplyTimeWindow();
         return true;
       }
-      const int c = typedChar(key);
-      if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (window && c == '.')) return false;
-      platform::Beep();
-      return true;
+      return acq::RefuseTimeBaseKey(key, window);
     }
-    if (reference) {
-      if (isEnter(key)) return true;
-      const int c = typedChar(key);
-      if (c == 0) return false;
-      auto keyAscii = static_cast<std::int16_t>(c);
-      core::FilterKeyAscii(keyAscii, true, true, true, true, true, true, false, false);
-      return keyAscii == 0;
-    }
-  } else if (event->type() == QEvent::FocusOut && focusLeft(static_cast<QFocusEvent*>(event))) {
+    if (reference) return acq::RefuseReferenceKey(key);
+  } else if (event->type() == QEvent::FocusOut &&
+             acq::FocusLeftBox(static_cast<QFocusEvent*>(event))) {
     if (points) ApplyDisplayedPoints();
     if (window) ApplyTimeWindow();
   }
@@ -352,75 +320,16 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
 
 // ----- Live reference search ---------------------------------------------------------------------
 
-void SetUpChart::setSearchButtons(int s, bool searching, bool g) {
-  const auto k = static_cast<std::size_t>(s);
-  form_.SetFrame[static_cast<std::size_t>(3 - s)].Enabled = !searching;
-  if (g) {
-    form_.RunI0[k].Enabled = !searching;
-    form_.RunG[k].Caption = searching ? kStop : kFind;
-  } else {
-    form_.RunG[k].Enabled = !searching;
-    form_.RunI0[k].Caption = searching ? kStop : kFind;
-  }
-  push();
-  bOK->setEnabled(!searching);
-  bCancel->setEnabled(!searching);
-  core::SetBackColor(g ? RunG[k] : RunI0[k], searching ? kSearchColor : kIdleColor);
-}
-
 void SetUpChart::RunI0_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunI0[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::V0;
-    setSearchButtons(Index, true, false);
-    const int row = form_.Listgaincd[k].ListIndex;
-    if (row >= 0) {
-      acq::gCdCalibration.GainIndex =
-          static_cast<std::int16_t>(std::clamp<int>(row + 1, 1, acq::kCdGainCount));
-    }
-    Timer1->start();
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, false);
-  }
-  acq::ResetLiveMean();
+  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::V0);
 }
 
 void SetUpChart::RunG_Click(int Index) {
-  if (Index < 1 || Index > 2) return;
-  pull();
-  const auto k = static_cast<std::size_t>(Index);
-  if (form_.RunG[k].Caption == kFind) {
-    liveSet_ = Index;
-    liveKind_ = SearchKind::G;
-    setSearchButtons(Index, true, true);
-    Timer1->start();
-  } else {
-    Timer1->stop();
-    liveKind_ = SearchKind::None;
-    setSearchButtons(Index, false, true);
-    spectro::gChannelReferences.G =
-        static_cast<float>(core::ParseNumberPrefix(form_.TextG[k].Text));
-  }
-  acq::ResetLiveMean();
+  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::G);
 }
 
 void SetUpChart::Timer1_Timer() {
-  if (liveKind_ == SearchKind::None) return;
-  pull();
-  const auto k = static_cast<std::size_t>(liveSet_);
-  const std::int16_t displayMode = liveSet_ == 1 ? loaded_.Displaymode : loaded_.Displaymode2;
-  acq::ShowLiveReference(acq::BoardInUse().analogInputPoint(), static_cast<std::int16_t>(liveSet_),
-                         form_.cRef[k], form_.TextI0[k], form_.Text2I0[k], form_.TextG[k],
-                         modeOf(liveSet_), displayMode,
-                         liveKind_ == SearchKind::G ? core::kTrue : core::kFalse);
-  TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
-  Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));
-  TextG[k]->setText(platform::FromCp1252(form_.TextG[k].Text));
+  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2);
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------
@@ -487,7 +396,7 @@ void SetUpChart::bCancel_Click() {
 
 bool SetUpChart::Form_QueryUnload() {
   for (int s = 1; s <= 2; ++s) {
-    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(kStop)) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(acq::kLiveSearchStop)) {
       platform::MsgBox("You must stop V0 acquisition before closing window",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kCaption);
       return false;

@@ -14,18 +14,15 @@
 
 #include "acq/scope_settings.h"
 #include "acq/setup_form.h"
+#include "acq/ui/signal_set_controls.h"
 #include "chart/chart_settings.h"
 #include "chart/chart_setup.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
 class QTimer;
+
+namespace acq {
+class LiveReferenceSearchControls;
+}  // namespace acq
 
 namespace graph {
 class GraphWindow;
@@ -33,7 +30,7 @@ class GraphWindow;
 
 namespace chart {
 
-class SetUpChart : public QDialog {
+class SetUpChart : public QDialog, public acq::SignalSetControls {
   Q_OBJECT
  public:
   // Builds the controls and loads the dialog from gChartSettings. caller: the window whose
@@ -42,26 +39,7 @@ class SetUpChart : public QDialog {
   ~SetUpChart() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
-  std::array<QGroupBox*, 3> SetFrame{};
-  std::array<QComboBox*, 3> ComboMode{};
-  QGroupBox* CNFrame1;
-  QGroupBox* CNFrame2;
-  std::array<QCheckBox*, 5> CN{};
-  std::array<QCheckBox*, 3> cRef{};
-  std::array<QGroupBox*, 3> I0Frame{};
-  std::array<QLabel*, 3> LabelI0{};
-  std::array<QLineEdit*, 3> TextI0{};
-  std::array<QLabel*, 3> Label2I0{};
-  std::array<QLineEdit*, 3> Text2I0{};
-  std::array<QPushButton*, 3> RunI0{};
-  std::array<QGroupBox*, 3> Framedisp{};
-  std::array<QRadioButton*, 3> Optd1{};
-  std::array<QRadioButton*, 3> Optd2{};
-  std::array<QGroupBox*, 3> FrameCD{};
-  std::array<QListWidget*, 3> Listgaincd{};
-  std::array<QGroupBox*, 3> FrameG{};
-  std::array<QLineEdit*, 3> TextG{};
-  std::array<QPushButton*, 3> RunG{};
+  // The two signal sets: SignalSetControls.
   QGroupBox* Frame1;  // "Advanced settings"
   QCheckBox* cTrigger;
   QCheckBox* Checkpmx10;
@@ -100,8 +78,6 @@ class SetUpChart : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class SearchKind { None, V0, G };
-
   void buildControls();
   void buildSet(int s);
   void Form_Load();
@@ -109,7 +85,6 @@ class SetUpChart : public QDialog {
   void push();
   void pullTimeBase();
   void pushTimeBase();
-  void setSearchButtons(int s, bool searching, bool g);
   std::int16_t modeOf(int s) const;
   void restoreGlobals();
 
@@ -118,8 +93,7 @@ class SetUpChart : public QDialog {
   ChartSettings loaded_;
   bool loading_ = true;
   bool periodReady_ = false;
-  int liveSet_ = 1;
-  SearchKind liveKind_ = SearchKind::None;
+  acq::LiveReferenceSearchControls* liveSearch_ = nullptr;
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;

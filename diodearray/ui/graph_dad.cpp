@@ -50,6 +50,7 @@
 #include "graph/ui/mdi_window_state.h"
 #include "graph/ui/measuring_cursor.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/slice_3d_controller.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_keys.h"
@@ -349,6 +350,8 @@ void GraphDAD::connectControls() {
   connect(d2right1, &QToolButton::clicked, this, [this] { stepSlice(1); });
   connect(d2right2, &QToolButton::clicked, this, [this] { stepSlice(10); });
   Text2dfrom->installEventFilter(this);
+  slice3D_ = new graph::Slice3DController(*View3D.CWGraph3D1, *Optiontime, *Text2dfrom,
+                                          {&Slice.SliceTime, &Slice.SliceWavelength}, this);
   connect(View3D.Commanddefault, &QPushButton::clicked, this, &GraphDAD::Commanddefault_Click);
   for (int i : {1, 2}) {
     connect(View3D.Xrot[static_cast<std::size_t>(i)], &QToolButton::clicked, this,

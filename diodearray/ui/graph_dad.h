@@ -30,6 +30,10 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
+namespace graph {
+class Slice3DController;
+}  // namespace graph
+
 namespace diodearray {
 
 // Device > Diode Array (graph::OpenModeWindow(6)) opens this window.
@@ -84,6 +88,7 @@ class GraphDAD : public graph::GraphWindowBase,
   QPushButton* CommentsButton;
   QLabel* Filesname;  // "Filesname_1": the active file
   graph::View3DControls View3D;
+  graph::Slice3DController* slice3D_ = nullptr;  // its rotation, default view and slice pick
   QTimer* Timersp;
 
   // ===== State ==============================================================================

@@ -21,6 +21,7 @@
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/slice_3d_controller.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
 #include "platform/text_codec.h"
@@ -36,16 +37,6 @@ constexpr int kSlicePlot = 1;  // legend position of the slice (graph plot 4)
 
 QString sig(double v, int digits) {
   return QString::fromLatin1(core::FormatSignificant(v, digits, false).c_str());
-}
-
-void status(const char* text) {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage(text);
-}
-
-void hideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
 }
 
 QString colourSheet(std::int32_t fore, std::int32_t back) {
@@ -253,38 +244,19 @@ void GraphDAD::RefreshAxisBoxes() {
 }
 
 void GraphDAD::Commanddefault_Click() {
-  status(kProcessingData);
-  View3D.CWGraph3D1->setViewAngles(50, 50);
-  hideStatus();
+  slice3D_->restoreDefaultView();
 }
 
 void GraphDAD::Xrot_Click(int index) {
-  graph::Graph3D& g = *View3D.CWGraph3D1;
-  status(kProcessingData);
-  const auto angle = static_cast<std::int16_t>(std::lround(g.horizontalViewAngle()));
-  g.setViewAngles(data::NextViewAngle(angle, static_cast<std::int16_t>(index)),
-                  g.verticalViewAngle());
-  hideStatus();
+  slice3D_->stepHorizontalAngle(index);
 }
 
 void GraphDAD::yrot_Click(int index) {
-  graph::Graph3D& g = *View3D.CWGraph3D1;
-  status(kProcessingData);
-  const auto angle = static_cast<std::int16_t>(std::lround(g.verticalViewAngle()));
-  g.setViewAngles(g.horizontalViewAngle(),
-                  data::NextViewAngle(angle, static_cast<std::int16_t>(index)));
-  hideStatus();
+  slice3D_->stepVerticalAngle(index);
 }
 
 void GraphDAD::CWGraph3D1_MouseDown(int button, double time, double wavelength, double) {
-  if (button != Qt::LeftButton) return;
-  if (Optiontime->isChecked()) {
-    Slice.SliceTime = static_cast<float>(time);
-    Text2dfrom->setText(sig(time, 4));
-  } else {
-    Slice.SliceWavelength = static_cast<float>(wavelength);
-    Text2dfrom->setText(sig(wavelength, 4));
-  }
+  slice3D_->pick(button, time, wavelength);
 }
 
 void GraphDAD::CWGraph3D1_MouseMove(double time, double wavelength, double value) {

@@ -98,11 +98,5 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
   ResetAll();
 }
 
-TEST(KineticsHeaderCommentTest, SlitChoices) {
-  const std::pair<std::int16_t, const char*> cases[] = {{0, "0 nm"},  {1, "5 nm"}, {2, "10 nm"},
-                                                        {3, "20 nm"}, {4, ""},     {-1, ""}};
-  for (const auto& [choice, text] : cases) EXPECT_EQ(SlitBandwidthText(choice), text) << choice;
-}
-
 }  // namespace
 }  // namespace acq

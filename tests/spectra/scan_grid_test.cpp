@@ -177,8 +177,6 @@ TEST(SpectraHelpers, RangesBoundsTextsAndGuardedDivision) {
   BoundsOfSpectrum(std::vector<double>(1, 0.0), 0, first, last);
   EXPECT_EQ(first, 0);
 
-  EXPECT_EQ(BandwidthText(2), "10 nm");
-  EXPECT_EQ(BandwidthText(4), "");
   std::vector<float> y{1, 2};
   std::int32_t n = 5;
   ChartEzInit(y, n);
