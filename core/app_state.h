@@ -2,10 +2,13 @@
 // Module-level state of the application core, read by every subsystem.
 // Booleans that the settings files store as -1/0 are held as int16_t (True = -1, False = 0).
 
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class QObject;
 
 namespace core {
 
