@@ -702,18 +702,12 @@ class DialogCallerTest : public Graph3Test {
     const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(open.back().second);
   }
-  static std::vector<std::string> legendFiles(analysis::Graph1& w) {
-    std::vector<std::string> names;
-    const data::PlotSet& set = w.Plots();
-    for (int i = 1; i <= set.PlotCount; ++i)
-      names.push_back(set.Slot[static_cast<std::size_t>(set.SlotOrder[i])].FileName);
-    return names;
-  }
 };
 
 struct CallerCase {
   const char* name;
-  // Opens the dialog from the analysis window; act runs inside it.
+  // Opens the dialog from the analysis window and, inside it, activates the kinetics window and
+  // confirms; checks what the command wrote.
   void (*open)(analysis::Graph1& w, Graph3* kinetics, const std::string& folder);
   // The legend of the analysis window afterwards.
   std::vector<std::string> legend;
@@ -742,7 +736,7 @@ TEST_P(DialogCallerCaseTest, TheDialogWorksForTheWindowThatOpenedIt) {
   EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
   std::vector<std::string> expected;
   for (const std::string& name : c.legend) expected.push_back(dir.file(name));
-  EXPECT_EQ(legendFiles(*w), expected);
+  EXPECT_EQ(fxtest::LegendFiles(*w), expected);
   EXPECT_THAT(boxes.texts(), ::testing::IsEmpty());
 }
 
