@@ -1,8 +1,8 @@
 #include "acq/acq_state.h"
-#include "acq/acq_services.h"
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
 #include "platform/process_reset.h"
+#include "spectro/setup_records.h"
 
 namespace acq {
 
@@ -13,6 +13,7 @@ void ResetAcqState() {
   spectro::gChannelReferences = spectro::ChannelReferences{};
   spectro::gHighVoltage = {};
   gScopeSettings = ScopeSettings{};
+  gChartSettings = ChartSettings{};
   gScopeFormParam = 0;
   gAnisotropyCalibration = AnisotropyCalibration{};
   gCdCalibration = CdCalibration{};
@@ -35,17 +36,23 @@ void ResetAcqState() {
   gLiveMeanCount = 0;
 }
 
+void LendRecordsToDrivers() {
+  static const spectro::SetupRecords records{gScopeSettings,  gChartSettings, gCdCalibration,
+                                             gZel250Settings, gHighVoltageOn, gAdaptorConfigWord,
+                                             gAdaptorDacCache};
+  spectro::LendSetupRecords(&records);
+}
+
 }  // namespace acq
 
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_acq = [] {
+  acq::LendRecordsToDrivers();
   platform::RegisterResettable("acq state", platform::kResetWindows, &acq::ResetAcqState);
   platform::RegisterResettable("acq live mean", platform::kResetWindows, &acq::ResetLiveMean);
   platform::RegisterResettable("acq adaptor caches", platform::kResetWindows,
                                &acq::ResetAdaptorCaches);
-  platform::RegisterHooks<acq::gAcquisitionServices>("acq::gAcquisitionServices",
-                                                     platform::kResetWindows);
   platform::RegisterHooks<acq::gInstalledAdaptor>("acq::gInstalledAdaptor",
                                                   platform::kResetWindows);
   return true;

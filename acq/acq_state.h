@@ -8,19 +8,24 @@
 #include "acq/calibration.h"
 #include "acq/scope_settings.h"
 #include "acq/voltmeter_state.h"
+#include "spectro/chart_settings.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
 
 class DetectorAdaptor;
+using spectro::ChartSettings;
 
 // --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
-inline ScopeSettings& gScopeSettings = spectro::gScopeSettings;
+// The kinetics and chart recorder set-ups; the drivers see them, with the calibrations, the HV
+// switch and the adaptor words below, through the records lent to them (LendRecordsToDrivers).
+inline ScopeSettings gScopeSettings;
+inline ChartSettings gChartSettings;
 // Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
 inline std::int16_t gScopeFormParam = 0;
 inline AnisotropyCalibration gAnisotropyCalibration;
-inline CdCalibration& gCdCalibration = spectro::gCdCalibration;
-inline Zel250AdaptorSettings& gZel250Settings = spectro::gZel250Settings;
+inline CdCalibration gCdCalibration;
+inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
 inline double gAnisotropyGFactor = 0;
 
@@ -29,7 +34,7 @@ inline std::int16_t gAcquisitionBusy = 0;  // an acquisition window acquires (fl
 
 // --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
 inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
-inline std::int16_t& gHighVoltageOn = spectro::gHighVoltageOn;  // the HV is switched on (flag)
+inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (flag)
 // The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile (flags).
 inline std::array<std::int16_t, 2> gHVProtectionActive{};
 inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
@@ -42,8 +47,8 @@ inline std::string gJ810Pending;
 // --- Detector adaptor words, voltmeter panel and high-voltage protection ------------------------
 // The last configuration value sent to the ZEL-250 adaptor (before the x 8 of its word), and the
 // last value sent on each of its DAC channels 0..3.
-inline std::int16_t& gAdaptorConfigWord = spectro::gAdaptorConfigWord;
-inline std::array<std::int16_t, 4>& gAdaptorDacCache = spectro::gAdaptorDacCache;
+inline std::int16_t gAdaptorConfigWord = 0;
+inline std::array<std::int16_t, 4> gAdaptorDacCache{};
 // The voltmeter shows the channels of an acquisition mode (flag); what it shows, and its panel.
 inline std::int16_t gVoltmeterActive = 0;
 inline VoltmeterState gVoltmeter;
@@ -57,6 +62,10 @@ inline std::int16_t gLiveMeanCount = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetAcqState();
+
+// Lends the set-up records above to the drivers (spectro::Records); the program does it once at
+// start-up.
+void LendRecordsToDrivers();
 
 // The detector adaptor that replaces the default one (null: the default). Not part of the reset:
 // whoever installs one (SetAdaptor) puts the previous one back.

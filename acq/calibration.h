@@ -1,6 +1,6 @@
 #pragma once
-// The calibration records of the acquisition; they live with the spectrometer drivers, which
-// read them when they set detectors and adaptor words.
+// The calibration records of the acquisition. Their types are shared with the spectrometer
+// drivers, which read them when they set detectors and adaptor words.
 
 #include "spectro/calibration.h"
 

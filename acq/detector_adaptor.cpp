@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
@@ -120,10 +119,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
         break;
       case graph::kChartWindow:
         WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,
-                           AdaptorFilterIndex(gAcquisitionServices.chartSetup
-                                                  ? gAcquisitionServices.chartSetup().Period
-                                                  : 0.0f),
-                           z.Offset10VChart);
+                           AdaptorFilterIndex(gChartSettings.Period), z.Offset10VChart);
         break;
       default:
         WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,

@@ -1,6 +1,6 @@
 #pragma once
-// The kinetics set-up record; it lives with the spectrometer drivers, which read and write its
-// modes when they read an instrument's settings.
+// The kinetics set-up record. Its type is shared with the spectrometer drivers, which write its
+// modes when they read an instrument's settings; the record itself is the acquisition's.
 
 #include "spectro/scope_settings.h"
 

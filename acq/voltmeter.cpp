@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "acq/acq_services.h"
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
@@ -362,8 +361,7 @@ void active_VM(std::int16_t windowKind) {
       break;
     }
     case graph::kChartWindow: {
-      const ChartSetupView c =
-          gAcquisitionServices.chartSetup ? gAcquisitionServices.chartSetup() : ChartSetupView{};
+      const ChartSettings& c = gChartSettings;
       fromList(c.Channels, c.ChannelsCount);
       vm.Mode1 = c.Mode1;
       vm.Mode2 = c.Mode2;

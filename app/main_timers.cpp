@@ -4,8 +4,6 @@
 
 #include "core/app_state.h"
 #include "platform/clock.h"
-#include "scankin/scankin_settings_file.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 
 namespace app {
@@ -24,7 +22,6 @@ void CountDownTicks() {
 }
 
 void InstallDriverLinks() {
-  spectro::gDriverLinks.readGlobalModeSettings = scankin::ReadGlobalModeSettings;
   spectro::SetDriverClock(&platform::SteadyClock());
 }
 

@@ -7,8 +7,7 @@ namespace app {
 // One Timerucn tick: each countdown above 0 goes down by one.
 void CountDownTicks();
 
-// Gives the spectrometer drivers the global-mode settings reader and the steady clock for
-// their waits.
+// Gives the spectrometer drivers the steady clock for their waits.
 void InstallDriverLinks();
 
 }  // namespace app

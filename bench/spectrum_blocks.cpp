@@ -3,8 +3,8 @@
 // BM_Zel250SweepThroughWindow: a 200..800 nm sweep at the fastest speed as the board delivers it
 // (blocks of 200 scans of signal, reference and pulses every 2.7 ms), each block through the
 // window's acquireddata to the redrawn plot. BM_Zel250SweepLogic: the same blocks through the
-// counting, assignment and conversion alone. BM_SteppedPoints: the points of a stepped scan at
-// the shortest duration (5 scans of 10 ms per point), the monochromator move left out.
+// counting, assignment and conversion alone. BM_SteppedPoints: stepped runs of 200..800 nm at
+// the shortest duration (5 scans of 10 ms per point), the monochromator moves left out.
 //
 // Counters: cpu_per_signal is the CPU time divided by the signal time the blocks stand for
 // (scans x period; the target is at most 0.05); allocs_per_block counts the heap allocations
@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTimer>
+#include <QRadioButton>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
+#include "spectra/stepped_scan_run.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectra/zel250_sweep.h"
 #include "spectro/spectro_state.h"
@@ -138,45 +139,68 @@ void BM_Zel250SweepLogic(benchmark::State& state) {
 }
 BENCHMARK(BM_Zel250SweepLogic)->Unit(benchmark::kMillisecond);
 
+// The instrument of a stepped scan that moves nothing and reads nothing.
+class StillInstrument final : public spectra::SteppedInstrument {
+ public:
+  bool wavelengthAllowed(std::int32_t, std::int16_t, std::int16_t, std::int16_t) override {
+    return true;
+  }
+  bool moveMonochromator(std::int16_t, float) override { return true; }
+  void openShutter() override {}
+  void closeShutter() override {}
+  void setDetectors(bool) override {}
+  void setDetectorGain(std::int16_t) override {}
+  bool readInput(std::int16_t, double&) override { return false; }
+};
+
+// One stepped run of the window per iteration: its steps up to the points, every point's event
+// through the window's acquireddata, and the end of the run.
 void BM_SteppedPoints(benchmark::State& state) {
   core::gZel450Installed = -1;
-  spectro::gScanSettings.ScannigMonochromator = 1;
-  spectro::gScanSettings.LowerEnd = {200, 200};
-  spectro::gScanSettings.UpperEnd = {800, 800};
-  spectro::gScanSettings.Mode = 0;
-  spectro::gScanSettings.Reverse = 0;
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  setup.ScannigMonochromator = 1;
+  setup.FixedMonochromator = 0;
+  setup.LowerEnd = {200, 200};
+  setup.UpperEnd = {800, 800};
+  setup.Mode = 0;
+  setup.Reverse = 0;
+  setup.RecordHV = 0;
+  setup.ScanRepeat = {1, 1};
+  setup.FixedWavelengthNb = {1, 1};
+  setup.AcquisitionDuration = {0, 0};
+  spectro::gAcquisitionDurations[0] = 0.05f;
   spectro::gWavelengthStep = 0.5f;
-  spectra::gScanStopRequest = -1;  // no move between points
   spectra::GraphSP window;
-  window.Data.StartWavelength = 200;
-  std::int16_t baseLineRun = 0;
-  if (!window.AddScanPlot(baseLineRun)) std::abort();
-  const std::int32_t points = window.state().Plots.Slot[1].PointCount;
-  constexpr int kScans = 5;  // 0.05 s at 10 ms
+  StillInstrument instrument;
+  window.SteppedRun.setInstrument(instrument);
+  window.RedrawOpt->setChecked(true);  // every run into the one plot
+  constexpr int kScans = 5;            // 0.05 s at 10 ms
   acq::AcquiredBlock b(3, kScans);
   for (int i = 0; i < kScans; ++i) {
     b(0, i) = 1.5;
     b(1, i) = 2;
     b(2, i) = 6;
   }
-  window.Data.ExpectedSamples = kScans;
-  window.Data.ChannelCount = 3;
-  window.Data.ScanCounter = 1;
-  window.state().Running = -1;
+  const auto step = [&window] { window.SteppedRun.tick(); };
+  std::int32_t points = 0;
   for (auto _ : state) {
-    for (std::int32_t p = 1; p <= points; ++p) {
-      window.Data.PointIndex = static_cast<std::int16_t>(p);
+    std::int16_t baseLine = 0, trigger = 0;
+    window.StartSteppedScan(baseLine, trigger);
+    while (window.SteppedRun.state() != spectra::SteppedScanState::AcquiringPoints) step();
+    step();  // the board armed for the points
+    points = 0;
+    while (window.SteppedRun.state() == spectra::SteppedScanState::AcquiringPoints) {
       window.acquireddata(b);
+      ++points;
     }
+    step();  // the end of the run
     QCoreApplication::processEvents();
   }
-  window.Timerscan->stop();
+  if (window.SteppedRun.active() || points != 1201) std::abort();
   state.counters["cpu_per_signal"] =
       benchmark::Counter(points * kScans * 0.01 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["points"] = points;
-  window.state().Running = 0;
-  spectra::gScanStopRequest = 0;
   core::gZel450Installed = 0;
 }
 BENCHMARK(BM_SteppedPoints)->Unit(benchmark::kMillisecond);

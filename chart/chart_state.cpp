@@ -3,21 +3,6 @@
 
 namespace chart {
 
-acq::ChartSetupView ChartSetupForAcquisition() {
-  const ChartSettings& c = gChartSettings;
-  acq::ChartSetupView v;
-  v.Channels = c.Channels;
-  v.ChannelsCount = c.ChannelsCount;
-  v.Mode1 = c.Mode1;
-  v.Mode2 = c.Mode2;
-  v.Reference1 = c.Reference1;
-  v.Reference2 = c.Reference2;
-  v.Displaymode = c.Displaymode;
-  v.Displaymode2 = c.Displaymode2;
-  v.Period = c.Period;
-  return v;
-}
-
 void ResetChartState() {
   gChartSettings = ChartSettings{};
   gChartFormParam = 0;

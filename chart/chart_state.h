@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "acq/acq_services.h"
+#include "acq/acq_state.h"
 #include "chart/chart_settings.h"
 #include "spectro/spectro_state.h"
 
 namespace chart {
 
 // --- Chart-recorder set-up (filled by the settings readers) ---------------------------------
-inline ChartSettings& gChartSettings = spectro::gChartSettings;
+inline ChartSettings& gChartSettings = acq::gChartSettings;
 // Option bits of the chart window: 16 RecordScan, 64 ShowMarkerOpt, 128 DisplayInfo.
 inline std::int16_t gChartFormParam = 0;
 // ZEL-450 shutter mode of the chart recorder: 0 "Always open", 1 "Open for measurement".
@@ -18,9 +18,6 @@ inline std::int16_t gChartShutterMode = 0;
 // True while an acquisition armed on the trigger waits for its first data event (a slow-mode
 // chart run takes that one-scan block only as the start of its first point).
 inline std::int16_t gTriggerBlockPending = 0;
-
-// The set-up as the voltmeter and the detector adaptor read it (acq::AcquisitionServices).
-acq::ChartSetupView ChartSetupForAcquisition();
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetChartState();

@@ -22,6 +22,10 @@ namespace fit {
 // v[i] = exp(v[i]) for i = 0..n-1.
 void ExpInPlace(double* v, std::size_t n);
 
+// out[i] = exp(in[i]) for i = 0..n-1; in and out may be the same. True when every in[i] lay
+// within +-708, so that every result is a finite normal number.
+bool ExpInto(const double* in, std::size_t n, double* out);
+
 // out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
 void AddExponential(const double* x, std::size_t n, double c, double k, double* out);
 

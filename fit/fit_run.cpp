@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace fit {
@@ -11,6 +12,19 @@ namespace {
 // Rates closer than this (relative) count as met; a met pair restarts this factor apart.
 constexpr double kMetRates = 1e-2;
 constexpr double kRateSpread = 1.5;
+// Each edge of a restart's simplex alone raises the linearised sum by this share of the sum at its
+// centre: small, so that near the minimum the simplex starts at the scale of what is left to
+// gain; its expansions make it grow where more is.
+constexpr double kEdgeRise = 1e-3;
+// The dampings tried for the step to the minimum of the linearised fit, as shares of the
+// diagonal added to it; the lowest sum among them is taken.
+constexpr double kDampings[] = {0.0, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0};
+
+// Evaluations of a restart's set-up, at most, with F free parameters: the curvature (2F + 1),
+// the start point, the damped linearised steps and F new vertices.
+int RestartCost(std::int16_t f) {
+  return 3 * f + 2 + static_cast<int>(std::size(kDampings));
+}
 
 std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
@@ -26,6 +40,118 @@ void BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vect
     if (v <= r.FreeCount) vertices(v, v) += 1.0;
     values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, showErrors);
   }
+}
+
+// A = L L' for a symmetric positive matrix, its diagonal raised by the smallest of a few relative
+// shifts that lets the factorisation through (a parameter the data do not determine, such as one
+// of two met rates, makes A singular). False when none does.
+bool ShiftedCholesky(const Matrix& a, std::int16_t f, Matrix& l, double least = 1e-12) {
+  l = Matrix(f, f);
+  for (double shift = least; shift <= 100 * least + 1e-2; shift *= 100) {
+    bool factored = true;
+    for (std::int16_t j = 1; j <= f && factored; ++j) {
+      double d = a(j, j) * (1 + shift);
+      for (std::int16_t k = 1; k < j; ++k) d -= l(j, k) * l(j, k);
+      factored = d > 0 && std::isfinite(d);
+      if (!factored) break;
+      l(j, j) = std::sqrt(d);
+      for (std::int16_t i = j + 1; i <= f; ++i) {
+        double e = a(i, j);
+        for (std::int16_t k = 1; k < j; ++k) e -= l(i, k) * l(j, k);
+        l(i, j) = e / l(j, j);
+      }
+    }
+    if (factored) return true;
+  }
+  return false;
+}
+
+// Where and how a restart begins, from the linearised fit at its start point s: with A = J'J (J
+// the derivatives of the scaled model) and A = L L', Centre is the minimum of the linearised fit,
+// s + d with (A + damping diag(A)) d = J'r (r the residuals), at the damping of kDampings that
+// gives the lowest sum, or s itself when none gives a lower sum than s.
+struct RestartPlan {
+  std::vector<double> Centre;
+  double CentreSum = 0;
+  double StartSum = 0;
+  Matrix L;
+};
+
+// False when the curvature at s is not to be had.
+bool PlanRestart(RestartPlan& plan, const std::vector<double>& s, const FitRunResult& r,
+                 const FitData& data, std::string_view model, std::int16_t& evalCount) {
+  const std::int16_t n = r.ParamCount;
+  const std::int16_t f = r.FreeCount;
+  Matrix a;
+  std::vector<double> g;
+  if (NormalMatrix(s, r.ParamIndex, f, n, data, model, a, &g) != nullptr) return false;
+  evalCount = static_cast<std::int16_t>(evalCount + 2 * f + 1);
+  // A parameter that does not move the model gets a unit curvature, for the factorisation.
+  for (std::int16_t j = 1; j <= f; ++j)
+    if (!(a(j, j) > 0)) a(j, j) = 1.0;
+  if (!ShiftedCholesky(a, f, plan.L)) return false;
+  plan.Centre = s;
+  plan.StartSum = plan.CentreSum = SumOfSquares(s, r.ParamIndex, n, data, model, 0);
+  ++evalCount;
+  std::vector<double> d(at(f) + 1, 0.0);
+  std::vector<double> moved = s;
+  Matrix damped;
+  for (double damping : kDampings) {
+    if (!ShiftedCholesky(a, f, damped, std::max(damping, 1e-12))) continue;
+    // d from L y = g, L' d = y.
+    for (std::int16_t j = 1; j <= f; ++j) {
+      double t = g[at(j)];
+      for (std::int16_t k = 1; k < j; ++k) t -= damped(j, k) * d[at(k)];
+      d[at(j)] = t / damped(j, j);
+    }
+    for (std::int16_t j = f; j >= 1; --j) {
+      double t = d[at(j)];
+      for (std::int16_t k = j + 1; k <= f; ++k) t -= damped(k, j) * d[at(k)];
+      d[at(j)] = t / damped(j, j);
+    }
+    for (std::int16_t j = 1; j <= f; ++j) moved[at(j)] = s[at(j)] + d[at(j)];
+    const double movedSum = SumOfSquares(moved, r.ParamIndex, n, data, model, 0);
+    ++evalCount;
+    if (movedSum < plan.CentreSum) {
+      plan.Centre = moved;
+      plan.CentreSum = movedSum;
+    }
+  }
+  return plan.StartSum < kFailedObjective;
+}
+
+// The restart's simplex around the plan's centre, shaped by the curvature: vertex v lies at e_v
+// from the centre with L' e_v = sqrt(rise) u_v, so each edge alone raises the linearised sum by
+// rise and the edges are conjugate; the last vertex is the centre. The simplex's steps do not
+// depend on the coordinates it is given in, so in a long narrow valley (strongly correlated
+// parameters, as in multi-exponential fits) it steps as in a round one instead of creeping along
+// the valley. False when an edge is not finite.
+bool CurvatureSimplex(Matrix& vertices, std::vector<double>& values, const RestartPlan& plan,
+                      const FitRunResult& r, const FitData& data, std::string_view model,
+                      std::int16_t& evalCount) {
+  const std::int16_t n = r.ParamCount;
+  const std::int16_t f = r.FreeCount;
+  const double step = std::sqrt(kEdgeRise * plan.CentreSum);
+  if (!(step > 0)) return false;
+  std::vector<double> e(at(f) + 1);
+  for (std::int16_t v = 1; v <= f; ++v) {
+    // Back substitution of L' e = step u_v.
+    for (std::int16_t j = f; j >= 1; --j) {
+      double t = j == v ? step : 0.0;
+      for (std::int16_t k = j + 1; k <= f; ++k) t -= plan.L(k, j) * e[at(k)];
+      e[at(j)] = t / plan.L(j, j);
+    }
+    for (std::int16_t j = 1; j <= f; ++j)
+      if (!std::isfinite(e[at(j)])) return false;
+    for (std::int16_t j = 1; j <= n; ++j)
+      vertices(j, v) = plan.Centre[at(j)] + (j <= f ? e[at(j)] : 0.0);
+  }
+  for (std::int16_t j = 1; j <= n; ++j) vertices(j, f + 1) = plan.Centre[at(j)];
+  for (std::int16_t v = 1; v <= f; ++v)
+    values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, 0);
+  values[at(f + 1)] = plan.CentreSum;
+  evalCount = static_cast<std::int16_t>(evalCount + f);
+  return true;
 }
 
 // Two rate constants of a multi-exponential fit that have met describe one exponential twice:
@@ -82,13 +208,25 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   std::vector<double> vertexValues(at(m) + 1, 0.0);
   BuildSimplex(vertices, vertexValues, s, r, Data, Model, -1);
 
-  // A converged run may have stopped on a simplex flattened into a valley: it is restarted from
-  // its best point with a fresh simplex of unit steps, within the same budget, until a restart
-  // no longer lowers the sum by more than the convergence tolerance. A drop below kSumRounding
-  // of the sum is the rounding of the sum itself and counts as none; a restart for which the
-  // budget holds no more than its fresh simplex is not begun, the run having converged.
+  // A converged run may have stopped on a simplex flattened into a valley, or, its convergence
+  // test being on the spread of the vertex values alone, short of the minimum along a flat one.
+  // It is restarted from its best point, within the same budget, with a fresh simplex shaped by
+  // the curvature there and placed at the minimum of the linearised fit (CurvatureSimplex), while
+  // that minimum lies lower by more than the sum's resolution or met rates were moved apart; and
+  // the restarts stop when one no longer lowers the sum by more than that resolution. The
+  // resolution is the convergence tolerance, kSumRounding of the sum (its own rounding), and
+  // kModelRounding of the data's sum of squares (below it an exact model's residuals are the
+  // rounding of the model values). A restart for which the budget holds no more than its set-up
+  // is not begun, the run having converged.
   constexpr double kTolerance = 1e-30;
   constexpr double kSumRounding = 1e-13;
+  constexpr double kModelRounding = 1e-26;
+  double dataSquares = 0;
+  for (std::int32_t i = 1; i <= Data.PointCount && at(i) < Data.Y.size(); ++i)
+    dataSquares += (Data.Y[at(i)] * Data.Scale) * (Data.Y[at(i)] * Data.Scale);
+  const auto resolution = [&](double sum) {
+    return std::max({kTolerance, kSumRounding * sum, kModelRounding * dataSquares});
+  };
   DisplayPace pace;
   SimplexOutcome outcome;
   r.BestVertex = s;
@@ -109,14 +247,25 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     }
     if (outcome.Error != nullptr || outcome.BudgetReached || StopRequest != 0) break;
     // A restart from separated rates that found nothing better is followed by a plain one.
-    const bool gained = previous - bestValue > std::max(kTolerance, kSumRounding * bestValue);
+    const bool gained = previous - bestValue > resolution(bestValue);
     if (restarts > 0 && !gained && !separated) break;
-    if (r.EvalCount + m >= kMaxSimplexEvaluations) break;
+    if (r.EvalCount + RestartCost(r.FreeCount) >= kMaxSimplexEvaluations) break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
     separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
-    BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
-    r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
+    RestartPlan plan;
+    const bool planned = PlanRestart(plan, from, r, Data, Model, r.EvalCount);
+    if (planned && !separated && !(plan.StartSum - plan.CentreSum > resolution(bestValue))) {
+      if (plan.CentreSum < bestValue) {
+        bestValue = plan.CentreSum;
+        r.BestVertex = plan.Centre;
+      }
+      break;
+    }
+    if (!planned || !CurvatureSimplex(vertices, vertexValues, plan, r, Data, Model, r.EvalCount)) {
+      BuildSimplex(vertices, vertexValues, from, r, Data, Model, 0);
+      r.EvalCount = static_cast<std::int16_t>(r.EvalCount + m);
+    }
   }
   r.BudgetReached = outcome.BudgetReached;
   if (Notice != nullptr) {

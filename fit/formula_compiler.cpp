@@ -526,6 +526,8 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     return true;
   }
   double* const base = code.BlockValues.data();
+  // Where each row's values lie: its own block, or for x the caller's points, read in place.
+  std::vector<const double*> rowValues(rows + 1, base);
   for (std::size_t first = 0; first < count; first += kFormulaBlock) {
     const std::size_t n = std::min<std::size_t>(kFormulaBlock, count - first);
     const double* xs = x + first;
@@ -537,12 +539,14 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
     constexpr std::uint64_t kExponentOne = 0x0010000000000000u;
     std::uint64_t carries = 0;
+    bool xChecked = false;
     for (std::size_t i = rows; i >= 1; --i) {
       const auto& r = code.CodeRows[i];
       const std::int16_t op = r[0];
       double* v = base + i * kFormulaBlock;
-      const double* a = base + static_cast<std::size_t>(r[1]) * kFormulaBlock;
-      const double* b = base + static_cast<std::size_t>(r[2]) * kFormulaBlock;
+      rowValues[i] = v;
+      const double* a = rowValues[static_cast<std::size_t>(r[1])];
+      const double* b = rowValues[static_cast<std::size_t>(r[2])];
       const auto fill = [&](auto value) {
         std::uint64_t c = 0;
         for (std::size_t p = 0; p < n; ++p) {
@@ -553,14 +557,25 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
         carries |= c;
       };
       if (op == kOpX) {
-        fill([xs](std::size_t p) { return xs[p]; });
+        rowValues[i] = xs;
+        if (!xChecked) {
+          std::uint64_t c = 0;
+          for (std::size_t p = 0; p < n; ++p)
+            c |= (std::bit_cast<std::uint64_t>(xs[p]) & kExponentBits) + kExponentOne;
+          carries |= c;
+          xChecked = true;
+        }
       } else if (op <= 10 || op > kOpConstant) {
         const double c =
             op <= 10
                 ? ParamValues[static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(op)])]
                 : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
         bad |= !finite(c);
-        for (std::size_t p = 0; p < n; ++p) v[p] = c;
+        // The first block is the longest, and no other row writes this one: later blocks of
+        // the same call find the value in place.
+        if (first == 0) {
+          for (std::size_t p = 0; p < n; ++p) v[p] = c;
+        }
       } else {
         switch (op) {
           case kOpAdd:
@@ -592,9 +607,8 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
             fill([a, b](std::size_t p) { return std::pow(a[p], b[p]); });
             break;
           case kOpExp:
-            for (std::size_t p = 0; p < n; ++p) v[p] = a[p];
-            ExpInPlace(v, n);
-            fill([v](std::size_t p) { return v[p]; });
+            // Results of arguments within +-708 are finite: only other blocks need the check.
+            if (!ExpInto(a, n, v)) fill([v](std::size_t p) { return v[p]; });
             break;
           default:
             fill([a, op](std::size_t p) { return unary(op, a[p]); });
@@ -604,7 +618,7 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     }
     bad |= (carries >> 63) != 0;
     if (!bad) {
-      for (std::size_t p = 0; p < n; ++p) out[first + p] = base[kFormulaBlock + p];
+      for (std::size_t p = 0; p < n; ++p) out[first + p] = rowValues[1][p];
     } else {
       std::int16_t failed = 0;
       for (std::size_t p = 0; p < n; ++p) {

@@ -377,6 +377,66 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
                                        Data, Model, StopRequest, Display, pace));
 }
 
+const char* NormalMatrix(std::span<const double> ParamValues,
+                         const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                         std::int16_t ParamCount, const FitData& Data, std::string_view Model,
+                         Matrix& A, std::vector<double>* Gradient) {
+  const std::int16_t F = FreeCount;
+  const std::int32_t N = Data.PointCount;
+  const ModelKind model = modelOf(Model);
+  if (F <= 0 || N <= 0 || ParamCount < F || !mapsUsable(ParamValues, ParamIndex, ParamCount) ||
+      Data.X.size() <= static_cast<std::size_t>(N)) {
+    return kOutOfRange;
+  }
+  // Jacobian of the model (residuals up to sign and scale) by central differences.
+  const std::size_t points = static_cast<std::size_t>(N);
+  std::vector<double> P(ParamValues.begin(), ParamValues.end());
+  std::vector<double> J(points * static_cast<std::size_t>(F));
+  std::vector<double> plus(points);
+  std::vector<double> minus(points);
+  const double* x = Data.X.data() + 1;
+  for (std::int16_t j = 1; j <= F; ++j) {
+    const double p = P[static_cast<std::size_t>(j)];
+    // Relative steps, but none below 1e-9: a parameter that has come to rest near 0 (a slope or
+    // offset the data do not have, left at a rounding residue) must still move the model.
+    const double h = 1e-6 * std::max(std::fabs(p), 1e-3);
+    const char* err = nullptr;
+    P[static_cast<std::size_t>(j)] = p + h;
+    err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data());
+    P[static_cast<std::size_t>(j)] = p - h;
+    if (err == nullptr) err = modelBlock(model, P, ParamIndex, ParamCount, x, points, minus.data());
+    P[static_cast<std::size_t>(j)] = p;
+    if (err != nullptr) return err;
+    double* col = J.data() + static_cast<std::size_t>(j - 1) * points;
+    const double factor = Data.Scale / (2 * h);
+    for (std::size_t i = 0; i < points; ++i) col[i] = (plus[i] - minus[i]) * factor;
+  }
+  A = Matrix(F, F);
+  for (std::int16_t k = 1; k <= F; ++k) {
+    const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
+    for (std::int16_t l = 1; l <= k; ++l) {
+      const double* cl = J.data() + static_cast<std::size_t>(l - 1) * points;
+      double sum = 0;
+      for (std::size_t i = 0; i < points; ++i) sum += ck[i] * cl[i];
+      A(k, l) = A(l, k) = sum;
+    }
+  }
+  if (Gradient != nullptr) {
+    const double* y = Data.Y.data() + 1;
+    if (const char* err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data()))
+      return err;
+    for (std::size_t i = 0; i < points; ++i) plus[i] = (y[i] - plus[i]) * Data.Scale;
+    Gradient->assign(static_cast<std::size_t>(F) + 1, 0.0);
+    for (std::int16_t k = 1; k <= F; ++k) {
+      const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
+      double sum = 0;
+      for (std::size_t i = 0; i < points; ++i) sum += ck[i] * plus[i];
+      (*Gradient)[static_cast<std::size_t>(k)] = sum;
+    }
+  }
+  return nullptr;
+}
+
 std::int16_t StandardDeviations(std::span<const double> ParamValues,
                                 const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
                                 std::int16_t ParamCount, std::vector<double>& Deviations,
@@ -392,39 +452,10 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     return 0;
   }
 
-  // Jacobian of the model (residuals up to sign and scale) by central differences.
-  const std::size_t points = static_cast<std::size_t>(N);
-  std::vector<double> P(ParamValues.begin(), ParamValues.end());
-  std::vector<double> J(points * static_cast<std::size_t>(F));
-  std::vector<double> plus(points);
-  std::vector<double> minus(points);
-  const double* x = Data.X.data() + 1;
-  for (std::int16_t j = 1; j <= F; ++j) {
-    const double p = P[static_cast<std::size_t>(j)];
-    const double h = std::fabs(p) > 1e-300 ? 1e-6 * std::fabs(p) : 1e-6;
-    const char* err = nullptr;
-    P[static_cast<std::size_t>(j)] = p + h;
-    err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data());
-    P[static_cast<std::size_t>(j)] = p - h;
-    if (err == nullptr) err = modelBlock(model, P, ParamIndex, ParamCount, x, points, minus.data());
-    P[static_cast<std::size_t>(j)] = p;
-    if (err != nullptr) {
-      warn(err, kTitle);
-      return 0;
-    }
-    double* col = J.data() + static_cast<std::size_t>(j - 1) * points;
-    const double factor = Data.Scale / (2 * h);
-    for (std::size_t i = 0; i < points; ++i) col[i] = (plus[i] - minus[i]) * factor;
-  }
-  Matrix A(F, F);
-  for (std::int16_t k = 1; k <= F; ++k) {
-    const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
-    for (std::int16_t l = 1; l <= k; ++l) {
-      const double* cl = J.data() + static_cast<std::size_t>(l - 1) * points;
-      double sum = 0;
-      for (std::size_t i = 0; i < points; ++i) sum += ck[i] * cl[i];
-      A(k, l) = A(l, k) = sum;
-    }
+  Matrix A;
+  if (const char* err = NormalMatrix(ParamValues, ParamIndex, F, ParamCount, Data, Model, A, nullptr)) {
+    warn(err, kTitle);
+    return 0;
   }
   Matrix C;
   if (!InvertMatrix(A, C, F)) {

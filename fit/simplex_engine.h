@@ -107,6 +107,15 @@ SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValu
 // The limit message of a run that used up its budget, and the text of a run-time error.
 void ReportSimplexOutcome(const SimplexOutcome& Outcome);
 
+// A = J'J over the free positions 1..FreeCount at ParamValues, J the derivatives of the scaled
+// model by central differences (2 FreeCount evaluations of the model over the data), and with a
+// Gradient J'r (1-based), r the scaled residuals Y - model (one evaluation more). Returns the
+// error's text, or nullptr.
+const char* NormalMatrix(std::span<const double> ParamValues,
+                         const std::vector<std::int16_t>& ParamIndex, std::int16_t FreeCount,
+                         std::int16_t ParamCount, const FitData& Data, std::string_view Model,
+                         Matrix& A, std::vector<double>* Gradient);
+
 // Standard deviations of the free parameters at ParamValues (the best vertex, by position):
 // the Jacobian J of the residuals by central differences, C = (J'J)^-1, and
 // Deviations[j] = sqrt(C(j,j) * S0 / (N - F)); locked positions get 0. Returns -1 on success and

@@ -52,7 +52,6 @@ struct SpectraData {
   std::int16_t FixedCount = 0, FixedIndex = 0;
   float LastFixedWavelength = 0;
   std::int16_t PointIndex = 0;
-  std::int16_t ScanState = 0;
   std::int16_t TriggerWanted = 0, BaseLineRun = 0;
   std::int16_t SignalInput = 0;                            // board input of the signal, from 0
   std::array<std::int16_t, 5> ChannelList{0, 1, 0, 0, 0};  // 1-based input codes

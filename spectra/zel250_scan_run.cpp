@@ -100,6 +100,19 @@ std::int32_t Zel250BlockSize(std::int16_t speed) {
   }
 }
 
+void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data) {
+  data.ChannelList[1] = 1;
+  data.ChannelList[2] = 2;
+  data.ScanDone = 0;
+  const std::array<std::int16_t, 3> list{0, 1, 2};
+  acq::ConfigureAnalogInput(board, list, 2, 0.00005, core::kTrue);
+  std::int64_t total = 10;
+  std::int32_t perEvent = 0, events = 0;
+  acq::SizeAcquisitionBuffer(board, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
+  board.configure();
+  board.start();
+}
+
 Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
                              Zel250Instrument& instrument, QObject* parent)
     : QObject(parent), data_(data), sweep_(sweep), setup_(setup), instrument_(instrument) {}
@@ -285,17 +298,8 @@ void Zel250ScanRun::runSweep() {
 
 void Zel250ScanRun::waitForTrigger() {
   setState(Zel250RunState::WaitingForTrigger);
-  data_.ChannelList[1] = 1;
-  data_.ChannelList[2] = 2;
-  data_.ScanDone = 0;
   triggerCame_ = false;
-  const std::array<std::int16_t, 3> list{0, 1, 2};
-  acq::ConfigureAnalogInput(*board_, list, 2, 0.00005, core::kTrue);
-  std::int64_t total = 10;
-  std::int32_t perEvent = 0, events = 0;
-  acq::SizeAcquisitionBuffer(*board_, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
-  board_->configure();
-  board_->start();
+  ArmScanTrigger(*board_, data_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   clock.waitUntil([this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs);
   if (data_.ScanDone != 0 || !triggerCame_) board_->stop();
@@ -326,18 +330,23 @@ bool Zel250ScanRun::onData(const acq::AcquiredBlock& block) {
     return true;
   }
   if (state_ != Zel250RunState::Sweeping) return false;
-  const SweepEvent e = CountSweepEvent(sweep_, stop_, data_.ScanDone);
+  takeSweepBlock(block, stop_, *board_);
+  return true;
+}
+
+void Zel250ScanRun::takeSweepBlock(const acq::AcquiredBlock& block, bool stopRequested,
+                                   platform::AnalogInput& board) {
+  const SweepEvent e = CountSweepEvent(sweep_, stopRequested, data_.ScanDone);
   if (e == SweepEvent::Drop) {
-    board_->stop();
-    return true;
+    board.stop();
+    return;
   }
   if (e == SweepEvent::Process) {
     emit progress(sweep_.BlockCounter);
   } else {
-    board_->stop();
+    board.stop();
   }
   processBlock(block);
-  return true;
 }
 
 void Zel250ScanRun::processBlock(const acq::AcquiredBlock& block) {

@@ -81,6 +81,10 @@ inline constexpr const char* kBadBlankText =
 inline constexpr const char* kSweepNotStartedText =
     "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
 
+// Arms the board on the trigger line for one short event (both kinds of scan wait for their
+// trigger so): channel list 1, 2 in data, ScanDone cleared.
+void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data);
+
 // Seconds per grating pulse at a speed index, and the board samples per data event.
 double Zel250SecondsPerPulse(std::int16_t speed);
 std::int32_t Zel250BlockSize(std::int16_t speed);
@@ -125,6 +129,11 @@ class Zel250ScanRun : public QObject {
   void setSweepTarget(const Zel250SweepTarget& target) { target_ = target; }
   // One block of the sweep into the target's points.
   void processBlock(const acq::AcquiredBlock& block);
+  // A data event of a sweep: counted (progress), converted, and the board stopped at the last
+  // block or once the sweep is over (stopRequested) without converting it. The window's own
+  // sweep outside a run takes its late blocks here too.
+  void takeSweepBlock(const acq::AcquiredBlock& block, bool stopRequested,
+                      platform::AnalogInput& board);
 
  signals:
   void stateChanged(spectra::Zel250RunState state);

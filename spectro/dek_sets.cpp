@@ -9,6 +9,7 @@
 #include "platform/board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
@@ -47,7 +48,7 @@ std::int32_t filterPattern(std::int16_t code) {
 }
 
 std::int16_t cdGainEntry() {
-  const auto& cd = spectro::gCdCalibration;
+  const CdCalibration& cd = Records().cd;
   const int index = cd.GainIndex - 1;  // GainIndex counts from 1
   return index >= 0 && index < static_cast<int>(cd.CdGain.size())
              ? static_cast<std::int16_t>(cd.CdGain[static_cast<std::size_t>(index)])
@@ -140,24 +141,24 @@ void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind
         const std::int16_t mode = gScanSettings.Mode;
         kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
       } else if (windowKind == graph::kChartWindow) {
-        const std::int16_t mode = spectro::gChartSettings.Mode1;
+        const std::int16_t mode = Records().chart.Mode1;
         kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
       } else {
-        const std::int16_t mode = spectro::gScopeSettings.Mode1;
+        const std::int16_t mode = Records().scope.Mode1;
         kind = mode == 8 || mode == 5 ? 3 : mode == 4 ? 2 : 1;
       }
       c.SignalKind = kind;
       if (kind == 2) c.CDRange = cdGainEntry();
     }
     if (applyAutoHv1 != 0) {
-      if (autoHv1 == 0 && c.AutoHV == kTrue && spectro::gHighVoltageOn == kTrue) rewriteHv1 = kTrue;
+      if (autoHv1 == 0 && c.AutoHV == kTrue && Records().highVoltageOn == kTrue) rewriteHv1 = kTrue;
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
       WriteDek450Control();
-      if (c.AutoHV == kTrue) setHv(1, spectro::gCdCalibration.HTZEL450 * 100);
+      if (c.AutoHV == kTrue) setHv(1, Records().cd.HTZEL450 * 100);
     }
-    const double kDac0 = spectro::gCdCalibration.kDac0;
+    const double kDac0 = Records().cd.kDac0;
     const double nm = gCurrentWavelengths[0];
     if (c.SignalKind == 2 || c.SignalKind == 3) {
       const double factor = c.SignalKind == 2 ? 1 : 2;

@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "spectro/j810_fields.h"
 #include "spectro/serial_link.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 
@@ -368,14 +369,14 @@ void ReadJ810Settings() {
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
   gEmissionMonoPresent = core::kFalse;
-  auto& scope = spectro::gScopeSettings;
+  auto& scope = Records().scope;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
   scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
   scope.TimeBasesNb = 1;
   for (std::size_t i = 1; i <= 3; ++i) scope.Period[i] = std::max(scope.Period[i], 0.0005f);
   if (scope.Mode1 != 0) scope.Mode1 = 4;
   scope.Mode2 = 0;
-  auto& chart = spectro::gChartSettings;
+  auto& chart = Records().chart;
   chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
   chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
   if (chart.Mode1 != 0) chart.Mode1 = 4;

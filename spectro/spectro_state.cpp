@@ -1,9 +1,7 @@
 #include "spectro/spectro_state.h"
 #include "platform/process_reset.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectrometer_services.h"
-#include "spectro/zel450_config.h"
 
 namespace spectro {
 
@@ -44,14 +42,9 @@ void ResetSpectroState() {
 extern "C" const bool fluxora_resets_spectro = [] {
   platform::RegisterResettable("spectro state", platform::kResetDrivers,
                                &spectro::ResetSpectroState);
-  platform::RegisterHooks<spectro::gDriverLinks>("spectro::gDriverLinks", platform::kResetDrivers);
   platform::RegisterHooks<spectro::gDriverClock>("spectro::gDriverClock", platform::kResetDrivers);
   platform::RegisterHooks<spectro::gSpectrometerPanels>("spectro::gSpectrometerPanels",
                                                         platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gAdaptorLinks>("spectro::gAdaptorLinks",
-                                                  platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gMotorTimingClock>("spectro::gMotorTimingClock",
-                                                      platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",
                                                              platform::kResetDrivers);
   platform::RegisterHooks<spectro::gInstalledSpectrometers>("spectro::gInstalledSpectrometers",

@@ -4,10 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "spectro/calibration.h"
-#include "spectro/chart_settings.h"
 #include "spectro/scan_setup.h"
-#include "spectro/scope_settings.h"
 
 namespace spectro {
 
@@ -72,19 +69,6 @@ inline std::int16_t gFactoryTestOpen = 0;
 // The J-810's meter readings CD, DC and HT, in its raw units (ReadJ810Meters).
 inline std::array<double, 3> gJ810Meters{};
 
-// --- Acquisition set-up shared with the kinetics acquisition (reset by the acquisition) --------
-// The kinetics set-up, whose modes the instrument settings readers write; the CD calibration and
-// the ZEL-250 adaptor settings the detector words use; whether the HV is switched on; the last
-// adaptor configuration value and DAC values sent.
-inline ScopeSettings gScopeSettings;
-inline ChartSettings gChartSettings;  // the chart recorder's set-up
-inline CdCalibration gCdCalibration;
-inline Zel250AdaptorSettings gZel250Settings;
-inline std::int16_t gHighVoltageOn = 0;
-inline std::int16_t gAdaptorConfigWord = 0;
-inline std::array<std::int16_t, 4> gAdaptorDacCache{};
-
-// Puts every value above back to its start-of-process value (tests).
 // Reference levels of the two channel sets (index 1 and 2), in volts.
 struct ChannelReferences {
   std::array<float, 3> V0{};     // transmittance and absorbance reference; the DC level for CD

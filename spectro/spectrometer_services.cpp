@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
 #include "spectro/high_voltage_outputs.h"
@@ -23,20 +24,13 @@ SpectrometerServices& defaultServices() {
 
 }  // namespace
 
-void SpectrometerServices::ShowCtrlZEL250() {
-  if (gSpectrometerPanels.ctrlZel250) gSpectrometerPanels.ctrlZel250();
-}
-void SpectrometerServices::ShowCtrlJ810() {
-  if (gSpectrometerPanels.ctrlJ810) gSpectrometerPanels.ctrlJ810();
-}
-void SpectrometerServices::ShowCtrlZEL450() {
-  if (gSpectrometerPanels.ctrlZel450) gSpectrometerPanels.ctrlZel450();
-}
-void SpectrometerServices::ShowConfigZEL450() {
-  if (gSpectrometerPanels.configZel450) gSpectrometerPanels.configZel450();
-}
-void SpectrometerServices::ShowTestDevice() {
-  if (gSpectrometerPanels.testDevice) gSpectrometerPanels.testDevice();
+void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
+  const std::function<void()>& open = gSpectrometerPanels.*panel;
+  if (open) {
+    open();
+  } else {
+    platform::ReportMissingSeam("spectro::gSpectrometerPanels (a control panel)");
+  }
 }
 
 void SpectrometerServices::ReadZel250Modes() {

@@ -68,15 +68,6 @@ class SpectrometerServices {
   virtual void OpenZel450Shutter(std::int16_t& wait);
   virtual void CloseZel450Shutter();
 
-  // --- Control panels, each shown modally -----------------------------------------------------
-  // They open the windows the application installed in gSpectrometerPanels (none: nothing).
-  virtual void ShowCtrlZEL250();
-  virtual void ShowCtrlJ810();
-  virtual void ShowCtrlZEL450();
-  virtual void ShowConfigZEL450();
-  // The detector adaptor's factory test window.
-  virtual void ShowTestDevice();
-
   // --- Kinetic acquisitions -------------------------------------------------------------------
   // Writes the time-constant code into the control word of every detected DEK set.
   virtual void ApplyDetectorGain(std::int16_t code);
@@ -103,28 +94,19 @@ class SpectrometerServices {
 // below 500 us 5, below 1.5 ms 6, below 5 ms 7, else 8.
 std::int16_t GetFilterCode(double period);
 
-// The control panels, installed by the application (the windows live above the drivers).
+// The factories of the control panels, each shown modally: the program installs them once at
+// start-up (the windows live above the drivers).
 struct SpectrometerPanels {
   std::function<void()> ctrlZel250;
   std::function<void()> ctrlJ810;
   std::function<void()> ctrlZel450;
   std::function<void()> configZel450;
-  std::function<void()> testDevice;
+  std::function<void()> testDevice;  // the detector adaptor's factory test window
 };
 inline SpectrometerPanels gSpectrometerPanels;
 
-// The ZEL-250 detector adaptor as the panels reach it, installed by the application: the
-// settings of the active window kind (configuration and HV flags), the configuration word, one
-// output, and the voltmeter's refresh.
-struct AdaptorLinks {
-  std::function<void(std::int16_t configure, std::int16_t writeHV)> applySettings;
-  std::function<void(std::int16_t mode, std::int16_t gain, std::int16_t filter,
-                     std::int16_t offset10V)>
-      writeConfig;
-  std::function<void(std::int16_t channel, std::int16_t value)> writeOutput;
-  std::function<void()> refreshVoltmeter;
-};
-inline AdaptorLinks gAdaptorLinks;
+// Opens a control panel through its factory; one not installed is reported as a missing seam.
+void OpenPanel(std::function<void()> SpectrometerPanels::*panel);
 
 // The services in use.
 SpectrometerServices& Spectrometers();

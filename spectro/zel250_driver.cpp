@@ -13,6 +13,7 @@
 #include "platform/board.h"
 #include "platform/msgbox.h"
 #include "spectro/serial_link.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
@@ -346,8 +347,8 @@ void OpenZel250Link() {
 }
 
 void InitZel250() {
-  spectro::gAdaptorConfigWord = 33;
-  spectro::gAdaptorDacCache.fill(10000);
+  Records().adaptorConfigWord = 33;
+  Records().adaptorDacCache.fill(10000);
   platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
   for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
   OpenZel250Link();
@@ -363,14 +364,14 @@ void ReadZel250Modes() {
     return v == 0 || v == 1 || v == 2 ? v : std::int16_t{0};
   };
   const auto mode2 = [](std::int16_t v) { return v == 0 || v == 8 ? v : std::int16_t{0}; };
-  auto& scope = spectro::gScopeSettings;
+  auto& scope = Records().scope;
   scope.Mode1 = mode1(ReadIniInt16("Scope", "Mode1", 0, p));
   scope.Mode2 = mode2(ReadIniInt16("Scope", "Mode2", 0, p));
   scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);
   scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
   scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
   scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
-  auto& chart = spectro::gChartSettings;
+  auto& chart = Records().chart;
   chart.Mode1 = mode1(ReadIniInt16("ChartRecorder", "Mode1", 0, p));
   chart.Mode2 = mode2(ReadIniInt16("ChartRecorder", "Mode2", 0, p));
   chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);

@@ -1,11 +1,11 @@
 #include "spectro/zel450_config.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
@@ -13,11 +13,10 @@
 namespace spectro {
 namespace {
 
+// The moves are timed on the driver clock, the steady one while there is none.
 std::int64_t nowMs() {
-  if (gMotorTimingClock) return gMotorTimingClock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  platform::Clock* clock = DriverClock();
+  return clock ? clock->nowMs() : platform::SteadyClock().nowMs();
 }
 
 }  // namespace

@@ -3,13 +3,9 @@
 // measurement and what OK stores.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace spectro {
-
-// The millisecond clock that times the moves (none: a steady clock).
-inline std::function<std::int64_t()> gMotorTimingClock;
 
 // Finds the reference of monochromator 0, then raises the factor from 5 until a 0 -> 100 nm move
 // lasts 250 ms or more, and scales it so that the move would last about a second. The factor

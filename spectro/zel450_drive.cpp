@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
@@ -259,14 +259,15 @@ void ReadZel450Settings() {
   const std::string& s = core::gSystemSettingsPath;
   const float step = core::ReadIniSingle("Spectrometer", "WavelengthByStep", 1, s);
   gWavelengthStep = step == 0 ? 1 : step;
-  auto& scope = spectro::gScopeSettings;
+  const SetupRecords& records = Records();
+  auto& scope = records.scope;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
   scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);
   scope.Displaymode = ReadIniInt16("Scope", "Displaymode", 1, p);
   scope.MeasureMode = ReadIniInt16("Scope", "MeasureMode", 1, p);
   scope.Displaymode2 = ReadIniInt16("Scope", "Displaymode2", 1, p);
   scope.MeasureMode2 = ReadIniInt16("Scope", "MeasureMode2", 1, p);
-  auto& chart = spectro::gChartSettings;
+  auto& chart = records.chart;
   chart.Mode1 = ReadIniInt16("ChartRecorder", "Mode1", 0, p);
   chart.Mode2 = ReadIniInt16("ChartRecorder", "Mode2", 0, p);
   chart.Displaymode = ReadIniInt16("ChartRecorder", "Displaymode", 1, p);
@@ -277,7 +278,7 @@ void ReadZel450Settings() {
   gZel450ShutterMode = ReadIniInt16("Spectrometer", "ShutterMode", 0, p);
   gCalibrationNegative = ReadIniInt16("Spectrometer", "CalibrationNegative", 0, s) != 0 ? kTrue : 0;
   gMonochromatorsReady = 0;
-  auto& gain = spectro::gZel250Settings.PhotodiodeGain;
+  auto& gain = records.adaptor.PhotodiodeGain;
   if (gain < 1) gain = 1;
   gDekControl.RefDiodeGain = gain;
 }
@@ -320,11 +321,10 @@ void ResetBoardAndDetectDek() {
 void InitZel450() {
   ReadZel450Settings();
   WriteDek250Set2Control();
-  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
   ResetBoardAndDetectDek();
   const DekSetPresence& dek = gDekSetPresent;
-  auto& scope = spectro::gScopeSettings;
-  auto& chart = spectro::gChartSettings;
+  auto& scope = Records().scope;
+  auto& chart = Records().chart;
   const auto limit = [](std::int16_t& mode, std::initializer_list<std::int16_t> kept) {
     if (mode <= 2) return;
     for (std::int16_t k : kept) {
@@ -353,11 +353,11 @@ void InitZel450() {
 
 void InitZel200() {
   ReadZel450Settings();
-  if (gDriverLinks.readGlobalModeSettings) gDriverLinks.readGlobalModeSettings();
   ResetBoardAndDetectDek();
   if (gDekSetPresent.Dek250OnSet1 == kTrue) {
-    if (spectro::gScopeSettings.Mode1 > 2) spectro::gScopeSettings.Mode1 = 0;
-    if (spectro::gChartSettings.Mode1 > 2) spectro::gChartSettings.Mode1 = 0;
+    const SetupRecords& records = Records();
+    if (records.scope.Mode1 > 2) records.scope.Mode1 = 0;
+    if (records.chart.Mode1 > 2) records.chart.Mode1 = 0;
   }
   gDekSetPresent.Dek250OnSet2 = 0;
 }

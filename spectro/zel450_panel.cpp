@@ -4,6 +4,7 @@
 
 #include "core/vb_text.h"
 #include "spectro/dek_sets.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
@@ -53,7 +54,7 @@ bool MoveZel450ByStep(std::int16_t monochromator, float target, std::int16_t win
 void ApplyZel450RefDiodeGain(int position) {
   const auto code = static_cast<std::int16_t>(std::clamp(position, 0, 7) + 1);
   gDekControl.RefDiodeGain = code;
-  gZel250Settings.PhotodiodeGain = code;
+  Records().adaptor.PhotodiodeGain = code;
   WriteDek250Set2Control();
 }
 

@@ -5,6 +5,7 @@
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
 #include "platform/board.h"
+#include "platform/missing_seam.h"
 #include "spectro/dek_dac.h"
 
 namespace titrator {
@@ -33,7 +34,13 @@ void OutputPeltierSetPoint(float celsius) {
   }
   const std::int16_t mv = PeltierSetPointMillivolts(celsius);
   if (core::gZel450Installed) spectro::WriteDekDac(1, mv);
-  if (core::gZel250Installed && gAdaptorDacWriter) gAdaptorDacWriter(3, mv);
+  if (core::gZel250Installed) {
+    if (gAdaptorDacWriter) {
+      gAdaptorDacWriter(3, mv);
+    } else {
+      platform::ReportMissingSeam("titrator::gAdaptorDacWriter");
+    }
+  }
 }
 
 void SetPeltierLaw() {

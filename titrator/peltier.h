@@ -32,7 +32,7 @@ std::int16_t PeltierSetPointMillivolts(float celsius);
 void OutputPeltierSetPoint(float celsius);
 
 // The DAC of the ZEL-250 detector adaptor belongs to the acquisition layer, which sits above
-// this one: the program installs its writer at start-up (channel, value in mV).
+// this one: the program installs its writer once at start-up (channel, value in mV).
 inline std::function<void(std::int16_t channel, std::int16_t millivolts)> gAdaptorDacWriter;
 
 // Sets the law only (slope and offset).

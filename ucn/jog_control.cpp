@@ -8,8 +8,8 @@
 #include "core/settings_access.h"
 #include "core/vb_text.h"
 #include "platform/beep.h"
-#include "platform/event_wait.h"
 #include "ucn/catalogues.h"
+#include "ucn/poll_wait.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
@@ -29,8 +29,7 @@ bool valid(int k) {
 void SelectSyringe(std::int16_t k) {
   if (k == gJogSyringe) return;
   gUcnSelectRequest = k;
-  platform::ProcessEventsUntil([] { return gUcnSelectRequest == 0 || !gUcnConnected; },
-                               waitDeadlineMs());
+  WaitForPoll([] { return gUcnSelectRequest == 0 || !gUcnConnected; }, waitDeadlineMs());
   gJogSyringe = gSelectedMotor;
 }
 
@@ -81,8 +80,7 @@ void ResetAllSyringes() {
   for (int k = 1; k <= std::clamp<int>(gSyringeCount, 0, kMaxPositions); ++k) {
     SelectSyringe(static_cast<std::int16_t>(k));
     gUcnResetRequest = static_cast<std::int16_t>(k);
-    platform::ProcessEventsUntil([] { return gUcnResetRequest == 0 || !gUcnConnected; },
-                                 waitDeadlineMs());
+    WaitForPoll([] { return gUcnResetRequest == 0 || !gUcnConnected; }, waitDeadlineMs());
   }
 }
 

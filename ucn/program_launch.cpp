@@ -7,11 +7,11 @@
 
 #include "core/app_state.h"
 #include "core/vb_text.h"
-#include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
@@ -75,9 +75,9 @@ void numberSection(std::string& out, const char* title, const Rows& rows, int co
 DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineMs) {
   gUcnDownloadError = core::kFalse;
   gUcnDownloadRequest = core::kTrue;
-  const auto result = platform::ProcessEventsUntil(
-      [&] { return !gUcnDownloadRequest || !gUcnConnected || (stop && stop()); },
-      deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
+  const auto result =
+      WaitForPoll([&] { return !gUcnDownloadRequest || !gUcnConnected || (stop && stop()); },
+                  deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
   DownloadOutcome outcome = DownloadOutcome::Loaded;
   if (!gUcnConnected) {
     outcome = DownloadOutcome::LinkDown;
@@ -115,7 +115,7 @@ std::string DownloadFailureText(DownloadOutcome outcome) {
 void WaitTenths(std::int16_t n) {
   core::gTickCountdown1 = static_cast<std::int16_t>(core::RoundHalfEven(n / 2.0));
   const int limit = core::gTickCountdown1 > 0 ? core::gTickCountdown1 * 200 + 1000 : 0;
-  platform::ProcessEventsUntil([] { return core::gTickCountdown1 <= 0; }, limit);
+  WaitForPoll([] { return core::gTickCountdown1 <= 0; }, limit);
 }
 
 // --- Dump
@@ -258,8 +258,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     WaitTenths(6);
     if (gHardStop == core::kTrue) {
       gUcnLeaveAutoRequest = core::kTrue;
-      platform::ProcessEventsUntil([] { return !gUcnAutoMode || !gUcnConnected; },
-                                   linkDeadlineMs());
+      WaitForPoll([] { return !gUcnAutoMode || !gUcnConnected; }, linkDeadlineMs());
     }
   }
   cursor(false);

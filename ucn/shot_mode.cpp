@@ -8,8 +8,8 @@
 #include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
-#include "platform/event_wait.h"
 #include "ucn/catalogues.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -62,7 +62,7 @@ void LeaveShotMode() {
     gUcnStopRequest = core::kTrue;
     // Ends once the poll has stopped the shot, or when the link is down and nothing can be.
     const int deadline = std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
-    platform::ProcessEventsUntil([] { return !gUcnRunning || !gUcnConnected; }, deadline);
+    WaitForPoll([] { return !gUcnRunning || !gUcnConnected; }, deadline);
   }
   gUcnLeaveAutoRequest = core::kTrue;
   gShotModeOn = core::kFalse;

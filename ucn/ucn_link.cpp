@@ -1,15 +1,14 @@
 #include "ucn/ucn_link.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "core/app_state.h"
 #include "core/vb_text.h"
-#include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
 #include "ucn/mixing_program.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -184,7 +183,7 @@ bool ConnectUcn() {
     gUcnPortOpen = core::kTrue;
     gUcnConnectRequest = core::kTrue;
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
-    platform::ProcessEventsUntil([] { return !gUcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
+    WaitForPoll([] { return !gUcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
     if (gUcnConnectRequest) {
       gUcnConnectRequest = core::kFalse;
       gUcnConnected = core::kFalse;

@@ -2,6 +2,7 @@
 
 #include "platform/process_reset.h"
 #include "ucn/mixing_program.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 
@@ -135,6 +136,7 @@ extern "C" const bool fluxora_resets_ucn = [] {
   // them back to their start.
   platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
   platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
+  platform::RegisterHooks<ucn::gUcnClock>("ucn::gUcnClock", platform::kResetDrivers);
   platform::RegisterResettable("ucn::Shots", platform::kResetDrivers, [] { ucn::Shots().reset(); });
   platform::RegisterResettable(
       "ucn::MixingWindows", platform::kResetDrivers, [] { ucn::SetMixingWindows(nullptr); },

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/installed_devices.h"
+#include "graph/main_controls.h"
 #include "graph/ui/main_window_link.h"
 
 namespace acq {
@@ -17,12 +18,6 @@ void SetWindowControlEnabled(QWidget& window, const char* name, bool enabled) {
     action->setEnabled(enabled);
   } else if (auto* widget = window.findChild<QWidget*>(n)) {
     widget->setEnabled(enabled);
-  }
-}
-
-void SetMainWidgetEnabled(const char* name, bool enabled) {
-  if (QWidget* main = graph::MainWindow()) {
-    if (auto* w = main->findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(enabled);
   }
 }
 
@@ -47,18 +42,23 @@ void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& win
        {"TextXmin", "TextXmax", "mFile", "mDevice", "mAnalysis", "mImage", "mClose"}) {
     SetWindowControlEnabled(window, name, rest);
   }
-  graph::SetMainButtonEnabled("mUser", rest);
-  graph::SetMainButtonEnabled("bMouseCursor", rest);
-  graph::SetMainButtonEnabled("scanbutton", rest);
+  graph::Controls().setButtonEnabled(graph::MainButton::User, rest);
+  graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, rest);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, rest);
   const bool boxes = rest && core::HasSpectrometer();
-  for (const char* name : {"TextWave_0", "TextWave_1", "TextHT"}) SetMainWidgetEnabled(name, boxes);
+  for (graph::MainPanel box :
+       {graph::MainPanel::TextWave0, graph::MainPanel::TextWave1, graph::MainPanel::TextHT}) {
+    graph::Controls().setPanelEnabled(box, boxes);
+  }
   if (rest) {
     // At rest the Device button is what the installed devices make of it.
     graph::CallMainWindow(graph::gMainWindowHooks.updateDeviceButton);
   } else {
     const std::string caption = DeviceButtonCaption();
-    if (!caption.empty()) graph::SetMainPanelText("control", QString::fromLatin1(caption.c_str()));
-    graph::SetMainButtonEnabled("control", false);
+    if (!caption.empty())
+      graph::Controls().setPanelText(graph::MainPanel::Control,
+                                     QString::fromLatin1(caption.c_str()));
+    graph::Controls().setButtonEnabled(graph::MainButton::Control, false);
   }
   windowRunning = running;
   busy = running;

@@ -26,6 +26,7 @@
 #include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "data/savable_slots.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
@@ -172,9 +173,7 @@ void Graph3::buildMenus() {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
   connect(mCascade, &QAction::triggered, this, [] {
     if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
   });
@@ -506,7 +505,7 @@ void Graph3::EnableKineticsSaveMenus(bool enabled) {
   mSave->setEnabled(enabled);
   mSaveAs->setEnabled(enabled);
   mSavePlus->setEnabled(enabled);
-  graph::SetMainButtonEnabled("bSavePlus", enabled);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
 void Graph3::CopyShotTextsToHeaders() {

@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "graph/main_controls.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -106,7 +107,7 @@ void Graph3::ShowHideAverage_Click() {
     graph::SwitchCommentsToPlot(from, set.ActiveSlot + offset, set);
   }
 
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }

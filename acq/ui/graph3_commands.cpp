@@ -16,6 +16,7 @@
 #include "fit/fit_state.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -141,7 +142,7 @@ void Graph3::SetYDisplayUnit(const std::string& request) {
 
 void Graph3::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet curves = channelCurves();
     graph::PutCursorOnSample(state_.CursorIndex, curves.ActiveSlot, *CWGraph1, curves);
   }
@@ -215,11 +216,11 @@ void Graph3::connectDisplayCommands() {
     CallService(services.showImportDialog, false, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
@@ -234,7 +235,7 @@ void Graph3::connectDisplayCommands() {
             [this, i, &services] { CallService(services.openRecentFile, i, *this); });
   }
   connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
+          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });

@@ -19,6 +19,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/main_controls.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
@@ -46,8 +47,8 @@ void ReportBoardFailure(platform::BoardStatus status, const std::string& context
                    platform::MsgIcon::Critical);
 }
 
-std::string MainBoxText(const char* name) {
-  return platform::ToCp1252(graph::MainPanelText(name));
+std::string MainBoxText(graph::MainPanel box) {
+  return platform::ToCp1252(graph::Controls().panelText(box));
 }
 
 // The voltmeter shows the acquisition channels again.
@@ -152,8 +153,8 @@ void Graph3::brun_Click() {
                                                      auto2, hv2);
       spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(Kinetics.SamplePeriod));
     }
-    const std::string excitation = MainBoxText("TextWave_0");
-    const std::string emission = MainBoxText("TextWave_1");
+    const std::string excitation = MainBoxText(graph::MainPanel::TextWave0);
+    const std::string emission = MainBoxText(graph::MainPanel::TextWave1);
     for (int i = 1; i <= set.PlotCount; ++i) {
       const int c = set.SlotOrder[static_cast<std::size_t>(i)];
       if (c < 1 || c > kScopeMaxChannels) continue;
@@ -269,10 +270,10 @@ void Graph3::EndKineticsAcquisition() {
 void Graph3::SetKineticsRunState(std::int16_t running) {
   const bool rest = running == 0;
   SetAcquisitionLock(running, *this, state_.Running, gAcquisitionBusy);
-  graph::EnableScaleButtons(rest, true, rest);
+  graph::Controls().enableScaleButtons(rest, true, rest);
   cSingleShot->setEnabled(rest);
   ShowVoltmeterChannels(running);
-  graph::SetMainButtonEnabled("bSavePlus", rest);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, rest);
 }
 
 // ----- Set-up ------------------------------------------------------------------------------------

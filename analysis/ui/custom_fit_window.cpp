@@ -47,25 +47,8 @@ const fit::UserFormula* CurrentFormula() {
   return &fit::gFormulas[at(k)];
 }
 
-void SetCustomFitMenus(std::int16_t enable) {
-  std::vector<graph::GraphWindow*>& windows = graph::WindowsOfMode(graph::kAnalysisWindow);
-  std::vector<std::int16_t> inUse(windows.size(), 0);
-  for (std::size_t k = 1; k < windows.size(); ++k)
-    inUse[k] =
-        graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
-  SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows,
-                     "Custom");
-}
-
 QString Eight(double v) {
-  return QString::fromStdString(core::FormatSignificant(v, 8, false));
-}
-
-QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = Named(new QToolButton(parent), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setCheckable(true);
-  return b;
+  return EightDigits(v);
 }
 
 }  // namespace
@@ -85,11 +68,10 @@ void OpenSplxWindow(Graph1* owner) {
   w->show();
 }
 
-splx::splx(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+splx::splx(Graph1* owner) : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}) {
   setObjectName(QStringLiteral("splx"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);
-  setAttribute(Qt::WA_DeleteOnClose);
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   lName = Named(new QLabel(this), "lName");
@@ -118,44 +100,26 @@ splx::splx(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   }
   left->addWidget(panel);
   top->addLayout(left);
-  auto* side = new QVBoxLayout;
-  PanelChi2 = Named(new QLabel(this), "PanelChi2");
-  PanelChi2->setFrameShape(QFrame::Panel);
-  auto* run = new QHBoxLayout;
-  bStart = RunButton(this, "bStart", "Start");
-  bStop = RunButton(this, "bStop", "Stop");
-  run->addWidget(bStart);
-  run->addWidget(bStop);
+  createPanel();
+  createRunButtons();
   bEdit = Named(new QPushButton(QStringLiteral("&Edit"), this), "bEdit");
-  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
-  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
-  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
-  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
-  side->addWidget(PanelChi2);
-  side->addLayout(run);
-  for (QPushButton* b : {bEdit, bDeviation, bInit, bFit, bClose}) {
-    b->setAutoDefault(false);
-    side->addWidget(b);
-  }
-  top->addLayout(side);
+  createCommands();
+  for (QPushButton* b : {bEdit, bDeviation, bInit, bFit, bClose}) b->setAutoDefault(false);
+  top->addLayout(sideColumn(nullptr, nullptr, {bEdit}));
   connect(bStart, &QToolButton::clicked, this, &splx::bStart_Click);
   connect(bStop, &QToolButton::clicked, this, &splx::bStop_Click);
   connect(bEdit, &QPushButton::clicked, this, &splx::bEdit_Click);
   connect(bDeviation, &QPushButton::clicked, this, &splx::bDeviation_Click);
   connect(bInit, &QPushButton::clicked, this, &splx::bInit_Click);
   connect(bFit, &QPushButton::clicked, this, &splx::bFit_Click);
-  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
 
   // Load.
   PanelChi2->clear();
   ShowFormulaParameters(fit::gCurrentFormula);
-  fit::gSplxOpen = -1;
   gOpenSplx = this;
-  fit::gFitDeviationCount = 0;
-  SetCustomFitMenus(0);
+  markOpen();
   bDeviation->setEnabled(false);
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
-  if (owner_) owner_->PanelVert[0]->setEnabled(false);
   core::CentreFormX(this);
   core::CentreFormY(this);
 }
@@ -317,19 +281,15 @@ void splx::bDeviation_Click() {
   fit::gFitDeviationCount = static_cast<std::int16_t>(n);
   splxStart dev(*this);
   dev.showDeviations(sd, n);
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  dev.exec();
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  belowToolWindows([&dev] { dev.exec(); });
 }
 
 void splx::bEdit_Click() {
   StoreParameterTable();
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  {
+  belowToolWindows([this] {
     EditSplx editor(this);
     editor.exec();
-  }
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  });
   ShowFormulaParameters(fit::gCurrentFormula);
   fit::gCustomFitPrevious = fit::CustomFitPrevious{};
   // The kept run belongs to the formula as it was: no deviation until the next Start.
@@ -339,12 +299,10 @@ void splx::bEdit_Click() {
 }
 
 void splx::bInit_Click() {
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  {
+  belowToolWindows([this] {
     splxStart start(*this);
     start.exec();
-  }
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  });
 }
 
 void splx::bFit_Click() {
@@ -355,11 +313,7 @@ void splx::bFit_Click() {
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
 }
 
-void splx::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
+bool splx::mayClose() {
   const fit::UserFormula* f = CurrentFormula();
   bool edited = false;
   for (int i = 1; f && i <= f->NbParam && i <= 10; ++i) edited = edited || changed_[at(i)];
@@ -367,24 +321,10 @@ void splx::closeEvent(QCloseEvent* event) {
     const std::int16_t answer = core::AskUser("Save parameters values before exiting",
                                               core::kMsgYesNoCancel | core::kMsgQuestion,
                                               platform::ToCp1252(windowTitle()));
-    if (answer == core::kAnswerCancel) {
-      event->ignore();
-      return;
-    }
+    if (answer == core::kAnswerCancel) return false;
     if (answer == core::kAnswerYes) StoreParameterTable();
   }
-  unload();
-  QDialog::closeEvent(event);
-}
-
-void splx::unload() {
-  if (unloaded_) return;
-  unloaded_ = true;
-  StopRequest = -1;
-  fit::gSplxOpen = 0;
-  SetCustomFitMenus(-1);
-  if (owner_) owner_->PanelVert[0]->setEnabled(true);
-  fit::gSplxWindow = 0;
+  return true;
 }
 
 // ----- splxStart -----------------------------------------------------------------------------

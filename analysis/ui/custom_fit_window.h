@@ -3,18 +3,16 @@
 // window with the current user formula, and its start-value / deviation window splxStart.
 
 #include <QDialog>
-#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "fit/fit_run.h"
+#include "analysis/ui/fit_window_base.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace analysis {
 
@@ -26,7 +24,7 @@ void OpenSplxWindow(Graph1* owner);
 class splx;
 splx* SplxWindow();
 
-class splx : public QDialog {
+class splx : public FitWindowBase {
   Q_OBJECT
  public:
   explicit splx(Graph1* owner);
@@ -37,17 +35,8 @@ class splx : public QDialog {
   std::array<QLabel*, 11> lParam{};  // 1..10
   std::array<QLineEdit*, 11> tParam{};
   std::array<QCheckBox*, 11> OptLock{};
-  QLabel* PanelChi2;
-  QToolButton* bStart;
-  QToolButton* bStop;
   QPushButton* bEdit;
-  QPushButton* bDeviation;
-  QPushButton* bInit;
-  QPushButton* bFit;
-  QPushButton* bClose;
 
-  Graph1* owner() const { return owner_; }
-  bool running() const { return running_; }
   void bStart_Click();
   void bStop_Click();
   void bDeviation_Click();
@@ -60,19 +49,11 @@ class splx : public QDialog {
   // Edited values (rows whose text changed) and every lock into the current formula.
   void StoreParameterTable();
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
+  // Edited values are saved, left or the close is cancelled, as the user answers.
+  bool mayClose() override;
   void EnableFitControls(bool enable);
-  void unload();
-  QPointer<Graph1> owner_;
   std::array<bool, 11> changed_{};
-  std::int16_t StopRequest = 0;
-  fit::FitRunResult LastRun;
-  fit::BudgetNotice Budget;
-  bool running_ = false;
-  bool unloaded_ = false;
   bool filling_ = false;
 };
 

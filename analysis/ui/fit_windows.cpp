@@ -46,34 +46,25 @@ std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
 }
 
-// Greys (0) or enables (-1) a fit command in every open analysis window.
-void SetFitMenus(std::int16_t enable, std::string_view name) {
-  std::vector<graph::GraphWindow*>& windows = graph::WindowsOfMode(graph::kAnalysisWindow);
-  std::vector<std::int16_t> inUse(windows.size(), 0);
-  for (std::size_t k = 1; k < windows.size(); ++k)
-    inUse[k] =
-        graph::WindowSlotInUse(graph::kAnalysisWindow, static_cast<std::int16_t>(k)) ? -1 : 0;
-  SetFitMenusEnabled(enable, static_cast<std::int16_t>(windows.size() - 1), inUse, windows, name);
-}
-
 QString Eight(double v, bool tiny = false) {
-  return QString::fromStdString(core::FormatSignificant(v, 8, tiny));
+  return EightDigits(v, tiny);
 }
 
 double Value(const QLineEdit* box) {
   return LeadingNumber(platform::ToCp1252(box->text()));
 }
 
-QToolButton* RunButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = Named(new QToolButton(parent), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setCheckable(true);
-  return b;
-}
-
 void Caption(QDialog* w, Graph1* owner, const std::string& model) {
   w->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
                                               model, owner && owner->state().VertLinesShown != 0)));
+}
+
+// Opens the window of type W for its owner, captioned by the model and the lines mode.
+template <typename W>
+void OpenCaptioned(Graph1* owner, const std::string& model) {
+  auto* w = new W(owner);
+  Caption(w, owner, model);
+  w->show();
 }
 
 void Warn(QWidget* w, const std::string& text) {
@@ -90,7 +81,6 @@ QLabel* SumOfSquaresLabel(QWidget* parent, QLabel* panel) {
 void ToolFlags(QDialog* d) {
   d->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                     Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  d->setAttribute(Qt::WA_DeleteOnClose);
 }
 
 }  // namespace
@@ -106,12 +96,11 @@ fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
 // ----- Multi-exponential ------------------------------------------------------------------------
 
 void OpenSimplexWindow(Graph1* owner) {
-  auto* w = new SimplexWindow(owner);
-  Caption(w, owner, "Simplex");
-  w->show();
+  OpenCaptioned<SimplexWindow>(owner, "Simplex");
 }
 
-SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+SimplexWindow::SimplexWindow(Graph1* owner)
+    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow, "Simplex"}) {
   setObjectName(QStringLiteral("Simplex"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -146,9 +135,7 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     expGrid->addWidget(tK[at(i)], i, 2);
     expGrid->addWidget(FixK[at(i)], i, 3);
   }
-  auto* side = new QVBoxLayout;
-  PanelChi2 = Named(new QLabel(this), "PanelChi2");
-  PanelChi2->setFrameShape(QFrame::Panel);
+  createPanel();
   auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
   auto* order = new QHBoxLayout;
   DecExpOrder = Named(new QPushButton(QStringLiteral("-"), this), "DecExpOrder");
@@ -158,22 +145,9 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   order->addWidget(DecExpOrder);
   order->addWidget(PanelOrder);
   order->addWidget(IncExpOrder);
-  auto* run = new QHBoxLayout;
-  bStart = RunButton(this, "bStart", "Start");
-  bStop = RunButton(this, "bStop", "Stop");
-  run->addWidget(bStart);
-  run->addWidget(bStop);
-  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
-  bDeviation->setEnabled(false);
-  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
-  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
-  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
-  side->addWidget(chi2Label);
-  side->addWidget(PanelChi2);
-  side->addLayout(order);
-  side->addLayout(run);
-  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
-    side->addWidget(b);
+  createRunButtons();
+  createCommands();
+  QVBoxLayout* side = sideColumn(chi2Label, order);
   auto* origin = new QHBoxLayout;
   LabelOrigin = Named(new QLabel(QStringLiteral("Extrapolat to (s) :"), this), "LabelOrigin");
   OriginX = Named(new QLineEdit(QStringLiteral("0.0"), this), "OriginX");
@@ -214,7 +188,6 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   connect(bFit, &QPushButton::clicked, this, &SimplexWindow::bFit_Click);
   connect(bDeviation, &QPushButton::clicked, this, &SimplexWindow::bDeviation_Click);
   connect(bInit, &QPushButton::clicked, this, &SimplexWindow::bInit_Click);
-  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
   connect(ScrollX, &QScrollBar::valueChanged, this, &SimplexWindow::ScrollX_Change);
 
   // Load.
@@ -226,12 +199,9 @@ SimplexWindow::SimplexWindow(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   OrderEdited = OffsetEdited = SlopeEdited = false;
   AmplEdited = {};
   RateEdited = {};
-  fit::gSimplexOpen = -1;
   fit::gSimplexWindow = owner ? owner->state().WindowIndex : 0;
-  fit::gFitDeviationCount = 0;
   fit::gFitExtensionPoints = 0;
-  SetFitMenus(0, "Simplex");
-  if (owner) owner->PanelVert[0]->setEnabled(false);
+  markOpen();
   ScrollX->hide();
   OriginX->hide();
   LabelOrigin->hide();
@@ -257,24 +227,9 @@ SimplexWindow::~SimplexWindow() {
   unload();
 }
 
-void SimplexWindow::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();  // a run is going on
-    return;
-  }
-  unload();
-  QDialog::closeEvent(event);
-}
-
 void SimplexWindow::unload() {
-  if (unloaded_) return;
-  unloaded_ = true;
-  StopRequest = -1;
-  fit::gFitExtensionPoints = 0;
-  fit::gSimplexOpen = 0;
-  SetFitMenus(-1, "Simplex");
-  if (owner_) owner_->PanelVert[0]->setEnabled(true);
-  fit::gSimplexWindow = 0;
+  if (!unloaded()) fit::gFitExtensionPoints = 0;
+  FitWindowBase::unload();
 }
 
 void SimplexWindow::showParameters(const fit::ExpFitRecord& r) {
@@ -472,20 +427,16 @@ void SimplexWindow::bDeviation_Click() {
   for (int k = 1; k <= 2 * n + 2; ++k)
     fit::gFitDeviations[at(k)] = static_cast<float>(shown[at(k)]);
   SimplexDev dev(this, shown, n);
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  dev.exec();
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  belowToolWindows([&dev] { dev.exec(); });
 }
 
 void SimplexWindow::bInit_Click() {
   ResetExtrapolation();
   fit::gFitExtensionPoints = 0;
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  {
+  belowToolWindows([this] {
     SimplexStart start(*this, PanelOrder->text().toInt());
     start.exec();
-  }
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  });
 }
 
 void SimplexWindow::takeStartValues() {
@@ -539,12 +490,11 @@ void SimplexWindow::ScrollX_Change() {
 // ----- Second order -----------------------------------------------------------------------------
 
 void OpenOrder2Window(Graph1* owner) {
-  auto* w = new Order2Window(owner);
-  Caption(w, owner, "Second Order");
-  w->show();
+  OpenCaptioned<Order2Window>(owner, "Second Order");
 }
 
-Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
+Order2Window::Order2Window(Graph1* owner)
+    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window, "Second Order"}) {
   setObjectName(QStringLiteral("Order2"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -561,26 +511,11 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
     grid->addWidget(lDev[at(i)], i - 1, 3);
     connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] { ParamTyped[at(i)] = true; });
   }
-  auto* side = new QVBoxLayout;
-  PanelChi2 = Named(new QLabel(this), "PanelChi2");
-  PanelChi2->setFrameShape(QFrame::Panel);
+  createPanel();
   auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
-  auto* run = new QHBoxLayout;
-  bStart = RunButton(this, "bStart", "Start");
-  bStop = RunButton(this, "bStop", "Stop");
-  run->addWidget(bStart);
-  run->addWidget(bStop);
-  bDeviation = Named(new QPushButton(QStringLiteral("&Deviation"), this), "bDeviation");
-  bDeviation->setEnabled(false);
-  bInit = Named(new QPushButton(QStringLiteral("&Init"), this), "bInit");
-  bFit = Named(new QPushButton(QStringLiteral("&Fit"), this), "bFit");
-  bClose = Named(new QPushButton(QStringLiteral("&Close"), this), "bClose");
-  side->addWidget(chi2Label);
-  side->addWidget(PanelChi2);
-  side->addLayout(run);
-  for (QWidget* b : std::initializer_list<QWidget*>{bDeviation, bInit, bFit, bClose})
-    side->addWidget(b);
-  grid->addLayout(side, 0, 4, 5, 1);
+  createRunButtons();
+  createCommands();
+  grid->addLayout(sideColumn(chi2Label, nullptr), 0, 4, 5, 1);
   connect(bStart, &QToolButton::clicked, this, &Order2Window::bStart_Click);
   connect(bStop, &QToolButton::clicked, this, [this] {
     bStop->setChecked(running_);
@@ -589,41 +524,18 @@ Order2Window::Order2Window(Graph1* owner) : QDialog(nullptr), owner_(owner) {
   connect(bFit, &QPushButton::clicked, this, &Order2Window::bFit_Click);
   connect(bDeviation, &QPushButton::clicked, this, &Order2Window::bDeviation_Click);
   connect(bInit, &QPushButton::clicked, this, &Order2Window::bInit_Click);
-  connect(bClose, &QPushButton::clicked, this, &QDialog::close);
 
   const fit::ExpFitRecord& r = fit::gOrder2Fit;
   for (int i = 1; i <= 4; ++i)
     tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
-  fit::gOrder2Open = -1;
   fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
-  fit::gFitDeviationCount = 0;
-  SetFitMenus(0, "Second Order");
-  if (owner) owner->PanelVert[0]->setEnabled(false);
+  markOpen();
   core::CentreFormX(this);
   core::CentreFormY(this);
 }
 
 Order2Window::~Order2Window() {
   unload();
-}
-
-void Order2Window::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  unload();
-  QDialog::closeEvent(event);
-}
-
-void Order2Window::unload() {
-  if (unloaded_) return;
-  unloaded_ = true;
-  StopRequest = -1;
-  fit::gOrder2Open = 0;
-  SetFitMenus(-1, "Second Order");
-  if (owner_) owner_->PanelVert[0]->setEnabled(true);
-  fit::gOrder2Window = 0;
 }
 
 void Order2Window::ReadOrder2Params() {
@@ -698,18 +610,14 @@ void Order2Window::bDeviation_Click() {
     lDev[at(i)]->setText(Eight(shown[at(i)]));
   }
   Order2Dev dev(this, shown);
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  dev.exec();
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  belowToolWindows([&dev] { dev.exec(); });
 }
 
 void Order2Window::bInit_Click() {
-  core::SetToolWindowsTopmost(core::kHwndNotTopmost);
-  {
+  belowToolWindows([this] {
     Order2Start start(*this);
     start.exec();
-  }
-  core::SetToolWindowsTopmost(core::kHwndTopmost);
+  });
 }
 
 void Order2Window::takeStartValues(const std::array<float, 4>& values) {

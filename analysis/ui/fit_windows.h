@@ -3,21 +3,18 @@
 // second-order fit (" Second Order"). Each works on its own fit record (data, scale, origin),
 // prepared again by its owner before every run, and has its owner draw the result.
 
-#include <QDialog>
-#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "fit/fit_run.h"
+#include "analysis/ui/fit_window_base.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
-class QToolButton;
 
 namespace analysis {
 
@@ -27,7 +24,7 @@ class Graph1;
 void OpenSimplexWindow(Graph1* owner);
 void OpenOrder2Window(Graph1* owner);
 
-class SimplexWindow : public QDialog {
+class SimplexWindow : public FitWindowBase {
   Q_OBJECT
  public:
   explicit SimplexWindow(Graph1* owner);
@@ -44,19 +41,11 @@ class SimplexWindow : public QDialog {
   QPushButton* DecExpOrder;
   QLabel* PanelOrder;
   QPushButton* IncExpOrder;
-  QToolButton* bStart;
-  QToolButton* bStop;
-  QLabel* PanelChi2;
-  QPushButton* bDeviation;
-  QPushButton* bInit;
-  QPushButton* bFit;
-  QPushButton* bClose;
   QLabel* LabelOrigin;
   QLineEdit* OriginX;
   QScrollBar* ScrollX;
   QWidget* PanelExp;
 
-  Graph1* owner() const { return owner_; }
   void bStart_Click();
   void bFit_Click();
   void bDeviation_Click();
@@ -67,10 +56,8 @@ class SimplexWindow : public QDialog {
   void setOrder(int n);
   std::int16_t ExpOrder = 0;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
+  void unload() override;
   void ShowExpOrder();
   void ReadEditedParameters(bool order);
   // What the parameter boxes show, in the trace's units and brought back to the fit origin
@@ -81,22 +68,15 @@ class SimplexWindow : public QDialog {
   void SetRunningState(bool enabled);
   void ResetExtrapolation();
   void showParameters(const fit::ExpFitRecord& record);
-  void unload();
 
-  QPointer<Graph1> owner_;
-  std::int16_t StopRequest = 0;
-  fit::FitRunResult LastRun;
-  fit::BudgetNotice Budget;
   std::int16_t LastRunOrder = -1;
   std::int16_t ScrollValue = 0;
   bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
   std::array<bool, 7> AmplEdited{}, RateEdited{};
   bool filling_ = false;
-  bool running_ = false;
-  bool unloaded_ = false;
 };
 
-class Order2Window : public QDialog {
+class Order2Window : public FitWindowBase {
   Q_OBJECT
  public:
   explicit Order2Window(Graph1* owner);
@@ -104,16 +84,8 @@ class Order2Window : public QDialog {
 
   std::array<QLineEdit*, 5> tParam{};  // 1..4: a, b, c, d
   std::array<QCheckBox*, 5> OptLock{};
-  QToolButton* bStart;
-  QToolButton* bStop;
-  QLabel* PanelChi2;
-  QPushButton* bDeviation;
-  QPushButton* bInit;
-  QPushButton* bFit;
-  QPushButton* bClose;
   std::array<QLabel*, 5> lDev{};  // the deviations of the last run, shown by Deviation
 
-  Graph1* owner() const { return owner_; }
   void bStart_Click();
   void bFit_Click();
   void bDeviation_Click();
@@ -121,21 +93,11 @@ class Order2Window : public QDialog {
   // Start values a, b, c, d in data units into the record (scaled) and the boxes.
   void takeStartValues(const std::array<float, 4>& values);
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void ReadOrder2Params();
   void SetOrder2Running(bool on);
-  void unload();
 
-  QPointer<Graph1> owner_;
-  std::int16_t StopRequest = 0;
-  fit::FitRunResult LastRun;
-  fit::BudgetNotice Budget;
   std::array<bool, 5> ParamTyped{};
-  bool running_ = false;
-  bool unloaded_ = false;
 };
 
 }  // namespace analysis

@@ -26,6 +26,7 @@
 #include "data/file_paths.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -88,7 +89,6 @@ QMdiArea* MainArea() {
 
 void RegisterAnalysisWindow() {
   data::InstallFileDialogStandIns();
-  graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
   graph::RegisterShownGraphWindow<Graph1>(graph::kAnalysisWindow);
 }
 
@@ -277,8 +277,7 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
   mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
   connect(mTramsel, &QAction::triggered, this, [] {
-    if (graph::gMainWindowServices.showTramselImport)
-      graph::gMainWindowServices.showTramselImport();
+    graph::ShowMainDialog(graph::MainDialog::TramselImport);
   });
   mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
   connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
@@ -298,9 +297,7 @@ void Graph1::connectCommands() {
     connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
             [this, i] { mLastFile_Click(i); });
   }
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
   connect(CommentsButton, &QPushButton::clicked, this, &Graph1::CommentsButton_Click);
   connect(ImageCopy, &QAction::triggered, this, &Graph1::ImageCopy_Click);
   connect(ImageSave, &QAction::triggered, this, &Graph1::ImageSave_Click);
@@ -692,7 +689,7 @@ void Graph1::Form_Activate() {
   }
   QCoreApplication::processEvents();
   graph::ActivateGraphWindow(*this);
-  graph::SetMainButtonChecked("bVertLines", state_.VertLinesShown != 0);
+  graph::Controls().setButtonChecked(graph::MainButton::VertLines, state_.VertLinesShown != 0);
   if (state_.View3D != 0) Show3DView();
   Fields.FirstActivation = 0;
 }

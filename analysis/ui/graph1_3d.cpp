@@ -22,6 +22,7 @@
 #include "core/vb_text.h"
 #include "data/data3d.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -42,8 +43,9 @@ namespace {
 
 using graph::Named;
 
-constexpr const char* kRibbons[] = {"Zoom",       "bMouseCursor", "ScaleAllX",
-                                    "ScaleAllXY", "ScaleAllY",    "bVertLines"};
+constexpr std::initializer_list<graph::MainButton> kRibbons = {
+    graph::MainButton::Zoom,       graph::MainButton::MouseCursor, graph::MainButton::ScaleAllX,
+    graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY,   graph::MainButton::VertLines};
 
 QString Significant(double v, int digits) {
   return QString::fromStdString(core::FormatSignificant(v, digits, false));
@@ -213,7 +215,7 @@ void Graph1::AdjustSliceAxis() {
   const std::string unit = Optiontime->isChecked() ? "nm" : "s";
   if (unit != set.XUnit && state_.VertLinesShown != 0) {
     bVertLines();
-    graph::SetMainButtonChecked("bVertLines", false);
+    graph::Controls().setButtonChecked(graph::MainButton::VertLines, false);
   }
   set.XUnit = unit;
   SetXAxisMenus();
@@ -246,16 +248,16 @@ void Graph1::Show3DView() {
   CommandD->setText(QStringLiteral("2D display"));
   ZoomOut();
   bPointer();
-  graph::SetMainButtonChecked("bMouseCursor", false);
+  graph::Controls().setButtonChecked(graph::MainButton::MouseCursor, false);
   if (state_.VertLinesShown != 0) {
     bVertLines();
-    graph::SetMainButtonChecked("bVertLines", false);
+    graph::Controls().setButtonChecked(graph::MainButton::VertLines, false);
   }
-  for (const char* name : kRibbons) graph::SetMainButtonEnabled(name, false);
-  graph::SetMainPanelText("CoordX", QStringLiteral("X"));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("Z"));
-  graph::SetMainPanelText("ZoomCoordY", QString());
+  graph::Controls().setButtonsEnabled(kRibbons, false);
+  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X"));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("Z"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordY, QString());
   // The marker of the active trace in the 3-D graph's background, black text.
   graph::SetLabelColors(Curfile1, 0, graph::gGraphColor);
   mTools->setEnabled(false);
@@ -270,11 +272,11 @@ void Graph1::Show2DView() {
   CWGraph1->show();
   setSliceControlsEnabled(true);
   CommandD->setText(QStringLiteral("3D display"));
-  for (const char* name : kRibbons) graph::SetMainButtonEnabled(name, true);
-  graph::SetMainPanelText("CoordX", QStringLiteral("X"));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
-  graph::SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
+  graph::Controls().setButtonsEnabled(kRibbons, true);
+  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X"));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("DX"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordY, QStringLiteral("DY"));
   const int k = graph::IsSlotNumber(state_.Plots.ActiveSlot) ? state_.Plots.ActiveSlot : 1;
   graph::SetLabelColors(Curfile1, graph::gPlotAreaColor,
                         graph::gTraceColors[static_cast<std::size_t>(k)]);
@@ -316,9 +318,12 @@ void Graph1::CWGraph3D1_PlotAreaMouseDown(int Button, double Time, double Wavele
 }
 
 void Graph1::CWGraph3D1_MouseMove(double Time, double Wavelength, double Value) {
-  graph::SetMainPanelText("CoordX", QStringLiteral("X= ") + Significant(Time, 3));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y= ") + Significant(Wavelength, 3));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("Z= ") + Significant(Value, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordX,
+                                 QStringLiteral("X= ") + Significant(Time, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY,
+                                 QStringLiteral("Y= ") + Significant(Wavelength, 3));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX,
+                                 QStringLiteral("Z= ") + Significant(Value, 3));
 }
 
 void Graph1::mbasesubs_Click() {

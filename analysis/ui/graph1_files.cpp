@@ -17,6 +17,7 @@
 #include "data/file_paths.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -64,10 +65,8 @@ void Graph1::loadSelectedFiles() {
                                   [this](int slot) { drawNewTrace(slot); },
                                   [this] { refreshLegend(); }};
   graph::ReadListedFiles(target);
-  // The Comments window follows the new active trace (the road does it through the service
-  // when one is installed).
-  if (set.PlotCount != 0 && !graph::gGraphWindowServices.switchCommentsToPlot)
-    graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
+  // The Comments window follows the new active trace.
+  if (set.PlotCount != 0) graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
 }
 
 // Markers, the markers frame, the overview bar and the vertical lines after traces came in.
@@ -111,15 +110,15 @@ void Graph1::LoadExternal() {
   Frame2D->setEnabled(true);
   CommandD->setText(QStringLiteral("3D display"));
 
-  for (const char* name :
-       {"Zoom", "bMouseCursor", "ScaleAllX", "ScaleAllXY", "ScaleAllY", "bVertLines"}) {
-    graph::SetMainButtonEnabled(name, true);
-  }
-  graph::SetMainButtonChecked("bMouseCursor", false);
-  graph::SetMainPanelText("CoordX", QStringLiteral("X"));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
-  graph::SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
+  graph::Controls().setButtonsEnabled(
+      {graph::MainButton::Zoom, graph::MainButton::MouseCursor, graph::MainButton::ScaleAllX,
+       graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY, graph::MainButton::VertLines},
+      true);
+  graph::Controls().setButtonChecked(graph::MainButton::MouseCursor, false);
+  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X"));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("DX"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordY, QStringLiteral("DY"));
 
   layoutWindow();
   Fields.BaselineFirstIndex = Fields.BaselineLastIndex = -1;

@@ -16,6 +16,7 @@
 #include "fit/fit_report.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
@@ -157,7 +158,7 @@ void Graph1::bFit() {
   DrawResiduals();
   SyncResidualXAxis();
   layoutWindow();
-  if (graph::MeasuringCursorMode())
+  if (graph::Controls().measuringCursorMode())
     graph::PutCursorOnSample(state_.CursorIndex, set.ActiveSlot, g, set);
   DrawResidualZeroLine();
 

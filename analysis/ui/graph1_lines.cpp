@@ -17,6 +17,7 @@
 #include "core/numeric.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_layout.h"
 #include "graph/ui/graph_widget.h"
@@ -132,7 +133,7 @@ void Graph1::buildVertLinePanels() {
 }
 
 void Graph1::mVertLines_Click() {
-  graph::SetMainButtonChecked("bVertLines", state_.VertLinesShown == 0);
+  graph::Controls().setButtonChecked(graph::MainButton::VertLines, state_.VertLinesShown == 0);
   bVertLines();
 }
 
@@ -219,7 +220,8 @@ bool Graph1::TextVL_KeyPress(int i, int& KeyAscii) {
     VertLine& line = Fields.VertLines[at];
     line.X = LeadingNumber(platform::ToCp1252(TextVL[at]->text()));
     CWGraph1->moveCursorTo(i + 1, line.X, 0);
-    graph::SetMainPanelText("CoordX", QStringLiteral("X = ") + LineText(line.X) + ' ');
+    graph::Controls().setPanelText(graph::MainPanel::CoordX,
+                                   QStringLiteral("X = ") + LineText(line.X) + ' ');
     MarkVertLineEdge(static_cast<std::int16_t>(i));
     TextVL[at]->setText(LineText(line.X));
     UpdateVertLines(state_.VertLinesShown, CWGraph1);

@@ -25,6 +25,7 @@
 #include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -276,7 +277,7 @@ void Graph1::mAverage_Click() {
       platform::MsgBox("Files number has reach the maximum number (10) on the same window, must "
                        "suppress one file to add average. Do you want to continue ?",
                        platform::MsgButtons::YesNo, platform::MsgIcon::Question,
-                       platform::ToCp1252(graph::MainWindowCaption())) != platform::MsgResult::Yes)
+                       platform::ToCp1252(graph::Controls().caption())) != platform::MsgResult::Yes)
     return;
   data::DataSet sum;
   {

@@ -14,6 +14,7 @@
 #include "analysis/processing_checks.h"
 #include "analysis/ui/graph1.h"
 #include "data/trace_arrays.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -140,7 +141,7 @@ void Graph1::CWGraph1_PlotMouseDown(int Button, int Shift, double X, double Y, i
   TakePositions(Fields.VertLines, p);
   if (state_.VertLinesShown != 0) UpdateVertLines(state_.VertLinesShown, CWGraph1);
   int position = 0;
-  if (graph::MeasuringCursorMode())
+  if (graph::Controls().measuringCursorMode())
     position = graph::FindCursorSample(*CWGraph1, state_.CursorIndex, state_.Plots);
   else if (PlotIndex >= 3)
     position = PlotIndex - 2;

@@ -24,6 +24,7 @@
 #include "data/file_paths.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -292,7 +293,7 @@ void Graph1::BaselineCompute_Click() {
   updateBaselineDialog(true);
   if (state_.VertLinesShown == 0) {
     bVertLines();
-    graph::SetMainButtonChecked("bVertLines", state_.VertLinesShown != 0);
+    graph::Controls().setButtonChecked(graph::MainButton::VertLines, state_.VertLinesShown != 0);
   }
   dialog->setWindowTitle(QStringLiteral(" ") + QString::fromStdString(LinesCaption(
                                                    "Baseline", state_.VertLinesShown != 0)));
@@ -460,7 +461,7 @@ void Graph1::mDifference_Click() {
   diffDialog_ = dialog;
   dialog->show();
   if (state_.VertLinesShown != 0) bVertLines();
-  graph::SetMainButtonChecked("bVertLines", true);
+  graph::Controls().setButtonChecked(graph::MainButton::VertLines, true);
   bVertLines();
   mVertLines->setEnabled(false);
   mDifference->setEnabled(false);

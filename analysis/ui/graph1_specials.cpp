@@ -19,6 +19,7 @@
 #include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
@@ -67,7 +68,7 @@ void Graph1::buildSpecialCommands() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
-    if (graph::gMainWindowServices.showSimulation) graph::gMainWindowServices.showSimulation();
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(manisoinv, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(1); });
   connect(manisoinvt, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(2); });
@@ -172,7 +173,7 @@ void Graph1::mthermal_Click() {
 
 void Graph1::mTranslate_Click() {
   data::PlotSet& set = state_.Plots;
-  if (!graph::MeasuringCursorMode()) {
+  if (!graph::Controls().measuringCursorMode()) {
     warn("One must select a point on current trace with \"+\" cursor");
     return;
   }

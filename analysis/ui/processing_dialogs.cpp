@@ -19,6 +19,7 @@
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
@@ -381,7 +382,7 @@ void DiffDialog::unload() {
   fit::gDiffOpen = 0;
   if (core::ToolWindowOf(core::ToolWindow::Diff) == this)
     core::SetToolWindow(core::ToolWindow::Diff, nullptr);
-  graph::SetMainButtonChecked("bVertLines", false);
+  graph::Controls().setButtonChecked(graph::MainButton::VertLines, false);
 }
 
 }  // namespace analysis

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QWidget>
@@ -18,6 +19,14 @@
 #include "ucn/ucn_state.h"
 
 namespace app {
+
+QWidget* MainWindowWidget() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("startMDI")) return w;
+  }
+  return nullptr;
+}
+
 namespace {
 
 using platform::TwipsToPixels;
@@ -44,7 +53,7 @@ struct MainControl {
 
 MainControl mainControl(const char* name) {
   MainControl c;
-  QWidget* main = graph::MainWindow();
+  QWidget* main = MainWindowWidget();
   if (!main) return c;
   const QString n = QString::fromLatin1(name);
   c.button = main->findChild<QAbstractButton*>(n);
@@ -91,7 +100,7 @@ void setControlBackColor(const char* name, std::int32_t bgr) {
 }
 
 QWidget* mainWidget(const char* name) {
-  QWidget* main = graph::MainWindow();
+  QWidget* main = MainWindowWidget();
   return main ? main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
 }
 

@@ -2,8 +2,8 @@
 // What the installed devices show of the windows: the Device menu of the main window and of
 // every graph window, the main window's Install entries, Device button, stopped-flow toolbar
 // and instrument strip, the menus locked while a mixing window is open, and the voltmeter's
-// "mV" box. The main window's controls are reached by name on the top-level window "startMDI"
-// (graph/ui/main_window_link.h); a control that is not there is left alone.
+// "mV" box. The main window's controls are reached by name on the top-level window "startMDI";
+// a control that is not there is left alone.
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +12,9 @@ class QAction;
 class QWidget;
 
 namespace app {
+
+// The main window: the top-level window named "startMDI"; null while there is none.
+QWidget* MainWindowWidget();
 
 // A window with a Device menu: the main window and the six graph windows. Its entries are
 // mDevice ("&Device"), mKinetics, mDiode, mRecorder, mglobal, mZel250 and mPeltier.

@@ -23,6 +23,7 @@
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
+#include "scankin/scankin_settings_file.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -211,7 +212,7 @@ void InstallDevice::OK_Click() {
 
   core::SetWaitCursor(true);
   acq::InitDAQBoard();
-  if (QWidget* main = graph::MainWindow()) UpdateDeviceMenus(main);
+  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
 
@@ -237,6 +238,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     drivers.InitJ810();
   }
   if (core::gZel450Installed || core::gZel200Installed) {
+    scankin::ReadGlobalModeSettings();
     if (core::gZel450Installed) {
       drivers.InitZel450();
     } else {
@@ -244,7 +246,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
     core::SetWaitCursor(false);
     spectro::gZel450AutoInit = -1;
-    drivers.ShowConfigZEL450();
+    spectro::OpenPanel(&spectro::SpectrometerPanels::configZel450);
   }
   if (core::gOrvexInstalled) {
     diodearray::DiodeArray().StartDiodeArray();

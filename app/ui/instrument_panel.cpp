@@ -11,6 +11,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
+#include "app/ui/main_controls_binding.h"
 #include "cond/conductimeter_panel.h"
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
@@ -179,6 +180,9 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   row->addStretch(1);
 
   for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT, TextHT2}) box->installEventFilter(this);
+  BindMainPanel(graph::MainPanel::TextWave0, TextWave[0]);
+  BindMainPanel(graph::MainPanel::TextWave1, TextWave[1]);
+  BindMainPanel(graph::MainPanel::TextHT, TextHT);
   connect(CommandHV, &QPushButton::clicked, this, &InstrumentPanel::CommandHV_Click);
   connect(CommandRegHT, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT_Click);
   connect(CommandRegHT2, &QPushButton::clicked, this, &InstrumentPanel::CommandRegHT2_Click);
@@ -391,7 +395,7 @@ void InstrumentPanel::TextHT_Enter() {
   const float v = core::TextToSingle(boxText(TextHT));
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
-                      platform::ToCp1252(graph::MainWindowCaption()));
+                      platform::ToCp1252(graph::Controls().caption()));
   } else {
     bool sent = false;
     if (core::gZel250Installed && spectro::gZel250Connected) {
@@ -432,7 +436,7 @@ void InstrumentPanel::TextHT2_Enter() {
   const float v = core::TextToSingle(boxText(TextHT2));
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
-                      platform::ToCp1252(graph::MainWindowCaption()));
+                      platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
     if (gDekSetPresent.Dek250OnSet2) gDekControl.Set2AutoHV = 0;
@@ -584,14 +588,14 @@ void DeviceButtonClick() {
     if (!spectro::gZel250Connected) drivers.InitZel250();
     if (spectro::gZel250Connected) {
       applyAdaptor(1, 1);
-      drivers.ShowCtrlZEL250();
+      spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel250);
     }
   }
   if (core::gJ810Installed) {
     if (!spectro::gJ810Connected) drivers.InitJ810();
-    if (spectro::gJ810Connected) drivers.ShowCtrlJ810();
+    if (spectro::gJ810Connected) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
   }
-  if (zel450Family()) drivers.ShowCtrlZEL450();
+  if (zel450Family()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
     if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
@@ -603,7 +607,7 @@ void DeviceButtonClick() {
 void DeviceButtonMouseDown(Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (held == Qt::ShiftModifier) spectro::Spectrometers().ShowTestDevice();
+  if (held == Qt::ShiftModifier) spectro::OpenPanel(&spectro::SpectrometerPanels::testDevice);
 }
 
 }  // namespace app

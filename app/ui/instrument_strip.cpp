@@ -8,6 +8,7 @@
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
+#include "app/ui/main_controls_binding.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 
@@ -58,6 +59,8 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
     LabelUnit[i]->setObjectName(indexed("LabelUnit", i));
     LabelUnit[i]->setGeometry(x + TwipsToPixels(kMeterWidth) * 3 / 5 + 4, 3,
                               TwipsToPixels(kMeterWidth) * 2 / 5 - 10, rowHeight - 6);
+    BindMainPanel(graph::LabelMeasure(i), LabelMeasure[i]);
+    BindMainPanel(graph::LabelUnit(i), LabelUnit[i]);
     x += TwipsToPixels(kMeterWidth);
   }
   Labeltemp = new QLabel(Framevolt);

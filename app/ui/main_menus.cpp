@@ -8,6 +8,7 @@
 #include "app/main_commands.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/install_device.h"
+#include "app/ui/main_controls_binding.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
 #include "graph/recent_files.h"
@@ -69,7 +70,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(import, "mTextFile", "&Text File...", [&services] {
     if (services.showImportDialog) services.showImportDialog(0);
   });
-  addItem(import, "mImpTramsel", "&Tramsel...", [&services] { call(services.showTramselImport); });
+  addItem(import, "mImpTramsel", "&Tramsel...", [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   addItem(file, "mAdd", "&Add data file", {}, false);
   addItem(file, "msave", "&Save", {}, false);
   addItem(file, "msaveas", "Sa&ve As ...", {}, false);
@@ -104,7 +105,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
   addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { mZel250_Click(); });
   addItem(device, "mPeltier", "&Peltier temperature controller",
-          [&services] { call(services.showPeltierWindow); });
+          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
   addMenu(bar, "mmAnalysis", "&Analysis", false);
   addMenu(bar, "mView", "&View", false);
@@ -122,10 +123,11 @@ MainMenus BuildMainMenus(startMDI& window) {
   QMenu* selected = addSubmenu(option, "mSelFiles", "&Selected Files", false);
   addItem(selected, "mBidon1", QString());
   addSeparator(option, "m50");
-  addItem(option, "mUser", "New user's profile", [&window] {
+  QAction* mUser = addItem(option, "mUser", "New user's profile", [&window] {
     User dialog(&window);
     dialog.exec();
   });
+  BindMainButton(graph::MainButton::User, mUser);
   QMenu* install = addSubmenu(option, "mInstall", "&Install");
   addItem(install, "mInstallDevice", "&Device...", [&window] {
     InstallDevice dialog(&window);
@@ -136,7 +138,7 @@ MainMenus BuildMainMenus(startMDI& window) {
       install, "AdSettings", "&Spectrometer advanced settings",
       [] { ShowSpectrometerAdvancedSettings(); }, false);
   addItem(install, "mnudevice", "S&topped flow config",
-          [&services] { call(services.showStoppedFlowConfig); });
+          [] { graph::ShowMainDialog(graph::MainDialog::StoppedFlowConfig); });
 
   addMenu(bar, "mWindows", "&Windows", false);
 

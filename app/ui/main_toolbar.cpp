@@ -1,11 +1,13 @@
 #include "app/ui/main_toolbar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "app/ui/main_controls_binding.h"
 #include "core/app_state.h"
 #include "fit/fit_state.h"
 #include "graph/acquisition_window.h"
@@ -37,12 +39,6 @@ QLabel* addReadout(QWidget* strip, const char* name, const QString& caption) {
   label->setAutoFillBackground(true);
   strip->layout()->addWidget(label);
   return label;
-}
-
-void setButtonFaceBack(QLabel* label) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-  label->setPalette(palette);
 }
 
 }  // namespace
@@ -112,6 +108,34 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
 
   bSavePlus = addRibbon("bSavePlus", "Save +", "Save + of the active window");
   row->addStretch(1);
+
+  // The graph windows set these through graph::Controls(); bound before the commands below, so
+  // that a command reads the state the user just gave the ribbon.
+  using graph::MainButton;
+  using graph::MainPanel;
+  for (auto [id, button] : std::initializer_list<std::pair<MainButton, QAbstractButton*>>{
+           {MainButton::Zoom, Zoom},
+           {MainButton::ScaleX, ScaleX},
+           {MainButton::ScaleY, ScaleY},
+           {MainButton::ScaleXY, ScaleXY},
+           {MainButton::ScaleAllX, ScaleAllX},
+           {MainButton::ScaleAllY, ScaleAllY},
+           {MainButton::ScaleAllXY, ScaleAllXY},
+           {MainButton::MouseCursor, bMouseCursor},
+           {MainButton::VertLines, bVertLines},
+           {MainButton::SavePlus, bSavePlus},
+           {MainButton::ScanButton, scanbutton},
+           {MainButton::Control, control}}) {
+    BindMainButton(id, button);
+  }
+  for (auto [id, panel] :
+       std::initializer_list<std::pair<MainPanel, QWidget*>>{{MainPanel::CoordX, CoordX},
+                                                             {MainPanel::CoordY, CoordY},
+                                                             {MainPanel::ZoomCoordX, ZoomCoordX},
+                                                             {MainPanel::ZoomCoordY, ZoomCoordY},
+                                                             {MainPanel::Control, control}}) {
+    BindMainPanel(id, panel);
+  }
 
   connect(Zoom, &QToolButton::toggled, this, &MainToolbar::Zoom_Click);
   momentary(ScaleX, &graph::GraphWindow::ScaleXButton);
@@ -210,23 +234,29 @@ void MainToolbar::scanbutton_Click() {
 }
 
 void MainToolbar::resetForNoWindow() {
-  CoordX->setText("X");
-  CoordY->setText("Y");
-  ZoomCoordX->setText("DX");
-  ZoomCoordY->setText("DY");
-  setButtonFaceBack(ZoomCoordX);
-  setButtonFaceBack(ZoomCoordY);
-  for (QLabel* readout : {CoordX, CoordY, ZoomCoordX, ZoomCoordY}) readout->setVisible(false);
-  for (QToolButton* ribbon : {Zoom, ScaleX, ScaleY, ScaleXY, ScaleAllX, ScaleAllY, ScaleAllXY}) {
-    ribbon->setEnabled(false);
+  using graph::MainButton;
+  using graph::MainPanel;
+  graph::MainControls& model = graph::Controls();
+  model.setPanelText(MainPanel::CoordX, "X");
+  model.setPanelText(MainPanel::CoordY, "Y");
+  model.setPanelText(MainPanel::ZoomCoordX, "DX");
+  model.setPanelText(MainPanel::ZoomCoordY, "DY");
+  model.setPanelBackColor(MainPanel::ZoomCoordX, graph::kButtonFaceBackColor);
+  model.setPanelBackColor(MainPanel::ZoomCoordY, graph::kButtonFaceBackColor);
+  for (MainPanel readout :
+       {MainPanel::CoordX, MainPanel::CoordY, MainPanel::ZoomCoordX, MainPanel::ZoomCoordY}) {
+    model.setPanelVisible(readout, false);
   }
+  model.setButtonsEnabled(
+      {MainButton::Zoom, MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY,
+       MainButton::ScaleAllX, MainButton::ScaleAllY, MainButton::ScaleAllXY},
+      false);
   core::gCursorClickEnabled = core::kFalse;
-  bMouseCursor->setChecked(false);
+  model.setButtonChecked(MainButton::MouseCursor, false);
   core::gCursorClickEnabled = core::kTrue;
-  bMouseCursor->setEnabled(false);
-  bSavePlus->setEnabled(false);
-  bVertLines->setEnabled(false);
-  scanbutton->setEnabled(false);
+  model.setButtonsEnabled({MainButton::MouseCursor, MainButton::SavePlus, MainButton::VertLines,
+                           MainButton::ScanButton},
+                          false);
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "app/ui/about_flx.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_strip.h"
+#include "app/ui/main_controls_binding.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
@@ -34,6 +35,7 @@
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
+#include "scankin/scankin_settings_file.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -103,6 +105,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   // Each second: the voltmeter panel and the high-voltage protection.
   metersPass_ = acq::VoltmeterTick;
 
+  BindMainWindow(this);
   gInstance = this;
   graph::MainWindowHooks& hooks = graph::gMainWindowHooks;
   hooks.mdiArea = [this] { return mdiArea_; };
@@ -210,6 +213,8 @@ void startMDI::MDIForm_Load() {
   boardEvents_->attach(&acq::BoardInUse().analogInput());
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
+  if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
   if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
   if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) titrator::ResetPeltier();

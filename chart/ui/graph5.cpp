@@ -34,6 +34,7 @@
 #include "data/huge_trace.h"
 #include "data/savable_slots.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -364,11 +365,10 @@ void Graph5::Form_Unload() {
 
 void Graph5::bSetup() {
   if (acq::gAcquisitionBusy) {
-    QWidget* main = graph::MainWindow();
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-        main ? platform::ToCp1252(main->windowTitle()) : std::string());
+        platform::ToCp1252(graph::Controls().caption()));
     return;
   }
   gChartSettings = Settings;
@@ -482,7 +482,7 @@ void Graph5::bChgeScale() {
     UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
                         static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   if (ShowMarkerOpt->isChecked()) {

@@ -24,6 +24,7 @@
 #include "data/data_state.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
@@ -139,8 +140,8 @@ void Graph5::InitDMA(std::int16_t Shift) {
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
-  graph::EnableScaleButtons(false, false, false);
-  graph::SetMainButtonEnabled("bMouseCursor", false);
+  graph::Controls().enableScaleButtons(false, false, false);
+  graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   CommentsButton->setEnabled(false);
   mSaveAs->setEnabled(false);
   state_.DataSaved = core::kTrue;
@@ -165,8 +166,8 @@ std::string Graph5::SampleComment() const {
   in.Zel450 = core::gZel450Installed != 0;
   in.ExcitationSlit = spectro::gScanSettings.ExcitationSlit;
   in.EmissionSlit = spectro::gScanSettings.EmissionSlit;
-  in.ExcitationWave = platform::ToCp1252(graph::MainPanelText("TextWave_0"));
-  in.EmissionWave = platform::ToCp1252(graph::MainPanelText("TextWave_1"));
+  in.ExcitationWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave0));
+  in.EmissionWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave1));
   in.HighVoltage = spectro::gHighVoltage[0];
   in.Reference1 = Settings.Reference1 != 0;
   in.DiodeGainIndex = acq::gZel250Settings.PhotodiodeGain;
@@ -229,8 +230,8 @@ void Graph5::showRunStarted() {
   const ChartSettings& s = Settings;
   graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
   acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
-  graph::EnableScaleButtons(false, true, false);
-  graph::SetMainButtonEnabled("bSavePlus", false);
+  graph::Controls().enableScaleButtons(false, true, false);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
                                                     xminminus, xminplus, xmaxminus, xmaxplus,
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
@@ -265,9 +266,9 @@ void Graph5::showRunStopped() {
   graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
   state_.Running = core::kFalse;
-  graph::EnableScaleButtons(true, true, true);
-  graph::SetMainButtonEnabled("bSavePlus", true);
-  graph::SetMainButtonEnabled("bMouseCursor", true);
+  graph::Controls().enableScaleButtons(true, true, true);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, true);
+  graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, true);
   CommentsButton->setEnabled(true);
   RecordMarker->setEnabled(false);
   for (QWidget* w :

@@ -36,6 +36,7 @@
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -56,11 +57,13 @@
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace diodearray {
@@ -156,9 +159,7 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   Form_Load();
 }
 
-GraphDAD::~GraphDAD() {
-  if (gEnableDiodeArrayFrames) gEnableDiodeArrayFrames = nullptr;
-}
+GraphDAD::~GraphDAD() = default;
 
 void GraphDAD::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");
@@ -418,7 +419,7 @@ void GraphDAD::connectControls() {
     callService(services.showImportDialog, false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { callService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
@@ -429,7 +430,7 @@ void GraphDAD::connectControls() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
-    callService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
@@ -438,9 +439,7 @@ void GraphDAD::connectControls() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
   connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  connect(mExit, &QAction::triggered, this, [] {
-    if (QWidget* main = graph::MainWindow()) main->close();
-  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
   connect(mkinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
@@ -526,13 +525,14 @@ void GraphDAD::Form_Load() {
   ScopeFrame->setEnabled(connected);
   Framedark->setEnabled(connected);
   Frameref->setEnabled(connected);
-  gEnableDiodeArrayFrames = [this](bool on) {
-    ScopeFrame->setEnabled(on);
-    if (Display3D != kTrue) {
-      Framedark->setEnabled(on);
-      Frameref->setEnabled(on);
-    }
-  };
+  framesFollowPanel_ =
+      connect(&PanelEvents(), &DiodeArrayPanelEvents::connectionConfirmed, this, [this](bool on) {
+        ScopeFrame->setEnabled(on);
+        if (Display3D != kTrue) {
+          Framedark->setEnabled(on);
+          Frameref->setEnabled(on);
+        }
+      });
   state_.Plots.ActiveSlot = 1;
   SetSaveCommandsEnabled(false);
   CtrlKeyDown = kFalse;
@@ -604,7 +604,7 @@ void GraphDAD::Form_Unload() {
   gDad.Form = form;
   SaveDiodeArraySettings();
   StopDiodeArray();
-  gEnableDiodeArrayFrames = nullptr;
+  disconnect(framesFollowPanel_);
   GraphWindowBase::Form_Unload();
 }
 
@@ -696,8 +696,7 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
         break;
     }
   } else if (Shift == 0 && KeyCode == 'R' && ucn::gShotModeOn == kTrue) {
-    if (QWidget* main = graph::MainWindow())
-      press(main->findChild<QAbstractButton*>(QStringLiteral("bUCNRun")));
+    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {
@@ -749,7 +748,7 @@ void GraphDAD::ShowHideAverage_Click() {
   DiodeArraySpectra& d = Data();
   if (d.AverageCount <= 0) return;
   graph::ClearDataPlots(*CWGraph1);
-  callService(graph::gGraphWindowServices.showStatusMessage, std::string(kProcessingData));
+  emit graph::WindowSignals().statusMessageShown(std::string(kProcessingData));
   if (d.AverageShown == kTrue) {
     d.AverageShown = kFalse;
     ShowHideAverage->setText(QStringLiteral("&Show"));
@@ -764,7 +763,7 @@ void GraphDAD::ShowHideAverage_Click() {
   ScaleAllXY();
   RefreshAxisBoxes();
   if (Display3D != kTrue) ExtractSliceAtBox();
-  callService(graph::gGraphWindowServices.hideStatusMessage);
+  emit graph::WindowSignals().statusMessageHidden();
   core::SafeSetFocus(FalseText);
 }
 
@@ -810,8 +809,8 @@ void GraphDAD::SetRunningState(bool running) {
   std::int16_t busy = acq::gAcquisitionBusy;
   acq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
   acq::gAcquisitionBusy = busy;
-  graph::EnableScaleButtons(!running, true, !running);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 // ----- GraphWindow members ---------------------------------------------------------------------
@@ -836,7 +835,7 @@ void GraphDAD::bChgeScale() {
   const data::AxisRange& c = state_.Current;
   const data::AxisRange& p = state_.Previous;
   if (c.XMin == p.XMin && c.XMax == p.XMax && c.YMin == p.YMin && c.YMax == p.YMax) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     const data::PlotSet view = viewSlotSet();
     graph::PutCursorOnSample(state_.CursorIndex, view.ActiveSlot, *CWGraph1, view);
   }

@@ -21,14 +21,15 @@
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/graph_dad.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
@@ -111,7 +112,7 @@ void GraphDAD::acquisitionEnded() {
   }
   core::SafeSetFocus(FalseText);
   SetRunningState(false);
-  if (Display3D == kTrue) graph::SetMainButtonEnabled("bMouseCursor", false);
+  if (Display3D == kTrue) graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   mExit->setEnabled(true);
   if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
@@ -120,7 +121,7 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
   mSave->setEnabled(enabled);
   mSaveAs->setEnabled(enabled);
   mSavePlus->setEnabled(enabled);
-  graph::SetMainButtonEnabled("bSavePlus", enabled);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
 void GraphDAD::stopUcnAfterAcquisition() {
@@ -348,8 +349,7 @@ void GraphDAD::Commandmoni_Click() {
   if (Run.MonitoringOn == kTrue) {
     Run.stopMonitoring();
     Commandmoni->setText(QStringLiteral("Monitoring"));
-    if (graph::gGraphWindowServices.hideStatusMessage)
-      graph::gGraphWindowServices.hideStatusMessage();
+    emit graph::WindowSignals().statusMessageHidden();
     for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
                        static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
       w->setEnabled(true);

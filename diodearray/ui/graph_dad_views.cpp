@@ -14,6 +14,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/ui/graph_dad.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axes3d.h"
 #include "graph/ui/axis_controls.h"
@@ -180,10 +181,12 @@ void GraphDAD::Show3DDisplay() {
   Frameref->setEnabled(false);
   Framedark->setEnabled(false);
   Frame2D->setEnabled(false);
-  graph::SetMainButtonEnabled("Zoom", false);
-  graph::SetMainButtonChecked("bMouseCursor", false);
-  for (const char* b : {"bMouseCursor", "bVertLines", "ScaleAllX", "ScaleAllXY", "ScaleAllY"})
-    graph::SetMainButtonEnabled(b, false);
+  graph::Controls().setButtonEnabled(graph::MainButton::Zoom, false);
+  graph::Controls().setButtonChecked(graph::MainButton::MouseCursor, false);
+  graph::Controls().setButtonsEnabled(
+      {graph::MainButton::MouseCursor, graph::MainButton::VertLines, graph::MainButton::ScaleAllX,
+       graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY},
+      false);
   Filesname->setStyleSheet(colourSheet(0, graph::gGraphColor));
   Filesname->setText(platform::FromCp1252(data::ShortenPath(Data().DataName, kNameWidth)));
   applyView3D();
@@ -199,8 +202,10 @@ void GraphDAD::Show2DDisplay() {
     Framedark->setEnabled(true);
   }
   if (Run.RunActive != kTrue) Frame2D->setEnabled(true);
-  for (const char* b : {"Zoom", "bMouseCursor", "ScaleAllX", "ScaleAllXY", "ScaleAllY"})
-    graph::SetMainButtonEnabled(b, true);
+  graph::Controls().setButtonsEnabled(
+      {graph::MainButton::Zoom, graph::MainButton::MouseCursor, graph::MainButton::ScaleAllX,
+       graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY},
+      true);
   const data::PlotSet& set = state_.Plots;
   const int k = std::clamp<int>(set.ActiveSlot, 1, data::kMaxSlots);
   Filesname->setStyleSheet(
@@ -227,20 +232,20 @@ void GraphDAD::RefreshAxisBoxes() {
     graph::Show3DAxisLimits(g, graph::Graph3D::kValueAxis, *TextYmin, *TextYmax);
     graph::Show3DAxisLimits(g, graph::Graph3D::kWavelengthAxis, *View3D.textY3dmin,
                             *View3D.textY3dmax);
-    graph::SetMainPanelText("CoordX", QStringLiteral("X"));
-    graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
-    graph::SetMainPanelText("ZoomCoordX", QStringLiteral("Z"));
-    graph::SetMainPanelText("ZoomCoordY", QString());
+    graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X"));
+    graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y"));
+    graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("Z"));
+    graph::Controls().setPanelText(graph::MainPanel::ZoomCoordY, QString());
     return;
   }
   TextXmin->setText(sig(CWGraph1->axisMinimum(1), 4));
   TextXmax->setText(sig(CWGraph1->axisMaximum(1), 4));
   TextYmin->setText(sig(CWGraph1->axisMinimum(2), 4));
   TextYmax->setText(sig(CWGraph1->axisMaximum(2), 4));
-  graph::SetMainPanelText("CoordX", QStringLiteral("X"));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y"));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
-  graph::SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
+  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X"));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY, QStringLiteral("Y"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX, QStringLiteral("DX"));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordY, QStringLiteral("DY"));
 }
 
 void GraphDAD::Commanddefault_Click() {
@@ -260,9 +265,11 @@ void GraphDAD::CWGraph3D1_MouseDown(int button, double time, double wavelength, 
 }
 
 void GraphDAD::CWGraph3D1_MouseMove(double time, double wavelength, double value) {
-  graph::SetMainPanelText("CoordX", QStringLiteral("X= ") + sig(time, 3));
-  graph::SetMainPanelText("CoordY", QStringLiteral("Y= ") + sig(wavelength, 3));
-  graph::SetMainPanelText("ZoomCoordX", QStringLiteral("Z= ") + sig(value, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordX, QStringLiteral("X= ") + sig(time, 3));
+  graph::Controls().setPanelText(graph::MainPanel::CoordY,
+                                 QStringLiteral("Y= ") + sig(wavelength, 3));
+  graph::Controls().setPanelText(graph::MainPanel::ZoomCoordX,
+                                 QStringLiteral("Z= ") + sig(value, 3));
 }
 
 // ----- Scale and zoom --------------------------------------------------------------------------

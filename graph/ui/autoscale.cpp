@@ -2,6 +2,7 @@
 
 #include "core/wait_cursor.h"
 #include "graph/autoscale.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
@@ -131,7 +132,7 @@ void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowB
   SetYAxisRange(graph, current.YMax, current.YMin);
   ShowY(graph, window, current);
   window.bChgeScale();
-  SetWindowPointer(&window, MeasuringCursorMode() ? kPointerCross : kPointerDefault);
+  SetWindowPointer(&window, Controls().measuringCursorMode() ? kPointerCross : kPointerDefault);
 }
 
 }  // namespace graph

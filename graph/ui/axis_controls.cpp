@@ -12,6 +12,7 @@
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 
@@ -226,14 +227,14 @@ void ZoomModeOff(GraphWindow& window, GraphWidget& graph) {
   graph.setTrackMode(GraphWidget::kTrackNormal);
   SetWindowPointer(window.widget(), kPointerDefault);
   gZoomClickEnabled = 0;
-  SetMainButtonChecked("Zoom", false);
+  Controls().setButtonChecked(MainButton::Zoom, false);
   gZoomClickEnabled = -1;
 }
 
 void ZoomModeOn(GraphWidget& graph, GraphWindow& window) {
   SetWindowPointer(window.widget(), kPointerZoom);
   graph.setTrackMode(GraphWidget::kTrackZoom);
-  SetMainButtonChecked("Zoom", true);
+  Controls().setButtonChecked(MainButton::Zoom, true);
 }
 
 }  // namespace graph

@@ -9,6 +9,7 @@
 #include "data/value_checks.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr std::int16_t kTrue = -1;
 
 std::string Caption() {
-  return platform::ToCp1252(MainWindowCaption());
+  return platform::ToCp1252(Controls().caption());
 }
 
 void Check(QAction* item, bool on) {

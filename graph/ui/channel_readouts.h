@@ -6,7 +6,7 @@
 
 namespace graph {
 
-// Writes the eight captions; nothing when the main window or a label is missing.
+// Writes the eight captions to the main window's controls (graph::Controls()).
 void ShowChannelReadouts(const ChannelReadoutTexts& texts);
 
 }  // namespace graph

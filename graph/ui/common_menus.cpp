@@ -8,6 +8,7 @@
 
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
@@ -75,16 +76,14 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
     OnItem(window, name.c_str(),
            [w, i, &services] { CallService(services.openRecentFile, i, *w); });
   }
-  OnItem(window, "mExit", [] {
-    if (QWidget* main = MainWindow()) main->close();
-  });
+  OnItem(window, "mExit", [] { Controls().requestMainWindowClose(); });
   OnItem(window, "mKinetics", [] { OpenModeWindow(kKineticsWindow); });
   OnItem(window, "mRecorder", [] { OpenModeWindow(kChartWindow); });
   // The global-mode window's own item has nothing to open.
   if (window.windowMode() != kGlobalModeWindow) {
     OnItem(window, "mglobal", [] { OpenModeWindow(kGlobalModeWindow); });
   }
-  OnItem(window, "mPeltier", [] { CallService(gMainWindowServices.showPeltierWindow); });
+  OnItem(window, "mPeltier", [] { ShowMainDialog(MainDialog::PeltierWindow); });
   OnItem(window, "ImageSave", [w] { SaveGraphAsMetafile(*w->CWGraph1); });
   OnItem(window, "ImageCopy", [w] { CopyGraphToClipboard(*w->CWGraph1, true); });
   OnItem(window, "SetGrid",

@@ -12,6 +12,7 @@
 #include <QSvgGenerator>
 #include <utility>
 
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
@@ -66,7 +67,7 @@ QByteArray GraphToSvg(GraphWidget& graph) {
   generator.setOutputDevice(&buffer);
   generator.setSize(size);
   generator.setViewBox(QRect(QPoint(0, 0), size));
-  generator.setTitle(MainWindowCaption());
+  generator.setTitle(Controls().caption());
   QCPPainter painter;
   if (painter.begin(&generator)) {
     plot->toPainter(&painter, size.width(), size.height());
@@ -115,7 +116,7 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
     platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name) + "\r" +
                          platform::WriteErrorReason(error),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ToCp1252(MainWindowCaption()));
+                     platform::ToCp1252(Controls().caption()));
     return false;
   }
   return true;

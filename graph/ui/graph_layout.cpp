@@ -97,11 +97,15 @@ QList<QWidget*> AxisControls(GraphWindowBase& w) {
           w.Xshift1[1], w.Xshift1[2], w.yshift1[1], w.yshift1[2]};
 }
 
-// The Y column: 40 pixels, wider when the limit boxes need more room for their numbers (it keeps
-// the 4 pixels by which the boxes of the 40-pixel column overlap the graph).
+// The Y column: 40 pixels, wider when the limit boxes need more room for their numbers. The graph
+// starts at the column's width / 1.15, so the column is made wide enough that the boxes end
+// before the graph does.
 int FrameLeftWidth(GraphWindowBase& w) {
   for (QLineEdit* box : {w.TextXmin, w.TextXmax, w.TextYmin, w.TextYmax}) FitLimitBox(*box);
-  return std::max({kFrameLeftWidth, w.TextYmin->width() - 4, w.TextYmax->width() - 4});
+  const int boxes = std::max(w.TextYmin->width(), w.TextYmax->width());
+  int width = kFrameLeftWidth;
+  while (Round(width / 1.15) < boxes) ++width;
+  return width;
 }
 
 void PlaceFullLayout(GraphWindowBase& w, GraphWidget& graph, int P, int T, int W, int H, int B,

@@ -26,9 +26,11 @@
 
 #include "core/dialog_helpers.h"
 #include "graph/graph_window.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
@@ -50,10 +52,6 @@ PrinterChoice& ChosenPrinter() {
   return choice;
 }
 
-QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
-                                      QStringLiteral("PDF files (*.pdf)"));
-}
 
 // Margins of a printed page: what the printer needs, and never less than 10 mm.
 constexpr double kMinMarginMm = 10;
@@ -308,6 +306,11 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
                       });
 }
 
+QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
+                                      QStringLiteral("PDF files (*.pdf)"));
+}
+
 bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,
                          const std::function<bool(QPagedPaintDevice&)>& printOn) {
   if (auto printer = SystemPrinter()) {
@@ -320,8 +323,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   }
 
   // No printer: a PDF file, written beside the target and renamed over it once complete.
-  const QString path =
-      gAskPdfPath ? gAskPdfPath() : AskPdfPathWithDialog(title, suggestedName);
+  const QString path = platform::CallSeam("graph::gAskPdfPath", gAskPdfPath, title, suggestedName);
   if (path.isEmpty()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSaveFile file(path);
@@ -349,7 +351,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   if (!written) {
     platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ToCp1252(MainWindowCaption()));
+                     platform::ToCp1252(Controls().caption()));
   }
   return printed && written;
 }

@@ -9,11 +9,12 @@
 #include "core/app_state.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
@@ -126,15 +127,16 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   }
 
   // Main window: scale ribbons, pointer mode, Save +, read-outs.
-  for (const char* name :
-       {"ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY", "ScaleAllXY", "bMouseCursor"}) {
-    SetMainButtonEnabled(name, true);
-  }
-  SetMainButtonChecked("bMouseCursor", false);
-  SetMainButtonEnabled("bSavePlus", true);
+  Controls().setButtonsEnabled(
+      {MainButton::ScaleX, MainButton::ScaleY, MainButton::ScaleXY, MainButton::ScaleAllX,
+       MainButton::ScaleAllY, MainButton::ScaleAllXY, MainButton::MouseCursor},
+      true);
+  Controls().setButtonChecked(MainButton::MouseCursor, false);
+  Controls().setButtonEnabled(MainButton::SavePlus, true);
   core::gOpenWindowCount += 1;
-  for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
-    SetMainPanelVisible(name, true);
+  for (MainPanel readout :
+       {MainPanel::CoordX, MainPanel::CoordY, MainPanel::ZoomCoordX, MainPanel::ZoomCoordY}) {
+    Controls().setPanelVisible(readout, true);
   }
 
   // Tool tips of the limit boxes.
@@ -171,8 +173,8 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   for (int k = 1; k <= data::kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
 
   // Device menu and Zoom ribbon (the acquisition windows then prepare their instrument).
-  if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);
-  SetMainButtonEnabled("Zoom", true);
+  emit WindowSignals().deviceMenusNeeded(window);
+  Controls().setButtonEnabled(MainButton::Zoom, true);
 
   // Maximised: the first layout follows from the resize.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/app_state.h"
@@ -407,24 +409,32 @@ LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* pare
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("LoadFileErr"));
   setWindowTitle(QStringLiteral(" Load File Error"));
-  setFixedSize(360, 250);
   Label1 = named(new QLabel(QStringLiteral("Selected file(s) can not be loaded in current "
                                            "window. Choose another window :"),
                             this),
                  "Label1");
-  Label1->setGeometry(10, 8, 340, 36);
   Label1->setWordWrap(true);
+  Label1->setMinimumWidth(340);
   OpenedWindows = named(new QRadioButton(QStringLiteral("Opened Window"), this), "OpenedWindows");
-  OpenedWindows->setGeometry(10, 48, 200, 20);
   List1 = named(new QListWidget(this), "List1");
-  List1->setGeometry(28, 70, 220, 110);
+  List1->setMinimumSize(220, 110);
   for (const std::string& c : captions) List1->addItem(platform::FromCp1252(c));
   NewWindow = named(new QRadioButton(QStringLiteral("New Analysis Window"), this), "NewWindow");
-  NewWindow->setGeometry(10, 188, 200, 20);
   OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
-  OK->setGeometry(262, 70, 88, 26);
   Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
-  Cancel->setGeometry(262, 102, 88, 26);
+  // The list stands indented under its option, the buttons beside its top; the border is fixed.
+  auto* grid = new QGridLayout(this);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->setColumnMinimumWidth(0, 12);
+  grid->addWidget(Label1, 0, 0, 1, 3);
+  grid->addWidget(OpenedWindows, 1, 0, 1, 2);
+  grid->addWidget(List1, 2, 1);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  buttons->addStretch();
+  grid->addLayout(buttons, 2, 2);
+  grid->addWidget(NewWindow, 3, 0, 1, 2);
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 

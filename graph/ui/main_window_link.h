@@ -1,11 +1,8 @@
 #pragma once
-// The main window's controls that the graph routines reach by name: its ribbon buttons (Zoom,
-// ScaleX ... bMouseCursor, bSavePlus), its read-out panels (CoordX, CoordY, ZoomCoordX,
-// ZoomCoordY) and its caption. The main window is the top-level widget named "startMDI"; a
-// button may be a QAbstractButton or a QAction of that name. Where the main window or the
-// control does not exist, setters do nothing and getters give false or the empty text.
+// What the graph windows ask of the main window itself: the window to parent their dialogs to,
+// its MDI area, and showing a new graph window in it. Its ribbons, read-outs and caption are
+// state in graph::Controls() (graph/main_controls.h).
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -17,28 +14,9 @@ class QWidget;
 
 namespace graph {
 
+// The main window (the window that holds the MDI area), the parent of the windows' dialogs;
+// null while there is none.
 QWidget* MainWindow();
-QString MainWindowCaption();
-
-void SetMainButtonEnabled(const char* name, bool enabled);
-void SetMainButtonChecked(const char* name, bool checked);
-bool MainButtonChecked(const char* name);
-
-// The measuring-cursor mode: the main window's bMouseCursor ribbon is pressed.
-bool MeasuringCursorMode();
-
-void SetMainPanelVisible(const char* name, bool visible);
-
-// --- Read-outs and buttons that follow the active graph window ------------------------------
-// Caption of a read-out panel or label (a widget with a "text" property).
-void SetMainPanelText(const char* name, const QString& text);
-QString MainPanelText(const char* name);
-// Back colour of a panel, as a 24-bit value R + 256 G + 65536 B; -1 gives the system
-// button-face colour back.
-void SetMainPanelBackColor(const char* name, std::int32_t color);
-// The scale ribbons in three groups: ScaleX and ScaleAllX, ScaleY and ScaleAllY, ScaleXY and
-// ScaleAllXY.
-void EnableScaleButtons(bool x, bool y, bool xy);
 
 // --- What the windows ask of the main window itself ------------------------------------------
 // The main window installs these when it is created and clears them when it goes; while there is

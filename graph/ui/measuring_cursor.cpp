@@ -10,6 +10,7 @@
 #include "data/trace_arrays.h"
 #include "graph/analysis_window.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/measuring_cursor.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
@@ -93,17 +94,17 @@ void SetBoxText(QWidget& box, const std::string& text) {
 }  // namespace
 
 void ShowXYReadout(double x, double y) {
-  SetMainPanelText("CoordX", Text(PointerReadoutText('X', x)));
-  SetMainPanelText("CoordY", Text(PointerReadoutText('Y', y)));
+  Controls().setPanelText(MainPanel::CoordX, Text(PointerReadoutText('X', x)));
+  Controls().setPanelText(MainPanel::CoordY, Text(PointerReadoutText('Y', y)));
 }
 
 void ShowDeltaReadout(double dx, double dy) {
-  SetMainPanelText("ZoomCoordX", Text(DeltaReadoutText('X', dx)));
-  SetMainPanelText("ZoomCoordY", Text(DeltaReadoutText('Y', dy)));
+  Controls().setPanelText(MainPanel::ZoomCoordX, Text(DeltaReadoutText('X', dx)));
+  Controls().setPanelText(MainPanel::ZoomCoordY, Text(DeltaReadoutText('Y', dy)));
 }
 
 void ShowCursorReadout(double x, double y, double ReferenceX, double ReferenceY) {
-  if (MeasuringCursorMode()) {
+  if (Controls().measuringCursorMode()) {
     ShowDeltaReadout(x - ReferenceX, y - ReferenceY);
   } else {
     ShowXYReadout(x, y);
@@ -114,7 +115,7 @@ void MoveCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butto
                           double y, std::int16_t VertLinesShown, std::int16_t& SelectedVertLine,
                           VertLinePositions& VertLineX, double& ReferenceX, double& ReferenceY) {
   if (button != kLeftButton) return;
-  if (MeasuringCursorMode()) {
+  if (Controls().measuringCursorMode()) {
     PlaceMeasuringCursor(window, graph, x, y, ReferenceX, ReferenceY);
     return;
   }
@@ -129,7 +130,7 @@ void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butt
                            std::int16_t& SelectedVertLine, VertLinePositions& VertLineX,
                            double& ReferenceX, double& ReferenceY) {
   if (button != kLeftButton) return;
-  if (MeasuringCursorMode()) {
+  if (Controls().measuringCursorMode()) {
     PlaceMeasuringCursor(window, graph, x, y, ReferenceX, ReferenceY);
     return;
   }
@@ -149,7 +150,7 @@ void PlaceCursorOrVertLine(GraphWindowBase& window, GraphWidget& graph, int butt
 
 std::int16_t FindCursorSample(GraphWidget& graph, std::int32_t& CursorIndex,
                               const data::PlotSet& set) {
-  if (!MeasuringCursorMode()) return 0;
+  if (!Controls().measuringCursorMode()) return 0;
   const int plot = graph.cursorSnappedPlot(kMeasuringCursor);
   if (plot < kFirstTracePlot) return 0;
   const int position = plot - kMarkerPlot;
@@ -168,8 +169,8 @@ void EnterCursorMode(GraphWidget& graph, QWidget& window, const data::PlotSet& s
                      double& ReferenceY) {
   graph.setCursorVisible(kMeasuringCursor, true);
   graph.setCursorEnabled(kMeasuringCursor, true);
-  SetMainPanelBackColor("ZoomCoordX", kDeltaReadoutColor);
-  SetMainPanelBackColor("ZoomCoordY", kDeltaReadoutColor);
+  Controls().setPanelBackColor(MainPanel::ZoomCoordX, kDeltaReadoutColor);
+  Controls().setPanelBackColor(MainPanel::ZoomCoordY, kDeltaReadoutColor);
   graph.setTrackMode(GraphWidget::kTrackNormal);
   if (set.ActiveSlot != 0 && IsSlotNumber(set.ActiveSlot)) {
     CursorIndex = MiddleSample(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].PointCount);
@@ -184,10 +185,10 @@ void EnterCursorMode(GraphWidget& graph, QWidget& window, const data::PlotSet& s
 void EnterPointerMode(GraphWidget& graph, QWidget& window, QWidget* FalseText) {
   graph.setCursorVisible(kMeasuringCursor, false);
   graph.setCursorEnabled(kMeasuringCursor, false);
-  SetMainPanelBackColor("ZoomCoordX", kButtonFaceColor);
-  SetMainPanelBackColor("ZoomCoordY", kButtonFaceColor);
-  SetMainPanelText("ZoomCoordX", QString());
-  SetMainPanelText("ZoomCoordY", QString());
+  Controls().setPanelBackColor(MainPanel::ZoomCoordX, kButtonFaceColor);
+  Controls().setPanelBackColor(MainPanel::ZoomCoordY, kButtonFaceColor);
+  Controls().setPanelText(MainPanel::ZoomCoordX, QString());
+  Controls().setPanelText(MainPanel::ZoomCoordY, QString());
   SetWindowPointer(&window, kPointerDefault);
   core::SafeSetFocus(FalseText);
 }
@@ -200,8 +201,8 @@ void PutCursorOnSample(std::int32_t& index, int k, GraphWidget& graph, const dat
 
 void MoveCursorTo(double x, double y, GraphWidget& graph) {
   graph.moveCursorTo(kMeasuringCursor, x, y);
-  SetMainPanelText("CoordX", Text(CursorReadoutText('X', x)));
-  SetMainPanelText("CoordY", Text(CursorReadoutText('Y', y)));
+  Controls().setPanelText(MainPanel::CoordX, Text(CursorReadoutText('X', x)));
+  Controls().setPanelText(MainPanel::CoordY, Text(CursorReadoutText('Y', y)));
 }
 
 void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::PlotSet& set) {
@@ -231,7 +232,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
   }
   // The measuring cursor, one sample.
   if (leftRight) {
-    if (!MeasuringCursorMode()) return;
+    if (!Controls().measuringCursorMode()) return;
     const std::int32_t n = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].PointCount;
     if (KeyCode == kKeyLeft && s.CursorIndex > 1) --s.CursorIndex;
     if (KeyCode == kKeyRight && s.CursorIndex < n) ++s.CursorIndex;

@@ -12,6 +12,7 @@
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/axis_controls.h"
@@ -19,17 +20,13 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/text_codec.h"
 
 namespace graph {
 
 namespace {
-
-void Call(const std::function<void()>& service) {
-  if (service) service();
-}
 
 // Curfile_<marker> of the analysis window at activation: the slot's line colour with the
 // marker's own number, or empty on the button face.
@@ -87,24 +84,24 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
     ShowMarker(*w, 2, SecondSlot != 0, GetSlotColor(graph, set, SecondSlot));
   }
 
-  if (MeasuringCursorMode()) {
+  if (Controls().measuringCursorMode()) {
     SetWindowPointer(w, kPointerCross);
-    SetMainPanelBackColor("ZoomCoordX", kCursorReadoutColor);
-    SetMainPanelBackColor("ZoomCoordY", kCursorReadoutColor);
+    Controls().setPanelBackColor(MainPanel::ZoomCoordX, kCursorReadoutColor);
+    Controls().setPanelBackColor(MainPanel::ZoomCoordY, kCursorReadoutColor);
   } else {
     SetWindowPointer(w, kPointerDefault);
-    SetMainPanelText("ZoomCoordX", QStringLiteral("DX"));
-    SetMainPanelText("ZoomCoordY", QStringLiteral("DY"));
-    SetMainPanelBackColor("ZoomCoordX", kButtonFaceColor);
-    SetMainPanelBackColor("ZoomCoordY", kButtonFaceColor);
+    Controls().setPanelText(MainPanel::ZoomCoordX, QStringLiteral("DX"));
+    Controls().setPanelText(MainPanel::ZoomCoordY, QStringLiteral("DY"));
+    Controls().setPanelBackColor(MainPanel::ZoomCoordX, kButtonFaceColor);
+    Controls().setPanelBackColor(MainPanel::ZoomCoordY, kButtonFaceColor);
   }
 
   if (IsBoardAcquisitionKind(kind) && Running) {
-    EnableScaleButtons(false, true, false);
+    Controls().enableScaleButtons(false, true, false);
   } else if (IsBoardAcquisitionKind(kind) && DataSaved) {
-    EnableScaleButtons(false, false, false);  // nothing acquired since the set-up
+    Controls().enableScaleButtons(false, false, false);  // nothing acquired since the set-up
   } else {
-    EnableScaleButtons(true, true, true);
+    Controls().enableScaleButtons(true, true, true);
   }
 
   const bool activeInSlots = IsSlotNumber(ActiveSlot);
@@ -112,8 +109,9 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
                                   set.Slot[static_cast<std::size_t>(ActiveSlot)].Header.Comment)
                             : QString());
 
-  SetMainButtonEnabled("scanbutton", kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
-  SetMainButtonEnabled("bVertLines", kind == kAnalysisWindow && !View3D);
+  Controls().setButtonEnabled(MainButton::ScanButton,
+                              kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
+  Controls().setButtonEnabled(MainButton::VertLines, kind == kAnalysisWindow && !View3D);
 
   CallMainWindow(gMainWindowHooks.activateVoltmeter);
   CallMainWindow(gMainWindowHooks.updateWaveLengths);
@@ -133,8 +131,8 @@ void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t inde
   // forgets the active window with the last one.
   if (graph::ReleaseWindowSlot(kind, index)) {
     if (gMainWindowHooks.setMillivoltCheck) gMainWindowHooks.setMillivoltCheck(core::kFalse);
-    if (core::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
-    Call(gGraphWindowServices.updateSpectrometerPanel);
+    if (core::gZel450Installed) emit WindowSignals().detectorModeStale();
+    emit WindowSignals().spectrometerPanelStale();
   }
   CallMainWindow(gMainWindowHooks.activateVoltmeter);
   CallMainWindow(gMainWindowHooks.focusMainWindow);

@@ -17,6 +17,7 @@
 #include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
+#include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
@@ -26,6 +27,7 @@
 #include "data/savable_slots.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
@@ -50,7 +52,6 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "scankin/scan_links.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
@@ -287,7 +288,7 @@ void Graphgk::connectCommands() {
   });
 
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::SaveActiveTrace(view);
@@ -300,7 +301,7 @@ void Graphgk::connectCommands() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kGlobalModeWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
@@ -465,7 +466,7 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    if (gScanKineticLinks.showSpecial) gScanKineticLinks.showSpecial(this);
+    acq::ShowSpecial(this);
     return true;
   }
   ctrlKeyHeld_ = (Shift & kCtrlBit) != 0;
@@ -540,7 +541,7 @@ data::PlotSet Graphgk::referenceSet() const {
 
 void Graphgk::bChgeScale() {
   if (SameRange(state_.Current, state_.Previous)) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   core::SafeSetFocus(FalseText);

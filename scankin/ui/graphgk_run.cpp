@@ -21,6 +21,7 @@
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -29,8 +30,8 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -123,7 +124,7 @@ void Graphgk::brun_Click() {
   values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   values.Temperature = ucn::gUcnTemperature.Celsius;
   values.ReferenceLevel = spectro::gChannelReferences.V0[1];
-  const spectro::CdCalibration& cd = spectro::gCdCalibration;
+  const acq::CdCalibration& cd = acq::gCdCalibration;
   const int gain = cd.GainIndex - 1;
   if (gain >= 0 && gain < static_cast<int>(cd.CdGainLabel.size())) {
     values.CdRangeLabel = cd.CdGainLabel[static_cast<std::size_t>(gain)];
@@ -183,8 +184,7 @@ void Graphgk::Shot_Global() {
     EndScanRun();
     return;
   }
-  if (graph::gGraphWindowServices.updateSpectrometerPanel)
-    graph::gGraphWindowServices.updateSpectrometerPanel();
+  emit graph::WindowSignals().spectrometerPanelStale();
   Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(Run.CurrentWavelength)) + " nm");
   Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(Run.AverageIndex)) + "/" +
                        QString::number(Run.Scan.NbScanAverage));
@@ -281,10 +281,10 @@ void Graphgk::EndScanRun() {
 void Graphgk::SetRunLock(bool running) {
   acq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
                           acq::gAcquisitionBusy);
-  graph::EnableScaleButtons(!running, true, !running);
+  graph::Controls().enableScaleButtons(!running, true, !running);
   graph::CallMainWindow(running ? graph::gMainWindowHooks.deactivateVoltmeter
                                 : graph::gMainWindowHooks.activateVoltmeter);
-  graph::SetMainButtonEnabled("bSavePlus", !running);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 
 void Graphgk::SetFileMenuForShot(bool flag) {
@@ -296,7 +296,7 @@ void Graphgk::EnableSaveCommands(bool flag) {
   mSave->setEnabled(flag);
   mSaveAs->setEnabled(flag);
   mSavePlus->setEnabled(flag);
-  graph::SetMainButtonEnabled("bSavePlus", flag);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, flag);
 }
 
 void Graphgk::CopyShotTexts() {
@@ -426,7 +426,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [](float nm) { return spectro::MoveMonochromator(0, nm); };
   ports.showWavelength = [](std::int16_t nm) {
-    graph::SetMainPanelText("TextWave_0", QString::number(nm));
+    graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));
   };
   ports.applyDetectorGain = [] {
     spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);

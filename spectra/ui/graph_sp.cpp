@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -30,6 +29,7 @@
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
@@ -45,8 +45,9 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
@@ -99,7 +100,8 @@ void RegisterSpectraWindow() {
 
 GraphSP::GraphSP(QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
-      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()) {
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
+      SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
   buildMenus();
@@ -107,6 +109,7 @@ GraphSP::GraphSP(QWidget* parent)
   connectMenus();
   connectLegend();
   connectZel250Run();
+  connectSteppedRun();
   graph::ConnectCursorEvents(*this);
   graph::KeyPreview::Install(this, this);
   Form_Load();
@@ -115,7 +118,6 @@ GraphSP::GraphSP(QWidget* parent)
 GraphSP::~GraphSP() {
   // A window that goes while it acquires leaves the board stopped and gives the board back.
   if (state_.Running != 0) {
-    Timerscan->stop();
     stopBoard();
     gTriggerWait = 0;
   }
@@ -262,9 +264,6 @@ void GraphSP::buildControlPanel() {
   panel->addWidget(BarGraph1);
   panel->addStretch(1);
 
-  Timerscan = Named(new QTimer(this), "Timerscan");
-  connect(Timerscan, &QTimer::timeout, this, [this] { Timerscan_Timer(); });
-
   connect(gStop, &QPushButton::clicked, this, &GraphSP::gStop_Click);
   connect(gRun, &QPushButton::clicked, this, &GraphSP::gRun_Click);
   connect(UseAsBlank, &QPushButton::clicked, this, &GraphSP::UseAsBlank_Click);
@@ -369,13 +368,13 @@ void GraphSP::bSetup() {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-        platform::ToCp1252(graph::MainWindowCaption()));
+        platform::ToCp1252(graph::Controls().caption()));
     return;
   }
   gBaseLineDone = Data.BaseLineValid;
   gBaseLineMode = Data.BaseLineMode;
   graph::gAcquisitionForm = this;
-  if (gShowScanSetup) gShowScanSetup();
+  platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 
 void GraphSP::SetScanRunning(std::int16_t r) {
@@ -402,14 +401,7 @@ void GraphSP::gStop_Click() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
   Zel250Run.stop();
-  // A stepped scan waiting for its trigger has no timer running: the wait ends here, and the
-  // timer's next step ends the run.
-  if (state_.Running != 0 && Data.ScanState == 3 && gTriggerWait != 0) {
-    gTriggerWait = 0;
-    stopBoard();
-    Data.ScanState = 4;
-    Timerscan->start(0);
-  }
+  SteppedRun.stop();
 }
 
 // ----- Preparation -----------------------------------------------------------------------------
@@ -432,9 +424,7 @@ void GraphSP::InitAcq() {
       acq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
   graph::SetYAxisUnit(unit, set.YUnit, set.YMilli, *CWGraph1, *this);
   // The main window's spectrometer panel follows the set-up.
-  if (graph::gGraphWindowServices.updateSpectrometerPanel) {
-    graph::gGraphWindowServices.updateSpectrometerPanel();
-  }
+  emit graph::WindowSignals().spectrometerPanelStale();
   // A discarded blank is hidden and forgotten as shown.
   if (gSpectraClearBlank != 0) {
     Data.clearBlank();

@@ -17,6 +17,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "spectra/spectra_data.h"
+#include "spectra/stepped_scan_run.h"
 #include "spectra/zel250_scan_run.h"
 #include "spectra/zel250_sweep.h"
 
@@ -24,7 +25,6 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QRadioButton;
-class QTimer;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -132,13 +132,13 @@ class GraphSP : public graph::GraphWindowBase,
   QLabel* Label4;     // points reached (raw display)
   QFrame* BarGraph1;  // progress bar frame
   QFrame* BarGraph2;  // its fill
-  QTimer* Timerscan;  // the stepped scan's state machine
 
   // ===== State ===============================================================================
   SpectraData Data;
   data::RemovedPlot Removed;
-  SweepState Sweep;  // the ZEL-250 sweep in progress
-  Zel250ScanRun Zel250Run;  // the ZEL-250 run over Data and Sweep
+  SweepState Sweep;           // the ZEL-250 sweep in progress
+  Zel250ScanRun Zel250Run;    // the ZEL-250 run over Data and Sweep
+  SteppedScanRun SteppedRun;  // the ZEL-450/200 stepped scan over Data and the plots
   std::int16_t BarMax = 0;
   std::int16_t HiddenKeyState = 0;  // 0..3: the raw pulse display is offered at 3
   std::int16_t FullNameView = 0;    // the legend shows full file names
@@ -175,7 +175,8 @@ class GraphSP : public graph::GraphWindowBase,
 
   // ===== Data events, trigger wait and progress bar ===========================================
   // A board data event: the trigger, a block of a ZEL-250 sweep, or one point of a stepped
-  // scan. An event that no run of the window waits for stops the board and is dropped.
+  // scan, each to its run. An event that no run of the window waits for stops the board and is
+  // dropped.
   void acquireddata(const acq::AcquiredBlock& tabdata) override;
   // A board error or warning: the run ends at once.
   void DAQError() override;
@@ -192,13 +193,11 @@ class GraphSP : public graph::GraphWindowBase,
   void gRun_Click();
   // The ZEL-250 run (Zel250Run) started from the window; returns at its end.
   void RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger);
-  // Checks the set-up, prepares the detectors and the first plot, and starts the timer.
+  // The stepped scan (SteppedRun) started from the window; returns at once.
   void StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger);
-  // One step of the stepped scan's state machine.
-  void Timerscan_Timer();
-  // Ends a stepped run: window back to idle, end-of-run messages.
+  // The window's side of a stepped run's end: back to idle, end-of-run messages.
   void EndSteppedScan();
-  // Back to idle without the end-of-run messages; the board is left stopped.
+  // The window back to idle without the end-of-run messages.
   void ResetScanLabels();
   // Records a base line with the installed spectrometer, then restores the user's set-up.
   void recordBaseLine();
@@ -277,15 +276,20 @@ class GraphSP : public graph::GraphWindowBase,
   void setBlankMeterValue();
   void showDataPlots(bool visible);
   bool askEraseBlank();
-  // A block of a sweep outside a run (its window's own bookkeeping): into the active plot.
-  void processZel250Block(const acq::AcquiredBlock& tabdata);
   Zel250SweepTarget zel250Target();
   // The raw display's pulse and point read-outs back to 0.
   void resetPulseLabels();
   void showZel250Points(std::int32_t first, std::int32_t last, std::int32_t drawn);
-  void steppedPoint(const acq::AcquiredBlock& tabdata);
+  void connectSteppedRun();
+  // A stepped scan's point stored: read-outs, axis, wavelength box, plot and bar.
+  void showSteppedPoint(std::int32_t index, double shown, int movedMonochromator);
   void autoscaleTo(double value);
   void endZel250Run(bool ran);
+  // The trigger-wait flag and the run-state label of a run's state.
+  void showRunState(bool waitingForTrigger, bool running);
+  // After a run: run buttons, display mode, bar and wavelengths, the bad-values message and the
+  // trace commands.
+  void showRunEnded();
   void connectZel250Run();
   // The ZEL-250 run's first plot: a new one, or the active one rebuilt.
   void openZel250Plot();

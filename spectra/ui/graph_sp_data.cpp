@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -17,6 +16,7 @@
 #include "core/numeric.h"
 #include "graph/channel_readouts.h"
 #include "graph/display_units.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/channel_readouts.h"
@@ -28,7 +28,6 @@
 #include "spectra/stepped_point.h"
 #include "spectra/ui/graph_sp.h"
 #include "spectro/spectro_state.h"
-#include "spectro/zel450_drive.h"
 
 namespace spectra {
 
@@ -36,15 +35,6 @@ namespace {
 
 std::size_t At(std::int32_t i) {
   return static_cast<std::size_t>(i);
-}
-
-bool SteppedInstrument() {
-  return core::gZel450Installed != 0 || core::gZel200Installed != 0;
-}
-
-double StoredAt(const std::vector<double>& values, std::int32_t count, std::int32_t index) {
-  if (index < 1 || index > count || At(index) >= values.size()) return 0;
-  return values[At(index)];
 }
 
 QWidget* MainWindowChild(const char* name) {
@@ -66,14 +56,14 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
     if (!Zel250Run.onData(tabdata)) stopBoard();
     return;
   }
+  if (SteppedRun.active()) {
+    if (!SteppedRun.onData(tabdata)) stopBoard();
+    return;
+  }
   // The trigger: only the wait ends.
   if (gTriggerWait != 0) {
     gTriggerWait = 0;
     stopBoard();
-    if (SteppedInstrument()) {
-      Data.ScanState = 4;
-      Timerscan->start(100);
-    }
     return;
   }
   // An event that no run of this window waits for (late after a stop): the board is stopped.
@@ -81,24 +71,15 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
     stopBoard();
     return;
   }
-  // A block of a ZEL-250 sweep.
+  // A block of a ZEL-250 sweep of the window's own (its bar follows the run's progress).
   if (core::gZel250Installed != 0) {
-    const SweepEvent e = CountSweepEvent(Sweep, gScanStopRequest != 0, Data.ScanDone);
-    if (e == SweepEvent::Drop) {
-      stopBoard();
-      return;
-    }
-    if (e == SweepEvent::Process) {
-      std::int32_t bar = Sweep.BlockCounter;
-      SetBargraph(bar);
-    } else {
-      stopBoard();
-    }
-    processZel250Block(tabdata);
+    Sweep.Average = AverageOpt->isChecked();
+    Zel250Run.setSweepTarget(zel250Target());
+    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, acq::BoardInUse().analogInput());
     return;
   }
-  // One point of a stepped scan.
-  if (SteppedInstrument()) steppedPoint(tabdata);
+  // No stepped scan waits for it.
+  stopBoard();
 }
 
 Zel250SweepTarget GraphSP::zel250Target() {
@@ -126,12 +107,6 @@ Zel250SweepTarget GraphSP::zel250Target() {
   return t;
 }
 
-void GraphSP::processZel250Block(const acq::AcquiredBlock& tabdata) {
-  Sweep.Average = AverageOpt->isChecked();
-  Zel250Run.setSweepTarget(zel250Target());
-  Zel250Run.processBlock(tabdata);
-}
-
 void GraphSP::showZel250Points(std::int32_t first, std::int32_t last, std::int32_t drawn) {
   data::PlotSet& set = state_.Plots;
   const int k = set.ActiveSlot;
@@ -147,97 +122,33 @@ void GraphSP::showZel250Points(std::int32_t first, std::int32_t last, std::int32
   if (!raw) Label4->setText(QString::number(Sweep.PointsAssigned + Sweep.WavelengthShift));
 }
 
-void GraphSP::steppedPoint(const acq::AcquiredBlock& tabdata) {
+void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonochromator) {
   data::PlotSet& set = state_.Plots;
-  const spectro::ScanSetup& setup = spectro::gScanSettings;
-  const bool reference = setup.Reference != 0;
-  const bool reverse = setup.Reverse != 0;
+  const bool reverse = spectro::gScanSettings.Reverse != 0;
   const int k = set.ActiveSlot;
-
-  bool saturated = false;
-  ChannelMeansOf(tabdata, Data.ExpectedSamples, Data.ChannelCount, reference, Data.ChannelMeans,
-                 saturated);
-  if (saturated) Data.SaturationSeen = core::kTrue;
-
-  const bool pointValid = graph::IsSlotNumber(k) && Data.PointIndex >= 1 &&
-                          Data.PointIndex <= set.Slot[At(k)].PointCount;
-  double shown = 0;
-  if (pointValid) {
-    const bool dividing = setup.Mode == 1 || setup.Mode == 2;
-    const bool subtract = SubstractBlank->isChecked();
-    for (int j = 1; j <= Data.TracesPerPoint && j <= 2; ++j) {
-      double value;
-      int target = k;
-      if (j == 1) {
-        const double base =
-            dividing ? StoredAt(Data.BaseLineY, Data.BaseLineCount, Data.BaseLineIndex) : 1.0;
-        const double blank = StoredAt(Data.BlankY, Data.BlankCount, Data.BlankIndex);
-        value = SteppedSpectrumValue(Data.ChannelMeans, setup.Mode, setup.Reference, base, subtract,
-                                     blank, Data.BadValues);
-      } else {
-        value = SteppedHighVoltage(Data.ChannelMeans);
-        target = k + 1;
-        if (!graph::IsSlotNumber(target)) break;
-      }
-      data::DataSet& slot = set.Slot[At(target)];
-      if (At(Data.PointIndex) >= slot.Y.size()) continue;
-      double& y = slot.Y[At(Data.PointIndex)];
-      y = AverageIntoPoint(value, y, AverageOpt->isChecked(), Data.ScanCounter);
-      shown = y;
-    }
-    showReadout(shown);
-    if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
-      if (auto* box = qobject_cast<QLineEdit*>(MainWindowChild("TextHT"))) {
-        box->setText(QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
-      }
-    }
-    autoscaleTo(shown);
-
-    // Next wavelength.
-    const std::int32_t count = set.Slot[At(k)].PointCount;
-    const bool remain = (!reverse && Data.PointIndex < count) || (reverse && Data.PointIndex > 1);
-    if (remain && gScanStopRequest == 0) {
-      const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
-      const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
-      spectro::MoveMonochromator(s, spectro::gCurrentWavelengths[At(s)] + step);
-      const char* name = s == 0 ? "TextWave_0" : "TextWave_1";
-      if (auto* box = qobject_cast<QLineEdit*>(MainWindowChild(name))) {
-        box->setText(
-            platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
-      }
-    }
-    // Redraw.
-    for (int t = 0; t < Data.TracesPerPoint && graph::IsSlotNumber(k + t); ++t) {
-      const data::DataSet& slot = set.Slot[At(k + t)];
-      if (reverse) {
-        graph::DrawSlotPlotRange(*CWGraph1, set, k + t, slot.X, slot.Y, Data.PointIndex,
-                                 slot.PointCount);
-      } else {
-        graph::DrawSlotPlot(*CWGraph1, set, k + t, slot.X, slot.Y, Data.PointIndex);
-      }
-    }
-    std::int32_t bar = Data.PointIndex;
-    SetBargraph(bar);
+  showReadout(shown);
+  if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
+    graph::Controls().setPanelText(
+        graph::MainPanel::TextHT, QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
   }
-  // Advance.
-  const std::int16_t dir = reverse ? -1 : 1;
-  Data.PointIndex = static_cast<std::int16_t>(Data.PointIndex + dir);
-  if (SubstractBlank->isChecked()) {
-    Data.BlankIndex = static_cast<std::int16_t>(Data.BlankIndex + dir * Data.BlankStep);
+  autoscaleTo(shown);
+  if (movedMonochromator >= 0) {
+    const std::int16_t s = static_cast<std::int16_t>(movedMonochromator);
+    graph::Controls().setPanelText(
+        s == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1,
+        platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(s)], "")));
   }
-  if (setup.Mode == 1 || setup.Mode == 2) {
-    Data.BaseLineIndex = static_cast<std::int16_t>(Data.BaseLineIndex + dir * Data.BaseLineStep);
+  // Redraw.
+  for (int t = 0; t < Data.TracesPerPoint && graph::IsSlotNumber(k + t); ++t) {
+    const data::DataSet& slot = set.Slot[At(k + t)];
+    if (reverse) {
+      graph::DrawSlotPlotRange(*CWGraph1, set, k + t, slot.X, slot.Y, index, slot.PointCount);
+    } else {
+      graph::DrawSlotPlot(*CWGraph1, set, k + t, slot.X, slot.Y, index);
+    }
   }
-  UpdateRunStateLabel();
-
-  const std::int32_t count = graph::IsSlotNumber(k) ? set.Slot[At(k)].PointCount : 0;
-  if (Data.PointIndex > count || Data.PointIndex < 1 || gScanStopRequest != 0) {
-    stopBoard();
-    Data.ScanState = 6;
-    Timerscan->start(50);
-  } else {
-    acq::BoardInUse().analogInput().start();
-  }
+  std::int32_t bar = index;
+  SetBargraph(bar);
 }
 
 void GraphSP::autoscaleTo(double value) {
@@ -266,21 +177,12 @@ void GraphSP::DAQError() {
   gScanStopRequest = core::kTrue;
   Data.ScanDone = core::kTrue;
   Zel250Run.boardFailed();
+  SteppedRun.boardFailed();
 }
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
-  Data.ChannelList[1] = 1;
-  Data.ChannelList[2] = 2;
-  Data.ScanDone = 0;
   gTriggerWait = core::kTrue;
-  platform::AnalogInput& ai = acq::BoardInUse().analogInput();
-  const std::array<std::int16_t, 3> list{0, 1, 2};
-  acq::ConfigureAnalogInput(ai, list, 2, 0.00005, core::kTrue);
-  std::int64_t total = 10;
-  std::int32_t perEvent = 0, events = 0;
-  acq::SizeAcquisitionBuffer(ai, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
-  ai.configure();
-  ai.start();
+  ArmScanTrigger(acq::BoardInUse().analogInput(), Data);
   if (Wait == 0) return;
   const auto deadline = std::chrono::steady_clock::now() + kTriggerWaitLimit;
   while (gTriggerWait != 0 && gScanStopRequest == 0 &&

@@ -1,6 +1,6 @@
-// Scan runs of the spectra window: the Run button, the ZEL-250 run's window side (its plots,
-// read-outs and messages), the ZEL-450/ZEL-200 stepped scan's state machine, the base-line
-// recording and the Save + of the scans.
+// Scan runs of the spectra window: the Run button, the window side of the ZEL-250 run and of the
+// ZEL-450/ZEL-200 stepped scan (their plots, read-outs and messages), the base-line recording and
+// the Save + of the scans.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +22,7 @@
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/axis_controls.h"
@@ -32,19 +32,17 @@
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_registry.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
-#include "spectra/stepped_point.h"
-#include "spectra/zel250_scan_run.h"
 #include "spectra/ui/graph_sp.h"
-#include "spectro/dek_sets.h"
+#include "spectra/zel250_scan_run.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
-#include "spectro/zel450_drive.h"
 
 namespace spectra {
 
@@ -53,8 +51,6 @@ namespace {
 constexpr const char* kBadValuesText = "Fluxora has found bad input values on one channel";
 constexpr const char* kSaturationText = "WARNING : saturation on analogic input.";
 constexpr const char* kHvWithDisplayAllText = "Cannot run HV record mode with display all option";
-
-constexpr double kSteppedSamplePeriod = 0.01;
 
 std::size_t At(std::int32_t i) {
   return static_cast<std::size_t>(i);
@@ -66,14 +62,10 @@ std::int32_t Whole(double v) {
 }
 
 void ShowWavelengthBoxes() {
-  QWidget* main = graph::MainWindow();
-  if (!main) return;
   for (int m = 0; m < 2; ++m) {
-    const QString name = QStringLiteral("TextWave_%1").arg(m);
-    if (auto* box = main->findChild<QLineEdit*>(name)) {
-      box->setText(
-          platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
-    }
+    const auto box = m == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1;
+    graph::Controls().setPanelText(
+        box, platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
   }
 }
 
@@ -108,12 +100,7 @@ void GraphSP::gRun_Click() {
 
 void GraphSP::connectZel250Run() {
   connect(&Zel250Run, &Zel250ScanRun::stateChanged, this, [this](Zel250RunState s) {
-    gTriggerWait = s == Zel250RunState::WaitingForTrigger ? core::kTrue : std::int16_t{0};
-    if (s == Zel250RunState::WaitingForTrigger) {
-      AcqState->setText(QStringLiteral("Waiting for trigger"));
-    } else if (s == Zel250RunState::Sweeping) {
-      AcqState->setText(QStringLiteral("Running"));
-    }
+    showRunState(s == Zel250RunState::WaitingForTrigger, s == Zel250RunState::Sweeping);
   });
   connect(&Zel250Run, &Zel250ScanRun::message, this, [this](const QString& text) {
     if (text == QLatin1String(kBadBaseLineText)) core::HideStatusMessage();
@@ -266,20 +253,7 @@ void GraphSP::endZel250Run(bool ran) {
   }
   // Common end: the board is left stopped whatever ended the run.
   stopBoard();
-  gStop->setDown(false);
-  gStop->setEnabled(false);
-  gRun->setEnabled(true);
-  Data.LastDisplayMode = DisplayAllOpt->isChecked() ? "All"
-                         : AverageOpt->isChecked()  ? "Average"
-                                                    : "Redraw";
-  std::int32_t zero = 0;
-  InitBargraph(zero);
-  spectro::UpdateWaveLengths();
-  if (Data.BadValues != 0) {
-    platform::MsgBox(kBadValuesText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
-  }
-  EnableTraceCommands(set.PlotCount > 0 ? core::kTrue : core::kFalse);
+  showRunEnded();
   if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
   SetScanRunning(core::kFalse);
   ScanCount->clear();
@@ -289,256 +263,114 @@ void GraphSP::endZel250Run(bool ran) {
 
 // ----- Stepped scan ------------------------------------------------------------------------------
 
-void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
-  data::PlotSet& set = state_.Plots;
-  const spectro::ScanSetup& setup = spectro::gScanSettings;
-  const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
-  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
+void GraphSP::connectSteppedRun() {
+  connect(&SteppedRun, &SteppedScanRun::stateChanged, this, [this](SteppedScanState s) {
+    showRunState(s == SteppedScanState::WaitingForTrigger, s == SteppedScanState::AcquiringPoints);
+  });
+  connect(&SteppedRun, &SteppedScanRun::refused, this, [this](SteppedScanRefusal why) {
+    using R = SteppedScanRefusal;
+    if (why == R::BadBaseLine) core::HideStatusMessage();
+    gRun->setDown(false);
+    if (why == R::WavelengthOutOfRange) return;  // the driver said why
+    const char* text = why == R::HvWithDisplayAll ? kHvWithDisplayAllText
+                       : why == R::BadBaseLine    ? kBadBaseLineText
+                       : why == R::BadBlank       ? kBadBlankText
+                                                  : kTooManyRepeatsText;
+    const bool exclamation = why == R::BadBaseLine || why == R::TooManyForTheSeries;
+    platform::MsgBox(
+        text, platform::MsgButtons::Ok,
+        exclamation ? platform::MsgIcon::Exclamation : platform::MsgIcon::None,
+        why == R::HvWithDisplayAll ? platform::ToCp1252(graph::Controls().caption()) : caption());
+  });
+  connect(&SteppedRun, &SteppedScanRun::planReady, this, [this] {
+    data::PlotSet& set = state_.Plots;
+    if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
+    std::int16_t baseLineRun = Data.BaseLineRun;
+    if (spectro::gScanSettings.RecordHV != 0) {
+      gSpectraClearPlots = core::kTrue;
+      gSpectraClearBaseLine = 0;
+      gSpectraClearBlank = 0;
+      InitAcq();
+    }
+    if (DisplayAllOpt->isChecked() || set.PlotCount <= 0) {
+      if (!AddScanPlot(baseLineRun)) return SteppedRun.refuse();
+    } else if (AverageOpt->isChecked() || RedrawOpt->isChecked()) {
+      RebuildActivePlot(baseLineRun);
+    }
+    SetScanRunning(core::kTrue);
+  });
+  connect(&SteppedRun, &SteppedScanRun::scanStarting, this, [this](int scan, int total) {
+    ScanCount->setText(QStringLiteral("%1/%2").arg(scan).arg(total));
+  });
+  connect(&SteppedRun, &SteppedScanRun::scanReady, this, [this](std::int32_t points) {
+    ShowWavelengthBoxes();
+    InitBargraph(points);
+  });
+  connect(&SteppedRun, &SteppedScanRun::pointStored, this, &GraphSP::showSteppedPoint);
+  connect(&SteppedRun, &SteppedScanRun::pointTaken, this, &GraphSP::UpdateRunStateLabel);
+  connect(&SteppedRun, &SteppedScanRun::scanEnded, this, &GraphSP::autoSave);
+  connect(&SteppedRun, &SteppedScanRun::plotWanted, this, [this] {
+    std::int16_t baseLineRun = Data.BaseLineRun;
+    AddScanPlot(baseLineRun);
+  });
+  connect(&SteppedRun, &SteppedScanRun::lastScanEnded, this, [this](bool tailFilled) {
+    data::PlotSet& set = state_.Plots;
+    const int k = set.ActiveSlot;
+    if (!graph::IsSlotNumber(k)) return;
+    data::DataSet& slot = set.Slot[At(k)];
+    if (tailFilled) graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, slot.PointCount);
+    slot.Header.Comment = set_comments_ZEL450_spectrum();
+  });
+  connect(&SteppedRun, &SteppedScanRun::closing, this, [this](bool report) {
+    if (report) EndSteppedScan();
+    ResetScanLabels();
+  });
+  connect(&SteppedRun, &SteppedScanRun::ended, this, [this] {
+    ScanCount->clear();
+    gScanStopRequest = 0;
+    AcqState->clear();
+    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
+    if (steppedScanEnded_) {
+      auto next = std::move(steppedScanEnded_);
+      steppedScanEnded_ = nullptr;
+      next();
+    }
+  });
+}
 
+void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   core::SafeSetFocus(FalseText);
-  Data.RunRefused = 0;
   SetScanRunning(core::kTrue);
-  Data.TriggerWanted = Trigger;
-  Data.BaseLineRun = BaseLine;
+  const spectro::ScanSetup& setup = spectro::gScanSettings;
   if ((setup.Mode == 1 || setup.Mode == 2) && Data.BaseLineShown != 0) {
     ShowHideBaseLine_Click();
     LetEventsThrough();
   }
-  const auto refuse = [this](const char* text, platform::MsgIcon icon, bool refused, bool end,
-                             std::string title) {
-    gRun->setDown(false);
-    if (text) platform::MsgBox(text, platform::MsgButtons::Ok, icon, title);
-    if (refused) Data.RunRefused = core::kTrue;
-    if (end) {
-      EndSteppedScan();
-    } else {
-      ResetScanLabels();
-    }
-  };
-  if (!spectro::CheckZel450Wavelength(Whole(setup.UpperEnd[At(s)]), s, 0, 0) ||
-      !spectro::CheckZel450Wavelength(Whole(setup.LowerEnd[At(s)]), s, 0, 0) ||
-      !spectro::CheckZel450Wavelength(Whole(setup.FixedWavelength[At(f)]), f, 0, 1)) {
-    return refuse(nullptr, platform::MsgIcon::None, true, true, {});
-  }
-  if (setup.Mode == 0 && setup.FixedWavelengthStep[At(f)] != 0 &&
-      setup.FixedWavelengthNb[At(f)] > 1) {
-    Data.LastFixedWavelength =
-        static_cast<float>(setup.FixedWavelengthNb[At(f)] - 1) * setup.FixedWavelengthStep[At(f)] +
-        setup.FixedWavelength[At(f)];
-    if (!spectro::CheckZel450Wavelength(Whole(Data.LastFixedWavelength), f, 1, 0)) {
-      return refuse(nullptr, platform::MsgIcon::None, true, true, {});
-    }
-  }
-  const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
-  if (DisplayAllOpt->isChecked() && setup.RecordHV != 0) {
-    return refuse(kHvWithDisplayAllText, platform::MsgIcon::None, false, false,
-                  platform::ToCp1252(graph::MainWindowCaption()));
-  }
-  if (DisplayAllOpt->isChecked() && data::kMaxSlots - set.PlotCount < repeats) {
-    return refuse(kTooManyRepeatsText, platform::MsgIcon::None, true, false, caption());
-  }
-  std::int32_t n = Whole(setup.UpperEnd[At(s)] - setup.LowerEnd[At(s)] + 1);
-  if (spectro::gWavelengthStep == 0.5f) n = 2 * n - 1;
-  {
-    std::int16_t start = 0, step = 0;
-    if (LocateScanInSpectrum(Data.BaseLineHeader, setup.LowerEnd[At(s)], n,
-                             spectro::gWavelengthStep, start, step, setup.Reverse)) {
-      Data.BaseLineStart = start;
-      Data.BaseLineStep = step;
-    } else if (setup.Mode == 1 || setup.Mode == 2) {
-      core::HideStatusMessage();
-      return refuse(kBadBaseLineText, platform::MsgIcon::Exclamation, true, true, caption());
-    }
-  }
-  Data.StartWavelength = setup.LowerEnd[At(s)] + spectro::gCalibrationOffset[At(s)];
-  if (SubstractBlank->isChecked()) {
-    std::int16_t start = 0, step = 0;
-    if (!LocateScanInSpectrum(Data.BlankHeader, setup.LowerEnd[At(s)], n, spectro::gWavelengthStep,
-                              start, step, setup.Reverse)) {
-      return refuse(kBadBlankText, platform::MsgIcon::None, true, false, caption());
-    }
-    Data.BlankStart = start;
-    Data.BlankStep = step;
-  }
-  Data.FixedWavelengthNow = setup.FixedWavelength[At(f)];
-  Data.FixedCount = 1;
-  if (setup.Mode == 0) {
-    Data.FixedCount = std::max<std::int16_t>(setup.FixedWavelengthNb[At(f)], 1);
-    if ((DisplayAllOpt->isChecked() || Data.FixedCount > 1) &&
-        data::kMaxSlots - set.PlotCount < std::int32_t{repeats} * Data.FixedCount) {
-      return refuse(kTooManyRepeatsText, platform::MsgIcon::Exclamation, true, true, caption());
-    }
-    if (Data.FixedCount > 1) DisplayAllOpt->setChecked(true);
-  }
-  Data.FixedIndex = 1;
-  Data.TotalScans = repeats;
-  Data.ScanCounter = 1;
-  Data.ResetActivePlot =
-      set.PlotCount > 0 && graph::IsSlotNumber(set.ActiveSlot) &&
-              set.Slot[At(set.ActiveSlot)].Header.XStep != spectro::gWavelengthStep
-          ? core::kTrue
-          : core::kFalse;
-  std::int16_t noRewrite = 0;
-  if (setup.Mode >= 3 && setup.Mode <= 5) {
-    spectro::ApplyDetectorSettings(windowMode(), -1, -1, -1, noRewrite, 0, 0, 0);
-    acq::gHighVoltageOn = core::kTrue;
-  } else {
-    spectro::ApplyDetectorSettings(windowMode(), -1, -1, 0, noRewrite, 0, 0, 0);
-  }
-  spectro::UpdateSpectrometerPanel();
-  spectro::ApplyDetectorGain(7);
-  Data.TracesPerPoint = setup.RecordHV != 0 ? 2 : 1;
-  if (setup.RecordHV != 0) {
-    gSpectraClearPlots = core::kTrue;
-    gSpectraClearBaseLine = 0;
-    gSpectraClearBlank = 0;
-    InitAcq();
-  }
-  if (DisplayAllOpt->isChecked() || set.PlotCount <= 0) {
-    if (!AddScanPlot(BaseLine)) {
-      Data.RunRefused = core::kTrue;
-      return EndSteppedScan();
-    }
-  } else if (AverageOpt->isChecked() || RedrawOpt->isChecked()) {
-    RebuildActivePlot(BaseLine);
-  }
-  SetScanRunning(core::kTrue);
-  Data.SaturationSeen = 0;
-  Data.ScanState = 0;
-  Timerscan->setInterval(100);
-  Timerscan->start();
+  SteppedScanRequest request;
+  request.baseLineRun = BaseLine != 0;
+  request.trigger = Trigger != 0;
+  request.displayAll = DisplayAllOpt->isChecked();
+  request.average = AverageOpt->isChecked();
+  request.subtractBlank = SubstractBlank->isChecked();
+  SteppedRun.start(request, acq::BoardInUse().analogInput());
 }
 
-void GraphSP::Timerscan_Timer() {
-  Timerscan->stop();
-  if (state_.Running == 0) return;  // a late tick after the run ended
-  data::PlotSet& set = state_.Plots;
-  const spectro::ScanSetup& setup = spectro::gScanSettings;
-  const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
-  const std::int16_t f = setup.FixedMonochromator == 1 ? 1 : 0;
-  const int k = set.ActiveSlot;
-  const std::int32_t count = graph::IsSlotNumber(k) ? set.Slot[At(k)].PointCount : 0;
-
-  switch (Data.ScanState) {
-    case 0:
-      spectro::MoveMonochromator(f, Data.FixedWavelengthNow);
-      Data.ScanCounter = 1;
-      Data.ScanState = 1;
-      Timerscan->start();
-      return;
-    case 1: {
-      ScanCount->setText(QStringLiteral("%1/%2").arg(Data.ScanCounter).arg(Data.TotalScans));
-      Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
-      spectro::MoveMonochromator(
-          s, setup.Reverse != 0 ? setup.UpperEnd[At(s)] : setup.LowerEnd[At(s)]);
-      if (SubstractBlank->isChecked()) Data.BlankIndex = Data.BlankStart;
-      if (setup.Mode == 1 || setup.Mode == 2) Data.BaseLineIndex = Data.BaseLineStart;
-      spectro::OpenZel450Shutter(core::kTrue);
-      if (state_.Running == 0) return;
-      Data.ScanState = 2;
-      Timerscan->start(1000);
-      return;
-    }
-    case 2: {
-      ShowWavelengthBoxes();
-      std::int32_t bar = count;
-      InitBargraph(bar);
-      if (Data.TriggerWanted != 0) {
-        AcqState->setText(QStringLiteral("Waiting for trigger"));
-        std::int16_t wait = 0;
-        WaitForScanTrigger(wait);
-        Data.ScanState = 3;
-        return;
-      }
-      Data.ScanState = 4;
-      Timerscan->start(100);
-      return;
-    }
-    case 4:
-      if (gScanStopRequest != 0) return EndSteppedScan();
-      AcqState->setText(QStringLiteral("Running"));
-      Data.PointIndex = static_cast<std::int16_t>(setup.Reverse != 0 ? count : 1);
-      Data.ScanState = 5;
-      Timerscan->start(100);
-      return;
-    case 5: {
-      if (setup.Mode >= 3 && setup.Mode <= 5) {
-        std::int16_t noRewrite = 0;
-        spectro::ApplyDetectorSettings(windowMode(), -1, -1, -1, noRewrite, 0, 0, 0);
-      }
-      for (int i = 0; i < 10; ++i) {
-        double volts = 0;
-        if (acq::ReadInputVoltage(Data.SignalInput, volts) >= 0) Data.ChannelMeans[0] = volts;
-      }
-      // Signal, reference (or the signal again), and the DEK-450 HV monitor on input 4.
-      std::int16_t second = static_cast<std::int16_t>(Data.SignalInput + 1);
-      if (setup.Mode >= 3 && setup.Mode <= 5) second = 2;
-      if (setup.Reference != 0) second = 6;
-      Data.ChannelList = {0, static_cast<std::int16_t>(Data.SignalInput + 1), second, 5, 0};
-      Data.ChannelCount = 3;
-      Data.SamplePeriod = kSteppedSamplePeriod;
-      const std::size_t d = At(std::clamp<std::int16_t>(setup.AcquisitionDuration[At(s)], 0,
-                                                        spectro::kAcquisitionDurationCount - 1));
-      Data.ExpectedSamples = std::max<std::int32_t>(
-          Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
-      platform::AnalogInput& ai = acq::BoardInUse().analogInput();
-      acq::ConfigureAnalogInput(ai, Data.ChannelList, Data.ChannelCount, kSteppedSamplePeriod, 0);
-      ai.setScansPerEvent(Data.ExpectedSamples);
-      ai.setBufferSize(2 * Data.ExpectedSamples);
-      ai.setStopCondition(platform::kStopAfterOneEvent);
-      ai.configure();
-      ai.start();
-      return;
-    }
-    case 6: {
-      if (data::gSavePlus.AutoSaveTraces != 0) autoSave();
-      Data.ScanCounter = static_cast<std::int16_t>(Data.ScanCounter + 1);
-      const std::int16_t repeats = std::max<std::int16_t>(setup.ScanRepeat[At(s)], 1);
-      std::int16_t baseLineRun = Data.BaseLineRun;
-      if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() && Data.ScanCounter <= repeats) {
-        AddScanPlot(baseLineRun);
-      }
-      if (gScanStopRequest != 0 || Data.ScanCounter > repeats) {
-        Data.FixedIndex = static_cast<std::int16_t>(Data.FixedIndex + 1);
-        Data.FixedWavelengthNow += setup.FixedWavelengthStep[At(f)];
-        if (gScanStopRequest == 0 && DisplayAllOpt->isChecked() &&
-            Data.FixedIndex <= Data.FixedCount) {
-          AddScanPlot(baseLineRun);
-        }
-        if (gScanStopRequest != 0 || Data.FixedIndex > Data.FixedCount) {
-          if (graph::IsSlotNumber(k)) {
-            if (gScanStopRequest != 0 && !AverageOpt->isChecked()) {
-              data::DataSet& slot = set.Slot[At(k)];
-              FillNotAcquired(slot.Y, slot.PointCount, Data.PointIndex, setup.Reverse != 0);
-              graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, slot.PointCount);
-            }
-            set.Slot[At(k)].Header.Comment = set_comments_ZEL450_spectrum();
-          }
-          return EndSteppedScan();
-        }
-        Data.ScanState = 0;
-      } else {
-        Data.ScanState = 1;
-      }
-      Timerscan->start(50);
-      return;
-    }
-    default:
-      return;  // 3 waits for the trigger's event, 5 for the point events
+void GraphSP::showRunState(bool waitingForTrigger, bool running) {
+  gTriggerWait = waitingForTrigger ? core::kTrue : std::int16_t{0};
+  if (waitingForTrigger) {
+    AcqState->setText(QStringLiteral("Waiting for trigger"));
+  } else if (running) {
+    AcqState->setText(QStringLiteral("Running"));
   }
 }
 
-void GraphSP::EndSteppedScan() {
-  Timerscan->stop();
-  stopBoard();
+void GraphSP::showRunEnded() {
   gStop->setDown(false);
   gStop->setEnabled(false);
   gRun->setEnabled(true);
   Data.LastDisplayMode = DisplayAllOpt->isChecked() ? "All"
                          : AverageOpt->isChecked()  ? "Average"
                                                     : "Redraw";
-  std::int16_t noRewrite = 0;
-  spectro::ApplyDetectorSettings(windowMode(), -1, -1, 0, noRewrite, 0, 0, 0);
   std::int32_t zero = 0;
   InitBargraph(zero);
   spectro::UpdateWaveLengths();
@@ -547,29 +379,23 @@ void GraphSP::EndSteppedScan() {
                      caption());
   }
   EnableTraceCommands(state_.Plots.PlotCount > 0 ? core::kTrue : core::kFalse);
+}
+
+void GraphSP::EndSteppedScan() {
+  showRunEnded();
   if (Data.SaturationSeen != 0) {
     platform::MsgBox(kSaturationText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());
   }
-  ResetScanLabels();
 }
 
 void GraphSP::ResetScanLabels() {
-  Timerscan->stop();
-  stopBoard();
   gTriggerWait = 0;
-  if (gScanStopRequest != 0 && Data.BaseLineRun != 0) baseLineStopped_ = true;
-  SetScanRunning(core::kFalse);
-  if (spectro::gZel450ShutterMode == 1) spectro::CloseZel450Shutter();
-  ScanCount->clear();
-  gScanStopRequest = 0;
-  AcqState->clear();
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
-  if (steppedScanEnded_) {
-    auto next = std::move(steppedScanEnded_);
-    steppedScanEnded_ = nullptr;
-    next();
+  // A base line stopped (or whose monochromator failed) before its end is no base line.
+  if ((gScanStopRequest != 0 || SteppedRun.stopRequested()) && Data.BaseLineRun != 0) {
+    baseLineStopped_ = true;
   }
+  SetScanRunning(core::kFalse);
 }
 
 // ----- Base line ---------------------------------------------------------------------------------
@@ -578,7 +404,7 @@ void GraphSP::recordBaseLine() {
   data::PlotSet& set = state_.Plots;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   // The main window's "Acquisition Setup" waits until the recording has ended.
-  graph::SetMainButtonEnabled("scanbutton", false);
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, false);
   // The user's set-up is kept; the base line is a plain signal scan of the excitation side.
   set.PlotCount = 0;
   set.ActiveSlot = 0;
@@ -672,8 +498,8 @@ void GraphSP::afterBaseLineScan() {
   }
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
   // "Acquisition Setup" is given back.
-  graph::SetMainButtonEnabled("scanbutton", true);
-  if (gShowScanSetup) gShowScanSetup();
+  graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, true);
+  platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 
 // ----- Auto-save -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -190,7 +191,7 @@ void GraphSP::bChgeScale() {
   const data::AxisRange& c = state_.Current;
   const data::AxisRange& p = state_.Previous;
   if (c.XMin == p.XMin && c.XMax == p.XMax && c.YMin == p.YMin && c.YMax == p.YMax) return;
-  if (graph::MeasuringCursorMode()) {
+  if (graph::Controls().measuringCursorMode()) {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   core::SafeSetFocus(FalseText);

@@ -260,7 +260,7 @@ void SetL250::Form_Load() {
   cTrigger->setChecked(setup.Trigger != 0);
   tAnisoCal->setText(Dot(setup.AnisotropyCalibration));
   for (const char* g : {"1000", "300", "100", "30"}) Listgaincd->addItem(QString::fromLatin1(g));
-  std::int16_t gain = spectro::gCdCalibration.GainIndex;
+  std::int16_t gain = acq::gCdCalibration.GainIndex;
   if (gain == 0) gain = 1;
   gain = std::clamp<std::int16_t>(gain, 1, 4);
   Listgaincd->setCurrentIndex(gain - 1);
@@ -417,7 +417,7 @@ bool SetL250::StoreScanSetup() {
   setup.Trigger = cTrigger->isChecked() ? core::kTrue : core::kFalse;
   setup.AnisotropyCalibration = static_cast<float>(ValOf(Text(tAnisoCal)));
   if (setup.Mode == 3) {
-    spectro::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
+    acq::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
   }
   if (setup.Mode >= 3 && setup.Mode <= 5) setup.Reference = 0;
   // A ZEL-200 keeps its reverse, step and shutter choices as well; the PM gain, HV record and

@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
@@ -36,7 +37,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-CtrlZEL250::CtrlZEL250(QWidget* parent) : QDialog(parent) {
+CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, QWidget* parent) : QDialog(parent), adaptor_(adaptor) {
   setObjectName("CtrlZEL250");
   setWindowTitle(" ZEL-250 Control");
   setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowContextHelpButtonHint);
@@ -126,7 +127,7 @@ CtrlZEL250::CtrlZEL250(QWidget* parent) : QDialog(parent) {
     for (auto* option : slits[i]) option->setChecked(false);
     if (shown[i] >= 0 && shown[i] <= 3) slits[i][shown[i]]->setChecked(true);
   }
-  const int gain = gZel250Settings.PhotodiodeGain;
+  const int gain = Records().adaptor.PhotodiodeGain;
   RefDiodeGain->setCurrentIndex(gain >= 0 && gain < 8 ? gain : 0);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
@@ -151,7 +152,7 @@ bool CtrlZEL250::eventFilter(QObject* watched, QEvent* event) {
 
 void CtrlZEL250::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_T) {
-    Spectrometers().ShowTestDevice();
+    OpenPanel(&SpectrometerPanels::testDevice);
     return;
   }
   QDialog::keyPressEvent(event);
@@ -186,14 +187,14 @@ void CtrlZEL250::apply() {
     for (int i = 0; i < 2; ++i) {
       if (shown[i] >= 0 && shown[i] <= 3) slits[i][shown[i]]->setChecked(true);
     }
-    gZel250Settings.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
-    if (gAdaptorLinks.applySettings) gAdaptorLinks.applySettings(1, 0);
+    Records().adaptor.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
+    adaptor_.applySettings(1, 0);
   }
   Framebutton->setEnabled(true);
 }
 
-void ShowCtrlZEL250(QWidget* parent) {
-  CtrlZEL250 panel(parent);
+void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor) {
+  CtrlZEL250 panel(adaptor, parent);
   panel.exec();
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <array>
 
+#include "spectro/adaptor_link.h"
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -15,7 +17,7 @@ namespace spectro {
 
 class CtrlZEL250 : public QDialog {
  public:
-  explicit CtrlZEL250(QWidget* parent = nullptr);
+  explicit CtrlZEL250(AdaptorLink& adaptor, QWidget* parent = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -29,9 +31,10 @@ class CtrlZEL250 : public QDialog {
   std::array<std::array<QRadioButton*, 4>, 2> slits{};  // [0] ExMS, [1] EMS
   QComboBox* RefDiodeGain = nullptr;
   QFrame* Framebutton = nullptr;
+  AdaptorLink& adaptor_;
 };
 
 // Shows the panel modally.
-void ShowCtrlZEL250(QWidget* parent);
+void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor);
 
 }  // namespace spectro

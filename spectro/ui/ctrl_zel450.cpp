@@ -16,6 +16,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/zel450_panel.h"
@@ -152,7 +153,7 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
   if (gDekSetPresent.Dek450OnSet1) ms1->setText("Measurement set N°1 : DEK-450");
   if (gDekSetPresent.Dek250OnSet1) ms1->setText("Measurement set N°1 : DEK-250");
   if (gDekSetPresent.Dek250OnSet2) ms2->setText("Measurement set N°2 : DEK-250");
-  const int position = gZel250Settings.PhotodiodeGain - 1;
+  const int position = Records().adaptor.PhotodiodeGain - 1;
   RefDiodeGain->setCurrentIndex(position >= 0 && position < 8 ? position : 0);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);

@@ -12,8 +12,8 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "spectro/factory_test.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_services.h"
 
 namespace spectro {
 namespace {
@@ -27,7 +27,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-TestDevice::TestDevice(QWidget* parent) : QDialog(parent) {
+TestDevice::TestDevice(AdaptorLink& adaptor, QWidget* parent) : QDialog(parent), adaptor_(adaptor) {
   setObjectName("TestDevice");
   setWindowTitle(" Factory Test");
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
@@ -79,15 +79,14 @@ TestDevice::TestDevice(QWidget* parent) : QDialog(parent) {
     outGrid->addWidget(new QLabel(rows[channel].label, outputs), channel, 0);
     outGrid->addWidget(box, channel, 1);
     outGrid->addWidget(button, channel, 2);
-    connect(button, &QPushButton::clicked, this, [box, channel] {
+    connect(button, &QPushButton::clicked, this, [this, box, channel] {
       std::string message;
       const auto value = FactoryTestOutputValue(channel, box->text().toStdString(), message);
       if (!value) {
         platform::MsgBox(message);
         return;
       }
-      if (gAdaptorLinks.writeOutput)
-        gAdaptorLinks.writeOutput(static_cast<std::int16_t>(channel), *value);
+      adaptor_.writeOutput(static_cast<std::int16_t>(channel), *value);
     });
   }
   outerCol->addWidget(outputs);
@@ -96,12 +95,12 @@ TestDevice::TestDevice(QWidget* parent) : QDialog(parent) {
   connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
   // Load: the configuration of the active window kind first, before the gate opens.
-  if (gAdaptorLinks.applySettings) gAdaptorLinks.applySettings(1, 0);
+  adaptor_.applySettings(1, 0);
   ComboAcq->setCurrentIndex(1);
-  const int gain = gZel250Settings.PhotodiodeGain;
+  const int gain = Records().adaptor.PhotodiodeGain;
   RefDiodeGain->setCurrentIndex(gain >= 0 && gain < 8 ? gain : 0);
   gFactoryTestOpen = -1;
-  if (gAdaptorLinks.refreshVoltmeter) gAdaptorLinks.refreshVoltmeter();
+  adaptor_.refreshVoltmeter();
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
 }
@@ -111,16 +110,15 @@ TestDevice::~TestDevice() {
 }
 
 void TestDevice::applyConfig() {
-  if (gAdaptorLinks.writeConfig)
-    gAdaptorLinks.writeConfig(static_cast<std::int16_t>(ComboAcq->currentIndex() + 2),
-                              static_cast<std::int16_t>(RefDiodeGain->currentIndex()),
-                              static_cast<std::int16_t>(ComboFilter->currentIndex()),
-                              Minus10->isChecked() ? -1 : 0);
-  if (gAdaptorLinks.refreshVoltmeter) gAdaptorLinks.refreshVoltmeter();
+  adaptor_.writeConfig(static_cast<std::int16_t>(ComboAcq->currentIndex() + 2),
+                       static_cast<std::int16_t>(RefDiodeGain->currentIndex()),
+                       static_cast<std::int16_t>(ComboFilter->currentIndex()),
+                       Minus10->isChecked() ? -1 : 0);
+  adaptor_.refreshVoltmeter();
 }
 
-void ShowTestDevice(QWidget* parent) {
-  TestDevice window(parent);
+void ShowTestDevice(QWidget* parent, AdaptorLink& adaptor) {
+  TestDevice window(adaptor, parent);
   window.exec();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "spectro/adaptor_link.h"
+
 class QCheckBox;
 class QComboBox;
 
@@ -11,11 +13,13 @@ namespace spectro {
 
 class TestDevice : public QDialog {
  public:
-  explicit TestDevice(QWidget* parent = nullptr);
+  explicit TestDevice(AdaptorLink& adaptor, QWidget* parent = nullptr);
   ~TestDevice() override;
 
  private:
   void applyConfig();
+
+  AdaptorLink& adaptor_;
 
   QComboBox* ComboAcq = nullptr;
   QComboBox* ComboFilter = nullptr;
@@ -24,6 +28,6 @@ class TestDevice : public QDialog {
 };
 
 // Shows the window modally.
-void ShowTestDevice(QWidget* parent);
+void ShowTestDevice(QWidget* parent, AdaptorLink& adaptor);
 
 }  // namespace spectro

@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "acq/acq_services.h"
 #include "acq/daq_board.h"
 #include "acq/setup_form.h"
 #include "board_fixture.h"
-#include "chart/chart_state.h"
 #include "graph/graph_window.h"
 
 namespace acq {
@@ -22,8 +20,6 @@ using Words = std::vector<std::int32_t>;
 class AdaptorTest : public fxtest::BoardFixture {
  protected:
   AdaptorTest() {
-    // The program reads the chart's set-up through this service, as the main window wires it.
-    gAcquisitionServices.chartSetup = chart::ChartSetupForAcquisition;
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
     InitDAQBoard();
@@ -31,7 +27,6 @@ class AdaptorTest : public fxtest::BoardFixture {
     spectro::gZel250Connected = core::kTrue;
     board.clearLog();
   }
-  ~AdaptorTest() override { gAcquisitionServices.chartSetup = nullptr; }
 
   Words sent() {
     Words words = ReceivedWords(board.lineWrites());
@@ -147,7 +142,7 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
   gZel250Settings.Offset10VKinetics = core::kTrue;
   gZel250Settings.Offset10VChart = core::kFalse;
   gScopeSettings.Period[1] = 0.01f;
-  chart::gChartSettings.Period = 0.0001f;
+  gChartSettings.Period = 0.0001f;
   struct Case {
     std::int16_t kind;
     std::int32_t value;

@@ -38,14 +38,20 @@ class FitRunTest : public ::testing::Test {
 
 // NIST StRD Lanczos3 from its two published starts, offset and slope locked at 0. A single run
 // ends where two rates have met, at 270 times the certified sum; the restarts move them apart
-// and reach the certified minimum. The budget of one Start does not hold the whole descent, so a
-// second Start goes on from the first one's values, and the limit message shows once only.
+// and reach the certified minimum: its sum, parameters to 5 digits and their deviations to 2.
+// The budget of one Start does not hold the whole descent, so further Starts go on from the last
+// one's values until one converges, and the limit message shows once only.
 TEST_F(FitRunTest, Lanczos3FromTheNistStartsReachesTheCertifiedMinimum) {
   const FitData d = lanczos3();
   ASSERT_EQ(d.PointCount, 24);
   const double s = d.Scale;
-  const std::vector<double> certified{8.6816414977E-02, 9.5498101505E-01, 8.4400777463E-01,
-                                      2.9515951832E+00, 1.5825685901E+00, 4.9863565084E+00};
+  struct Exponential {
+    double amplitude, rate, amplitudeDev, rateDev;
+  };
+  const std::vector<Exponential> certified{
+      {8.6816414977E-02, 9.5498101505E-01, 1.7197908859E-02, 9.7041624475E-02},
+      {8.4400777463E-01, 2.9515951832E+00, 4.1488663282E-02, 1.0766312506E-01},
+      {1.5825685901E+00, 4.9863565084E+00, 5.8371576281E-02, 3.4436403035E-02}};
   const double certifiedSum = 1.6117193594E-08;
   const std::vector<std::vector<double>> starts{{1.2, 0.3, 5.6, 5.5, 6.5, 7.6},
                                                 {0.5, 0.7, 3.6, 4.2, 4, 6.3}};
@@ -59,16 +65,29 @@ TEST_F(FitRunTest, Lanczos3FromTheNistStartsReachesTheCertifiedMinimum) {
     const std::int16_t stop = 0;
     fit::BudgetNotice notice;
     fit::FitRunResult run;
-    for (int press = 0; press < 3; ++press) {
+    int presses = 0;
+    do {
       run = fit::RunFit(d, "Exponential", start, locked, stop, {}, &notice);
       start = run.Params;
-    }
-    EXPECT_FALSE(run.BudgetReached);
+    } while (run.BudgetReached && ++presses < 4);
+    ASSERT_FALSE(run.BudgetReached);
     EXPECT_EQ(boxes.shown().size(), 1u);
-    EXPECT_NEAR(sumAt(d, run.Params), certifiedSum, 1e-5 * certifiedSum);
-    for (std::size_t i = 0; i < 6; ++i) {
-      const double unit = i % 2 ? 1 : s;
-      EXPECT_NEAR(run.Params[i + 3] * unit, certified[i], 2e-2 * certified[i]) << "b" << i + 1;
+    EXPECT_NEAR(sumAt(d, run.Params), certifiedSum, 1e-6 * certifiedSum);
+    std::vector<double> dev;
+    ASSERT_TRUE(fit::RunDeviations(run, d, "Exponential", dev));
+    // The exponentials in the order of their rates, whatever order the fit left them in.
+    std::vector<Exponential> fitted;
+    for (std::size_t k = 3; k + 1 < run.Params.size(); k += 2)
+      fitted.push_back({run.Params[k] * s, run.Params[k + 1], dev[k] * s, dev[k + 1]});
+    std::sort(fitted.begin(), fitted.end(),
+              [](const Exponential& a, const Exponential& b) { return a.rate < b.rate; });
+    for (std::size_t i = 0; i < certified.size(); ++i) {
+      SCOPED_TRACE("exponential " + std::to_string(i + 1));
+      const Exponential& c = certified[i];
+      EXPECT_NEAR(fitted[i].amplitude, c.amplitude, 5e-6 * c.amplitude);
+      EXPECT_NEAR(fitted[i].rate, c.rate, 5e-6 * c.rate);
+      EXPECT_NEAR(fitted[i].amplitudeDev, c.amplitudeDev, 5e-3 * c.amplitudeDev);
+      EXPECT_NEAR(fitted[i].rateDev, c.rateDev, 5e-3 * c.rateDev);
     }
   }
 }
@@ -131,19 +150,33 @@ TEST_F(FitRunTest, DisplayIsPacedByTheClock) {
 }
 
 // The block exponential against std::exp: relative error far below what a fit needs, and the
-// edges of its range as exp has them.
+// edges of its range as exp has them. A block within +-708 takes a shorter path than one that
+// reaches the edges: both are checked, alone and as the model's terms c exp(-k x).
 TEST(BlockExp, AgreesWithTheLibraryExponential) {
   std::vector<double> x;
   for (int i = -7450; i <= 7090; ++i) x.push_back(i * 0.1 + 0.0123);
   for (int i = -2000; i <= 2000; ++i) x.push_back(i * 1e-3);
-  std::vector<double> y = x;
-  fit::ExpInPlace(y.data(), y.size());
-  double worst = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double e = std::exp(x[i]);
-    if (e >= 1e-300) worst = std::max(worst, std::fabs(y[i] - e) / e);
+  std::vector<double> normal;
+  for (double v : x)
+    if (std::fabs(v) <= 708) normal.push_back(v);
+  for (const auto* block : {&x, &normal}) {
+    SCOPED_TRACE(block == &x ? "whole range" : "within +-708");
+    std::vector<double> y = *block;
+    fit::ExpInPlace(y.data(), y.size());
+    const double c = 0.75;
+    std::vector<double> terms(block->size(), 1.0);
+    fit::AddExponential(block->data(), block->size(), c, -1.0, terms.data());
+    double worst = 0;
+    double worstTerm = 0;
+    for (std::size_t i = 0; i < block->size(); ++i) {
+      const double e = std::exp((*block)[i]);
+      if (e < 1e-300 || e > 1e300) continue;
+      worst = std::max(worst, std::fabs(y[i] - e) / e);
+      worstTerm = std::max(worstTerm, std::fabs(terms[i] - (1 + c * e)) / (1 + c * e));
+    }
+    EXPECT_LT(worst, 1e-14);
+    EXPECT_LT(worstTerm, 1e-14);
   }
-  EXPECT_LT(worst, 1e-14);
   const struct {
     double x;
     double expected;
@@ -186,6 +219,31 @@ TEST_F(FitRunTest, NoisyDecaysEndAtTheirBestKnownSumInOneStart) {
     EXPECT_NEAR(sum, best.at(set.Name), 1e-6 * best.at(set.Name));
     EXPECT_FALSE(run.BudgetReached);
   }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Data an exponential matches exactly, without slope: the fit drives the slope to a rounding
+// residue (around 1e-14), and the deviations still need a derivative step that moves the model.
+TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 500; ++i) {
+    x.push_back(i * 0.01);
+    y.push_back(0.2 + 1.5 * std::exp(-2 * x.back()));
+  }
+  FitData d;
+  fxtest::ScaleInto(d, x, y);
+  const double s = d.Scale;
+  const std::int16_t stop = 0;
+  const auto run = fit::RunFit(d, "Exponential", {0, 0.2 / s, 0, 1.5 / s, 2},
+                               std::vector<bool>(5, false), stop, {});
+  ASSERT_FALSE(run.BudgetReached);
+  ASSERT_LT(std::fabs(run.Params[2]), 1e-10);
+  std::vector<double> dev;
+  EXPECT_TRUE(fit::RunDeviations(run, d, "Exponential", dev));
   EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -224,9 +224,17 @@ TEST_F(FormulaTest, ParametersGoThroughTheIndexMap) {
 }
 
 // The block evaluation gives what the point evaluation gives, failing points included, across
-// block boundaries.
+// block boundaries; also where the whole formula is x alone or one parameter.
 TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
-  for (const char* formula : {"a * exp(-k * x) + b / (x - 3) - log(x - 1)", "x ^ c + sqrt(x)"}) {
+  const struct {
+    const char* formula;
+    bool failures;
+  } cases[] = {{"a * exp(-k * x) + b / (x - 3) - log(x - 1)", true},
+               {"x ^ c + sqrt(x)", true},
+               {"exp(x * 200)", true},
+               {"x", false},
+               {"b", false}};
+  for (const auto& [formula, failing] : cases) {
     SCOPED_TRACE(formula);
     ASSERT_EQ(compile(formula).syntax, 0);
     std::vector<double> x;
@@ -243,7 +251,7 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
       failures += failed != 0;
       ASSERT_EQ(out[i], one) << "x = " << x[i];
     }
-    EXPECT_GT(failures, 0);
+    EXPECT_EQ(failures > 0, failing);
   }
 }
 

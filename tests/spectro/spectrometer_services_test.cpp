@@ -6,7 +6,9 @@
 
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
+#include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -20,6 +22,33 @@ TEST(SnapToQuarterNm, RoundsEachFractionToItsNearestQuarter) {
       {250.875f, 251.0f}, {820.99f, 821.0f}, {0.1f, 0.0f},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(spectro::SnapToQuarterNm(in), out) << in;
+}
+
+// The panels and the acquisition's records are reached only through what the program installs:
+// a call with nothing installed is reported (and fails a test), and writes nothing anywhere.
+class DriverSeams : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    spectro::gSpectrometerPanels = {};
+    if (lent) spectro::LendSetupRecords(lent);
+  }
+  const spectro::SetupRecords* lent = nullptr;
+};
+
+TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
+  fxtest::MissingSeams missing;
+  spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
+  lent = spectro::LendSetupRecords(nullptr);
+  spectro::Records().scope.Mode1 = 4;
+  spectro::LendSetupRecords(lent);
+  EXPECT_EQ(missing.seen.size(), 2u);
+  EXPECT_EQ(spectro::Records().scope.Mode1, 0) << "the lent records are untouched";
+
+  int opened = 0;
+  spectro::gSpectrometerPanels.ctrlZel450 = [&opened] { ++opened; };
+  spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(missing.seen.size(), 2u);
 }
 
 class WavelengthChecks : public ::testing::Test {

@@ -17,7 +17,6 @@
 #include "sim/sim_board.h"
 #include "sim/zel450_optics.h"
 #include "spectro/dek_sets.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
@@ -38,7 +37,6 @@ class Zel450Test : public ::testing::Test {
     gEmissionMonoPresent = core::kTrue;
   }
   void TearDown() override {
-    spectro::gDriverLinks = {};
     spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 
@@ -90,6 +91,9 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void InstallProcessGuard(std::function<void()> settle) {
+  // A call through a seam the test did not install fails it, where the program only logs.
+  platform::SetMissingSeamHandler(
+      [](const std::string& seam) { ADD_FAILURE() << "Called with nothing installed: " << seam; });
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessGuard(std::move(settle)));
 }
 

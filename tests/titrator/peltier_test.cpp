@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acq/detector_adaptor.h"
+#include "missing_seams.h"
 #include "sim/peltier_model.h"
 #include "tests/acq/board_fixture.h"
 #include "titrator/titrator_state.h"
@@ -76,6 +77,15 @@ TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
   // A diode array alone: nothing out.
   board.clearLog();
   titrator::OutputPeltierSetPoint(20);
+  EXPECT_TRUE(board.log().empty());
+}
+
+TEST_F(PeltierTest, AdaptorSetPointWithoutItsWriterIsReported) {
+  titrator::gAdaptorDacWriter = nullptr;
+  fxtest::MissingSeams missing;
+  core::gZel250Installed = -1;
+  titrator::ResetPeltier();
+  EXPECT_EQ(missing.seen, std::vector<std::string>{"titrator::gAdaptorDacWriter"});
   EXPECT_TRUE(board.log().empty());
 }
 

@@ -24,10 +24,12 @@ class TitrationOnController : public fxtest::LinkTest {
     });
     ucn::gAutoAcceleration = 0;
     ucn::gAutoPulse = 0;
+    countdowns.setClock(&clock);
     countdowns.setInterval(2);
-    QObject::connect(&countdowns, &QTimer::timeout, [] {
+    QObject::connect(&countdowns, &platform::ClockTimer::timeout, [this] {
       if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
       ucn::CountDownShotTicks();
+      countdowns.start();
     });
     countdowns.start();
     SetTitratorSyringes();
@@ -44,7 +46,7 @@ class TitrationOnController : public fxtest::LinkTest {
     ResetTitratorState();
     LinkTest::TearDown();
   }
-  QTimer countdowns;
+  platform::ClockTimer countdowns;
 };
 
 TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
@@ -71,7 +73,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   run.runClick(true);
   for (int i = 0; i < 200 && run.TimerEnabled; ++i) {
     run.tick();
-    fxtest::RunEventsUntil([] { return false; }, 15);
+    clock.runFor(15);
     sim.advance(500);
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];

@@ -28,9 +28,11 @@ class LaunchTest : public fxtest::LinkTest, public ::testing::WithParamInterface
       selected = {row, first, last};
     };
     // Timerucn, fast: WaitTenths and the shot countdowns pass quickly.
+    countdowns.setClock(&clock);
     countdowns.setInterval(2);
-    QObject::connect(&countdowns, &QTimer::timeout, [] {
+    QObject::connect(&countdowns, &platform::ClockTimer::timeout, [this] {
       if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
+      countdowns.start();
     });
     countdowns.start();
     // Model 1: three syringes. 10 ms pushing 10 µl on syringe 1 with synchro 1 on, 20 ms still.
@@ -46,7 +48,7 @@ class LaunchTest : public fxtest::LinkTest, public ::testing::WithParamInterface
     return ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", singleShot, run);
   }
 
-  QTimer countdowns;
+  platform::ClockTimer countdowns;
   ucn::PhaseCells cells;
   ucn::ProgramGridView grid;
   std::array<int, 3> selected{};

@@ -1,10 +1,9 @@
 #pragma once
 // The controller link against the simulated controller on a pseudo-terminal: COM 7 is the
 // simulator's device, the receive time-out is 1 s on a scripted clock (a silent controller
-// costs no real time), a 5 ms timer plays Timer2 while a window waits, and the link's labels
-// and shot display are recorded.
+// costs no real time), a 5 ms timer on that clock plays Timer2 while the link or a window
+// waits, and the link's labels and shot display are recorded.
 
-#include <QTimer>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "platform/serial_port.h"
 #include "scripted_clock.h"
 #include "sim/ucn_controller.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn_fixture.h"
 
@@ -37,6 +37,7 @@ class LinkTest : public UcnTest {
              (sim.bytesRead() >= p.bytesSent() && p.bytesArrived() >= sim.bytesWritten());
     });
     ucn::gUcnComm = port.get();
+    ucn::SetUcnClock(&clock);
     ucn::ShotController& shots = ucn::Shots();
     QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
                      [this](const std::string& c, std::int32_t color) {
@@ -54,8 +55,12 @@ class LinkTest : public UcnTest {
       QObject::connect(&shots, signal, &view,
                        [this, name = std::string(name)](bool on) { enabled[name] = on; });
     }
+    timer.setClock(&clock);
     timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [] { tick(); });
+    QObject::connect(&timer, &platform::ClockTimer::timeout, [this] {
+      tick();
+      timer.start();
+    });
     timer.start();
   }
   void TearDown() override {
@@ -63,6 +68,7 @@ class LinkTest : public UcnTest {
     ucn::Shots().disconnect(&view);
     ucn::CloseUcnPort();
     ucn::gUcnComm = nullptr;
+    ucn::SetUcnClock(nullptr);
     port.reset();
     unsetenv("FLUXORA_COM7");
     UcnTest::TearDown();
@@ -94,7 +100,7 @@ class LinkTest : public UcnTest {
   ScriptedClock clock;
   sim::UcnControllerSim sim{true};
   std::unique_ptr<platform::SerialPort> port;
-  QTimer timer;
+  platform::ClockTimer timer;
   // The receiver of the controller's signals: what the main window would show.
   QObject view;
   std::string device;

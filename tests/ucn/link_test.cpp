@@ -3,7 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include "core/app_state.h"
 #include "link_fixture.h"
+#include "ucn/jog_control.h"
+#include "ucn/program_launch.h"
+#include "ucn/shot_mode.h"
 
 namespace {
 
@@ -99,6 +103,36 @@ TEST_F(LinkTest, RefusedConnections) {
   // After a refused version the rest of the sequence exchanged nothing.
   EXPECT_EQ(ucn::gUcnType, 0);
   EXPECT_EQ(ucn::gMicrostepsPerTurn, 3200);
+}
+
+// With the poll stopped, every wait for it gives up at its own deadline on the link's clock,
+// not on the wall clock (1 s receive time-out: 1.5 s per byte, 6 s per request).
+TEST_F(LinkTest, PollWaitsGiveUpAtTheirDeadlineOnTheLinkClock) {
+  const struct {
+    const char* name;
+    int deadlineMs;
+    std::function<void()> wait;
+  } cases[] = {
+      {"connection", 4 * 1500 + 5000, [] { EXPECT_FALSE(ucn::ConnectUcn()); }},
+      {"syringe selection", 6000, [] { ucn::SelectSyringe(2); }},
+      {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(), ucn::DownloadOutcome::TimedOut); }},
+      {"leaving shot mode", 6000,
+       [] {
+         ucn::gUcnRunning = core::kTrue;
+         ucn::LeaveShotMode();
+       }},
+      {"six tenths", 3 * 200 + 1000, [] { ucn::WaitTenths(6); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(connect()) << c.name;
+    timer.stop();
+    const std::int64_t start = clock.nowMs();
+    c.wait();
+    const std::int64_t waited = clock.nowMs() - start;
+    EXPECT_GE(waited, c.deadlineMs) << c.name;
+    EXPECT_LT(waited, c.deadlineMs + 1000) << c.name;
+    timer.start();
+  }
 }
 
 TEST_F(LinkTest, MotorListWithoutEndMark) {

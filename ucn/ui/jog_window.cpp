@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,11 +19,11 @@
 #include <cmath>
 
 #include "core/app_state.h"
-#include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
 #include "ucn/jog_control.h"
+#include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -63,11 +62,10 @@ bool linkHolds() {
 
 // Waits with events running for `seconds`, or until stopped or the link is lost.
 void pause(double seconds, const bool& stop) {
-  QElapsedTimer clock;
-  clock.start();
-  platform::ProcessEventsUntil(
-      [&] { return stop || !linkHolds() || clock.elapsed() >= seconds * 1000; },
-      static_cast<int>(seconds * 1000) + 1000);
+  platform::Clock& clock = UcnClock();
+  const std::int64_t start = clock.nowMs();
+  clock.waitUntil([&] { return stop || !linkHolds() || clock.nowMs() - start >= seconds * 1000; },
+                  static_cast<int>(seconds * 1000) + 1000);
 }
 
 }  // namespace
@@ -283,8 +281,7 @@ void Manual::RunRodage() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int deadline = std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
   auto run = [&](bool down) {
-    QElapsedTimer clock;
-    clock.start();
+    const std::int64_t start = UcnClock().nowMs();
     for (int k = 1; k <= n && self && !stopRodage_ && linkHolds(); ++k) {
       SelectSyringe(static_cast<std::int16_t>(k));
       const double u = std::max<std::int32_t>(1, gJogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
@@ -293,13 +290,12 @@ void Manual::RunRodage() {
       while (units > 0 && self && !stopRodage_ && linkHolds()) {
         const double r = std::min(units, down ? 32768.0 : 32767.0);
         gUcnJogCount = static_cast<std::int32_t>(down ? -r : r);
-        platform::ProcessEventsUntil(
-            [&] { return gUcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
-            static_cast<int>(r) * 200 + deadline);
+        WaitForPoll([&] { return gUcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
+                    static_cast<int>(r) * 200 + deadline);
         units -= r;
       }
     }
-    if (self) pause(std::round(clock.elapsed() / 1000.0), stopRodage_);
+    if (self) pause(std::round((UcnClock().nowMs() - start) / 1000.0), stopRodage_);
   };
   while (self && !stopRodage_ && linkHolds()) {
     run(true);

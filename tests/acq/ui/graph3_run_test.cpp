@@ -165,6 +165,11 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     for (int i = 0; i < steps; ++i) board.advance(0.05);
   }
 
+  // A read-out of the main window's voltmeter, as shown.
+  QString mainText(const char* name) const {
+    return main->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
+
   int count(const std::string& entry) {
     int n = 0;
     for (const std::string& e : board.log()) n += e == entry;
@@ -213,13 +218,13 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   // 0.5 s acquired: the 144 points complete so far are drawn (plot 4 is channel 1's).
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 105 + 39);
   const data::PlotSet& set = w->state().Plots;
-  EXPECT_EQ(graph::MainPanelText("LabelMeasure_1").toStdString(),
+  EXPECT_EQ(mainText("LabelMeasure_1").toStdString(),
             core::FormatSignificant(set.Slot[1].Y[144], 3, true));
-  EXPECT_EQ(graph::MainPanelText("LabelMeasure_2").toStdString(),
+  EXPECT_EQ(mainText("LabelMeasure_2").toStdString(),
             core::FormatSignificant(set.Slot[2].Y[144], 3, true));
-  EXPECT_EQ(graph::MainPanelText("LabelUnit_1").toStdString(),
+  EXPECT_EQ(mainText("LabelUnit_1").toStdString(),
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
-  EXPECT_TRUE(graph::MainPanelText("LabelMeasure_3").isEmpty());
+  EXPECT_TRUE(mainText("LabelMeasure_3").isEmpty());
   EXPECT_FALSE(ucn::gUcnLeaveAutoRequest);
 
   pass(1.5);                                              // the rest of the shot

@@ -26,14 +26,15 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
-#include "platform/ui/colors.h"
 #include "platform/process_reset.h"
+#include "platform/ui/colors.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -133,34 +134,25 @@ TEST_F(Graph13DTest, SurfaceTurnsAndReturnsToTheDefaultView) {
 
 // The view switch sets the main window's ribbons and read-outs both ways.
 TEST_F(Graph13DTest, ViewSwitchSetsTheMainWindowsRibbonsAndReadouts) {
-  QWidget main;
-  main.setObjectName("startMDI");
-  for (const char* name :
-       {"Zoom", "bMouseCursor", "ScaleAllX", "ScaleAllXY", "ScaleAllY", "bVertLines"}) {
-    auto* b = new QToolButton(&main);
-    b->setObjectName(name);
-    b->setCheckable(true);
-  }
-  for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"})
-    (new QLabel(&main))->setObjectName(name);
-  main.findChild<QToolButton*>("bMouseCursor")->setChecked(true);
+  using graph::MainButton;
+  using graph::MainPanel;
+  graph::MainControls& main = graph::Controls();
+  main.setButtonChecked(MainButton::MouseCursor, true);
   Graph1* w = open3D();
   ASSERT_NE(w, nullptr);
-  auto button = [&](const char* name) { return main.findChild<QToolButton*>(name); };
-  auto text = [&](const char* name) { return main.findChild<QLabel*>(name)->text(); };
-  EXPECT_FALSE(button("Zoom")->isEnabled());
-  EXPECT_FALSE(button("bVertLines")->isEnabled());
-  EXPECT_FALSE(button("bMouseCursor")->isChecked());
-  EXPECT_EQ(text("ZoomCoordX"), "Z");
+  EXPECT_FALSE(main.buttonEnabled(MainButton::Zoom));
+  EXPECT_FALSE(main.buttonEnabled(MainButton::VertLines));
+  EXPECT_FALSE(main.buttonChecked(MainButton::MouseCursor));
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "Z");
   emit w->View3DControls.CWGraph3D1->mouseMove(0.5, 420, 1.25);
-  EXPECT_EQ(text("CoordX"), "X= 0.5");
-  EXPECT_EQ(text("CoordY"), "Y= 420");
-  EXPECT_EQ(text("ZoomCoordX"), "Z= 1.25");
+  EXPECT_EQ(main.panelText(MainPanel::CoordX), "X= 0.5");
+  EXPECT_EQ(main.panelText(MainPanel::CoordY), "Y= 420");
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "Z= 1.25");
   w->CommandD->click();
-  EXPECT_TRUE(button("Zoom")->isEnabled());
-  EXPECT_TRUE(button("ScaleAllXY")->isEnabled());
-  EXPECT_EQ(text("ZoomCoordX"), "DX");
-  EXPECT_EQ(text("ZoomCoordY"), "DY");
+  EXPECT_TRUE(main.buttonEnabled(MainButton::Zoom));
+  EXPECT_TRUE(main.buttonEnabled(MainButton::ScaleAllXY));
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "DX");
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordY), "DY");
   EXPECT_TRUE(w->mMath->isEnabled());
 }
 

@@ -19,6 +19,7 @@
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/measuring_cursor.h"
 #include "graph/window_registry.h"
@@ -49,7 +50,6 @@ class Graph1SpecialsTest : public ::testing::Test {
   void TearDown() override {
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
-    delete main_;
     platform::RemoveInstalledParts();
   }
 
@@ -76,17 +76,8 @@ class Graph1SpecialsTest : public ::testing::Test {
     return dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
   }
 
-  // A main window whose measuring-cursor ribbon is down.
-  void cursorMode() {
-    main_ = new QWidget;
-    main_->setObjectName("startMDI");
-    auto* button = new QToolButton(main_);
-    button->setObjectName("bMouseCursor");
-    button->setCheckable(true);
-    button->setChecked(true);
-  }
-
-  QWidget* main_ = nullptr;
+  // The main window's measuring-cursor ribbon is down.
+  void cursorMode() { graph::Controls().setButtonChecked(graph::MainButton::MouseCursor, true); }
 };
 
 TEST_F(Graph1SpecialsTest, AWindowWithNoSourceShowsASimulation) {

@@ -20,6 +20,7 @@
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
 #include "recording_devices.h"
+#include "scankin/scankin_state.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_link.h"
@@ -397,6 +398,7 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
     devices.clear();
     spectro::gCalibrationOffset = {0, 2};  // a detection offset counts with a ZEL-450 only
     acq::gScopeSettings.Mode2 = 5;
+    core::WriteIniValue("GlobalMode", "ScanMono", std::int16_t{1}, core::gProfilePath);
     if (c.box == app::kBoxZel450) answers.answer(platform::MsgResult::No);
     auto d = open();
     click(d->optdev[c.box]);
@@ -405,6 +407,9 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
     EXPECT_EQ(answers.texts().size(), c.box == app::kBoxZel450 ? 1u : 0u) << c.box;
     EXPECT_EQ(spectro::gCalibrationOffset[1], 2);
     EXPECT_EQ(acq::gScopeSettings.Mode2, c.keepsSignalTypes ? 5 : 0) << c.box;
+    // The ZEL-450/200's start reads the global mode with it.
+    const bool zel450 = c.box == app::kBoxZel450 || c.box == app::kBoxZel200;
+    EXPECT_EQ(scankin::gGlobalModeSettings.ScanMono, zel450 ? 1 : 0) << c.box;
     answers.clear();
   }
 }

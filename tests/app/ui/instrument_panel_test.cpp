@@ -17,6 +17,7 @@
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
 #include "diodearray/diodearray_state.h"
+#include "graph/main_controls.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "recording_devices.h"
@@ -39,6 +40,7 @@ class InstrumentPanelTest : public ::testing::Test {
   InstrumentPanelTest() {
     main.setObjectName("startMDI");
     main.setWindowTitle(kMainCaption);
+    graph::Controls().setCaption(kMainCaption);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
   }
   ~InstrumentPanelTest() override { platform::SetBeepHandler(previousBeep); }

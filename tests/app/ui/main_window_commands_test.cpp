@@ -31,6 +31,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "graph/main_controls.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -63,13 +64,20 @@ class RecordingWindow : public QWidget, public graph::GraphWindow {
   void ScaleAllX() override { calls.push_back("ScaleAllX"); }
   void ScaleAllY() override { calls.push_back("ScaleAllY"); }
   void ScaleAllXY() override { calls.push_back("ScaleAllXY"); }
-  void bCursor() override { calls.push_back("bCursor"); }
-  void bPointer() override { calls.push_back("bPointer"); }
+  void bCursor() override {
+    calls.push_back("bCursor");
+    cursorModeSeen.push_back(graph::Controls().measuringCursorMode());
+  }
+  void bPointer() override {
+    calls.push_back("bPointer");
+    cursorModeSeen.push_back(graph::Controls().measuringCursorMode());
+  }
   void bExtCmde(std::int16_t& code) override {
     calls.push_back("bExtCmde(" + std::to_string(code) + ")");
   }
 
   std::vector<std::string> calls;
+  std::vector<bool> cursorModeSeen;  // measuring-cursor mode as bCursor and bPointer saw it
 
  private:
   std::int16_t mode_;
@@ -179,6 +187,8 @@ TEST_F(MainWindowCommandsTest, ToggleRibbonsCallOneMemberDownAndAnotherUp) {
   button("bMouseCursor")->click();
   button("bMouseCursor")->click();
   EXPECT_THAT(window.calls, ElementsAre("ZoomIn", "ZoomOut", "bCursor", "bPointer"));
+  // Each command already reads the mode the ribbon has just been given.
+  EXPECT_THAT(window.cursorModeSeen, ElementsAre(true, false));
   EXPECT_EQ(core::gCursorClickEnabled, core::kTrue);
 
   // The graph code puts Zoom up itself with its click flag cleared: no ZoomOut.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acq/detector_adaptor.h"
@@ -24,11 +25,22 @@ class RecordingDevices : public spectro::SpectrometerServices,
     previousSpectro_ = spectro::SetSpectrometers(this);
     previousAdaptor_ = acq::SetAdaptor(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
+    // The control panels open through their factories: recorded in place of shown.
+    previousPanels_ = std::exchange(spectro::gSpectrometerPanels, {});
+    auto& panels = spectro::gSpectrometerPanels;
+    panels.ctrlZel250 = [this] { calls.push_back("CtrlZEL250"); };
+    panels.ctrlJ810 = [this] { calls.push_back("CtrlJ810"); };
+    panels.ctrlZel450 = [this] { calls.push_back("CtrlZEL450"); };
+    panels.configZel450 = [this] {
+      calls.push_back(spectro::gZel450AutoInit ? "ConfigZEL450 auto" : "ConfigZEL450");
+    };
+    panels.testDevice = [this] { calls.push_back("TestDevice"); };
   }
   ~RecordingDevices() override {
     spectro::SetSpectrometers(previousSpectro_);
     acq::SetAdaptor(previousAdaptor_);
     diodearray::SetDiodeArray(previousDiodeArray_);
+    spectro::gSpectrometerPanels = previousPanels_;
   }
   RecordingDevices(const RecordingDevices&) = delete;
   RecordingDevices& operator=(const RecordingDevices&) = delete;
@@ -92,13 +104,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
     calls.push_back("CloseZel450Shutter");
     SpectrometerServices::CloseZel450Shutter();
   }
-  void ShowCtrlZEL250() override { calls.push_back("CtrlZEL250"); }
-  void ShowCtrlJ810() override { calls.push_back("CtrlJ810"); }
-  void ShowCtrlZEL450() override { calls.push_back("CtrlZEL450"); }
-  void ShowConfigZEL450() override {
-    calls.push_back(spectro::gZel450AutoInit ? "ConfigZEL450 auto" : "ConfigZEL450");
-  }
-  void ShowTestDevice() override { calls.push_back("TestDevice"); }
 
   // --- ZEL-250 adaptor
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
@@ -128,6 +133,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
 
   spectro::SpectrometerServices* previousSpectro_;
+  spectro::SpectrometerPanels previousPanels_;
   acq::DetectorAdaptor* previousAdaptor_;
   diodearray::DiodeArrayServices* previousDiodeArray_;
 };

@@ -24,11 +24,15 @@
 
 #include "acq/ui/setup3.h"
 #include "acq/ui/special_setup.h"
+#include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/fit_windows.h"
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/graph1.h"
+#include "analysis/ui/multi_extract_dialog.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "app/ui/about_flx.h"
+#include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/install_device.h"
 #include "app/ui/instrument_panel.h"
@@ -51,6 +55,7 @@
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
+#include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"
 #include "io/ui/imp_tramsel.h"
 #include "io/ui/import_file.h"
@@ -62,9 +67,16 @@
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window.h"
 #include "scankin/ui/setupgk.h"
+#include "scripted_clock.h"
+#include "sim/j810_sim.h"
+#include "spectra/ui/graph_sp.h"
+#include "spectra/ui/set_l250.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/config_zel450.h"
+#include "spectro/ui/ctrl_j810.h"
 #include "spectro/ui/ctrl_zel250.h"
 #include "spectro/ui/ctrl_zel450.h"
 #include "spectro/ui/test_device.h"
@@ -204,10 +216,6 @@ const KnownFault kKnownFaults[] = {
      "the graph windows' focus box lies out of sight on purpose"},
     {PanelOnePixelLower,
      "the side panel is one pixel taller than the client area, so its lower border stays hidden"},
-    {[](const std::string& f) {
-       return Holds(f, "CWGraph", " over TextYm") || Holds(f, "TextYm", " over CWGraph");
-     },
-     "the Y-axis column's boxes overlap the graph's left margin as the full layout places them"},
 };
 
 std::vector<std::string> Faults(const QWidget& w) {
@@ -343,17 +351,56 @@ TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
 // ----- Every dialog and panel at its default size
 // --------------------------------------------------
 
+// What a dialog needs to open: the windows and dialogs it belongs to, deleted after it.
+using Owners = std::vector<std::unique_ptr<QWidget>>;
+
 struct DialogCase {
   const char* name;
-  std::function<QWidget*()> make;
+  std::function<QWidget*(Owners&)> make;
 };
 
 template <typename T>
-std::function<QWidget*()> Make() {
-  return [] { return new T(); };
+std::function<QWidget*(Owners&)> Make() {
+  return [](Owners&) { return new T(); };
 }
 
 std::int16_t gPrintOptions = 0;
+
+// The adaptor the spectrometer panels are opened with: only their layout counts here.
+class IdleAdaptor final : public spectro::AdaptorLink {
+ public:
+  void applySettings(std::int16_t, std::int16_t) override {}
+  void writeConfig(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+  void writeOutput(std::int16_t, std::int16_t) override {}
+  void refreshVoltmeter() override {}
+};
+spectro::AdaptorLink& panelAdaptor() {
+  static IdleAdaptor adaptor;
+  return adaptor;
+}
+
+// A graph window of the kind, open in the main window (which closes it at the session's end).
+template <typename W>
+W* OpenWindow(std::int16_t kind) {
+  auto* w = dynamic_cast<W*>(graph::OpenModeWindow(kind));
+  EXPECT_NE(w, nullptr) << kind;
+  QApplication::processEvents();
+  return w;
+}
+
+analysis::Graph1* AnalysisWindow() {
+  return OpenWindow<analysis::Graph1>(graph::kAnalysisWindow);
+}
+
+// A dialog of the analysis window that depends on a window of its own first (a fit window).
+template <typename Window, typename T>
+std::function<QWidget*(Owners&)> MakeOver(std::function<T*(Window&)> make) {
+  return [make](Owners& owners) {
+    auto* window = new Window(AnalysisWindow());
+    owners.emplace_back(window);
+    return make(*window);
+  };
+}
 
 const DialogCase kDialogs[] = {
     {"SetUp3", Make<acq::SetUp3>()},
@@ -364,7 +411,34 @@ const DialogCase kDialogs[] = {
     {"LogSamplingDialog", Make<analysis::LogSamplingDialog>()},
     {"LinSamplingDialog", Make<analysis::LinSamplingDialog>()},
     {"MathDialog", Make<analysis::MathDialog>()},
+    {"BaselineDialog", Make<analysis::BaselineDialog>()},
+    {"AverageFilterDialog",
+     [](Owners&) { return new analysis::AverageFilterDialog(AnalysisWindow()); }},
+    {"DiffDialog", [](Owners&) { return new analysis::DiffDialog(AnalysisWindow()); }},
+    {"M3Dextract", [](Owners&) { return new analysis::M3Dextract(*AnalysisWindow()); }},
+    {"SimplexWindow",
+     [](Owners&) {
+       auto* w = new analysis::SimplexWindow(AnalysisWindow());
+       w->setOrder(6);  // every exponential's row shown
+       return w;
+     }},
+    {"Order2Window", [](Owners&) { return new analysis::Order2Window(AnalysisWindow()); }},
+    {"splx", [](Owners&) { return new analysis::splx(AnalysisWindow()); }},
+    {"SimplexStart",
+     MakeOver<analysis::SimplexWindow, analysis::SimplexStart>(
+         [](analysis::SimplexWindow& w) { return new analysis::SimplexStart(w, 6); })},
+    {"Order2Start", MakeOver<analysis::Order2Window, analysis::Order2Start>(
+                        [](analysis::Order2Window& w) { return new analysis::Order2Start(w); })},
+    {"splxStart", MakeOver<analysis::splx, analysis::splxStart>(
+                      [](analysis::splx& w) { return new analysis::splxStart(w); })},
+    {"SimplexDev",
+     [](Owners&) {
+       return new analysis::SimplexDev(nullptr, std::vector<double>(15, 0.02634), 6);
+     }},
+    {"Order2Dev",
+     [](Owners&) { return new analysis::Order2Dev(nullptr, std::vector<double>(5, 0.02634)); }},
     {"AboutFlx", Make<app::AboutFlx>()},
+    {"AutorunFrame", [](Owners&) { return new app::AutorunFrame(app::AutorunFrame::Host{}); }},
     {"InstallDevice", Make<app::InstallDevice>()},
     {"GetINIT", Make<app::GetINIT>()},
     {"User", Make<app::User>()},
@@ -373,27 +447,44 @@ const DialogCase kDialogs[] = {
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},
     {"Comments", Make<data::Comments>()},
-    {"LoadFile", [] { return new data::LoadFile("Load"); }},
+    {"LoadFile", [](Owners&) { return new data::LoadFile("Load"); }},
+    {"LoadFileErr",
+     [](Owners&) {
+       return new data::LoadFileErr({" Analysis window 1", " Analysis window 2 (Kinetic.kin)"});
+     }},
     {"SetupDAD", Make<diodearray::SetupDAD>()},
     {"ctrlDAD", Make<diodearray::ctrlDAD>()},
     {"ConfigDAD", Make<diodearray::ConfigDAD>()},
     {"color", Make<graph::color>()},
     {"SaveFile", Make<data::SaveFile>()},
-    {"PrintG", [] { return new graph::PrintG(gPrintOptions); }},
-    {"FilePicker", [] { return new io::FilePicker("Open", nullptr); }},
+    {"PrintG", [](Owners&) { return new graph::PrintG(gPrintOptions); }},
+    {"FilePicker", [](Owners&) { return new io::FilePicker("Open", nullptr); }},
+    {"Export",
+     [](Owners&) {
+       return new io::Export(OpenWindow<graph::GraphWindow>(graph::kAnalysisWindow));
+     }},
     {"ImportFile", Make<io::ImportFile>()},
     {"ImpTramsel", Make<io::ImpTramsel>()},
     {"ConfDev", Make<programs::ConfDev>()},
+    {"Custom",
+     [](Owners& owners) {
+       auto* config = new programs::ConfDev();
+       owners.emplace_back(config);
+       return new programs::Custom(config);
+     }},
     {"Limits", Make<programs::Limits>()},
     {"Mix1", Make<programs::Mix1>()},
-    {"ProgramEditor", [] { return new programs::ProgramEditor(false); }},
+    {"ProgramEditor", [](Owners&) { return new programs::ProgramEditor(false); }},
     {"Setupgk", Make<scankin::Setupgk>()},
+    {"SetL250",
+     [](Owners&) {
+       return new spectra::SetL250(OpenWindow<spectra::GraphSP>(graph::kSpectraWindow));
+     }},
     {"Calibration", Make<spectro::Calibration>()},
     {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
-    // The J-810 panel is left out: it opens only over a link that answers.
-    {"CtrlZEL250", Make<spectro::CtrlZEL250>()},
+    {"CtrlZEL250", [](Owners&) { return new spectro::CtrlZEL250(panelAdaptor()); }},
     {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
-    {"TestDevice", Make<spectro::TestDevice>()},
+    {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
     {"TempReg", Make<titrator::TempReg>()},
@@ -406,12 +497,58 @@ class DialogLayoutsTest : public fxtest::ProgramSessionTest,
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
   fxtest::MsgBoxAnswerer answers;
   start();
-  std::unique_ptr<QWidget> w(GetParam().make());
+  Owners owners;
+  std::unique_ptr<QWidget> w(GetParam().make(owners));
+  ASSERT_NE(w, nullptr);
   w->show();
   QApplication::processEvents();
   EXPECT_THAT(Faults(*w), IsEmpty());
   ExpectFits(*w);
   w->hide();
+}
+
+// The J-810 control panel opens only over a link that answers: here the simulated instrument's,
+// reached once the program has started.
+class J810PanelLayoutTest : public fxtest::ProgramSessionTest {
+ protected:
+  void connect() {
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
+    previous = spectro::SetCurrentSpectrometerPort(&port);
+    swapped = true;
+    spectro::gScanSettings.ComNumber = 3;
+    spectro::OpenJ810Link();
+    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  }
+  void TearDown() override {
+    if (swapped) {
+      port.MSComm.close();
+      clock.setSettled({});
+      spectro::SetCurrentSpectrometerPort(previous);
+      unsetenv("FLUXORA_COM3");
+    }
+    ProgramSessionTest::TearDown();
+  }
+
+  fxtest::ScriptedClock clock;
+  sim::J810Sim sim;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previous = nullptr;
+  bool swapped = false;
+};
+
+TEST_F(J810PanelLayoutTest, OpensWithNothingCutOrOverlapping) {
+  fxtest::MsgBoxAnswerer answers;
+  start();
+  connect();
+  spectro::CtrlJ810 w;
+  w.show();
+  QApplication::processEvents();
+  EXPECT_THAT(Faults(w), IsEmpty());
+  ExpectFits(w);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogLayoutsTest, ::testing::ValuesIn(kDialogs),

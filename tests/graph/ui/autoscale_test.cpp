@@ -10,6 +10,7 @@
 
 #include "core/app_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "trace_window.h"
@@ -205,7 +206,7 @@ TEST_F(AutoscaleTest, EachCommandKeepsThePreviousRangeEndsZoomAndShowsItsLimits)
     const data::AxisRange before = w.state().Current;
     for (QLineEdit* box : {w.TextXmin, w.TextXmax, w.TextYmin, w.TextYmax}) box->clear();
     ZoomModeOn(*w.CWGraph1, w);
-    ASSERT_TRUE(main.button("Zoom")->isChecked());
+    ASSERT_TRUE(Controls().buttonChecked(MainButton::Zoom));
 
     RunCommand(command, w, w.state().Plots);
     ASSERT_EQ(w.scaleChanges.size(), 1u);
@@ -213,7 +214,7 @@ TEST_F(AutoscaleTest, EachCommandKeepsThePreviousRangeEndsZoomAndShowsItsLimits)
     EXPECT_EQ(previous.XMin, before.XMin);
     EXPECT_EQ(previous.YMax, before.YMax);
     EXPECT_EQ(w.CWGraph1->trackMode(), GraphWidget::kTrackNormal);
-    EXPECT_FALSE(main.button("Zoom")->isChecked());
+    EXPECT_FALSE(Controls().buttonChecked(MainButton::Zoom));
     // The boxes of each fitted axis show its new limits; the current range is what they show.
     const bool x = command != Command::AllY && command != Command::ActiveY;
     const bool y = command != Command::AllX && command != Command::ActiveX;
@@ -251,7 +252,7 @@ TEST_F(AutoscaleTest, EndOfZoomKeepsTheDraggedRangeWithRoundedTicks) {
   // The rubber band narrowed the axes.
   w.CWGraph1->setAxisRange(GraphWidget::kXAxis, 1.23456, 7.891);
   w.CWGraph1->setAxisRange(GraphWidget::kYAxis, 2, 3);
-  main.button("Zoom")->setChecked(false);  // the user released the ribbon
+  Controls().setButtonChecked(MainButton::Zoom, false);  // the user released the ribbon
 
   ApplyZoomedRange(*w.CWGraph1, w.state().Current, w, w.state().Previous);
   const GraphWidget& g = *w.CWGraph1;
@@ -269,7 +270,7 @@ TEST_F(AutoscaleTest, EndOfZoomKeepsTheDraggedRangeWithRoundedTicks) {
   EXPECT_EQ(w.scaleChanges[0].previous.XMax, before.XMax);
   // Pointer mode: the default pointer; in measuring-cursor mode the cross-hair.
   EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
-  main.button("bMouseCursor")->setChecked(true);
+  Controls().setButtonChecked(MainButton::MouseCursor, true);
   ApplyZoomedRange(*w.CWGraph1, w.state().Current, w, w.state().Previous);
   EXPECT_EQ(w.cursor().shape(), Qt::CrossCursor);
 }

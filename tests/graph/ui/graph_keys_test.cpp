@@ -11,6 +11,7 @@
 
 #include "core/app_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/measuring_cursor.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/measuring_cursor.h"
@@ -122,7 +123,7 @@ TEST_F(GraphKeysTest, PressesSelectAndMoveAVerticalLineInPointerMode) {
   EXPECT_EQ(w.lineUpdates.size(), 3u);
 
   // In cursor mode the same press places the measuring cursor and leaves the line.
-  main.button("bMouseCursor")->setChecked(true);
+  Controls().setButtonChecked(MainButton::MouseCursor, true);
   MoveCursorOrVertLine(w, g, 1, 1.75, 1.5, -1, selected, x, refX, refY);
   EXPECT_EQ(x[2], 1.25);
   EXPECT_EQ(refX, 1.75);

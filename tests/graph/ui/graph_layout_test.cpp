@@ -124,10 +124,14 @@ TEST_F(LayoutTest, MaximisedWindowGetsTheFullLayout) {
   const int W = w.width(), H = w.height();
   const int P = w.ControlPanel->x() + w.ControlPanel->width();
   const int R = H - w.TextXmin->height() - 3;
-  // The Y column is as wide as its boxes less 4 pixels, and at least 40; the graph starts at
-  // 1/1.15 of it (P + 35 for 40 pixels).
-  const int column = std::max(40, w.TextYmin->width() - 4);
+  // The graph starts at 1/1.15 of the Y column (P + 35 for 40 pixels); the column is 40 pixels
+  // or, when its boxes are wider than 35, the narrowest that lets the graph start after them.
+  const int boxes = std::max(w.TextYmin->width(), w.TextYmax->width());
+  int column = 40;
+  while (std::lrint(column / 1.15) < boxes) ++column;
   const int B = P + static_cast<int>(std::lrint(column / 1.15));
+  EXPECT_LE(w.TextYmin->geometry().right() + 1, B);
+  EXPECT_LE(w.TextYmax->geometry().right() + 1, B);
 
   EXPECT_EQ(graphRect(), QRect(B, 0, W - B, R - 2));
   for (QWidget* c : {static_cast<QWidget*>(w.TextXmin), static_cast<QWidget*>(w.yshift1[1]),

@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/slot_plots.h"
@@ -41,7 +42,7 @@ TEST_F(GraphWindowTest, InitGivesFixedPlotsHiddenCursorsAndTicks) {
   core::gNewWindowIndex[kAnalysisWindow] = 3;
   gPlotAreaColor = 9437185;
   gCursorColor = 8421504;
-  main.button("bMouseCursor")->setChecked(true);
+  Controls().setButtonChecked(MainButton::MouseCursor, true);
   TestGraphWindow w;
   GraphWidget& g = *w.CWGraph1;
 
@@ -87,10 +88,10 @@ TEST_F(GraphWindowTest, InitGivesFixedPlotsHiddenCursorsAndTicks) {
   EXPECT_EQ(g.axisMaximum(GraphWidget::kYAxis), 10);
 
   // Pointer mode and the main window's ribbons.
-  EXPECT_FALSE(main.button("bMouseCursor")->isChecked());
-  EXPECT_TRUE(main.button("ScaleAllXY")->isEnabled());
-  EXPECT_TRUE(main.button("Zoom")->isEnabled());
-  EXPECT_TRUE(main.findChild<QLabel*>("CoordX")->isVisibleTo(&main));
+  EXPECT_FALSE(Controls().buttonChecked(MainButton::MouseCursor));
+  EXPECT_TRUE(Controls().buttonEnabled(MainButton::ScaleAllXY));
+  EXPECT_TRUE(Controls().buttonEnabled(MainButton::Zoom));
+  EXPECT_TRUE(Controls().panelVisible(MainPanel::CoordX));
   EXPECT_EQ(w.TextXmin->toolTip(), "Enter minimum and hit return");
   EXPECT_EQ(w.TextYmax->toolTip(), "Enter maximum and hit return");
 }
@@ -280,16 +281,19 @@ TEST_F(GraphWindowTest, ScaleChangeEndsZoomModeWithoutAZoomClick) {
   TestGraphWindow w;
   GraphWidget& g = *w.CWGraph1;
   std::vector<std::int16_t> clickEnabledAtRelease;
-  QObject::connect(main.button("Zoom"), &QToolButton::toggled, [&](bool on) {
-    if (!on) clickEnabledAtRelease.push_back(gZoomClickEnabled);
-  });
+  QObject released;
+  QObject::connect(&Controls(), &MainControls::buttonCheckedChanged, &released,
+                   [&](MainButton id, bool on) {
+                     if (id == MainButton::Zoom && !on)
+                       clickEnabledAtRelease.push_back(gZoomClickEnabled);
+                   });
   ZoomModeOn(g, w);
   EXPECT_EQ(g.trackMode(), GraphWidget::kTrackZoom);
-  EXPECT_TRUE(main.button("Zoom")->isChecked());
+  EXPECT_TRUE(Controls().buttonChecked(MainButton::Zoom));
 
   TypeLimits(w.TextXmin, w.TextXmax, "1", "2", w.TextXmin);
   EXPECT_EQ(g.trackMode(), GraphWidget::kTrackNormal);
-  EXPECT_FALSE(main.button("Zoom")->isChecked());
+  EXPECT_FALSE(Controls().buttonChecked(MainButton::Zoom));
   ASSERT_EQ(clickEnabledAtRelease.size(), 1u);
   EXPECT_EQ(clickEnabledAtRelease[0], 0);
   EXPECT_EQ(gZoomClickEnabled, -1);

@@ -1,15 +1,16 @@
 #pragma once
 // A graph window with nothing of its own: it records the calls that the shared routines make
-// on it, and a stand-in main window offers the ribbons and read-outs that they reach by name.
+// on it; and a stand-in main window.
 
-#include <QLabel>
 #include <QMainWindow>
-#include <QToolButton>
+#include <QMdiArea>
 #include <vector>
 
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/graph_window_init.h"
+#include "graph/ui/main_window_link.h"
 
 namespace fxtest {
 
@@ -33,27 +34,20 @@ class TestGraphWindow : public graph::GraphWindowBase {
   float firstX, lastX;
 };
 
-// The main window's controls that the graph code reaches by name.
+// A stand-in main window: the window the dialogs take as their parent, found through its MDI
+// area as the program's, with the program's caption. Its ribbons and read-outs are the state in
+// graph::Controls(), which tests read and press directly.
 class FakeMainWindow : public QMainWindow {
  public:
   FakeMainWindow() {
     setObjectName("startMDI");
     setWindowTitle(" FXQTR V1.08");
-    for (const char* name :
-         {"Zoom", "bMouseCursor", "ScaleX", "ScaleY", "ScaleXY", "ScaleAllX", "ScaleAllY",
-          "ScaleAllXY", "bSavePlus", "scanbutton", "bVertLines", "Checkvm"}) {
-      auto* b = new QToolButton(this);
-      b->setObjectName(name);
-      b->setCheckable(true);
-      b->setEnabled(false);
-    }
-    for (const char* name : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
-      auto* l = new QLabel(this);
-      l->setObjectName(name);
-      l->setVisible(false);
-    }
+    graph::Controls().setCaption(windowTitle());
+    setCentralWidget(new QMdiArea);
+    // A test may put an area of its own in the centre.
+    graph::gMainWindowHooks.mdiArea = [this] { return findChild<QMdiArea*>(); };
   }
-  QToolButton* button(const char* name) { return findChild<QToolButton*>(name); }
+  ~FakeMainWindow() override { graph::gMainWindowHooks.mdiArea = nullptr; }
 };
 
 }  // namespace fxtest

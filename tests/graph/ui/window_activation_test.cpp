@@ -14,9 +14,10 @@
 #include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/ui/colors.h"
 #include "trace_window.h"
@@ -32,8 +33,10 @@ using platform::MsgResult;
 class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gGraphWindowServices.updateSpectrometerPanel = [this] { calls.push_back("panel"); };
-    gGraphWindowServices.reapplyDetectorMode = [this] { calls.push_back("detector"); };
+    QObject::connect(&WindowSignals(), &WindowEvents::spectrometerPanelStale,
+                     [this] { calls.push_back("panel"); });
+    QObject::connect(&WindowSignals(), &WindowEvents::detectorModeStale,
+                     [this] { calls.push_back("detector"); });
     previousFactory = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
       auto* w = new TraceWindow;
       if (area) {
@@ -47,7 +50,7 @@ class ActivationTest : public ::testing::Test {
   }
   void TearDown() override {
     graph::RegisterWindowFactory(kAnalysisWindow, previousFactory);
-    gGraphWindowServices = GraphWindowServices{};
+    WindowSignals().reset();
   }
   // A new analysis window through the registry, as the program opens one.
   TraceWindow* open() { return static_cast<TraceWindow*>(graph::OpenModeWindow(kAnalysisWindow)); }
@@ -55,8 +58,8 @@ class ActivationTest : public ::testing::Test {
     core::gActiveWindowMode = core::kNoActiveWindow;
     core::gActiveWindowIndex = core::kNoActiveWindow;
   }
-  bool enabled(const char* name) { return main.button(name)->isEnabled(); }
-  QLabel* readout(const char* name) { return main.findChild<QLabel*>(name); }
+  bool enabled(MainButton id) { return Controls().buttonEnabled(id); }
+  QString readout(MainPanel id) { return Controls().panelText(id); }
 
   FakeMainWindow main;
   QMdiArea* area = nullptr;
@@ -87,14 +90,14 @@ TEST_F(ActivationTest, MainWindowButtonsFollowTheKindAndStateOfTheWindow) {
                         c.running, c.saved, c.view3d);
     EXPECT_EQ(core::gActiveWindowMode, c.kind);
     EXPECT_EQ(core::gActiveWindowIndex, 2);
-    EXPECT_EQ(enabled("ScaleX"), c.x) << c.kind;
-    EXPECT_EQ(enabled("ScaleAllX"), c.x) << c.kind;
-    EXPECT_EQ(enabled("ScaleY"), c.y) << c.kind;
-    EXPECT_EQ(enabled("ScaleAllY"), c.y) << c.kind;
-    EXPECT_EQ(enabled("ScaleXY"), c.xy) << c.kind;
-    EXPECT_EQ(enabled("ScaleAllXY"), c.xy) << c.kind;
-    EXPECT_EQ(enabled("scanbutton"), c.setup) << c.kind;
-    EXPECT_EQ(enabled("bVertLines"), c.vertLines) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleX), c.x) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleAllX), c.x) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleY), c.y) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleAllY), c.y) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleXY), c.xy) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScaleAllXY), c.xy) << c.kind;
+    EXPECT_EQ(enabled(MainButton::ScanButton), c.setup) << c.kind;
+    EXPECT_EQ(enabled(MainButton::VertLines), c.vertLines) << c.kind;
   }
 }
 
@@ -123,25 +126,24 @@ TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) 
   ASSERT_FALSE(w.recentItems.empty());
   EXPECT_EQ(w.recentItems[0].index, 1);
   EXPECT_TRUE(w.recentItems[0].visible);
-  EXPECT_EQ(readout("ZoomCoordX")->text(), "DX");
-  EXPECT_EQ(readout("ZoomCoordY")->text(), "DY");
+  EXPECT_EQ(readout(MainPanel::ZoomCoordX), "DX");
+  EXPECT_EQ(readout(MainPanel::ZoomCoordY), "DY");
 
   // Activating the active window again changes nothing at all.
-  readout("ZoomCoordX")->setText("X");
+  Controls().setPanelText(MainPanel::ZoomCoordX, "X");
   w.state().Plots.ActiveSlot = 0;
   ActivateGraphWindow(w);
-  EXPECT_EQ(readout("ZoomCoordX")->text(), "X");
+  EXPECT_EQ(readout(MainPanel::ZoomCoordX), "X");
   EXPECT_EQ(w.marker(1)->text(), "1");
 
   // Another window in cursor mode: cross pointer and yellow read-outs; no active plot.
   core::gNewWindowIndex[kAnalysisWindow] = 2;
   TraceWindow other;
-  main.button("bMouseCursor")->setChecked(true);
+  Controls().setButtonChecked(MainButton::MouseCursor, true);  // the user pressed it
   ActivateGraphWindow(other);
   EXPECT_EQ(core::gActiveWindowIndex, 2);
   EXPECT_EQ(other.cursor().shape(), Qt::CrossCursor);
-  EXPECT_EQ(platform::QColorToBgr(readout("ZoomCoordX")->palette().color(QPalette::Window)),
-            kCursorReadoutColor);
+  EXPECT_EQ(Controls().panelBackColor(MainPanel::ZoomCoordX), kCursorReadoutColor);
   EXPECT_EQ(other.marker(1)->text(), "");
   EXPECT_EQ(text->toPlainText(), "");
 }

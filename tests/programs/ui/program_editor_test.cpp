@@ -438,12 +438,15 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   });
   ucn::gAutoAcceleration = 0;
   ucn::gAutoPulse = 0;
-  QTimer countdowns;
+  // The main window's tick counters: the wait countdown and Timerucn's poll hold-off after a shot,
+  // on the link's clock like the poll waits that depend on them.
+  platform::ClockTimer countdowns;
+  countdowns.setClock(&clock);
   countdowns.setInterval(2);
-  // The main window's tick counters: the wait countdown and Timerucn's poll hold-off after a shot.
-  QObject::connect(&countdowns, &QTimer::timeout, [] {
+  QObject::connect(&countdowns, &platform::ClockTimer::timeout, [&countdowns] {
     if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
     ucn::CountDownShotTicks();
+    countdowns.start();
   });
   countdowns.start();
   ProgramEditor* e = open();

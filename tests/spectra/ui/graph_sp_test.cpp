@@ -38,6 +38,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/text_codec.h"
 #include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
@@ -349,24 +350,13 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   EXPECT_EQ(gTriggerWait, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
-  EXPECT_FALSE(w->Timerscan->isActive());
-
-  // A stepped scan's trigger hands over to the timer.
-  core::gZel250Installed = 0;
-  core::gZel450Installed = -1;
-  w->WaitForScanTrigger(wait);
-  w->acquireddata(Block({1}, {0}));
-  EXPECT_EQ(w->Data.ScanState, 4);
-  EXPECT_TRUE(w->Timerscan->isActive());
-  EXPECT_EQ(w->Timerscan->interval(), 100);
-  w->Timerscan->stop();
 
   // Stop ends a wait that no trigger ends, and the armed board is stopped.
   QTimer::singleShot(0, [] { gScanStopRequest = -1; });
   wait = -1;
   w->WaitForScanTrigger(wait);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  core::gZel450Installed = 0;
+  core::gZel250Installed = 0;
 }
 
 // Opening an acquisition window with a ZEL-450 installed searches the monochromator's reference
@@ -516,95 +506,6 @@ TEST_F(Zel250BlocksTest, TheRawDisplayDrawsThePulseInput) {
   EXPECT_EQ(w->CWGraph1->plotY(4, 4), 1);
 }
 
-class SteppedPointsTest : public GraphSPTest {
- protected:
-  GraphSP* prepare(std::int16_t reverse) {
-    spectro::gMonochromatorsReady = -1;  // referenced when the program started
-    GraphSP* w = open();
-    if (!w) return nullptr;
-    core::gZel450Installed = -1;
-    spectro::gScanSettings.Reverse = reverse;
-    spectro::gWavelengthStep = 0.5f;
-    spectro::gScanSettings.LowerEnd[1] = 300;
-    spectro::gScanSettings.UpperEnd[1] = 301;
-    w->Data.StartWavelength = 300;
-    std::int16_t baseLineRun = 0;
-    if (!w->AddScanPlot(baseLineRun)) return nullptr;
-    w->state().Running = -1;
-    w->Data.ExpectedSamples = 4;
-    w->Data.ChannelCount = 3;
-    w->Data.ScanCounter = 1;
-    w->Data.PointIndex = reverse ? 3 : 1;
-    spectro::gEmissionMonoPresent = -1;
-    spectro::gMotorSpeedFactor = 1;
-    board.digitalIO().setLineDirections(0, 87);
-    spectro::SetMonochromatorPosition(1, reverse ? 301 : 300);
-    armBoard();
-    return w;
-  }
-  void TearDown() override {
-    core::gZel450Installed = 0;
-    GraphSPTest::TearDown();
-  }
-  static acq::AcquiredBlock Point(double volts, double hv = 0) {
-    acq::AcquiredBlock b(3, 4);
-    for (int i = 0; i < 4; ++i) {
-      b(0, i) = volts + (i % 2 ? 0.1 : -0.1);
-      b(1, i) = 1;
-      b(2, i) = hv;
-    }
-    return b;
-  }
-};
-
-TEST_F(SteppedPointsTest, OneAveragedPointPerEventThenTheTimerTakesOver) {
-  GraphSP* w = prepare(0);
-  ASSERT_NE(w, nullptr);
-  const data::DataSet& slot = w->state().Plots.Slot[1];
-  ASSERT_EQ(slot.PointCount, 3);
-  const int steps = board.stepperPosition(1);
-  w->acquireddata(Point(0.5));
-  EXPECT_EQ(board.stepperPosition(1) - steps, 8);  // half a nanometre at 16 steps per nm
-  EXPECT_NEAR(slot.Y[1], 0.5, 1e-12);
-  EXPECT_EQ(w->Data.PointIndex, 2);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
-  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Running);
-  EXPECT_EQ(w->AcqState->text(), "Running");
-  w->acquireddata(Point(0.25));
-  w->acquireddata(Point(0.75));
-  EXPECT_NEAR(slot.Y[3], 0.75, 1e-12);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 301.0f);  // no move after the last point
-  EXPECT_EQ(w->Data.ScanState, 6);
-  EXPECT_EQ(w->Timerscan->interval(), 50);
-  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  EXPECT_EQ(w->Data.SaturationSeen, 0);
-  w->Timerscan->stop();
-}
-
-TEST_F(SteppedPointsTest, ReverseScansWalkDownAndAverageRepeats) {
-  GraphSP* w = prepare(-1);
-  ASSERT_NE(w, nullptr);
-  data::DataSet& slot = w->state().Plots.Slot[1];
-  slot.Y[3] = 2.0;
-  w->Data.ScanCounter = 3;
-  w->AverageOpt->setChecked(true);
-  w->acquireddata(Point(5.0));
-  EXPECT_NEAR(slot.Y[3], 3.0, 1e-12);
-  EXPECT_EQ(w->Data.PointIndex, 2);
-  EXPECT_EQ(spectro::gCurrentWavelengths[1], 300.5f);
-  w->Timerscan->stop();
-}
-
-// A saturated input seen while a point is averaged is remembered for the end of the run.
-TEST_F(SteppedPointsTest, ASaturatedInputIsSeen) {
-  GraphSP* w = prepare(0);
-  ASSERT_NE(w, nullptr);
-  acq::AcquiredBlock b = Point(1.0);
-  b(0, 2) = -10.0;
-  w->acquireddata(b);
-  EXPECT_EQ(w->Data.SaturationSeen, -1);
-}
-
 // FormParam chooses the display mode and the autoscale box at load; closing stores them, and
 // the last spectra window writes the scan set-up.
 TEST_F(GraphSPTest, DisplayOptionsComeFromFormParamAndGoBackAtClose) {
@@ -663,7 +564,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(gBaseLineDone, -1);
     EXPECT_EQ(gBaseLineMode, 2);
     EXPECT_EQ(graph::gAcquisitionForm, w);
-    gShowScanSetup = nullptr;
+    gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
   gScanStopRequest = -1;
@@ -741,13 +642,23 @@ class SteppedRunTest : public GraphSPTest {
     board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
     return w;
   }
+  // The window for a base line of absorbance (mode 2), scanned over 300..302 nm of the
+  // excitation side.
+  GraphSP* prepareBaseLine() {
+    GraphSP* w = prepare();
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.Mode = 2;
+    s.LowerEnd[0] = 300;
+    s.UpperEnd[0] = 302;
+    s.AcquisitionDuration[0] = 0;
+    return w;
+  }
   // Plays the timer's steps, the trigger and the board's points until the run ends; `each`
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
     for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
-      if (w->Timerscan->isActive()) {
-        w->Timerscan->stop();
-        w->Timerscan_Timer();
+      if (w->SteppedRun.timer().isActive()) {
+        w->SteppedRun.tick();
       } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
         board.trigger();
         board.advance(0.01);
@@ -868,8 +779,8 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
     w->gRun->click();
     int points = 0;
     drive(w, [&](int) {
-      if (w->Data.ScanState == 5 && w->state().Running != 0 && w->Data.PointIndex == 3 &&
-          points++ == 0) {
+      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints && w->state().Running != 0 &&
+          w->Data.PointIndex == 3 && points++ == 0) {
         w->gStop->click();
       }
     });
@@ -894,23 +805,158 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
   }
 }
 
+// A stepped scan refused by its set-up shows its message with its icon and title, sends nothing
+// to the board and leaves the window idle; only the HV refusal leaves the run not refused.
+TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
+  struct Case {
+    const char* what;
+    std::function<void(GraphSP*)> arrange;
+    const char* text;
+    platform::MsgIcon icon;
+    bool mainTitle;
+    std::int16_t runRefused;
+  };
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  const Case cases[] = {
+      {"HV trace in Display All",
+       [&](GraphSP* w) {
+         w->DisplayAllOpt->setChecked(true);
+         s.RecordHV = -1;
+       },
+       "Cannot run HV record mode with display all option", platform::MsgIcon::None, true, 0},
+      {"transmittance without a base line", [&](GraphSP*) { s.Mode = 1; },
+       "Incorrect base line values. Can not run acquisition.", platform::MsgIcon::Exclamation,
+       false, -1},
+      {"blank subtracted without a blank", [](GraphSP* w) { w->SubstractBlank->setChecked(true); },
+       "Incorrect blank values. Can not substract blank.", platform::MsgIcon::None, false, -1},
+      {"a series of 4 with 3 repeats",
+       [&](GraphSP*) {
+         s.FixedWavelengthNb[0] = 4;
+         s.FixedWavelengthStep[0] = 5;
+         s.ScanRepeat[1] = 3;
+       },
+       "Too many plots on graph. You must free plots or reduce the number of scan repeat.",
+       platform::MsgIcon::Exclamation, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    const spectro::ScanSetup before = s;
+    c.arrange(w);
+    {
+      MsgBoxAnswerer boxes;
+      w->gRun->click();
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      const platform::MsgRequest& box = boxes.shown()[0];
+      EXPECT_EQ(box.text, c.text);
+      EXPECT_EQ(box.icon, c.icon);
+      EXPECT_EQ(box.title, c.mainTitle ? platform::ToCp1252(main->windowTitle()) : w->caption());
+    }
+    EXPECT_EQ(w->Data.RunRefused, c.runRefused);
+    EXPECT_EQ(w->state().Running, 0);
+    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_TRUE(w->gRun->isEnabled());
+    EXPECT_FALSE(w->gRun->isDown());
+    EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_EQ(w->state().Plots.PlotCount, 0);
+    s = before;
+    closeUnsaved(w);
+  }
+}
+
 // Stop while a stepped scan waits for its trigger ends the run, and the armed board is stopped.
 TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   GraphSP* w = prepare();
   ASSERT_NE(w, nullptr);
   spectro::gScanSettings.Trigger = -1;
   w->gRun->click();
-  for (int i = 0; i < 20 && w->Data.ScanState != 3; ++i) {
-    w->Timerscan->stop();
-    w->Timerscan_Timer();
+  for (int i = 0; i < 20 && w->SteppedRun.state() != SteppedScanState::WaitingForTrigger; ++i) {
+    w->SteppedRun.tick();
   }
-  ASSERT_EQ(w->Data.ScanState, 3);
+  ASSERT_EQ(w->SteppedRun.state(), SteppedScanState::WaitingForTrigger);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
   w->gStop->click();
   drive(w);
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(gTriggerWait, 0);
+}
+
+// Stop pressed while the monochromator settles before a triggered scan: no trigger is awaited,
+// the run ends at once without a point.
+TEST_F(SteppedRunTest, StopBeforeTheTriggerWaitEndsTheRunWithoutWaiting) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.Trigger = -1;
+  w->gRun->click();
+  bool stopped = false;
+  bool armedAfterStop = false;
+  drive(w, [&](int i) {
+    if (stopped && board.analogInput().state() == platform::AnalogInput::State::Armed) {
+      armedAfterStop = true;
+    }
+    if (i == 1) {
+      stopped = true;
+      w->gStop->click();
+    }
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(armedAfterStop);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_TRUE(ScanHoldsNoPoint(w->state().Plots.Slot[1].Y, w->state().Plots.Slot[1].PointCount));
+  closeUnsaved(w);
+}
+
+// The monochromator's drive failing during a scan says so once and ends the run with the points
+// stored before it, the rest repeating the last one.
+TEST_F(SteppedRunTest, AFailedMonochromatorDriveEndsTheRunAfterOneMessage) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();
+  MsgBoxAnswerer boxes;
+  drive(w, [&](int) {
+    if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
+  });
+  board.digitalIO().setLineDirections(0, 87);
+  int driveMessages = 0;
+  for (const std::string& text : boxes.texts()) {
+    if (text.rfind("Monochromator drive stopped", 0) == 0) ++driveMessages;
+  }
+  EXPECT_EQ(driveMessages, 1);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);  // taken before the failed move
+  EXPECT_EQ(scan.Y[5], scan.Y[2]);
+  closeUnsaved(w);
+}
+
+// A board error while the scan waits for a point's event (the failed board sends none): the run
+// ends with the points it stored and the rest repeating the last one.
+TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  w->gRun->click();
+  bool failed = false;
+  drive(w, [&](int) {
+    if (!failed && w->Data.PointIndex == 3 &&
+        board.analogInput().state() == platform::AnalogInput::State::Running) {
+      failed = true;
+      board.analogInput().stop();
+      w->DAQError();
+    }
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  const data::DataSet& scan = w->state().Plots.Slot[1];
+  EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);
+  EXPECT_EQ(scan.Y[5], scan.Y[2]);
+  closeUnsaved(w);
 }
 
 }  // namespace
@@ -1240,7 +1286,7 @@ TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
   int setupShown = 0;
   gShowScanSetup = [&] { ++setupShown; };
   w->recordBaseLine();
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_NE(w->Data.BaseLineValid, 0);
   EXPECT_NE(gBaseLineDone, 0);
@@ -1380,13 +1426,9 @@ namespace {
 // With a ZEL-450 the base line is taken when the stepped scan has ended: the finished spectrum,
 // recorded as an excitation scan, then the user's set-up is back.
 TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
-  GraphSP* w = prepare();
+  GraphSP* w = prepareBaseLine();
   ASSERT_NE(w, nullptr);
   spectro::ScanSetup& s = spectro::gScanSettings;
-  s.Mode = 2;
-  s.LowerEnd[0] = 300;
-  s.UpperEnd[0] = 302;
-  s.AcquisitionDuration[0] = 0;
   s.FixedWavelength[1] = 450;
   const int zero0 = board.stepperPosition(0) - 300 * 16;
   board.setSignal(0, sim::SimSignal::Custom([this, zero0](double) {
@@ -1404,7 +1446,7 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(setupShown, 0);  // the scan runs on the timer: nothing is done before its end
   EXPECT_FALSE(setupButton->isEnabled());
   drive(w);
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_TRUE(setupButtonEnabledAtTheEnd);
   ASSERT_EQ(w->Data.BaseLineCount, 5);
@@ -1421,6 +1463,28 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
   EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  s.Mode = 0;
+}
+
+// A base-line scan whose monochromator drive fails is no base line: none is kept.
+TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
+  GraphSP* w = prepareBaseLine();
+  ASSERT_NE(w, nullptr);
+  spectro::ScanSetup& s = spectro::gScanSettings;
+  int setupShown = 0;
+  gShowScanSetup = [&] { ++setupShown; };
+  MsgBoxAnswerer boxes;
+  w->recordBaseLine();
+  drive(w, [&](int) {
+    if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
+  });
+  board.digitalIO().setLineDirections(0, 87);
+  gShowScanSetup = [] {};
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(w->Data.BaseLineCount, 0);
+  EXPECT_EQ(w->Data.BaseLineValid, 0);
+  EXPECT_EQ(s.Mode, 2);  // the user's set-up is back
   s.Mode = 0;
 }
 

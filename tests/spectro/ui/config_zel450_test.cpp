@@ -19,7 +19,6 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
@@ -29,6 +28,30 @@
 namespace {
 
 using namespace spectro;
+
+// The driver clock of the measurement: its waits run on a scripted clock, and its readings of
+// the time are the ones a test lists (the start and end of each timed move), 0 once used up.
+class MoveTimes final : public platform::Clock {
+ public:
+  std::int64_t nowMs() override {
+    const std::int64_t t = times.empty() ? 0 : times.front();
+    if (!times.empty()) times.pop_front();
+    return t;
+  }
+  void callAfter(int ms, QObject* context, std::function<void()> fn) override {
+    waits.callAfter(ms, context, std::move(fn));
+  }
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms,
+                                 bool userInput) override {
+    return waits.waitUntil(done, ms, userInput);
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    return waits.blockUntil(ready, ms);
+  }
+
+  fxtest::ScriptedClock waits;
+  std::deque<std::int64_t> times;
+};
 
 class ConfigZel450Test : public ::testing::Test {
  protected:
@@ -41,16 +64,9 @@ class ConfigZel450Test : public ::testing::Test {
     gMotorSpeedFactor = 1;
     gEmissionMonoPresent = core::kTrue;
     core::gSystemSettingsPath = sys;
-    gMotorTimingClock = [this] {
-      const std::int64_t t = times.empty() ? 0 : times.front();
-      if (!times.empty()) times.pop_front();
-      return t;
-    };
   }
   void TearDown() override {
-    spectro::gDriverLinks = {};
     core::gSystemSettingsPath.clear();
-    gMotorTimingClock = nullptr;
     gZel450AutoInit = 0;
     spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
@@ -63,10 +79,10 @@ class ConfigZel450Test : public ::testing::Test {
   }
 
   sim::SimBoard board;
-  fxtest::ScriptedClock driverClock;
+  MoveTimes driverClock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  std::deque<std::int64_t> times;
+  std::deque<std::int64_t>& times = driverClock.times;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
   // A motor key of the system settings file; -99 when not written.

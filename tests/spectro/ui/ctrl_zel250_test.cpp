@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
+#include "acq/panel_adaptor.h"
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
@@ -27,18 +29,6 @@
 
 namespace {
 
-// The adaptor as the application links it.
-inline void LinkAdaptor() {
-  spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
-    acq::ApplyAdaptorSettings(core::gActiveWindowMode, c, hv);
-  };
-  spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
-                                          std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
-  spectro::gAdaptorLinks.writeOutput = [](std::int16_t ch, std::int16_t v) {
-    acq::WriteAdaptorDac(ch, v);
-  };
-}
-
 using namespace spectro;
 using Commands = std::vector<std::string>;
 
@@ -48,7 +38,8 @@ class RecordingAdaptor : public acq::DetectorAdaptor {
   explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
-    writes.push_back({configure, writeHV, sim_.commands().size(), gZel250Settings.PhotodiodeGain});
+    writes.push_back(
+        {configure, writeHV, sim_.commands().size(), acq::gZel250Settings.PhotodiodeGain});
   }
   struct Write {
     int configure, writeHV;
@@ -59,12 +50,6 @@ class RecordingAdaptor : public acq::DetectorAdaptor {
 
  private:
   sim::Zel250Sim& sim_;
-};
-
-class TestWindowSpy : public SpectrometerServices {
- public:
-  void ShowTestDevice() override { ++opened; }
-  int opened = 0;
 };
 
 class CtrlZel250Test : public ::testing::Test {
@@ -79,13 +64,12 @@ class CtrlZel250Test : public ::testing::Test {
     clock.settleOn(port.MSComm, sim);
     previousPort = SetCurrentSpectrometerPort(&port);
     previousAdaptor = acq::SetAdaptor(&adaptor);
-    LinkAdaptor();
     OpenZel250Link();
     ASSERT_EQ(gZel250Connected, core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
-    spectro::gAdaptorLinks = {};
+    gSpectrometerPanels = {};
     acq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
     clock.setSettled({});
@@ -110,14 +94,15 @@ class CtrlZel250Test : public ::testing::Test {
   SpectrometerPort* previousPort = nullptr;
   RecordingAdaptor adaptor{sim};
   acq::DetectorAdaptor* previousAdaptor = nullptr;
+  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
   fxtest::MsgBoxAnswerer answers;
 };
 
 TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
   gCurrentWavelengths = {350.0f, 420.0f};
   gScanSettings.SlitState = {0, 2};  // emission closed, excitation 10 nm
-  gZel250Settings.PhotodiodeGain = 3;
-  CtrlZEL250 panel;
+  acq::gZel250Settings.PhotodiodeGain = 3;
+  CtrlZEL250 panel{links};
   EXPECT_EQ(text(panel, "TextWave_0"), "350");
   EXPECT_EQ(text(panel, "TextWave_1"), "420");
   EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked());
@@ -135,7 +120,7 @@ TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
       {"wavedownp_0", "205", "0"},     {"waveupm_0", "0", "200"},   {"waveupp_1", "1005", "1010"},
       {"wavedownm_1", "1500", "1010"}, {"waveupp_0", "500", "510"}, {"wavedownm_0", "200", "0"},
   };
-  CtrlZEL250 panel;
+  CtrlZEL250 panel{links};
   for (const Case& c : cases) {
     const char* box = c.button[std::strlen(c.button) - 1] == '0' ? "TextWave_0" : "TextWave_1";
     setText(panel, box, c.before);
@@ -147,7 +132,7 @@ TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
 
 // The driver reads where the emission grating stands before moving it.
 TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
-  CtrlZEL250 panel;
+  CtrlZEL250 panel{links};
   setText(panel, "TextWave_0", "350");
   setText(panel, "TextWave_1", "450");
   child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
@@ -174,7 +159,7 @@ TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
 TEST_F(CtrlZel250Test, OutOfRangeWavelengthSkipsOnlyThatMonochromator) {
   gCurrentWavelengths = {300.0f, 400.0f};
   gScanSettings.SlitState = {2, 2};
-  CtrlZEL250 panel;
+  CtrlZEL250 panel{links};
   setText(panel, "TextWave_0", "150");
   setText(panel, "TextWave_1", "0");
   click(panel, "apply");
@@ -212,7 +197,7 @@ TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOn
     gCurrentWavelengths = {300.0f, 400.0f};
     gScanSettings.SlitState = {2, 2};
     gZel250Connected = c.connected ? core::kTrue : core::kFalse;
-    CtrlZEL250 panel;
+    CtrlZEL250 panel{links};
     setText(panel, "TextWave_0", "350");
     setText(panel, "TextWave_1", "450");
     child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
@@ -247,7 +232,7 @@ TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOn
 TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
   gCurrentWavelengths = {300.0f, 400.0f};
   gScanSettings.SlitState = {2, 2};
-  CtrlZEL250 panel;
+  CtrlZEL250 panel{links};
   setText(panel, "TextWave_0", "350");
   setText(panel, "TextWave_1", "450");
   child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
@@ -275,9 +260,9 @@ TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
 }
 
 TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
-  TestWindowSpy spy;
-  SpectrometerServices* previous = SetSpectrometers(&spy);
-  CtrlZEL250 panel;
+  int opened = 0;
+  gSpectrometerPanels.testDevice = [&opened] { ++opened; };
+  CtrlZEL250 panel{links};
   QLineEdit* box = child<QLineEdit>(panel, "TextWave_0");
   box->clear();
   for (auto [key, t] : {std::pair{Qt::Key_5, "5"}, std::pair{Qt::Key_Period, "."}}) {
@@ -287,11 +272,10 @@ TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
   EXPECT_EQ(box->text(), "5");
   QKeyEvent plainT(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
   QApplication::sendEvent(&panel, &plainT);
-  EXPECT_EQ(spy.opened, 0);
+  EXPECT_EQ(opened, 0);
   QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14");
   QApplication::sendEvent(&panel, &ctrlT);
-  EXPECT_EQ(spy.opened, 1);
-  SetSpectrometers(previous);
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

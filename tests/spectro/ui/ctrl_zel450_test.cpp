@@ -20,7 +20,6 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
-#include "spectro/driver_links.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
@@ -44,7 +43,6 @@ class CtrlZel450Test : public ::testing::Test {
     standAt(1, 500);
   }
   void TearDown() override {
-    spectro::gDriverLinks = {};
     spectro::SetDriverClock(nullptr);
     platform::SetCurrentBoard(previousBoard);
   }
@@ -125,7 +123,7 @@ TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndThe
   EXPECT_EQ(board.stepperPosition(0), 300 * kStepsPerNm);
   EXPECT_EQ(board.stepperPosition(1), 500 * kStepsPerNm);
   EXPECT_EQ(gDekControl.RefDiodeGain, 4);
-  EXPECT_EQ(gZel250Settings.PhotodiodeGain, 4);
+  EXPECT_EQ(acq::gZel250Settings.PhotodiodeGain, 4);
   EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
 }
 

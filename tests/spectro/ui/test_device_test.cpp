@@ -7,25 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/detector_adaptor.h"
+#include "acq/panel_adaptor.h"
+#include "core/app_state.h"
 #include "msgbox_answerer.h"
-#include "spectro/spectrometer_services.h"
 #include "tests/acq/board_fixture.h"
 
 namespace {
-
-// The adaptor as the application links it.
-inline void LinkAdaptor() {
-  spectro::gAdaptorLinks.applySettings = [](std::int16_t c, std::int16_t hv) {
-    acq::ApplyAdaptorSettings(core::gActiveWindowMode, c, hv);
-  };
-  spectro::gAdaptorLinks.writeConfig = [](std::int16_t m, std::int16_t g, std::int16_t f,
-                                          std::int16_t o) { acq::WriteAdaptorConfig(m, g, f, o); };
-  spectro::gAdaptorLinks.writeOutput = [](std::int16_t ch, std::int16_t v) {
-    acq::WriteAdaptorDac(ch, v);
-  };
-}
 
 using namespace spectro;
 using Texts = std::vector<std::string>;
@@ -38,9 +28,7 @@ class TestDeviceTest : public fxtest::BoardFixture {
     acq::InitDAQBoard();
     gZel250Connected = 0;
     board.clearLog();
-    LinkAdaptor();
   }
-  ~TestDeviceTest() override { spectro::gAdaptorLinks = {}; }
   std::vector<std::int32_t> sent() {
     auto words = fxtest::ReceivedWords(board.lineWrites());
     board.clearLog();
@@ -53,11 +41,12 @@ class TestDeviceTest : public fxtest::BoardFixture {
     return c;
   }
   fxtest::MsgBoxAnswerer answers;
+  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
 };
 
 TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {
   {
-    TestDevice window;
+    TestDevice window{links};
     EXPECT_TRUE(sent().empty());  // not connected: the load's word stays back
     EXPECT_EQ(gFactoryTestOpen, -1);
     child<QCheckBox>(window, "Minus10")->setChecked(true);
@@ -87,21 +76,21 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
       {"Out1", "Out1Btn", "10001", 1, -1},     {"Out2", "Out2Btn", "-1", 2, -1},
       {"Out3", "Out3Btn", "2000", 3, 2000},
   };
-  TestDevice window;
+  TestDevice window{links};
   sent();
   for (const Case& c : cases) {
     answers.clear();
-    const std::int16_t before = gAdaptorDacCache[c.channel];
+    const std::int16_t before = acq::gAdaptorDacCache[c.channel];
     child<QLineEdit>(window, c.box)->setText(c.text);
     child<QPushButton>(window, c.button)->click();
     if (c.written < 0) {
       EXPECT_EQ(answers.texts().size(), 1u) << c.text;
       EXPECT_TRUE(sent().empty()) << c.text;
-      EXPECT_EQ(gAdaptorDacCache[c.channel], before) << c.text;
+      EXPECT_EQ(acq::gAdaptorDacCache[c.channel], before) << c.text;
     } else {
       EXPECT_TRUE(answers.texts().empty()) << c.text;
       EXPECT_EQ(sent().size(), 1u) << c.text;
-      EXPECT_EQ(gAdaptorDacCache[c.channel], c.written) << c.text;
+      EXPECT_EQ(acq::gAdaptorDacCache[c.channel], c.written) << c.text;
       child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
       EXPECT_TRUE(sent().empty()) << c.text;
     }

@@ -146,7 +146,7 @@ TEST_F(JogWindowTest, RunningInStopsWithEsc) {
   ucn::Manual* w = open();
   ASSERT_NE(w, nullptr);
   ucn::gManualSpeed = 6;
-  QTimer::singleShot(100, [w] { w->stopRodage(); });
+  clock.callAfter(100, w, [w] { w->stopRodage(); });
   w->RunRodage();
   EXPECT_FALSE(w->rodageActive());
   EXPECT_TRUE(w->SyringesFrame->isEnabled());

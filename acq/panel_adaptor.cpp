@@ -1,0 +1,25 @@
+#include "acq/panel_adaptor.h"
+
+#include "acq/detector_adaptor.h"
+#include "acq/voltmeter.h"
+
+namespace acq {
+
+void PanelAdaptor::applySettings(std::int16_t configure, std::int16_t writeHV) {
+  ApplyAdaptorSettings(activeKind_(), configure, writeHV);
+}
+
+void PanelAdaptor::writeConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
+                               std::int16_t offset10V) {
+  WriteAdaptorConfig(mode, gain, filter, offset10V);
+}
+
+void PanelAdaptor::writeOutput(std::int16_t channel, std::int16_t value) {
+  WriteAdaptorDac(channel, value);
+}
+
+void PanelAdaptor::refreshVoltmeter() {
+  active_VM(activeKind_());
+}
+
+}  // namespace acq

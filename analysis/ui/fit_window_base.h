@@ -1,0 +1,86 @@
+#pragma once
+// What the three fit windows of an analysis window share: the sum-of-squares panel, the Start and
+// Stop buttons, the Deviation, Init, Fit and Close commands, the run in progress that holds the
+// window open, and the fit commands greyed in every analysis window while one is open.
+
+#include <QDialog>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+
+#include "fit/fit_run.h"
+
+class QLabel;
+class QLayout;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace analysis {
+
+class Graph1;
+
+// A value with eight significant digits, as the fit windows show parameters.
+QString EightDigits(double v, bool tiny = false);
+
+class FitWindowBase : public QDialog {
+  Q_OBJECT
+ public:
+  QLabel* PanelChi2 = nullptr;
+  QToolButton* bStart = nullptr;
+  QToolButton* bStop = nullptr;
+  QPushButton* bDeviation = nullptr;
+  QPushButton* bInit = nullptr;
+  QPushButton* bFit = nullptr;
+  QPushButton* bClose = nullptr;
+
+  Graph1* owner() const { return owner_; }
+  bool running() const { return running_; }
+
+ protected:
+  // The open flag and the window index of fit::* that say which analysis window holds this fit,
+  // and the fit's name in the analysis windows' menus.
+  struct Kind {
+    std::int16_t* open;
+    std::int16_t* window;
+    std::string_view menuName;
+  };
+  FitWindowBase(Graph1* owner, Kind kind);
+
+  // The panel, the Start and Stop buttons and the four commands (Deviation greyed), each made
+  // where the window's own controls leave their turn in the focus order.
+  void createPanel();
+  void createRunButtons();
+  void createCommands();
+  // The column at the window's side: the panel (under its caption when there is one), `middle`,
+  // Start and Stop, `extra` and the four commands.
+  QVBoxLayout* sideColumn(QLabel* caption, QLayout* middle,
+                          std::initializer_list<QPushButton*> extra = {});
+
+  // The window holds its fit: its open flag set, the deviations forgotten, the fit commands
+  // greyed and its owner's vertical-lines panel disabled.
+  void markOpen();
+  // Runs a modal dialog with the tool windows below it.
+  static void belowToolWindows(const std::function<void()>& modal);
+
+  // Closing is refused while a run goes on; `mayClose` may refuse it too.
+  void closeEvent(QCloseEvent* event) override;
+  virtual bool mayClose() { return true; }
+  // Once: the run stopped, the fit released and its commands enabled again.
+  virtual void unload();
+  bool unloaded() const { return unloaded_; }
+
+  QPointer<Graph1> owner_;
+  std::int16_t StopRequest = 0;
+  fit::FitRunResult LastRun;
+  fit::BudgetNotice Budget;
+  bool running_ = false;
+
+ private:
+  Kind kind_;
+  bool unloaded_ = false;
+};
+
+}  // namespace analysis

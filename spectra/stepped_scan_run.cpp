@@ -1,0 +1,435 @@
+#include "spectra/stepped_scan_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "core/app_state.h"
+#include "graph/graph_window.h"
+#include "graph/plot_slots.h"
+#include "platform/board.h"
+#include "spectra/scan_grid.h"
+#include "spectra/stepped_point.h"
+#include "spectra/zel250_scan_run.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/zel450_drive.h"
+
+namespace spectra {
+
+namespace {
+
+constexpr double kSteppedSamplePeriod = 0.01;
+
+std::size_t At(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
+
+// Half to even, as every conversion of a wavelength or a count.
+std::int32_t Whole(double v) {
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
+
+double StoredAt(const std::vector<double>& values, std::int32_t count, std::int32_t index) {
+  if (index < 1 || index > count || At(index) >= values.size()) return 0;
+  return values[At(index)];
+}
+
+class BoardZel450 final : public SteppedInstrument {
+ public:
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
+                         std::int16_t zeroAllowed) override {
+    return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
+  }
+  bool moveMonochromator(std::int16_t monochromator, float nm) override {
+    return spectro::MoveMonochromator(monochromator, nm);
+  }
+  void openShutter() override { spectro::OpenZel450Shutter(core::kTrue); }
+  void closeShutter() override { spectro::CloseZel450Shutter(); }
+  void setDetectors(bool autoHv) override {
+    std::int16_t noRewrite = 0;
+    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, -1, autoHv ? -1 : 0, noRewrite, 0, 0,
+                                   0);
+  }
+  void setDetectorGain(std::int16_t code) override { spectro::ApplyDetectorGain(code); }
+  bool readInput(std::int16_t index, double& volts) override {
+    return acq::ReadInputVoltage(index, volts) >= 0;
+  }
+};
+
+}  // namespace
+
+SteppedInstrument& SteppedInstrumentOnBoard() {
+  static BoardZel450 instrument;
+  return instrument;
+}
+
+SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro::ScanSetup& setup,
+                               SteppedInstrument& instrument, QObject* parent)
+    : QObject(parent),
+      data_(data),
+      plots_(plots),
+      setup_(setup),
+      instrument_(&instrument),
+      timer_(this) {
+  timer_.setObjectName(QStringLiteral("Timerscan"));
+  connect(&timer_, &platform::ClockTimer::timeout, this, &SteppedScanRun::tick);
+}
+
+void SteppedScanRun::setState(SteppedScanState s) {
+  if (state_ == s) return;
+  state_ = s;
+  emit stateChanged(s);
+}
+
+void SteppedScanRun::next(SteppedScanState s, int ms) {
+  setState(s);
+  timer_.start(ms);
+}
+
+bool SteppedScanRun::move(std::int16_t monochromator, float nm) {
+  if (instrument_->moveMonochromator(monochromator, nm)) return true;
+  stop_ = true;
+  return false;
+}
+
+std::int32_t SteppedScanRun::activePoints() const {
+  const int k = plots_.ActiveSlot;
+  return graph::IsSlotNumber(k) ? plots_.Slot[At(k)].PointCount : 0;
+}
+
+// ----- Start -------------------------------------------------------------------------------------
+
+bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogInput& board) {
+  if (active()) return false;
+  board_ = &board;
+  request_ = request;
+  stop_ = false;
+  refused_ = false;
+  data_.RunRefused = 0;
+  data_.TriggerWanted = request.trigger ? core::kTrue : std::int16_t{0};
+  data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
+  setState(SteppedScanState::SettingUp);
+  if (!check()) return false;
+
+  const std::int16_t s = scanned();
+  data_.FixedIndex = 1;
+  data_.TotalScans = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
+  data_.ScanCounter = 1;
+  const int k = plots_.ActiveSlot;
+  data_.ResetActivePlot = plots_.PlotCount > 0 && graph::IsSlotNumber(k) &&
+                                  plots_.Slot[At(k)].Header.XStep != spectro::gWavelengthStep
+                              ? core::kTrue
+                              : core::kFalse;
+  // Modes 3 to 5 regulate the high voltage during the scan.
+  if (setup_.Mode >= 3 && setup_.Mode <= 5) {
+    instrument_->setDetectors(true);
+    acq::gHighVoltageOn = core::kTrue;
+  } else {
+    instrument_->setDetectors(false);
+  }
+  spectro::UpdateSpectrometerPanel();
+  instrument_->setDetectorGain(7);
+  data_.TracesPerPoint = setup_.RecordHV != 0 ? 2 : 1;
+  emit planReady();
+  if (refused_) {
+    data_.RunRefused = core::kTrue;
+    finish(true);
+    return false;
+  }
+  // A stop asked while the plots were opened does not count: the run starts from here.
+  stop_ = false;
+  data_.SaturationSeen = 0;
+  timer_.setInterval(100);
+  setState(SteppedScanState::MovingFixed);
+  timer_.start();
+  return true;
+}
+
+bool SteppedScanRun::check() {
+  const std::int16_t s = scanned();
+  const std::int16_t f = fixed();
+  const auto refuse = [this](SteppedScanRefusal why, bool runRefused, bool report) {
+    emit refused(why);
+    if (runRefused) data_.RunRefused = core::kTrue;
+    finish(report);
+    return false;
+  };
+  if (!instrument_->wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 0, 0) ||
+      !instrument_->wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 0, 0) ||
+      !instrument_->wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 0, 1)) {
+    return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
+  }
+  if (setup_.Mode == 0 && setup_.FixedWavelengthStep[At(f)] != 0 &&
+      setup_.FixedWavelengthNb[At(f)] > 1) {
+    data_.LastFixedWavelength = static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) *
+                                    setup_.FixedWavelengthStep[At(f)] +
+                                setup_.FixedWavelength[At(f)];
+    if (!instrument_->wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
+      return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
+    }
+  }
+  const std::int16_t repeats = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
+  if (request_.displayAll && setup_.RecordHV != 0) {
+    return refuse(SteppedScanRefusal::HvWithDisplayAll, false, false);
+  }
+  if (request_.displayAll && data::kMaxSlots - plots_.PlotCount < repeats) {
+    return refuse(SteppedScanRefusal::TooManyRepeats, true, false);
+  }
+  std::int32_t n = Whole(setup_.UpperEnd[At(s)] - setup_.LowerEnd[At(s)] + 1);
+  if (spectro::gWavelengthStep == 0.5f) n = 2 * n - 1;
+  {
+    std::int16_t start = 0, step = 0;
+    if (LocateScanInSpectrum(data_.BaseLineHeader, setup_.LowerEnd[At(s)], n,
+                             spectro::gWavelengthStep, start, step, setup_.Reverse)) {
+      data_.BaseLineStart = start;
+      data_.BaseLineStep = step;
+    } else if (setup_.Mode == 1 || setup_.Mode == 2) {
+      return refuse(SteppedScanRefusal::BadBaseLine, true, true);
+    }
+  }
+  data_.StartWavelength = setup_.LowerEnd[At(s)] + spectro::gCalibrationOffset[At(s)];
+  if (request_.subtractBlank) {
+    std::int16_t start = 0, step = 0;
+    if (!LocateScanInSpectrum(data_.BlankHeader, setup_.LowerEnd[At(s)], n,
+                              spectro::gWavelengthStep, start, step, setup_.Reverse)) {
+      return refuse(SteppedScanRefusal::BadBlank, true, false);
+    }
+    data_.BlankStart = start;
+    data_.BlankStep = step;
+  }
+  data_.FixedWavelengthNow = setup_.FixedWavelength[At(f)];
+  data_.FixedCount = 1;
+  if (setup_.Mode == 0) {
+    data_.FixedCount = std::max<std::int16_t>(setup_.FixedWavelengthNb[At(f)], 1);
+    if ((request_.displayAll || data_.FixedCount > 1) &&
+        data::kMaxSlots - plots_.PlotCount < std::int32_t{repeats} * data_.FixedCount) {
+      return refuse(SteppedScanRefusal::TooManyForTheSeries, true, true);
+    }
+    // A series of fixed wavelengths always runs in Display All.
+    if (data_.FixedCount > 1) request_.displayAll = true;
+  }
+  return true;
+}
+
+// ----- Steps -------------------------------------------------------------------------------------
+
+void SteppedScanRun::tick() {
+  timer_.stop();
+  switch (state_) {
+    case SteppedScanState::MovingFixed:
+      if (!move(fixed(), data_.FixedWavelengthNow)) return finish(true);
+      data_.ScanCounter = 1;
+      setState(SteppedScanState::StartingScan);
+      timer_.start();
+      return;
+    case SteppedScanState::StartingScan:
+      return startScan();
+    case SteppedScanState::Settling:
+      return showScan();
+    case SteppedScanState::StartingPoints:
+      return startPoints();
+    case SteppedScanState::AcquiringPoints:
+      return armBoard();
+    case SteppedScanState::EndingScan:
+      return endScan();
+    default:
+      return;  // a late tick after the end; the trigger wait has no tick
+  }
+}
+
+void SteppedScanRun::startScan() {
+  const std::int16_t s = scanned();
+  emit scanStarting(data_.ScanCounter, data_.TotalScans);
+  data_.ChannelList[1] =
+      plots_.SlotOrder[At(std::clamp<int>(plots_.ActiveSlot, 0, data::kMaxSlots))];
+  if (!move(s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)])) {
+    return finish(true);
+  }
+  if (request_.subtractBlank) data_.BlankIndex = data_.BlankStart;
+  if (setup_.Mode == 1 || setup_.Mode == 2) data_.BaseLineIndex = data_.BaseLineStart;
+  instrument_->openShutter();
+  if (!active()) return;  // events ran while the shutter opened
+  next(SteppedScanState::Settling, 1000);
+}
+
+void SteppedScanRun::showScan() {
+  emit scanReady(activePoints());
+  // After a Stop no trigger is awaited: the next step ends the run.
+  if (data_.TriggerWanted != 0 && !stop_) return armTrigger();
+  next(SteppedScanState::StartingPoints, 100);
+}
+
+void SteppedScanRun::armTrigger() {
+  ArmScanTrigger(*board_, data_);
+  setState(SteppedScanState::WaitingForTrigger);
+}
+
+void SteppedScanRun::startPoints() {
+  if (stop_) return finish(true);
+  data_.PointIndex = static_cast<std::int16_t>(setup_.Reverse != 0 ? activePoints() : 1);
+  next(SteppedScanState::AcquiringPoints, 100);
+}
+
+void SteppedScanRun::armBoard() {
+  const std::int16_t s = scanned();
+  const bool hvModes = setup_.Mode >= 3 && setup_.Mode <= 5;
+  if (hvModes) instrument_->setDetectors(true);
+  for (int i = 0; i < 10; ++i) {
+    double volts = 0;
+    if (instrument_->readInput(data_.SignalInput, volts)) data_.ChannelMeans[0] = volts;
+  }
+  // Signal, reference (or the signal again), and the DEK-450 HV monitor on input 4.
+  std::int16_t second = static_cast<std::int16_t>(data_.SignalInput + 1);
+  if (hvModes) second = 2;
+  if (setup_.Reference != 0) second = 6;
+  data_.ChannelList = {0, static_cast<std::int16_t>(data_.SignalInput + 1), second, 5, 0};
+  data_.ChannelCount = 3;
+  data_.SamplePeriod = kSteppedSamplePeriod;
+  const std::size_t d = At(std::clamp<std::int16_t>(setup_.AcquisitionDuration[At(s)], 0,
+                                                    spectro::kAcquisitionDurationCount - 1));
+  data_.ExpectedSamples =
+      std::max<std::int32_t>(Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
+  platform::AnalogInput& ai = *board_;
+  acq::ConfigureAnalogInput(ai, data_.ChannelList, data_.ChannelCount, kSteppedSamplePeriod, 0);
+  ai.setScansPerEvent(data_.ExpectedSamples);
+  ai.setBufferSize(2 * data_.ExpectedSamples);
+  ai.setStopCondition(platform::kStopAfterOneEvent);
+  ai.configure();
+  ai.start();
+}
+
+bool SteppedScanRun::onData(const acq::AcquiredBlock& block) {
+  if (state_ == SteppedScanState::WaitingForTrigger) {
+    // The trigger: only the wait ends.
+    board_->stop();
+    next(SteppedScanState::StartingPoints, 100);
+    return true;
+  }
+  if (state_ != SteppedScanState::AcquiringPoints) return false;
+  storePoint(block);
+  return true;
+}
+
+void SteppedScanRun::storePoint(const acq::AcquiredBlock& block) {
+  const bool reverse = setup_.Reverse != 0;
+  const int k = plots_.ActiveSlot;
+  bool saturated = false;
+  ChannelMeansOf(block, data_.ExpectedSamples, data_.ChannelCount, setup_.Reference != 0,
+                 data_.ChannelMeans, saturated);
+  if (saturated) data_.SaturationSeen = core::kTrue;
+
+  if (graph::IsSlotNumber(k) && data_.PointIndex >= 1 &&
+      data_.PointIndex <= plots_.Slot[At(k)].PointCount) {
+    double shown = 0;
+    const bool dividing = setup_.Mode == 1 || setup_.Mode == 2;
+    for (int j = 1; j <= data_.TracesPerPoint && j <= 2; ++j) {
+      double value;
+      int target = k;
+      if (j == 1) {
+        const double base =
+            dividing ? StoredAt(data_.BaseLineY, data_.BaseLineCount, data_.BaseLineIndex) : 1.0;
+        const double blank = StoredAt(data_.BlankY, data_.BlankCount, data_.BlankIndex);
+        value = SteppedSpectrumValue(data_.ChannelMeans, setup_.Mode, setup_.Reference, base,
+                                     request_.subtractBlank, blank, data_.BadValues);
+      } else {
+        value = SteppedHighVoltage(data_.ChannelMeans);
+        target = k + 1;
+        if (!graph::IsSlotNumber(target)) break;
+      }
+      data::DataSet& slot = plots_.Slot[At(target)];
+      if (At(data_.PointIndex) >= slot.Y.size()) continue;
+      double& y = slot.Y[At(data_.PointIndex)];
+      y = AverageIntoPoint(value, y, request_.average, data_.ScanCounter);
+      shown = y;
+    }
+    // The scanning monochromator to the next wavelength.
+    const std::int32_t count = plots_.Slot[At(k)].PointCount;
+    const bool remain = (!reverse && data_.PointIndex < count) || (reverse && data_.PointIndex > 1);
+    int moved = -1;
+    if (remain && !stop_) {
+      const std::int16_t s = scanned();
+      const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
+      if (move(s, spectro::gCurrentWavelengths[At(s)] + step)) moved = s;
+    }
+    emit pointStored(data_.PointIndex, shown, moved);
+  }
+  const std::int16_t dir = reverse ? -1 : 1;
+  data_.PointIndex = static_cast<std::int16_t>(data_.PointIndex + dir);
+  if (request_.subtractBlank) {
+    data_.BlankIndex = static_cast<std::int16_t>(data_.BlankIndex + dir * data_.BlankStep);
+  }
+  if (setup_.Mode == 1 || setup_.Mode == 2) {
+    data_.BaseLineIndex = static_cast<std::int16_t>(data_.BaseLineIndex + dir * data_.BaseLineStep);
+  }
+  emit pointTaken();
+
+  if (data_.PointIndex > activePoints() || data_.PointIndex < 1 || stop_) {
+    board_->stop();
+    next(SteppedScanState::EndingScan, 50);
+  } else {
+    board_->start();
+  }
+}
+
+void SteppedScanRun::endScan() {
+  const std::int16_t s = scanned();
+  const std::int16_t f = fixed();
+  const int k = plots_.ActiveSlot;
+  emit scanEnded();
+  data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
+  const std::int16_t repeats = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
+  if (!stop_ && request_.displayAll && data_.ScanCounter <= repeats) emit plotWanted();
+  if (!stop_ && data_.ScanCounter <= repeats) return next(SteppedScanState::StartingScan, 50);
+
+  data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
+  data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
+  if (!stop_ && request_.displayAll && data_.FixedIndex <= data_.FixedCount) emit plotWanted();
+  if (!stop_ && data_.FixedIndex <= data_.FixedCount) {
+    return next(SteppedScanState::MovingFixed, 50);
+  }
+  bool filled = false;
+  if (graph::IsSlotNumber(k) && stop_ && !request_.average) {
+    data::DataSet& slot = plots_.Slot[At(k)];
+    FillNotAcquired(slot.Y, slot.PointCount, data_.PointIndex, setup_.Reverse != 0);
+    filled = true;
+  }
+  emit lastScanEnded(filled);
+  finish(true);
+}
+
+// ----- Stop and end ------------------------------------------------------------------------------
+
+void SteppedScanRun::stop() {
+  if (!active()) return;
+  stop_ = true;
+  // A trigger wait has no step pending: it ends here, and the next step ends the run.
+  if (state_ == SteppedScanState::WaitingForTrigger) {
+    board_->stop();
+    next(SteppedScanState::StartingPoints, 0);
+  }
+}
+
+void SteppedScanRun::boardFailed() {
+  if (!active()) return;
+  stop();
+  // The failed board sends no more point: the scan ends with the points it has.
+  if (state_ == SteppedScanState::AcquiringPoints) {
+    board_->stop();
+    next(SteppedScanState::EndingScan, 50);
+  }
+}
+
+void SteppedScanRun::finish(bool report) {
+  timer_.stop();
+  if (board_) board_->stop();
+  if (report) instrument_->setDetectors(false);
+  emit closing(report);
+  if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
+  setState(SteppedScanState::Idle);
+  emit ended();
+}
+
+}  // namespace spectra

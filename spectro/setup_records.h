@@ -1,0 +1,33 @@
+#pragma once
+// The acquisition's set-up records that the drivers and their panels read and write: the
+// kinetics and chart set-ups (the instrument settings readers limit their channel modes), the
+// CD calibration and the ZEL-250 adaptor settings that the detector words use, whether the HV is
+// switched on, and the adaptor words last sent. The acquisition owns them and lends them here
+// once, at start-up.
+
+#include <array>
+#include <cstdint>
+
+#include "spectro/calibration.h"
+#include "spectro/chart_settings.h"
+#include "spectro/scope_settings.h"
+
+namespace spectro {
+
+struct SetupRecords {
+  ScopeSettings& scope;
+  ChartSettings& chart;
+  CdCalibration& cd;
+  Zel250AdaptorSettings& adaptor;
+  std::int16_t& highVoltageOn;
+  std::int16_t& adaptorConfigWord;
+  std::array<std::int16_t, 4>& adaptorDacCache;
+};
+
+// The records lent. Before any are, the call is reported as a missing seam and the drivers work
+// on spare records, so that nothing else is written.
+const SetupRecords& Records();
+// Lends records (null: none) and returns the previous ones.
+const SetupRecords* LendSetupRecords(const SetupRecords* records);
+
+}  // namespace spectro

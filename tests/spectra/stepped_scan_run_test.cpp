@@ -1,0 +1,507 @@
+// The ZEL-450/ZEL-200 stepped scan without a window: a recording instrument whose scanning
+// monochromator sets what the simulated board's signal input reads, the simulated board for the
+// trigger and the points, and a scripted clock for the steps.
+
+#include "spectra/stepped_scan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core_app.h"
+#include "platform/board.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "sim/sim_signal.h"
+#include "spectra/scan_grid.h"
+#include "spectra/spectra_state.h"
+#include "spectro/spectro_state.h"
+
+namespace spectra {
+namespace {
+
+using State = SteppedScanState;
+
+// The sample's signal at a wavelength, volts.
+double SampleAt(double nm) {
+  return 0.5 + 2.0 * std::exp(-std::pow((nm - 401) / 2.0, 2));
+}
+
+class RecordingInstrument final : public SteppedInstrument {
+ public:
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t m, std::int16_t, std::int16_t) override {
+    return nm != refusedNm || m != refusedMonochromator;
+  }
+  bool moveMonochromator(std::int16_t m, float nm) override {
+    calls.push_back("move " + std::to_string(m) + " " + std::to_string(nm).substr(0, 5));
+    if (calls.back() == failingMove) return false;
+    spectro::gCurrentWavelengths[static_cast<std::size_t>(m)] = nm;
+    return true;
+  }
+  void openShutter() override { calls.push_back("open shutter"); }
+  void closeShutter() override { calls.push_back("close shutter"); }
+  void setDetectors(bool autoHv) override {
+    calls.push_back(autoHv ? "detectors auto HV" : "detectors");
+  }
+  void setDetectorGain(std::int16_t code) override {
+    calls.push_back("gain " + std::to_string(code));
+  }
+  bool readInput(std::int16_t, double& volts) override {
+    volts = 0.25;
+    return true;
+  }
+
+  std::string failingMove;  // the move whose drive fails
+  std::int32_t refusedNm = -1;
+  std::int16_t refusedMonochromator = 0;
+  std::vector<std::string> calls;
+};
+
+class SteppedScanRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    previousBoard = platform::SetCurrentBoard(&board);
+    savedSetup = setup;
+    savedStep = spectro::gWavelengthStep;
+    savedShutterMode = spectro::gZel450ShutterMode;
+    savedOffsets = spectro::gCalibrationOffset;
+    savedDurations = spectro::gAcquisitionDurations;
+    savedWavelengths = spectro::gCurrentWavelengths;
+    spectro::gWavelengthStep = 0.5f;
+    spectro::gCalibrationOffset = {0, 0};
+    spectro::gAcquisitionDurations[0] = 0.05f;
+    spectro::gZel450ShutterMode = 1;
+    setup.ScannigMonochromator = 1;
+    setup.FixedMonochromator = 0;
+    setup.Mode = 0;
+    setup.LowerEnd[1] = 400;
+    setup.UpperEnd[1] = 402;
+    setup.ScanRepeat[1] = 1;
+    setup.FixedWavelength[0] = 300;
+    setup.FixedWavelengthNb[0] = 1;
+    setup.FixedWavelengthStep[0] = 0;
+    setup.AcquisitionDuration[1] = 0;
+    setup.Reverse = 0;
+    setup.RecordHV = 0;
+    setup.Reference = 0;
+    board.setSignal(0, sim::SimSignal::Custom(
+                           [](double) { return SampleAt(spectro::gCurrentWavelengths[1]); }));
+    board.setSignal(1, sim::SimSignal::Constant(1.0));
+    run.setClock(&clock);
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
+                     [this](const platform::VoltBlock& b) {
+                       if (!run.onData(b)) board.analogInput().stop();
+                     });
+    QObject::connect(&run, &SteppedScanRun::stateChanged, &run, [this](State s) {
+      states.push_back(s);
+      if (onState) onState(s);
+    });
+    QObject::connect(&run, &SteppedScanRun::refused, &run,
+                     [this](SteppedScanRefusal why) { refusals.push_back(why); });
+    // The window's part: the first plot, and a new one for each scan in Display All.
+    QObject::connect(&run, &SteppedScanRun::planReady, &run, [this] {
+      if (!openPlot()) run.refuse();
+    });
+    QObject::connect(&run, &SteppedScanRun::plotWanted, &run, [this] { openPlot(); });
+    QObject::connect(&run, &SteppedScanRun::scanStarting, &run, [this](int scan, int total) {
+      scans.push_back(std::to_string(scan) + "/" + std::to_string(total));
+    });
+    QObject::connect(&run, &SteppedScanRun::pointStored, &run,
+                     [this](std::int32_t, double, int) { ++points; });
+    QObject::connect(&run, &SteppedScanRun::lastScanEnded, &run,
+                     [this](bool filled) { tailFilled = filled; });
+    QObject::connect(&run, &SteppedScanRun::closing, &run,
+                     [this](bool report) { closings.push_back(report); });
+    QObject::connect(&run, &SteppedScanRun::ended, &run, [this] { ++endings; });
+  }
+  void TearDown() override {
+    platform::SetCurrentBoard(previousBoard);
+    setup = savedSetup;
+    spectro::gWavelengthStep = savedStep;
+    spectro::gZel450ShutterMode = savedShutterMode;
+    spectro::gCalibrationOffset = savedOffsets;
+    spectro::gAcquisitionDurations = savedDurations;
+    spectro::gCurrentWavelengths = savedWavelengths;
+  }
+
+  bool openPlot() {
+    ScanPlotRequest r;
+    r.StartWavelength = data.StartWavelength;
+    r.TracesPerPoint = data.TracesPerPoint;
+    ScanPlotSlots out;
+    return AddScanSlots(plots, r, out, {});
+  }
+  bool start(SteppedScanRequest request = {}) { return run.start(request, board.analogInput()); }
+  // Lets the steps run, the board's clock following the scripted one (and an armed trigger
+  // wait triggered when `trigger`), until the run has ended.
+  bool drive(bool trigger = true) {
+    for (int i = 0; i < 2000 && run.active(); ++i) {
+      if (eachStep) eachStep();
+      const auto s = board.analogInput().state();
+      if (s == platform::AnalogInput::State::Running) {
+        board.advance(0.05);
+      } else if (s == platform::AnalogInput::State::Armed && trigger) {
+        board.trigger();
+        board.advance(0.001);
+      } else {
+        clock.runFor(10);
+      }
+    }
+    return !run.active();
+  }
+  const data::DataSet& scan(int legend = 1) const {
+    return plots.Slot[static_cast<std::size_t>(plots.SlotOrder[static_cast<std::size_t>(legend)])];
+  }
+  double y(int i, int legend = 1) const { return scan(legend).Y[static_cast<std::size_t>(i)]; }
+  bool called(const std::string& call) const {
+    return std::find(instrument.calls.begin(), instrument.calls.end(), call) !=
+           instrument.calls.end();
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  sim::SimBoard board;
+  platform::Board* previousBoard = nullptr;
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  spectro::ScanSetup savedSetup;
+  float savedStep = 1;
+  std::int16_t savedShutterMode = 0;
+  decltype(spectro::gCalibrationOffset) savedOffsets{};
+  decltype(spectro::gAcquisitionDurations) savedDurations{};
+  decltype(spectro::gCurrentWavelengths) savedWavelengths{};
+  SpectraData data;
+  data::PlotSet plots;
+  RecordingInstrument instrument;
+  SteppedScanRun run{data, plots, setup, instrument};
+  std::function<void(State)> onState;
+  std::function<void()> eachStep;  // before each step of drive()
+  std::vector<State> states;
+  std::vector<SteppedScanRefusal> refusals;
+  std::vector<std::string> scans;
+  std::vector<bool> closings;
+  int points = 0;
+  int endings = 0;
+  bool tailFilled = false;
+};
+
+// A scan moves the fixed monochromator, then the scanning one to its start (the upper end when
+// reversed) with the shutter opened, and stores one averaged board event per point, walking the
+// grid in its direction; the run ends with the detectors' regulation off, the shutter closed and
+// the board stopped.
+TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection) {
+  for (const std::int16_t reverse : {std::int16_t{0}, std::int16_t{-1}}) {
+    SCOPED_TRACE(reverse);
+    plots = {};
+    states.clear();
+    instrument.calls.clear();
+    setup.Reverse = reverse;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
+                                          State::Settling, State::StartingPoints,
+                                          State::AcquiringPoints, State::EndingScan, State::Idle}));
+    ASSERT_EQ(scan().PointCount, 5);  // 400..402 nm at 0.5 nm
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(y(i), SampleAt(399.5 + 0.5 * i), 1e-6) << i;
+    }
+    ASSERT_GE(instrument.calls.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(instrument.calls.begin(), instrument.calls.begin() + 6),
+              (std::vector<std::string>{"detectors", "gain 7", "move 0 300.0",
+                                        reverse ? "move 1 402.0" : "move 1 400.0", "open shutter",
+                                        reverse ? "move 1 401.5" : "move 1 400.5"}));
+    EXPECT_EQ(std::vector<std::string>(instrument.calls.end() - 2, instrument.calls.end()),
+              (std::vector<std::string>{"detectors", "close shutter"}));
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_EQ(data.TotalScans, 1);
+    EXPECT_FALSE(tailFilled);
+  }
+  EXPECT_EQ(closings, (std::vector<bool>{true, true}));
+  EXPECT_EQ(endings, 2);
+}
+
+// With a trigger the board is armed on the trigger line after the settling; its event only ends
+// the wait and the points follow.
+TEST_F(SteppedScanRunTest, TheTriggerEventEndsTheWaitAndThePointsFollow) {
+  SteppedScanRequest request;
+  request.trigger = true;
+  bool armed = false;
+  onState = [&](State s) {
+    if (s == State::WaitingForTrigger) {
+      armed = board.analogInput().state() == platform::AnalogInput::State::Armed;
+    }
+  };
+  ASSERT_TRUE(start(request));
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(states,
+            (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
+                                State::Settling, State::WaitingForTrigger, State::StartingPoints,
+                                State::AcquiringPoints, State::EndingScan, State::Idle}));
+  EXPECT_TRUE(armed);
+  EXPECT_EQ(points, 5);
+  EXPECT_NEAR(y(5), SampleAt(402), 1e-6);
+}
+
+// Stop in each state of a run of two repeats with a trigger: the run ends at the next point it
+// can, keeps what it stored, starts no other scan, waits for no trigger after the stop and leaves
+// the shutter closed and the board stopped.
+TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
+  struct Case {
+    State at;
+    int points;   // points stored
+    bool filled;  // the rest of the plot repeats the last point
+  };
+  const Case cases[] = {
+      {State::MovingFixed, 0, false},    {State::StartingScan, 0, false},
+      {State::Settling, 0, false},       {State::WaitingForTrigger, 0, false},
+      {State::StartingPoints, 0, false}, {State::AcquiringPoints, 1, true},
+      {State::EndingScan, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.at));
+    plots = {};
+    points = 0;
+    scans.clear();
+    states.clear();
+    instrument.calls.clear();
+    tailFilled = false;
+    setup.ScanRepeat[1] = 2;
+    SteppedScanRequest request;
+    request.trigger = true;
+    bool stopped = false;
+    onState = [&](State s) {
+      if (s == c.at && !stopped) {
+        stopped = true;
+        run.stop();
+      }
+    };
+    ASSERT_TRUE(start(request));
+    ASSERT_TRUE(drive());
+    EXPECT_TRUE(stopped);
+    const bool waited =
+        std::find(states.begin(), states.end(), State::WaitingForTrigger) != states.end();
+    EXPECT_EQ(waited, c.at >= State::WaitingForTrigger);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(scans, std::vector<std::string>{"1/2"});
+    EXPECT_EQ(tailFilled, c.filled);
+    if (c.points > 0) {
+      for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(y(i), c.points == 1 ? y(1) : SampleAt(399.5 + 0.5 * i));
+    }
+    EXPECT_EQ(states.back(), State::Idle);
+    EXPECT_EQ(instrument.calls.back(), "close shutter");
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    onState = nullptr;
+  }
+}
+
+// A board error while the scan waits for its points ends the scan with what it stored (the
+// failed board sends no more event); during the trigger wait it ends the run at once.
+TEST_F(SteppedScanRunTest, ABoardErrorEndsTheRunWithoutAnotherEvent) {
+  // Two points stored, then the error while the board is armed for the third.
+  bool failed = false;
+  eachStep = [&] {
+    if (points == 2 && !failed) {
+      failed = true;
+      board.analogInput().stop();
+      run.boardFailed();
+    }
+  };
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(points, 2);
+  EXPECT_TRUE(tailFilled);
+  EXPECT_NEAR(y(2), SampleAt(400.5), 1e-6);
+  EXPECT_EQ(y(5), y(2));
+  EXPECT_EQ(closings, std::vector<bool>{true});
+
+  eachStep = nullptr;
+  SteppedScanRequest request;
+  request.trigger = true;
+  onState = [&](State s) {
+    if (s == State::WaitingForTrigger) run.boardFailed();
+  };
+  plots = {};
+  points = 0;
+  ASSERT_TRUE(start(request));
+  ASSERT_TRUE(drive(false));
+  EXPECT_EQ(points, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+}
+
+// A monochromator whose drive fails (it has shown why) stops the run: no other move is tried,
+// and the points stored so far stay, the rest repeating the last one.
+TEST_F(SteppedScanRunTest, AFailedMonochromatorMoveStopsTheRun) {
+  struct Case {
+    const char* failingMove;
+    std::vector<std::string> scans;
+    int points;
+  };
+  const Case cases[] = {
+      {"move 0 300.0", {}, 0},       // the fixed monochromator
+      {"move 1 400.0", {"1/1"}, 0},  // the scanning one to its start
+      {"move 1 401.0", {"1/1"}, 2},  // to the third point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingMove);
+    plots = {};
+    points = 0;
+    scans.clear();
+    closings.clear();
+    instrument = RecordingInstrument{};
+    instrument.failingMove = c.failingMove;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(scans, c.scans);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(instrument.calls.end() - std::find(instrument.calls.begin(), instrument.calls.end(),
+                                                 std::string(c.failingMove)),
+              3);  // then only the detectors and the shutter
+    if (c.points > 0) {
+      EXPECT_NEAR(y(2), SampleAt(400.5), 1e-6);
+      EXPECT_EQ(y(5), y(2));
+    }
+    EXPECT_EQ(closings, std::vector<bool>{true});
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  }
+}
+
+// Every refusal before the steps: why, whether the run counts as refused, whether the end of the
+// run is reported, and nothing moved or armed.
+TEST_F(SteppedScanRunTest, RefusalsMoveNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(SteppedScanRequest&)> arrange;
+    std::vector<SteppedScanRefusal> why;
+    std::int16_t runRefused;
+    bool report;
+  };
+  using R = SteppedScanRefusal;
+  const Case cases[] = {
+      {"upper end out of range",
+       [&](SteppedScanRequest&) {
+         instrument.refusedNm = 402;
+         instrument.refusedMonochromator = 1;
+       },
+       {R::WavelengthOutOfRange},
+       -1,
+       true},
+      {"last fixed wavelength of a series out of range",
+       [&](SteppedScanRequest&) {
+         setup.FixedWavelengthNb[0] = 3;
+         setup.FixedWavelengthStep[0] = 10;
+         instrument.refusedNm = 320;
+       },
+       {R::WavelengthOutOfRange},
+       -1,
+       true},
+      {"HV trace in Display All",
+       [&](SteppedScanRequest& r) {
+         r.displayAll = true;
+         setup.RecordHV = -1;
+       },
+       {R::HvWithDisplayAll},
+       0,
+       false},
+      {"3 repeats with 8 plots in Display All",
+       [&](SteppedScanRequest& r) {
+         r.displayAll = true;
+         setup.ScanRepeat[1] = 3;
+         for (int i = 0; i < 8; ++i) openPlot();
+       },
+       {R::TooManyRepeats},
+       -1,
+       false},
+      {"transmittance without a base line",
+       [&](SteppedScanRequest&) { setup.Mode = 1; },
+       {R::BadBaseLine},
+       -1,
+       true},
+      {"blank subtracted without a blank",
+       [&](SteppedScanRequest& r) { r.subtractBlank = true; },
+       {R::BadBlank},
+       -1,
+       false},
+      {"a series of 4 with 2 repeats and 3 plots",
+       [&](SteppedScanRequest&) {
+         setup.FixedWavelengthNb[0] = 4;
+         setup.FixedWavelengthStep[0] = 5;
+         setup.ScanRepeat[1] = 2;
+         for (int i = 0; i < 3; ++i) openPlot();
+       },
+       {R::TooManyForTheSeries},
+       -1,
+       true},
+      {"the first plot cannot be opened",
+       [&](SteppedScanRequest&) {
+         for (int i = 0; i < data::kMaxSlots; ++i) openPlot();
+       },
+       {},
+       -1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const spectro::ScanSetup before = setup;
+    plots = {};
+    refusals.clear();
+    closings.clear();
+    instrument = RecordingInstrument{};
+    SteppedScanRequest request;
+    c.arrange(request);
+    EXPECT_FALSE(start(request));
+    EXPECT_FALSE(run.active());
+    EXPECT_EQ(refusals, c.why);
+    EXPECT_EQ(data.RunRefused, c.runRefused);
+    EXPECT_EQ(closings, std::vector<bool>{c.report});
+    for (const std::string& call : instrument.calls) {
+      EXPECT_EQ(call.rfind("move", 0), std::string::npos) << call;
+    }
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    EXPECT_FALSE(clock.runUntil([this] { return run.active(); }, 2000));
+    setup = before;
+  }
+}
+
+// A series of two fixed wavelengths with two repeats runs in Display All whatever was asked: each
+// scan but the first gets a new plot, the fixed monochromator moves to each wavelength and the
+// repeat counter starts again at each.
+TEST_F(SteppedScanRunTest, ASeriesOfFixedWavelengthsGivesEachScanItsPlot) {
+  setup.FixedWavelengthNb[0] = 2;
+  setup.FixedWavelengthStep[0] = 10;
+  setup.ScanRepeat[1] = 2;
+  int wanted = 0;
+  QObject::connect(&run, &SteppedScanRun::plotWanted, &run, [&] { ++wanted; });
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(wanted, 3);
+  EXPECT_EQ(plots.PlotCount, 4);
+  EXPECT_EQ(scans, (std::vector<std::string>{"1/2", "2/2", "1/2", "2/2"}));
+  EXPECT_TRUE(called("move 0 300.0"));
+  EXPECT_TRUE(called("move 0 310.0"));
+  for (int legend = 1; legend <= 4; ++legend) {
+    EXPECT_NEAR(y(3, legend), SampleAt(401), 1e-6) << legend;
+  }
+}
+
+// An event that no step waits for is not taken, and a saturated input is remembered for the end
+// of the run.
+TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen) {
+  acq::AcquiredBlock block(3, 5);
+  EXPECT_FALSE(run.onData(block));
+  board.setSignal(0, sim::SimSignal::Constant(10.0));
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(run.onData(block));  // the run is still before its points
+  ASSERT_TRUE(drive());
+  EXPECT_NE(data.SaturationSeen, 0);
+  EXPECT_FALSE(run.onData(block));
+}
+
+}  // namespace
+}  // namespace spectra
