@@ -271,7 +271,7 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
                                        std::filesystem::perms::group_exec |
                                        std::filesystem::perms::others_read |
                                        std::filesystem::perms::others_exec);
-  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = ro + "/new.fxw";
     data::gSaveOptions.SaveAsAscii = 0;
     data::gSaveOptions.Selected[1] = -1;
@@ -343,7 +343,7 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   ASSERT_NE(w, nullptr);
   std::filesystem::remove(path);  // the data on disk are gone
   data::gLastFiles[1] = "/first.fxw";
-  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = dir.file("copy.fxa");
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.Selected[1] = -1;
@@ -522,7 +522,7 @@ TEST_F(Graph1Test, ThreeDimensionalFileLoadsAndSavesAsADataSet) {
   ASSERT_TRUE(w->Get_3D_Data(copied));
   EXPECT_EQ(copied.Values, w->Fields.Data.Values);
 
-  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     EXPECT_EQ(data::gSaveOptions.Save3D, -1);
     EXPECT_EQ(data::gSaveOptions.NameToSave, dir.file("set.fx3a"));
     data::gSaveOptions.NameToSave = dir.file("again.dat");
@@ -598,7 +598,7 @@ TEST_F(Graph1Test, SavingTheGraphAreaWritesThePointsInView) {
   ASSERT_NE(w, nullptr);
   w->CWGraph1->setAxisRange(graph::GraphWidget::kXAxis, 10.0005, 20.9995);
   data::gLastFiles[1] = "/first.fxw";
-  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = dir.file("part.fxa");
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.SaveGraphArea = -1;
@@ -644,7 +644,7 @@ TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
   Graph1* w = loadNew({"a.fxw", "b.fxw"});
   ASSERT_NE(w, nullptr);
   int dialogs = 0;
-  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     if (++dialogs > 1) return;
     data::gSaveOptions.NameToSave = dir.file("both.fxa");
     data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
