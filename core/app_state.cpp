@@ -62,7 +62,6 @@ void ResetWindowTables() {
   gOpenWindowCount = 0;
   gActiveWindowMode = kNoActiveWindow;
   gActiveWindowIndex = kNoActiveWindow;
-  gCallerForm = nullptr;
 }
 
 }  // namespace core

@@ -80,9 +80,6 @@ inline std::int16_t gNewWindowMode = 0;
 inline std::int16_t gOpenWindowCount = 0;
 inline std::int16_t gActiveWindowMode = kNoActiveWindow;
 inline std::int16_t gActiveWindowIndex = kNoActiveWindow;
-// The form that opened the current dialog or the window being created (a graph window or the
-// main window); null when none.
-inline QPointer<QObject> gCallerForm;
 
 // --- Main window: toolbar commands, timers and the spectrometer serial exchange --------------
 // The main window's bMouseCursor ribbon acts only while this is True (the Zoom ribbon has

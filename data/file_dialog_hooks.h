@@ -1,7 +1,8 @@
 #pragma once
 // The modal dialogs of the load and save roads, reached from logic through hooks that the
-// dialogs install (each hook may be empty: then the road goes on as the comment says).
-// Texts are Windows-1252 bytes.
+// dialogs install (each hook may be empty: then the road goes on as the comment says). Each
+// opener passes itself as the caller (a graph window or the main window): the dialog works for
+// that window, whichever window has the focus meanwhile. Texts are Windows-1252 bytes.
 
 #include <functional>
 #include <string>
@@ -15,18 +16,21 @@ struct FileDialogHooks {
   // The Load dialog LoadFile, modal, with its caption ("Load File", "Add File", "Load Blank
   // File") and, for "Load File" only, its window-choice frame. Its OK fills gLoadList and
   // gFilePath and calls DispatchLoadCommand(caption, first path, -1 for "Current" or 0,
-  // gCallerForm, gLoadInNewWindow), then sets gDialogResult = 0. Empty: nothing is loaded.
-  std::function<void(const std::string& caption, bool windowChoice)> showLoadDialog;
+  // caller, gLoadInNewWindow), then sets gDialogResult = 0. Empty: nothing is loaded.
+  std::function<void(const std::string& caption, bool windowChoice, QObject* caller)>
+      showLoadDialog;
   // Closes the Load dialog while the dispatch goes ahead (gLoadDialogOpen set).
   std::function<void()> closeLoadDialog;
   // The window-choice dialog LoadFileErr over the captions of the open analysis windows (slot
   // order): sets gDialogResult (0 OK, -1 cancelled) and gChosenAnalysisWindow (-1 new window,
   // else the 1-based entry). Empty: a new analysis window, which never replaces anything.
-  std::function<void(const std::vector<std::string>& captions)> chooseAnalysisWindow;
+  // caller: the window whose load asks.
+  std::function<void(const std::vector<std::string>& captions, QObject* caller)>
+      chooseAnalysisWindow;
   // The save dialog SaveFile, modal. It reads gSaveOptions and gPlotExchange; its OK sets
   // NameToSave, the formats, SaveGraphArea and the selection, then calls SaveExternal on the
-  // main window's active child (the window in gCallerForm). Empty: nothing is saved.
-  std::function<void()> showSaveDialog;
+  // caller, the window whose traces gPlotExchange describes. Empty: nothing is saved.
+  std::function<void(QObject* caller)> showSaveDialog;
   // The set-ups of Save + and of the temporary files, modal.
   std::function<void()> showSavePlusSetup;
   std::function<void()> showTempFilesSetup;

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "data/data3d.h"
 #include "data/plot_set.h"
 
 namespace graph {
@@ -48,6 +50,9 @@ struct PlotExchange : data::PlotSet {
   std::int16_t MarkerCount = 0;
   std::array<std::int16_t, data::kMaxSlots + 1> Selected{};  // by legend position, -1 chosen
   std::int16_t SelectedCount = 0;
+  // The 3-D data set a window hands to the analysis window it opens (with Save3D set): a copy
+  // taken by the sender, none when it holds no data set.
+  std::optional<data::Data3D> Set3D;
 };
 inline PlotExchange gPlotExchange;
 

@@ -107,7 +107,7 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
       for (const auto& [slot, window] : open) captions.push_back(WindowCaptionOf(asObject(window)));
       core::gDialogResult = -1;
       if (data::gFileDialogs.chooseAnalysisWindow) {
-        data::gFileDialogs.chooseAnalysisWindow(captions);
+        data::gFileDialogs.chooseAnalysisWindow(captions, caller);
       } else {
         core::gDialogResult = 0;
         data::gChosenAnalysisWindow = -1;
@@ -184,7 +184,6 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   data::gFilePath = folder;
   if (data::gLoadList.Names.size() < 2) data::gLoadList.Names.resize(data::kLoadListSize + 1);
   data::gLoadList.Names[1] = name;
-  core::gCallerForm = caller;
 
   if (endsWith(path, ".jws")) {
     data::gLoadList.Count = 0;
@@ -210,7 +209,7 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   }
 
   data::gLoadList.Count = 1;
-  DispatchLoadCommand(kLoadFileCommand, path, -1, core::gCallerForm, data::gLoadInNewWindow);
+  DispatchLoadCommand(kLoadFileCommand, path, -1, caller, data::gLoadInNewWindow);
   if (data::gLoadInNewWindow == 0 && gLoadTargetForm && data::gFileDialogs.focusWindow)
     data::gFileDialogs.focusWindow(gLoadTargetForm);
 }

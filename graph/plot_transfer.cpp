@@ -5,8 +5,10 @@
 #include "core/installed_devices.h"
 #include "data/plot_set.h"
 #include "graph/display_units.h"
+#include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
+#include "graph/window_3d.h"
 #include "graph/window_registry.h"
 
 namespace graph {
@@ -39,6 +41,14 @@ GraphWindow* SendPlotsToAnalysis(std::int16_t windowMode, const data::PlotSet& s
   }
   target.PlotCount = n;
   return graph::OpenModeWindow(windowMode);
+}
+
+GraphWindow* Send3DSetToAnalysis(Window3D& source) {
+  data::Data3D set;
+  if (source.Get_3D_Data(set)) gPlotExchange.Set3D = std::move(set);
+  GraphWindow* opened = OpenModeWindow(kAnalysisWindow);
+  gPlotExchange.Set3D.reset();
+  return opened;
 }
 
 void NextTempFileNumber(std::int16_t& counter) {

@@ -11,6 +11,7 @@
 namespace graph {
 
 class GraphWindow;
+class Window3D;
 
 // Copies the traces shown at legend positions 1..PlotCount of `source` (slot SlotOrder(i), a slot
 // outside 1..10 skipped) into the same slots of `target`, in the units of their files, with their
@@ -19,6 +20,11 @@ class GraphWindow;
 // buffer, and returns it (null when none could be opened). The source is not changed.
 GraphWindow* SendPlotsToAnalysis(std::int16_t windowMode, const data::PlotSet& source,
                                  data::PlotSet& target);
+
+// Hands a 3-D window's data set to a new analysis window: a copy of it (none when the window
+// holds none) goes into gPlotExchange.Set3D, the analysis window opens and takes it, and a copy
+// that no window took is dropped. The sender has set Save3D and the exchange's header first.
+GraphWindow* Send3DSetToAnalysis(Window3D& source);
 
 // The counter of temporary file names after one name was used: one more, and 0 after 9999 (a
 // value outside 0..9999 also becomes 0).

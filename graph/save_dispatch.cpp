@@ -238,8 +238,8 @@ void ShowSaveAsDialog(TraceSaveWindow& window) {
     ex.Slot[static_cast<std::size_t>(k)].Header = set.Slot[static_cast<std::size_t>(k)].Header;
     ex.Slot[static_cast<std::size_t>(k)].FileName = set.Slot[static_cast<std::size_t>(k)].FileName;
   }
-  core::gCallerForm = window.saveCallerObject();
-  if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog();
+  if (data::gFileDialogs.showSaveDialog)
+    data::gFileDialogs.showSaveDialog(window.saveCallerObject());
   // The description served this dialog only: a window opened later must not take it for traces.
   graph::ClearPlotExchange();
 }

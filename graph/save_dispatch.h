@@ -45,7 +45,7 @@ class TraceSaveWindow {
   virtual void refreshSavedLegend() = 0;
   // The File menu whose recent-file entries follow a save (may be null).
   virtual graph::RecentFilesMenuHost* saveRecentMenu() = 0;
-  // The window as the dialogs know it (gCallerForm).
+  // The window as the dialogs know it: the caller of the save dialog.
   virtual QObject* saveCallerObject() = 0;
 
   // -1 when the last save wrote only the displayed X range, and the range it used.
@@ -69,7 +69,7 @@ bool WritesAsText(const data::DataSet& slot);
 SaveOutcome SaveActiveTrace(TraceSaveWindow& window);
 
 // Save As of a window of traces: the proposed name, the description of the traces in
-// gPlotExchange, gCallerForm = the window, then the save dialog (modal), whose OK calls the
+// gPlotExchange, then the save dialog (modal) with the window as its caller, whose OK calls the
 // window's SaveExternal.
 void ShowSaveAsDialog(TraceSaveWindow& window);
 

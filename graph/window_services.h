@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class QObject;
+
 namespace data {
 struct PlotSet;
 }
@@ -37,9 +39,9 @@ inline GraphWindowServices gGraphWindowServices;
 // menus that offer the same commands). A subsystem installs its dialog here; a command whose slot
 // is empty does nothing.
 struct MainWindowServices {
-  // File > "&Load data file": the LoadFile dialog, modal, with gCallerForm set to the main
-  // window.
-  std::function<void()> showLoadFileDialog;
+  // File > "&Load data file": the LoadFile dialog, modal, with the main window (caller) as the
+  // window the files are for.
+  std::function<void(QObject* caller)> showLoadFileDialog;
   // File > Import: the import dialog with the clipboard (-1) or a text file (0) as source.
   std::function<void(std::int16_t source)> showImportDialog;
   std::function<void()> showTramselImport;                 // ImpTramsel

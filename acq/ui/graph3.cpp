@@ -374,7 +374,6 @@ void Graph3::Form_Activate() {
   graph::ActivateGraphWindow(*this);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
   if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
-  core::gCallerForm = this;
   if (firstActivation_) {
     if (graph::gMainWindowHooks.setMillivoltCheck)
       graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);

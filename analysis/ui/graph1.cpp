@@ -477,10 +477,8 @@ void Graph1::takeSource() {
   }
 
   if (options.Save3D != 0) {
-    auto* opener = dynamic_cast<graph::Window3D*>(core::gCallerForm.data());
-    data::Data3D taken;
-    if (opener && opener->Get_3D_Data(taken)) {
-      Fields.Data = std::move(taken);
+    if (graph::gPlotExchange.Set3D) {
+      Fields.Data = std::move(*graph::gPlotExchange.Set3D);
       Fields.Is3D = 1;
     }
     Fields.Data.Header = graph::gPlotExchange.Slot[1].Header;
@@ -768,7 +766,6 @@ void Graph1::Form_Unload() {
   }
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   GraphWindowBase::Form_Unload();
-  if (core::gCallerForm == this) core::gCallerForm = nullptr;
   if (fit::gOrder2Window == state_.WindowIndex) fit::gOrder2Window = 0;
   if (fit::gSimplexWindow == state_.WindowIndex) fit::gSimplexWindow = 0;
   if (fit::gSplxOpen != 0 && fit::gSplxWindow == state_.WindowIndex) fit::gSplxWindow = 0;

@@ -378,7 +378,6 @@ void Graph1::mmultiextract_Click() {
     warn("Only available with 3D plots");
     return;
   }
-  core::gCallerForm = this;
   M3Dextract dialog(*this, this);
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
   dialog.exec();

@@ -188,10 +188,8 @@ void Graph1::mLoad_Click() {
 
 void Graph1::mFileAdd_Click() {
   graph::ZoomModeOff(*this, *CWGraph1);
-  core::gCallerForm = this;
   if (data::gFileDialogs.showLoadDialog)
-    data::gFileDialogs.showLoadDialog(graph::kAddFileCommand, false);
-  if (core::gCallerForm) core::gCallerForm = nullptr;
+    data::gFileDialogs.showLoadDialog(graph::kAddFileCommand, false, this);
 }
 
 void Graph1::mSave_Click() {
@@ -214,8 +212,7 @@ void Graph1::SaveAs3D() {
   graph::gPlotExchange.PlotCount = 1;
   data::gSaveOptions.Save3D = -1;
   data::gSaveOptions.NameToSave = Fields.FileName3D;
-  core::gCallerForm = this;
-  if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog();
+  if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog(this);
   graph::ClearPlotExchange();
 }
 

@@ -459,7 +459,6 @@ void Graph1::mDifference_Click() {
   if (BaselineShow->isChecked()) ToggleBaselineDisplay();
   auto* dialog = new DiffDialog(this);
   diffDialog_ = dialog;
-  core::gCallerForm = this;
   dialog->show();
   if (state_.VertLinesShown != 0) bVertLines();
   graph::Controls().setButtonChecked(graph::MainButton::VertLines, true);
@@ -508,7 +507,6 @@ void Graph1::BLCompute_K(std::int16_t& KeyAscii) {
       }
     }
     mDifference->setEnabled(true);
-    if (core::gCallerForm == this) core::gCallerForm = nullptr;
   }
 }
 

@@ -108,10 +108,8 @@ graph::GraphWindow* startMDI::activeGraphWindow() const {
 }
 
 void startMDI::mLoad_Click() {
-  core::gCallerForm = this;
   if (graph::gMainWindowServices.showLoadFileDialog)
-    graph::gMainWindowServices.showLoadFileDialog();
-  core::gCallerForm = nullptr;
+    graph::gMainWindowServices.showLoadFileDialog(this);
 }
 
 void startMDI::showShotStatus(const std::string& text, std::int32_t color) {

@@ -84,7 +84,6 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   data::gFilePath = folder;
   data::gLoadList.Names[1] = name;
   data::gLoadList.Count = 1;
-  core::gCallerForm = window;
   graph::DispatchLoadCommand("Load File", path, core::kTrue, window, data::gLoadInNewWindow);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "data/data_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
+#include "graph/window_registry.h"
 #include "platform/text_codec.h"
 #include "programs/program_events.h"
 #include "programs/titrator_peer.h"
@@ -148,8 +149,10 @@ void ConnectShotDisplay(startMDI* w) {
     titrator::EnableTitratorReady(enabled);
     ucn::EnableJogControls(enabled);
   });
+  // The next shot of a global-mode scan goes to the window whose scan runs, not to whichever
+  // window was focused last.
   QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
-    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data()))
+    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
       window->Shot_Global();
   });
 

@@ -332,7 +332,6 @@ void Graph5::Form_Load() {
 void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
-  core::gCallerForm = this;
   if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed || core::gZel200Installed) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;

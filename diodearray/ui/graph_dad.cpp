@@ -556,7 +556,6 @@ void GraphDAD::Form_Load() {
 
 void GraphDAD::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  core::gCallerForm = this;
   if (Display3D == kTrue) {
     Show3DDisplay();
     View3D.Commanddefault->setVisible(View3D.textY3dmax->isVisible());
@@ -925,8 +924,7 @@ void GraphDAD::mSaveAs_Click() {
   graph::gPlotExchange.ActivePosition = 1;
   data::gSaveOptions.Save3D = kTrue;
   data::gSaveOptions.NameToSave = averageShown() ? d.AverageName : d.DataName;
-  core::gCallerForm = this;
-  callService(data::gFileDialogs.showSaveDialog);
+  callService(data::gFileDialogs.showSaveDialog, this);
 }
 
 void GraphDAD::SaveExternal() {
@@ -954,8 +952,7 @@ void GraphDAD::mAnalysis_Click() {
     header.XUnit = kTimeUnit;
     header.YUnit = yUnit();
     graph::gPlotExchange.Slot[1].Header = header;
-    core::gCallerForm = this;
-    graph::OpenModeWindow(graph::kAnalysisWindow);
+    graph::Send3DSetToAnalysis(*this);
     return;
   }
   if (state_.Plots.PlotCount <= 0) return;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "core/app_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/ui/setup_dialogs.h"
 #include "graph/ui/comments_dialog.h"
@@ -17,14 +16,14 @@ namespace data {
 namespace {
 
 // The window that opened the dialog, else the active one.
-QWidget* dialogParent() {
-  if (auto* w = qobject_cast<QWidget*>(core::gCallerForm.data())) return w;
+QWidget* dialogParent(QObject* caller) {
+  if (auto* w = qobject_cast<QWidget*>(caller)) return w;
   return QApplication::activeWindow();
 }
 
 template <typename Dialog, typename... Args>
-void showModal(Args&&... args) {
-  Dialog dialog(std::forward<Args>(args)..., dialogParent());
+void showModal(QObject* caller, Args&&... args) {
+  Dialog dialog(std::forward<Args>(args)..., dialogParent(caller));
   dialog.exec();
 }
 
@@ -32,18 +31,18 @@ void showModal(Args&&... args) {
 
 void InstallFileDialogs() {
   FileDialogHooks& hooks = gFileDialogs;
-  hooks.showLoadDialog = [](const std::string& caption, bool windowChoice) {
-    showModal<LoadFile>(caption, windowChoice);
+  hooks.showLoadDialog = [](const std::string& caption, bool windowChoice, QObject* caller) {
+    showModal<LoadFile>(caller, caption, windowChoice, caller);
   };
   hooks.closeLoadDialog = [] {
     if (LoadFile* dialog = LoadFile::current()) dialog->accept();
   };
-  hooks.chooseAnalysisWindow = [](const std::vector<std::string>& captions) {
-    showModal<LoadFileErr>(captions);
+  hooks.chooseAnalysisWindow = [](const std::vector<std::string>& captions, QObject* caller) {
+    showModal<LoadFileErr>(caller, captions);
   };
-  hooks.showSaveDialog = [] { showModal<SaveFile>(); };
-  hooks.showSavePlusSetup = [] { showModal<SavePlusSetup>(); };
-  hooks.showTempFilesSetup = [] { showModal<SetupTmp>(); };
+  hooks.showSaveDialog = [](QObject* caller) { showModal<SaveFile>(caller, caller); };
+  hooks.showSavePlusSetup = [] { showModal<SavePlusSetup>(nullptr); };
+  hooks.showTempFilesSetup = [] { showModal<SetupTmp>(nullptr); };
   graph::SetCommentsWindowFactory([]() -> QWidget* { return new Comments(graph::MainWindow()); });
 }
 

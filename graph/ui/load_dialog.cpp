@@ -97,8 +97,10 @@ constexpr int kClearedValues = 10;
 
 // ----- LoadFile ----------------------------------------------------------------------------------
 
-LoadFile::LoadFile(const std::string& caption, bool windowChoice, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* caller,
+                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      caller_(caller) {
   setObjectName(QStringLiteral("LoadFile"));
   setWindowTitle(platform::FromCp1252(caption));
   setFixedWidth(TwipsToPixels(7560));
@@ -364,7 +366,7 @@ void LoadFile::OK_Click() {
     case 1:
       SelectedFilePath = JoinPath(gFilePath, first);
       gLoadList.Count = static_cast<std::int16_t>(names.size());
-      graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, core::gCallerForm,
+      graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, caller_,
                                  gLoadInNewWindow);
       core::gDialogResult = 0;
       break;
@@ -375,7 +377,7 @@ void LoadFile::OK_Click() {
         gFilePath = folder;
         gLoadList.Names[1] = name;
         gLoadList.Count = 1;
-        graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, core::gCallerForm,
+        graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, caller_,
                                    gLoadInNewWindow);
         core::gDialogResult = 0;
       } else {

@@ -5,6 +5,7 @@
 // receives a "Load File".
 
 #include <QDialog>
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,10 @@ class PlaceListBox;
 class LoadFile : public QDialog {
   Q_OBJECT
  public:
-  // caption: the command. windowChoice: the "Load Window" frame is offered.
+  // caption: the command. windowChoice: the "Load Window" frame is offered. caller: the window
+  // the files are for (a graph window or the main window), handed on to the load dispatch.
   explicit LoadFile(const std::string& caption, bool windowChoice = true,
-                    QWidget* parent = nullptr);
+                    QObject* caller = nullptr, QWidget* parent = nullptr);
   ~LoadFile() override;
 
   // The Load dialog open now, null when none.
@@ -73,6 +75,7 @@ class LoadFile : public QDialog {
   std::string caption() const;
   void clearJascoLabels();
 
+  QPointer<QObject> caller_;
   std::vector<std::string> selectedNames_;  // what the selection put into FilesNames
   QString selectionText_;
   std::vector<QLabel*> jascoLabels_;  // every label of JascoPanel but lCommentInfo0

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include "core/app_state.h"
@@ -33,20 +34,22 @@ QString fsText(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QWidget* dialogParent() {
-  if (auto* w = qobject_cast<QWidget*>(core::gCallerForm.data())) return w;
+QWidget* dialogParent(QObject* caller) {
+  if (auto* w = qobject_cast<QWidget*>(caller)) return w;
   return QApplication::activeWindow();
 }
 
 // The Load dialog as the platform's file dialog: several files of one folder; 3-D files when
 // their type is chosen. Its OK runs the dispatch as the Load dialog's OK does.
-void loadDialogStandIn(const std::string& caption, bool) {
+void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
+  // The caller may close while the dialog is open.
+  const QPointer<QObject> from = caller;
   const QStringList types2D = {
       QStringLiteral("FluxOra files (*.fx?)"), QStringLiteral("FluxOra binary files (*.fxw)"),
       QStringLiteral("Fluxora Ascii files (*.fxa)"), QStringLiteral("All Files (*)")};
   const QStringList types3D = {QStringLiteral("3D files (*.dat)"),
                                QStringLiteral("3D text files (*.fx3a)")};
-  QFileDialog dialog(dialogParent(), QString::fromStdString(caption), fsText(gFilePath));
+  QFileDialog dialog(dialogParent(caller), QString::fromStdString(caption), fsText(gFilePath));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(caption == graph::kLoadBlankCommand ? QFileDialog::ExistingFile
                                                          : QFileDialog::ExistingFiles);
@@ -67,21 +70,23 @@ void loadDialogStandIn(const std::string& caption, bool) {
   }
   gLoadList.Count = static_cast<std::int16_t>(files.size());
   // The files go to the current window where the command allows it ("Current").
-  graph::DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1,
-                             core::gCallerForm, gLoadInNewWindow);
+  graph::DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1, from,
+                             gLoadInNewWindow);
   core::gDialogResult = 0;
   gLoadList.Count = 0;
 }
 
 // The save dialog as the platform's file dialog: the name and the format of the active trace
 // (or of the 3-D data set); its OK calls the caller's SaveExternal.
-void saveDialogStandIn() {
+void saveDialogStandIn(QObject* caller) {
+  const QPointer<QObject> from = caller;
   const bool threeD = gSaveOptions.Save3D != 0;
   const QString binary =
       threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("FluxOra binary files (*.fxw)");
   const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
                               : QStringLiteral("Fluxora Ascii files (*.fxa)");
-  QFileDialog dialog(dialogParent(), QStringLiteral("Save File"), fsText(gSaveOptions.NameToSave));
+  QFileDialog dialog(dialogParent(caller), QStringLiteral("Save File"),
+                     fsText(gSaveOptions.NameToSave));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({binary, text});
@@ -106,7 +111,7 @@ void saveDialogStandIn() {
       gSaveOptions.Selected[static_cast<std::size_t>(position)] = -1;
       gSaveOptions.SelectedCount = 1;
     }
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(from.data()))
       window->SaveExternal();
   }
   gSaveOptions.Save3D = 0;
@@ -128,15 +133,14 @@ void focusWindow(QObject* object) {
 void ShowLoadFileDialog(graph::GraphWindowBase& window) {
   graph::ZoomModeOff(window, *window.CWGraph1);
   fit::gFitExtensionPoints = 0;
-  core::gCallerForm = &window;
   core::gDialogResult = -1;
-  if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true);
+  if (gFileDialogs.showLoadDialog)
+    gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true, &window);
   if (gLoadInNewWindow == 0 && core::gDialogResult == 0 && graph::gLoadTargetForm &&
       gFileDialogs.focusWindow) {
     gFileDialogs.focusWindow(graph::gLoadTargetForm);
   }
   graph::gLoadTargetForm = nullptr;
-  core::gCallerForm = nullptr;
 }
 
 void ShowImportDialog(std::int16_t kind, std::int16_t index, std::int16_t clipboard) {
@@ -178,9 +182,10 @@ void InstallFileDialogStandIns() {
     };
   }
   if (!main.showLoadFileDialog) {
-    main.showLoadFileDialog = [] {
+    main.showLoadFileDialog = [](QObject* caller) {
       core::gDialogResult = -1;
-      if (gFileDialogs.showLoadDialog) gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true);
+      if (gFileDialogs.showLoadDialog)
+        gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true, caller);
     };
   }
   if (!main.showImportDialog) {

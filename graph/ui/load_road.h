@@ -11,9 +11,9 @@ class GraphWindowBase;
 
 namespace data {
 
-// "&Load data file" of a graph window: zoom mode off, the window as gCallerForm, the Load
-// dialog modal ("Load File", with its window choice); afterwards the window that received an
-// existing window's load gets the focus, and gLoadTargetForm and gCallerForm are cleared.
+// "&Load data file" of a graph window: zoom mode off, the Load dialog modal ("Load File", with
+// its window choice) with the window as its caller; afterwards the window that received an
+// existing window's load gets the focus, and gLoadTargetForm is cleared.
 void ShowLoadFileDialog(graph::GraphWindowBase& window);
 
 // The import dialog for an opener: its window kind (0 the main window), its instance slot and

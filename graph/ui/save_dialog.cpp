@@ -82,8 +82,9 @@ int slotAt(int position) {
 
 }  // namespace
 
-SaveFile::SaveFile(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+SaveFile::SaveFile(QObject* opener, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      caller_(opener) {
   setObjectName(QStringLiteral("SaveFile"));
   setWindowTitle(QStringLiteral(" Save File As"));
   setFixedSize(640, 300);
@@ -180,7 +181,7 @@ SaveFile::SaveFile(QWidget* parent)
     for (std::size_t i = 0; i + 1 < types.size(); ++i)
       Combo1->addItem(platform::FromCp1252(types[i]));
   }
-  QWidget* caller = qobject_cast<QWidget*>(core::gCallerForm.data());
+  QWidget* caller = qobject_cast<QWidget*>(caller_.data());
   if (!threeD_) {
     for (int i = 1; i <= plotCount(); ++i) {
       const int s = slotAt(i);
@@ -439,7 +440,7 @@ void SaveFile::OK_Click() {
     options.NameToSave = target;
     {
       core::WaitCursorGuard hourglass;
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(core::gCallerForm.data()))
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data()))
         window->SaveExternal();
     }
     const QString shortName = FsText(ShortenPath(target, kLabelWidth));

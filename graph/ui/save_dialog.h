@@ -5,6 +5,7 @@
 // gSaveOptions; it stays open for further saves until Close.
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,8 +33,8 @@ class SaveFile : public QDialog {
   Q_OBJECT
  public:
   // Serves the traces described in gPlotExchange, or the 3-D data set named by NameToSave when
-  // gSaveOptions.Save3D is set, for the window in gCallerForm.
-  explicit SaveFile(QWidget* parent = nullptr);
+  // gSaveOptions.Save3D is set, for the caller: the window whose SaveExternal its OK calls.
+  explicit SaveFile(QObject* caller = nullptr, QWidget* parent = nullptr);
   ~SaveFile() override;
 
   QLineEdit* Filesnames;
@@ -74,6 +75,7 @@ class SaveFile : public QDialog {
   void lockMultiColumnOptions();
   void folderChanged();
 
+  QPointer<QObject> caller_;
   bool threeD_ = false;
   std::string lastDrive_;
   std::string dataSetName_;

@@ -28,6 +28,7 @@
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/main_controls.h"
+#include "graph/plot_transfer.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
@@ -415,7 +416,6 @@ void Graphgk::Form_Activate() {
     spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, setAuto1, auto1, hv1,
                                                    setAuto2, auto2, hv2);
   }
-  core::gCallerForm = this;
   if (firstActivation_) {
     if (graph::gMainWindowHooks.setMillivoltCheck)
       graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
@@ -645,8 +645,7 @@ void Graphgk::mAnalysis_Click() {
   graph::ClearPlotExchange();
   graph::gPlotExchange.PlotCount = 1;
   graph::gPlotExchange.Slot[1].Header = Run.ScanData.Header;
-  core::gCallerForm = this;
-  graph::OpenModeWindow(graph::kAnalysisWindow);
+  graph::Send3DSetToAnalysis(*this);
   // The analysis window owns the data now and asks about them at its own close.
   analysisTookData_ = true;
 }

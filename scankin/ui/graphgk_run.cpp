@@ -124,7 +124,6 @@ void Graphgk::showRunState(ScanKineticRun::State s) {
   if (state_.Running) return;
   state_.Running = core::kTrue;
   graph::gAcquisitionForm = this;
-  core::gCallerForm = this;
   SetRunLock(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);

@@ -373,7 +373,6 @@ void GraphSP::bSetup() {
   }
   gBaseLineDone = Data.BaseLineValid;
   gBaseLineMode = Data.BaseLineMode;
-  core::gCallerForm = this;
   graph::gAcquisitionForm = this;
   platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
@@ -576,11 +575,9 @@ void GraphSP::GetBlankFile_Click() {
   core::SafeSetFocus(FalseText);
   if (!askEraseBlank()) return;
   Data.BlankFromFile = core::kTrue;
-  core::gCallerForm = this;
   if (data::gFileDialogs.showLoadDialog) {
-    data::gFileDialogs.showLoadDialog(graph::kLoadBlankCommand, false);
+    data::gFileDialogs.showLoadDialog(graph::kLoadBlankCommand, false, this);
   }
-  core::gCallerForm = nullptr;
 }
 
 void GraphSP::LoadBlankExt() {

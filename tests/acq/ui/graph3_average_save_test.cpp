@@ -316,7 +316,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
   // The dialog chooses the second legend position, channel 3's average.
   int dialogs = 0;
   const std::string target = dir.file("avg3.fxa");
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     ++dialogs;
     EXPECT_EQ(graph::gPlotExchange.ActiveSlot, 7);
     data::gSaveOptions.NameToSave = target;
@@ -497,7 +497,6 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   QWidget other;
   other.show();
   other.activateWindow();
-  core::gCallerForm = &other;
   w->cSingleShot->setChecked(true);
   w->brun->click();
   ASSERT_TRUE(clock.runUntil([this] { return !w->state().Running; }, 4000));

@@ -3,6 +3,7 @@
 
 #include "acq/ui/graph3.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,18 +28,24 @@
 #include "app/settings_catalogue.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/window_handlers.h"
+#include "analysis/ui/graph1.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
+#include "data/trace_file.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
+#include "graph/ui/file_dialogs.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/load_dialog.h"
 #include "graph/ui/plot_legend.h"
+#include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -162,7 +169,6 @@ TEST_F(Graph3Test, DeviceMenuOpensTheWindowWithTheProfilesSetUp) {
   EXPECT_FALSE(w->mSavePlus->isEnabled());
 
   EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
-  EXPECT_EQ(core::gCallerForm, w);
 }
 
 TEST_F(Graph3Test, NewSetUpWithTwoTimeBasesBuildsTheirTimeAxis) {
@@ -658,6 +664,111 @@ TEST_F(Graph3Test, ImageSaveWritesAnSvgFileOrNothingWhenCancelled) {
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_NE(answers.shown()[0].text.find("graph.svg"), std::string::npos);
 }
+
+
+// Makes a window the active child of the main window, as a click on it does.
+void activate(QWidget* w) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+// The file dialogs of an analysis window opened beside the kinetics window work for the window
+// that opened them, though the kinetics window is activated while the dialog is open.
+class DialogCallerTest : public Graph3Test {
+ protected:
+  void SetUp() override {
+    Graph3Test::SetUp();
+    analysis::RegisterAnalysisWindow();
+    data::InstallFileDialogs();
+    fxtest::WriteTrace(dir.file("a.fxw"), 5, "a");
+    fxtest::WriteTrace(dir.file("b.fxw"), 4, "b");
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    graph::SetCommentsWindowFactory({});
+    data::gFileDialogs = data::FileDialogHooks{};
+    Graph3Test::TearDown();
+  }
+  // The analysis window holding a.fxw, opened after the kinetics window.
+  analysis::Graph1* openAnalysis() {
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names.assign(2, "");
+    data::gLoadList.Names[1] = "a.fxw";
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("a.fxw"), 0, nullptr,
+                               data::gLoadInNewWindow);
+    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    return open.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(open.back().second);
+  }
+};
+
+struct CallerCase {
+  const char* name;
+  // Opens the dialog from the analysis window and, inside it, activates the kinetics window and
+  // confirms; checks what the command wrote.
+  void (*open)(analysis::Graph1& w, Graph3* kinetics, const std::string& folder);
+  // The legend of the analysis window afterwards.
+  std::vector<std::string> legend;
+};
+
+void PrintTo(const CallerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DialogCallerCaseTest : public DialogCallerTest,
+                             public ::testing::WithParamInterface<CallerCase> {};
+
+TEST_P(DialogCallerCaseTest, TheDialogWorksForTheWindowThatOpenedIt) {
+  const CallerCase& c = GetParam();
+  Graph3* kinetics = open();
+  ASSERT_NE(kinetics, nullptr);
+  analysis::Graph1* w = openAnalysis();
+  ASSERT_NE(w, nullptr);
+  activate(w);
+  ASSERT_EQ(core::gActiveWindowMode, graph::kAnalysisWindow);
+
+  MsgBoxAnswerer boxes;
+  data::gFilePath = dir.path().string();
+  c.open(*w, kinetics, dir.path().string());
+
+  EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
+  std::vector<std::string> expected;
+  for (const std::string& name : c.legend) expected.push_back(dir.file(name));
+  EXPECT_EQ(fxtest::LegendFiles(*w), expected);
+  EXPECT_THAT(boxes.texts(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadAndSave, DialogCallerCaseTest,
+    ::testing::Values(
+        CallerCase{"AddFile",
+                   [](analysis::Graph1& w, Graph3* kinetics, const std::string&) {
+                     fxtest::OnModal<data::LoadFile>([kinetics](data::LoadFile& d) {
+                       activate(kinetics);
+                       d.FilesNames->setText(QStringLiteral("b.fxw"));
+                       d.OK->click();
+                     });
+                     w.mFileAdd_Click();
+                   },
+                   {"a.fxw", "b.fxw"}},
+        CallerCase{"SaveAs",
+                   [](analysis::Graph1& w, Graph3* kinetics, const std::string& folder) {
+                     fxtest::OnModal<data::SaveFile>([kinetics](data::SaveFile& d) {
+                       activate(kinetics);
+                       d.Filesnames->setText(QStringLiteral("copy.fxw"));
+                       d.OK->click();
+                     });
+                     w.mSaveAs_Click();
+                     // The analysis window's trace went into the file.
+                     const data::TraceReadResult r = data::ReadTraceFile(folder + "/copy.fxw");
+                     ASSERT_TRUE(r.ok());
+                     EXPECT_EQ(r.trace.Count, 5);
+                     EXPECT_EQ(r.trace.Header.Comment, "a");
+                   },
+                   {"copy.fxw"}}),
+    [](const ::testing::TestParamInfo<CallerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace acq

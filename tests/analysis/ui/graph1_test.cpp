@@ -271,7 +271,7 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
                                        std::filesystem::perms::group_exec |
                                        std::filesystem::perms::others_read |
                                        std::filesystem::perms::others_exec);
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = ro + "/new.fxw";
     data::gSaveOptions.SaveAsAscii = 0;
     data::gSaveOptions.Selected[1] = -1;
@@ -343,7 +343,7 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   ASSERT_NE(w, nullptr);
   std::filesystem::remove(path);  // the data on disk are gone
   data::gLastFiles[1] = "/first.fxw";
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = dir.file("copy.fxa");
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.Selected[1] = -1;
@@ -487,7 +487,8 @@ TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
   Graph1* second = loadNew({"k.fxw"}, 0);
   ASSERT_NE(first, second);
   std::vector<std::string> offered;
-  data::gFileDialogs.chooseAnalysisWindow = [&](const std::vector<std::string>& captions) {
+  data::gFileDialogs.chooseAnalysisWindow = [&](const std::vector<std::string>& captions,
+                                                 QObject*) {
     offered = captions;
     core::gDialogResult = 0;
     data::gChosenAnalysisWindow = 2;
@@ -521,7 +522,7 @@ TEST_F(Graph1Test, ThreeDimensionalFileLoadsAndSavesAsADataSet) {
   ASSERT_TRUE(w->Get_3D_Data(copied));
   EXPECT_EQ(copied.Values, w->Fields.Data.Values);
 
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     EXPECT_EQ(data::gSaveOptions.Save3D, -1);
     EXPECT_EQ(data::gSaveOptions.NameToSave, dir.file("set.fx3a"));
     data::gSaveOptions.NameToSave = dir.file("again.dat");
@@ -545,11 +546,11 @@ TEST_F(Graph1Test, SaveOfAMultiColumnTraceOpensSaveAs) {
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->Plots().PlotCount, 3);
   int shown = 0;
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject* caller) {
     ++shown;
     EXPECT_EQ(graph::gPlotExchange.PlotCount, 3);
     EXPECT_EQ(graph::gPlotExchange.ActiveSlot, w->Plots().ActiveSlot);
-    EXPECT_EQ(core::gCallerForm.data(), w);
+    EXPECT_EQ(caller, w);
   };
   const std::string before = fxtest::ReadBytes(dir.file("three.fxa"));
   w->mSave_Click();
@@ -597,7 +598,7 @@ TEST_F(Graph1Test, SavingTheGraphAreaWritesThePointsInView) {
   ASSERT_NE(w, nullptr);
   w->CWGraph1->setAxisRange(graph::GraphWidget::kXAxis, 10.0005, 20.9995);
   data::gLastFiles[1] = "/first.fxw";
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = dir.file("part.fxa");
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.SaveGraphArea = -1;
@@ -643,7 +644,7 @@ TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
   Graph1* w = loadNew({"a.fxw", "b.fxw"});
   ASSERT_NE(w, nullptr);
   int dialogs = 0;
-  data::gFileDialogs.showSaveDialog = [&] {
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
     if (++dialogs > 1) return;
     data::gSaveOptions.NameToSave = dir.file("both.fxa");
     data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;

@@ -100,6 +100,7 @@ class RecordingAcquisitionWindow : public RecordingWindow, public graph::Acquisi
     calls.push_back("acquireddata " + std::to_string(block.scanCount()));
   }
   void DAQError() override { calls.push_back("DAQError"); }
+  void Shot_Global() override { calls.push_back("Shot_Global"); }
 };
 
 class MainWindowCommandsTest : public ::testing::Test {
@@ -474,7 +475,9 @@ TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
 
 TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
   QObject* callerDuringDialog = nullptr;
-  graph::gMainWindowServices.showLoadFileDialog = [&] { callerDuringDialog = core::gCallerForm; };
+  graph::gMainWindowServices.showLoadFileDialog = [&](QObject* caller) {
+    callerDuringDialog = caller;
+  };
   int simulations = 0;
   graph::gMainWindowServices.showSimulation = [&] { ++simulations; };
   fit::gSimulationOpener.YUnit = "mV";
@@ -482,7 +485,6 @@ TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
 
   main->findChild<QAction*>("mload")->trigger();
   EXPECT_EQ(callerDuringDialog, main.get());
-  EXPECT_EQ(core::gCallerForm, nullptr);
   main->findChild<QAction*>("mSimul")->trigger();
   EXPECT_EQ(simulations, 1);
   EXPECT_EQ(fit::gSimulationOpener.YUnit, "");
@@ -531,6 +533,20 @@ TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWind
   graph::gAcquisitionForm = nullptr;
   main.reset();
   platform::SetCurrentBoard(previous);
+}
+
+// The poll's next shot of a global-mode scan goes to the window whose scan runs, even after
+// another window was activated.
+TEST_F(MainWindowCommandsTest, TheScansNextShotGoesToTheScanningWindowNotTheActiveOne) {
+  app::ConnectShotDisplay(main.get());
+  RecordingWindow& scanning = openWindow(graph::kGlobalModeWindow);
+  graph::gAcquisitionForm = &scanning;
+  RecordingWindow& other = openWindow(graph::kKineticsWindow);
+
+  emit ucn::Shots().globalShotDue();
+  EXPECT_THAT(scanning.calls, ElementsAre("Shot_Global"));
+  EXPECT_THAT(other.calls, IsEmpty());
+  graph::gAcquisitionForm = nullptr;
 }
 
 }  // namespace

@@ -596,7 +596,10 @@ TEST_F(GraphDADTest, AutomaticSaveAfterARunAndSaveOverTheNamedFile) {
   EXPECT_EQ(w.Data().DataSaved, -1);
   int dialogs = 0;
   auto previous = data::gFileDialogs.showSaveDialog;
-  data::gFileDialogs.showSaveDialog = [&dialogs] { ++dialogs; };
+  data::gFileDialogs.showSaveDialog = [&dialogs, &w](QObject* caller) {
+    ++dialogs;
+    EXPECT_EQ(caller, &w);
+  };
   w.Data().DataName = "Spectrum";
   trigger(w, "mSave");
   EXPECT_EQ(dialogs, 1);
@@ -620,8 +623,7 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   auto previous = graph::RegisterWindowFactory(
       graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
         ++opened;
-        auto* caller = dynamic_cast<graph::Window3D*>(core::gCallerForm.data());
-        if (caller) caller->Get_3D_Data(taken);
+        if (graph::gPlotExchange.Set3D) taken = *graph::gPlotExchange.Set3D;
         return nullptr;
       });
   trigger(w, "mAnalysis");

@@ -78,6 +78,15 @@ inline std::string WriteTrace(const std::string& path, int n, const std::string&
   return path;
 }
 
+// The file names of a window's traces, in legend order.
+inline std::vector<std::string> LegendFiles(analysis::Graph1& w) {
+  std::vector<std::string> names;
+  const data::PlotSet& set = w.Plots();
+  for (int i = 1; i <= set.PlotCount; ++i)
+    names.push_back(set.Slot[static_cast<std::size_t>(set.SlotOrder[i])].FileName);
+  return names;
+}
+
 class FileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,14 +116,7 @@ class FileDialogTest : public ::testing::Test {
       out.push_back(dynamic_cast<analysis::Graph1*>(window));
     return out;
   }
-  // The file names of a window's traces, in legend order.
-  static std::vector<std::string> legendFiles(analysis::Graph1& w) {
-    std::vector<std::string> names;
-    const data::PlotSet& set = w.Plots();
-    for (int i = 1; i <= set.PlotCount; ++i)
-      names.push_back(set.Slot[static_cast<std::size_t>(set.SlotOrder[i])].FileName);
-    return names;
-  }
+  static std::vector<std::string> legendFiles(analysis::Graph1& w) { return LegendFiles(w); }
   // An analysis window holding the traces of these files of the folder.
   analysis::Graph1* loadWindow(const std::vector<std::string>& names) {
     data::gFilePath = dir.path().string();

@@ -257,9 +257,8 @@ TEST_F(LoadDialogTest, TheWindowChoiceNamesTheOpenAnalysisWindows) {
   analysis::Graph1* second = loadWindow({"b.fxw"});
   ASSERT_NE(first, second);
   QWidget mainWindow;
-  core::gCallerForm = &mainWindow;
 
-  LoadFile dialog(graph::kLoadFileCommand);
+  LoadFile dialog(graph::kLoadFileCommand, true, &mainWindow);
   dialog.show();
   dialog.File1->selectNames({"c.fxa"});
   std::vector<std::string> offered;
@@ -287,7 +286,6 @@ TEST_F(LoadDialogTest, TheWindowChoiceNamesTheOpenAnalysisWindows) {
   EXPECT_THAT(legendFiles(*second), ElementsAre(dir.file("c.fxa")));
   EXPECT_THAT(legendFiles(*first), ElementsAre(dir.file("a.fxw")));
   EXPECT_EQ(gLoadInNewWindow, 0);
-  core::gCallerForm = nullptr;
 }
 
 // Through the File menu of an analysis window: "Load File" into the window itself ("Current")

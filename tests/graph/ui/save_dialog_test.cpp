@@ -308,7 +308,6 @@ TEST_F(SaveDialogTest, AnotherWindowHasAllItsTracesChosen) {
   ex.ActivePosition = 2;
   QWidget kinetics;
   kinetics.setObjectName(QStringLiteral("Graph3"));
-  core::gCallerForm = &kinetics;
   gSaveOptions.SaveAsAscii = 0;
   bool shown = false;
   fxtest::OnModal<SaveFile>([&](SaveFile& d) {
@@ -324,10 +323,9 @@ TEST_F(SaveDialogTest, AnotherWindowHasAllItsTracesChosen) {
     EXPECT_TRUE(d.SaveAsTextCheck3D->isEnabled());
     EXPECT_FALSE(inverted(*d.FilesName[1]));
   });
-  gFileDialogs.showSaveDialog();
+  gFileDialogs.showSaveDialog(&kinetics);
   EXPECT_TRUE(shown);
   EXPECT_EQ(ex.PlotCount, 0);
-  core::gCallerForm = nullptr;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
                      [] { app::RunShot(app::ShotControlView{}, 1000); });
     QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
-      auto* w = dynamic_cast<graph::AcquisitionWindow*>(core::gCallerForm.data());
+      auto* w = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm);
       if (w) w->Shot_Global();
     });
     RegisterScanKineticWindow();

@@ -81,17 +81,18 @@ class GraphSPTest : public fxtest::CatalogueTest {
 
   // The Load dialog answered with one file of the test folder.
   void answerLoad(const std::string& name) {
-    data::gFileDialogs.showLoadDialog = [name, this](const std::string& caption, bool) {
+    data::gFileDialogs.showLoadDialog = [name, this](const std::string& caption, bool,
+                                                     QObject* caller) {
       data::gFilePath = dir.path();
       data::gLoadList.Names[1] = name;
       data::gLoadList.Count = 1;
       std::int16_t newWindow = 0;
-      graph::DispatchLoadCommand(caption, dir.file(name), -1, core::gCallerForm, newWindow);
+      graph::DispatchLoadCommand(caption, dir.file(name), -1, caller, newWindow);
     };
   }
   // The save dialog answered with a binary file of the test folder.
   void answerSave(GraphSP* w, const std::string& name) {
-    data::gFileDialogs.showSaveDialog = [w, name, this] {
+    data::gFileDialogs.showSaveDialog = [w, name, this](QObject*) {
       data::gSaveOptions.NameToSave = dir.file(name);
       data::gSaveOptions.SaveAsAscii = 0;
       data::gSaveOptions.Selected[1] = -1;

@@ -70,7 +70,7 @@ class GraphSPViewTest : public GraphSPTest {
   }
   // The save dialog answered with a binary file and the given legend positions selected.
   void answerSaveOf(const std::string& name, const std::vector<int>& positions) {
-    data::gFileDialogs.showSaveDialog = [this, name, positions] {
+    data::gFileDialogs.showSaveDialog = [this, name, positions](QObject*) {
       data::SaveOptions& o = data::gSaveOptions;
       o.NameToSave = dir.file(name);
       o.SaveAsAscii = 0;
