@@ -31,6 +31,9 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   std::int16_t windowMode() const override { return mode_; }
   QWidget* widget() override { return this; }
   GraphWidget* graph() override { return CWGraph1; }
+  AxisBoxes axisBoxes() override;
+  // The wavelength limit boxes of the window's 3-D view, where it has one.
+  void set3DViewBoxes(QLineEdit* min, QLineEdit* max);
 
   // Controls, named as the shared code reaches them (objectName = member name; the elements of
   // Xshift1 and yshift1 are named "Xshift1_1", "Xshift1_2", ...).
@@ -89,6 +92,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool limitBoxKey(const QString& name, QKeyEvent* event);
 
   std::int16_t mode_;
+  QLineEdit* textY3dmin_ = nullptr;
+  QLineEdit* textY3dmax_ = nullptr;
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
