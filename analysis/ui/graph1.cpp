@@ -249,6 +249,10 @@ void Graph1::buildControlPanel() {
   markers->addWidget(ShowMarkerOpt);
   FrameMarkers->setVisible(false);
   panel->addWidget(FrameMarkers);
+  Panels.Framefile = Framefile;
+  Panels.FrameMarkers = FrameMarkers;
+  Panels.ShowMarkerOpt = ShowMarkerOpt;
+  Panels.CommentsButton = CommentsButton;
 
   Frame2D = Named(new QGroupBox(QStringLiteral("2D / 3D"), ControlPanel), "Frame2D");
   auto* view = new QVBoxLayout(Frame2D);

@@ -11,6 +11,7 @@
 
 #include "graph/graph_window.h"
 
+class QAbstractButton;
 class QCloseEvent;
 class QFrame;
 class QKeyEvent;
@@ -21,6 +22,18 @@ class QToolButton;
 namespace graph {
 
 class GraphWidget;
+
+// The panels and buttons of a window's own controls that the shared routines show, enable or
+// press. A window fills those it builds; the others stay null.
+struct WindowPanels {
+  QWidget* Framefile = nullptr;  // the file legend (analysis, spectra)
+  QWidget* FrameMarkers = nullptr;  // the stored markers (analysis, chart)
+  QAbstractButton* ShowMarkerOpt = nullptr;
+  QAbstractButton* Remove = nullptr;  // Erase (analysis, spectra)
+  QWidget* UndoRemove = nullptr;
+  QWidget* LegendButton = nullptr;  // the trace selector (spectra)
+  QWidget* CommentsButton = nullptr;
+};
 
 class GraphWindowBase : public QWidget, public GraphWindow {
   Q_OBJECT
@@ -56,6 +69,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   std::array<QToolButton*, 3> yshift1{};
   QLineEdit* FalseText;  // takes the focus so that keys reach the window
   GraphWidget* CWGraph1;
+  WindowPanels Panels;
 
  protected:
   // Places the controls; runs at every resize. The default puts the graph right of the control

@@ -78,11 +78,11 @@ void ToggleMarkers(GraphWindowBase& window) {
   const std::int16_t kind = window.windowMode();
   bool hasMarkers = kind == kChartWindow;
   if (kind == kAnalysisWindow) {
-    const auto* frame = window.findChild<QWidget*>(QStringLiteral("FrameMarkers"));
+    const QWidget* frame = window.Panels.FrameMarkers;
     hasMarkers = frame && frame->isVisibleTo(&window);
   }
   if (!hasMarkers) return;
-  if (auto* box = window.findChild<QAbstractButton*>(QStringLiteral("ShowMarkerOpt"))) {
+  if (QAbstractButton* box = window.Panels.ShowMarkerOpt) {
     box->setChecked(!box->isChecked());
   }
 }
@@ -247,7 +247,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
     const bool erasable = (kind == kAnalysisWindow && set.PlotCount > 1) ||
                           (kind == kSpectraWindow && set.PlotCount >= 1);
     if (!erasable || AxisBoxHasFocus(window)) return;
-    auto* erase = window.findChild<QAbstractButton*>(QStringLiteral("Remove"));
+    QAbstractButton* erase = window.Panels.Remove;
     if (erase && erase->isEnabled()) erase->click();
   }
 }
