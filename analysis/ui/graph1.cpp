@@ -236,6 +236,7 @@ void Graph1::buildControlPanel() {
   Frame2 = Named(new QGroupBox(QStringLiteral("File info"), ControlPanel), "Frame2");
   auto* info = new QVBoxLayout(Frame2);
   Overview = graph::CreateOverviewBar(this, Frame2);
+  Panels.ScrollPanel = Overview.ScrollPanel;
   for (QWidget* w : std::initializer_list<QWidget*>{Overview.DisplayInfo, Overview.FileBytes,
                                                     Overview.FilePts}) {
     info->addWidget(w);

@@ -264,6 +264,7 @@ void Graph5::buildControlPanel() {
   panel->addStretch(1);
 
   ScrollPanel = Named(new QFrame(this), "ScrollPanel");
+  Panels.ScrollPanel = ScrollPanel;
   ScrollPanel->setFrameShape(QFrame::Box);
   ScrollRect = Named(new QFrame(ScrollPanel), "ScrollRect");
   ScrollRect->setAutoFillBackground(true);

@@ -33,6 +33,8 @@ struct WindowPanels {
   QWidget* UndoRemove = nullptr;
   QWidget* LegendButton = nullptr;  // the trace selector (spectra)
   QWidget* CommentsButton = nullptr;
+  QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
+  std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
 };
 
 class GraphWindowBase : public QWidget, public GraphWindow {

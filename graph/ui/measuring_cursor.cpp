@@ -56,13 +56,14 @@ void MoveSelectedLine(GraphWidget& graph, std::int16_t SelectedVertLine,
   VertLineX[static_cast<std::size_t>(SelectedVertLine)] = x;
 }
 
-void SelectLine(QWidget& window, GraphWidget& graph, int cursorNumber,
+void SelectLine(GraphWindowBase& window, GraphWidget& graph, int cursorNumber,
                 std::int16_t& SelectedVertLine) {
   SelectedVertLine = static_cast<std::int16_t>(cursorNumber - 1);
   graph.setCursorColor(cursorNumber, kVertLineColor);
-  if (auto* panel =
-          window.findChild<QWidget*>(QStringLiteral("PanelVert_%1").arg(SelectedVertLine))) {
-    SetLabelColors(panel, LabelForeColor(*panel), kVertLineColor);
+  const auto& panels = window.Panels.PanelVert;
+  if (SelectedVertLine >= 0 && SelectedVertLine < static_cast<int>(panels.size())) {
+    if (QWidget* panel = panels[static_cast<std::size_t>(SelectedVertLine)])
+      SetLabelColors(panel, LabelForeColor(*panel), kVertLineColor);
   }
 }
 

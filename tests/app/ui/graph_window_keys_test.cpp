@@ -149,6 +149,11 @@ TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
       EXPECT_EQ(control, w->findChild<QWidget*>(QString::fromLatin1(name)))
           << "kind " << kind << " " << name;
     }
+    for (std::size_t i = 0; i < panels.PanelVert.size(); ++i) {
+      const QString name = QStringLiteral("PanelVert_%1").arg(i);
+      EXPECT_EQ(panels.PanelVert[i], w->findChild<QWidget*>(name)) << "kind " << kind << " line " << i;
+    }
+    EXPECT_EQ(panels.ScrollPanel, w->findChild<QWidget*>(QStringLiteral("ScrollPanel"))) << kind;
     EXPECT_NE(boxes.TextXmin, nullptr) << kind;
     EXPECT_NE(panels.CommentsButton, nullptr) << kind;
 
