@@ -1,9 +1,10 @@
 #pragma once
-// The widget every graph window derives from: the controls the shared graph routines reach by
-// name (control panel, axis frames, limit boxes with their step and shift buttons, the hidden
-// focus box and the 2-D graph), wired to the axis routines, and the GraphWindow members with
-// their defaults. A window builds its own controls in the control panel, runs InitGraphWindow
-// from its constructor and overrides the GraphWindow methods it has.
+// The widget every graph window derives from: the controls the shared graph routines use
+// (control panel, axis frames, limit boxes with their step and shift buttons, the hidden focus
+// box and the 2-D graph), wired to the axis routines, and the GraphWindow members with their
+// defaults. A window builds its own controls in the control panel, hands the shared routines
+// those they work on through Panels, runs InitGraphWindow from its constructor and overrides
+// the GraphWindow methods it has.
 
 #include <QPointer>
 #include <QWidget>
