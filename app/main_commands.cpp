@@ -15,10 +15,6 @@
 namespace app {
 namespace {
 
-void call(const std::function<void()>& service) {
-  if (service) service();
-}
-
 void startJ810IfNeeded() {
   if (core::gJ810Installed && !spectro::gJ810Connected) spectro::Spectrometers().InitJ810();
 }
@@ -60,7 +56,7 @@ void mglobal_Click() {
 void mSimul_Click() {
   fit::gSimulationOpener.YUnit.clear();
   fit::gSimulationOpener.WindowMode = 0;
-  call(graph::gMainWindowServices.showSimulation);
+  graph::ShowMainDialog(graph::MainDialog::Simulation);
 }
 
 void ShowSpectrometerAdvancedSettings() {

@@ -1,7 +1,7 @@
 #pragma once
 // Commands of the main window's menus that open the acquisition and analysis windows, and the
-// dialogs of other subsystems that its menus show. A subsystem installs its dialog in
-// graph::gMainWindowServices; a command whose slot is empty does nothing.
+// dialogs of other subsystems that its menus show (graph::ShowMainDialog, installed by the
+// program at start-up).
 
 #include <cstdint>
 #include <functional>

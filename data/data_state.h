@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace graph {
-class RecentFilesMenuHost;
-}
-
 namespace data {
 
 // --- File dialogs, load list and recent files -----------------------------------------------
@@ -97,10 +93,5 @@ void ResetDataState();
 // Puts the path at the head of the recent-file list, the others moving down; false when it
 // was already there (the list is left as it is).
 bool AddRecentFileEntry(const std::string& path, RecentFileList& list);
-
-// Refreshes a window's recent-file menu after AddRecentFileEntry changed the list; the program
-// installs the graph windows' menu update. Empty: no menu follows.
-inline std::function<void(const RecentFileList& list, graph::RecentFilesMenuHost* window)>
-    gRecentFilesMenuUpdate;
 
 }  // namespace data

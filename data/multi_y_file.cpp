@@ -172,8 +172,7 @@ bool nextField(std::string_view& rest, std::string_view& field) {
 
 }  // namespace
 
-std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set,
-                            graph::RecentFilesMenuHost* window, MarkerList& markers) {
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers) {
   constexpr std::int16_t kNotMulti = 0, kMalformed = -1;
   if (!nonEmptyFile(path)) return kNotMulti;
   TextLineReader in;
@@ -304,8 +303,6 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set,
   }
   set.PlotCount = static_cast<std::int16_t>(set.PlotCount + static_cast<std::int16_t>(n));
   markers = readMarkers;
-  if (AddRecentFileEntry(path, gLastFiles) && gRecentFilesMenuUpdate)
-    gRecentFilesMenuUpdate(gLastFiles, window);
   return static_cast<std::int16_t>(n);
 }
 

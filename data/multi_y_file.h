@@ -11,10 +11,6 @@
 #include "data/plot_set.h"
 #include "data/trace_data.h"
 
-namespace graph {
-class RecentFilesMenuHost;
-}
-
 namespace data {
 
 inline constexpr std::int16_t kMaxMultiYColumns = data::kMaxSlots;
@@ -58,9 +54,7 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
 // empty or not a multi-column file; -1 for a malformed file (no column, a missing key line,
 // more than 50 markers, no data row, a read error) or when the window lacks room (then with
 // the message "Impossible to load more than 10 plots in the same window."). Anything but a
-// success leaves the set, the markers and the recent files as they were. On success the file
-// goes to the top of the recent files (gLastFiles) and window's menu is refreshed.
-std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set,
-                            graph::RecentFilesMenuHost* window, MarkerList& markers);
+// success leaves the set and the markers as they were. The recent files are the caller's.
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers);
 
 }  // namespace data

@@ -11,9 +11,10 @@
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "spectro/driver_wait.h"
 
 namespace diodearray {
 namespace {
@@ -25,13 +26,11 @@ constexpr const char* kNoLink = "Impossible to open link to interface board.";
 constexpr const char* kInitFailed = "Error initializing diode array";
 
 void showStatus(const std::string& text) {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage(text);
+  emit graph::WindowSignals().statusMessageShown(text);
 }
 
 void hideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 // Trigger and shutter line: 8 when the whole DIO mask is 2.
@@ -248,10 +247,7 @@ void SetDiodeArrayShutter(std::int16_t open, std::int16_t waitMs) {
   static bool waiting = false;
   if (waitMs <= 0 || waiting) return;
   waiting = true;
-  if (gShutterWait)
-    gShutterWait(waitMs);
-  else
-    platform::ProcessEventsUntil([] { return false; }, waitMs);
+  spectro::DriverWait(waitMs);
   waiting = false;
 }
 

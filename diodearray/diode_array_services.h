@@ -25,9 +25,6 @@ class DiodeArrayServices {
 
 DiodeArrayServices& DiodeArray();
 
-// The settling wait after a shutter move, in ms: the program installs the drivers' wait (on
-// their clock); the default lets events run for that long.
-inline std::function<void(int ms)> gShutterWait;
 // Installs services (null: the default) and returns the previous ones (null for the default).
 DiodeArrayServices* SetDiodeArray(DiodeArrayServices* services);
 

@@ -29,7 +29,5 @@ extern "C" const bool fluxora_resets_diodearray = [] {
                                                             platform::kResetModes);
   platform::RegisterHooks<diodearray::gInstalledOrvexDriver>("diodearray::gInstalledOrvexDriver",
                                                              platform::kResetModes);
-  platform::RegisterHooks<diodearray::gShutterWait>("diodearray::gShutterWait",
-                                                    platform::kResetModes);
   return true;
 }();

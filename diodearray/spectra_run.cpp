@@ -10,7 +10,7 @@
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
 
@@ -21,13 +21,11 @@ constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 
 void showStatus(const std::string& text) {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage(text);
+  emit graph::WindowSignals().statusMessageShown(text);
 }
 
 void hideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 // Pixels of the run's window, kept inside what one request can carry.

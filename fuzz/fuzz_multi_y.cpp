@@ -33,7 +33,7 @@ void checkRead(const std::string& in, int occupied, bool forceXY) {
   data::PlotSet set = window(occupied);
   data::MarkerList markers;
   markers.Count = 3;
-  const std::int16_t n = data::ReadMultiYFile(in, set, nullptr, markers);
+  const std::int16_t n = data::ReadMultiYFile(in, set, markers);
   fuzz::Check(n >= -1 && n <= data::kMaxSlots);
   if (n <= 0) {
     fuzz::Check(set.PlotCount == occupied && markers.Count == 3);
@@ -66,7 +66,7 @@ void checkRead(const std::string& in, int occupied, bool forceXY) {
                   .ok());
   data::PlotSet again;
   data::MarkerList m2;
-  fuzz::Check(data::ReadMultiYFile(out, again, nullptr, m2) == n);
+  fuzz::Check(data::ReadMultiYFile(out, again, m2) == n);
   fuzz::Check(again.Slot[1].PointCount == r.PointCount && m2.Count == markers.Count);
 }
 

@@ -1,6 +1,7 @@
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
 #include "graph/main_controls.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/process_reset.h"
@@ -36,6 +37,9 @@ extern "C" const bool fluxora_resets_graph = [] {
                                [] { graph::Controls().reset(); });
   platform::RegisterHooks<graph::gGraphWindowServices>("graph::gGraphWindowServices",
                                                        platform::kResetGraph);
+  platform::RegisterResettable(
+      "graph::WindowSignals", platform::kResetGraph, [] { graph::WindowSignals().reset(); },
+      [] { return graph::WindowSignals().connectedSignals(); });
   platform::RegisterHooks<graph::gMainWindowServices>("graph::gMainWindowServices",
                                                       platform::kResetGraph);
   platform::RegisterHooks<graph::gForeignFileReaders>("graph::gForeignFileReaders",

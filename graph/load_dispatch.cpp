@@ -219,17 +219,17 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
   data::PlotSet& set = target.Plots;
   std::vector<int> filled;
   if (data::gLoadList.Count < 1) return filled;
-  const int previousActive = set.ActiveSlot;
   auto listed = [](int i) {
     return static_cast<std::size_t>(i) < data::gLoadList.Names.size()
                ? data::gLoadList.Names[static_cast<std::size_t>(i)]
                : std::string();
   };
 
-  const std::int16_t columns = ReadMultiYFile(data::JoinPath(data::gFilePath, listed(1)), set,
-                                              target.Menu, target.SharedMarkers);
+  const std::string first = data::JoinPath(data::gFilePath, listed(1));
+  const std::int16_t columns = ReadMultiYFile(first, set, target.SharedMarkers);
   if (columns == -1) return filled;
   if (columns > 0) {
+    AddRecentFile(first, data::gLastFiles, target.Menu);
     for (int i = set.PlotCount - columns + 1; i <= set.PlotCount; ++i) {
       const int k = set.SlotOrder[static_cast<std::size_t>(i)];
       filled.push_back(k);
@@ -278,8 +278,6 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
 
   if (set.PlotCount != 0) {
     if (target.refreshLegend) target.refreshLegend();
-    if (graph::gGraphWindowServices.switchCommentsToPlot)
-      graph::gGraphWindowServices.switchCommentsToPlot(previousActive, set.ActiveSlot, set);
     set.SecondSlot = 0;
     data::gLoadList.Count = 0;
   }

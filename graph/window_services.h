@@ -1,7 +1,7 @@
 #pragma once
-// Services of other subsystems that the graph-window initialisation calls: the window's Device
-// menu (application core) and the spectrometer panel (spectrometer drivers). Those subsystems
-// install their routines here; an empty slot does nothing.
+// Services of other subsystems that the graph windows' menus call. Those subsystems install
+// their routines here; an empty slot does nothing. (What the windows announce is in
+// window_events.h.)
 
 #include <cstdint>
 #include <functional>
@@ -16,19 +16,6 @@ namespace graph {
 class GraphWindow;
 
 struct GraphWindowServices {
-  // Sets the window's Device menu and its entries from the installed devices.
-  std::function<void(GraphWindow&)> updateDeviceMenus;
-
-  // --- Activation and closing of graph windows ----------------------------------------------
-  // Application core: refreshes the main window's spectrometer panel (UpdateSpectrometerPanel).
-  std::function<void()> updateSpectrometerPanel;
-  // Spectrometer drivers: with a ZEL-450, applies the detector-set mode again
-  // (ApplyDetectorSettings with only its first flag set).
-  std::function<void()> reapplyDetectorMode;
-  // Comments window: keeps the edited comment of slot oldSlot and shows the header of newSlot;
-  // nothing while the window is closed. Empty: graph::SwitchCommentsToPlot.
-  std::function<void(int oldSlot, int newSlot, data::PlotSet& set)> switchCommentsToPlot;
-
   // --- Menu commands of the graph windows served by other subsystems --------------------------
   // Each subsystem installs its entry when it exists; an empty entry does nothing.
   // Trace data: the Load dialog for the calling window (ShowLoadFileDialog).
@@ -42,11 +29,6 @@ struct GraphWindowServices {
   std::function<void(GraphWindow&)> showDicroprotExport;
   // (The dialogs that do not depend on their caller, such as the Tramsel import, the simulation
   // and the Peltier window, are the main window's services: gMainWindowServices.)
-
-  // --- Status text of the main window (spectrometer drivers) ----------------------------------
-  // Shows the text in the main window's status label in place of the meter frame; hides it.
-  std::function<void(const std::string&)> showStatusMessage;
-  std::function<void()> hideStatusMessage;
 };
 
 inline GraphWindowServices gGraphWindowServices;
@@ -70,5 +52,11 @@ struct MainWindowServices {
 };
 
 inline MainWindowServices gMainWindowServices;
+
+// The dialogs of other subsystems that the program installs at start-up (app owns them) and that
+// the main window's and the graph windows' menus open. One that is not installed is a wiring
+// fault: it is reported (a test fails) and nothing is shown.
+enum class MainDialog { TramselImport, Simulation, StoppedFlowConfig, PeltierWindow };
+void ShowMainDialog(MainDialog dialog);
 
 }  // namespace graph

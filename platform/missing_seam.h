@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -14,5 +16,14 @@ using MissingSeamHandler = std::function<void(const std::string& seam)>;
 void ReportMissingSeam(const std::string& seam);
 // Installs a handler (empty: log only) and returns the previous one.
 MissingSeamHandler SetMissingSeamHandler(MissingSeamHandler handler);
+
+// Calls a seam kept as a std::function (a dialog, a file chooser, a print sink), or reports it
+// by name when nothing is installed and answers a default-constructed result.
+template <class R, class... P, class... A>
+R CallSeam(const char* name, const std::function<R(P...)>& seam, A&&... args) {
+  if (seam) return seam(std::forward<A>(args)...);
+  ReportMissingSeam(name);
+  if constexpr (!std::is_void_v<R>) return R();
+}
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "scankin/scankin_state.h"
 #include "platform/process_reset.h"
-#include "scankin/scan_links.h"
 
 namespace scankin {
 
@@ -20,7 +19,5 @@ void ResetScankinState() {
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_scankin = [] {
   platform::RegisterResettable("scankin state", platform::kResetModes, &scankin::ResetScankinState);
-  platform::RegisterHooks<scankin::gScanKineticLinks>("scankin::gScanKineticLinks",
-                                                      platform::kResetModes);
   return true;
 }();

@@ -28,7 +28,8 @@ inline std::int16_t gScanStopRequest = 0;
 // An acquisition window waits for its trigger event.
 inline std::int16_t gTriggerWait = 0;
 
-// The scanning set-up dialog; the program installs it.
+// The scanning set-up dialog, modal: the spectra window's registration installs it, tests their
+// own answer.
 inline std::function<void()> gShowScanSetup;
 
 // Puts every value above back to its start-of-process value (tests).

@@ -13,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "titrator/auto_sequence.h"
+#include "titrator/editor_events.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"
@@ -134,7 +135,7 @@ std::string TitratorFileText() {
 
 bool SaveTitratorFile(const std::string& path) {
   if (!gTitratorFormLoaded) return false;
-  if (gEditorHooks.closeEdit) gEditorHooks.closeEdit();
+  emit Editor().writeStarting();
   std::string detail;
   if (!platform::WriteFileReplacing(path, TitratorFileText(), detail)) {
     platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !\r" + detail,
@@ -325,16 +326,18 @@ struct Reader {
 
 }  // namespace
 
+EditorEvents& Editor() {
+  static EditorEvents events;
+  return events;
+}
+
 bool ReadTitratorFile(const std::string& path, const std::string& name) {
-  if (gEditorHooks.prepareForRead) {
-    gEditorHooks.prepareForRead();
-  } else {
-    Init_grid1(gTitratorGrid);
-  }
+  Init_grid1(gTitratorGrid);
+  emit Editor().readStarting();
   const std::string title = ucn::MixerTitle();
   const auto warn = [&](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
-    if (gEditorHooks.modelChanged) gEditorHooks.modelChanged();
+    emit Editor().modelChanged();
     return false;
   };
   const std::string shortPath = data::ShortenPath(path, 55);
@@ -370,7 +373,7 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   gTitratorCaption = "Titrator - " + name;
   ucn::gMixingProgram.filePath = path;
   ucn::gMixingProgram.modified = core::kFalse;
-  if (gEditorHooks.modelChanged) gEditorHooks.modelChanged();
+  emit Editor().modelChanged();
   return true;
 }
 

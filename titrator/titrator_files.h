@@ -12,19 +12,6 @@ namespace titrator {
 // True in titrator mode.
 bool TitratorModeOn();
 
-// What the lines editor window does around a read or a write. Installed by the window while it
-// exists; without it the model alone is read and written (tests, no display).
-struct TitratorEditorHooks {
-  // Shows the editor (loading it with cleared lines) or, when loaded, clears its lines and
-  // brings it to the front.
-  std::function<void()> prepareForRead;
-  // The model changed under the window: grid, layout, caption, totals, sequence boxes.
-  std::function<void()> modelChanged;
-  // Closes a pending edit in the floating edit box (hidden, grid enabled).
-  std::function<void()> closeEdit;
-};
-inline TitratorEditorHooks gEditorHooks;
-
 // The file's text from the current steps, lines and automatic sequence.
 std::string TitratorFileText();
 // Writes the file through a temporary file and a rename; nothing when the editor is not loaded.

@@ -2,6 +2,7 @@
 
 #include "platform/process_reset.h"
 #include "titrator/auto_sequence.h"
+#include "titrator/editor_events.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_files.h"
 
@@ -36,7 +37,8 @@ void ResetTitratorState() {
 extern "C" const bool fluxora_resets_titrator = [] {
   platform::RegisterResettable("titrator state", platform::kResetModes,
                                &titrator::ResetTitratorState);
-  platform::RegisterHooks<titrator::gEditorHooks>("titrator::gEditorHooks", platform::kResetModes);
+  platform::RegisterResettable("titrator::Editor", platform::kResetModes,
+                               [] { titrator::Editor().disconnect(); });
   platform::RegisterHooks<titrator::gAdaptorDacWriter>("titrator::gAdaptorDacWriter",
                                                        platform::kResetModes);
   platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,

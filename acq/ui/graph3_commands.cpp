@@ -216,11 +216,11 @@ void Graph3::connectDisplayCommands() {
     CallService(services.showImportDialog, false, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
@@ -235,7 +235,7 @@ void Graph3::connectDisplayCommands() {
             [this, i, &services] { CallService(services.openRecentFile, i, *this); });
   }
   connect(mPeltier, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showPeltierWindow); });
+          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
   connect(SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });

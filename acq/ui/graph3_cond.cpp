@@ -27,7 +27,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 
@@ -38,13 +38,11 @@ namespace {
 const QString kWaitingForTrigger = QStringLiteral("Waiting for Trigger");
 
 void ShowStatus(const std::string& text) {
-  if (graph::gGraphWindowServices.showStatusMessage)
-    graph::gGraphWindowServices.showStatusMessage(text);
+  emit graph::WindowSignals().statusMessageShown(text);
 }
 
 void HideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 std::int64_t SteadyMs() {

@@ -89,7 +89,6 @@ QMdiArea* MainArea() {
 
 void RegisterAnalysisWindow() {
   data::InstallFileDialogStandIns();
-  graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
   graph::RegisterShownGraphWindow<Graph1>(graph::kAnalysisWindow);
 }
 
@@ -283,8 +282,7 @@ void Graph1::connectCommands() {
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
   mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
   connect(mTramsel, &QAction::triggered, this, [] {
-    if (graph::gMainWindowServices.showTramselImport)
-      graph::gMainWindowServices.showTramselImport();
+    graph::ShowMainDialog(graph::MainDialog::TramselImport);
   });
   mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
   connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);

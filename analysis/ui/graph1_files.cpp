@@ -65,10 +65,8 @@ void Graph1::loadSelectedFiles() {
                                   [this](int slot) { drawNewTrace(slot); },
                                   [this] { refreshLegend(); }};
   graph::ReadListedFiles(target);
-  // The Comments window follows the new active trace (the road does it through the service
-  // when one is installed).
-  if (set.PlotCount != 0 && !graph::gGraphWindowServices.switchCommentsToPlot)
-    graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
+  // The Comments window follows the new active trace.
+  if (set.PlotCount != 0) graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
 }
 
 // Markers, the markers frame, the overview bar and the vertical lines after traces came in.

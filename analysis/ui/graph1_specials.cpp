@@ -68,7 +68,7 @@ void Graph1::buildSpecialCommands() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
-    if (graph::gMainWindowServices.showSimulation) graph::gMainWindowServices.showSimulation();
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(manisoinv, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(1); });
   connect(manisoinvt, &QAction::triggered, this, [this] { InvertAnisotropyDisplay(2); });

@@ -70,7 +70,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(import, "mTextFile", "&Text File...", [&services] {
     if (services.showImportDialog) services.showImportDialog(0);
   });
-  addItem(import, "mImpTramsel", "&Tramsel...", [&services] { call(services.showTramselImport); });
+  addItem(import, "mImpTramsel", "&Tramsel...", [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   addItem(file, "mAdd", "&Add data file", {}, false);
   addItem(file, "msave", "&Save", {}, false);
   addItem(file, "msaveas", "Sa&ve As ...", {}, false);
@@ -105,7 +105,7 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
   addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { mZel250_Click(); });
   addItem(device, "mPeltier", "&Peltier temperature controller",
-          [&services] { call(services.showPeltierWindow); });
+          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
   addMenu(bar, "mmAnalysis", "&Analysis", false);
   addMenu(bar, "mView", "&View", false);
@@ -138,7 +138,7 @@ MainMenus BuildMainMenus(startMDI& window) {
       install, "AdSettings", "&Spectrometer advanced settings",
       [] { ShowSpectrometerAdvancedSettings(); }, false);
   addItem(install, "mnudevice", "S&topped flow config",
-          [&services] { call(services.showStoppedFlowConfig); });
+          [] { graph::ShowMainDialog(graph::MainDialog::StoppedFlowConfig); });
 
   addMenu(bar, "mWindows", "&Windows", false);
 

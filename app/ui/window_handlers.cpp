@@ -1,7 +1,6 @@
 #include "app/ui/window_handlers.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 #include <cstdint>
 
@@ -10,8 +9,8 @@
 #include "acq/setup_dialogs.h"
 #include "acq/ui/graph3.h"
 #include "acq/ui/setup3.h"
-#include "acq/ui/special_setup.h"
 #include "acq/voltmeter.h"
+#include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/graph1.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
@@ -31,20 +30,20 @@
 #include "diodearray/ui/graph_dad.h"
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
-#include "graph/recent_files_menu.h"
 #include "graph/ui/file_dialogs.h"
+#include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/window_events.h"
 #include "graph/window_services.h"
 #include "io/jasco_import.h"
+#include "io/ui/imp_tramsel.h"
 #include "io/ui/io_dialogs.h"
 #include "platform/text_codec.h"
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"
-#include "scankin/scan_links.h"
 #include "scankin/ui/graphgk.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/graph_sp.h"
-#include "spectro/driver_wait.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/config_zel450.h"
@@ -76,17 +75,13 @@ void InstallAcquisitionServices() {
   };
 }
 
-void InstallScanKineticLinks() {
-  scankin::RegisterScanKineticWindow();
-  scankin::gScanKineticLinks.showSpecial = [](QWidget* parent) { acq::ShowSpecial(parent); };
-}
-
 void InstallWindowHandlers() {
   core::InstallDialogHandlers();
-  graph::gGraphWindowServices.updateDeviceMenus = [](graph::GraphWindow& window) {
-    UpdateDeviceMenus(window.widget());
-  };
-  graph::gGraphWindowServices.updateSpectrometerPanel = [] { spectro::UpdateSpectrometerPanel(); };
+  graph::WindowEvents& windows = graph::WindowSignals();
+  QObject::connect(&windows, &graph::WindowEvents::deviceMenusNeeded,
+                   [](graph::GraphWindow& window) { UpdateDeviceMenus(window.widget()); });
+  QObject::connect(&windows, &graph::WindowEvents::spectrometerPanelStale,
+                   [] { spectro::UpdateSpectrometerPanel(); });
   spectro::gSpectrometerPanels.ctrlZel450 = [] {
     spectro::ShowCtrlZEL450(QApplication::activeWindow());
   };
@@ -102,24 +97,27 @@ void InstallWindowHandlers() {
   spectro::gSpectrometerPanels.ctrlZel250 = [] {
     spectro::ShowCtrlZEL250(QApplication::activeWindow(), panelAdaptor());
   };
-  graph::gGraphWindowServices.reapplyDetectorMode = [] {
+  QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
                  applyHV2 = 0;
     spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, derive, setAuto1, auto1,
                                                    applyHV1, setAuto2, auto2, applyHV2);
-  };
+  });
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
   diodearray::InstallDiodeArrayDialogs();
   diodearray::RegisterDiodeArrayWindow();
-  diodearray::gShutterWait = [](int ms) { spectro::DriverWait(ms); };
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
   graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
   graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  titrator::InstallTitratorEditorSeams();
+  graph::gAskPdfPath = graph::AskPdfPathWithDialog;
   io::InstallImportExportDialogs();
+  graph::gMainWindowServices.showTramselImport = [] { io::ShowTramselImport(); };
+  graph::gMainWindowServices.showSimulation = analysis::ShowSimulationDialog;
   graph::gMainWindowServices.showPeltierWindow = [] {
     // The Peltier window is one of the tool windows kept above the others.
     QWidget* window = titrator::ShowPeltierWindow();
@@ -133,29 +131,18 @@ void InstallWindowHandlers() {
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
   cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
-  // The status text of the conductimetry runs, in the main window's status bar.
-  if (!graph::gGraphWindowServices.showStatusMessage) {
-    graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
-      if (startMDI* main = startMDI::instance())
-        main->statusBar()->showMessage(platform::FromCp1252(text));
-    };
-    graph::gGraphWindowServices.hideStatusMessage = [] {
-      if (startMDI* main = startMDI::instance()) main->statusBar()->clearMessage();
-    };
-  }
   InstallAcquisitionServices();
   InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow();
-  InstallScanKineticLinks();
+  scankin::RegisterScanKineticWindow();
   // The graph routines' status texts are the main window's status message.
-  graph::gGraphWindowServices.showStatusMessage = [](const std::string& text) {
-    core::ShowStatusMessage(text);
-  };
-  graph::gGraphWindowServices.hideStatusMessage = [] { core::HideStatusMessage(); };
+  QObject::connect(&windows, &graph::WindowEvents::statusMessageShown,
+                   [](const std::string& text) { core::ShowStatusMessage(text); });
+  QObject::connect(&windows, &graph::WindowEvents::statusMessageHidden,
+                   [] { core::HideStatusMessage(); });
   chart::RegisterChartWindow();
-  data::gRecentFilesMenuUpdate = graph::UpdateRecentFilesMenu;
 }
 
 }  // namespace app

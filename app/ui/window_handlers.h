@@ -12,8 +12,4 @@ void InstallWindowHandlers();
 // The settings writers that the acquisition windows call (part of InstallWindowHandlers).
 void InstallAcquisitionServices();
 
-// The scan-kinetic window's factory and what it asks of the main window (part of
-// InstallWindowHandlers).
-void InstallScanKineticLinks();
-
 }  // namespace app

@@ -35,11 +35,6 @@ namespace {
 
 using graph::kNoTraceSelectedText;
 
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
-
 // The window's traces for the save roads, every one carrying the window's markers; names and
 // file kinds that a save changes go back to the window.
 class ChartSaveWindow : public graph::WindowSaveView {
@@ -84,7 +79,7 @@ void Graph5::connectMenus() {
   graph::ConnectCommonMenuItems(*this, GridShown);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {

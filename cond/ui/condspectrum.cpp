@@ -23,7 +23,7 @@
 #include "core/vb_text.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
@@ -59,8 +59,7 @@ void Select(QComboBox* list, int item) {
 }
 
 void HideStatus() {
-  if (graph::gGraphWindowServices.hideStatusMessage)
-    graph::gGraphWindowServices.hideStatusMessage();
+  emit graph::WindowSignals().statusMessageHidden();
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ ctrlDAD::ctrlDAD(QWidget* parent) : QDialog(parent) {
   connect(Command1, &QPushButton::clicked, this, &ctrlDAD::Command1_Click);
   connect(exit, &QPushButton::clicked, this, [this] {
     accept();
-    if (gEnableDiodeArrayFrames) gEnableDiodeArrayFrames(gOrvexConnected == -1);
+    emit PanelEvents().connectionConfirmed(gOrvexConnected == -1);
   });
   load();
 }
@@ -466,12 +466,17 @@ void InstallDiodeArrayDialogs() {
   SetDiodeArray(&services);
 }
 
+DiodeArrayPanelEvents& PanelEvents() {
+  static DiodeArrayPanelEvents events;
+  return events;
+}
+
 }  // namespace diodearray
 
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_diodearray_ui = [] {
-  platform::RegisterHooks<diodearray::gEnableDiodeArrayFrames>(
-      "diodearray::gEnableDiodeArrayFrames", platform::kResetModes);
+  platform::RegisterResettable("diodearray::PanelEvents", platform::kResetModes,
+                               [] { diodearray::PanelEvents().disconnect(); });
   return true;
 }();

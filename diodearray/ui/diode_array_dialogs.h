@@ -118,9 +118,16 @@ class ConfigDAD : public QDialog {
   void combopxbClick();
 };
 
-// The diode-array window's frames follow the connection when ctrlDAD's OK closes it (set by
-// that window while it is open).
-inline std::function<void(bool connected)> gEnableDiodeArrayFrames;
+// What ctrlDAD tells the diode-array window: its OK closed it with the device connected or not
+// (the window's frames follow).
+class DiodeArrayPanelEvents : public QObject {
+  Q_OBJECT
+ signals:
+  void connectionConfirmed(bool connected);
+};
+
+// The one object of the process; nothing is connected at the start of a test.
+DiodeArrayPanelEvents& PanelEvents();
 
 // Installs the services that show ctrlDAD and ConfigDAD modally.
 void InstallDiodeArrayDialogs();

@@ -57,6 +57,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/msgbox.h"
@@ -158,9 +159,7 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   Form_Load();
 }
 
-GraphDAD::~GraphDAD() {
-  if (gEnableDiodeArrayFrames) gEnableDiodeArrayFrames = nullptr;
-}
+GraphDAD::~GraphDAD() = default;
 
 void GraphDAD::buildMenus() {
   MenuBar = Named(new QMenuBar(this), "MenuBar");
@@ -421,7 +420,7 @@ void GraphDAD::connectControls() {
     callService(services.showImportDialog, false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { callService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
@@ -432,7 +431,7 @@ void GraphDAD::connectControls() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
-    callService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
@@ -527,13 +526,14 @@ void GraphDAD::Form_Load() {
   ScopeFrame->setEnabled(connected);
   Framedark->setEnabled(connected);
   Frameref->setEnabled(connected);
-  gEnableDiodeArrayFrames = [this](bool on) {
-    ScopeFrame->setEnabled(on);
-    if (Display3D != kTrue) {
-      Framedark->setEnabled(on);
-      Frameref->setEnabled(on);
-    }
-  };
+  framesFollowPanel_ =
+      connect(&PanelEvents(), &DiodeArrayPanelEvents::connectionConfirmed, this, [this](bool on) {
+        ScopeFrame->setEnabled(on);
+        if (Display3D != kTrue) {
+          Framedark->setEnabled(on);
+          Frameref->setEnabled(on);
+        }
+      });
   state_.Plots.ActiveSlot = 1;
   SetSaveCommandsEnabled(false);
   CtrlKeyDown = kFalse;
@@ -606,7 +606,7 @@ void GraphDAD::Form_Unload() {
   gDad.Form = form;
   SaveDiodeArraySettings();
   StopDiodeArray();
-  gEnableDiodeArrayFrames = nullptr;
+  disconnect(framesFollowPanel_);
   GraphWindowBase::Form_Unload();
 }
 
@@ -750,7 +750,7 @@ void GraphDAD::ShowHideAverage_Click() {
   DiodeArraySpectra& d = Data();
   if (d.AverageCount <= 0) return;
   graph::ClearDataPlots(*CWGraph1);
-  callService(graph::gGraphWindowServices.showStatusMessage, std::string(kProcessingData));
+  emit graph::WindowSignals().statusMessageShown(std::string(kProcessingData));
   if (d.AverageShown == kTrue) {
     d.AverageShown = kFalse;
     ShowHideAverage->setText(QStringLiteral("&Show"));
@@ -765,7 +765,7 @@ void GraphDAD::ShowHideAverage_Click() {
   ScaleAllXY();
   RefreshAxisBoxes();
   if (Display3D != kTrue) ExtractSliceAtBox();
-  callService(graph::gGraphWindowServices.hideStatusMessage);
+  emit graph::WindowSignals().statusMessageHidden();
   core::SafeSetFocus(FalseText);
 }
 

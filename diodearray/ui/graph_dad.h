@@ -210,6 +210,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void setSaveCommandsEnabled(bool enabled) override { SetSaveCommandsEnabled(enabled); }
 
  private:
+  // ctrlDAD's OK sets the frames while the window is loaded.
+  QMetaObject::Connection framesFollowPanel_;
   void buildMenus();
   void buildControlPanel();
   void connectControls();

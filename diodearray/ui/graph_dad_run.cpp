@@ -28,8 +28,8 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
@@ -349,8 +349,7 @@ void GraphDAD::Commandmoni_Click() {
   if (Run.MonitoringOn == kTrue) {
     Run.stopMonitoring();
     Commandmoni->setText(QStringLiteral("Monitoring"));
-    if (graph::gGraphWindowServices.hideStatusMessage)
-      graph::gGraphWindowServices.hideStatusMessage();
+    emit graph::WindowSignals().statusMessageHidden();
     for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
                        static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
       w->setEnabled(true);

@@ -7,7 +7,7 @@
 #include "graph/axis_ticks.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph3d.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/text_codec.h"
 
 namespace graph {
@@ -18,12 +18,10 @@ namespace {
 class StatusText {
  public:
   StatusText(bool show, const char* text) : shown_(show) {
-    if (shown_ && gGraphWindowServices.showStatusMessage) {
-      gGraphWindowServices.showStatusMessage(text);
-    }
+    if (shown_) emit WindowSignals().statusMessageShown(text);
   }
   ~StatusText() {
-    if (shown_ && gGraphWindowServices.hideStatusMessage) gGraphWindowServices.hideStatusMessage();
+    if (shown_) emit WindowSignals().statusMessageHidden();
   }
   StatusText(const StatusText&) = delete;
   StatusText& operator=(const StatusText&) = delete;

@@ -83,7 +83,7 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
   if (window.windowMode() != kGlobalModeWindow) {
     OnItem(window, "mglobal", [] { OpenModeWindow(kGlobalModeWindow); });
   }
-  OnItem(window, "mPeltier", [] { CallService(gMainWindowServices.showPeltierWindow); });
+  OnItem(window, "mPeltier", [] { ShowMainDialog(MainDialog::PeltierWindow); });
   OnItem(window, "ImageSave", [w] { SaveGraphAsMetafile(*w->CWGraph1); });
   OnItem(window, "ImageCopy", [w] { CopyGraphToClipboard(*w->CWGraph1, true); });
   OnItem(window, "SetGrid",

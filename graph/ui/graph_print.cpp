@@ -30,6 +30,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
@@ -51,10 +52,6 @@ PrinterChoice& ChosenPrinter() {
   return choice;
 }
 
-QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
-                                      QStringLiteral("PDF files (*.pdf)"));
-}
 
 // Margins of a printed page: what the printer needs, and never less than 10 mm.
 constexpr double kMinMarginMm = 10;
@@ -309,6 +306,11 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
                       });
 }
 
+QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
+                                      QStringLiteral("PDF files (*.pdf)"));
+}
+
 bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,
                          const std::function<bool(QPagedPaintDevice&)>& printOn) {
   if (auto printer = SystemPrinter()) {
@@ -321,8 +323,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   }
 
   // No printer: a PDF file, written beside the target and renamed over it once complete.
-  const QString path =
-      gAskPdfPath ? gAskPdfPath() : AskPdfPathWithDialog(title, suggestedName);
+  const QString path = platform::CallSeam("graph::gAskPdfPath", gAskPdfPath, title, suggestedName);
   if (path.isEmpty()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSaveFile file(path);

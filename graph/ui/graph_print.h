@@ -29,9 +29,12 @@ inline constexpr std::int16_t kPrintComments = 1;  // "Graph and comments"
 inline constexpr std::int16_t kPrintCancelled = 2;
 inline constexpr std::int16_t kPrintColor = 4;  // "Color"
 
-// Name of the PDF file to write when no printer exists; an empty name prints nothing. The
-// default asks with a save dialog.
-inline std::function<QString()> gAskPdfPath;
+// Name of the PDF file to write when no printer exists, asked with the dialog's title and a
+// suggested name; an empty name prints nothing. The program installs AskPdfPathWithDialog at
+// start-up, tests their answer.
+inline std::function<QString(const QString& title, const QString& suggestedName)> gAskPdfPath;
+// The save dialog that asks for it.
+QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName);
 // Always print into the PDF file (tests, and machines whose printers must not be used).
 inline bool gPrintToPdfOnly = false;
 

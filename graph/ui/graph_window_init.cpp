@@ -14,7 +14,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
@@ -173,7 +173,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
   for (int k = 1; k <= data::kMaxSlots; ++k) s.Plots.Slot[k].FileName.clear();
 
   // Device menu and Zoom ribbon (the acquisition windows then prepare their instrument).
-  if (gGraphWindowServices.updateDeviceMenus) gGraphWindowServices.updateDeviceMenus(window);
+  emit WindowSignals().deviceMenusNeeded(window);
   Controls().setButtonEnabled(MainButton::Zoom, true);
 
   // Maximised: the first layout follows from the resize.

@@ -130,14 +130,6 @@ bool TickStyle(QWidget& window, const char* item, std::int16_t plotCount) {
   return true;
 }
 
-void SwitchComments(int oldSlot, int newSlot, data::PlotSet& set) {
-  if (gGraphWindowServices.switchCommentsToPlot) {
-    gGraphWindowServices.switchCommentsToPlot(oldSlot, newSlot, set);
-  } else {
-    SwitchCommentsToPlot(oldSlot, newSlot, set);
-  }
-}
-
 }  // namespace
 
 LegendLabel::LegendLabel(int position, QWidget* parent) : QLabel(parent), position_(position) {
@@ -348,7 +340,7 @@ void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
     if (p != PositionOf(set.SlotOrder, set.PlotCount, ActiveSlot)) {
       HighlightActivePlot(p, SecondSlot, set, window, 2, graph);
     }
-    SwitchComments(ActiveSlot, ActiveSlot, set);
+    SwitchCommentsToPlot(ActiveSlot, ActiveSlot, set);
     return;
   }
 
@@ -380,7 +372,7 @@ void SelectActivePlot(int p, std::int16_t& ActiveSlot, std::int16_t& SecondSlot,
     if (auto* base = dynamic_cast<GraphWindowBase*>(&window)) HideYUnitMenus(YUnit, *base);
   }
 
-  SwitchComments(old, ActiveSlot, set);
+  SwitchCommentsToPlot(old, ActiveSlot, set);
 }
 
 void SelectActivePlot(GraphWindowBase& window, int p, int shift) {

@@ -7,7 +7,7 @@
 #include "core/vb_text.h"
 #include "data/data3d.h"
 #include "graph/ui/graph3d.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 
 namespace graph {
 
@@ -19,13 +19,8 @@ constexpr int kPickDigits = 4;
 // "Processing data" in the main window's status line for as long as the graph redraws.
 class ProcessingNotice {
  public:
-  ProcessingNotice() {
-    if (gGraphWindowServices.showStatusMessage)
-      gGraphWindowServices.showStatusMessage("Processing data");
-  }
-  ~ProcessingNotice() {
-    if (gGraphWindowServices.hideStatusMessage) gGraphWindowServices.hideStatusMessage();
-  }
+  ProcessingNotice() { emit WindowSignals().statusMessageShown("Processing data"); }
+  ~ProcessingNotice() { emit WindowSignals().statusMessageHidden(); }
   ProcessingNotice(const ProcessingNotice&) = delete;
   ProcessingNotice& operator=(const ProcessingNotice&) = delete;
 };

@@ -20,17 +20,13 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/text_codec.h"
 
 namespace graph {
 
 namespace {
-
-void Call(const std::function<void()>& service) {
-  if (service) service();
-}
 
 // Curfile_<marker> of the analysis window at activation: the slot's line colour with the
 // marker's own number, or empty on the button face.
@@ -135,8 +131,8 @@ void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t inde
   // forgets the active window with the last one.
   if (graph::ReleaseWindowSlot(kind, index)) {
     if (gMainWindowHooks.setMillivoltCheck) gMainWindowHooks.setMillivoltCheck(core::kFalse);
-    if (core::gZel450Installed) Call(gGraphWindowServices.reapplyDetectorMode);
-    Call(gGraphWindowServices.updateSpectrometerPanel);
+    if (core::gZel450Installed) emit WindowSignals().detectorModeStale();
+    emit WindowSignals().spectrometerPanelStale();
   }
   CallMainWindow(gMainWindowHooks.activateVoltmeter);
   CallMainWindow(gMainWindowHooks.focusMainWindow);

@@ -14,7 +14,6 @@ void InstallImportExportDialogs() {
     ImportFile dialog;
     if (!dialog.closedAtLoad()) dialog.exec();
   };
-  graph::gMainWindowServices.showTramselImport = [] { ShowTramselImport(); };
   graph::gGraphWindowServices.showDicroprotExport = [](graph::GraphWindow& caller) {
     gExportKind = 1;
     Export dialog(&caller);

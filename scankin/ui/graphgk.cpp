@@ -17,6 +17,7 @@
 #include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
 #include "acq/kinetics_setup.h"
+#include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
@@ -50,7 +51,6 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "scankin/scan_links.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
@@ -288,7 +288,7 @@ void Graphgk::connectCommands() {
   });
 
   connect(mImpTramsel, &QAction::triggered, this,
-          [] { CallService(graph::gMainWindowServices.showTramselImport); });
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(mSave, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::SaveActiveTrace(view);
@@ -301,7 +301,7 @@ void Graphgk::connectCommands() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kGlobalModeWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
@@ -467,7 +467,7 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    if (gScanKineticLinks.showSpecial) gScanKineticLinks.showSpecial(this);
+    acq::ShowSpecial(this);
     return true;
   }
   ctrlKeyHeld_ = (Shift & kCtrlBit) != 0;

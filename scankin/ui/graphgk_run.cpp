@@ -30,8 +30,8 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -185,8 +185,7 @@ void Graphgk::Shot_Global() {
     EndScanRun();
     return;
   }
-  if (graph::gGraphWindowServices.updateSpectrometerPanel)
-    graph::gGraphWindowServices.updateSpectrometerPanel();
+  emit graph::WindowSignals().spectrometerPanelStale();
   Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(Run.CurrentWavelength)) + " nm");
   Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(Run.AverageIndex)) + "/" +
                        QString::number(Run.Scan.NbScanAverage));

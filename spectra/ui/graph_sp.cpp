@@ -45,8 +45,9 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_menus.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
@@ -379,7 +380,7 @@ void GraphSP::bSetup() {
   gBaseLineMode = Data.BaseLineMode;
   core::gCallerForm = this;
   graph::gAcquisitionForm = this;
-  if (gShowScanSetup) gShowScanSetup();
+  platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 
 void GraphSP::SetScanRunning(std::int16_t r) {
@@ -429,9 +430,7 @@ void GraphSP::InitAcq() {
       acq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
   graph::SetYAxisUnit(unit, set.YUnit, set.YMilli, *CWGraph1, *this);
   // The main window's spectrometer panel follows the set-up.
-  if (graph::gGraphWindowServices.updateSpectrometerPanel) {
-    graph::gGraphWindowServices.updateSpectrometerPanel();
-  }
+  emit graph::WindowSignals().spectrometerPanelStale();
   // A discarded blank is hidden and forgotten as shown.
   if (gSpectraClearBlank != 0) {
     Data.clearBlank();

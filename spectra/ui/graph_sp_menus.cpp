@@ -42,11 +42,6 @@ using graph::AddSeparator;
 using graph::AddSubMenu;
 using graph::Named;
 
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
-
 // The window's plots as the save roads see them; the names a save gives go to the legend.
 class ScanSaveWindow : public graph::WindowSaveView {
  public:
@@ -177,7 +172,7 @@ void GraphSP::connectMenus() {
   connect(mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kSpectraWindow;
-    CallService(graph::gMainWindowServices.showSimulation);
+    graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;

@@ -32,6 +32,7 @@
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_registry.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/scan_grid.h"
@@ -498,7 +499,7 @@ void GraphSP::afterBaseLineScan() {
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
   // "Acquisition Setup" is given back.
   graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, true);
-  if (gShowScanSetup) gShowScanSetup();
+  platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 
 // ----- Auto-save -------------------------------------------------------------------------------

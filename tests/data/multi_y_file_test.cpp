@@ -64,11 +64,10 @@ TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
 
   PlotSet window;
   data::MarkerList markers;
-  ASSERT_EQ(data::ReadMultiYFile(path, window, nullptr, markers), 3);
+  ASSERT_EQ(data::ReadMultiYFile(path, window, markers), 3);
   EXPECT_EQ(window.PlotCount, 3);
   ASSERT_EQ(markers.Count, 1);
   EXPECT_EQ(markers.X[1], 0.0015f);
-  EXPECT_EQ(data::gLastFiles[1], path);
   const char* units[] = {"Volts", "mV", "UA"};
   const char* comments[] = {"first\r\nsecond", "", "third"};
   for (int k = 1; k <= 3; ++k) {
@@ -129,7 +128,7 @@ TEST_F(MultiY, RowsGoToFreeSlotsInOrder) {
   set.SlotOrder[2] = 1;
   set.PlotCount = 2;
   data::MarkerList markers;
-  ASSERT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), 8);
+  ASSERT_EQ(data::ReadMultiYFile(path, set, markers), 8);
   EXPECT_EQ(set.PlotCount, 10);
   const std::int16_t order[] = {3, 1, 2, 4, 5, 6, 7, 8, 9, 10};
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(set.SlotOrder[static_cast<std::size_t>(i)], order[i - 1]);
@@ -152,7 +151,7 @@ TEST_F(MultiY, LongFileLoadsDecimated) {
   fxtest::WriteBytes(path, text);
   PlotSet set;
   data::MarkerList markers;
-  ASSERT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), 2);
+  ASSERT_EQ(data::ReadMultiYFile(path, set, markers), 2);
   for (int k = 1; k <= 2; ++k) {
     const data::DataSet& s = set.Slot[static_cast<std::size_t>(k)];
     ASSERT_EQ(s.PointCount, 1000);
@@ -188,7 +187,7 @@ TEST_P(MultiYRefused, LeavesTheWindowAlone) {
   set.SlotOrder[1] = 2;
   set.PlotCount = 1;
   data::MarkerList markers = oneMarker();
-  EXPECT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), c.result);
+  EXPECT_EQ(data::ReadMultiYFile(path, set, markers), c.result);
   EXPECT_EQ(set.PlotCount, 1);
   for (int k = 1; k <= data::kMaxSlots; ++k)
     EXPECT_EQ(set.Slot[static_cast<std::size_t>(k)].FileName, k == 2 ? "kept" : "") << k;
@@ -235,13 +234,13 @@ TEST_F(MultiY, WindowWithoutRoomShowsTheMessage) {
   }
   set.PlotCount = 8;
   data::MarkerList markers;
-  EXPECT_EQ(data::ReadMultiYFile(path, set, nullptr, markers), -1);
+  EXPECT_EQ(data::ReadMultiYFile(path, set, markers), -1);
   EXPECT_EQ(
       answerer.texts(),
       (std::vector<std::string>{"Impossible to load more than 10 plots in the same window."}));
   EXPECT_EQ(set.PlotCount, 8);
   EXPECT_TRUE(set.Slot[9].isFree());
-  EXPECT_EQ(data::ReadMultiYFile(dir.file("missing"), set, nullptr, markers), 0);
+  EXPECT_EQ(data::ReadMultiYFile(dir.file("missing"), set, markers), 0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
 #include <cmath>
@@ -17,6 +16,8 @@
 #include "diodearray/diodearray_state.h"
 #include "fake_orvex_driver.h"
 #include "msgbox_answerer.h"
+#include "scripted_clock.h"
+#include "spectro/driver_wait.h"
 
 namespace {
 
@@ -249,28 +250,24 @@ TEST_F(DiodeArrayLink, SingleSpectrumUsesLocalRecords) {
 }
 
 TEST_F(DiodeArrayLink, ShutterLineAndSettlingWait) {
-  std::vector<int> waits;
-  diodearray::gShutterWait = [&waits](int ms) { waits.push_back(ms); };
+  // The settling wait runs on the drivers' clock.
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  platform::Clock* previous = spectro::SetDriverClock(&clock);
   gDad.HardwareInfo.DioBoards = 2;
+  std::int64_t start = clock.nowMs();
   diodearray::SetDiodeArrayShutter(1, 50);
   EXPECT_EQ(driver.last("Shutter")->state, 1);
   EXPECT_EQ(driver.last("Shutter")->line, 8);
-  EXPECT_EQ(waits, std::vector<int>{50});
+  EXPECT_EQ(clock.nowMs() - start, 50);
 
   gDad.HardwareInfo.DioBoards = 1;
+  start = clock.nowMs();
   diodearray::SetDiodeArrayShutter(0, 0);
   EXPECT_EQ(driver.last("Shutter")->state, 0);
   EXPECT_EQ(driver.last("Shutter")->line, 0);
-  EXPECT_EQ(waits.size(), 1u);  // no wait asked, none made
-  diodearray::gShutterWait = nullptr;
-
-  // Without the program's tool timer the wait lets events run for its length.
-  fxtest::ScopedCoreApp app;
-  QElapsedTimer clock;
-  clock.start();
-  diodearray::SetDiodeArrayShutter(1, 50);
-  EXPECT_GE(clock.elapsed(), 45);
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(clock.nowMs(), start);  // no wait asked, none made
+  spectro::SetDriverClock(previous);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
 #include "tests/app/bench_shot.h"
@@ -86,15 +86,14 @@ class DiodeArrayEndToEnd : public ::testing::Test {
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
     previousDriver_ = diodearray::SetDriver(&driver);
-    graph::gGraphWindowServices.showStatusMessage = [this](const std::string& t) {
-      status.push_back(t);
-    };
-    graph::gGraphWindowServices.hideStatusMessage = [this] { status.push_back("<hidden>"); };
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
+                     [this](const std::string& t) { status.push_back(t); });
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageHidden,
+                     [this] { status.push_back("<hidden>"); });
   }
   void TearDown() override {
     unsetenv("FLUXORA_SIMDA_ABSENT");
-    graph::gGraphWindowServices.showStatusMessage = nullptr;
-    graph::gGraphWindowServices.hideStatusMessage = nullptr;
+    graph::WindowSignals().reset();
     diodearray::SetDriver(previousDriver_);
     sim().closeAll();
     sim().reset();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QVariant>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "core/app_state.h"
@@ -18,6 +19,7 @@
 #include "data/trace_file.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
+#include "graph/recent_files_menu.h"
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
 #include "msgbox_answerer.h"
@@ -248,6 +250,32 @@ TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot)
   EXPECT_EQ(boxes.shown().size(), 1u);
   dispatch(kAddFileCommand, trace, windows[1].get());
   EXPECT_THAT(windows[1]->calls, ElementsAre("LoadExternal", "AddExternal"));
+}
+
+// A multi-column file read into a window goes to the top of the recent files, and that
+// window's File menu follows.
+TEST_F(LoadDispatchTest, AMultiColumnFileJoinsTheRecentFilesAndTheWindowMenu) {
+  struct Menu : graph::RecentFilesMenuHost {
+    void setLastFileItem(int index, const std::string& caption, bool visible) override {
+      items[index] = visible ? caption : std::string();
+    }
+    void setLastFileSeparatorVisible(bool) override {}
+    std::map<int, std::string> items;
+  } menu;
+  const std::string path = dir.file("m.fxa");
+  fxtest::WriteBytes(path, fxtest::ReadBytes(fxtest::FixturePath("three_columns.fxa")));
+  gLastFiles[1] = trace;
+  gFilePath = dir.path().string();
+  gLoadList.Names[1] = "m.fxa";
+  gLoadList.Count = 1;
+  PlotSet set;
+  MarkerList shared;
+  ListedFilesTarget target{set, shared, &menu, {}, {}};
+  EXPECT_EQ(ReadListedFiles(target).size(), 3u);
+  EXPECT_EQ(gLastFiles[1], path);
+  EXPECT_EQ(gLastFiles[2], trace);
+  EXPECT_EQ(menu.items[1], graph::RecentFileCaption(1, path));
+  EXPECT_EQ(menu.items[2], graph::RecentFileCaption(2, trace));
 }
 
 TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {

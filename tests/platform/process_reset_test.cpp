@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core_app.h"
+#include "missing_seams.h"
 #include "platform/board.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -81,6 +83,9 @@ TEST(ProcessGuardChild, DISABLED_LeavesABoard) {
   } other;
   platform::SetCurrentBoard(&other);
 }
+TEST(ProcessGuardChild, DISABLED_CallsASeamNobodyInstalled) {
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
+}
 TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
   EXPECT_FALSE(gLinks.first);
   EXPECT_EQ(platform::SetMsgHandler(nullptr).target_type(), typeid(void));
@@ -103,9 +108,24 @@ TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesAMessageBoxAnswerer",
         "The test left this installed: the board in use: another board",
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesABoard",
+        "Called with nothing installed: test links.second",
+        "[  FAILED  ] ProcessGuardChild.DISABLED_CallsASeamNobodyInstalled",
         "[       OK ] ProcessGuardChild.DISABLED_FindsEverythingAsItStarted"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
+}
+
+// A seam reached through CallSeam: what is installed answers; a missing one is reported by
+// name to the handler (the program's default only logs) and answers nothing.
+TEST(MissingSeam, InstalledAnswersAndMissingIsReported) {
+  fxtest::MissingSeams missing;
+  gLinks.second = [](int v) { return v * 3; };
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 12);
+  EXPECT_TRUE(missing.seen.empty());
+  gLinks.second = nullptr;
+  EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
+  platform::CallSeam("test links.first", gLinks.first);
+  EXPECT_EQ(missing.seen, (std::vector<std::string>{"test links.second", "test links.first"}));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ class PdfAnswerer {
  public:
   PdfAnswerer() {
     graph::gPrintToPdfOnly = true;
-    graph::gAskPdfPath = [this] {
+    graph::gAskPdfPath = [this](const QString&, const QString&) {
       ++asked;
       return answer;
     };

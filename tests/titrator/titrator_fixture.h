@@ -22,7 +22,6 @@ class TitratorTest : public UcnTest {
     titrator::gTitratorFormLoaded = -1;
   }
   void TearDown() override {
-    titrator::gEditorHooks = {};
     core::gEastAsianLocale = 0;
     UcnTest::TearDown();
   }

@@ -22,12 +22,14 @@
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
 #include "platform/beep.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "platform/units.h"
 #include "titrator/auto_sequence.h"
+#include "titrator/editor_events.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_files.h"
 #include "titrator/titrator_print.h"
@@ -99,25 +101,24 @@ Titrator::Titrator(QWidget* parent) : QWidget(parent, Qt::Window) {
   (gAutoTitration.Mode == 1 ? Optionsamp : Optiontit)->setChecked(true);
   ucn::gMixingProgram.modified = core::kFalse;
   gTitratorFormLoaded = core::kTrue;
-  gEditorHooks.prepareForRead = [this] {
-    Init_grid1(gTitratorGrid);
+  EditorEvents& files = Editor();
+  connect(&files, &EditorEvents::readStarting, this, [this] {
     showModel();
     raise();
     activateWindow();
-  };
-  gEditorHooks.modelChanged = [this] {
+  });
+  connect(&files, &EditorEvents::modelChanged, this, [this] {
     closeEdit();
     resizeToGrid();
     showModel();
-  };
-  gEditorHooks.closeEdit = [this] { closeEdit(); };
+  });
+  connect(&files, &EditorEvents::writeStarting, this, [this] { closeEdit(); });
 }
 
 Titrator::~Titrator() {
   if (gWindow == this) {  // deleted without being closed
     gWindow = nullptr;
     gTitratorFormLoaded = core::kFalse;
-    gEditorHooks = {};
   }
 }
 
@@ -495,12 +496,8 @@ void Titrator::createseqClick() {
 
 void Titrator::loadClick() {
   std::string folder = ucn::gProgramLoadFolder;
-  const std::string path =
-      gChooseTitratorFileToOpen
-          ? gChooseTitratorFileToOpen(folder)
-          : platform::ToCp1252(QFileDialog::getOpenFileName(
-                this, QString(), q(folder), "TIT Files (*.TIT *.tit);;All Files (*)", nullptr,
-                QFileDialog::ReadOnly));
+  const std::string path = platform::CallSeam(
+      "titrator::gEditorSeams.chooseFileToOpen", gEditorSeams.chooseFileToOpen, folder);
   if (path.empty()) return;
   std::string name;
   data::SplitPath(path, folder, name);
@@ -542,11 +539,7 @@ void Titrator::ready() {
                   CheckTitratorLines(gTitratorGrid);
   showModel();
   if (!ok) return;
-  if (gOpenRunWindow) {
-    gOpenRunWindow();
-  } else {
-    ShowRunTitrator();
-  }
+  platform::CallSeam("titrator::gEditorSeams.openRunWindow", gEditorSeams.openRunWindow);
 }
 
 void Titrator::closeEvent(QCloseEvent* event) {
@@ -574,7 +567,7 @@ void Titrator::closeEvent(QCloseEvent* event) {
   gTitratorFormLoaded = core::kFalse;
   // Gone for everyone at once, though deleted later.
   if (gWindow == this) gWindow = nullptr;
-  gEditorHooks = {};
+  Editor().disconnect(this);
   event->accept();
 }
 
@@ -599,11 +592,8 @@ void ShowTitratorEditor(std::int16_t isNew) {
 
 void SaveTitratorAs() {
   const std::string start = ucn::gProgramSaveFolder;
-  std::string path =
-      gChooseTitratorFileToSave
-          ? gChooseTitratorFileToSave(start)
-          : platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
-                                                            "TIT Files (*.TIT);;All Files (*)"));
+  std::string path = platform::CallSeam("titrator::gEditorSeams.chooseFileToSave",
+                                        gEditorSeams.chooseFileToSave, start);
   if (path.empty()) return;
   std::string folder, name;
   data::SplitPath(path, folder, name);
@@ -620,11 +610,24 @@ void SaveTitratorAs() {
 
 void PrintTitratorLines() {
   if (!gTitratorFormLoaded) return;
-  const std::vector<std::string> lines = TitratorPrintLines();
-  if (gTitratorPrintSink) {
-    gTitratorPrintSink(lines);
-    return;
-  }
+  platform::CallSeam("titrator::gEditorSeams.print", gEditorSeams.print, TitratorPrintLines());
+}
+
+void InstallTitratorEditorSeams() {
+  gEditorSeams.chooseFileToOpen = [](const std::string& folder) {
+    return platform::ToCp1252(QFileDialog::getOpenFileName(
+        gWindow.data(), QString(), q(folder), "TIT Files (*.TIT *.tit);;All Files (*)", nullptr,
+        QFileDialog::ReadOnly));
+  };
+  gEditorSeams.chooseFileToSave = [](const std::string& start) {
+    return platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
+                                                           "TIT Files (*.TIT);;All Files (*)"));
+  };
+  gEditorSeams.openRunWindow = ShowRunTitrator;
+  gEditorSeams.print = PrintLinesOnPrinterOrPdf;
+}
+
+void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines) {
   graph::PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QStringLiteral("titrator.pdf"),
                              [&lines](QPagedPaintDevice& device) {
                                QPainter painter;
@@ -671,12 +674,8 @@ void UnloadTitratorEditor() {
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_titrator_ui = [] {
-  platform::RegisterHooks<titrator::gChooseTitratorFileToOpen>(
-      "titrator::gChooseTitratorFileToOpen", platform::kResetModes);
-  platform::RegisterHooks<titrator::gChooseTitratorFileToSave>(
-      "titrator::gChooseTitratorFileToSave", platform::kResetModes);
-  platform::RegisterHooks<titrator::gOpenRunWindow>("titrator::gOpenRunWindow",
-                                                    platform::kResetModes);
+  platform::RegisterHooks<titrator::gEditorSeams>("titrator::gEditorSeams",
+                                                  platform::kResetModes);
   platform::RegisterHooks<titrator::gProgramCommands>("titrator::gProgramCommands",
                                                       platform::kResetModes);
   return true;

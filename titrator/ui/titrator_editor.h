@@ -30,11 +30,19 @@ struct ProgramCommands {
 };
 inline ProgramCommands gProgramCommands;
 
-// The file dialogs of the editor: a path chosen (empty on cancel). Tests replace them.
-inline std::function<std::string(const std::string& startFolder)> gChooseTitratorFileToOpen;
-inline std::function<std::string(const std::string& startFolder)> gChooseTitratorFileToSave;
-// The run window, opened by Ready.
-inline std::function<void()> gOpenRunWindow;
+// What the editor asks of the desktop: its two file dialogs (a path chosen, empty on cancel),
+// the run window that Ready opens and the printout of the lines. The program installs the
+// standard ones at start-up (InstallTitratorEditorSeams); tests install their own.
+struct TitratorEditorSeams {
+  std::function<std::string(const std::string& startFolder)> chooseFileToOpen;
+  std::function<std::string(const std::string& startFolder)> chooseFileToSave;
+  std::function<void()> openRunWindow;
+  std::function<void(const std::vector<std::string>& lines)> print;
+};
+inline TitratorEditorSeams gEditorSeams;
+void InstallTitratorEditorSeams();
+// The standard printout: on the printer, or into a PDF file the user names when there is none.
+void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines);
 
 class Titrator : public QWidget {
   Q_OBJECT
@@ -110,9 +118,8 @@ Titrator* TitratorWindow();
 void ShowTitratorEditor(std::int16_t isNew);
 // The titrator branch of the program Save As: the dialog, the caption, the file.
 void SaveTitratorAs();
-// Prints the lines when the editor is loaded (PDF without a printer). Tests set the sink.
+// Prints the lines when the editor is loaded.
 void PrintTitratorLines();
-inline std::function<void(const std::vector<std::string>& lines)> gTitratorPrintSink;
 // Enables the editor's Ready (the mixing windows locked during shots and runs).
 void EnableTitratorReady(bool enabled);
 // A titrator file opened from the main window: the editor shown, then the file read into it.

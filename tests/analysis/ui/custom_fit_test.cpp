@@ -224,7 +224,7 @@ TEST_F(CustomFitTest, ReplaceAnswersAndErase) {
 TEST_F(CustomFitTest, PrintWritesAPdf) {
   graph::gPrintToPdfOnly = true;
   const QString path = QString::fromStdString(dir.file("formula.pdf"));
-  graph::gAskPdfPath = [path] { return path; };
+  graph::gAskPdfPath = [path](const QString&, const QString&) { return path; };
   EditSplx e;
   e.bPrint_Click();
   QFile f(path);

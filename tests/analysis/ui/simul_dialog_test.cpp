@@ -53,6 +53,8 @@ class SimulDialogTest : public ::testing::Test {
   void SetUp() override {
     graph::gMainWindowServices = graph::MainWindowServices{};
     RegisterAnalysisWindow();
+    // The File menus' Simulation command, as the program installs it.
+    graph::gMainWindowServices.showSimulation = ShowSimulationDialog;
     fit::SimulationParams& p = fit::gSimulationParams;
     p.Model = 'e';
     p.Points = 100;

@@ -581,7 +581,7 @@ TEST_F(Graph5Test, PrintCopyAndSvgOfTheGraph) {
 
   graph::gPrintToPdfOnly = true;
   const QString pdf = QString::fromStdString((folder / "chart.pdf").string());
-  graph::gAskPdfPath = [pdf] { return pdf; };
+  graph::gAskPdfPath = [pdf](const QString&, const QString&) { return pdf; };
   QTimer::singleShot(0, [] {
     if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
   });

@@ -23,8 +23,8 @@
 #include "core/installed_devices.h"
 #include "data/data_state.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
@@ -42,10 +42,10 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     core::gConductimeterInstalled = core::kTrue;
     core::gBoardPresent = core::kFalse;
     core::gUseBoard = core::kFalse;
-    graph::gGraphWindowServices.showStatusMessage = [this](const std::string& t) {
-      status.push_back(t);
-    };
-    graph::gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
+                     [this](const std::string& t) { status.push_back(t); });
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageHidden,
+                     [this] { status.push_back("(hidden)"); });
     startSim();
     loadSettings();
     cond::ConnectPotentiostat();
@@ -72,8 +72,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
-    graph::gGraphWindowServices.showStatusMessage = nullptr;
-    graph::gGraphWindowServices.hideStatusMessage = nullptr;
+    graph::WindowSignals().reset();
     CondLinkTest::TearDown();
     fxtest::ResetAllSettingsState();
     platform::RemoveInstalledParts();

@@ -191,7 +191,6 @@ class CtrlDADTest : public ::testing::Test {
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
   }
   void TearDown() override {
-    diodearray::gEnableDiodeArrayFrames = nullptr;
     sim.fault(SIMDA_UNPLUG, 0);
     sim.closeAll();
     sim.reset();
@@ -225,7 +224,8 @@ TEST_F(CtrlDADTest, WithoutDescriptionThenResetBootsTheSimulator) {
   EXPECT_EQ(d.Label[2]->text(), "1024 pixels");
 
   std::vector<bool> frames;
-  diodearray::gEnableDiodeArrayFrames = [&](bool on) { frames.push_back(on); };
+  QObject::connect(&diodearray::PanelEvents(), &diodearray::DiodeArrayPanelEvents::connectionConfirmed,
+                   &d, [&](bool on) { frames.push_back(on); });
   d.exit->click();
   EXPECT_EQ(frames, std::vector<bool>{false});
 }

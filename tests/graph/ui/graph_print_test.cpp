@@ -54,7 +54,7 @@ class GraphPrintTest : public ::testing::Test {
     core::ResetAppState();
     gPrintToPdfOnly = true;
     pdf = QString::fromStdString(dir.file("graph.pdf"));
-    gAskPdfPath = [this] { return pdf; };
+    gAskPdfPath = [this](const QString&, const QString&) { return pdf; };
 
     GraphWidget& g = *w.CWGraph1;
     data::PlotSet& set = w.state().Plots;

@@ -12,8 +12,8 @@
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/axis_units.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph_widget.h"
-#include "graph/window_services.h"
 #include "platform/ui/colors.h"
 #include "trace_window.h"
 
@@ -33,16 +33,14 @@ void Click(QWidget* label, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 class LegendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gGraphWindowServices.switchCommentsToPlot = [this](int from, int to, data::PlotSet&) {
-      commentSwitches.push_back({from, to});
-    };
     for (int k : {1, 2, 3, 4, 6}) {
       w.addTrace(k, {1, 2, 3}, {k * 1.0, 2, 3}, "/data/t" + std::to_string(k) + ".fxw");
+      set().Slot[k].Header.Comment = "trace " + std::to_string(k);
     }
     set().ActiveSlot = 6;
     RefreshPlotLegend(w);
   }
-  void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
+  void TearDown() override { UnloadCommentsWindow(); }
   data::PlotSet& set() { return w.state().Plots; }
   GraphWidget& graph() { return *w.CWGraph1; }
   bool ordinary(int p) {
@@ -61,7 +59,6 @@ class LegendTest : public ::testing::Test {
 
   FakeMainWindow main;
   TraceWindow w;
-  std::vector<std::pair<int, int>> commentSwitches;
 };
 
 // Every name reads on its background, ordinary or inverted, whatever the trace's colour: the
@@ -148,6 +145,10 @@ TEST_F(LegendTest, SpectraAndKineticsWindowsKeepTheirOwnLegendRules) {
 }
 
 TEST_F(LegendTest, ClicksChooseTheActiveAndTheSecondPlot) {
+  // The Comments window follows the active plot; the edit stays with the plot it was made on.
+  LoadCommentsWindow();
+  FillCommentsWindow(6, set());
+  SetCommentsText("trace 6, edited");
   SetPlotStyleBold(w, graph(), set());
   ASSERT_EQ(graph().plotLineWidth(8), 2);
 
@@ -158,14 +159,19 @@ TEST_F(LegendTest, ClicksChooseTheActiveAndTheSecondPlot) {
   EXPECT_EQ(w.marker(1)->text(), "2");
   EXPECT_EQ(graph().plotLineWidth(5), 2);
   EXPECT_EQ(graph().plotLineWidth(8), 1);
-  EXPECT_EQ(commentSwitches.back(), std::make_pair(6, 2));
+  EXPECT_EQ(set().Slot[6].Header.Comment, "trace 6, edited");
+  EXPECT_EQ(CommentsText(), "trace 2");
 
   // Shift on the active plot's own label changes nothing.
   Click(w.label(2), Qt::ShiftModifier);
   EXPECT_EQ(set().ActiveSlot, 2);
   EXPECT_EQ(set().SecondSlot, 0);
   EXPECT_EQ(w.marker(2)->text(), "");
-  EXPECT_EQ(commentSwitches.back(), std::make_pair(2, 2));
+  SetCommentsText("trace 2, edited");
+  Click(w.label(2), Qt::ShiftModifier);
+  // The same plot again: its stored comment is shown again, the edit not kept.
+  EXPECT_EQ(set().Slot[2].Header.Comment, "trace 2");
+  EXPECT_EQ(CommentsText(), "trace 2");
 
   Click(w.label(4), Qt::ShiftModifier);
   EXPECT_EQ(set().ActiveSlot, 2);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph/ui/graph3d.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 
 namespace graph {
 namespace {
@@ -20,15 +20,16 @@ class Slice3DControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     byTime.setAutoExclusive(false);  // alone, it could not be cleared
-    gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
+    QObject::connect(&WindowSignals(), &WindowEvents::statusMessageShown,
+                     [this](const std::string& t) { status.push_back(t); });
     // The angles as they stand when the notice goes: the redraw happened inside it.
-    gGraphWindowServices.hideStatusMessage = [this] {
+    QObject::connect(&WindowSignals(), &WindowEvents::statusMessageHidden, [this] {
       status.push_back("hidden at " +
                        std::to_string(static_cast<int>(graph.horizontalViewAngle())) + "/" +
                        std::to_string(static_cast<int>(graph.verticalViewAngle())));
-    };
+    });
   }
-  void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
+  void TearDown() override { WindowSignals().reset(); }
 
   Graph3D graph;
   QRadioButton byTime;

@@ -20,7 +20,7 @@
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/view3d.h"
-#include "graph/window_services.h"
+#include "graph/window_events.h"
 #include "test_graph_window.h"
 
 namespace graph {
@@ -161,10 +161,12 @@ TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {
 class View3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gGraphWindowServices.showStatusMessage = [this](const std::string& t) { status.push_back(t); };
-    gGraphWindowServices.hideStatusMessage = [this] { status.push_back("(hidden)"); };
+    QObject::connect(&WindowSignals(), &WindowEvents::statusMessageShown,
+                     [this](const std::string& t) { status.push_back(t); });
+    QObject::connect(&WindowSignals(), &WindowEvents::statusMessageHidden,
+                     [this] { status.push_back("(hidden)"); });
   }
-  void TearDown() override { gGraphWindowServices = GraphWindowServices{}; }
+  void TearDown() override { WindowSignals().reset(); }
   static void Type(QWidget* box, int qtKey, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
     QApplication::sendEvent(box, &press);

@@ -16,8 +16,8 @@
 #include "graph/graph_state.h"
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "platform/ui/colors.h"
 #include "trace_window.h"
@@ -33,8 +33,10 @@ using platform::MsgResult;
 class ActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gGraphWindowServices.updateSpectrometerPanel = [this] { calls.push_back("panel"); };
-    gGraphWindowServices.reapplyDetectorMode = [this] { calls.push_back("detector"); };
+    QObject::connect(&WindowSignals(), &WindowEvents::spectrometerPanelStale,
+                     [this] { calls.push_back("panel"); });
+    QObject::connect(&WindowSignals(), &WindowEvents::detectorModeStale,
+                     [this] { calls.push_back("detector"); });
     previousFactory = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
       auto* w = new TraceWindow;
       if (area) {
@@ -48,7 +50,7 @@ class ActivationTest : public ::testing::Test {
   }
   void TearDown() override {
     graph::RegisterWindowFactory(kAnalysisWindow, previousFactory);
-    gGraphWindowServices = GraphWindowServices{};
+    WindowSignals().reset();
   }
   // A new analysis window through the registry, as the program opens one.
   TraceWindow* open() { return static_cast<TraceWindow*>(graph::OpenModeWindow(kAnalysisWindow)); }

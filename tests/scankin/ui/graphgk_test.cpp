@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "acq/acq_state.h"
+#include "acq/ui/special_setup.h"
 #include "analysis/ui/graph1.h"
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
@@ -36,7 +37,6 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/process_reset.h"
-#include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/setupgk.h"
 #include "scripted_clock.h"
@@ -120,7 +120,6 @@ class GraphgkTest : public fxtest::CatalogueTest {
     ucn::gShotModeOn = core::kTrue;
     ucn::gShotReady = core::kTrue;
     ucn::gUcnShotsLeft = 100;
-    links = gScanKineticLinks;
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
                      [this] { ++shotRequests; });
     ucn::Shots().setRunEnabled(true);
@@ -138,7 +137,6 @@ class GraphgkTest : public fxtest::CatalogueTest {
     main.reset();
     ucn::Shots().disconnect(&shotControl);
     ucn::Shots().setRunEnabled(false);
-    gScanKineticLinks = links;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     CatalogueTest::TearDown();
@@ -191,7 +189,6 @@ class GraphgkTest : public fxtest::CatalogueTest {
   int shotRequests = 0;
   // What the main window's shot control would be: it counts the shots asked for.
   QObject shotControl;
-  ScanKineticLinks links;
   std::unique_ptr<app::startMDI> main;
 };
 
@@ -413,10 +410,22 @@ TEST_F(GraphgkTest, KeysAndClosing) {
   press(Qt::Key_R, Qt::NoModifier);
   EXPECT_EQ(shotRequests, 1);
   ucn::Shots().setRunEnabled(true);
+  // Ctrl+Alt+S opens the gain and offset dialog Special over the window; with Shift it does not.
   int special = 0;
-  gScanKineticLinks.showSpecial = [&special](QWidget*) { ++special; };
+  const auto closeSpecial = [&special] {
+    QTimer::singleShot(0, [&special] {
+      if (auto* d = qobject_cast<acq::Special*>(QApplication::activeModalWidget())) {
+        ++special;
+        d->reject();
+      }
+    });
+  };
+  closeSpecial();
   press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(special, 1);
+  closeSpecial();
   press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  QCoreApplication::processEvents();
   EXPECT_EQ(special, 1);
   // A character typed with Ctrl never reaches a text box.
   w->TextXmin->setText(QStringLiteral("1"));

@@ -18,7 +18,6 @@
 #include "graph/acquisition_window.h"
 #include "graph/window_registry.h"
 #include "platform/beep.h"
-#include "scankin/scan_links.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/graphgk.h"
 #include "sim/scan_kinetic_signal.h"
@@ -86,7 +85,6 @@ class ScanBenchTest : public fxtest::LinkTest {
     g.FixedMono = 1;
 
     // What the program wires at start-up: the stopped-flow Run and the poll's Shot_Global.
-    links = gScanKineticLinks;
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
                      [] { app::RunShot(app::ShotControlView{}, 1000); });
     QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
@@ -103,7 +101,6 @@ class ScanBenchTest : public fxtest::LinkTest {
       window->close();
       QCoreApplication::processEvents();
     }
-    gScanKineticLinks = links;
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     core::ResetInstalledDevices();
@@ -134,7 +131,6 @@ class ScanBenchTest : public fxtest::LinkTest {
   sim::SimBoard board;
   platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
-  ScanKineticLinks links;
   int triggered = 0;
   Graphgk* window = nullptr;
 };

@@ -44,7 +44,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterSpectraWindow();
-    gShowScanSetup = nullptr;  // tests never open the modal set-up dialog
+    gShowScanSetup = [] {};  // tests never open the modal set-up dialog
   }
   void TearDown() override {
     data::gFileDialogs.showLoadDialog = nullptr;

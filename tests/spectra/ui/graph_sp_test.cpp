@@ -564,7 +564,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(gBaseLineDone, -1);
     EXPECT_EQ(gBaseLineMode, 2);
     EXPECT_EQ(graph::gAcquisitionForm, w);
-    gShowScanSetup = nullptr;
+    gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
   gScanStopRequest = -1;
@@ -1286,7 +1286,7 @@ TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
   int setupShown = 0;
   gShowScanSetup = [&] { ++setupShown; };
   w->recordBaseLine();
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_NE(w->Data.BaseLineValid, 0);
   EXPECT_NE(gBaseLineDone, 0);
@@ -1446,7 +1446,7 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(setupShown, 0);  // the scan runs on the timer: nothing is done before its end
   EXPECT_FALSE(setupButton->isEnabled());
   drive(w);
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_TRUE(setupButtonEnabledAtTheEnd);
   ASSERT_EQ(w->Data.BaseLineCount, 5);
@@ -1479,7 +1479,7 @@ TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
     if (w->Data.PointIndex == 2) board.digitalIO().setLineDirections(0, 0);  // lines now inputs
   });
   board.digitalIO().setLineDirections(0, 87);
-  gShowScanSetup = nullptr;
+  gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(w->Data.BaseLineCount, 0);

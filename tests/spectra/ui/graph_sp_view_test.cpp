@@ -378,7 +378,7 @@ TEST_F(GraphSPViewTest, PrintToPdfAndPictureAsSvg) {
   addScan(w, 1);
   graph::gPrintToPdfOnly = true;
   const QString pdf = QString::fromStdString(dir.file("spectra.pdf"));
-  graph::gAskPdfPath = [pdf] { return pdf; };
+  graph::gAskPdfPath = [pdf](const QString&, const QString&) { return pdf; };
   QTimer::singleShot(0, [] {
     if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
   });

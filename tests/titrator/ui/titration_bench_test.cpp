@@ -55,6 +55,8 @@ class TitrationBench : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     acq::RegisterKineticsWindow();
+    // Ready opens the run window, as in the program.
+    titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();

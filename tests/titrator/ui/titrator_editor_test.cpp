@@ -54,10 +54,7 @@ class EditorTest : public fxtest::TitratorTest {
     QApplication::processEvents();
     platform::SetBeepHandler(previousBeep);
     gProgramCommands = {};
-    gOpenRunWindow = nullptr;
-    gChooseTitratorFileToOpen = nullptr;
-    gChooseTitratorFileToSave = nullptr;
-    gTitratorPrintSink = nullptr;
+    gEditorSeams = {};
     graph::gAskPdfPath = nullptr;
     graph::gPrintToPdfOnly = false;
     TitratorTest::TearDown();
@@ -185,7 +182,7 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_LT(w->width(), wide);
 
   const std::string path = dir.file("seq.TIT");
-  gChooseTitratorFileToSave = [&](const std::string&) { return path; };
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return path; };
   w->bsaveasclassic->click();
   EXPECT_EQ(w->windowTitle(), "Titrator - seq.TIT");
   EXPECT_EQ(ucn::gMixingProgram.filePath, path);
@@ -193,14 +190,14 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   w->bnewclassic->click();
   EXPECT_EQ(shown(1, 2), "");
   gAutoTitration.Defined = 0;
-  gChooseTitratorFileToOpen = [&](const std::string&) { return path; };
+  gEditorSeams.chooseFileToOpen = [&](const std::string&) { return path; };
   w->bloadclassic->click();
   EXPECT_EQ(shown(30, 2), "200") << "the file's sequence is created again";
   EXPECT_EQ(gAutoTitration.StepNumber, 30);
   EXPECT_EQ(ucn::gProgramLoadFolder, dir.path().string());
 
   std::vector<std::string> printed;
-  gTitratorPrintSink = [&](const std::vector<std::string>& lines) { printed = lines; };
+  gEditorSeams.print = [&](const std::vector<std::string>& lines) { printed = lines; };
   w->bprintclassic->click();
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
@@ -213,6 +210,7 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ucn::gProgramSaveFolder = dir.file("programs");
   std::filesystem::create_directories(ucn::gProgramSaveFolder);
   fxtest::PdfAnswerer pdf;
+  gEditorSeams.print = PrintLinesOnPrinterOrPdf;
   w->bprintclassic->click();
   EXPECT_EQ(pdf.asked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(ucn::gProgramSaveFolder));
@@ -238,7 +236,7 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   ucn::gUcnPortNumber = 9;
   ucn::gUcnHelloWaitMs = 50;
   int opened = 0;
-  gOpenRunWindow = [&] { ++opened; };
+  gEditorSeams.openRunWindow = [&] { ++opened; };
   grid().at(1, 2) = "10";
   w->bShot->click();
   EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));

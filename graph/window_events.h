@@ -1,0 +1,39 @@
+#pragma once
+// What the graph windows and the routines that serve them announce to the application: a
+// window needs its Device menu, the spectrometer panel and the detector mode are to follow the
+// window that is now active, a status text is to be shown or taken away. The application
+// connects at start-up; nothing happens while nothing is connected (tests).
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+namespace graph {
+
+class GraphWindow;
+
+class WindowEvents : public QObject {
+  Q_OBJECT
+
+ public:
+  // Back to the start: every connection gone.
+  void reset();
+  // The names of the signals something is connected to.
+  std::vector<std::string> connectedSignals() const;
+
+ signals:
+  // A window being set up wants its Device menu and entries from the installed devices.
+  void deviceMenusNeeded(graph::GraphWindow& window);
+  // The active graph window changed or closed: the spectrometer panel shows the new state.
+  void spectrometerPanelStale();
+  // The last window of a kind closed: a ZEL-450 applies its detector-set mode again.
+  void detectorModeStale();
+  // Shows the text in the main window's status label in place of the meter frame; hides it.
+  void statusMessageShown(const std::string& text);
+  void statusMessageHidden();
+};
+
+// The one object of the process.
+WindowEvents& WindowSignals();
+
+}  // namespace graph
