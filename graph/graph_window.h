@@ -11,6 +11,7 @@
 
 #include "data/plot_set.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace graph {
@@ -47,6 +48,18 @@ struct GraphWindowState {
   std::int16_t VertLinesShown = 0;  // analysis window: the five vertical lines are shown
 };
 
+// The boxes of a window that the shared axis routines fill and read; null where the window has
+// none.
+struct AxisBoxes {
+  QLineEdit* TextXmin = nullptr;
+  QLineEdit* TextXmax = nullptr;
+  QLineEdit* TextYmin = nullptr;
+  QLineEdit* TextYmax = nullptr;
+  QLineEdit* FalseText = nullptr;   // out of sight: takes the focus so that keys reach the window
+  QLineEdit* textY3dmin = nullptr;  // the wavelength limits of the 3-D view
+  QLineEdit* textY3dmax = nullptr;
+};
+
 class GraphWindow {
  public:
   virtual ~GraphWindow() = default;
@@ -54,6 +67,7 @@ class GraphWindow {
   virtual std::int16_t windowMode() const = 0;
   virtual QWidget* widget() = 0;
   virtual GraphWidget* graph() = 0;  // CWGraph1
+  virtual AxisBoxes axisBoxes() { return {}; }
 
   GraphWindowState& state() { return state_; }
   const GraphWindowState& state() const { return state_; }

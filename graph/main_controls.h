@@ -41,6 +41,7 @@ enum class MainPanel {
   TextWave1,  // TextWave_1: emission wavelength box
   TextHT,     // high-tension box
   Control,    // the Device button's caption
+  Framevolt,  // the voltmeter frame: the channel read-outs are written only while it is shown
   LabelMeasure1,
   LabelMeasure2,
   LabelMeasure3,

@@ -245,6 +245,7 @@ void Graph3::buildControlPanel() {
 
   CommentsButton =
       Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
+  Panels.CommentsButton = CommentsButton;
   panel->addWidget(CommentsButton);
   connect(CommentsButton, &QPushButton::clicked, this, &Graph3::ToggleComments);
 

@@ -235,6 +235,7 @@ void Graph1::buildControlPanel() {
   Frame2 = Named(new QGroupBox(QStringLiteral("File info"), ControlPanel), "Frame2");
   auto* info = new QVBoxLayout(Frame2);
   Overview = graph::CreateOverviewBar(this, Frame2);
+  Panels.ScrollPanel = Overview.ScrollPanel;
   for (QWidget* w : std::initializer_list<QWidget*>{Overview.DisplayInfo, Overview.FileBytes,
                                                     Overview.FilePts}) {
     info->addWidget(w);
@@ -248,6 +249,10 @@ void Graph1::buildControlPanel() {
   markers->addWidget(ShowMarkerOpt);
   FrameMarkers->setVisible(false);
   panel->addWidget(FrameMarkers);
+  Panels.Framefile = Framefile;
+  Panels.FrameMarkers = FrameMarkers;
+  Panels.ShowMarkerOpt = ShowMarkerOpt;
+  Panels.CommentsButton = CommentsButton;
 
   Frame2D = Named(new QGroupBox(QStringLiteral("2D / 3D"), ControlPanel), "Frame2D");
   auto* view = new QVBoxLayout(Frame2D);

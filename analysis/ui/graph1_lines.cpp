@@ -127,6 +127,7 @@ void Graph1::buildVertLinePanels() {
     panel->resize(kPanelWidth, kPanelHeight);
     panel->hide();
     PanelVert[i] = panel;
+    Panels.PanelVert[i] = panel;
   }
   mVertLines->setCheckable(true);
   connect(mVertLines, &QAction::triggered, this, &Graph1::mVertLines_Click);

@@ -75,6 +75,8 @@ void Graph1::buildMathControls() {
   auto* buttons = new QHBoxLayout;
   Remove = Named(new QPushButton(QStringLiteral("&Erase"), ControlPanel), "Remove");
   UndoRemove = Named(new QPushButton(QStringLiteral("&Undo"), ControlPanel), "UndoRemove");
+  Panels.Remove = Remove;
+  Panels.UndoRemove = UndoRemove;
   UndoRemove->setEnabled(false);
   buttons->addWidget(Remove);
   buttons->addWidget(UndoRemove);

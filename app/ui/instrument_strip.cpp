@@ -69,6 +69,7 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   Labeltemp->setGeometry(x + 4, 3, 110, rowHeight - 6);
   x += 114;
   Framevolt->setGeometry(0, TwipsToPixels(20), x + 4, rowHeight);
+  BindMainFrame(graph::MainPanel::Framevolt, Framevolt);
 
   Framespectro = new InstrumentPanel(this);
   Framespectro->setGeometry(0, TwipsToPixels(20), Framespectro->sizeHint().width(), rowHeight);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
@@ -50,7 +51,37 @@ void BindButton(graph::MainButton id, Control* control) {
     model.setButtonChecked(id, control->isChecked());
 }
 
+// Feeds a frame's own shown state (not its ancestors') back into the model.
+class FrameShownFeed : public QObject {
+ public:
+  FrameShownFeed(graph::MainPanel id, QWidget* frame) : QObject(frame), id_(id) {
+    frame->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A child never shown or hidden on its own gets only Show when its window appears.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShowToParent || type == QEvent::HideToParent || type == QEvent::Show) {
+      const bool shown = type != QEvent::HideToParent;
+      if (graph::Controls().panelVisible(id_) != shown) graph::Controls().setPanelVisible(id_, shown);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  graph::MainPanel id_;
+};
+
 }  // namespace
+
+void BindMainFrame(graph::MainPanel id, QWidget* frame) {
+  Follow(id, frame, &graph::MainControls::panelVisibleChanged,
+         [](QWidget* w, bool visible) { w->setVisible(visible); });
+  new FrameShownFeed(id, frame);
+  graph::MainControls& model = graph::Controls();
+  if (model.panelVisible(id) != !frame->isHidden()) model.setPanelVisible(id, !frame->isHidden());
+}
 
 void BindMainButton(graph::MainButton id, QAbstractButton* button) {
   BindButton(id, button);

@@ -21,6 +21,9 @@ void BindMainButton(graph::MainButton id, QAction* action);
 // Text (the widget's "text" property; a line edit feeds typed text back), shown, enabled and
 // back colour.
 void BindMainPanel(graph::MainPanel id, QWidget* panel);
+// Shown or hidden, both ways: the model follows every show and hide of the frame, whoever
+// makes it, and the frame follows the model.
+void BindMainFrame(graph::MainPanel id, QWidget* frame);
 // The model's caption follows the window's title; a close the windows ask for closes it.
 void BindMainWindow(QWidget* window);
 

@@ -210,6 +210,8 @@ void Graph5::buildControlPanel() {
   MarkerTextBox->setToolTip(QStringLiteral("Enter the marker number and hit return"));
   ShowMarkerOpt = Named(new QCheckBox(QStringLiteral("Show"), FrameMarkers), "ShowMarkerOpt");
   ShowMarkerOpt->setToolTip(QStringLiteral("Ctrl + W"));
+  Panels.FrameMarkers = FrameMarkers;
+  Panels.ShowMarkerOpt = ShowMarkerOpt;
   markers->addWidget(RecordMarker, 0, 0, 1, 3);
   markers->addWidget(IncDecMarker[0], 1, 0);
   markers->addWidget(MarkerTextBox, 1, 1);
@@ -255,12 +257,14 @@ void Graph5::buildControlPanel() {
 
   CommentsButton =
       Named(new QPushButton(QStringLiteral("Co&mments"), ControlPanel), "CommentsButton");
+  Panels.CommentsButton = CommentsButton;
   TimeStep = Named(new QLabel(ControlPanel), "TimeStep");
   panel->addWidget(CommentsButton);
   panel->addWidget(TimeStep);
   panel->addStretch(1);
 
   ScrollPanel = Named(new QFrame(this), "ScrollPanel");
+  Panels.ScrollPanel = ScrollPanel;
   ScrollPanel->setFrameShape(QFrame::Box);
   ScrollRect = Named(new QFrame(ScrollPanel), "ScrollRect");
   ScrollRect->setAutoFillBackground(true);

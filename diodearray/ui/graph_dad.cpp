@@ -318,6 +318,7 @@ void GraphDAD::buildControlPanel() {
   panel->addWidget(Frame2D);
 
   CommentsButton = Named(new QPushButton(QStringLiteral("Co&mments")), "CommentsButton");
+  Panels.CommentsButton = CommentsButton;
   panel->addWidget(CommentsButton);
   auto* active = Named(new QGroupBox(QStringLiteral("Active file")), "Frame1");
   auto* activeRow = new QVBoxLayout(active);

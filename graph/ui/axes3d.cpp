@@ -30,11 +30,6 @@ class StatusText {
   bool shown_;
 };
 
-QLineEdit* WindowBox(GraphWindow& window, const char* name) {
-  QWidget* w = window.widget();
-  return w ? w->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
-}
-
 double BoxNumber(const QLineEdit& box) {
   return AxisLimitValue(box.text().toStdString());
 }
@@ -114,21 +109,23 @@ void AutoScale3DZAxis(Graph3D& graph, GraphWindow& window, bool showStatus) {
   StatusText status(showStatus, "Processing data");
   graph.autoScaleAxis(Graph3D::kValueAxis);
   Set3DAxisTicks(graph, Graph3D::kValueAxis);
-  QLineEdit* minBox = WindowBox(window, "TextYmin");
-  QLineEdit* maxBox = WindowBox(window, "TextYmax");
+  const AxisBoxes boxes = window.axisBoxes();
+  QLineEdit* minBox = boxes.TextYmin;
+  QLineEdit* maxBox = boxes.TextYmax;
   if (minBox && maxBox) Show3DAxisLimits(graph, Graph3D::kValueAxis, *minBox, *maxBox);
 }
 
 void Scale3DXAxisToData(Graph3D& graph, GraphWindow& window, const std::vector<double>& times,
                         bool showStatus) {
-  ScaleAxisToVector(graph, Graph3D::kTimeAxis, times, WindowBox(window, "TextXmin"),
-                    WindowBox(window, "TextXmax"), showStatus);
+  const AxisBoxes boxes = window.axisBoxes();
+  ScaleAxisToVector(graph, Graph3D::kTimeAxis, times, boxes.TextXmin, boxes.TextXmax, showStatus);
 }
 
 void Scale3DYAxisToData(Graph3D& graph, GraphWindow& window, const std::vector<double>& wavelengths,
                         bool showStatus) {
-  ScaleAxisToVector(graph, Graph3D::kWavelengthAxis, wavelengths, WindowBox(window, "textY3dmin"),
-                    WindowBox(window, "textY3dmax"), showStatus);
+  const AxisBoxes boxes = window.axisBoxes();
+  ScaleAxisToVector(graph, Graph3D::kWavelengthAxis, wavelengths, boxes.textY3dmin,
+                    boxes.textY3dmax, showStatus);
 }
 
 void Show3DAxisLimits(Graph3D& graph, int axis, QLineEdit& minBox, QLineEdit& maxBox) {

@@ -50,15 +50,11 @@ double BoxValue(const QLineEdit& box) {
   return AxisLimitValue(box.text().toStdString());
 }
 
-QLineEdit* WindowBox(GraphWindow& window, const char* name) {
-  QWidget* w = window.widget();
-  return w ? w->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
-}
-
 void ApplyBoxes(GraphWindow& window, GraphWidget& graph, data::AxisRange& current,
                 data::AxisRange& previous, bool xAxis) {
-  QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
-  QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
+  const AxisBoxes boxes = window.axisBoxes();
+  QLineEdit* minBox = xAxis ? boxes.TextXmin : boxes.TextYmin;
+  QLineEdit* maxBox = xAxis ? boxes.TextXmax : boxes.TextYmax;
   if (!minBox || !maxBox) return;
   int key = 13;
   AxisLimitKeyPress(key, xAxis ? QStringLiteral("Xmin") : QStringLiteral("Ymin"), *minBox, *maxBox,
@@ -76,8 +72,9 @@ void StepLimit(QLineEdit& box, int direction, int axis, GraphWidget& graph, Grap
 void ShiftRange(GraphWidget& graph, GraphWindow& window, int axis, int direction, int mode,
                 data::AxisRange& current, data::AxisRange& previous) {
   const bool xAxis = axis == GraphWidget::kXAxis;
-  QLineEdit* minBox = WindowBox(window, xAxis ? "TextXmin" : "TextYmin");
-  QLineEdit* maxBox = WindowBox(window, xAxis ? "TextXmax" : "TextYmax");
+  const AxisBoxes boxes = window.axisBoxes();
+  QLineEdit* minBox = xAxis ? boxes.TextXmin : boxes.TextYmin;
+  QLineEdit* maxBox = xAxis ? boxes.TextXmax : boxes.TextYmax;
   if (!minBox || !maxBox) return;
   const double interval = graph.axisMajorTickInterval(axis);
   const double lo = RoundToStepDecimals(BoxValue(*minBox), interval);

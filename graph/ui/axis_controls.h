@@ -3,8 +3,8 @@
 // showing the limits in the axis boxes, typed limits, the step and shift buttons, and the
 // switch between normal tracking and rubber-band zoom.
 //
-// The step and shift routines reach the window's limit boxes by name (TextXmin, TextXmax,
-// TextYmin, TextYmax); after every applied change the window's bChgeScale is called.
+// The step and shift routines reach the window's limit boxes (TextXmin, TextXmax, TextYmin,
+// TextYmax) through its axisBoxes(); after every applied change the window's bChgeScale is called.
 
 #include <QString>
 

@@ -24,7 +24,6 @@ namespace graph {
 namespace {
 
 constexpr int kFrameLeftWidth = 40;
-constexpr int kVertLinePanels = 5;
 // Part of a dropped panel that stays inside the client area.
 constexpr int kPanelHandle = 40;
 constexpr const char* kLayoutRunning = "fluxoraLayoutRunning";
@@ -86,11 +85,6 @@ void KeepMinimumSize(QWidget& window) {
   frame.resize(frame.width() + dw, frame.height() + dh);
 }
 
-template <typename T>
-T* Named(QWidget& window, const QString& name) {
-  return window.findChild<T*>(name);
-}
-
 QList<QWidget*> AxisControls(GraphWindowBase& w) {
   return {w.TextXmin,   w.TextXmax,   w.TextYmin,   w.TextYmax,  w.xminminus, w.xminplus,
           w.xmaxminus,  w.xmaxplus,   w.yminminus,  w.yminplus,  w.ymaxminus, w.ymaxplus,
@@ -133,7 +127,7 @@ void PlaceFullLayout(GraphWindowBase& w, GraphWidget& graph, int P, int T, int W
   w.Framebottom->setGeometry(B, M + C - 1, W - B - 2, T + H - M - C + 1);
 
   if (overview) {
-    if (auto* bar = Named<QWidget>(w, QStringLiteral("ScrollPanel"))) {
+    if (QWidget* bar = w.Panels.ScrollPanel) {
       const int G = Right(w.Xshift1[2]);
       const int S = w.Xshift1[1]->x() - G;
       bar->resize(std::max(0, Round(0.9 * S)), bar->height());
@@ -173,7 +167,7 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   window.ControlPanel->resize(window.ControlPanel->width(), H + 1);
 
   const QSize outer = OuterSize(window);
-  QWidget* legend = Named<QWidget>(window, QStringLiteral("Framefile"));
+  QWidget* legend = window.Panels.Framefile;
   if (outer.width() < kPanelMinWidth || outer.height() < kPanelMinHeight) {
     window.ControlPanel->hide();
     if (legend) legend->hide();
@@ -225,9 +219,8 @@ void LayoutGraphWindow(GraphWidget& graph, GraphWidget* residual, GraphWindowBas
   }
 
   if (VertLinesShown) {
-    for (int i = 0; i < kVertLinePanels; ++i) {
-      if (auto* p = Named<QWidget>(window, QStringLiteral("PanelVert_%1").arg(i)))
-        p->move(p->x(), M + 3);
+    for (QWidget* p : window.Panels.PanelVert) {
+      if (p) p->move(p->x(), M + 3);
     }
     if (auto* analysis = dynamic_cast<AnalysisWindow*>(&window))
       analysis->UpdateVertLines(VertLinesShown, &graph);

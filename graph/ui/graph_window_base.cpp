@@ -122,6 +122,15 @@ GraphWindowBase::GraphWindowBase(std::int16_t mode, QWidget* parent)
 
 GraphWindowBase::~GraphWindowBase() = default;
 
+AxisBoxes GraphWindowBase::axisBoxes() {
+  return {TextXmin, TextXmax, TextYmin, TextYmax, FalseText, textY3dmin_, textY3dmax_};
+}
+
+void GraphWindowBase::set3DViewBoxes(QLineEdit* min, QLineEdit* max) {
+  textY3dmin_ = min;
+  textY3dmax_ = max;
+}
+
 void GraphWindowBase::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutWindow();

@@ -1,9 +1,10 @@
 #pragma once
-// The widget every graph window derives from: the controls the shared graph routines reach by
-// name (control panel, axis frames, limit boxes with their step and shift buttons, the hidden
-// focus box and the 2-D graph), wired to the axis routines, and the GraphWindow members with
-// their defaults. A window builds its own controls in the control panel, runs InitGraphWindow
-// from its constructor and overrides the GraphWindow methods it has.
+// The widget every graph window derives from: the controls the shared graph routines use
+// (control panel, axis frames, limit boxes with their step and shift buttons, the hidden focus
+// box and the 2-D graph), wired to the axis routines, and the GraphWindow members with their
+// defaults. A window builds its own controls in the control panel, hands the shared routines
+// those they work on through Panels, runs InitGraphWindow from its constructor and overrides
+// the GraphWindow methods it has.
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "graph/graph_window.h"
 
+class QAbstractButton;
 class QCloseEvent;
 class QFrame;
 class QKeyEvent;
@@ -22,6 +24,20 @@ namespace graph {
 
 class GraphWidget;
 
+// The panels and buttons of a window's own controls that the shared routines show, enable or
+// press. A window fills those it builds; the others stay null.
+struct WindowPanels {
+  QWidget* Framefile = nullptr;  // the file legend (analysis, spectra)
+  QWidget* FrameMarkers = nullptr;  // the stored markers (analysis, chart)
+  QAbstractButton* ShowMarkerOpt = nullptr;
+  QAbstractButton* Remove = nullptr;  // Erase (analysis, spectra)
+  QWidget* UndoRemove = nullptr;
+  QWidget* LegendButton = nullptr;  // the trace selector (spectra)
+  QWidget* CommentsButton = nullptr;
+  QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
+  std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
+};
+
 class GraphWindowBase : public QWidget, public GraphWindow {
   Q_OBJECT
  public:
@@ -31,6 +47,9 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   std::int16_t windowMode() const override { return mode_; }
   QWidget* widget() override { return this; }
   GraphWidget* graph() override { return CWGraph1; }
+  AxisBoxes axisBoxes() override;
+  // The wavelength limit boxes of the window's 3-D view, where it has one.
+  void set3DViewBoxes(QLineEdit* min, QLineEdit* max);
 
   // Controls, named as the shared code reaches them (objectName = member name; the elements of
   // Xshift1 and yshift1 are named "Xshift1_1", "Xshift1_2", ...).
@@ -53,6 +72,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   std::array<QToolButton*, 3> yshift1{};
   QLineEdit* FalseText;  // takes the focus so that keys reach the window
   GraphWidget* CWGraph1;
+  WindowPanels Panels;
 
  protected:
   // Places the controls; runs at every resize. The default puts the graph right of the control
@@ -89,6 +109,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool limitBoxKey(const QString& name, QKeyEvent* event);
 
   std::int16_t mode_;
+  QLineEdit* textY3dmin_ = nullptr;
+  QLineEdit* textY3dmax_ = nullptr;
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;

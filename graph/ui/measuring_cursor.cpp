@@ -56,13 +56,14 @@ void MoveSelectedLine(GraphWidget& graph, std::int16_t SelectedVertLine,
   VertLineX[static_cast<std::size_t>(SelectedVertLine)] = x;
 }
 
-void SelectLine(QWidget& window, GraphWidget& graph, int cursorNumber,
+void SelectLine(GraphWindowBase& window, GraphWidget& graph, int cursorNumber,
                 std::int16_t& SelectedVertLine) {
   SelectedVertLine = static_cast<std::int16_t>(cursorNumber - 1);
   graph.setCursorColor(cursorNumber, kVertLineColor);
-  if (auto* panel =
-          window.findChild<QWidget*>(QStringLiteral("PanelVert_%1").arg(SelectedVertLine))) {
-    SetLabelColors(panel, LabelForeColor(*panel), kVertLineColor);
+  const auto& panels = window.Panels.PanelVert;
+  if (SelectedVertLine >= 0 && SelectedVertLine < static_cast<int>(panels.size())) {
+    if (QWidget* panel = panels[static_cast<std::size_t>(SelectedVertLine)])
+      SetLabelColors(panel, LabelForeColor(*panel), kVertLineColor);
   }
 }
 
@@ -78,11 +79,11 @@ void ToggleMarkers(GraphWindowBase& window) {
   const std::int16_t kind = window.windowMode();
   bool hasMarkers = kind == kChartWindow;
   if (kind == kAnalysisWindow) {
-    const auto* frame = window.findChild<QWidget*>(QStringLiteral("FrameMarkers"));
+    const QWidget* frame = window.Panels.FrameMarkers;
     hasMarkers = frame && frame->isVisibleTo(&window);
   }
   if (!hasMarkers) return;
-  if (auto* box = window.findChild<QAbstractButton*>(QStringLiteral("ShowMarkerOpt"))) {
+  if (QAbstractButton* box = window.Panels.ShowMarkerOpt) {
     box->setChecked(!box->isChecked());
   }
 }
@@ -247,7 +248,7 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::P
     const bool erasable = (kind == kAnalysisWindow && set.PlotCount > 1) ||
                           (kind == kSpectraWindow && set.PlotCount >= 1);
     if (!erasable || AxisBoxHasFocus(window)) return;
-    auto* erase = window.findChild<QAbstractButton*>(QStringLiteral("Remove"));
+    QAbstractButton* erase = window.Panels.Remove;
     if (erase && erase->isEnabled()) erase->click();
   }
 }

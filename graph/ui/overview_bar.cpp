@@ -94,9 +94,7 @@ void ShowOverviewBar(bool checked, const OverviewBarControls& bar, GraphWindow& 
     if (GraphWidget* graph = window.graph()) UpdateOverviewBar(bar, window.state().Plots, *graph);
     ShowFileSizeLabels(bar, window.state().Plots);
   }
-  if (w) {
-    if (auto* focus = w->findChild<QLineEdit*>(QStringLiteral("FalseText"))) focus->setFocus();
-  }
+  if (QLineEdit* focus = window.axisBoxes().FalseText) focus->setFocus();
 }
 
 void LayoutOverviewBar(QWidget* window, const OverviewBarControls& bar) {
@@ -156,9 +154,9 @@ void DragOverviewBar(const OverviewBarControls& bar, float x, bool dragging, flo
   s.Current.XMin = OverviewDragMinimum(first, last, left, trackWidth);
   s.Current.XMax = s.Current.XMin + span;
   SetXAxisRange(*graph, s.Current.XMax, s.Current.XMin);
-  QWidget* w = window.widget();
-  auto* minBox = w ? w->findChild<QLineEdit*>(QStringLiteral("TextXmin")) : nullptr;
-  auto* maxBox = w ? w->findChild<QLineEdit*>(QStringLiteral("TextXmax")) : nullptr;
+  const AxisBoxes boxes = window.axisBoxes();
+  QLineEdit* minBox = boxes.TextXmin;
+  QLineEdit* maxBox = boxes.TextXmax;
   if (minBox && maxBox) {
     ShowAxisLimits(*graph, GraphWidget::kXAxis, s.Current.XMin, s.Current.XMax, *minBox, *maxBox);
   }

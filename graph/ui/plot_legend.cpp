@@ -53,8 +53,14 @@ T* Named(QWidget& window, const QString& name) {
   return window.findChild<T*>(name);
 }
 
-void SetEnabled(QWidget& window, const char* name, bool enabled) {
-  if (auto* w = Named<QWidget>(window, QString::fromLatin1(name))) w->setEnabled(enabled);
+// The window's panels and buttons; none for a window not built on GraphWindowBase.
+WindowPanels PanelsOf(GraphWindow& window) {
+  auto* base = dynamic_cast<GraphWindowBase*>(&window);
+  return base ? base->Panels : WindowPanels{};
+}
+
+void SetEnabled(QWidget* control, bool enabled) {
+  if (control) control->setEnabled(enabled);
 }
 
 void CheckItem(QWidget& window, const char* name, bool on) {
@@ -252,8 +258,9 @@ void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t Acti
   }
 
   const bool anyPlot = PlotCount >= 1 && PlotCount <= data::kMaxSlots;
-  SetEnabled(w, "CommentsButton", anyPlot);
-  if (kind == kSpectraWindow) SetEnabled(w, "LegendButton", anyPlot);
+  const WindowPanels panels = PanelsOf(window);
+  SetEnabled(panels.CommentsButton, anyPlot);
+  if (kind == kSpectraWindow) SetEnabled(panels.LegendButton, anyPlot);
 }
 
 void RefreshPlotLegend(GraphWindowBase& window) {
@@ -265,7 +272,8 @@ void RefreshPlotLegend(GraphWindowBase& window) {
 void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t PlotCount) {
   if (!HasLegendPanel(kind)) return;
   QWidget& w = *window.widget();
-  SetEnabled(w, "Remove", !(kind == kAnalysisWindow && PlotCount <= 1));
+  const WindowPanels panels = PanelsOf(window);
+  SetEnabled(panels.Remove, !(kind == kAnalysisWindow && PlotCount <= 1));
 
   const int n = std::clamp<int>(PlotCount, 0, data::kMaxSlots);
   int widest = 0;
@@ -286,7 +294,7 @@ void LayoutLegendPanel(std::int16_t kind, GraphWindow& window, std::int16_t Plot
     if (QLabel* label = LegendLabelAt(w, i)) label->resize(widest, label->height());
   }
 
-  auto* panel = Named<QWidget>(w, QStringLiteral("Framefile"));
+  QWidget* panel = panels.Framefile;
   if (!panel) return;
   QPalette palette = panel->palette();
   palette.setColor(QPalette::Window, ButtonFace());

@@ -20,8 +20,8 @@ namespace graph {
 
 namespace {
 
-void SetEnabled(QWidget& window, const char* name, bool enabled) {
-  if (auto* w = window.findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(enabled);
+void SetEnabled(QWidget* control, bool enabled) {
+  if (control) control->setEnabled(enabled);
 }
 
 void ClearMarker(QWidget& window, int marker) {
@@ -58,9 +58,9 @@ void RemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& 
   LayoutLegendPanel(window.windowMode(), window, set.PlotCount);
 
   if (set.PlotCount <= 0) {
-    SetEnabled(window, "LegendButton", false);
-    SetEnabled(window, "CommentsButton", false);
-    if (auto* panel = window.findChild<QWidget*>(QStringLiteral("Framefile"))) panel->hide();
+    SetEnabled(window.Panels.LegendButton, false);
+    SetEnabled(window.Panels.CommentsButton, false);
+    if (QWidget* panel = window.Panels.Framefile) panel->hide();
     UnloadCommentsWindow();
     ClearMarker(window, 1);
     ClearMarker(window, 2);
@@ -70,7 +70,7 @@ void RemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPlot& 
     SelectActivePlot(set.PlotCount, set.ActiveSlot, set.SecondSlot, window, set, graph, 0,
                      set.YUnit, set.YMilli);
   }
-  SetEnabled(window, "UndoRemove", true);
+  SetEnabled(window.Panels.UndoRemove, true);
   core::SafeSetFocus(window.FalseText);
 }
 
@@ -95,9 +95,9 @@ void UndoRemovePlot(GraphWindowBase& window, data::PlotSet& set, data::RemovedPl
   RefreshPlotLegend(window.windowMode(), window, set.ActiveSlot, set.SlotOrder, set, graph,
                     set.PlotCount);
   // A window that the erase had emptied shows its legend again.
-  if (auto* panel = window.findChild<QWidget*>(QStringLiteral("Framefile"))) panel->show();
-  SetEnabled(window, "Remove", true);
-  SetEnabled(window, "UndoRemove", false);
+  if (QWidget* panel = window.Panels.Framefile) panel->show();
+  SetEnabled(window.Panels.Remove, true);
+  SetEnabled(window.Panels.UndoRemove, false);
   if (CommentsWindowOpen()) SetCommentsText(set.Slot[static_cast<std::size_t>(s)].Header.Comment);
   core::SafeSetFocus(window.FalseText);
 }

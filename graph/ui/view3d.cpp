@@ -152,6 +152,7 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
   router->watch(c.textY3dmax, "Ymax", c.textY3dmin, c.textY3dmax);
   router->watch(window.TextYmin, "Zmin", window.TextYmin, window.TextYmax);
   router->watch(window.TextYmax, "Zmax", window.TextYmin, window.TextYmax);
+  window.set3DViewBoxes(c.textY3dmin, c.textY3dmax);
   return c;
 }
 

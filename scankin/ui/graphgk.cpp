@@ -250,6 +250,7 @@ void Graphgk::buildControlPanel() {
 
   CommentsButton =
       Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
+  Panels.CommentsButton = CommentsButton;
   CommentsButton->setToolTip(QStringLiteral("Shortcut : Alt + M"));
   panel->addWidget(CommentsButton);
 

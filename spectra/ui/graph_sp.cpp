@@ -214,6 +214,11 @@ void GraphSP::buildControlPanel() {
   UndoRemove = Named(new QPushButton(QStringLiteral("&Undo"), Framefile), "UndoRemove");
   UndoRemove->setToolTip(QStringLiteral("Alt + U"));
   UndoRemove->setEnabled(false);
+  Panels = {.Framefile = Framefile,
+            .Remove = Remove,
+            .UndoRemove = UndoRemove,
+            .LegendButton = LegendButton,
+            .CommentsButton = CommentsButton};
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{filenameview, Remove, UndoRemove}) {
     buttons->addWidget(w);

@@ -37,11 +37,6 @@ std::size_t At(std::int32_t i) {
   return static_cast<std::size_t>(i);
 }
 
-QWidget* MainWindowChild(const char* name) {
-  QWidget* main = graph::MainWindow();
-  return main ? main->findChild<QWidget*>(QLatin1String(name)) : nullptr;
-}
-
 // Longest wait for the trigger event; Stop ends it sooner.
 constexpr auto kTriggerWaitLimit = std::chrono::hours(24);
 
@@ -165,8 +160,7 @@ void GraphSP::autoscaleTo(double value) {
 }
 
 void GraphSP::showReadout(double value) {
-  QWidget* frame = MainWindowChild("Framevolt");
-  if (!frame || !frame->isVisible()) return;
+  if (!graph::Controls().panelVisible(graph::MainPanel::Framevolt)) return;
   graph::ChannelReadoutTexts texts;
   texts.Measure[1] = core::FormatSignificant(value, 4, true);
   texts.Unit[1] = graph::ShortYUnitLabel(state_.Plots.YUnit, state_.Plots.YMilli);

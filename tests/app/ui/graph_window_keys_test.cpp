@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -120,6 +121,43 @@ TEST_F(GraphWindowKeysTest, DeleteStillErasesTheActivePlot) {
     EXPECT_EQ(w->state().Plots.PlotCount, plots) << kind;
     type(*w, Qt::Key_Delete, QString());
     EXPECT_EQ(w->state().Plots.PlotCount, plots - 1) << kind;
+    w->parentWidget()->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Every kind, opened by the program, hands the shared routines each of its boxes and panels
+// that they work on: none left out (null where the window has it) and none mistaken.
+TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
+  for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(kind));
+    ASSERT_NE(w, nullptr) << kind;
+    const graph::AxisBoxes boxes = w->axisBoxes();
+    const graph::WindowPanels& panels = w->Panels;
+    const std::pair<const char*, QWidget*> handed[] = {
+        {"TextXmin", boxes.TextXmin},         {"TextXmax", boxes.TextXmax},
+        {"TextYmin", boxes.TextYmin},         {"TextYmax", boxes.TextYmax},
+        {"FalseText", boxes.FalseText},       {"textY3dmin", boxes.textY3dmin},
+        {"textY3dmax", boxes.textY3dmax},     {"Framefile", panels.Framefile},
+        {"FrameMarkers", panels.FrameMarkers}, {"ShowMarkerOpt", panels.ShowMarkerOpt},
+        {"Remove", panels.Remove},            {"UndoRemove", panels.UndoRemove},
+        {"LegendButton", panels.LegendButton}, {"CommentsButton", panels.CommentsButton},
+    };
+    for (const auto& [name, control] : handed) {
+      EXPECT_EQ(control, w->findChild<QWidget*>(QString::fromLatin1(name)))
+          << "kind " << kind << " " << name;
+    }
+    for (std::size_t i = 0; i < panels.PanelVert.size(); ++i) {
+      const QString name = QStringLiteral("PanelVert_%1").arg(i);
+      EXPECT_EQ(panels.PanelVert[i], w->findChild<QWidget*>(name)) << "kind " << kind << " line " << i;
+    }
+    EXPECT_EQ(panels.ScrollPanel, w->findChild<QWidget*>(QStringLiteral("ScrollPanel"))) << kind;
+    EXPECT_NE(boxes.TextXmin, nullptr) << kind;
+    EXPECT_NE(panels.CommentsButton, nullptr) << kind;
+
+    answers.answer(platform::MsgResult::Yes);
     w->parentWidget()->close();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -33,6 +33,8 @@ class KeysWindow : public TraceWindow, public fxtest::StubAnalysisCommands {
     markersFrame->setObjectName("FrameMarkers");
     showMarkers = new QCheckBox(markersFrame);
     showMarkers->setObjectName("ShowMarkerOpt");
+    Panels.FrameMarkers = markersFrame;
+    Panels.ShowMarkerOpt = showMarkers;
     for (int k = 1; k <= 2; ++k) addTrace(k, {0, 1, 2}, {0, 1, 2}, "/data/t.fxw");
     state().Plots.ActiveSlot = 1;
   }

@@ -45,7 +45,10 @@ class LayoutWindow : public TestGraphWindow, public fxtest::StubAnalysisCommands
       auto* p = new QFrame(this);
       p->setObjectName(QString("PanelVert_%1").arg(i));
       p->setGeometry(200 + 60 * i, 400, 50, 20);
+      Panels.PanelVert[static_cast<std::size_t>(i)] = p;
     }
+    Panels.Framefile = Framefile;
+    Panels.ScrollPanel = ScrollPanel;
   }
   void relayout() { layoutWindow(); }
   void UpdateVertLines(std::int16_t show, GraphWidget* graph) override {

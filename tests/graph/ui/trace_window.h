@@ -39,6 +39,11 @@ class TraceWindow : public TestGraphWindow,
       auto* button = new QPushButton(this);
       button->setObjectName(name);
     }
+    Panels = {.Framefile = Framefile,
+              .Remove = button("Remove"),
+              .UndoRemove = button("UndoRemove"),
+              .LegendButton = button("LegendButton"),
+              .CommentsButton = button("CommentsButton")};
     for (const char* name : {"mNone", "mBold", "mplotpoint", "mUnitX", "mMilliUnitX", "mUnitY",
                              "mMilliUnitY", "mXLinear", "mXLog", "mYLinear", "mYLog", "SetGrid"}) {
       auto* item = new QAction(this);
