@@ -218,6 +218,7 @@ void Graph1::buildControlPanel() {
   Framefile->setMinimumSize(kLegendPanelWidth, 160);
   for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, data::kMaxSlots)) {
     FilesName[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
     connect(label, &graph::LegendLabel::clicked, this, &Graph1::FilesName_MouseDown);
   }
   Curfile1 = Named(new QLabel(ControlPanel), "Curfile_1");

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "graph/graph_window.h"
 
@@ -16,6 +17,7 @@ class QAbstractButton;
 class QCloseEvent;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QMdiArea;
 class QLineEdit;
 class QToolButton;
@@ -36,6 +38,7 @@ struct WindowPanels {
   QWidget* CommentsButton = nullptr;
   QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
   std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
+  std::vector<QLabel*> Legend;  // the legend labels in order: FilesName_1 at [0]
 };
 
 class GraphWindowBase : public QWidget, public GraphWindow {
