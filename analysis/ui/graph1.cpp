@@ -167,6 +167,15 @@ void Graph1::buildMenus() {
   mYLog = AddItem(mYaxis, "mYLog", "L&og");
   for (QAction* item : {mUnitX, mMilliUnitX, mXLinear, mXLog, mUnitY, mMilliUnitY, mYLinear, mYLog})
     item->setCheckable(true);
+  Panels.Units = {.mUnitX = mUnitX,
+                  .mMilliUnitX = mMilliUnitX,
+                  .mUnitY = mUnitY,
+                  .mMilliUnitY = mMilliUnitY,
+                  .my = my,
+                  .mXLinear = mXLinear,
+                  .mXLog = mXLog,
+                  .mYLinear = mYLinear,
+                  .mYLog = mYLog};
 
   options = AddMenu(MenuBar, "options", "&Options");
   SetGrid = AddItem(options, "SetGrid", "&Grid");

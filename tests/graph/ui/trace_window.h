@@ -58,6 +58,15 @@ class TraceWindow : public TestGraphWindow,
     for (const char* name : {"mNone", "mUnitX", "mUnitY", "mXLinear", "mYLinear"}) {
       item(name)->setChecked(true);
     }
+    Panels.Units = {.mUnitX = item("mUnitX"),
+                    .mMilliUnitX = item("mMilliUnitX"),
+                    .mUnitY = item("mUnitY"),
+                    .mMilliUnitY = item("mMilliUnitY"),
+                    .my = separator,
+                    .mXLinear = item("mXLinear"),
+                    .mXLog = item("mXLog"),
+                    .mYLinear = item("mYLinear"),
+                    .mYLog = item("mYLog")};
   }
 
   // Slot k holds (x[i], y[i]) and is shown at the next legend position in its trace colour.
