@@ -104,28 +104,16 @@ void SetUp3::buildControls() {
   lower->addWidget(adsettings, 0, Qt::AlignTop);
   column->addLayout(lower);
 
-  auto* buttons = new QHBoxLayout;
-  bOK = named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
-  bCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
-  bOK->setAutoDefault(false);
-  bCancel->setAutoDefault(false);
-  buttons->addStretch(1);
-  buttons->addWidget(bOK);
-  buttons->addWidget(bCancel);
-  column->addLayout(buttons);
+  acq::BuildSetupButtons(*this, *column);
 
-  Timer1 = named(new QTimer(this), "Timer1");
-  Timer1->setInterval(500);
-
-  connect(bOK, &QPushButton::clicked, this, &SetUp3::bOK_Click);
-  connect(bCancel, &QPushButton::clicked, this, &SetUp3::bCancel_Click);
   connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
   connect(Checktitmode, &QCheckBox::clicked, this, &SetUp3::Checktitmode_Click);
-  connect(Timer1, &QTimer::timeout, this, &SetUp3::Timer1_Timer);
   liveSearch_ = new LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
-void SetUp3::buildSet(int s) { acq::BuildSignalSet(*this, s); }
+void SetUp3::buildSet(int s) {
+  acq::BuildSignalSet(*this, s);
+}
 
 void SetUp3::buildTimeBase() {
   FrameTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "FrameTimeBase");

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstddef>
 
@@ -103,6 +104,27 @@ void BuildSignalSet(Dialog& d, int s) {
   QObject::connect(d.cRef[k], &QCheckBox::clicked, &d, [&d, s] { d.cRef_Click(s); });
   QObject::connect(d.RunI0[k], &QPushButton::clicked, &d, [&d, s] { d.RunI0_Click(s); });
   QObject::connect(d.RunG[k], &QPushButton::clicked, &d, [&d, s] { d.RunG_Click(s); });
+}
+
+// The OK and Cancel row under the dialog's column, and the 500 ms timer of its live reference
+// search, connected to the dialog's handlers.
+template <class Dialog>
+void BuildSetupButtons(Dialog& d, QVBoxLayout& column) {
+  auto* buttons = new QHBoxLayout;
+  d.bOK = SetupWidgetNamed(new QPushButton(QStringLiteral("&OK"), &d), "bOK");
+  d.bCancel = SetupWidgetNamed(new QPushButton(QStringLiteral("&Cancel"), &d), "bCancel");
+  d.bOK->setAutoDefault(false);
+  d.bCancel->setAutoDefault(false);
+  buttons->addStretch(1);
+  buttons->addWidget(d.bOK);
+  buttons->addWidget(d.bCancel);
+  column.addLayout(buttons);
+
+  d.Timer1 = SetupWidgetNamed(new QTimer(&d), "Timer1");
+  d.Timer1->setInterval(500);
+  QObject::connect(d.bOK, &QPushButton::clicked, &d, [&d] { d.bOK_Click(); });
+  QObject::connect(d.bCancel, &QPushButton::clicked, &d, [&d] { d.bCancel_Click(); });
+  QObject::connect(d.Timer1, &QTimer::timeout, &d, [&d] { d.Timer1_Timer(); });
 }
 
 }  // namespace acq

@@ -126,28 +126,16 @@ void SetUpChart::buildControls() {
   lower->addWidget(Frame1, 0, Qt::AlignTop);
   column->addLayout(lower);
 
-  auto* buttons = new QHBoxLayout;
-  bOK = named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
-  bCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
-  bOK->setAutoDefault(false);
-  bCancel->setAutoDefault(false);
-  buttons->addStretch(1);
-  buttons->addWidget(bOK);
-  buttons->addWidget(bCancel);
-  column->addLayout(buttons);
+  acq::BuildSetupButtons(*this, *column);
 
-  Timer1 = named(new QTimer(this), "Timer1");
-  Timer1->setInterval(500);
-
-  connect(bOK, &QPushButton::clicked, this, &SetUpChart::bOK_Click);
-  connect(bCancel, &QPushButton::clicked, this, &SetUpChart::bCancel_Click);
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
-  connect(Timer1, &QTimer::timeout, this, &SetUpChart::Timer1_Timer);
   liveSearch_ = new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
-void SetUpChart::buildSet(int s) { acq::BuildSignalSet(*this, s); }
+void SetUpChart::buildSet(int s) {
+  acq::BuildSignalSet(*this, s);
+}
 
 // ----- Load --------------------------------------------------------------------------------------
 
