@@ -253,6 +253,7 @@ void Graph3::buildControlPanel() {
   auto* files = new QVBoxLayout(Frame1);
   for (graph::LegendLabel* label : graph::CreateLegendLabels(*Frame1, kScopeMaxChannels)) {
     Filesname[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
     files->addWidget(label);
     connect(label, &graph::LegendLabel::clicked, this, &Graph3::Filesname_MouseDown);
   }

@@ -167,6 +167,15 @@ void Graph1::buildMenus() {
   mYLog = AddItem(mYaxis, "mYLog", "L&og");
   for (QAction* item : {mUnitX, mMilliUnitX, mXLinear, mXLog, mUnitY, mMilliUnitY, mYLinear, mYLog})
     item->setCheckable(true);
+  Panels.Units = {.mUnitX = mUnitX,
+                  .mMilliUnitX = mMilliUnitX,
+                  .mUnitY = mUnitY,
+                  .mMilliUnitY = mMilliUnitY,
+                  .my = my,
+                  .mXLinear = mXLinear,
+                  .mXLog = mXLog,
+                  .mYLinear = mYLinear,
+                  .mYLog = mYLog};
 
   options = AddMenu(MenuBar, "options", "&Options");
   SetGrid = AddItem(options, "SetGrid", "&Grid");
@@ -218,6 +227,7 @@ void Graph1::buildControlPanel() {
   Framefile->setMinimumSize(kLegendPanelWidth, 160);
   for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, data::kMaxSlots)) {
     FilesName[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
     connect(label, &graph::LegendLabel::clicked, this, &Graph1::FilesName_MouseDown);
   }
   Curfile1 = Named(new QLabel(ControlPanel), "Curfile_1");

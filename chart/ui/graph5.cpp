@@ -236,6 +236,7 @@ void Graph5::buildControlPanel() {
   auto* files = new QVBoxLayout(Frame1);
   for (graph::LegendLabel* label : graph::CreateLegendLabels(*Frame1, kChartMaxChannels)) {
     Filesname[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
     files->addWidget(label);
     connect(label, &graph::LegendLabel::clicked, this, &Graph5::Filesname_MouseDown);
   }

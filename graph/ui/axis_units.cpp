@@ -86,8 +86,9 @@ void UnitAxisTitle(const std::string& unit, std::int16_t milli, GraphWidget& gra
 
 void HideYUnitMenus(const std::string& unit, GraphWindowBase& window) {
   if (window.windowMode() != kAnalysisWindow || !HasNoMilliDisplay(unit)) return;
-  for (const char* name : {"mUnitY", "mMilliUnitY", "my"}) {
-    if (QAction* item = MenuItem(window, name)) item->setVisible(false);
+  const UnitMenuItems& items = window.Panels.Units;
+  for (QAction* item : {items.mUnitY, items.mMilliUnitY, items.my}) {
+    if (item) item->setVisible(false);
   }
 }
 
@@ -122,8 +123,8 @@ void SetXDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisR
   ShowAxisLimits(graph, GraphWidget::kXAxis, range.XMin, range.XMax, *window.TextXmin,
                  *window.TextXmax);
   ZoomModeOff(window, graph);
-  Check(MenuItem(window, "mUnitX"), !milli);
-  Check(MenuItem(window, "mMilliUnitX"), milli);
+  Check(window.Panels.Units.mUnitX, !milli);
+  Check(window.Panels.Units.mMilliUnitX, milli);
 }
 
 void SetYDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisRange& range,
@@ -140,8 +141,8 @@ void SetYDisplayUnit(const std::string& request, data::PlotSet& set, data::AxisR
   ShowAxisLimits(graph, GraphWidget::kYAxis, range.YMin, range.YMax, *window.TextYmin,
                  *window.TextYmax);
   ZoomModeOff(window, graph);
-  Check(MenuItem(window, "mUnitY"), !milli);
-  Check(MenuItem(window, "mMilliUnitY"), milli);
+  Check(window.Panels.Units.mUnitY, !milli);
+  Check(window.Panels.Units.mMilliUnitY, milli);
 }
 
 void SetXDisplayUnit(const std::string& request, GraphWindowBase& window) {
@@ -165,18 +166,18 @@ void ToggleGrid(std::int16_t& grid, GraphWidget& graph, GraphWindowBase& window,
 
 void SetXLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
                 const data::PlotSet& set) {
-  if (Checked(MenuItem(window, "mXLinear"), !graph.axisLog(GraphWidget::kXAxis))) return;
+  if (Checked(window.Panels.Units.mXLinear, !graph.axisLog(GraphWidget::kXAxis))) return;
   RedrawPlots(graph, set);
   graph.setAxisLog(GraphWidget::kXAxis, false);
   ShowAxisLimits(graph, GraphWidget::kXAxis, range.XMin, range.XMax, *window.TextXmin,
                  *window.TextXmax);
-  Check(MenuItem(window, "mXLinear"), true);
-  Check(MenuItem(window, "mXLog"), false);
+  Check(window.Panels.Units.mXLinear, true);
+  Check(window.Panels.Units.mXLog, false);
 }
 
 void SetXLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
              const data::PlotSet& set) {
-  if (Checked(MenuItem(window, "mXLog"), graph.axisLog(GraphWidget::kXAxis))) return;
+  if (Checked(window.Panels.Units.mXLog, graph.axisLog(GraphWidget::kXAxis))) return;
   if (AnyNonPositive(set, false)) {
     const auto answer = platform::MsgBox(
         "There are X values negative or null. Arrays must be truncated to keep only positives "
@@ -199,22 +200,22 @@ void SetXLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window
   graph.setAxisLog(GraphWidget::kXAxis, true);
   ShowAxisLimits(graph, GraphWidget::kXAxis, range.XMin, range.XMax, *window.TextXmin,
                  *window.TextXmax);
-  Check(MenuItem(window, "mXLinear"), false);
-  Check(MenuItem(window, "mXLog"), true);
+  Check(window.Panels.Units.mXLinear, false);
+  Check(window.Panels.Units.mXLog, true);
 }
 
 void SetYLinear(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window) {
-  if (Checked(MenuItem(window, "mYLinear"), !graph.axisLog(GraphWidget::kYAxis))) return;
+  if (Checked(window.Panels.Units.mYLinear, !graph.axisLog(GraphWidget::kYAxis))) return;
   graph.setAxisLog(GraphWidget::kYAxis, false);
   ShowAxisLimits(graph, GraphWidget::kYAxis, range.YMin, range.YMax, *window.TextYmin,
                  *window.TextYmax);
-  Check(MenuItem(window, "mYLinear"), true);
-  Check(MenuItem(window, "mYLog"), false);
+  Check(window.Panels.Units.mYLinear, true);
+  Check(window.Panels.Units.mYLog, false);
 }
 
 void SetYLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window,
              const data::PlotSet& set) {
-  if (Checked(MenuItem(window, "mYLog"), graph.axisLog(GraphWidget::kYAxis))) return;
+  if (Checked(window.Panels.Units.mYLog, graph.axisLog(GraphWidget::kYAxis))) return;
   if (AnyNonPositive(set, true)) {
     platform::MsgBox("There are negatives or null Y values, can not change Y scale to logarithm.",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, Caption());
@@ -223,8 +224,8 @@ void SetYLog(GraphWidget& graph, data::AxisRange& range, GraphWindowBase& window
   graph.setAxisLog(GraphWidget::kYAxis, true);
   ShowAxisLimits(graph, GraphWidget::kYAxis, range.YMin, range.YMax, *window.TextYmin,
                  *window.TextYmax);
-  Check(MenuItem(window, "mYLinear"), false);
-  Check(MenuItem(window, "mYLog"), true);
+  Check(window.Panels.Units.mYLinear, false);
+  Check(window.Panels.Units.mYLog, true);
 }
 
 }  // namespace graph

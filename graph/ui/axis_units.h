@@ -1,9 +1,10 @@
 #pragma once
 // Axis titles, milli display, grid and logarithmic axes of a graph window.
 //
-// The menu items are reached by name on the window and skipped where a window lacks them:
-// mUnitX ("s"), mMilliUnitX ("ms"), mUnitY ("V"), mMilliUnitY ("mV") with the separator my,
-// mXLinear, mXLog, mYLinear, mYLog (analysis window) and SetGrid ("&Grid", every window).
+// The menu items are skipped where a window lacks them: mUnitX ("s"), mMilliUnitX ("ms"),
+// mUnitY ("V"), mMilliUnitY ("mV") with the separator my, mXLinear, mXLog, mYLinear, mYLog
+// (analysis window), which the window hands over in its Panels, and SetGrid ("&Grid", every
+// window), reached by name.
 // Messages are titled with the main window's caption.
 
 #include <QString>

@@ -9,13 +9,16 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "graph/graph_window.h"
 
 class QAbstractButton;
+class QAction;
 class QCloseEvent;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QMdiArea;
 class QLineEdit;
 class QToolButton;
@@ -23,6 +26,19 @@ class QToolButton;
 namespace graph {
 
 class GraphWidget;
+
+// The axis menus' unit and scale items (analysis window); my is the separator beside the Y units.
+struct UnitMenuItems {
+  QAction* mUnitX = nullptr;
+  QAction* mMilliUnitX = nullptr;
+  QAction* mUnitY = nullptr;
+  QAction* mMilliUnitY = nullptr;
+  QAction* my = nullptr;
+  QAction* mXLinear = nullptr;
+  QAction* mXLog = nullptr;
+  QAction* mYLinear = nullptr;
+  QAction* mYLog = nullptr;
+};
 
 // The panels and buttons of a window's own controls that the shared routines show, enable or
 // press. A window fills those it builds; the others stay null.
@@ -36,6 +52,8 @@ struct WindowPanels {
   QWidget* CommentsButton = nullptr;
   QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
   std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
+  std::vector<QLabel*> Legend;  // the legend labels in order: FilesName_1 at [0]
+  UnitMenuItems Units;
 };
 
 class GraphWindowBase : public QWidget, public GraphWindow {

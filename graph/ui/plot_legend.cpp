@@ -156,7 +156,11 @@ std::vector<LegendLabel*> CreateLegendLabels(QWidget& parent, int count) {
 }
 
 QLabel* LegendLabelAt(QWidget& window, int position) {
-  return Named<QLabel>(window, QStringLiteral("FilesName_%1").arg(position));
+  auto* base = dynamic_cast<GraphWindowBase*>(&window);
+  if (!base || position < 1 || position > static_cast<int>(base->Panels.Legend.size())) {
+    return nullptr;
+  }
+  return base->Panels.Legend[static_cast<std::size_t>(position - 1)];
 }
 
 QLabel* ActivePlotMarker(QWidget& window, int marker) {

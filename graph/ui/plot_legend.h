@@ -2,9 +2,9 @@
 // The legend of a graph window, its active and second plot, and the display styles of the
 // Options menu (Normal, Bold, Point).
 //
-// Controls reached by name, skipped where a window lacks them: the legend labels "FilesName_1"
-// .. "FilesName_10" (10 in the analysis and spectra windows, 4 in the kinetics and chart
-// windows, 1 in the others), the legend panel "Framefile" with "Remove", the markers
+// Controls skipped where a window lacks them: the legend labels "FilesName_1" .. (10 in the
+// analysis and spectra windows, 4 in the kinetics and chart windows), which the window hands
+// over in its Panels; reached by name: the legend panel "Framefile" with "Remove", the markers
 // "Curfile_1" and "Curfile_2" (analysis and spectra windows), "CommentsButton", "LegendButton"
 // (spectra window) and the menu items "mNone", "mBold" and "mplotpoint".
 
@@ -53,7 +53,8 @@ class LegendLabel : public QLabel {
 // Creates the labels FilesName_1 .. FilesName_count in parent, hidden.
 std::vector<LegendLabel*> CreateLegendLabels(QWidget& parent, int count);
 
-QLabel* LegendLabelAt(QWidget& window, int position);   // FilesName_<position>
+// FilesName_<position> of a window's Panels, null outside them.
+QLabel* LegendLabelAt(QWidget& window, int position);
 QLabel* ActivePlotMarker(QWidget& window, int marker);  // Curfile_<marker>
 
 // Text and background of a label, 24-bit colours (kButtonFaceColor for the background allowed).

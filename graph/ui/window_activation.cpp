@@ -1,9 +1,7 @@
 #include "graph/ui/window_activation.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVariant>
 #include <QWidget>
 
 #include "core/app_state.h"
@@ -16,13 +14,13 @@
 #include "graph/plot_slots.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/comments_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
-#include "platform/text_codec.h"
 
 namespace graph {
 
@@ -39,26 +37,6 @@ void ShowMarker(QWidget& window, int marker, bool shown, std::int32_t color) {
   } else {
     label->setText(QString());
     SetLabelColors(label, LabelForeColor(*label), kButtonFaceColor);
-  }
-}
-
-// The Comments window, while it is loaded.
-QWidget* CommentsWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == QLatin1String("Comments")) return w;
-  }
-  return nullptr;
-}
-
-void ShowComment(const QString& text) {
-  QWidget* comments = CommentsWindow();
-  if (!comments) return;
-  QWidget* box = comments->findChild<QWidget*>(QStringLiteral("Text1"));
-  if (!box) return;
-  if (box->metaObject()->indexOfProperty("plainText") >= 0) {
-    box->setProperty("plainText", text);
-  } else {
-    box->setProperty("text", text);
   }
 }
 
@@ -105,9 +83,8 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
   }
 
   const bool activeInSlots = IsSlotNumber(ActiveSlot);
-  ShowComment(activeInSlots ? platform::FromCp1252(
-                                  set.Slot[static_cast<std::size_t>(ActiveSlot)].Header.Comment)
-                            : QString());
+  SetCommentsText(activeInSlots ? set.Slot[static_cast<std::size_t>(ActiveSlot)].Header.Comment
+                                : std::string());
 
   Controls().setButtonEnabled(MainButton::ScanButton,
                               kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);

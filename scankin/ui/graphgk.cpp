@@ -266,6 +266,7 @@ void Graphgk::buildControlPanel() {
   for (graph::LegendLabel* label :
        graph::CreateLegendLabels(*ControlPanel, spectro::kScopeMaxChannels)) {
     FilesName[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
     files->addWidget(label);
   }
   panel->addLayout(files);

@@ -219,6 +219,7 @@ void GraphSP::buildControlPanel() {
             .UndoRemove = UndoRemove,
             .LegendButton = LegendButton,
             .CommentsButton = CommentsButton};
+  Panels.Legend.assign(FilesName.begin() + 1, FilesName.end());
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{filenameview, Remove, UndoRemove}) {
     buttons->addWidget(w);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 
 #include "core/app_state.h"
@@ -82,6 +83,24 @@ TEST_F(AxisUnitsTest, SecondsToMillisecondsAndBackKeepTheDataExact) {
   EXPECT_EQ(graph().plotX(4, 200), start.Slot[1].X[200]);
   EXPECT_EQ(graph().axisCaption(X), "Time (s)");
   EXPECT_TRUE(w.item("mUnitX")->isChecked());
+}
+
+// The check marks go to the items the window built into its menus, not to another action of
+// the window that bears the same name.
+TEST_F(AxisUnitsTest, CheckMarksGoToTheItemsTheWindowHandsOver) {
+  set().XUnit = "s";
+  w.addTrace(1, {0.1, 0.2}, {1, 2}, "a.fxw");
+  QAction* sameName = w.item("mMilliUnitX");
+  auto* menu = new QWidget(&w);
+  auto* own = new QAction(menu);
+  own->setObjectName("mMilliUnitX");
+  own->setCheckable(true);
+  w.Panels.Units.mMilliUnitX = own;
+
+  SetXDisplayUnit(kSetMilliUnit, w);
+  EXPECT_TRUE(own->isChecked());
+  EXPECT_FALSE(sameName->isChecked());
+  EXPECT_FALSE(w.Panels.Units.mUnitX->isChecked());
 }
 
 TEST_F(AxisUnitsTest, WavelengthsShowAsAscendingWavenumbersAndComeBack) {

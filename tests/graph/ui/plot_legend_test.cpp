@@ -120,6 +120,22 @@ TEST_F(LegendTest, RebuildShowsNamesInTraceColoursWithTheActiveOneInverted) {
   EXPECT_FALSE(w.label(1)->isVisibleTo(&w));
 }
 
+// The routines work on the labels the window built for its legend, not on another control
+// that happens to bear the same name.
+TEST_F(LegendTest, OnlyTheWindowsOwnLegendLabelsAreShown) {
+  auto* stray = new QLabel(&w);
+  stray->setObjectName("FilesName_2");
+  stray->hide();
+  RefreshPlotLegend(w);
+  EXPECT_TRUE(stray->text().isEmpty());
+  EXPECT_FALSE(stray->isVisibleTo(&w));
+  ASSERT_GE(w.Panels.Legend.size(), 2u);
+  EXPECT_EQ(w.label(2), w.Panels.Legend[1]);
+  EXPECT_EQ(w.label(2)->text().toStdString(), "/data/t2.fxw");
+  EXPECT_EQ(w.label(11), nullptr);
+  EXPECT_EQ(w.label(0), nullptr);
+}
+
 TEST_F(LegendTest, SpectraAndKineticsWindowsKeepTheirOwnLegendRules) {
   TraceWindow spectra(kSpectraWindow);
   spectra.addTrace(2, {1, 2}, {1, 2}, "/s.fxw");

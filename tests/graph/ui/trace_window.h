@@ -27,7 +27,8 @@ class TraceWindow : public TestGraphWindow,
     Framefile = new QFrame(this);
     Framefile->setObjectName("Framefile");
     Framefile->resize(140, 100);
-    for (graph::LegendLabel* label : graph::CreateLegendLabels(*Framefile, labels)) {
+    const std::vector<graph::LegendLabel*> legend = graph::CreateLegendLabels(*Framefile, labels);
+    for (graph::LegendLabel* label : legend) {
       QObject::connect(label, &graph::LegendLabel::clicked,
                        [this](int p, int shift) { graph::SelectActivePlot(*this, p, shift); });
     }
@@ -44,6 +45,7 @@ class TraceWindow : public TestGraphWindow,
               .UndoRemove = button("UndoRemove"),
               .LegendButton = button("LegendButton"),
               .CommentsButton = button("CommentsButton")};
+    Panels.Legend.assign(legend.begin(), legend.end());
     for (const char* name : {"mNone", "mBold", "mplotpoint", "mUnitX", "mMilliUnitX", "mUnitY",
                              "mMilliUnitY", "mXLinear", "mXLog", "mYLinear", "mYLog", "SetGrid"}) {
       auto* item = new QAction(this);
@@ -56,6 +58,15 @@ class TraceWindow : public TestGraphWindow,
     for (const char* name : {"mNone", "mUnitX", "mUnitY", "mXLinear", "mYLinear"}) {
       item(name)->setChecked(true);
     }
+    Panels.Units = {.mUnitX = item("mUnitX"),
+                    .mMilliUnitX = item("mMilliUnitX"),
+                    .mUnitY = item("mUnitY"),
+                    .mMilliUnitY = item("mMilliUnitY"),
+                    .my = separator,
+                    .mXLinear = item("mXLinear"),
+                    .mXLog = item("mXLog"),
+                    .mYLinear = item("mYLinear"),
+                    .mYLog = item("mYLog")};
   }
 
   // Slot k holds (x[i], y[i]) and is shown at the next legend position in its trace colour.

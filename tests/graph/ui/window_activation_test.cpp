@@ -12,6 +12,7 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/main_controls.h"
@@ -102,10 +103,15 @@ TEST_F(ActivationTest, MainWindowButtonsFollowTheKindAndStateOfTheWindow) {
 }
 
 TEST_F(ActivationTest, AnalysisWindowShowsItsActivePlotsCommentsAndRecentFiles) {
+  // A loaded Comments window registers itself as the tool window.
   QWidget comments;
   comments.setObjectName("Comments");
   auto* text = new QTextEdit(&comments);
   text->setObjectName("Text1");
+  core::SetToolWindow(core::ToolWindow::Comments, &comments);
+  struct Unregister {
+    ~Unregister() { core::SetToolWindow(core::ToolWindow::Comments, nullptr); }
+  } unregister;
   data::gLastFiles[1] = "/data/last.fxw";
 
   core::gNewWindowIndex[kAnalysisWindow] = 1;
