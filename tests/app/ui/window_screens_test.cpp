@@ -21,7 +21,7 @@
 #include <filesystem>
 
 #include "../catalogue_fixture.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "app/ui/about_flx.h"
 #include "app/ui/start_mdi.h"
 #include "app/ui/startup_main.h"

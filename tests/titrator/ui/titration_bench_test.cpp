@@ -15,7 +15,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
-#include "acq/ui/graph3.h"
+#include "acq/ui/kinetics_window.h"
 #include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
