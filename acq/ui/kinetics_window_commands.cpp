@@ -241,7 +241,7 @@ void Graph3::connectDisplayCommands() {
   connect(Menus.SetGrid, &QAction::triggered, this,
           [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, Menus.SetGrid); });
   connect(Menus.mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
+          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis); });
   graph::ConnectPlotStyleItems(*this);
   // Menus.mAdd, Menus.mPrintGraphOption, Menus.mKinetics, Menus.mDiode and Menus.EditGraphArea do
   // nothing in this window.

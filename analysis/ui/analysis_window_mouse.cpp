@@ -72,7 +72,7 @@ void Graph1::buildMouseAndMarkerControls() {
   Menus.mZeroAxis = graph::AddItem(Menus.mOptions, "mZeroAxis", "&Zero Axis");
   Menus.mZeroAxis->setCheckable(true);
   connect(Menus.mZeroAxis, &QAction::triggered, this, [this] {
-    graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this);
+    graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis);
     Fields.ZeroAxisOn = state_.ZeroAxisShown;
     Menus.mZeroAxis->setChecked(state_.ZeroAxisShown != 0);
   });

@@ -14,6 +14,7 @@
 #include "graph/recent_files.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/peltier_menu_items.h"
 #include "graph/window_registry.h"
 #include "spectro/spectrometer_panel.h"
 
@@ -104,8 +105,9 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mRecorder", "&Chart Recorder", [] { mRecorder_Click(); });
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
   addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { mZel250_Click(); });
-  addItem(device, "mPeltier", "&Peltier temperature controller",
-          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
+  graph::PeltierItems().follow(addItem(device, "mPeltier", "&Peltier temperature controller", [] {
+    graph::ShowMainDialog(graph::MainDialog::PeltierWindow);
+  }));
 
   addMenu(bar, "mmAnalysis", "&Analysis", false);
   addMenu(bar, "mView", "&View", false);

@@ -418,7 +418,7 @@ void GraphDAD::connectControls() {
     graph::ToggleGrid(grid, *CWGraph1, *this, Menus.SetGrid);
   });
   connect(Menus.mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
+          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis); });
   graph::ConnectPlotStyleItems(*this);
   connect(mSurface, &QAction::triggered, this, [this] {
     View3D.CWGraph3D1->setFilledStyle(true);

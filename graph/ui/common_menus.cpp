@@ -105,7 +105,7 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
   OnItem(window, w->Menus.SetGrid,
          [w, &gridFlag] { ToggleGrid(gridFlag, *w->CWGraph1, *w, w->Menus.SetGrid); });
   OnItem(window, w->Menus.mZeroAxis,
-         [w] { ToggleZeroAxis(*w->CWGraph1, w->state().ZeroAxisShown, *w); });
+         [w] { ToggleZeroAxis(*w->CWGraph1, w->state().ZeroAxisShown, w->Menus.mZeroAxis); });
   ConnectPlotStyleItems(window);
   ConnectWindowMenuItems(window);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "graph/ui/peltier_menu_items.h"
+
 namespace graph {
 
 namespace {
@@ -22,13 +24,7 @@ struct SharedRow {
 
 MenuRow Row(MenuRow::Kind kind, P place, const char* name, const char* caption = "",
             unsigned state = kShown) {
-  MenuRow r;
-  r.kind = kind;
-  r.place = place;
-  r.name = name;
-  r.caption = caption;
-  r.state = state;
-  return r;
+  return {.kind = kind, .place = place, .name = name, .caption = caption, .state = state};
 }
 
 SharedRow Item(P place, QAction* GraphMenus::*item, const char* name, const char* caption,
@@ -279,6 +275,7 @@ GraphMenus BuildGraphMenuBar(QWidget& window, std::initializer_list<MenuChange> 
       }
     }
   }
+  PeltierItems().follow(menus.mPeltier);
   return menus;
 }
 

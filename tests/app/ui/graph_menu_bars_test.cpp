@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <set>
@@ -22,6 +24,7 @@
 #include "msgbox_answerer.h"
 #include "program_session.h"
 #include "test_paths.h"
+#include "titrator/ui/temp_reg.h"
 
 namespace {
 
@@ -155,6 +158,70 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLocksTheSameControlsInEveryKind) {
     EXPECT_EQ(busy, core::kFalse);
     close(w);
   }
+}
+
+// Controls named like the locked ones (a dialog's item, a box of a panel) are none of the
+// window's limit boxes or menus: the lock leaves them alone and still locks the window's own.
+TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
+  for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    graph::GraphWindowBase* w = open(kind);
+    ASSERT_NE(w, nullptr) << kind;
+    // The window's own, found before any stray is there.
+    const std::vector<QObject*> own = {w->findChild<QAction*>(QStringLiteral("mFile")),
+                                       w->findChild<QAction*>(QStringLiteral("mClose")),
+                                       w->findChild<QAction*>(QStringLiteral("mAnalysis")),
+                                       w->TextXmin};
+    std::vector<QObject*> strays;
+    for (const char* name : {"mFile", "mClose", "mAnalysis"}) {
+      auto* item = new QAction(w);
+      item->setObjectName(QString::fromLatin1(name));
+      strays.push_back(item);
+    }
+    auto* box = new QLineEdit(w);
+    box->setObjectName(QStringLiteral("TextXmin"));
+    strays.push_back(box);
+    std::int16_t running = 0;
+    std::int16_t busy = 0;
+    acq::SetAcquisitionLock(core::kTrue, *w, running, busy);
+    const std::map<QObject*, bool> during = EnabledStates(*w);
+    for (QObject* stray : strays) {
+      EXPECT_TRUE(during.at(stray)) << "kind " << kind << " " << Utf8(stray->objectName());
+    }
+    for (QObject* control : own) {
+      ASSERT_NE(control, nullptr) << kind;
+      EXPECT_FALSE(during.at(control)) << "kind " << kind << " " << Utf8(control->objectName());
+    }
+    acq::SetAcquisitionLock(core::kFalse, *w, running, busy);
+    close(w);
+  }
+}
+
+// While the Peltier controller window is open no graph window offers it again, whether it was
+// open before or opened meanwhile; all offer it once it closes.
+TEST_F(GraphMenuBarsTest, PeltierItemsAreOffWhileThePeltierWindowIsOpen) {
+  fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+  std::vector<graph::GraphWindowBase*> windows = {open(graph::kAnalysisWindow)};
+  ASSERT_NE(windows.front(), nullptr);
+  windows.front()->findChild<QAction*>(QStringLiteral("mPeltier"))->trigger();
+  QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow();
+  ASSERT_TRUE(peltier);
+  for (std::int16_t kind = 2; kind <= core::kWindowKinds; ++kind) {
+    windows.push_back(open(kind));
+    ASSERT_NE(windows.back(), nullptr) << kind;
+  }
+  const auto peltierItem = [](graph::GraphWindowBase* w) {
+    return w->findChild<QAction*>(QStringLiteral("mPeltier"));
+  };
+  for (graph::GraphWindowBase* w : windows) {
+    EXPECT_FALSE(peltierItem(w)->isEnabled()) << "kind " << w->windowMode();
+  }
+  peltier->close();
+  QApplication::processEvents();
+  for (graph::GraphWindowBase* w : windows) {
+    EXPECT_TRUE(peltierItem(w)->isEnabled()) << "kind " << w->windowMode();
+  }
+  for (graph::GraphWindowBase* w : windows) close(w);
 }
 
 }  // namespace
