@@ -261,6 +261,7 @@ void Graph3::buildControlPanel() {
   Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
   Curfile->hide();
   Curfile2->hide();
+  Panels.Markers = {Curfile, Curfile2};
   panel->addWidget(Frame1);
 
   Framedcond = Named(new QGroupBox(QStringLiteral(" Display"), ControlPanel), "Framedcond");

@@ -260,6 +260,7 @@ void Graph1::buildControlPanel() {
   FrameMarkers->setVisible(false);
   panel->addWidget(FrameMarkers);
   Panels.Framefile = Framefile;
+  Panels.Markers = {Curfile1, Curfile2};
   Panels.FrameMarkers = FrameMarkers;
   Panels.ShowMarkerOpt = ShowMarkerOpt;
   Panels.CommentsButton = CommentsButton;

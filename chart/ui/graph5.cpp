@@ -244,6 +244,7 @@ void Graph5::buildControlPanel() {
   Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
   Curfile->hide();
   Curfile2->hide();
+  Panels.Markers = {Curfile, Curfile2};
   panel->addWidget(Frame1);
 
   FrameInfo = Named(new QGroupBox(QStringLiteral("File info"), ControlPanel), "FrameInfo");

@@ -63,13 +63,9 @@ bool isPattern(const std::string& name) {
   return name.find_first_of("*?;") != std::string::npos;
 }
 
-// Legend label i of the calling window itself, not of a dialog it owns (this one among them).
+// Legend label i that the calling window built for its legend.
 QLabel* callerLegendLabel(QWidget* caller, int i) {
-  if (!caller) return nullptr;
-  for (QLabel* l : caller->findChildren<QLabel*>(QStringLiteral("FilesName_%1").arg(i))) {
-    if (l->window() == caller->window()) return l;
-  }
-  return nullptr;
+  return caller ? graph::LegendLabelAt(*caller, i) : nullptr;
 }
 
 int plotCount() {

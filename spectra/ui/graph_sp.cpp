@@ -220,6 +220,7 @@ void GraphSP::buildControlPanel() {
             .LegendButton = LegendButton,
             .CommentsButton = CommentsButton};
   Panels.Legend.assign(FilesName.begin() + 1, FilesName.end());
+  Panels.Markers = {Curfile, Curfile2};
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{filenameview, Remove, UndoRemove}) {
     buttons->addWidget(w);
