@@ -47,6 +47,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -302,10 +303,12 @@ void Graph1::connectCommands() {
   connect(mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
   connect(mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
   connect(mSavePlusSetup, &QAction::triggered, this, [] {
-    if (data::gFileDialogs.showSavePlusSetup) data::gFileDialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup",
+                       data::gFileDialogs.showSavePlusSetup);
   });
   connect(mTmpSetup, &QAction::triggered, this, [] {
-    if (data::gFileDialogs.showTempFilesSetup) data::gFileDialogs.showTempFilesSetup();
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup",
+                       data::gFileDialogs.showTempFilesSetup);
   });
   connect(PrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
   connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });

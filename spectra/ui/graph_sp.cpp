@@ -582,9 +582,8 @@ void GraphSP::GetBlankFile_Click() {
   core::SafeSetFocus(FalseText);
   if (!askEraseBlank()) return;
   Data.BlankFromFile = core::kTrue;
-  if (data::gFileDialogs.showLoadDialog) {
-    data::gFileDialogs.showLoadDialog(graph::kLoadBlankCommand, false, this);
-  }
+  platform::CallSeam("data::gFileDialogs.showLoadDialog", data::gFileDialogs.showLoadDialog,
+                     graph::kLoadBlankCommand, false, this);
 }
 
 void GraphSP::LoadBlankExt() {
