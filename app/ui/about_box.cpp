@@ -1,4 +1,4 @@
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -17,7 +17,7 @@
 #include "app/ui/instrument_panel.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
