@@ -373,7 +373,8 @@ void Graph1::connectCommands() {
     }
   });
   connect(mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+    graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
+                          graph::gMainWindowHooks.showAboutBox, this);
   });
 }
 

@@ -494,7 +494,8 @@ void GraphDAD::connectControls() {
       close();
   });
   connect(mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+    graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
+                          graph::gMainWindowHooks.showAboutBox, this);
   });
   // mAdd, mPrintGraphOption, mDiode, mglobal, mPeltier and EditGraphArea do nothing here.
 }

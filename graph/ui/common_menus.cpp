@@ -24,11 +24,6 @@ namespace graph {
 
 namespace {
 
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
-
 void OnItem(GraphWindowBase& window, const char* name, std::function<void()> action) {
   if (QAction* item = MenuItem(window, name)) {
     QObject::connect(item, &QAction::triggered, &window,
@@ -115,7 +110,9 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
       w->close();
     }
   });
-  OnItem(window, "mAbout", [w] { CallService(gMainWindowHooks.showAboutBox, w); });
+  OnItem(window, "mAbout", [w] {
+    CallMainWindow("graph::gMainWindowHooks.showAboutBox", gMainWindowHooks.showAboutBox, w);
+  });
 }
 
 }  // namespace graph

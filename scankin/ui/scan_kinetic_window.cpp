@@ -415,8 +415,8 @@ void Graphgk::Form_Activate() {
                                                    setAuto2, auto2, hv2);
   }
   if (firstActivation_) {
-    if (graph::gMainWindowHooks.setMillivoltCheck)
-      graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
     firstActivation_ = false;
   }
 }
@@ -441,7 +441,9 @@ void Graphgk::Form_Unload() {
   acq::gScopeFormParam = 0;
   acq::WriteScopeSettings();
   WriteGlobalModeSettings();
-  if (!core::gBoardPresent) graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  if (!core::gBoardPresent)
+    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                          graph::gMainWindowHooks.deactivateVoltmeter);
 }
 
 // ----- Keys ------------------------------------------------------------------------------------

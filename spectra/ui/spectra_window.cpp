@@ -344,8 +344,9 @@ void GraphSP::Form_Activate() {
                  f7 = core::kTrue;
     spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
-  if (firstActivation_ != 0 && graph::gMainWindowHooks.setMillivoltCheck) {
-    graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+  if (firstActivation_ != 0) {
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
   }
   firstActivation_ = core::kFalse;
 }

@@ -1,5 +1,6 @@
-// The file commands of the graph windows reach the dialogs through seams that the program
-// installs at start-up: one that nothing installed is reported by name, never skipped quietly.
+// The file commands of the graph windows reach the dialogs, and the windows reach the main window,
+// through seams that the program installs at start-up: one that nothing installed is reported by
+// name, never skipped quietly. Without a main window at all, its entries are not called.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "graph/load_dispatch.h"
 #include "graph/ui/common_menus.h"
 #include "graph/ui/load_road.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/window_activation.h"
 #include "graph/window_services.h"
 #include "missing_seams.h"
 #include "test_graph_window.h"
@@ -26,8 +29,8 @@ namespace {
 class MenuWindow : public fxtest::TestGraphWindow {
  public:
   MenuWindow() {
-    for (const char* name :
-         {"mLoad", "mClipboard", "mTextFile", "mLastFile1", "mSavePlusSetup", "mTmpSetup"}) {
+    for (const char* name : {"mLoad", "mClipboard", "mTextFile", "mLastFile1", "mSavePlusSetup",
+                             "mTmpSetup", "mAbout"}) {
       auto* item = new QAction(this);
       item->setObjectName(QString::fromLatin1(name));
     }
@@ -72,9 +75,24 @@ const SeamCase kCases[] = {
        };
        data::ShowLoadFileDialog(w);
      }},
+    {"graph::gMainWindowHooks.activateVoltmeter",
+     [](MenuWindow& w) {
+       gMainWindowHooks.activateVoltmeter = nullptr;
+       ActivateGraphWindow(w);
+     }},
+    {"graph::gMainWindowHooks.updateWaveLengths",
+     [](MenuWindow& w) {
+       gMainWindowHooks.updateWaveLengths = nullptr;
+       ActivateGraphWindow(w);
+     }},
+    {"graph::gMainWindowHooks.showAboutBox",
+     [](MenuWindow& w) {
+       gMainWindowHooks.showAboutBox = nullptr;
+       w.trigger("mAbout");
+     }},
 };
 
-class FileDialogSeamsTest : public ::testing::TestWithParam<SeamCase> {
+class WindowSeamsTest : public ::testing::TestWithParam<SeamCase> {
  protected:
   void TearDown() override {
     data::gFileDialogs = {};
@@ -83,23 +101,33 @@ class FileDialogSeamsTest : public ::testing::TestWithParam<SeamCase> {
   fxtest::FakeMainWindow main;
 };
 
-TEST_P(FileDialogSeamsTest, ACommandWithNothingInstalledIsReported) {
+TEST_P(WindowSeamsTest, ACommandWithNothingInstalledIsReported) {
   data::gFileDialogs = {};
   gGraphWindowServices = {};
   MenuWindow w;
+  core::gActiveWindowMode = 0;
   fxtest::MissingSeams missing;
   GetParam().road(w);
   EXPECT_EQ(missing.seen, std::vector<std::string>{GetParam().seam});
 }
 
-INSTANTIATE_TEST_SUITE_P(Seams, FileDialogSeamsTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.seam;
-                           for (char& c : name) {
-                             if (c == ':' || c == '.') c = '_';
-                           }
-                           return name;
-                         });
+// A window shown on its own, or one that outlives the main window: nothing to tell it.
+TEST(MainWindowSeams, WithoutAMainWindowNothingIsCalledOrReported) {
+  MenuWindow w;
+  core::gActiveWindowMode = 0;
+  fxtest::MissingSeams missing;
+  ActivateGraphWindow(w);
+  w.trigger("mAbout");
+  EXPECT_TRUE(missing.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, WindowSeamsTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.seam;
+  for (char& c : name) {
+    if (c == ':' || c == '.') c = '_';
+  }
+  return name;
+});
 
 }  // namespace
 }  // namespace graph
