@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/install_device.h"
 #include "app/ui/instrument_panel.h"
+#include "app/ui/instrument_strip.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/start_mdi.h"
 #include "chart/ui/graph5.h"
@@ -44,6 +46,7 @@
 #include "cond/ui/condspectrum.h"
 #include "cond/ui/setupcond.h"
 #include "core/installed_devices.h"
+#include "core/status_message.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/graph_dad.h"
@@ -263,33 +266,72 @@ void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
 }
 
-// The instrument strip of the main window: the ZEL-250's high-voltage caption, the high-voltage
-// button and the shutter button of the ZEL-450 are read whole.
-TEST_F(WindowLayoutsTest, InstrumentStripShowsEveryCaptionWhole) {
-  app::startMDI& main = startMaximised();
-  auto* panel = main.findChild<app::InstrumentPanel*>(QStringLiteral("Framespectro"));
-  ASSERT_NE(panel, nullptr);
-  for (std::int32_t device : {core::kZel250Device, core::kZel450Device}) {
-    SCOPED_TRACE(device);
-    core::SetInstalledDevices(device);
-    spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
-    app::LayoutMainPanel();
-    panel->UpdateSpectrometerPanel();
-    ASSERT_TRUE(panel->isVisible());
-    QApplication::processEvents();
-    EXPECT_THAT(Faults(main), IsEmpty());
-    for (QWidget* c : panel->findChildren<QWidget*>())
-      std::cerr << "DBG " << c->objectName().toStdString() << " " << c->isVisible() << " " << c->x()
-                << "," << c->y() << " " << c->width() << "x" << c->height() << " "
-                << (qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text().toStdString()
-                    : qobject_cast<QPushButton*>(c)
-                        ? qobject_cast<QPushButton*>(c)->text().toStdString()
-                        : "")
-                << "\n";
-    std::cerr << "DBG panel " << panel->isVisible() << " " << panel->width() << "x"
-              << panel->height() << "\n";
+// The instrument strip of the main window with both frames shown, the voltmeter's readings
+// filled and the status message up, at the standard font and at a larger one: the ZEL-250's
+// high-voltage caption, the high-voltage and shutter buttons of the ZEL-450, the line names,
+// readings and units, the temperature and the message are read whole.
+struct StripCase {
+  const char* name;
+  std::int32_t device;
+  double fontScale;
+  bool message;
+};
+
+class InstrumentStripLayoutTest : public WindowLayoutsTest,
+                                  public ::testing::WithParamInterface<StripCase> {
+ protected:
+  void TearDown() override {
+    QApplication::setFont(font_);
+    WindowLayoutsTest::TearDown();
   }
+  QFont font_ = QApplication::font();
+};
+
+// A layout request goes one level up per pass of the event loop.
+void SettleLayouts() {
+  for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
 }
+
+TEST_P(InstrumentStripLayoutTest, ShowsEveryCaptionWhole) {
+  const StripCase& c = GetParam();
+  QFont larger = font_;
+  larger.setPointSizeF(font_.pointSizeF() * c.fontScale);
+  QApplication::setFont(larger);
+  app::startMDI& main = startMaximised();
+  auto* strip = main.findChild<app::InstrumentStrip*>();
+  ASSERT_NE(strip, nullptr);
+  core::SetInstalledDevices(c.device);
+  core::gUseBoard = core::kTrue;
+  core::gVoltmeterShown = core::kTrue;
+  spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
+  app::LayoutMainPanel();
+  strip->Framespectro->UpdateSpectrometerPanel();
+  const char* lines[] = {"PMout", "Diode", "Ext1", "Top"};
+  const char* values[] = {"Satur.", "Bad Val.", "-1234.567", "0.02634"};
+  const char* units[] = {" mV", " mV", "V", "\u00b0C"};
+  for (std::size_t i = 1; i <= 4; ++i) {
+    strip->Label1[i - 1]->setText(QString::fromLatin1(lines[i - 1]));
+    strip->LabelMeasure[i]->setText(QString::fromLatin1(values[i - 1]));
+    strip->LabelUnit[i]->setText(QString::fromUtf8(units[i - 1]));
+  }
+  strip->Labeltemp->setText(QString::fromUtf8("Temp (\u00b0C) 21.4"));
+  if (c.message) core::ShowStatusMessage("INITIALIZING WAVELENGTH");
+  SettleLayouts();
+  ASSERT_TRUE(strip->Framespectro->isVisible());
+  ASSERT_NE(strip->Framevolt->isVisible(), c.message);
+  ASSERT_EQ(strip->Label_message->isVisible(), c.message);
+  EXPECT_THAT(Faults(main), IsEmpty());
+  if (c.message) core::HideStatusMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strips, InstrumentStripLayoutTest,
+    ::testing::Values(StripCase{"Zel250", core::kZel250Device, 1.0, false},
+                      StripCase{"Zel450", core::kZel450Device, 1.0, false},
+                      StripCase{"Zel250Message", core::kZel250Device, 1.0, true},
+                      StripCase{"Zel250LargerFont", core::kZel250Device, 1.5, false},
+                      StripCase{"Zel450LargerFontMessage", core::kZel450Device, 1.5, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The chart recorder's overview bar stands between the X-axis boxes, over none of them.
 TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {
