@@ -87,6 +87,7 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/temp_reg.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/mixing_program.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -277,15 +278,23 @@ struct StripCase {
   bool message;
 };
 
-class InstrumentStripLayoutTest : public WindowLayoutsTest,
-                                  public ::testing::WithParamInterface<StripCase> {
+// Windows opened at the standard font times a scale; the font is put back after.
+class ScaledFontTest : public WindowLayoutsTest {
  protected:
   void TearDown() override {
     QApplication::setFont(font_);
     WindowLayoutsTest::TearDown();
   }
-  QFont font_ = QApplication::font();
+  void scaleFont(double scale) {
+    QFont larger = font_;
+    larger.setPointSizeF(font_.pointSizeF() * scale);
+    QApplication::setFont(larger);
+  }
+  const QFont font_ = QApplication::font();
 };
+
+class InstrumentStripLayoutTest : public ScaledFontTest,
+                                  public ::testing::WithParamInterface<StripCase> {};
 
 // A layout request goes one level up per pass of the event loop.
 void SettleLayouts() {
@@ -294,9 +303,7 @@ void SettleLayouts() {
 
 TEST_P(InstrumentStripLayoutTest, ShowsEveryCaptionWhole) {
   const StripCase& c = GetParam();
-  QFont larger = font_;
-  larger.setPointSizeF(font_.pointSizeF() * c.fontScale);
-  QApplication::setFont(larger);
+  scaleFont(c.fontScale);
   app::startMDI& main = startMaximised();
   auto* strip = main.findChild<app::InstrumentStrip*>();
   ASSERT_NE(strip, nullptr);
@@ -380,15 +387,44 @@ TEST_F(WindowLayoutsTest, ConductimetryDialogFitsInBothModes) {
   }
 }
 
-// The titrator editor opens with its grid headings whole, before any line is filled.
-TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
+// The titrator editor opens with its grid headings whole before any line is filled (the
+// current cell's heading drawn bold), and keeps every caption whole with the automatic-sequence
+// frame shown in either mode and with the second syringe's column, at the standard font and at
+// a larger one.
+class TitratorEditorLayoutTest : public ScaledFontTest,
+                                 public ::testing::WithParamInterface<double> {};
+
+TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(GetParam());
   titrator::ShowTitratorEditor(0);
   titrator::Titrator* w = titrator::TitratorWindow();
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();
   EXPECT_THAT(Faults(*w), IsEmpty());
   ExpectFits(*w);
+
+  w->Command5->click();
+  for (QRadioButton* mode : {w->Optiontit, w->Optionsamp}) {
+    SCOPED_TRACE(mode->objectName().toStdString());
+    mode->click();
+    QApplication::processEvents();
+    EXPECT_THAT(Faults(*w), IsEmpty());
+    ExpectFits(*w);
+  }
+  w->setSyr2As1(false);
+  QApplication::processEvents();
+  ASSERT_TRUE(w->pVTot2->isVisible());
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  ExpectFits(*w);
+  ucn::gMixingProgram.modified = core::kFalse;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, TitratorEditorLayoutTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) {
+                           return info.param == 1.0 ? std::string("StandardFont")
+                                                    : std::string("LargerFont");
+                         });
 
 // ----- Every dialog and panel at its default size
 // --------------------------------------------------
