@@ -22,9 +22,9 @@ using platform::TwipsToPixels;
 
 // The designed sizes, in twips: the rows and their controls take at least these, more when
 // their text needs it.
-constexpr int kStripTop = 20;     // the first row's top
-constexpr int kRowHeight = 400;   // one row: the spectrometer frame or the voltmeter frame
-constexpr int kMeterWidth = 1500; // one voltmeter channel: value and unit
+constexpr int kStripTop = 20;      // the first row's top
+constexpr int kRowHeight = 400;    // one row: the spectrometer frame or the voltmeter frame
+constexpr int kMeterWidth = 1500;  // one voltmeter channel: value and unit
 
 QString indexed(const char* name, int i) {
   return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);

@@ -87,7 +87,8 @@ void fitToCaption(QPushButton* b, int designed) {
                       style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
   QString caption = b->text();
   caption.remove(QLatin1Char('&'));  // the mnemonic mark
-  b->setFixedWidth(std::max(designed, QFontMetrics(b->font()).horizontalAdvance(caption) + padding));
+  b->setFixedWidth(
+      std::max(designed, QFontMetrics(b->font()).horizontalAdvance(caption) + padding));
 }
 
 // The width a heading of the grid needs for its text.
@@ -371,9 +372,9 @@ void Titrator::resizeToGrid() {
   Grid1->setFixedSize(
       lineWidth + colWidth_ * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width(),
       heads->height() + rows * (kVisibleRows - 1) + 2);
-  // The totals under the volume columns: past the panel's border, the line numbers and the
-  // times.
-  lines_->setColumnMinimumWidth(0, pLines->frameWidth() + lineWidth + colWidth_);
+  // The totals under the volume columns: past the borders, the line numbers and the times.
+  lines_->setColumnMinimumWidth(0,
+                                pLines->frameWidth() + Grid1->frameWidth() + lineWidth + colWidth_);
   lines_->setColumnMinimumWidth(1, colWidth_);
   lines_->setColumnMinimumWidth(2, colWidth_);
   settle();
@@ -388,8 +389,7 @@ void Titrator::settle() {
 }
 
 int Titrator::lineColumnWidth() const {
-  return std::max(kLineColWidth,
-                  HeadingNeeds(Grid1->verticalHeader(), QString::number(kLastLine)));
+  return std::max(kLineColWidth, HeadingNeeds(Grid1->verticalHeader(), QString::number(kLastLine)));
 }
 
 int Titrator::headingWidth() const {
