@@ -524,6 +524,8 @@ const DialogCase kLargeFontDialogs[] = {
        w->HVX_Click();
        return w;
      }},
+    {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SetupTmp", Make<data::SetupTmp>()},
 };
 
 class LargeFontLayoutsTest : public DialogLayoutsTest {
