@@ -526,6 +526,7 @@ const DialogCase kLargeFontDialogs[] = {
      }},
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},
+    {"color", Make<graph::color>()},
 };
 
 class LargeFontLayoutsTest : public DialogLayoutsTest {
