@@ -527,6 +527,7 @@ const DialogCase kLargeFontDialogs[] = {
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},
     {"color", Make<graph::color>()},
+    {"Manual", Make<ucn::Manual>()},
 };
 
 class LargeFontLayoutsTest : public DialogLayoutsTest {
