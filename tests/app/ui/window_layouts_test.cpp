@@ -528,6 +528,7 @@ const DialogCase kLargeFontDialogs[] = {
     {"SetupTmp", Make<data::SetupTmp>()},
     {"color", Make<graph::color>()},
     {"Manual", Make<ucn::Manual>()},
+    {"AboutFlx", Make<app::AboutFlx>()},
 };
 
 class LargeFontLayoutsTest : public DialogLayoutsTest {
