@@ -45,6 +45,7 @@
 #include "cond/ui/condspectrum.h"
 #include "cond/ui/setupcond.h"
 #include "core/installed_devices.h"
+#include "data/data_state.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/graph_dad.h"
@@ -359,6 +360,9 @@ struct DialogCase {
   const char* name;
   std::function<QWidget*(Owners&)> make;
 };
+void PrintTo(const DialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 template <typename T>
 std::function<QWidget*(Owners&)> Make() {
@@ -525,7 +529,18 @@ const DialogCase kLargeFontDialogs[] = {
        return w;
      }},
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SavePlusSetupWidestPrefix",
+     [](Owners&) {
+       data::gSavePlus.Prefix = "WWWWWWWW";
+       data::gSavePlus.Counter = 888;
+       return new data::SavePlusSetup();
+     }},
     {"SetupTmp", Make<data::SetupTmp>()},
+    {"SetupTmpWidestLetters",
+     [](Owners&) {
+       data::gTempFiles.Letters = "WW";
+       return new data::SetupTmp();
+     }},
     {"color", Make<graph::color>()},
     {"Manual", Make<ucn::Manual>()},
     {"AboutFlx", Make<app::AboutFlx>()},
