@@ -26,7 +26,7 @@
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectra/stepped_scan_run.h"
-#include "spectra/ui/graph_sp.h"
+#include "spectra/ui/spectra_window.h"
 #include "spectra/zel250_sweep.h"
 #include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"

@@ -17,7 +17,7 @@
 #include "analysis/ui/fit_menus.h"
 #include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"

@@ -19,7 +19,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"

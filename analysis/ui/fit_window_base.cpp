@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/ui/fit_menus.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "fit/fit_state.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "analysis/data3d_slices.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "graph/ui/window_menus.h"

@@ -13,7 +13,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"

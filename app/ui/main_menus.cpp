@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "app/main_commands.h"
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 #include "app/ui/install_device.h"
 #include "app/ui/main_controls_binding.h"
 #include "app/ui/profile_chooser.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "graph/recent_files.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"

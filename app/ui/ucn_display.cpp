@@ -6,7 +6,7 @@
 
 #include "app/ui/device_menus.h"
 #include "app/ui/shot_toolbar.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"

@@ -34,7 +34,7 @@
 #include "titrator/titrator_files.h"
 #include "titrator/titrator_print.h"
 #include "titrator/titrator_state.h"
-#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/titrator_settings_dialog.h"
 #include "titrator/ui/run_titrator.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"

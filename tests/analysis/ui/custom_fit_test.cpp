@@ -22,7 +22,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "data/data_state.h"

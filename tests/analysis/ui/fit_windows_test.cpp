@@ -23,7 +23,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "data/data_state.h"

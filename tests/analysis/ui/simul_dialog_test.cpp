@@ -18,7 +18,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"

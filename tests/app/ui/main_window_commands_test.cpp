@@ -23,7 +23,7 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/shot_toolbar.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "app/ui/ucn_display.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"

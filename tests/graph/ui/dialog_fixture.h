@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "analysis/ui/graph1.h"
+#include "analysis/ui/analysis_window.h"
 #include "app/main_commands.h"
 #include "core/app_state.h"
 #include "data/ascii_trace.h"

@@ -18,7 +18,7 @@
 #include "io/io_state.h"
 #include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"
-#include "io/ui/imp_tramsel.h"
+#include "io/ui/tramsel_import_dialog.h"
 #include "io/ui/import_file.h"
 #include "msgbox_answerer.h"
 #include "stub_analysis_window.h"

@@ -19,7 +19,7 @@
 #include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "scankin/scankin_state.h"
-#include "scankin/ui/graphgk.h"
+#include "scankin/ui/scan_kinetic_window.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"

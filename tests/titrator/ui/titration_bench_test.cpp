@@ -15,8 +15,8 @@
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
-#include "acq/ui/graph3.h"
-#include "app/ui/start_mdi.h"
+#include "acq/ui/kinetics_window.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"

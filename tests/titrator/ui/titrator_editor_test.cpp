@@ -25,7 +25,7 @@
 #include "platform/beep.h"
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
-#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/mixing_program.h"
 
 namespace {

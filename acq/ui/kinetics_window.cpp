@@ -1,0 +1,548 @@
+#include "acq/ui/kinetics_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "acq/acq_settings_file.h"
+#include "acq/acq_state.h"
+#include "acq/kinetics_views.h"
+#include "cond/cond_settings.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "data/data_state.h"
+#include "data/savable_slots.h"
+#include "graph/main_controls.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_init.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/window_activation.h"
+#include "graph/ui/window_keys.h"
+#include "graph/unsaved_data.h"
+#include "graph/window_registry.h"
+#include "platform/text_codec.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_startup.h"
+#include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
+
+namespace acq {
+
+namespace {
+
+constexpr int kPanelWidth = 150;
+constexpr float kEmptyFirstX = 0;
+constexpr float kEmptyLastX = 1000;
+
+// FormParam bits.
+constexpr std::int16_t kAddAndShowBit = 16;
+constexpr std::int16_t kSingleShotBit = 32;
+constexpr std::int16_t kAutoAddBit = 64;
+
+using graph::IsLetter;
+using graph::kAltBit;
+using graph::kCtrlBit;
+using graph::kShiftBit;
+
+void Press(QAbstractButton* button) {
+  graph::PressIfEnabled(button);
+}
+
+using graph::AddItem;
+using graph::AddMenu;
+using graph::AddSeparator;
+using graph::AddSubMenu;
+using graph::Named;
+
+QMdiArea* MainArea() {
+  return graph::MainMdiArea();
+}
+
+}  // namespace
+
+// ----- Registration ----------------------------------------------------------------------------
+
+void RegisterKineticsWindow() {
+  graph::RegisterShownGraphWindow<Graph3>(graph::kKineticsWindow);
+}
+
+// ----- Construction ----------------------------------------------------------------------------
+
+Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent) {
+  setObjectName(QStringLiteral("Graph3"));
+  resize(900, 600);
+  buildMenus();
+  buildControlPanel();
+  connectGraphEvents();
+  connectRunButtons();
+  installKeyPreview(this);
+  Form_Load();
+}
+
+Graph3::~Graph3() = default;
+
+void Graph3::buildMenus() {
+  MenuBar = Named(new QMenuBar(this), "MenuBar");
+  MenuBar->setNativeMenuBar(false);
+
+  mFile = AddMenu(MenuBar, "mFile", "&File");
+  mLoad = AddItem(mFile, "mLoad", "&Load data file");
+  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
+  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
+  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
+  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
+  mAdd = AddItem(mFile, "mAdd", "&Add...");
+  AddSeparator(mFile, "m1");
+  mSave = AddItem(mFile, "mSave", "&Save");
+  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
+  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
+  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
+  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
+  AddSeparator(mFile, "mRien");
+  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
+  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
+  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
+  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
+  m2 = AddSeparator(mFile, "m2");
+  m2->setVisible(false);
+  graph::AddRecentFileItems(mFile, mLastFile);
+  AddSeparator(mFile, "Rien3");
+  mExit = AddItem(mFile, "mExit", "E&xit");
+
+  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
+  mkinetics = AddItem(mDevice, "mkinetics", "&Transient Recorder");
+  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
+  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
+  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
+  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
+  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
+
+  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
+  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
+
+  mImage = AddMenu(MenuBar, "mImage", "&Image");
+  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
+  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
+
+  options = AddMenu(MenuBar, "options", "&Options");
+  SetGrid = AddItem(options, "SetGrid", "&Grid");
+  SetGrid->setCheckable(true);
+  mZeroAxis = AddItem(options, "mZeroAxis", "&Zero Axis");
+  EditGraphArea = AddItem(options, "EditGraphArea", "Graph and &Plot Area");
+  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
+  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
+  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
+  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
+  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
+  mNone->setChecked(true);
+
+  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
+  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
+  mTile = AddItem(mWindows, "mTile", "&Tile ");
+  AddSeparator(mWindows, "m6");
+  mClose = AddItem(mWindows, "mClose", "Cl&ose");
+
+  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
+  mAbout->setObjectName(QStringLiteral("mAbout"));
+
+  connectDisplayCommands();
+  // The window's own commands.
+  connect(mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
+  connect(ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
+  connect(ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
+  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(mglobal, &QAction::triggered, this,
+          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
+  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
+  connect(mCascade, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
+  });
+  connect(mTile, &QAction::triggered, this, [] {
+    if (QMdiArea* area = MainArea()) area->tileSubWindows();
+  });
+  connect(mClose, &QAction::triggered, this, [this] {
+    QMdiArea* area = MainArea();
+    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
+      active->close();
+    } else {
+      close();
+    }
+  });
+  connect(mAbout, &QAction::triggered, this, [this] {
+    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+  });
+}
+
+void Graph3::buildControlPanel() {
+  ControlPanel->setFixedWidth(kPanelWidth);
+  auto* panel = new QVBoxLayout(ControlPanel);
+  panel->setContentsMargins(4, 4, 4, 4);
+  panel->setSpacing(4);
+
+  ScopeFrame = Named(new QGroupBox(QStringLiteral("Scope"), ControlPanel), "ScopeFrame");
+  auto* scope = new QVBoxLayout(ScopeFrame);
+  brun = Named(new QPushButton(QStringLiteral("Run"), ScopeFrame), "brun");
+  bstopnow = Named(new QPushButton(QStringLiteral("Now"), ScopeFrame), "bstopnow");
+  bstopend = Named(new QPushButton(QStringLiteral("End"), ScopeFrame), "bstopend");
+  cSingleShot = Named(new QCheckBox(QStringLiteral("Single Shot"), ScopeFrame), "cSingleShot");
+  AcqState = Named(new QLabel(ScopeFrame), "AcqState");
+  bstopnow->setEnabled(false);
+  bstopend->setEnabled(false);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{brun, bstopnow, bstopend, cSingleShot, AcqState}) {
+    scope->addWidget(w);
+  }
+  panel->addWidget(ScopeFrame);
+
+  AverageFrame = Named(new QGroupBox(QStringLiteral("Average"), ControlPanel), "AverageFrame");
+  auto* average = new QVBoxLayout(AverageFrame);
+  Checkautoavg = Named(new QCheckBox(QStringLiteral("Auto Add"), AverageFrame), "Checkautoavg");
+  CheckAddShow = Named(new QCheckBox(QStringLiteral("Add and Show"), AverageFrame), "CheckAddShow");
+  AddToAverage = Named(new QPushButton(QStringLiteral("&Add"), AverageFrame), "AddToAverage");
+  ShowHideAverage = Named(new QPushButton(QStringLiteral("Show"), AverageFrame), "ShowHideAverage");
+  ClearAverage = Named(new QPushButton(QStringLiteral("&Clear"), AverageFrame), "ClearAverage");
+  AverageLabel = Named(new QLabel(QStringLiteral("Number : 0"), AverageFrame), "AverageLabel");
+  for (QWidget* w : std::initializer_list<QWidget*>{Checkautoavg, CheckAddShow, AddToAverage,
+                                                    ShowHideAverage, ClearAverage, AverageLabel}) {
+    average->addWidget(w);
+  }
+  panel->addWidget(AverageFrame);
+
+  fAutoRun = Named(new QGroupBox(QStringLiteral("AutoSave"), ControlPanel), "fAutoRun");
+  auto* autoRun = new QVBoxLayout(fAutoRun);
+  Checkaverage = Named(new QCheckBox(QStringLiteral("Average "), fAutoRun), "Checkaverage");
+  Checktrace = Named(new QCheckBox(QStringLiteral("Traces"), fAutoRun), "Checktrace");
+  bSavePlusSetup = Named(new QPushButton(QStringLiteral("Setup"), fAutoRun), "bSavePlusSetup");
+  autoRun->addWidget(Checkaverage);
+  autoRun->addWidget(Checktrace);
+  autoRun->addWidget(bSavePlusSetup);
+  panel->addWidget(fAutoRun);
+  // The boxes and the Save + flags they stand for stay in step, whoever changes the box.
+  connect(Checktrace, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
+  connect(Checkaverage, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveAverages = on ? core::kTrue : core::kFalse; });
+
+  CommentsButton =
+      Named(new QPushButton(QStringLiteral("Comments"), ControlPanel), "CommentsButton");
+  Panels.CommentsButton = CommentsButton;
+  panel->addWidget(CommentsButton);
+  connect(CommentsButton, &QPushButton::clicked, this, &Graph3::ToggleComments);
+
+  Frame1 = Named(new QGroupBox(QStringLiteral("Active files"), ControlPanel), "Frame1");
+  auto* files = new QVBoxLayout(Frame1);
+  for (graph::LegendLabel* label : graph::CreateLegendLabels(*Frame1, kScopeMaxChannels)) {
+    Filesname[static_cast<std::size_t>(label->position())] = label;
+    Panels.Legend.push_back(label);
+    files->addWidget(label);
+    connect(label, &graph::LegendLabel::clicked, this, &Graph3::Filesname_MouseDown);
+  }
+  Curfile = Named(new QLabel(Frame1), "Curfile_1");
+  Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
+  Curfile->hide();
+  Curfile2->hide();
+  panel->addWidget(Frame1);
+
+  Framedcond = Named(new QGroupBox(QStringLiteral(" Display"), ControlPanel), "Framedcond");
+  auto* display = new QVBoxLayout(Framedcond);
+  OptionReIm = Named(new QRadioButton(QStringLiteral("ReZ/ImZ"), Framedcond), "OptionReIm");
+  Optionny = Named(new QRadioButton(QStringLiteral("Nyquist"), Framedcond), "Optionny");
+  Optionny->setChecked(true);
+  display->addWidget(OptionReIm);
+  display->addWidget(Optionny);
+  Framedcond->setVisible(core::gConductimeterInstalled != 0);
+  Framedcond->setEnabled(false);
+  panel->addWidget(Framedcond);
+  panel->addStretch(1);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(100);
+
+  // The averaging and saving commands, once both the menus and the panel exist.
+  connectAverageCommands();
+  connectSaveCommands();
+  connectCondCommands();
+}
+
+void Graph3::connectGraphEvents() {
+  graph::GraphWidget* g = CWGraph1;
+  connect(g, &graph::GraphWidget::cursorMouseDown, this,
+          [this](int button, int shift, double x, double y, int cursorIndex) {
+            PlaceCursor(button, x, y, cursorIndex + 1);
+            graphPress(shift, x, y);
+          });
+  auto press = [this](int button, int shift, double x, double y) {
+    MoveCursor(button, x, y);
+    graphPress(shift, x, y);
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseDown, this, press);
+  connect(
+      g, &graph::GraphWidget::plotMouseDown, this,
+      [press](int button, int shift, double x, double y, int, int) { press(button, shift, x, y); });
+  auto move = [this](double x, double y) {
+    ShowCursorReadout(x, y);
+    state_.MouseX = x;
+    state_.MouseY = y;
+  };
+  connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
+          [move](int, int, double x, double y) { move(x, y); });
+  connect(g, &graph::GraphWidget::plotMouseMove, this,
+          [move](int, int, double x, double y, int, int) { move(x, y); });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this,
+          [move](int, int, double x, double y, int) { move(x, y); });
+}
+
+// After a press on the graph: the plot under the measuring cursor becomes the active one (with
+// Shift the second), on the ten slots as stored; a press beside every plot drops the second.
+void Graph3::graphPress(int shift, double x, double y) {
+  state_.MouseX = x;
+  state_.MouseY = y;
+  const std::int16_t position = FindCursorSample();
+  const data::PlotSet& set = state_.Plots;
+  if (position >= 1 && position <= set.PlotCount &&
+      set.SlotOrder[static_cast<std::size_t>(position)] == set.ActiveSlot) {
+    return;
+  }
+  graph::SelectActivePlot(*this, position, shift);
+}
+
+// ----- Load --------------------------------------------------------------------------------------
+
+void Graph3::Form_Load() {
+  data::PlotSet& set = state_.Plots;
+  set.PlotCount = 0;
+  state_.DataSaved = core::kTrue;
+  state_.Running = core::kFalse;
+
+  float firstX = kEmptyFirstX;
+  float lastX = kEmptyLastX;
+  graph::InitGraphWindow(*this, nullptr, firstX, lastX);
+  spectro::PrepareAcquisitionWindow();
+
+  set.XUnit = "s";
+  set.XMilli = 0;
+  set.YMilli = 0;
+
+  InitDMA(0);
+
+  CheckAddShow->setChecked((gScopeFormParam & kAddAndShowBit) != 0);
+  cSingleShot->setChecked((gScopeFormParam & kSingleShotBit) != 0);
+  Checkautoavg->setChecked((gScopeFormParam & kAutoAddBit) != 0);
+
+  const bool traces = data::gSavePlus.AutoSaveTraces != 0;
+  const bool averages = data::gSavePlus.AutoSaveAverages != 0;
+  Checktrace->setChecked(traces);
+  Checkaverage->setChecked(averages);
+  data::gSavePlus.AverageNumber = -1;
+
+  firstActivation_ = core::kTrue;
+}
+
+void Graph3::layoutWindow() {
+  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
+  MenuBar->setGeometry(0, 0, width(), top);
+  ControlPanel->move(0, top);
+  GraphWindowBase::layoutWindow();
+}
+
+std::string Graph3::caption() const {
+  return platform::ToCp1252(windowTitle());
+}
+
+// ----- Activation ----------------------------------------------------------------------------
+
+void Graph3::Form_Activate() {
+  gScopeSettings = Kinetics.ScopeCopy;
+  graph::ActivateGraphWindow(*this);
+  if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
+  if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
+  if (firstActivation_) {
+    if (graph::gMainWindowHooks.setMillivoltCheck)
+      graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+    firstActivation_ = core::kFalse;
+  }
+}
+
+// ----- Keys --------------------------------------------------------------------------------------
+
+void Graph3::installKeyPreview(QWidget* widget) {
+  graph::KeyPreview::Install(this, widget);
+}
+
+bool Graph3::eventFilter(QObject* watched, QEvent* event) {
+  if (keys_.Filter(watched, event,
+                   [this](int code, int shift) { return Form_KeyDown(code, shift); })) {
+    return true;
+  }
+  if (watched == this) return false;
+  return GraphWindowBase::eventFilter(watched, event);
+}
+
+bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
+  // Ctrl+Alt+S: the advanced gain and offset set-up, and nothing else.
+  if (Shift == (kCtrlBit | kAltBit) && IsLetter(KeyCode, 'S')) {
+    ShowSpecialSetup();
+    return true;
+  }
+  // Ctrl alone: the buttons of the control panel.
+  if (Shift == kCtrlBit) {
+    if (IsLetter(KeyCode, 'R')) {
+      Press(brun);
+    } else if (IsLetter(KeyCode, 'N')) {
+      Press(bstopnow);
+    } else if (IsLetter(KeyCode, 'E')) {
+      Press(bstopend);
+    } else if (IsLetter(KeyCode, 'A')) {
+      Press(AddToAverage);
+    } else if (IsLetter(KeyCode, 'S') || IsLetter(KeyCode, 'H')) {
+      Press(ShowHideAverage);
+    } else if (IsLetter(KeyCode, 'C')) {
+      Press(ClearAverage);
+    }
+  }
+  // R alone in shot mode fires a shot, as the stopped-flow Run does, while Run can be used.
+  if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R') && ucn::Shots().runEnabled()) {
+    ucn::Shots().requestShot();
+  }
+  // The shared graph keys.
+  HandleGraphKeys(KeyCode, Shift);
+  return false;
+}
+
+// ----- Legend ------------------------------------------------------------------------------------
+
+bool Graph3::averagesShown() const {
+  QString text = ShowHideAverage->text();
+  text.remove(QLatin1Char('&'));
+  return text == QLatin1String("Hide");
+}
+
+data::PlotSet Graph3::viewSlotSet() const {
+  return ViewSlotSet(state_.Plots, averagesShown());
+}
+
+void Graph3::Filesname_MouseDown(int Index, int Shift) {
+  if (!averagesShown()) {
+    graph::SelectActivePlot(*this, Index, Shift);
+    return;
+  }
+  data::PlotSet view = viewSlotSet();
+  graph::SelectActivePlot(Index, view.ActiveSlot, view.SecondSlot, *this, view, *CWGraph1, Shift,
+                          view.YUnit, view.YMilli);
+  takeBackView(view);
+}
+
+// ----- Closing -----------------------------------------------------------------------------------
+
+void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  if (RefuseCloseWhileAcquiring(state_.Running, caption())) {
+    Cancel = core::kTrue;
+    return;
+  }
+  const data::PlotSet& set = state_.Plots;
+  std::vector<std::int16_t> savable;
+  std::int16_t count = 0;
+  std::array<std::int32_t, data::kMaxSlots + 1> pointCounts{};
+  data::ListSavableSlots(set, savable, count, pointCounts);
+  graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
+                            set.ActiveSlot);
+}
+
+void Graph3::Form_Unload() {
+  gScopeSettings = Kinetics.ScopeCopy;
+  Timer1->stop();
+  GraphWindowBase::Form_Unload();
+
+  gScopeFormParam = static_cast<std::int16_t>((CheckAddShow->isChecked() ? kAddAndShowBit : 0) +
+                                              (cSingleShot->isChecked() ? kSingleShotBit : 0) +
+                                              (Checkautoavg->isChecked() ? kAutoAddBit : 0));
+  if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
+
+  if (core::gConductimeterInstalled) {
+    if (cond::gConductimeterConnected) {
+      cond::Ptx2_Disconnect();
+      cond::gConductimeterConnected = 0;
+    }
+    cond::SaveConductimetrySettings();
+  }
+  if (!core::gBoardPresent) {
+    graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  }
+}
+
+// ----- Operations of the acquisition road --------------------------------------------------------
+
+void Graph3::EnableAverageControls(bool enabled, bool addEnabled) {
+  const bool averaged = Kinetics.AverageCount > 0;
+  AverageFrame->setEnabled(enabled);
+  AverageLabel->setEnabled(enabled);
+  mFile->menuAction()->setEnabled(enabled);
+  AddToAverage->setEnabled(addEnabled);
+  ClearAverage->setEnabled(enabled && averaged);
+  ShowHideAverage->setEnabled(enabled && averaged);
+  mExit->setEnabled(!enabled);
+}
+
+void Graph3::EnableKineticsSaveMenus(bool enabled) {
+  mSave->setEnabled(enabled);
+  mSaveAs->setEnabled(enabled);
+  mSavePlus->setEnabled(enabled);
+  graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
+}
+
+void Graph3::CopyShotTextsToHeaders() {
+  if (!core::gStoppedFlowInstalled) return;
+  data::PlotSet& set = state_.Plots;
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (k < 1 || k > kScopeMaxChannels) continue;  // the averages keep their headers
+    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
+    h.SfTitle = ucn::gShotMixerText;
+    h.SfSequence = ucn::gShotProgramText;
+    h.SfConfig = ucn::gShotOptionsText;
+  }
+}
+
+void Graph3::ResetChannelFileNames() {
+  const ScopeSettings& s = Kinetics.ScopeCopy;
+  acq::ResetChannelFileNames(s.Channels, s.ChannelCount, state_.Plots);
+  const data::PlotSet& set = state_.Plots;
+  for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
+    const int c = s.Channels[static_cast<std::size_t>(i)];
+    QLabel* label = Filesname[static_cast<std::size_t>(i)];
+    if (c < 1 || c > kScopeMaxChannels || !label) continue;
+    label->setText(QString::fromStdString(set.Slot[static_cast<std::size_t>(c)].FileName));
+  }
+}
+
+// ----- Recent files ------------------------------------------------------------------------------
+
+void Graph3::setLastFileItem(int index, const std::string& caption, bool visible) {
+  graph::SetRecentFileItem(mLastFile, index, caption, visible);
+}
+
+void Graph3::setLastFileSeparatorVisible(bool visible) {
+  m2->setVisible(visible);
+}
+
+}  // namespace acq

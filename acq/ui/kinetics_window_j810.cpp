@@ -1,0 +1,73 @@
+// The kinetics window's side of a J-810 run without the board: the records the J-810 driver
+// hands over become points of the curves, and the end of each shot is handled as the board's.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "acq/j810_records.h"
+#include "acq/ui/kinetics_window.h"
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "platform/msgbox.h"
+#include "spectro/spectrometer_services.h"
+
+namespace acq {
+
+namespace {
+
+constexpr int kRestartDelayMs = 100;
+
+}  // namespace
+
+void Graph3::startJ810Measurement() {
+  spectro::Spectrometers().StartJ810Measurement(
+      [window = QPointer<Graph3>(this)](const std::string& records) {
+        if (window) window->acquireddata_J810(records);
+      });
+}
+
+void Graph3::acquireddata_J810(const std::string& recep) {
+  // After the end of the acquisition nothing may change the curves or start the J-810 again.
+  if (!state_.Running) return;
+  const ScopeSettings& s = Kinetics.ScopeCopy;
+
+  const std::int32_t before = Kinetics.NextPoint;
+  const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, Kinetics, state_.Plots);
+  if (r.TriggerSeen) core::gSerialStatus = core::kSerialAccepted;
+  if (r.PointStored) {
+    Kinetics.RunHasData = true;
+    AcqState->setText(QStringLiteral("Running"));
+  }
+  const bool newPoints = Kinetics.NextPoint != before;
+  // The curves are named as unsaved before the end of the shot may autosave them.
+  if (newPoints) ResetChannelFileNames();
+
+  if (r.End == J810ShotEnd::Error) {
+    platform::MsgBox("Measurement error.", platform::MsgButtons::Ok);
+    EndKineticsAcquisition();
+  } else if (r.End == J810ShotEnd::Normal) {
+    AcqState->clear();
+    if (Kinetics.StopAtEnd || s.Trigger) KeepEndedShot();
+    if (Kinetics.StopAtEnd) {
+      EndKineticsAcquisition();
+    } else {
+      state_.DataSaved = core::kFalse;
+      if (s.Trigger) AcqState->setText(QStringLiteral("Waiting for Trigger"));
+      J810Restart.start(kRestartDelayMs);
+    }
+  }
+  const bool shotEnded = r.End != J810ShotEnd::None;
+  if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
+
+  if (!newPoints) return;
+  if (s.Trigger && !shotEnded) {
+    EnableAverageControls(false, false);
+    EnableKineticsSaveMenus(false);
+    if (averagesShown()) ShowHideAverage_Click();
+  }
+  PlotAcquiredPoints(1, Kinetics.NextPoint + 1);
+}
+
+}  // namespace acq

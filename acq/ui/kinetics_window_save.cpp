@@ -1,0 +1,207 @@
+// Saving in the kinetics window: Save and Save As through the file dialogs, Save + under
+// numbered names in the Save + folder, and the autosaves after a shot and after an addition to
+// the averages. Every command saves the curves of the view: the last shots (slots 1..4) or, in
+// the averages view, the averages (slots 5..8) on their channels' time axes.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "acq/kinetics_views.h"
+#include "acq/ui/kinetics_window.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/file_paths.h"
+#include "graph/graph_state.h"
+#include "graph/save_dispatch.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/window_save_view.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+
+namespace acq {
+
+namespace {
+
+constexpr int kLegendNameWidth = 25;
+
+using graph::kNoTraceSelectedText;
+
+// The kinetics window as the save roads see it: the ten-slot set of one view. What a save
+// changes in it (the names and file kinds of the curves written) goes back to the window's own
+// slots, and only that, so that a road that opens a dialog which saves on its own loses nothing.
+class ViewSaveWindow : public graph::WindowSaveView {
+ public:
+  ViewSaveWindow(Graph3& window, bool averages)
+      : WindowSaveView(window),
+        window_(window),
+        view_(ViewSlotSet(window.state().Plots, averages)) {
+    remember();
+  }
+  ~ViewSaveWindow() override { giveBack(); }
+
+  data::PlotSet& saveTraces() override { return view_; }
+  void refreshSavedLegend() override {
+    giveBack();
+    window_.ShowViewFileNames();
+  }
+
+  // The changes made since the last call copied into the window's slots.
+  void giveBack() {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const data::DataSet& now = view_.Slot[i];
+      const Saved& before = saved_[i];
+      data::DataSet& to = stored.Slot[i];
+      if (now.FileName != before.FileName) to.FileName = now.FileName;
+      if (now.Header.FileKind != before.FileKind) to.Header.FileKind = now.Header.FileKind;
+      if (now.Header.FromMultiY != before.FromMultiY) to.Header.FromMultiY = now.Header.FromMultiY;
+    }
+    remember();
+  }
+
+ private:
+  struct Saved {
+    std::string FileName;
+    std::int16_t FileKind = 0;
+    std::int16_t FromMultiY = 0;
+  };
+  void remember() {
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      saved_[i] = {view_.Slot[i].FileName, view_.Slot[i].Header.FileKind,
+                   view_.Slot[i].Header.FromMultiY};
+    }
+  }
+
+  Graph3& window_;
+  data::PlotSet view_;
+  std::array<Saved, data::kMaxSlots + 1> saved_;
+};
+
+}  // namespace
+
+void Graph3::connectSaveCommands() {
+  const data::FileDialogHooks& dialogs = data::gFileDialogs;
+  connect(mSave, &QAction::triggered, this, &Graph3::mSave_Click);
+  connect(mSaveAs, &QAction::triggered, this, &Graph3::mSaveAs_Click);
+  connect(mSavePlus, &QAction::triggered, this, [this] { SavePlusKinetics(false, false); });
+  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
+    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+  });
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+    core::SafeSetFocus(FalseText);
+    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+  });
+  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
+    if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
+  });
+  // Set-up commands without their dialog are not offered.
+  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+}
+
+void Graph3::mSave_Click() {
+  ViewSaveWindow view(*this, averagesShown());
+  graph::SaveActiveTrace(view);
+}
+
+void Graph3::mSaveAs_Click() {
+  ViewSaveWindow view(*this, averagesShown());
+  graph::ShowSaveAsDialog(view);
+}
+
+void Graph3::SaveExternal() {
+  const data::SaveOptions& options = data::gSaveOptions;
+  const data::PlotSet& set = state_.Plots;
+
+  // The curve of the first selected legend position of those the dialog was shown.
+  const int positions =
+      std::min<int>({graph::gPlotExchange.PlotCount, set.PlotCount, kScopeMaxChannels});
+  int slot = graph::FirstSelectedSlot(set, positions);
+  if (slot == 0) {
+    platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     platform::ToCp1252(windowTitle()));
+    return;
+  }
+
+  // In the averages view the channel's average.
+  const bool averages = averagesShown();
+  if (averages) slot = slot >= 1 && slot <= kScopeMaxChannels ? slot + kAverageSlotOffset : 5;
+
+  ViewSaveWindow view(*this, averages);
+  const data::MarkerList markers = view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers;
+  const data::TraceWriteResult r =
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, view, slot, markers);
+  graph::ReportSaveFailure(r, platform::ToCp1252(windowTitle()));
+}
+
+void Graph3::SavePlusKinetics(bool average, bool traces) {
+  // Nothing acquired since the set-up.
+  if (state_.DataSaved) {
+    platform::Beep();
+    return;
+  }
+
+  // 2 to 4.
+  const data::PlotSet& set = state_.Plots;
+  const bool shots = traces || (!averagesShown() && !average);
+  std::vector<int> slotList;
+  if (shots) {
+    const ScopeSettings& s = Kinetics.ScopeCopy;
+    for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
+      slotList.push_back(s.Channels[static_cast<std::size_t>(i)]);
+    }
+  } else {
+    const AverageSlotMap m = MapToAverageSlots(set);
+    for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
+      slotList.push_back(m.Order[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  {
+    ViewSaveWindow view(*this, !shots);
+    graph::SavePlusTraces(slotList, view, !shots);
+  }
+
+  ShowViewFileNames();
+}
+
+void Graph3::AutoSaveShot() {
+  data::SavePlusSettings& plus = data::gSavePlus;
+  plus.ConfirmOverwrite = core::kFalse;
+  SavePlusKinetics(false, true);
+  plus.ConfirmOverwrite = core::kTrue;
+}
+
+void Graph3::KeepEndedShot() {
+  EnableAverageControls(true, true);
+  state_.DataSaved = core::kFalse;
+  if (Checkautoavg->isChecked()) AddToAverage_Click();
+  if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
+}
+
+void Graph3::ShowViewFileNames() {
+  const data::PlotSet& set = state_.Plots;
+  const int offset = averagesShown() ? kAverageSlotOffset : 0;
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
+    const int c = set.SlotOrder[static_cast<std::size_t>(i)];
+    QLabel* label = Filesname[static_cast<std::size_t>(i)];
+    if (c < 1 || c > kScopeMaxChannels || !label) continue;
+    const std::string& name = set.Slot[static_cast<std::size_t>(c + offset)].FileName;
+    label->setText(
+        QFile::decodeName(QByteArray::fromStdString(data::ShortenPath(name, kLegendNameWidth))));
+  }
+}
+
+}  // namespace acq

@@ -1,0 +1,369 @@
+#include "app/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "acq/daq_board.h"
+#include "acq/voltmeter.h"
+#include "app/board_events.h"
+#include "app/settings_catalogue.h"
+#include "app/startup.h"
+#include "app/ui/about_box.h"
+#include "app/ui/device_menus.h"
+#include "app/ui/instrument_strip.h"
+#include "app/ui/main_controls_binding.h"
+#include "app/ui/main_menus.h"
+#include "app/ui/main_toolbar.h"
+#include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
+#include "cond/cond_state.h"
+#include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/wait_cursor.h"
+#include "data/data_state.h"
+#include "graph/ui/main_window_link.h"
+#include "platform/ini_file.h"
+#include "platform/msgbox.h"
+#include "platform/process_reset.h"
+#include "platform/text_codec.h"
+#include "programs/ui/program_editor.h"
+#include "scankin/scankin_settings_file.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/spectrometer_startup.h"
+#include "titrator/titrator_startup.h"
+#include "ucn/shot_controller.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
+namespace app {
+namespace {
+
+startMDI* gInstance = nullptr;
+
+void exitProcess() {
+  QCoreApplication::exit(0);
+}
+
+std::function<void()>& processEnd() {
+  static std::function<void()> handler = exitProcess;
+  return handler;
+}
+
+const bool kProcessEndRegistered = platform::RegisterHookWithDefault<processEnd, exitProcess>(
+    "app process end handler", platform::kResetApp);
+
+constexpr int kPollIntervalMs = 100;
+constexpr int kMetersIntervalMs = 1000;
+constexpr QSize kMinimumSize(480, 360);
+
+}  // namespace
+
+startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
+  setObjectName("startMDI");
+  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
+  mdiArea_->setObjectName("mdiArea");
+  // The instrument strip (Panel3D1) above the graph windows.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new InstrumentStrip(central));
+  column->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
+  // An explicit minimum keeps the layout from raising the window's minimum to its widest
+  // content: the window would otherwise widen itself when the toolbar's read-outs appear with
+  // the first graph window. Its first size is the screen's available area.
+  setMinimumSize(kMinimumSize);
+  if (QScreen* display = screen()) {
+    setGeometry(display->availableGeometry());
+  } else {
+    resize(1024, 720);
+  }
+  buildMenus();
+  buildCommandBars();
+
+  pollPass_ = ucn::Timer2Pass;
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName("Timer2");
+  Timer2->setInterval(kPollIntervalMs);
+  connect(Timer2, &QTimer::timeout, this, &startMDI::Timer2_Timer);
+  Timer2->start();
+
+  TimerMeters = new QTimer(this);
+  TimerMeters->setObjectName("TimerMeters");
+  TimerMeters->setInterval(kMetersIntervalMs);
+  connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
+  // Each second: the voltmeter panel and the high-voltage protection.
+  metersPass_ = acq::VoltmeterTick;
+
+  BindMainWindow(this);
+  gInstance = this;
+  graph::MainWindowHooks& hooks = graph::gMainWindowHooks;
+  hooks.mdiArea = [this] { return mdiArea_; };
+  hooks.addGraphWindow = [this](QWidget* window) { return addGraphWindow(window); };
+  hooks.activateVoltmeter = [this] { active_VM(); };
+  hooks.deactivateVoltmeter = [this] { inactive_VM(); };
+  hooks.updateWaveLengths = [this] { UpdateWaveLengths(); };
+  hooks.focusMainWindow = [this] { startmdi_focus(); };
+  // The shots and stops the other windows ask for, as Run and Stop.
+  connect(&ucn::Shots(), &ucn::ShotController::shotRequested, this, [this] { bUCNRun_Click(); });
+  connect(&ucn::Shots(), &ucn::ShotController::stopRequested, this, &startMDI::bUcnstop_Click);
+  hooks.setMillivoltCheck = SetMillivoltCheck;
+  hooks.updateDeviceButton = UpdateDeviceButton;
+  hooks.showAboutBox = ShowAboutBox;
+}
+
+startMDI::~startMDI() {
+  // The child windows go after this object's own part: their area must not call back into it.
+  mdiArea_->disconnect(this);
+  if (gInstance == this) {
+    gInstance = nullptr;
+    graph::gMainWindowHooks = {};
+  }
+  if (ucn::gUcnComm == MSCommUCN) {
+    ucn::gUcnComm = nullptr;
+    RemoveMixingLinks();
+  }
+}
+
+startMDI* startMDI::instance() {
+  return gInstance;
+}
+
+std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handler) {
+  return std::exchange(processEnd(), std::move(handler));
+}
+
+void startMDI::buildMenus() {
+  const MainMenus menus = BuildMainMenus(*this);
+  m2_ = menus.m2;
+  mLastFile_ = menus.mLastFile;
+  mainMenus_ = menuBar()->actions();
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &startMDI::followActiveMenus);
+}
+
+namespace {
+
+// The menu bar a child window brought with it, or null.
+QMenuBar* OwnMenuBar(QWidget* window) {
+  return window ? window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+}  // namespace
+
+void startMDI::followActiveMenus(QMdiSubWindow* active) {
+  // While a dialog has the focus the area has no active window, yet its current one keeps
+  // its menus; only when no child window is left do the main window's come back.
+  if (!active) active = mdiArea_->currentSubWindow();
+  QMenuBar* own = active ? OwnMenuBar(active->widget()) : nullptr;
+  const QList<QAction*> wanted = own ? own->actions() : mainMenus_;
+  QMenuBar* bar = menuBar();
+  if (bar->actions() == wanted) return;
+  for (QAction* entry : bar->actions()) bar->removeAction(entry);
+  bar->addActions(wanted);
+}
+
+void startMDI::setChildVisible(const char* name, bool visible) {
+  if (QWidget* w = findChild<QWidget*>(name)) w->setVisible(visible);
+}
+
+QMdiSubWindow* startMDI::addGraphWindow(QWidget* window) {
+  // Its menus go to the frame's menu bar: one menu bar in all.
+  if (QMenuBar* own = OwnMenuBar(window)) own->hide();
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return sub;
+}
+
+void startMDI::MDIForm_Load() {
+  // Settings.
+  ReadFileSettings();
+  ReadSimulationSettings();
+  ReadInstalledDevices();
+  ReadImportTramselSettings();
+  InitExportDefaults();
+  ReadDeviceSettings();
+
+  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+
+  const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;
+  const double dpiY = screen() ? screen()->logicalDotsPerInchY() : 96.0;
+  core::gTwipsPerPixelX = static_cast<std::int16_t>(1440.0 / dpiX + 0.5);
+  core::gTwipsPerPixelY = static_cast<std::int16_t>(1440.0 / dpiY + 0.5);
+
+  for (const char* readout : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
+    setChildVisible(readout, false);
+  }
+  SetMillivoltCheck(core::kFalse);
+  if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
+
+  // The board, then each installed instrument.
+  acq::InitDAQBoard();
+  boardEvents_->attach(&acq::BoardInUse().analogInput());
+  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
+  if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
+  if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
+  if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
+  if (core::gPeltierInstalled) titrator::ResetPeltier();
+  if (core::gExternalDeviceInstalled) ReadChannelModes();
+  if (core::gBoardPresent) active_VM();
+
+  UpdateDeviceMenus(this);
+  UpdateDeviceButton();
+  UpdateWaveLengths();
+
+  // Syringe controller and mixing program.
+  ucn::gUcnComm = MSCommUCN;
+  ConnectShotDisplay(this);
+  InstallMixingLinks();
+  ucn::ResetUcnLink();
+  ucn::InitMixerCatalogue();
+  ucn::InitSyringeCatalogue();
+  ucn::InitCuvetteCatalogue();
+  ucn::InitDelayLineCatalogue();
+  ucn::InitMixerVolumes();
+  ucn::InitRatioProgram();
+  ucn::ReadUcnSettings();
+  ucn::ApplySyringeTypes();
+  ucn::gUcnPortOpen = core::kFalse;
+  ucn::gJogWindowOpen = core::kFalse;
+  ucn::gShotModeOn = core::kFalse;
+  ucn::gUcnPollBusy = core::kFalse;
+  setChildVisible("FrameUCN", false);
+  titrator::ReadTitratorSettings();
+  ShowSequenceButtonCaption();
+  setChildVisible("Devicestate", false);
+  programs::ShowMixerCaptions();
+
+  watchShotKeys(findChild<QWidget*>("Panel3D1"));
+  TimerMeters->start();
+  core::gMainWindowLoaded = core::kTrue;
+}
+
+void startMDI::offerToClearTemporaryFiles() {
+  const data::TempFileSettings& t = data::gTempFiles;
+  if (t.ClearAtExit == 0 || t.Number == t.StartNumber) return;
+  auto answer = platform::MsgBox("Clear temporary files ?", platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question, platform::ToCp1252(windowTitle()));
+  if (answer != platform::MsgResult::Yes) return;
+  DeleteTemporaryFiles(data::gTempFolder, t.Letters, t.StartNumber, t.Number);
+}
+
+void startMDI::MDIForm_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+
+  // Every settings file the exit could not write, told once before the process ends.
+  std::vector<std::string> unwritten;
+  auto keep = [&unwritten](platform::IniWriteBatch& batch) {
+    batch.commit();
+    for (const std::string& d : batch.failedDetails()) unwritten.push_back(d);
+  };
+  {
+    // The profile is written once, with every key in place.
+    platform::IniWriteBatch batch;
+    WriteFileSettings();
+    WriteSimulationSettings();
+    WriteImportTramselSettings();
+    WriteDeviceSettings();
+    keep(batch);
+  }
+
+  offerToClearTemporaryFiles();
+
+  Timer2->stop();
+  core::SetWaitCursor(true);
+  WaitForControllerPoll(ucn::gUcnPollBusy, pollTickDepth_ > 0, ucn::gUcnReceiveTimeout);
+  core::SetWaitCursor(false);
+
+  ucn::CloseUcnPort();
+  {
+    platform::IniWriteBatch batch;
+    ucn::SaveUcnPaths();
+    ucn::SaveUcnSettings();
+    keep(batch);
+  }
+  if (!unwritten.empty()) {
+    platform::MsgBox(UnwrittenSettingsText(unwritten), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
+  }
+
+  if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
+    cond::Ptx2_Disconnect();
+    cond::gConductimeterConnected = 0;
+  }
+  if (processEnd()) processEnd()();
+}
+
+void startMDI::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  // The child windows close first; any of them may refuse, which cancels the exit.
+  core::gMainWindowClosing = core::kTrue;
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    if (!sub->close()) {
+      core::gMainWindowClosing = core::kFalse;
+      event->ignore();
+      return;
+    }
+  }
+  core::gMainWindowClosing = core::kFalse;
+  MDIForm_Unload();
+  event->accept();
+}
+
+void startMDI::Timer2_Timer() {
+  // A tick that arrives while the previous one still runs (inside a message box or a wait) is
+  // dropped.
+  if (ucn::gUcnPollBusy) return;
+  ucn::gUcnPollBusy = core::kTrue;
+  ++pollTickDepth_;
+  if (pollPass_) pollPass_();
+  --pollTickDepth_;
+  ucn::gUcnPollBusy = core::kFalse;
+}
+
+void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {
+  if (index < 1 || index > data::kRecentFileCount) return;
+  mLastFile_[index]->setText(platform::FromCp1252(caption));
+  mLastFile_[index]->setVisible(visible);
+}
+
+void startMDI::setLastFileSeparatorVisible(bool visible) {
+  m2_->setVisible(visible);
+}
+
+void startMDI::startmdi_focus() {
+  graph::UpdateRecentFilesMenu(data::gLastFiles, this);
+  if (core::gOpenWindowCount > 0) return;
+  Toolbar->resetForNoWindow();
+}
+
+void startMDI::active_VM() {
+  acq::active_VM(core::gActiveWindowMode);
+}
+
+void startMDI::inactive_VM() {
+  acq::inactive_VM();
+}
+
+void startMDI::UpdateWaveLengths() {
+  spectro::UpdateWaveLengths();
+}
+
+}  // namespace app

@@ -1,0 +1,162 @@
+// The chart window's menus and the commands behind them: saving (Save As, Save +), the analysis
+// window, comments, printing and image copies, the AutoSave boxes, the window and device rows.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <algorithm>
+
+#include "chart/ui/chart_window.h"
+#include "core/app_state.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "graph/graph_state.h"
+#include "graph/plot_slots.h"
+#include "graph/plot_transfer.h"
+#include "graph/save_dispatch.h"
+#include "graph/ui/comments_window.h"
+#include "graph/ui/common_menus.h"
+#include "graph/ui/graph_print.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/ui/window_save_view.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
+#include "platform/beep.h"
+#include "platform/msgbox.h"
+#include "spectro/spectrometer_startup.h"
+
+namespace chart {
+namespace {
+
+using graph::kNoTraceSelectedText;
+
+// The window's traces for the save roads, every one carrying the window's markers; names and
+// file kinds that a save changes go back to the window.
+class ChartSaveWindow : public graph::WindowSaveView {
+ public:
+  explicit ChartSaveWindow(Graph5& window)
+      : WindowSaveView(window), window_(window), view_(window.state().Plots) {
+    data::MarkerList markers;
+    markers.Count = std::clamp<std::int16_t>(window.Markers.Count, 0, kChartMaxMarkers);
+    for (int i = 1; i <= markers.Count; ++i) {
+      markers.X[static_cast<std::size_t>(i)] = window.Markers.Times[static_cast<std::size_t>(i)];
+    }
+    for (int k = 1; k <= data::kMaxSlots; ++k)
+      view_.Slot[static_cast<std::size_t>(k)].Markers = markers;
+    markers_ = markers;
+  }
+  ~ChartSaveWindow() override { giveBack(); }
+  data::PlotSet& saveTraces() override { return view_; }
+  void refreshSavedLegend() override {
+    giveBack();
+    graph::RefreshPlotLegend(window_);
+  }
+  const data::MarkerList& markers() const { return markers_; }
+
+ private:
+  void giveBack() {
+    data::PlotSet& stored = window_.state().Plots;
+    for (int k = 1; k <= data::kMaxSlots; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      stored.Slot[i].FileName = view_.Slot[i].FileName;
+      stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
+      stored.Slot[i].Header.FromMultiY = view_.Slot[i].Header.FromMultiY;
+    }
+  }
+  Graph5& window_;
+  data::PlotSet view_;
+  data::MarkerList markers_;
+};
+
+}  // namespace
+
+void Graph5::connectMenus() {
+  graph::ConnectCommonMenuItems(*this, GridShown);
+  const data::FileDialogHooks& dialogs = data::gFileDialogs;
+  connect(mImpTramsel, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
+  connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
+  connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+    core::SafeSetFocus(FalseText);
+    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+  });
+  connect(Checktrace, &QCheckBox::toggled, this,
+          [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
+  connect(mPrintGraph, &QAction::triggered, this, [this] {
+    graph::PrintSources sources;
+    sources.Grid = GridShown != 0;
+    graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
+  });
+  connect(mZel250, &QAction::triggered, this, [] {
+    spectro::StartZel250IfNeeded();
+    graph::OpenModeWindow(graph::kSpectraWindow);
+  });
+  connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
+  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+}
+
+void Graph5::mSaveAs_Click() {
+  ChartSaveWindow view(*this);
+  graph::ShowSaveAsDialog(view);
+}
+
+void Graph5::SaveExternal() {
+  const data::SaveOptions& options = data::gSaveOptions;
+  const data::PlotSet& set = state_.Plots;
+  const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
+  int slot = graph::FirstSelectedSlot(set, positions);
+  if (!graph::IsSlotNumber(slot)) {
+    platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     caption());
+    return;
+  }
+  ChartSaveWindow view(*this);
+  const data::TraceWriteResult r =
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, view, slot, view.markers());
+  graph::ReportSaveFailure(r, caption());
+}
+
+void Graph5::SavePlusChart() {
+  if (state_.DataSaved) {
+    platform::Beep();
+    return;
+  }
+  const data::PlotSet& set = state_.Plots;
+  std::vector<int> slotList;
+  for (int i = 1; i <= set.PlotCount; ++i)
+    slotList.push_back(set.SlotOrder[static_cast<std::size_t>(i)]);
+  ChartSaveWindow view(*this);
+  graph::SavePlusTraces(slotList, view, false);
+}
+
+void Graph5::bExtCmde(std::int16_t& KeyAscii) {
+  if (KeyAscii == 1) SavePlusChart();
+}
+
+void Graph5::mAnalysis_Click() {
+  graph::PlotExchange& exchange = graph::gPlotExchange;
+  // The analysis window takes the markers with the traces.
+  exchange.Markers.assign(1, 0.0f);
+  exchange.MarkerCount = 0;
+  for (int i = 1; i <= std::clamp<std::int16_t>(Markers.Count, 0, kChartMaxMarkers); ++i) {
+    exchange.Markers.push_back(Markers.Times[static_cast<std::size_t>(i)]);
+    exchange.MarkerCount = static_cast<std::int16_t>(i);
+  }
+  graph::SendPlotsToAnalysis(graph::kAnalysisWindow, state_.Plots, exchange);
+}
+
+void Graph5::ToggleComments() {
+  const data::PlotSet& set = state_.Plots;
+  graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
+}
+
+}  // namespace chart

@@ -1,0 +1,372 @@
+#include "scankin/ui/scan_kinetic_setup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "acq/acq_state.h"
+#include "acq/scope_settings.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/vb_text.h"
+#include "graph/acquisition_window.h"
+#include "graph/graph_window.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/ui/window_menus.h"
+#include "platform/process_reset.h"
+#include "platform/text_codec.h"
+#include "scankin/scan_setup.h"
+#include "scankin/scankin_state.h"
+#include "scankin/ui/scan_kinetic_window.h"
+#include "spectro/dek_sets.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace scankin {
+
+namespace {
+
+using graph::Named;
+
+SetupgkShower gSetupgkShower;
+const bool kSetupgkShowerRegistered =
+    platform::RegisterHooks<gSetupgkShower>("scankin setupgk shower", platform::kResetModes);
+
+float Number(const QLineEdit* box) {
+  return core::TextToSingle(box->text().toStdString());
+}
+
+QString Locale(float v) {
+  return platform::FromCp1252(core::VbSingleText(v));
+}
+
+QString Indexed(const char* name, int i) {
+  return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
+}
+
+}  // namespace
+
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller) {
+  if (gSetupgkShower) {
+    gSetupgkShower(parent, caller);
+    return;
+  }
+  Setupgk dialog(parent, &caller);
+  // A loop of our own rather than exec(): Record hides the dialog while the reference is
+  // recorded, and hiding a dialog ends its exec().
+  dialog.setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.show();
+  loop.exec(QEventLoop::DialogExec);
+}
+
+void SetSetupgkShower(SetupgkShower shower) {
+  gSetupgkShower = std::move(shower);
+}
+
+Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
+  setObjectName(QStringLiteral("Setupgk"));
+  setWindowTitle(QString::fromLatin1(kSetupCaption));
+  auto* layout = new QVBoxLayout(this);
+
+  Framerefspec = Named(new QGroupBox(QStringLiteral("Reference Spectrum"), this), "Framerefspec");
+  auto* ref = new QHBoxLayout(Framerefspec);
+  Commandrecord = Named(new QPushButton(QStringLiteral("Record"), Framerefspec), "Commandrecord");
+  Labelrefsp = Named(new QLabel(QStringLiteral("150-900 nm"), Framerefspec), "Labelrefsp");
+  ref->addWidget(Commandrecord);
+  ref->addWidget(Labelrefsp);
+  layout->addWidget(Framerefspec);
+
+  Framescan = Named(new QGroupBox(QStringLiteral("Scanning mode"), this), "Framescan");
+  auto* scan = new QGridLayout(Framescan);
+  scan->addWidget(Named(new QLabel(QStringLiteral("Scan wavelength on "), Framescan), "Label1"), 0,
+                  0);
+  Optionmono[0] = Named(new QRadioButton(QStringLiteral("Excitation"), Framescan), "Optionmono_0");
+  Optionmono[1] = Named(new QRadioButton(QStringLiteral("Emission"), Framescan), "Optionmono_1");
+  scan->addWidget(Optionmono[0], 0, 1);
+  scan->addWidget(Optionmono[1], 0, 2);
+  Framescanmono = Named(new QGroupBox(QStringLiteral("Excitation"), Framescan), "Framescanmono");
+  auto* mono = new QGridLayout(Framescanmono);
+  auto box = [&](const char* name, const char* caption, int maxLength, int row) {
+    auto* b = Named(new QLineEdit(Framescanmono), name);
+    b->setMaxLength(maxLength);
+    mono->addWidget(new QLabel(QString::fromLatin1(caption), Framescanmono), row, 0);
+    mono->addWidget(b, row, 1);
+    return b;
+  };
+  Textbegin = box("Textbegin", "Begin (nm)", 3, 0);
+  Textend = box("Textend", "End (nm)", 4, 1);
+  Textstep = box("Textstep", "Step (nm)", 3, 2);
+  Textrepeat = box("Textrepeat", "Average", 3, 3);
+  scan->addWidget(Framescanmono, 1, 0, 1, 2);
+  Framefixedmono = Named(new QGroupBox(QStringLiteral("Emission"), Framescan), "Framefixedmono");
+  auto* fixed = new QVBoxLayout(Framefixedmono);
+  fixed->addWidget(new QLabel(QStringLiteral("Wavelength"), Framefixedmono));
+  Textfixedwave = Named(new QLineEdit(Framefixedmono), "Textfixedwave");
+  Textfixedwave->setMaxLength(6);
+  fixed->addWidget(Textfixedwave);
+  scan->addWidget(Framefixedmono, 1, 2);
+  layout->addWidget(Framescan);
+
+  Framemode = Named(new QGroupBox(QStringLiteral("Acquisition mode"), this), "Framemode");
+  auto* mode = new QHBoxLayout(Framemode);
+  ComboMode = Named(new QComboBox(Framemode), "ComboMode");
+  cRef = Named(new QCheckBox(QStringLiteral(" Reference diode"), Framemode), "cRef");
+  mode->addWidget(ComboMode);
+  mode->addWidget(cRef);
+  layout->addWidget(Framemode);
+  adsettings = Named(new QGroupBox(QStringLiteral("Advanced settings"), this), "adsettings");
+  auto* advanced = new QHBoxLayout(adsettings);
+  Checkpmx10 = Named(new QCheckBox(QStringLiteral("PM gain x 10"), adsettings), "Checkpmx10");
+  advanced->addWidget(Checkpmx10);
+  layout->addWidget(adsettings);
+
+  FrameTimeBase = Named(new QGroupBox(QStringLiteral("\tTime Base"), this), "FrameTimeBase");
+  auto* tb = new QGridLayout(FrameTimeBase);
+  tb->addWidget(new QLabel(QStringLiteral("Sampling Period"), FrameTimeBase), 1, 0);
+  tb->addWidget(new QLabel(QStringLiteral("Start time (s)"), FrameTimeBase), 1, 1);
+  tb->addWidget(new QLabel(QStringLiteral("End Time (s)"), FrameTimeBase), 1, 2);
+  tb->addWidget(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), 1, 3);
+  auto* digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  auto* decimals =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+  for (int i = 1; i <= 3; ++i) {
+    SamplingPeriodOpt[i] = new QRadioButton(QString::number(i), FrameTimeBase);
+    SamplingPeriodOpt[i]->setObjectName(Indexed("SamplingPeriodOpt", i));
+    tb->addWidget(SamplingPeriodOpt[i], 0, i - 1);
+    ComboPeriod[i] = new QComboBox(FrameTimeBase);
+    ComboPeriod[i]->setObjectName(Indexed("ComboPeriod", i));
+    LabelT0[i] = new QLabel(i == 1 ? QStringLiteral("0") : QString(), FrameTimeBase);
+    LabelT0[i]->setObjectName(Indexed("LabelT0", i));
+    TextT1[i] = new QLineEdit(FrameTimeBase);
+    TextT1[i]->setObjectName(Indexed("TextT1", i));
+    TextT1[i]->setValidator(decimals);
+    TextPts[i] = new QLineEdit(FrameTimeBase);
+    TextPts[i]->setObjectName(Indexed("TextPts", i));
+    TextPts[i]->setValidator(digits);
+    tb->addWidget(ComboPeriod[i], i + 1, 0);
+    tb->addWidget(LabelT0[i], i + 1, 1);
+    tb->addWidget(TextT1[i], i + 1, 2);
+    tb->addWidget(TextPts[i], i + 1, 3);
+  }
+  layout->addWidget(FrameTimeBase);
+  for (QLineEdit* b : {Textbegin, Textend, Textstep, Textrepeat}) b->setValidator(digits);
+  Textfixedwave->setValidator(decimals);
+
+  auto* buttons = new QHBoxLayout;
+  bOK = Named(new QPushButton(QStringLiteral("&OK"), this), "bOK");
+  bCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel");
+  buttons->addWidget(bOK);
+  buttons->addWidget(bCancel);
+  layout->addLayout(buttons);
+
+  connect(bOK, &QPushButton::clicked, this, &Setupgk::bOK_Click);
+  connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Commandrecord, &QPushButton::clicked, this, &Setupgk::Commandrecord_Click);
+  for (int m = 0; m <= 1; ++m) {
+    connect(Optionmono[static_cast<std::size_t>(m)], &QRadioButton::toggled, this,
+            [this, m](bool on) {
+              if (on) Optionmono_Click(m);
+            });
+  }
+  for (int i = 1; i <= 3; ++i) {
+    connect(SamplingPeriodOpt[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) SamplingPeriodOpt_Click(i);
+    });
+    connect(ComboPeriod[i], &QComboBox::currentIndexChanged, this,
+            [this, i] { ComboPeriod_Click(i); });
+    connect(TextT1[i], &QLineEdit::editingFinished, this, [this, i] { EndTimeEdited(i); });
+    connect(TextPts[i], &QLineEdit::editingFinished, this, [this, i] { PointsEdited(i); });
+  }
+  Form_Load();
+}
+
+void Setupgk::Form_Load() {
+  DialogSetup = acq::gScopeSettings;
+  const auto texts = SamplePeriodTexts(core::gEastAsianLocale != 0);
+  for (int i = 1; i <= 3; ++i) {
+    periodClicksOn_ = false;
+    for (const std::string& t : texts) ComboPeriod[i]->addItem(platform::FromCp1252(t));
+    ComboPeriod[i]->setCurrentIndex(
+        SamplePeriodIndex(DialogSetup.Period[static_cast<std::size_t>(i)]));
+    periodClicksOn_ = true;
+    TextT1[i]->setText(QString::fromStdString(core::FormatWithDot(
+        acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
+    if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
+    TextPts[i]->setText(QString::number(DialogSetup.Points[static_cast<std::size_t>(i)]));
+  }
+  const int bases = std::clamp<int>(DialogSetup.TimeBasesNb, 1, 3);
+  SamplingPeriodOpt[bases]->setChecked(true);
+  SamplingPeriodOpt_Click(bases);
+  ComboMode->addItem(QStringLiteral("Fluorescence/Volts"), 0);
+  ComboMode->addItem(QStringLiteral("Transmittance"), 1);
+  ComboMode->addItem(QStringLiteral("Absorbance"), 2);
+  const int modeIndex = ComboMode->findData(DialogSetup.Mode1);
+  ComboMode->setCurrentIndex(modeIndex >= 0 ? modeIndex : 0);
+  const GlobalModeSettings& g = gGlobalModeSettings;
+  if (spectro::gEmissionMonoPresent) {
+    Optionmono[g.ScanMono == 1 ? 1 : 0]->setChecked(true);
+    Textfixedwave->setText(Locale(g.FixedWave));
+  } else {
+    Optionmono[0]->setChecked(true);
+    Optionmono[0]->setEnabled(false);
+    Optionmono[1]->setEnabled(false);
+    Textfixedwave->clear();
+    Framefixedmono->setEnabled(false);
+  }
+  Optionmono_Click(Optionmono[1]->isChecked() ? 1 : 0);
+  Textend->setText(Locale(g.HighScanWave));
+  Textbegin->setText(Locale(g.LowScanWave));
+  Textrepeat->setText(QString::number(g.NbScanAverage));
+  Textstep->setText(Locale(g.StepScanWave));
+  ShowReferenceRange();
+  if (core::gZel200Installed) {
+    cRef->setChecked(false);
+    cRef->setEnabled(false);
+  } else {
+    cRef->setChecked(DialogSetup.Reference1 != 0);
+  }
+  Checkpmx10->setChecked(spectro::gPMGainX10 != 0);
+  core::SetWindowTopmost(true, this);
+}
+
+void Setupgk::Optionmono_Click(int index) {
+  Framescanmono->setTitle(index == 1 ? QStringLiteral("Emission") : QStringLiteral("Excitation"));
+  Framefixedmono->setTitle(index == 1 ? QStringLiteral("Excitation") : QStringLiteral("Emission"));
+}
+
+void Setupgk::SamplingPeriodOpt_Click(int index) {
+  DialogSetup.TimeBasesNb = static_cast<std::int16_t>(index);
+  for (int j = 2; j <= 3; ++j) {
+    const bool shown = j <= index;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboPeriod[j], LabelT0[j], TextT1[j], TextPts[j]}) {
+      w->setVisible(shown);
+    }
+    ComboPeriod_Click(j);
+  }
+}
+
+float Setupgk::ReadTimeBaseControls(int i, float points) {
+  for (int j = 1; j <= 3; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    if (SamplingPeriodOpt[j]->isChecked()) DialogSetup.TimeBasesNb = static_cast<std::int16_t>(j);
+    const int index = ComboPeriod[j]->currentIndex();
+    if (index >= 0) DialogSetup.Period[k] = kSamplePeriods[static_cast<std::size_t>(index)];
+    DialogSetup.Points[k] = static_cast<std::int16_t>(
+        std::clamp(core::RoundHalfEven(Number(TextPts[j])), 0.0, 32767.0));
+  }
+  DialogSetup.Points[static_cast<std::size_t>(i)] =
+      static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(points), 0.0, 32767.0));
+  return static_cast<float>(acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup));
+}
+
+void Setupgk::ComboPeriod_Click(int i) {
+  if (!periodClicksOn_) return;
+  if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
+  TextT1[i]->setText(
+      QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
+  if (i > 1 && ComboPeriod[i]->currentIndex() < ComboPeriod[i - 1]->currentIndex()) {
+    // A later time base never samples faster than the one before it.
+    ComboPeriod[i]->setCurrentIndex(ComboPeriod[i - 1]->currentIndex());
+    return;  // its own change runs this again
+  }
+  if (i < 3) ComboPeriod_Click(i + 1);
+}
+
+void Setupgk::EndTimeEdited(int i) {
+  const float e = Number(TextT1[i]);
+  const float s = core::TextToSingle(LabelT0[i]->text().toStdString());
+  const int index = ComboPeriod[i]->currentIndex();
+  const float period = index >= 0 ? kSamplePeriods[static_cast<std::size_t>(index)] : 0;
+  bool clamped = false;
+  const std::int32_t n = PointsForEndTime(e, s, period, i == 1, clamped);
+  if (clamped) {
+    TextT1[i]->setText(QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, n))));
+  }
+  TextPts[i]->setText(QString::number(n));
+  if (i < 3) ComboPeriod_Click(i + 1);
+}
+
+void Setupgk::PointsEdited(int i) {
+  const float n = Number(TextPts[i]);
+  if (n < kMinTimeBasePoints) TextPts[i]->setText(QStringLiteral("10"));
+  if (n > kMaxTimeBasePoints) TextPts[i]->setText(QStringLiteral("8000"));
+  TextT1[i]->setText(
+      QString::fromStdString(FormatEndTime(ReadTimeBaseControls(i, Number(TextPts[i])))));
+  if (i < 3) ComboPeriod_Click(i + 1);
+}
+
+void Setupgk::ShowReferenceRange() {
+  const bool recorded = ReferenceAvailable();
+  Framerefspec->setStyleSheet(recorded ? QStringLiteral("QGroupBox { color: red }") : QString());
+  double lo = 0, hi = 0;
+  if (recorded) {
+    if (auto* w = dynamic_cast<Graphgk*>(caller_)) w->Get_ReadDataRef(lo, hi);
+  }
+  Labelrefsp->setText(platform::FromCp1252(ReferenceRangeLabel(recorded, lo, hi)));
+}
+
+void Setupgk::Commandrecord_Click() {
+  const float b = Number(Textbegin);
+  const float e = Number(Textend);
+  if (!ValidateScanRange(e, b)) return;
+  hide();
+  if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
+    w->Record_scan(std::trunc(b), std::trunc(e));
+  }
+  show();
+  ShowReferenceRange();
+}
+
+void Setupgk::bOK_Click() {
+  SetupEntries e;
+  e.Mode1 = static_cast<std::int16_t>(ComboMode->currentData().toInt());
+  e.ReferenceDiode = cRef->isChecked();
+  e.End = Number(Textend);
+  e.Begin = Number(Textbegin);
+  e.Step = Number(Textstep);
+  e.Averages = Number(Textrepeat);
+  e.ScanEmission = Optionmono[1]->isChecked();
+  e.FixedWave = Number(Textfixedwave);
+  for (int j = 1; j <= 3; ++j) {
+    if (SamplingPeriodOpt[j]->isChecked()) e.TimeBasesNb = static_cast<std::int16_t>(j);
+    e.PeriodIndex[static_cast<std::size_t>(j)] = ComboPeriod[j]->currentIndex();
+    e.Points[static_cast<std::size_t>(j)] = Number(TextPts[j]);
+  }
+  SetupDevices devices;
+  devices.EmissionMono = spectro::gEmissionMonoPresent != 0;
+  devices.Zel200 = core::gZel200Installed != 0;
+  devices.Peltier = core::gPeltierInstalled != 0;
+  devices.SignalInput = spectro::GetZel450SignalChannel();
+  if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
+  acq::gOffset10V = core::kFalse;
+  acq::gScopeSettings = DialogSetup;
+  if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
+  spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+  if (core::gZel450Installed) {
+    std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,
+                 hv1 = core::kFalse, set2 = core::kFalse, auto2 = core::kFalse, hv2 = core::kFalse;
+    spectro::Spectrometers().ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1,
+                                                   hv1, set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
+  }
+  if (acq::gVoltmeterActive) graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+  accept();
+}
+
+}  // namespace scankin

@@ -1,0 +1,163 @@
+#include "spectro/ui/zel450_config_dialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/installed_devices.h"
+#include "core/status_message.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
+#include "spectro/spectro_state.h"
+#include "spectro/ui/calibration.h"
+#include "spectro/zel450_config.h"
+#include "spectro/zel450_drive.h"
+
+namespace spectro {
+namespace {
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+ConfigZEL450::ConfigZEL450(QWidget* parent) : QDialog(parent) {
+  setObjectName("ConfigZEL450");
+  setWindowTitle(
+      QString::fromStdString(" " + core::SpectrometerModelName() + "  Advanced configuration"));
+  setWindowFlags((windowFlags() | Qt::Tool) & ~Qt::WindowMinMaxButtonsHint &
+                 ~Qt::WindowContextHelpButtonHint);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* frame1 = new QGroupBox("Detected configuration", this);
+  frame1->setObjectName("Frame1");
+  auto* grid = new QGridLayout(frame1);
+  auto* ms1 = new QLabel(" - - - - ", frame1);
+  ms1->setObjectName("Labelms1");
+  auto* ms2 = new QLabel(" - - - - ", frame1);
+  ms2->setObjectName("Labelms2");
+  grid->addWidget(new QLabel("Measurement set N°1 :", frame1), 0, 0);
+  grid->addWidget(ms1, 0, 1);
+  grid->addWidget(new QLabel("Measurement set N°2 :", frame1), 1, 0);
+  grid->addWidget(ms2, 1, 1);
+  layout->addWidget(frame1);
+
+  auto* frame2 = new QGroupBox("Settings", this);
+  frame2->setObjectName("Frame2");
+  auto* settingsRow = new QHBoxLayout(frame2);
+  Checkmono = new QCheckBox("Use emission monochromator", frame2);
+  Checkmono->setObjectName("Checkmono");
+  settingsRow->addWidget(Checkmono);
+  layout->addWidget(frame2);
+
+  const char* headings[] = {"EXCITATION", "EMISSION"};
+  for (int i = 0; i < 2; ++i) {
+    const QString n = QString::number(i);
+    auto* frame = new QFrame(this);
+    frame->setObjectName("Framew_" + n);
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(new QLabel(headings[i], frame));
+    auto* calibration = makeButton("Calibration", "CalibrationButton_" + n, frame);
+    auto* reference = makeButton("Initialization", "reference_" + n, frame);
+    row->addWidget(calibration);
+    row->addWidget(reference);
+    connect(calibration, &QPushButton::clicked, this, [this, i] {
+      gCalibrationMonochromator = static_cast<std::int16_t>(i);
+      ShowCalibration(this);
+    });
+    connect(reference, &QPushButton::clicked, this, [i] {
+      core::WaitCursorGuard hourglass;
+      core::ShowStatusMessage("Initialization in progress");
+      gMonochromatorsReady = FindMonochromatorReference(static_cast<std::int16_t>(i)) ? -1 : 0;
+      core::HideStatusMessage();
+    });
+    layout->addWidget(frame);
+  }
+
+  Framespeed = new QGroupBox("Motor speed setting", this);
+  Framespeed->setObjectName("Framespeed");
+  auto* speedRow = new QHBoxLayout(Framespeed);
+  speedRow->addWidget(new QLabel("Reduction factor", Framespeed));
+  Textfactor = new QLineEdit(Framespeed);
+  Textfactor->setObjectName("Textfactor");
+  Textfactor->setAlignment(Qt::AlignCenter);
+  Textfactor->setMaxLength(3);
+  Textfactor->installEventFilter(this);
+  speedRow->addWidget(Textfactor);
+  auto* autoButton = makeButton("Auto", "Command1", Framespeed);
+  speedRow->addWidget(autoButton);
+  connect(autoButton, &QPushButton::clicked, this, [this] { measure(); });
+  layout->addWidget(Framespeed);
+
+  auto* ok = makeButton("&OK", "OK", this);
+  layout->addWidget(ok);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    ApplyZel450Config(Checkmono->isChecked(), Framespeed->isVisibleTo(this),
+                      Textfactor->text().toStdString());
+    accept();
+  });
+
+  // Load.
+  Checkmono->setChecked(gEmissionMonoPresent != 0);
+  if (gDekSetPresent.Dek450OnSet1) ms1->setText("DEK-450");
+  if (gDekSetPresent.Dek250OnSet1) ms1->setText("DEK-250");
+  if (gDekSetPresent.Dek250OnSet2) ms2->setText("DEK-250");
+  Framespeed->hide();
+  Textfactor->setText(QString::number(gMotorSpeedFactor));
+  core::SetWindowTopmost(true, this);
+}
+
+void ConfigZEL450::runRequestedMeasurement() {
+  if (gZel450AutoInit) measure();
+}
+
+void ConfigZEL450::measure() {
+  core::WaitCursorGuard hourglass;
+  core::ShowStatusMessage("Initialization in progress");
+  CalibrateMotorSpeed();
+  Textfactor->setText(QString::number(gMotorSpeedFactor));
+  core::HideStatusMessage();
+  gZel450AutoInit = 0;
+}
+
+void ConfigZEL450::keyPressEvent(QKeyEvent* event) {
+  if ((event->modifiers() & Qt::ControlModifier) &&
+      (event->key() == Qt::Key_T || event->key() == Qt::Key_F5)) {
+    Framespeed->show();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool ConfigZEL450::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Textfactor && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+    const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
+                         key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab ||
+                         key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape;
+    if (!digit && !editing && !text.isEmpty() && !(key->modifiers() & Qt::ControlModifier))
+      return true;  // dropped without a sound
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ShowConfigZEL450(QWidget* parent) {
+  ConfigZEL450 dialog(parent);
+  QTimer::singleShot(0, &dialog, [&dialog] { dialog.runRequestedMeasurement(); });
+  dialog.exec();
+}
+
+}  // namespace spectro

@@ -1,0 +1,385 @@
+// The acquisition set-up dialog: its rows as loaded, the point and end-time entries, each refusal
+// of OK, a confirmed set-up reaching the kinetics window, and Cancel leaving every global as it
+// was (a finished G search and a V0 search's gain range included).
+
+#include "acq/ui/acquisition_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "acq/ui/kinetics_window.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/main_window.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "platform/process_reset.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "tests/acq/board_fixture.h"
+#include "tests/app/catalogue_fixture.h"
+#include "titrator/titrator_state.h"
+#include "ucn/ucn_state.h"
+
+namespace acq {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+
+class SetUp3Test : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gUseBoard = core::kTrue;
+    app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
+    InitDAQBoard();
+    ASSERT_TRUE(core::gBoardPresent);
+  }
+  void TearDown() override {
+    dialog.reset();
+    platform::SetBeepHandler(previousBeep);
+    platform::SetCurrentBoard(previousBoard);
+    CatalogueTest::TearDown();
+  }
+
+  SetUp3& open(graph::GraphWindow* caller = nullptr) {
+    dialog = std::make_unique<SetUp3>(nullptr, caller);
+    dialog->show();
+    return *dialog;
+  }
+  // Leaving a box, as a Tab does.
+  static void leave(QLineEdit* box) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+  }
+  static void type(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    leave(box);
+  }
+  static bool press(QWidget* w, int key, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &event);
+    return event.isAccepted();
+  }
+  static void select(QComboBox* combo, int index) { combo->setCurrentIndex(index); }
+
+  sim::SimBoard board;
+  platform::Board* previousBoard = nullptr;
+  std::function<void()> previousBeep;
+  int beeps = 0;
+  std::unique_ptr<SetUp3> dialog;
+};
+
+TEST_F(SetUp3Test, LoadShowsTheDefaultRowsAndTheCountOptionAddsRows) {
+  SetUp3& d = open();
+  EXPECT_EQ(d.windowTitle(), " Data Acquisition Setup");
+  ASSERT_EQ(d.ComboPeriod[1]->count(), 19);
+  EXPECT_EQ(d.ComboPeriod[1]->itemText(0), QString::fromUtf8(" 10 µs"));
+  EXPECT_EQ(d.ComboPeriod[1]->currentText(), "10 ms");
+  EXPECT_EQ(d.LabelT0[1]->text(), "0");
+  EXPECT_EQ(d.TextT1[1]->text(), "1");
+  EXPECT_EQ(d.TextPts[1]->text(), "101");
+  EXPECT_TRUE(d.SamplingPeriodOpt[1]->isChecked());
+  EXPECT_FALSE(d.ComboPeriod[2]->isVisibleTo(&d));
+  EXPECT_FALSE(d.TextPts[3]->isVisibleTo(&d));
+  EXPECT_EQ(d.ComboMode[1]->currentText(), "Fluorescence/Volts");
+  EXPECT_TRUE(d.CN[1]->isChecked());
+  EXPECT_FALSE(d.CN[3]->isChecked());
+  EXPECT_FALSE(d.Checktitmode->isEnabled());  // not in titrator mode
+
+  d.SamplingPeriodOpt[2]->click();
+  EXPECT_TRUE(d.ComboPeriod[2]->isVisibleTo(&d));
+  EXPECT_FALSE(d.ComboPeriod[3]->isVisibleTo(&d));
+  EXPECT_EQ(d.ComboPeriod[2]->currentText(), "100 ms");
+  EXPECT_EQ(d.LabelT0[2]->text(), "1");
+  EXPECT_EQ(d.TextT1[2]->text(), "9.955");
+  EXPECT_EQ(d.TextPts[2]->text(), "90");
+
+  // Choosing 1 ms in row 2 while row 1 has 10 ms raises row 2 to 10 ms.
+  select(d.ComboPeriod[2], 6);
+  EXPECT_EQ(d.ComboPeriod[2]->currentText(), "10 ms");
+  EXPECT_EQ(d.workingCopy().Period[2], 0.01f);
+}
+
+TEST_F(SetUp3Test, AStoredPeriodOutsideTheTableSelectsTheNearestEntry) {
+  gScopeSettings.Period[1] = 0.0007f;
+  SetUp3& d = open();
+  EXPECT_EQ(d.ComboPeriod[1]->currentText(), QString::fromUtf8("500 µs"));
+  EXPECT_EQ(d.TextT1[1]->text(), "0.05");  // 101 points at 500 us
+}
+
+TEST_F(SetUp3Test, TitrationModeHoldsTheTimeBase) {
+  titrator::gTitratorMode = core::kTrue;
+  gScopeSettings.TitrationMode = core::kTrue;
+  SetUp3& d = open();
+  EXPECT_TRUE(d.Checktitmode->isEnabled());
+  EXPECT_TRUE(d.Checktitmode->isChecked());
+  EXPECT_FALSE(d.FrameTimeBase->isEnabled());
+  d.Checktitmode->click();
+  EXPECT_TRUE(d.FrameTimeBase->isEnabled());
+  d.bOK->click();
+  EXPECT_EQ(gScopeSettings.TitrationMode, core::kFalse);
+}
+
+TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
+  SetUp3& d = open();
+  type(d.TextPts[1], "5");
+  EXPECT_EQ(d.TextPts[1]->text(), "10");
+  EXPECT_EQ(d.TextT1[1]->text(), "0.09");
+  type(d.TextPts[1], "9000");
+  EXPECT_EQ(d.TextPts[1]->text(), "8000");
+
+  // Enter in the box does the same, and only digits reach it.
+  d.TextPts[1]->setText("250");
+  EXPECT_TRUE(press(d.TextPts[1], Qt::Key_Return, "\r"));
+  EXPECT_EQ(d.TextT1[1]->text(), "2.49");
+  beeps = 0;
+  press(d.TextPts[1], Qt::Key_A, "a");
+  press(d.TextPts[1], Qt::Key_Period, ".");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(d.TextPts[1]->text(), "250");
+
+  select(d.ComboPeriod[1], 6);  // 1 ms
+  type(d.TextT1[1], "0.5");
+  EXPECT_EQ(d.TextPts[1]->text(), "501");
+  type(d.TextT1[1], "0");
+  EXPECT_EQ(d.TextPts[1]->text(), "10");
+  EXPECT_EQ(d.TextT1[1]->text(), "0.009");
+}
+
+// Each refusal of OK: its message, and the set-up left as it was with the dialog open.
+TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // devices, before the dialog loads
+    std::function<void(SetUp3&)> edit;
+    std::string text;
+    platform::MsgIcon icon;
+    std::string title;
+  };
+  auto fourInputs = [](SetUp3& d) {
+    for (int i = 2; i <= 4; ++i) d.CN[static_cast<std::size_t>(i)]->click();
+  };
+  auto rows = [](SetUp3& d, std::initializer_list<std::pair<int, const char*>> r) {
+    d.SamplingPeriodOpt[r.size()]->click();
+    int i = 0;
+    for (const auto& [period, points] : r) {
+      ++i;
+      d.ComboPeriod[static_cast<std::size_t>(i)]->setCurrentIndex(period);
+      type(d.TextPts[static_cast<std::size_t>(i)], points);
+    }
+  };
+  const std::string caption = " Data Acquisition Setup";
+  const Case cases[] = {
+      {"no channel", [] {}, [](SetUp3& d) { d.CN[1]->click(); }, "There is no selected channel",
+       platform::MsgIcon::Exclamation, caption},
+      {"three rows of 3000", [] {},
+       [rows](SetUp3& d) {
+         rows(d, {{9, "3000"}, {9, "3000"}, {9, "3000"}});
+       },
+       "Too many sampling points", platform::MsgIcon::Exclamation, caption},
+      {"10 us with four inputs", [] {},
+       [fourInputs](SetUp3& d) {
+         fourInputs(d);
+         d.ComboPeriod[1]->setCurrentIndex(0);
+       },
+       "Only 2 channels available with high speed acquisition", platform::MsgIcon::None,
+       platform::kAppTitle},
+      {"J-810 on its serial link at 200 us",
+       [] {
+         core::gExternalDeviceInstalled = core::kFalse;
+         core::gJ810Installed = core::kTrue;
+         core::gBoardPresent = core::kFalse;
+       },
+       [](SetUp3& d) {
+         EXPECT_FALSE(d.SamplingPeriodOpt[2]->isEnabled());
+         d.CN[2]->click();  // the J-810 reads its channel on the second box
+         d.ComboPeriod[1]->setCurrentIndex(4);
+       },
+       "J-810 acquisition period must be at least 500us.", platform::MsgIcon::None,
+       platform::kAppTitle},
+      {"more scans than the board counts", [] {},
+       [rows](SetUp3& d) {
+         rows(d, {{0, "10"}, {0, "10"}, {18, "7980"}});
+       },
+       "The acquisition needs 7980000020 scans, more than the board can count. Reduce the "
+       "points or the sampling periods.",
+       platform::MsgIcon::Exclamation, caption},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::ReadDeviceSettings();
+    spectro::gChannelReferences = spectro::ChannelReferences{};
+    c.before();
+    const ScopeSettings before = gScopeSettings;
+    SetUp3& d = open();
+    c.edit(d);
+    MsgBoxAnswerer answers;
+    d.bOK->click();
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, c.text);
+    EXPECT_EQ(answers.shown()[0].icon, c.icon);
+    EXPECT_EQ(answers.shown()[0].title, c.title);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(gScopeSettings.TimeBasesNb, before.TimeBasesNb);
+    EXPECT_EQ(gScopeSettings.Points, before.Points);
+    EXPECT_EQ(gScopeSettings.ChannelCount, before.ChannelCount);
+    dialog.reset();
+    core::gJ810Installed = core::kFalse;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+  }
+}
+
+TEST_F(SetUp3Test, CancelLeavesEverythingAsItWas) {
+  gCdCalibration.GainIndex = 1;
+  spectro::gChannelReferences.G = 1.0f;
+  const ScopeSettings before = gScopeSettings;
+  SetUp3& d = open();
+
+  // A finished G search of an anisotropy set (T-format).
+  select(d.ComboMode[1], 4);
+  ASSERT_EQ(d.ComboMode[1]->currentText(), "Anisotropy-Fluorescence (T-format)");
+  EXPECT_TRUE(d.FrameG[1]->isVisibleTo(&d));
+  board.setSignal(0, sim::SimSignal::Constant(0.5));
+  board.setSignal(1, sim::SimSignal::Constant(1.0));
+  d.RunG[1]->click();
+  EXPECT_EQ(d.RunG[1]->text(), "&Stop");
+  EXPECT_TRUE(d.Timer1->isActive());
+  EXPECT_FALSE(d.bOK->isEnabled());
+  EXPECT_FALSE(d.SetFrame[2]->isEnabled());
+  d.Timer1_Timer();
+  EXPECT_EQ(d.TextG[1]->text(), "2");
+  d.RunG[1]->click();
+  EXPECT_EQ(d.RunG[1]->text(), "&Find");
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, 2.0f);
+
+  // A V0 search of a CD set takes the chosen range; the dialog cannot close while it runs.
+  select(d.ComboMode[1], 3);
+  d.Listgaincd[1]->setCurrentRow(2);
+  d.RunI0[1]->click();
+  EXPECT_EQ(gCdCalibration.GainIndex, 3);
+  {
+    MsgBoxAnswerer answers;
+    d.reject();  // Escape or the close box
+    EXPECT_EQ(answers.texts(),
+              std::vector<std::string>{"You must stop acquisition before closing window"});
+    EXPECT_TRUE(d.isVisible());
+  }
+  d.RunI0[1]->click();
+  d.CN[3]->click();
+  d.SamplingPeriodOpt[3]->click();
+
+  d.bCancel->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.G, 1.0f);
+  EXPECT_EQ(gCdCalibration.GainIndex, 1);
+  EXPECT_EQ(gScopeSettings.Mode1, before.Mode1);
+  EXPECT_EQ(gScopeSettings.TimeBasesNb, before.TimeBasesNb);
+  EXPECT_EQ(gScopeSettings.Channels, before.Channels);
+  EXPECT_EQ(gScopeSettings.Ch, before.Ch);
+}
+
+// With the kinetics window open in the main window: OK stores the set-up and the references,
+// and the window prepares the new acquisition.
+class SetUp3WithKineticsWindow : public SetUp3Test {
+ protected:
+  void SetUp() override {
+    SetUp3Test::SetUp();
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    RegisterKineticsWindow();
+  }
+  void TearDown() override {
+    dialog.reset();
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    main.reset();
+    SetUp3Test::TearDown();
+    platform::RemoveInstalledParts();
+  }
+  std::unique_ptr<app::startMDI> main;
+};
+
+TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
+  auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->state().Plots.PlotCount, 1);
+
+  SetUp3& d = open(w);
+  select(d.ComboMode[1], 2);  // absorbance
+  d.TextI0[1]->setText("2.5");
+  d.CN[3]->click();
+  d.cTrigger->click();
+  d.SamplingPeriodOpt[2]->click();
+  gOffset10V = core::kTrue;
+  d.bOK->click();
+
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  const ScopeSettings& s = gScopeSettings;
+  EXPECT_EQ(s.Mode1, kSignalAbsorbance);
+  EXPECT_EQ(s.ChannelCount, 2);
+  EXPECT_EQ(s.Channels[1], 1);
+  EXPECT_EQ(s.Channels[2], 3);
+  EXPECT_EQ(s.ChCount, 2);
+  EXPECT_EQ(s.TimeBasesNb, 2);
+  EXPECT_EQ(s.Points[2], 90);
+  EXPECT_EQ(s.Trigger, core::kTrue);
+  EXPECT_FLOAT_EQ(spectro::gChannelReferences.V0[1], 2.5f);
+  EXPECT_EQ(gOffset10V, 0);
+
+  // The window took the new set-up.
+  EXPECT_EQ(w->Kinetics.ScopeCopy.ChannelCount, 2);
+  EXPECT_EQ(w->state().Plots.PlotCount, 2);
+  EXPECT_EQ(w->Kinetics.TotalPoints, 191);
+  EXPECT_EQ(w->state().Plots.Slot[1].Header.YUnit, "UA");
+  EXPECT_EQ(w->ScopeFrame->title(), "Scope (with Trigger)");
+}
+
+// Activated with a connected ZEL-250, the window sets the adaptor up for kinetics: the filter of
+// its first period and the kinetics offset option, and PM1's high voltage.
+TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
+  core::gZel250Installed = core::kTrue;
+  InitDAQBoard();
+  spectro::gZel250Connected = core::kTrue;
+  ResetAdaptorCaches();
+  gZel250Settings.PhotodiodeGain = 1;
+  gZel250Settings.Offset10VKinetics = core::kFalse;
+  spectro::gHighVoltage[0] = 500;
+  board.clearLog();
+  auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  const std::int32_t config = AdaptorConfigValue(0, 1, AdaptorFilterIndex(0.01), core::kFalse);
+  EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()),
+            (std::vector<std::int32_t>{config * 8, AdaptorDacWord(0, 5000)}));
+}
+
+}  // namespace
+}  // namespace acq

@@ -1,0 +1,480 @@
+// Kinetic runs of the Acquire Kinetics window on the simulated board, driven by its manual
+// clock: triggered and untriggered shots, re-arming, Stop Now and Stop at End, the read-outs,
+// saturation and the logarithmic axis, failures of the board, and titrations.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <cmath>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "acq/kinetics_run.h"
+#include "acq/setup_dialogs.h"
+#include "acq/ui/kinetics_window.h"
+#include "app/board_events.h"
+#include "app/ui/main_window.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "graph/display_units.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/main_window_link.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "platform/process_reset.h"
+#include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
+#include "tests/app/catalogue_fixture.h"
+#include "titrator/titrator_run.h"
+#include "titrator/titrator_state.h"
+#include "ucn/ucn_state.h"
+#include "ucn/ui/acquisition_end.h"
+
+namespace acq {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using State = platform::AnalogInput::State;
+
+constexpr double kRate = 6.0;  // 1/s, the simulated first-order kinetic
+
+// Least squares of y = a + b (1 - exp(-k t)): for each k the best a and b are linear, and k is
+// found by a golden-section search of the residual over log k.
+struct FirstOrderFit {
+  double a = 0, b = 0, k = 0;
+};
+
+double Residual(const std::vector<double>& t, const std::vector<double>& y, double k,
+                FirstOrderFit* fit) {
+  double n = 0, sf = 0, sff = 0, sy = 0, sfy = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const double f = 1 - std::exp(-k * t[i]);
+    n += 1;
+    sf += f;
+    sff += f * f;
+    sy += y[i];
+    sfy += f * y[i];
+  }
+  const double det = n * sff - sf * sf;
+  const double b = (n * sfy - sf * sy) / det;
+  const double a = (sy - b * sf) / n;
+  double r = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const double e = y[i] - a - b * (1 - std::exp(-k * t[i]));
+    r += e * e;
+  }
+  if (fit) *fit = {a, b, k};
+  return r;
+}
+
+FirstOrderFit FitFirstOrder(const std::vector<double>& t, const std::vector<double>& y) {
+  double lo = std::log(0.1), hi = std::log(1000.0);
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 200; ++i) {
+    const double m1 = hi - g * (hi - lo);
+    const double m2 = lo + g * (hi - lo);
+    if (Residual(t, y, std::exp(m1), nullptr) < Residual(t, y, std::exp(m2), nullptr)) {
+      hi = m2;
+    } else {
+      lo = m1;
+    }
+  }
+  FirstOrderFit fit;
+  Residual(t, y, std::exp((lo + hi) / 2), &fit);
+  return fit;
+}
+
+class Graph3RunTest : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    app::ReadDeviceSettings();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    board.setSeed(11);
+    board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0.002));
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    RegisterKineticsWindow();
+    // The main window routes the board's events to the window that owns the acquisition.
+    ASSERT_EQ(main->boardEvents().attached(), &board.analogInput());
+  }
+  void TearDown() override {
+    if (w && w->state().Running) w->bstopnow_Click();
+    if (w) w->state().DataSaved = core::kTrue;
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    main.reset();
+    platform::SetBeepHandler(previousBeep);
+    platform::SetCurrentBoard(previousBoard);
+    titrator::SetTitratorRunButton(nullptr);
+    CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
+  }
+
+  // The window with channels (channel n on board input n) on time bases.
+  Graph3* open(std::initializer_list<std::int16_t> channels,
+               std::initializer_list<std::pair<float, std::int16_t>> bases, bool trigger) {
+    ScopeSettings& s = gScopeSettings;
+    s.ChannelCount = s.ChCount = 0;
+    for (std::int16_t c : channels) {
+      s.Channels[static_cast<std::size_t>(++s.ChannelCount)] = c;
+      s.Ch[static_cast<std::size_t>(++s.ChCount)] = c;
+    }
+    s.Chsetnb = s.ChCount;
+    s.TimeBasesNb = 0;
+    for (const auto& [period, points] : bases) {
+      ++s.TimeBasesNb;
+      s.Period[static_cast<std::size_t>(s.TimeBasesNb)] = period;
+      s.Points[static_cast<std::size_t>(s.TimeBasesNb)] = points;
+    }
+    s.Trigger = trigger ? core::kTrue : core::kFalse;
+    w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+    QCoreApplication::processEvents();
+    return w;
+  }
+
+  // The first shown channel's curve as points (t, y).
+  std::pair<std::vector<double>, std::vector<double>> curve(int channel) const {
+    const data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(channel)];
+    return {std::vector<double>(d.X.begin() + 1, d.X.begin() + 1 + d.PointCount),
+            std::vector<double>(d.Y.begin() + 1, d.Y.begin() + 1 + d.PointCount)};
+  }
+
+  bool atRest() {
+    return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
+           w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
+           graph::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+  }
+
+  // Lets the board's clock run, taking each block as it comes (as the event loop does).
+  void pass(double seconds) {
+    const int steps = static_cast<int>(std::lround(seconds / 0.05));
+    for (int i = 0; i < steps; ++i) board.advance(0.05);
+  }
+
+  // A read-out of the main window's voltmeter, as shown.
+  QString mainText(const char* name) const {
+    return main->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
+
+  int count(const std::string& entry) {
+    int n = 0;
+    for (const std::string& e : board.log()) n += e == entry;
+    return n;
+  }
+
+  sim::SimBoard board;
+  std::unique_ptr<app::startMDI> main;
+  Graph3* w = nullptr;
+  int beeps = 0;
+  platform::Board* previousBoard = nullptr;
+  std::function<void()> previousBeep;
+};
+
+TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
+  // 105 points every 1 ms, then 150 every 10 ms: sampled every 1 ms, 1605 scans in four events
+  // of 500, the second time base's points straddling the events.
+  ASSERT_TRUE(open({1, 2}, {{1e-3f, 105}, {1e-2f, 150}}, true));
+  w->brun->click();
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+  EXPECT_TRUE(w->IsAcqReady());
+  EXPECT_EQ(graph::gAcquisitionForm, w);
+  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_FALSE(w->brun->isEnabled());
+  EXPECT_TRUE(w->bstopnow->isEnabled());
+  EXPECT_TRUE(w->bstopend->isEnabled());
+  EXPECT_EQ(board.analogInput().state(), State::Armed);
+  EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
+  // Locked meanwhile: the window's limits and menus, the main window's set-up and cursor.
+  auto* scanbutton = main->findChild<QPushButton*>("scanbutton");
+  ASSERT_NE(scanbutton, nullptr);
+  EXPECT_FALSE(w->TextXmin->isEnabled());
+  EXPECT_FALSE(w->mFile->menuAction()->isEnabled());
+  EXPECT_FALSE(scanbutton->isEnabled());
+  EXPECT_FALSE(w->cSingleShot->isEnabled());
+  EXPECT_NE(w->state().Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
+            std::string::npos);
+
+  pass(1.0);  // no trigger yet: nothing comes
+  EXPECT_EQ(w->state().Plots.Slot[1].Y[1], kNoDataValue);
+
+  ASSERT_TRUE(board.trigger());
+  pass(0.6);  // one event
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  EXPECT_FALSE(w->IsAcqReady());
+  // 0.5 s acquired: the 144 points complete so far are drawn (plot 4 is channel 1's).
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 105 + 39);
+  const data::PlotSet& set = w->state().Plots;
+  EXPECT_EQ(mainText("LabelMeasure_1").toStdString(),
+            core::FormatSignificant(set.Slot[1].Y[144], 3, true));
+  EXPECT_EQ(mainText("LabelMeasure_2").toStdString(),
+            core::FormatSignificant(set.Slot[2].Y[144], 3, true));
+  EXPECT_EQ(mainText("LabelUnit_1").toStdString(),
+            graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
+  EXPECT_TRUE(mainText("LabelMeasure_3").isEmpty());
+  EXPECT_FALSE(ucn::gUcnLeaveAutoRequest);
+
+  pass(1.5);                                              // the rest of the shot
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");  // re-armed for the next shot
+  EXPECT_EQ(board.analogInput().state(), State::Armed);
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
+  EXPECT_FALSE(w->state().DataSaved);
+  EXPECT_TRUE(w->AddToAverage->isEnabled());
+  EXPECT_TRUE(ucn::gUcnLeaveAutoRequest);  // the controller's Stop at the end of the shot
+  auto [t, y] = curve(1);
+  const FirstOrderFit fit = FitFirstOrder(t, y);
+  EXPECT_NEAR(fit.k, kRate, 0.01 * kRate);
+  EXPECT_NEAR(fit.a, 1.0, 0.005);
+  EXPECT_NEAR(fit.b, 2.0, 0.005);
+
+  // Stop at End: the next shot completes, then the window is at rest.
+  w->bstopend->click();
+  ASSERT_TRUE(board.trigger());
+  pass(0.6);
+  EXPECT_TRUE(w->state().Running);
+  pass(1.5);
+  EXPECT_TRUE(atRest());
+  EXPECT_FALSE(w->state().DataSaved);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(w->TextXmin->isEnabled());
+  EXPECT_TRUE(scanbutton->isEnabled());
+  EXPECT_TRUE(w->cSingleShot->isEnabled());
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
+  EXPECT_NEAR(FitFirstOrder(curve(1).first, curve(1).second).k, kRate, 0.01 * kRate);
+}
+
+TEST_F(Graph3RunTest, SingleShotRunsOnceAndUntriggeredShotsFollowEachOther) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, false));  // three events a shot
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  EXPECT_FALSE(w->bstopend->isEnabled());
+  EXPECT_FALSE(w->cSingleShot->isEnabled());
+  pass(5.0);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(count("ai.start"), 1);
+  EXPECT_NEAR(w->state().Plots.Slot[1].Y[1200], 1.0 + 2.0 * (1 - std::exp(-kRate * 1.199)), 0.01);
+
+  // Without Single Shot the shots follow one another, with neither Add nor saving.
+  w->cSingleShot->setChecked(false);
+  board.clearLog();
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});  // the new run replaces the shot
+    w->brun->click();
+    EXPECT_EQ(answers.shown().size(), 1u);
+  }
+  pass(3.2);  // two shots and a part of the third
+  EXPECT_EQ(count("ai.start"), 3);
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  EXPECT_FALSE(w->AddToAverage->isEnabled());
+  w->bstopnow->click();
+  EXPECT_TRUE(atRest());
+  EXPECT_FALSE(w->state().DataSaved);
+}
+
+TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  w->state().DataSaved = core::kFalse;  // the previous run's curves
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});  // lose them for the new run
+    w->brun->click();
+    ASSERT_EQ(answers.shown().size(), 1u);
+  }
+  w->bstopnow->click();
+  EXPECT_TRUE(atRest());
+  EXPECT_TRUE(w->state().DataSaved);
+  EXPECT_TRUE(w->mFile->menuAction()->isEnabled());
+  for (std::size_t i = 1; i <= 200; ++i) EXPECT_EQ(w->state().Plots.Slot[1].Y[i], kNoDataValue);
+  // Closing asks nothing: there is nothing to lose.
+  MsgBoxAnswerer answers;
+  std::int16_t cancel = 0;
+  w->Form_QueryUnload(cancel, 0);
+  EXPECT_FALSE(cancel);
+  EXPECT_TRUE(answers.shown().empty());
+  // A board error after the stop changes nothing more.
+  w->DAQError();
+  EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(Graph3RunTest, SaturatedInputBeepsOncePerEvent) {
+  board.setSignal(0, sim::SimSignal::Constant(12.0));  // clipped to exactly 10 V
+  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, false));
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  pass(0.6);
+  EXPECT_EQ(beeps, 1);
+  pass(1.0);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(beeps, 3 + 1);  // three events, then the end of the acquisition
+  EXPECT_DOUBLE_EQ(w->state().Plots.Slot[1].Y[1], 10.0);  // the points stay
+}
+
+TEST_F(Graph3RunTest, ValueNotAboveZeroOnALogAxisEndsTheRun) {
+  board.setSignal(0, sim::SimSignal::Constant(-0.5));
+  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, true));
+  w->CWGraph1->setAxisLog(graph::GraphWidget::kYAxis, true);
+  w->brun->click();
+  board.trigger();
+  pass(0.6);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(beeps, 2);  // the value, then the end
+  EXPECT_EQ(w->state().Plots.Slot[1].Y[1], kNoDataValue);
+  EXPECT_FALSE(w->state().DataSaved);  // the points acquired are kept
+}
+
+TEST_F(Graph3RunTest, RunDoesNothingWhileAnAcquisitionRuns) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  gAcquisitionBusy = core::kTrue;  // another window acquires
+  w->brun_Click();
+  EXPECT_TRUE(board.log().empty());
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_TRUE(w->AcqState->text().isEmpty());
+  gAcquisitionBusy = core::kFalse;
+
+  w->brun->click();
+  board.clearLog();
+  w->brun_Click();  // this window acquires
+  EXPECT_TRUE(board.log().empty());
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+}
+
+TEST_F(Graph3RunTest, FailedBoardCallIsReportedAndTheNextRunWorks) {
+  struct Case {
+    const char* operation;  // failing board operation, or none: a set-up without inputs
+    platform::BoardStatus status;
+  };
+  const Case cases[] = {
+      {"ai.configure", platform::kBoardBadRate},
+      {"ai.start", platform::kBoardBusy},
+      {nullptr, platform::kBoardBadChannel},
+  };
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  for (const Case& c : cases) {
+    ScopeSettings& s = w->Kinetics.ScopeCopy;
+    const ScopeSettings kept = s;
+    if (c.operation) {
+      board.failOn(c.operation, c.status);
+    } else {
+      s.ChCount = 0;
+    }
+    {
+      MsgBoxAnswerer answers;
+      w->brun->click();
+      ASSERT_EQ(answers.shown().size(), 1u) << c.status;
+      EXPECT_EQ(answers.shown()[0].text.rfind("Acquisition error : " + std::to_string(c.status), 0),
+                0u)
+          << answers.shown()[0].text;
+    }
+    EXPECT_TRUE(atRest()) << c.status;
+    EXPECT_TRUE(w->state().DataSaved);
+    s = kept;
+    w->brun->click();
+    EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger") << c.status;
+    EXPECT_EQ(board.analogInput().state(), State::Armed);
+    w->bstopnow->click();
+  }
+}
+
+TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  core::gBoardPresent = core::kFalse;
+  MsgBoxAnswerer answers;
+  w->brun->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{kNoAcquisitionSourceMessage});
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(gAcquisitionBusy);
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(board.log().empty());
+}
+
+TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, true));
+  MsgBoxAnswerer answers;  // the board's messages; the new runs replace the curves
+  for (bool warning : {false, true}) {
+    answers.clear();
+    w->brun->click();
+    board.trigger();
+    pass(0.6);
+    ASSERT_TRUE(w->state().Running);
+    if (warning) {
+      board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
+    } else {
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    }
+    ASSERT_FALSE(answers.shown().empty());
+    EXPECT_EQ(answers.shown().back().text.rfind(warning ? "Acquisition warning : " : "Overrun", 0),
+              0u);
+    EXPECT_TRUE(atRest()) << warning;  // a warning leaves the input running: it is stopped
+    pass(2.0);
+    EXPECT_TRUE(atRest()) << warning;
+  }
+  w->brun->click();
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+}
+
+TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  int shown = 0;
+  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller) {
+    ++shown;
+    EXPECT_EQ(gScopeSettings.Points[1], 200);
+    EXPECT_EQ(&caller, static_cast<graph::GraphWindow*>(w));
+  };
+  gSetupDialogs.showCondSpectrum = [&](graph::GraphWindow&) { gScopeSettings.Points[1] = 300; };
+  gScopeSettings.Points[1] = 7;  // another window's set-up
+  w->bSetup();
+  EXPECT_EQ(shown, 1);
+  // The conductimetry dialog edits the window's set-up.
+  core::gConductimeterInstalled = core::kTrue;
+  w->bSetup();
+  EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 300);
+  EXPECT_EQ(shown, 1);
+  gSetupDialogs = SetupDialogs{};
+}
+
+TEST_F(Graph3RunTest, TitrationMakesOnePointPerShot) {
+  titrator::gAutoTitration = {1, 10, 8, 1, 2, -1};  // 10, 9, 8 mM, filled from the end
+  titrator::gTitratorRunOpen = core::kTrue;
+  int titratorRuns = 0;
+  titrator::SetTitratorRunButton([&] { ++titratorRuns; });
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
+  gScopeSettings.TitrationMode = core::kTrue;
+  MsgBoxAnswerer answers;  // no titrator step measures: 10 s a point
+  w->InitDMA(1);
+  w->brun->click();
+  EXPECT_EQ(answers.texts().back(), "Acquisition time is not correct in titrator steps");
+  EXPECT_EQ(w->AcqState->text(), "Running");  // the first point at once
+  pass(10.0);
+  const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
+  EXPECT_NEAR(Y[3], 2.5, 1e-9);
+  EXPECT_EQ(Y[2], kNoDataValue);
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+  EXPECT_EQ(titratorRuns, 1);
+  for (std::size_t point = 2; point <= 3; ++point) {
+    pass(20.0);  // nothing without the titrator's shot
+    EXPECT_EQ(Y[4 - point], kNoDataValue);
+    ASSERT_TRUE(board.trigger());
+    pass(10.0);
+    EXPECT_NEAR(Y[4 - point], 2.5, 1e-9);
+  }
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(titratorRuns, 1);
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 3);
+}
+
+}  // namespace
+}  // namespace acq

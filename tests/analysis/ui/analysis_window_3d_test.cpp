@@ -1,0 +1,419 @@
+// A 3-D data set in the analysis window: the slice view, its stepping and kind, the view switch
+// with the main window's ribbons, global base line, slice subtraction, the pointer pick, and the
+// multi-plot selection extracting traces into a new window.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "analysis/analysis_state.h"
+#include "analysis/data3d_slices.h"
+#include "analysis/ui/analysis_window.h"
+#include "analysis/ui/multi_extract_dialog.h"
+#include "core/app_state.h"
+#include "data/data3d.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
+#include "graph/main_controls.h"
+#include "graph/ui/graph3d.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/ui/plot_legend.h"
+#include "graph/window_registry.h"
+#include "graph/window_services.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "platform/ui/colors.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
+
+class Graph13DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gExtract = ExtractChoice{};
+    graph::gMainWindowServices = graph::MainWindowServices{};
+    graph::gGraphWindowServices = graph::GraphWindowServices{};
+    RegisterAnalysisWindow();
+    data::gFileDialogs = data::FileDialogHooks{};
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    platform::RemoveInstalledParts();
+  }
+
+  // Wavelengths 400..445 by 5, times 0..0.9 by 0.1; every kinetic trace 2 + 0.5 t + w.
+  Graph1* open3D() {
+    data::Data3D d;
+    for (int w = 0; w < 10; ++w) d.Wavelengths.push_back(400 + 5 * w);
+    for (int t = 0; t < 10; ++t) d.Times.push_back(0.1 * t);
+    d.Values.assign(100, 0.0);
+    for (std::size_t w = 0; w < 10; ++w)
+      for (std::size_t t = 0; t < 10; ++t) d.value(w, t) = 2 + 0.5 * d.Times[t] + double(w);
+    d.Header.Comment = "set";
+    const std::string path = dir.file("set.fx3a");
+    EXPECT_TRUE(data::Write3DTextFile(path, d, "s", "mdeg"));
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names.assign(2, "");
+    data::gLoadList.Names[1] = "set.fx3a";
+    data::gLoadList.Count = 1;
+    data::gSaveOptions.Save3D = -1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, nullptr, data::gLoadInNewWindow);
+    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+  }
+
+  fxtest::TempDir dir;
+};
+
+TEST_F(Graph13DTest, OpensOnTheSurfaceWithTheFirstKineticSlicePrepared) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Fields.Is3D, 1);
+  EXPECT_EQ(w->state().View3D, -1);
+  EXPECT_FALSE(w->mTools->isEnabled());
+  EXPECT_EQ(w->CommandD->text(), "2D display");
+  EXPECT_EQ(w->Plots().Slot[1].PointCount, 10);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, "Spectrum");
+  EXPECT_EQ(w->Text2dfrom->text(), "400");
+  // Offscreen there is no OpenGL: the colour map stands in for the surface.
+  if (!graph::Graph3D::surfaceAvailable()) {
+    EXPECT_FALSE(w->View3DControls.CWGraph3D1->showsSurface());
+  }
+
+  w->CommandD_Click();
+  EXPECT_EQ(w->state().View3D, 0);
+  EXPECT_TRUE(w->mTools->isEnabled());
+  EXPECT_EQ(w->CommandD->text(), "3D display");
+  EXPECT_EQ(w->Plots().XUnit, "s");
+  w->CommandD_Click();
+  EXPECT_EQ(w->state().View3D, -1);
+}
+
+// Under a display with OpenGL (xvfb-run) the surface is shown; offscreen the colour map. Either
+// way the angles step along the ring and the default view restores 50 degrees.
+TEST_F(Graph13DTest, SurfaceTurnsAndReturnsToTheDefaultView) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  EXPECT_EQ(g.showsSurface(), graph::Graph3D::surfaceAvailable());
+  if (!qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE")) EXPECT_TRUE(g.showsSurface());
+  w->Xrot_Click(2);
+  w->yrot_Click(1);
+  EXPECT_EQ(g.verticalViewAngle(), 70);
+  EXPECT_EQ(g.horizontalViewAngle(), 30);
+  w->yrot_Click(1);
+  w->yrot_Click(1);
+  EXPECT_EQ(g.horizontalViewAngle(), 330);
+  w->Commanddefault_Click();
+  EXPECT_EQ(g.horizontalViewAngle(), 50);
+  EXPECT_EQ(g.verticalViewAngle(), 50);
+
+  // A window of traces never makes a surface.
+  fit::gSimulationParams.Points = 20;
+  Graph1* traces = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  ASSERT_NE(traces, nullptr);
+  EXPECT_EQ(traces->View3DControls.CWGraph3D1->surfaceContainer(), nullptr);
+}
+
+// The view switch sets the main window's ribbons and read-outs both ways.
+TEST_F(Graph13DTest, ViewSwitchSetsTheMainWindowsRibbonsAndReadouts) {
+  using graph::MainButton;
+  using graph::MainPanel;
+  graph::MainControls& main = graph::Controls();
+  main.setButtonChecked(MainButton::MouseCursor, true);
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(main.buttonEnabled(MainButton::Zoom));
+  EXPECT_FALSE(main.buttonEnabled(MainButton::VertLines));
+  EXPECT_FALSE(main.buttonChecked(MainButton::MouseCursor));
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "Z");
+  emit w->View3DControls.CWGraph3D1->mouseMove(0.5, 420, 1.25);
+  EXPECT_EQ(main.panelText(MainPanel::CoordX), "X= 0.5");
+  EXPECT_EQ(main.panelText(MainPanel::CoordY), "Y= 420");
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "Z= 1.25");
+  w->CommandD->click();
+  EXPECT_TRUE(main.buttonEnabled(MainButton::Zoom));
+  EXPECT_TRUE(main.buttonEnabled(MainButton::ScaleAllXY));
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "DX");
+  EXPECT_EQ(main.panelText(MainPanel::ZoomCoordY), "DY");
+  EXPECT_TRUE(w->mMath->isEnabled());
+}
+
+// A damaged file: the message, and the window stays an empty window of traces.
+TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
+  fxtest::WriteBytes(dir.file("bad.fx3a"),
+                     "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n"
+                     "\"_DATA\"\r\n1\t0\t1\r\n1\t2\r\n");
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names.assign(2, "");
+  data::gLoadList.Names[1] = "bad.fx3a";
+  data::gLoadList.Count = 1;
+  data::gSaveOptions.Save3D = -1;
+  MsgBoxAnswerer boxes;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("bad.fx3a"), -1, nullptr,
+                             data::gLoadInNewWindow);
+  EXPECT_TRUE(boxes.sawText("Impossible to open 3D file."));
+  const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  for (auto& [slot, window] : open) {
+    auto* w = dynamic_cast<Graph1*>(window);
+    EXPECT_EQ(w->Fields.Is3D, 0);
+    EXPECT_EQ(w->state().View3D, 0);
+    EXPECT_FALSE(w->View3DControls.CWGraph3D1->isVisibleTo(w));
+    EXPECT_FALSE(w->View3DControls.CWGraph3D1->hasData());
+  }
+}
+
+// A simulation into a 3-D window (unsaved set: its question first) makes it a trace window.
+TEST_F(Graph13DTest, SimulationReplacesTheDataSetAfterItsQuestion) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->Fields.Saved3D = 0;
+  fit::gSimulationParams.Model = 'e';
+  fit::gSimulationParams.Points = 20;
+  fit::gSimulationParams.XStep = 0.1f;
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->bSimul();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(w->Fields.Is3D, 1);
+  }
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  w->bSimul();
+  EXPECT_EQ(w->Fields.Is3D, 0);
+  EXPECT_EQ(w->state().View3D, 0);
+  EXPECT_FALSE(w->View3DControls.CWGraph3D1->isVisibleTo(w));
+  EXPECT_EQ(w->Plots().PlotCount, 1);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, "Simulation");
+  EXPECT_TRUE(w->mTools->isEnabled());
+}
+
+TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  w->Text2dfrom->setText("900");
+  emit w->Text2dfrom->returnPressed();
+  EXPECT_EQ(w->Fields.SliceWavelengthIndex, 9);
+  EXPECT_EQ(w->Text2dfrom->text(), "445");
+  w->Text2dfrom->setText("405");
+  emit w->Text2dfrom->returnPressed();
+  EXPECT_EQ(w->Fields.SliceWavelengthIndex, 1);
+  EXPECT_DOUBLE_EQ(w->Plots().Slot[1].Y[1], 3);
+
+  // Spectrum kind: X in nm, ten steps cut at the last time, then nothing.
+  w->Optiontime->setChecked(true);
+  w->Optiontime_Click();
+  EXPECT_EQ(w->Plots().XUnit, "nm");
+  EXPECT_EQ(w->Labelat->text(), "s");
+  EXPECT_EQ(w->Plots().Slot[1].FileName, "TimeSlice");
+  w->Fields.SliceTimeIndex = 6;
+  w->d2right2->click();
+  EXPECT_EQ(w->Fields.SliceTimeIndex, 9);
+  EXPECT_EQ(w->Text2dfrom->text(), "0.9");
+  w->d2right2->click();
+  w->d2right1->click();
+  EXPECT_EQ(w->Fields.SliceTimeIndex, 9);
+  w->d2left1->click();
+  EXPECT_EQ(w->Fields.SliceTimeIndex, 8);
+}
+
+TEST_F(Graph13DTest, SwitchingToSpectraSwitchesTheVerticalLinesOff) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  w->bVertLines();
+  ASSERT_NE(w->state().VertLinesShown, 0);
+  w->Optiontime->setChecked(true);
+  w->Optiontime_Click();
+  EXPECT_EQ(w->state().VertLinesShown, 0);
+}
+
+TEST_F(Graph13DTest, GlobalBaselineAndItsRefusals) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  {
+    // Lines off: the question; No changes nothing.
+    MsgBoxAnswerer boxes({MsgResult::No});
+    const std::vector<double> before = w->Fields.Data.Values;
+    w->mbasesubs->trigger();
+    EXPECT_TRUE(boxes.sawText(
+        "You must select baseline range with vertical lines. Do you want to continue ?"));
+    EXPECT_EQ(w->Fields.Data.Values, before);
+  }
+  {
+    // Yes: the displayed range of the slice gives every line.
+    MsgBoxAnswerer boxes({MsgResult::Yes});
+    w->mbasesubs->trigger();
+    for (double v : w->Fields.Data.Values) EXPECT_NEAR(v, 0, 1e-5);
+  }
+  {
+    w->Optiontime->setChecked(true);
+    w->Optiontime_Click();
+    MsgBoxAnswerer boxes;
+    w->mbasesubs->trigger();
+    EXPECT_TRUE(boxes.sawText("Invalid baseline range. You must select time display."));
+  }
+}
+
+TEST_F(Graph13DTest, SubtractingTheShownKineticSlice) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  w->Text2dfrom->setText("415");
+  w->msubkin->trigger();
+  for (std::size_t t = 0; t < 10; ++t) {
+    EXPECT_EQ(w->Fields.Data.value(3, t), 0);
+    EXPECT_DOUBLE_EQ(w->Fields.Data.value(5, t), 2);
+  }
+  EXPECT_DOUBLE_EQ(w->Plots().Slot[1].Y[4], 0);
+}
+
+TEST_F(Graph13DTest, TraceWindowRefusesTheThreeDimensionalCommands) {
+  fit::gSimulationParams.Points = 20;
+  Graph1* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  ASSERT_NE(w, nullptr);
+  MsgBoxAnswerer boxes;
+  w->mbasesubs->trigger();
+  w->msubkin->trigger();
+  w->mmultiextract->trigger();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Global baseline only available with 3D plots",
+                                                     "Only available with 3D plots",
+                                                     "Only available with 3D plots"}));
+}
+
+TEST_F(Graph13DTest, PointerPickWritesTheSliceValue) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  emit w->View3DControls.CWGraph3D1->mouseDown(1, 0.42, 431.7, 3);
+  EXPECT_EQ(w->Text2dfrom->text(), "431.7");
+  EXPECT_FLOAT_EQ(w->Fields.SliceWavelength, 431.7f);
+}
+
+TEST_F(Graph13DTest, MultiExtractOpensANewWindowWithTheChosenSpectra) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  {
+    M3Dextract dialog(*w);
+    // First opening: spectra, ten boxes, limits from the time axis.
+    EXPECT_TRUE(dialog.Optionspectrum->isChecked());
+    EXPECT_EQ(dialog.textnb->text(), "10");
+    EXPECT_EQ(dialog.Textfrom->text(), "0");
+    EXPECT_EQ(dialog.Textto->text(), "0.9");
+    dialog.Commandpm_Click();
+    for (int i = 0; i < 10; ++i) dialog.Commandpm_Click();
+    EXPECT_EQ(dialog.textnb->text(), "2");
+    EXPECT_FALSE(dialog.Textx[3]->isVisibleTo(&dialog));
+    MsgBoxAnswerer boxes;
+    dialog.Textfrom->setText("0.5");
+    dialog.Textto->setText("0.2");
+    dialog.Command1_Click();
+    EXPECT_TRUE(boxes.sawText("Incorrect values."));
+    dialog.Textfrom->setText("0.2");
+    dialog.Textto->setText("5");
+    dialog.Command1_Click();
+    EXPECT_TRUE(boxes.sawText("Upper limit out of data bounds."));
+    dialog.Textto->setText("0.3");
+    dialog.Command1_Click();
+    EXPECT_EQ(dialog.Textx[2]->text(), "0.3");
+    dialog.Textx_Click(2);
+    dialog.d2right1->click();
+    EXPECT_EQ(dialog.Textx[2]->text(), "0.4");
+    dialog.bok_Click();
+  }
+  Graph1* extracted =
+      dynamic_cast<Graph1*>(graph::OpenWindowsOfMode(graph::kAnalysisWindow).back().second);
+  ASSERT_NE(extracted, w);
+  EXPECT_EQ(extracted->Plots().PlotCount, 2);
+  EXPECT_EQ(extracted->Plots().Slot[1].FileName, "spectrum 0.2");
+  EXPECT_EQ(extracted->Plots().Slot[2].FileName, "spectrum 0.4");
+  EXPECT_EQ(extracted->Plots().XUnit, "nm");
+  EXPECT_EQ(w->Fields.Is3D, 1);
+
+  // Reopening keeps the choice.
+  gExtract.Kinetics = -1;
+  gExtract.WaveIndex[1] = 3;
+  M3Dextract again(*w);
+  EXPECT_TRUE(again.Optionkinetics->isChecked());
+  EXPECT_EQ(again.textnb->text(), "2");
+  EXPECT_EQ(again.Textx[1]->text(), "415");
+  EXPECT_EQ(again.Framekine->title(), "Selected wavelengths");
+}
+
+// The slice is the graph's only trace, however often it is rebuilt: its legend name stands on
+// the trace's own colour in text that reads on it, and the marker beside it says position 1.
+TEST_F(Graph13DTest, SliceLegendShowsTheTraceColourInReadableText) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  // More slices than a window has trace slots.
+  for (int i = 0; i < 6; ++i) {
+    w->d2right1->click();
+    w->d2left1->click();
+  }
+  w->Optiontime->setChecked(true);
+  w->Optiontime_Click();
+  for (const char* name : {"TimeSlice", "Spectrum"}) {
+    SCOPED_TRACE(name);
+    if (QString::fromLatin1(name) == "Spectrum") {
+      w->Optionwave->setChecked(true);
+      w->Optionwave_Click();
+    }
+    EXPECT_EQ(w->Plots().PlotCount, 1);
+    QLabel* legend = w->FilesName[1];
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->text(), QString::fromLatin1(name));
+    const QPalette shown = legend->palette();
+    EXPECT_EQ(shown.color(QPalette::Window), platform::BgrToQColor(graph::gTraceColors[1]));
+    EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText),
+                                      shown.color(QPalette::Window)),
+              4.5);
+    EXPECT_EQ(w->Curfile1->text(), "1");
+  }
+}
+
+// At the window's default size the 3-D graph's bottom axis, its numbers and caption, lies inside
+// the window and under none of the controls of the row below it. Where OpenGL shows the surface,
+// its labels may stand anywhere along its lower edge: that strip is checked, less the few pixels
+// by which the Y column's boxes overlap the graph in both views.
+TEST_F(Graph13DTest, BottomAxisOfThe3DViewIsClearOfTheWindowEdgeAndControls) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(w->state().View3D, -1);
+  graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
+  QWidget* shown = g.showsSurface() ? g.surfaceContainer() : g.colorMapWidget();
+  ASSERT_NE(shown, nullptr);
+  const QRect local = g.showsSurface() ? shown->rect().adjusted(10, shown->height() - 20, 0, 0)
+                                        : g.colorMapTimeAxisArea();
+  ASSERT_GT(local.height(), 0);
+  const QRect band(shown->mapTo(w, local.topLeft()), local.size());
+  EXPECT_TRUE(w->rect().contains(band)) << band.bottom() << " in " << w->height();
+  for (QWidget* x : w->findChildren<QWidget*>()) {
+    if (!x->isVisible() || x->isWindow() || x == shown || x->isAncestorOf(shown) ||
+        shown->isAncestorOf(x))
+      continue;
+    const QRect at(x->mapTo(w, QPoint(0, 0)), x->size());
+    EXPECT_FALSE(at.intersects(band)) << x->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace analysis

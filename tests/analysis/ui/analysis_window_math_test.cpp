@@ -1,0 +1,320 @@
+// The analysis window's Erase and Undo with the marker store, the Math menu, averaging, the
+// integral and average value, and the change of time origin.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "data/trace_file.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
+#include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "platform/ui/colors.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
+
+// Answers the Math dialog once it shows: a and b typed, then OK (or Cancel).
+void AnswerMath(const QString& a, const QString& b, bool ok = true) {
+  QTimer::singleShot(0, [a, b, ok] {
+    auto* d = qobject_cast<MathDialog*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no Math dialog";
+      return;
+    }
+    d->a->setText(a);
+    d->b->setText(b);
+    (ok ? d->OK : d->Cancel)->click();
+  });
+}
+
+class Graph1MathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterAnalysisWindow();
+    data::gTempFolder = dir.file("tmp");
+    data::gTempFiles.Letters = "ut";
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    platform::RemoveInstalledParts();
+  }
+
+  // `count` traces k = 1..count: Y = k on X = 0, 1, ..., 10 (s); trace 1 has two markers.
+  Graph1* open(int count) {
+    graph::PlotExchange& ex = graph::gPlotExchange;
+    for (int k = 1; k <= count; ++k) {
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      d.X.assign(1, 0.0);
+      d.Y.assign(1, 0.0);
+      for (int i = 0; i <= 10; ++i) {
+        d.X.push_back(i);
+        d.Y.push_back(k);
+      }
+      d.PointCount = 11;
+      d.FileName = "T" + std::to_string(k);
+      d.Header.XUnit = "s";
+      d.Header.YUnit = "Volts";
+      d.Header.FirstX = 0;
+      d.Header.LastX = 10;
+      d.Header.PointCount = 11;
+      d.Header.XAscending = -1;
+      ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+    }
+    ex.PlotCount = static_cast<std::int16_t>(count);
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    double xMax = 10, xMin = 0;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    return w;
+  }
+  fxtest::TempDir dir;
+};
+
+TEST_F(Graph1MathTest, EraseAndUndoCarryTheMarkers) {
+  Graph1* w = open(3);
+  data::PlotSet& set = w->Plots();
+  set.ActiveSlot = 2;
+  set.Slot[2].Markers.X[1] = 3;
+  set.Slot[2].Markers.Count = 1;
+  MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Yes});
+  w->Remove->click();
+  EXPECT_EQ(set.PlotCount, 2);
+  EXPECT_TRUE(w->UndoRemove->isEnabled());
+  // A second erase, of a trace without markers, replaces the store.
+  w->Remove->click();
+  w->UndoRemove->click();
+  EXPECT_EQ(set.PlotCount, 2);
+  EXPECT_EQ(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Markers.Count, 0);
+  EXPECT_FALSE(w->UndoRemove->isEnabled());
+
+  // Undo refused with ten traces: the store and the markers stay.
+  Graph1* full = open(10);
+  data::PlotSet& s10 = full->Plots();
+  s10.ActiveSlot = 4;
+  s10.Slot[4].Markers.Count = 1;
+  boxes.clear();
+  boxes.answer(MsgResult::Yes);
+  full->Remove->click();
+  s10.Slot[4].FileName = "Newcomer";  // the slot is taken again
+  s10.Slot[4].PointCount = 1;
+  s10.SlotOrder[10] = 4;
+  s10.PlotCount = 10;
+  full->UndoRemove->click();
+  EXPECT_TRUE(boxes.sawText("Too many plots on graph, can not do Undo Remove"));
+  EXPECT_EQ(full->Fields.RemovedPlot.Markers.Count, 1);
+  EXPECT_TRUE(full->UndoRemove->isEnabled());
+}
+
+TEST_F(Graph1MathTest, OneAndTwoTraceOperations) {
+  Graph1* w = open(2);
+  data::PlotSet& set = w->Plots();
+  set.ActiveSlot = 1;
+  AnswerMath(QStringLiteral("3"), QStringLiteral("0.5"));
+  w->maF1pb->trigger();
+  ASSERT_EQ(set.ActiveSlot, 3);
+  EXPECT_EQ(set.Slot[3].FileName, "File3");
+  EXPECT_DOUBLE_EQ(set.Slot[3].Y[5], 3.5);
+  EXPECT_EQ(set.Slot[3].Header.FileKind, data::kInNoFile);
+
+  MsgBoxAnswerer boxes;
+  set.ActiveSlot = 1;
+  set.SecondSlot = 0;
+  w->maF1pbF2->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"You must select two files."});
+
+  set.SecondSlot = 2;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("2"));
+  w->maF1pbF2->trigger();
+  ASSERT_EQ(set.ActiveSlot, 4);
+  EXPECT_EQ(set.SecondSlot, 0);
+  EXPECT_EQ(set.Slot[4].PointCount, 11);
+  EXPECT_DOUBLE_EQ(set.Slot[4].Y[1], 1 + 2 * 2);
+  EXPECT_EQ(set.Slot[4].FileName.rfind(data::gTempFolder, 0), 0u);  // a temporary file
+
+  // A zero divisor: the message and no trace.
+  const int before = set.PlotCount;
+  data::DataSet& zero = set.Slot[1];
+  for (std::size_t i = 1; i < zero.Y.size(); ++i) zero.Y[i] = 0;
+  set.ActiveSlot = 2;
+  set.SecondSlot = 1;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("0"));
+  w->maF1dF2->trigger();
+  EXPECT_EQ(boxes.texts().back(), "Division by zero.");
+  EXPECT_EQ(set.PlotCount, before);
+}
+
+TEST_F(Graph1MathTest, AveragingAndTheTenthTrace) {
+  Graph1* w = open(3);
+  w->mAverage->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 4);
+  EXPECT_EQ(set.Slot[4].Header.Comment, "Average of 3 files");
+  EXPECT_NEAR(set.Slot[4].Y[6], 2, 1e-6);
+
+  Graph1* full = open(10);
+  data::PlotSet& s10 = full->Plots();
+  {
+    MsgBoxAnswerer no({MsgResult::No});
+    full->mAverage->trigger();
+    EXPECT_EQ(s10.Slot[10].FileName, "T10");
+  }
+  MsgBoxAnswerer yes({MsgResult::Yes, MsgResult::Yes});
+  full->mAverage->trigger();
+  ASSERT_EQ(yes.shown().size(), 2u);  // the question, then the erase's unsaved-data question
+  EXPECT_EQ(s10.ActiveSlot, 10);
+  EXPECT_EQ(s10.PlotCount, 10);
+  EXPECT_EQ(s10.Slot[10].Header.Comment, "Average of 10 files");
+  EXPECT_NEAR(s10.Slot[10].Y[1], 5.5, 1e-5);
+}
+
+TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
+  Graph1* w = open(1);
+  data::PlotSet& set = w->Plots();
+  for (int i = 1; i <= 11; ++i) set.Slot[1].Y[i] = i - 1;  // Y = X
+  w->bVertLines();
+  w->Fields.VertLines[1].X = 0;
+  w->Fields.VertLines[2].X = 2;
+  w->mIntegral->trigger();
+  EXPECT_EQ(w->TextInt->text(), QStringLiteral("2"));
+  EXPECT_EQ(w->PanelInt->title(), QStringLiteral("Integral (1-2)"));
+  EXPECT_TRUE(w->PanelInt->isVisibleTo(w));
+  // The value reads on its background whatever the trace's colour (slot 1 is pale yellow on
+  // the plot area); the colour is shown beside it.
+  const QPalette shown = w->TextInt->palette();
+  EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)),
+            4.5);
+  auto* swatch = w->PanelInt->findChild<QLabel*>(QStringLiteral("SwatchInt"));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->palette().color(QPalette::Window),
+            platform::BgrToQColor(graph::gTraceColors[static_cast<std::size_t>(set.ActiveSlot)]));
+  w->mAverageValue->trigger();
+  EXPECT_EQ(w->TextInt->text(), QStringLiteral("1"));
+  w->CloseInt->click();
+  EXPECT_FALSE(w->PanelInt->isVisibleTo(w));
+
+  MsgBoxAnswerer boxes;
+  w->Fields.VertLines[2].X = 0.5;
+  w->mIntegral->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                               "There are not enougth points between vertical lines 1 and 2."});
+
+  // 2 s earlier: from -2 to 8 s, same Y.
+  AnswerMath(QString(), QStringLiteral("2"));
+  w->mChangeT0->trigger();
+  EXPECT_EQ(set.Slot[1].X[1], -2);
+  EXPECT_EQ(set.Slot[1].X[11], 8);
+  EXPECT_EQ(set.Slot[1].Header.FirstX, -2);
+  EXPECT_EQ(set.Slot[1].Y[11], 10);
+}
+
+}  // namespace
+}  // namespace analysis
+
+namespace analysis {
+namespace {
+
+TEST_F(Graph1MathTest, TimeOriginInMillisecondsMovesHeadersInSeconds) {
+  Graph1* w = open(1);
+  w->mMilliUnitX->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_NE(set.XMilli, 0);
+  AnswerMath(QString(), QStringLiteral("2000"));
+  w->mChangeT0->trigger();
+  EXPECT_DOUBLE_EQ(set.Slot[1].X[1], -2000);
+  EXPECT_DOUBLE_EQ(set.Slot[1].X[11], 8000);
+  EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, -2);
+  EXPECT_FLOAT_EQ(set.Slot[1].Header.LastX, 8);
+}
+
+// A huge trace zoomed in until every point of the range is held (Decimation 1) is still a
+// trace in its file: the new origin is written into the file, so that zooming out or reading
+// the file again finds it.
+TEST_F(Graph1MathTest, TimeOriginOfAZoomedHugeTraceReachesItsFile) {
+  for (std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind == data::kBinaryTraceFile ? "huge.fxw" : "huge.fxa";
+    const std::string path = dir.file(name);
+    {
+      data::DataSetHeader h;
+      h.XUnit = "s";
+      h.YUnit = "Volts";
+      data::TracePointWriter out;
+      ASSERT_TRUE(out.open(path, kind, h, {}, 20000, 0.001f, 0, false).ok());
+      for (int i = 0; i < 20000; ++i) out.writePoint(i * 0.001, 2.0 * i);
+      ASSERT_TRUE(out.commit().ok());
+    }
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names = {"", name};
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, 0, nullptr, data::gLoadInNewWindow);
+    const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    ASSERT_FALSE(windows.empty());
+    auto* w = dynamic_cast<Graph1*>(windows.back().second);
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_EQ(set.Slot[1].FileName, path);
+    ASSERT_EQ(set.Slot[1].Header.Decimation, 20);
+
+    // Zoom to 5 .. 5.5 s: 500 points, all read.
+    w->state().Previous = w->state().Current;
+    double xMax = 5.5, xMin = 5;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    w->bChgeScale();
+    ASSERT_EQ(set.Slot[1].Header.Decimation, 1);
+
+    AnswerMath(QString(), QStringLiteral("2"));
+    w->mChangeT0->trigger();
+    EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, -2);
+    EXPECT_NEAR(set.Slot[1].X[1], 3, 0.01);
+    const data::TraceReadResult back = data::ReadTraceFile(path);
+    ASSERT_TRUE(back.ok()) << back.message;
+    EXPECT_NEAR(back.trace.Header.FirstX, -2, 1e-6);
+    EXPECT_NEAR(back.trace.Header.LastX, 17.999, 1e-3);
+  }
+}
+
+TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {
+  fit::gProcessingParams.MathA = 0;
+  fit::gProcessingParams.MathB = 0;
+  MathDialog d;
+  EXPECT_EQ(d.a->text(), QStringLiteral("1"));
+  EXPECT_EQ(d.b->text(), QStringLiteral("-1"));
+  d.a->setText(QStringLiteral("7"));
+  d.Cancel->click();
+  EXPECT_EQ(core::gDialogResult, -1);
+  EXPECT_EQ(fit::gProcessingParams.MathA, 1);
+  MathDialog again;
+  again.a->setText(QStringLiteral("2.5e1"));
+  again.OK->click();
+  EXPECT_EQ(core::gDialogResult, 0);
+  EXPECT_EQ(fit::gProcessingParams.MathA, 25);
+}
+
+}  // namespace
+}  // namespace analysis

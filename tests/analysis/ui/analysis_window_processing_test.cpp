@@ -1,0 +1,256 @@
+// The analysis window's smoothing, resamplings, base line and difference, through their
+// dialogs: the checks and texts, the values stored, and what the trace becomes.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "core/app_state.h"
+#include "data/data_state.h"
+#include "fit/fit_state.h"
+#include "graph/graph_state.h"
+#include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+
+namespace analysis {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+
+// Acts on the next modal dialog of type T once it shows (steps run in turn, each after the
+// previous one's message boxes).
+template <class T>
+void WhenShown(std::function<void(T*)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no dialog shown";
+      return;
+    }
+    act(d);
+  });
+}
+
+class Graph1ProcessingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterAnalysisWindow(); }
+  void TearDown() override {
+    if (BaselineDialog* d = BaselineDialogWindow()) delete d;
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    platform::RemoveInstalledParts();
+  }
+
+  // A window holding y(x) on X = 0, 0.1, ... (n points), displayed over 0..(n-1)/10.
+  Graph1* open(int n, const std::function<double(double)>& y) {
+    data::DataSet& d = graph::gPlotExchange.Slot[1];
+    d.X.assign(1, 0.0);
+    d.Y.assign(1, 0.0);
+    for (int i = 0; i < n; ++i) {
+      d.X.push_back(i * 0.1);
+      d.Y.push_back(y(i * 0.1));
+    }
+    d.PointCount = n;
+    d.FileName = "Trace";
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.LastX = static_cast<float>((n - 1) * 0.1);
+    d.Header.XAscending = -1;
+    graph::gPlotExchange.SlotOrder[1] = 1;
+    graph::gPlotExchange.PlotCount = 1;
+    auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    double xMax = (n - 1) * 0.1, xMin = 0;
+    graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+    return w;
+  }
+};
+
+TEST_F(Graph1ProcessingTest, SmoothingDialogRefusesEvenCountsThenSmoothsAndUndoes) {
+  Graph1* w = open(50, [](double x) { return std::fmod(x * 10, 2) < 1 ? 1.0 : 5.0; });
+  const std::vector<double> before = w->Plots().Slot[1].Y;
+  MsgBoxAnswerer boxes;
+  WhenShown<AverageFilterDialog>([](AverageFilterDialog* d) {
+    EXPECT_FALSE(d->Undo->isEnabled());
+    d->TextPts->setText(QStringLiteral("4"));
+    d->Proceed->click();
+    d->TextPts->setText(QStringLiteral("3"));
+    d->Proceed->click();
+    EXPECT_TRUE(d->Undo->isEnabled());
+    d->buttonClose->click();
+  });
+  w->mAverageFilter->trigger();
+  ASSERT_EQ(boxes.texts(),
+            std::vector<std::string>{"Can not proceed to smoth\naverage on even points !"});
+  const std::vector<double>& y = w->Plots().Slot[1].Y;
+  EXPECT_EQ(y[1], before[1]);                 // the ends keep their values
+  EXPECT_DOUBLE_EQ(y[2], (1 + 5 + 1) / 3.0);  // 1, 5, 1
+  EXPECT_EQ(fit::gProcessingParams.SmoothingPoints, 3);
+
+  WhenShown<AverageFilterDialog>([](AverageFilterDialog* d) {
+    d->Proceed->click();
+    d->Undo->click();
+    EXPECT_FALSE(d->Undo->isEnabled());
+    d->buttonClose->click();
+  });
+  w->mAverageFilter->trigger();
+  EXPECT_EQ(w->Plots().Slot[1].Y, y);  // back to the once-smoothed trace
+}
+
+TEST_F(Graph1ProcessingTest, LinearSamplingChecksTheFactorAndAddsATrace) {
+  Graph1* w = open(100, [](double x) { return x; });
+  MsgBoxAnswerer boxes;
+  WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral(" Linear sampling"));
+    d->tRedFact->setText(QStringLiteral("11"));
+    d->bOK->click();
+    d->tRedFact->setText(QStringLiteral("1"));
+    d->bOK->click();
+    d->tRedFact->setText(QStringLiteral("10"));
+    d->bOK->click();
+  });
+  w->mLinearSampling->trigger();
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"The Reduction factor must be inferior to 10",
+                                      "The Reduction factor must be at superior or equal to two"}));
+  const data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.PlotCount, 2);
+  const int d = set.ActiveSlot;
+  ASSERT_EQ(d, 2);
+  EXPECT_EQ(set.Slot[2].FileName, "LinSampling");
+  EXPECT_EQ(set.Slot[2].PointCount, 10);
+  EXPECT_NEAR(set.Slot[2].X[1], 0.45, 1e-12);
+  EXPECT_EQ(set.Slot[2].Header.Comment, "Linear sampling of Trace");
+
+  // Cancelled: nothing added.
+  WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) { d->bCancel->click(); });
+  w->Plots().ActiveSlot = 1;
+  w->mLinearSampling->trigger();
+  EXPECT_EQ(set.PlotCount, 2);
+}
+
+TEST_F(Graph1ProcessingTest, LogSamplingStoresSecondsAndRefusesNullCounts) {
+  Graph1* w = open(1000, [](double x) { return std::exp(-x); });
+  MsgBoxAnswerer boxes;
+  WhenShown<LogSamplingDialog>([](LogSamplingDialog* d) {
+    d->tStopTime->setText(QStringLiteral("100"));
+    d->tDeadTime->setText(QStringLiteral("0"));
+    d->tNbPtsDec->setText(QStringLiteral("0"));
+    d->bOK->click();
+    d->tNbPtsDec->setText(QStringLiteral("-2"));
+    d->bOK->click();
+    d->tNbPtsDec->setText(QStringLiteral("5"));
+    d->bOK->click();
+  });
+  w->mLogSampling->trigger();
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"The number of point per decade can not be null",
+                                      "The number of point per decade must be at least 1"}));
+  EXPECT_FLOAT_EQ(fit::gProcessingParams.StopTime, 0.1f);
+  const data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 2);
+  EXPECT_EQ(set.Slot[2].FileName, "LogSampling");
+  EXPECT_GT(set.Slot[2].PointCount, 5);
+  EXPECT_LT(set.Slot[2].PointCount, 30);
+}
+
+TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
+  Graph1* w = open(101, [](double x) { return 2 * x + 1; });
+  w->BaselineCompute->trigger();
+  BaselineDialog* d = BaselineDialogWindow();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral(" Baseline (between lines 1-2)"));
+  EXPECT_NE(w->state().VertLinesShown, 0);
+  EXPECT_FALSE(w->BaselineCompute->isEnabled());
+  EXPECT_FALSE(d->DoBLSubstract->isEnabled());
+
+  w->Fields.VertLines[1].X = 2;
+  w->Fields.VertLines[2].X = 6;
+  d->Compute->click();
+  EXPECT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
+  EXPECT_FLOAT_EQ(w->Fields.BaselineOffset[1], 1);
+  EXPECT_LT(std::fabs(d->PanelBLSquareErr->text().toDouble()), 1e-12);
+  EXPECT_TRUE(w->CWGraph1->plotVisible(1));
+  EXPECT_TRUE(w->BaselineShow->isChecked());
+
+  // Typed parameters: the offset is read at the X origin (line 0).
+  w->Fields.VertLines[0].X = 1;
+  w->Fields.VertLines[0].EdgeState = 0;
+  d->BLParametersOpt->setChecked(true);
+  EXPECT_TRUE(d->TextBLOffset->isVisibleTo(d));
+  d->TextBLSlope->setText(QStringLiteral("2"));
+  d->TextBLOffset->setText(QStringLiteral("3"));
+  d->Compute->click();
+  EXPECT_FLOAT_EQ(w->Fields.BaselineOffset[1], 1);
+  EXPECT_EQ(d->PanelBLOffset->text(), QStringLiteral("3"));
+
+  MsgBoxAnswerer boxes;
+  const std::vector<double> y = w->Plots().Slot[1].Y;
+  d->DoBLSubstract->click();
+  EXPECT_NEAR(w->Plots().Slot[1].Y[50], 0, 1e-6);
+  EXPECT_FALSE(d->DoBLSubstract->isEnabled());  // every trace has had it
+  w->DoBLSubstract();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Baseline still substract to current plot."});
+  // A later line does not change what the undo adds back.
+  w->Fields.BaselineSlope[1] = 7;
+  d->UndoBLSubstract->click();
+  for (int i : {1, 50, 101}) EXPECT_NEAR(w->Plots().Slot[1].Y[i], y[i], 1e-5);
+  EXPECT_FALSE(d->UndoBLSubstract->isEnabled());
+  w->UndoBLSubstract();
+  EXPECT_EQ(boxes.texts().back(), "Baseline was not suppressed for this plot.");
+
+  // Another window takes the dialog; the first gets its menu back. Closing re-enables it.
+  Graph1* other = open(20, [](double x) { return x; });
+  other->BaselineCompute->trigger();
+  EXPECT_EQ(BaselineOwner(), other);
+  EXPECT_TRUE(w->BaselineCompute->isEnabled());
+  EXPECT_FALSE(other->BaselineCompute->isEnabled());
+  d->CloseBaseLine->click();
+  EXPECT_TRUE(other->BaselineCompute->isEnabled());
+  EXPECT_EQ(gBaselineOpen, 0);
+}
+
+TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWindow) {
+  Graph1* w = open(101, [](double x) { return x < 5 ? 1.0 : 3.0; });
+  w->mDifference->trigger();
+  ASSERT_NE(fit::gDiffOpen, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(w->PanelVert[i]->isVisibleTo(w)) << i;
+  EXPECT_FALSE(w->mVertLines->isEnabled());
+  auto* diff = w->findChild<DiffDialog*>(QStringLiteral("Diff"));
+  ASSERT_NE(diff, nullptr);
+  w->Fields.VertLines[0].X = 0;
+  w->Fields.VertLines[1].X = 4;
+  w->Fields.VertLines[3].X = 6;
+  w->Fields.VertLines[4].X = 10;
+  diff->bDiff->click();
+  EXPECT_EQ(diff->pDiff->text(), QStringLiteral("2"));
+
+  // Closing the window closes the Diff dialog it owns, which ends the difference mode.
+  QPointer<DiffDialog> owned = diff;
+  MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_TRUE(owned.isNull());
+  EXPECT_EQ(fit::gDiffOpen, 0);
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,345 @@
+// Impedance spectra and Vorlex runs of the kinetics window against the simulated potentiostat,
+// through the built library: polling, the end of a run, the plots, the Vorlex series with its
+// averaging and automatic saving, Stop Now and End, refusals, failing polls and oversized runs.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "acq/ui/kinetics_window.h"
+#include "app/ui/main_window.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "data/data_state.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_events.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "tests/app/catalogue_fixture.h"
+#include "tests/cond/cond_fixture.h"
+
+namespace acq {
+namespace {
+
+class Graph3ProtocolTest : public fxtest::CondLinkTest {
+ protected:
+  void SetUp() override {
+    fxtest::ResetAllSettingsState();
+    CondLinkTest::SetUp();
+    core::gSettingsFolder = dir.path().string();
+    core::gConductimeterInstalled = core::kTrue;
+    core::gBoardPresent = core::kFalse;
+    core::gUseBoard = core::kFalse;
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
+                     [this](const std::string& t) { status.push_back(t); });
+    QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageHidden,
+                     [this] { status.push_back("(hidden)"); });
+    startSim();
+    loadSettings();
+    cond::ConnectPotentiostat();
+    ASSERT_EQ(cond::gConductimeterConnected, 1);
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    RegisterKineticsWindow();
+    w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    w->CondClock = [this] { return now; };
+    // The Vorlex curves are channels 1 and 2, as the measurement window's OK sets them.
+    ScopeSettings& s = w->Kinetics.ScopeCopy;
+    s.ChannelCount = 2;
+    s.Channels[1] = 1;
+    s.Channels[2] = 2;
+  }
+  void TearDown() override {
+    if (w) {
+      if (w->bstopnow->isEnabled()) w->bstopnow_Click();
+      w->StopProtocol();
+      w->state().DataSaved = core::kTrue;
+    }
+    graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    main.reset();
+    graph::WindowSignals().reset();
+    CondLinkTest::TearDown();
+    fxtest::ResetAllSettingsState();
+    platform::RemoveInstalledParts();
+  }
+
+  // Ticks Timer1 as its 100 ms interval would, until it stops or `max` ticks have passed.
+  int tickUntilIdle(int max = 200) {
+    int n = 0;
+    while (w->Timer1->isActive() && n < max) {
+      w->Timer1_Timer();
+      now += 100;
+      ++n;
+    }
+    return n;
+  }
+  // Ticks until `done` holds (at most `max` ticks); whether it does.
+  bool tickUntil(const std::function<bool()>& done, int max = 200) {
+    for (int n = 0; n < max && !done(); ++n) {
+      w->Timer1_Timer();
+      now += 100;
+    }
+    return done();
+  }
+  int startsReceived() {
+    int n = 0;
+    for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 6;
+    return n;
+  }
+  bool atRest() {
+    return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->state().Running &&
+           !gAcquisitionBusy && !w->Timer1->isActive();
+  }
+  const data::DataSet& slot(int k) { return w->state().Plots.Slot[std::size_t(k)]; }
+
+  std::unique_ptr<app::startMDI> main;
+  Graph3* w = nullptr;
+  std::vector<std::string> status;
+  std::int64_t now = 0;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
+  cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  s.Zpotnbpoints = 30;
+  s.ZpotInitFreq = 100000;
+  s.ZpotFinalFreq = 1;
+  s.ZpotAmplitude = 10;
+  s.ZpotTs = 1;
+  EXPECT_FALSE(w->Framedcond->isEnabled());
+  w->RunZpot();
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_EQ(w->CondRun.cond_Protocol, cond::kProtocolZpot);
+  tickUntilIdle();
+  ASSERT_FALSE(w->Timer1->isActive());
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_EQ(status[0], "Protocol running");
+  EXPECT_EQ(status[1], "Running (0/30)");  // the count before the block just stored
+  EXPECT_EQ(status[2], "Running (8/30)");
+  EXPECT_EQ(status.back(), "(hidden)");
+  EXPECT_EQ(w->CondRun.ReceivedRows, 30);
+
+  const data::PlotSet& set = w->state().Plots;
+  EXPECT_TRUE(w->Framedcond->isEnabled());
+  EXPECT_TRUE(w->Optionny->isChecked());
+  EXPECT_EQ(set.PlotCount, 1);
+  EXPECT_EQ(slot(1).PointCount, 30);
+  EXPECT_EQ(slot(1).FileName, "Nyquist");
+  EXPECT_EQ(slot(1).Header.XUnit, "ReZ(ohm)");
+  EXPECT_EQ(slot(1).Header.YUnit, "-ImZ(ohm)");
+  EXPECT_EQ(slot(1).Header.Comment, cond::ZpotHeaderText());
+  EXPECT_FALSE(w->CWGraph1->axisLog(graph::GraphWidget::kXAxis));
+  // The simulated R-C cell: 100 Ohm at high frequency, 1100 Ohm at low, capacitive.
+  EXPECT_NEAR(slot(1).X[1], 100, 5);
+  EXPECT_NEAR(slot(1).X[30], 1100, 5);
+  for (int i = 1; i <= 30; ++i) EXPECT_GE(slot(1).Y[std::size_t(i)], -1e-6) << i;
+  EXPECT_NEAR(slot(1).Header.FirstX, 100, 5);
+  EXPECT_NEAR(slot(1).Header.LastX, 1100, 5);
+  EXPECT_FALSE(w->state().Running);
+
+  w->OptionReIm->click();
+  EXPECT_EQ(set.PlotCount, 2);
+  EXPECT_EQ(slot(1).FileName, "ReZ");
+  EXPECT_EQ(slot(2).FileName, "ImZ");
+  EXPECT_EQ(slot(2).PointCount, 30);
+  EXPECT_EQ(slot(1).Header.YUnit, "Ohm");
+  EXPECT_EQ(slot(2).Header.XUnit, "Hz");
+  EXPECT_NEAR(slot(1).X[1], 100000, 1);
+  EXPECT_NEAR(slot(2).X[30], 1, 1e-3);
+  EXPECT_NEAR(slot(1).Header.FirstX, 1, 1e-3);
+  EXPECT_TRUE(w->CWGraph1->axisLog(graph::GraphWidget::kXAxis));
+
+  // The views redraw from the kept spectrum, whatever slot 1 holds meanwhile.
+  w->state().Plots.Slot[1].PointCount = 5000;
+  w->Optionny->click();
+  EXPECT_EQ(slot(1).PointCount, 30);
+  EXPECT_FALSE(w->CWGraph1->axisLog(graph::GraphWidget::kXAxis));
+  EXPECT_TRUE(answers.shown().empty());
+}
+
+TEST_F(Graph3ProtocolTest, ASpectrumCutShortIsDrawnForTheExpectedPoints) {
+  cond::gConductimetrySettings.Zpotnbpoints = 20;
+  w->RunZpot();
+  w->Timer1_Timer();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 11; });
+  tickUntilIdle();
+  EXPECT_EQ(w->CondRun.ReceivedRows, 11);
+  EXPECT_EQ(slot(1).PointCount, 20);
+  EXPECT_EQ(w->ZpotKept.Freq[12], 0.0f);
+}
+
+TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
+  cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  s.Vorlexrepeat = 12;
+  data::gSavePlus.Folder = dir.file("plus");
+  data::gSavePlus.Prefix = "vx";
+  std::filesystem::create_directory(data::gSavePlus.Folder);
+  w->cSingleShot->setChecked(true);
+  w->Checkautoavg->setChecked(true);
+  w->Checktrace->setChecked(true);
+  w->brun->click();
+  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+  EXPECT_TRUE(w->IsAcqReady());
+  w->Timer1_Timer();
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  tickUntilIdle();
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(startsReceived(), 1);
+  EXPECT_EQ(w->Kinetics.AverageCount, 1);
+  EXPECT_EQ(w->state().Plots.PlotCount, 2);
+  EXPECT_EQ(slot(1).PointCount, 12);
+  EXPECT_EQ(slot(1).FileName.empty(), false);
+  EXPECT_EQ(slot(1).Header.XUnit, "s");
+  EXPECT_EQ(slot(1).Header.YUnit, "Ohm");
+  EXPECT_EQ(slot(1).Header.Comment, cond::VorlexHeaderText());
+  EXPECT_EQ(slot(1).Header.FirstX, 0.0f);
+  EXPECT_NEAR(slot(1).Header.LastX, 11 * 0.05, 1e-4);
+  EXPECT_NEAR(slot(1).Y[1], 500, 1);  // the simulated cell's resistance
+  EXPECT_FALSE(w->Framedcond->isEnabled());
+  int saved = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data::gSavePlus.Folder)) {
+    (void)e;
+    ++saved;
+  }
+  EXPECT_EQ(saved, 2);  // ReZ and -ImZ of the run
+  EXPECT_TRUE(answers.shown().empty());
+}
+
+TEST_F(Graph3ProtocolTest, SeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  w->Checkautoavg->setChecked(true);
+  w->brun->click();
+  w->Timer1_Timer();  // the first block of run 1
+  EXPECT_EQ(w->Kinetics.AverageCount, 0);
+  ASSERT_TRUE(tickUntil([&] { return startsReceived() == 2; }));
+  EXPECT_EQ(w->Kinetics.AverageCount, 1);
+  EXPECT_TRUE(w->bstopnow->isEnabled());
+  EXPECT_TRUE(gAcquisitionBusy);
+  w->bstopend->click();
+  tickUntilIdle();
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(startsReceived(), 2);
+  EXPECT_EQ(w->Kinetics.AverageCount, 2);
+
+  w->state().DataSaved = core::kTrue;
+  w->brun->click();
+  w->Timer1_Timer();
+  w->bstopnow->click();
+  EXPECT_TRUE(atRest());
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  EXPECT_EQ(w->Kinetics.AverageCount, 2);  // nothing of the stopped run is kept
+}
+
+TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
+  w->brun->click();
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text, "Impossible to load protocol");
+  EXPECT_EQ(answers.shown()[0].title, " Error");
+  EXPECT_TRUE(atRest());
+
+  sim_->withChannel(1, [](sim::SimChannel& ch) {
+    ch.refuseEnd = false;
+    ch.refuseStart = true;
+  });
+  w->RunZpot();
+  ASSERT_EQ(answers.shown().size(), 2u);
+  EXPECT_EQ(answers.shown()[1].text, "Impossible to start protocol");
+  EXPECT_FALSE(w->Timer1->isActive());
+
+  // A refusal on a re-run ends the series after its message.
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = false; });
+  w->brun->click();
+  ASSERT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));  // run 1 has ended
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
+  tickUntilIdle();
+  ASSERT_EQ(answers.shown().size(), 3u);
+  EXPECT_EQ(answers.shown()[2].text, "Impossible to start protocol");
+  EXPECT_TRUE(atRest());
+}
+
+TEST_F(Graph3ProtocolTest, FailedPollsAreSkippedAndFiveSecondsOfThemLoseTheRun) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  w->brun->click();
+  w->Timer1_Timer();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+  for (int i = 0; i < 10; ++i) {
+    w->Timer1_Timer();
+    now += 100;
+  }
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_TRUE(w->state().Running);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+  // The run goes on where it was.
+  EXPECT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));
+  EXPECT_EQ(w->CondRun.ReceivedRows, 20);
+  EXPECT_EQ(startsReceived(), 1);
+  w->bstopend->click();
+  tickUntilIdle();
+  EXPECT_TRUE(atRest());
+  EXPECT_TRUE(answers.shown().empty());
+
+  w->state().DataSaved = core::kTrue;  // no question about the curves of the last run
+  w->brun->click();
+  w->Timer1_Timer();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+  w->Timer1_Timer();
+  now += 4900;
+  w->Timer1_Timer();
+  EXPECT_TRUE(answers.shown().empty());
+  now += 100;
+  w->Timer1_Timer();
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text, "Connection with the instrument lost");
+  EXPECT_EQ(answers.shown()[0].title, " Error");
+  EXPECT_TRUE(atRest());
+}
+
+TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  sim_->withChannel(1, [](sim::SimChannel& ch) {
+    ch.cellExtraRows = 25;
+    ch.cellColumns = 40;
+    ch.cellRowsPerBlock = 7;
+  });
+  tickUntilIdle();
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(w->CondRun.ReceivedRows, 10);
+  EXPECT_EQ(w->CondRun.RowColumns, 16);
+  EXPECT_EQ(slot(1).PointCount, 10);
+  EXPECT_NEAR(slot(1).Y[10], 500, 1);
+}
+
+TEST_F(Graph3ProtocolTest, UnloadWritesTheConductimetrySettings) {
+  cond::gConductimetrySettings.Vorlexrepeat = 321;
+  w->state().DataSaved = core::kTrue;
+  auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w = nullptr;
+  const std::string ini = fxtest::ReadBytes(dir.file("fxcond.ini"));
+  EXPECT_NE(ini.find("Vorlexrepeat=321"), std::string::npos);
+  EXPECT_NE(ini.find("vorlex_file="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace acq

@@ -1,0 +1,623 @@
+// The scan-kinetic window in the main window, on the simulated board: a whole scan with the
+// ZEL-450's monochromator stepped through its wavelengths and a triggered shot at each, the
+// refusals of Run, Stop, a deferred shot, a board error, the status panel, keys, the reference
+// display, Save +, closing and the hand-over to analysis.
+
+#include "scankin/ui/scan_kinetic_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "acq/acq_state.h"
+#include "acq/ui/special_setup.h"
+#include "analysis/ui/analysis_window.h"
+#include "app/ui/main_window.h"
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "core/settings_access.h"
+#include "data/data_state.h"
+#include "graph/graph_state.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/beep.h"
+#include "platform/process_reset.h"
+#include "scankin/scankin_state.h"
+#include "scankin/ui/scan_kinetic_setup.h"
+#include "scripted_clock.h"
+#include "sim/scan_kinetic_signal.h"
+#include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
+#include "spectro/spectro_state.h"
+#include "spectro/zel450_drive.h"
+#include "tests/app/catalogue_fixture.h"
+#include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
+
+namespace scankin {
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
+
+constexpr double kRate = 60;  // 1/s of the simulated kinetic
+
+// A scripted clock for the drivers' timers while it lives: an averaging window of the
+// reference recording ends after a few reads, as time moves on by the window at every third
+// turn of the event loop.
+class WindowClock {
+ public:
+  WindowClock() : previous_(spectro::SetDriverClock(&clock_)) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      if (moving_ || ++reads_ % 3 != 0) return;
+      moving_ = true;
+      clock_.runFor(kWindowMs);
+      moving_ = false;
+    });
+    ticker_.start(0);
+  }
+  ~WindowClock() {
+    ticker_.stop();
+    spectro::SetDriverClock(previous_);
+  }
+
+ private:
+  static constexpr int kWindowMs = 100;
+  fxtest::ScriptedClock clock_;
+  platform::Clock* previous_;
+  QTimer ticker_;
+  int reads_ = 0;
+  bool moving_ = false;
+};
+
+class GraphgkTest : public fxtest::CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    previousBoard = platform::SetCurrentBoard(&board);
+    previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    core::gBoardPresent = core::kTrue;
+    core::gZel450Installed = core::kTrue;
+    spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
+    spectro::SetMonochromatorPosition(0, 0);
+    board.setStepperPosition(0, 0);
+    // The ZEL-450's lines: latch, clock, data and the two step lines are outputs.
+    board.digitalIO().setLineDirections(0, 0x57);
+    board.setSignal(0, sim::MonochromatorKinetic(board, 0, kRate));
+
+    // One channel on board input 1, 100 points of 1 ms.
+    spectro::ScopeSettings& s = acq::gScopeSettings;
+    s = spectro::ScopeSettings{};
+    s.Channels[1] = 1;
+    s.ChannelCount = 1;
+    s.Ch[1] = 1;
+    s.ChCount = 1;
+    s.Chsetnb = 1;
+    s.TimeBasesNb = 1;
+    s.Period[1] = 0.001f;
+    s.Points[1] = 100;
+    s.Trigger = -1;
+    setScan(400, 420, 10, 2);
+
+    ucn::gShotModeOn = core::kTrue;
+    ucn::gShotReady = core::kTrue;
+    ucn::gUcnShotsLeft = 100;
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
+                     [this] { ++shotRequests; });
+    ucn::Shots().setRunEnabled(true);
+
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    // The shots asked for are counted (above), not fired by the main window's Run.
+    ucn::Shots().disconnect(main.get());
+    RegisterScanKineticWindow();
+  }
+  void TearDown() override {
+    graph::RegisterWindowFactory(graph::kGlobalModeWindow, nullptr);
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
+    app::startMDI::setProcessEndHandler([] {});
+    main.reset();
+    ucn::Shots().disconnect(&shotControl);
+    ucn::Shots().setRunEnabled(false);
+    platform::SetBeepHandler(previousBeep);
+    platform::SetCurrentBoard(previousBoard);
+    CatalogueTest::TearDown();
+    platform::RemoveInstalledParts();
+  }
+
+  static void setScan(float low, float high, float step, std::int16_t averages) {
+    GlobalModeSettings& g = gGlobalModeSettings;
+    g.LowScanWave = low;
+    g.HighScanWave = high;
+    g.StepScanWave = step;
+    g.NbScanAverage = averages;
+    g.ScanMono = 0;
+    g.FixedMono = 1;
+  }
+
+  Graphgk* open() {
+    graph::OpenModeWindow(graph::kGlobalModeWindow);
+    QCoreApplication::processEvents();
+    return dynamic_cast<Graphgk*>(graph::WindowAt(graph::kGlobalModeWindow, 1));
+  }
+
+  // The controller fires the requested shot: its synchro triggers the armed board, whose
+  // blocks then all arrive. False when no shot was waiting.
+  bool fireShot(int& served) {
+    if (shotRequests == served) return false;
+    served = shotRequests;
+    if (!board.trigger()) return false;
+    while (board.deliverBlock()) QCoreApplication::processEvents();
+    return true;
+  }
+
+  // Fires every shot the window asks for, up to a limit.
+  int runToEnd(Graphgk* w, int limit = 100) {
+    int served = 0;
+    int shots = 0;
+    while (w->state().Running && shots < limit && fireShot(served)) ++shots;
+    return shots;
+  }
+
+  static double expected(double nm, double t) {
+    return sim::kScanKineticBaseline +
+           sim::MonochromatorKineticAmplitude(nm) * (1 - std::exp(-kRate * t));
+  }
+
+  sim::SimBoard board;
+  platform::Board* previousBoard = nullptr;
+  std::function<void()> previousBeep;
+  int beeps = 0;
+  int shotRequests = 0;
+  // What the main window's shot control would be: it counts the shots asked for.
+  QObject shotControl;
+  std::unique_ptr<app::startMDI> main;
+};
+
+TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
+  MsgBoxAnswerer boxes;
+  Graphgk* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Global mode1");
+  w->brun->click();
+  ASSERT_TRUE(w->state().Running) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
+  EXPECT_EQ(shotRequests, 1);
+  EXPECT_EQ(w->Labelshots->text(), "1/6");
+
+  EXPECT_EQ(runToEnd(w), 6);  // 3 wavelengths x 2 averages
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->Data3DReady);
+  EXPECT_EQ(board.stepperPosition(0), 420 * 16);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_TRUE(w->mAnalysis->isEnabled());
+
+  data::Data3D d;
+  ASSERT_TRUE(w->Get_3D_Data(d));
+  ASSERT_EQ(d.wavelengthCount(), 3u);
+  ASSERT_EQ(d.timeCount(), 100u);
+  EXPECT_EQ(d.Wavelengths, (std::vector<double>{400, 410, 420}));
+  EXPECT_EQ(d.Times[0], 1e-300);
+  EXPECT_NEAR(d.Times[99], 0.099, 1e-9);
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t t : {0u, 20u, 99u}) {
+      EXPECT_NEAR(d.value(r, t), expected(d.Wavelengths[r], d.Times[t]), 1e-9) << r << " " << t;
+    }
+  }
+  EXPECT_EQ(d.Header.YUnit, w->state().Plots.Slot[1].Header.YUnit);
+  EXPECT_NE(d.Header.Comment.find("Timebase  1 =  .001 s   100 pts"), std::string::npos);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Each refusal is the run's (its own tests); here the window hands it the controller, its set-up
+// and the reference, and shows what it says.
+TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
+  Graphgk* w = open();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"controller not ready", [] { ucn::gShotReady = 0; }, kUcnNotReadyMessage},
+      {"no reference", [] { acq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
+    ucn::gUcnShotsLeft = 100;
+    acq::gScopeSettings.Mode1 = 0;
+    c.arrange();
+    w->InitDMA(1);
+    MsgBoxAnswerer boxes;
+    w->brun->click();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], c.message);
+    EXPECT_FALSE(w->state().Running);
+    EXPECT_FALSE(acq::gAcquisitionBusy);
+    EXPECT_EQ(shotRequests, 0);
+    EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
+  }
+}
+
+TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
+  setScan(400, 500, 10, 1);
+  Graphgk* w = open();
+  w->brun->click();
+  int served = 0;
+  ASSERT_TRUE(fireShot(served));
+  // The controller is busy at the end of the next shot: the window waits for the poll.
+  ucn::gShotReady = 0;
+  ASSERT_TRUE(fireShot(served));
+  EXPECT_TRUE(ucn::gGlobalShotPending);
+  EXPECT_EQ(shotRequests, 2);
+  // The poll serves it once the controller is ready.
+  ucn::gShotReady = core::kTrue;
+  w->Shot_Global();
+  ucn::gGlobalShotPending = 0;
+  ASSERT_TRUE(fireShot(served));
+  ucn::gShotReady = 0;
+  ASSERT_TRUE(fireShot(served));
+  ASSERT_TRUE(ucn::gGlobalShotPending);
+
+  w->bstopnow->click();
+  EXPECT_FALSE(ucn::gGlobalShotPending);
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Data3DReady);
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  data::Data3D d;
+  w->Get_3D_Data(d);
+  ASSERT_EQ(d.wavelengthCount(), 11u);
+  EXPECT_EQ(d.Wavelengths[3], 430);
+  EXPECT_NEAR(d.value(3, 99), expected(430, 0.099), 1e-9);
+  EXPECT_EQ(d.Wavelengths[4], 0);
+  EXPECT_EQ(d.value(10, 50), 0);
+  MsgBoxAnswerer boxes;
+  w->mAnalysis->trigger();
+  EXPECT_TRUE(boxes.sawText(kNoDataMessage));
+}
+
+TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
+  Graphgk* w = open();
+  w->brun->click();
+  ASSERT_TRUE(board.trigger());
+  MsgBoxAnswerer boxes;
+  board.injectError(platform::kBoardOverrun, "test");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_TRUE(w->brun->isEnabled());
+}
+
+TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
+  MsgBoxAnswerer boxes;
+  Graphgk* w = open();
+  board.failOn("pulse.start", platform::kBoardOverrun, -1);
+  w->brun->click();
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_EQ(shotRequests, 0);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(w->bstopnow->isEnabled());
+  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
+}
+
+TEST_F(GraphgkTest, TracesAreSavedAfterEachWavelengthWithoutQuestions) {
+  data::gSavePlus.Folder = dir.path().string();
+  data::gSavePlus.Prefix = "gk";
+  data::gSavePlus.Counter = 0;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  Graphgk* w = open();
+  MsgBoxAnswerer boxes;
+  w->SavePlus();  // nothing acquired yet: a beep, no file
+  EXPECT_EQ(beeps, 1);
+  w->Checktrace->setChecked(true);
+  EXPECT_TRUE(data::gSavePlus.AutoSaveTraces);
+  w->brun->click();
+  runToEnd(w);
+  EXPECT_TRUE(boxes.shown().empty());
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    files += e.path().filename().string().rfind("gk_ch1_", 0) == 0;
+  }
+  EXPECT_EQ(files, 3);
+  EXPECT_EQ(data::gSavePlus.Counter, 3);
+  EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
+}
+
+TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
+  analysis::RegisterAnalysisWindow();
+  Graphgk* w = open();
+  {
+    MsgBoxAnswerer boxes;
+    w->mAnalysis->setEnabled(true);
+    w->mAnalysis->trigger();
+    EXPECT_TRUE(boxes.sawText(kNoDataMessage));
+  }
+  w->brun->click();
+  runToEnd(w);
+  ASSERT_TRUE(w->Data3DReady);
+  {
+    // Not yet handed over: Run asks first, and No keeps the scan.
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->brun->click();
+    EXPECT_TRUE(boxes.sawText(kDataNotSavedQuestion));
+    EXPECT_FALSE(w->state().Running);
+  }
+  w->mAnalysis->trigger();
+  auto* a = dynamic_cast<analysis::Graph1*>(graph::WindowAt(graph::kAnalysisWindow, 1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Fields.Data.Wavelengths, (std::vector<double>{400, 410, 420}));
+  EXPECT_EQ(a->Fields.Data.timeCount(), 100u);
+  EXPECT_EQ(a->state().Plots.XUnit, "s");
+  EXPECT_FALSE(data::gSaveOptions.Save3D);
+  MsgBoxAnswerer boxes;
+  w->brun->click();
+  EXPECT_FALSE(boxes.sawText(kDataNotSavedQuestion));
+  EXPECT_TRUE(w->state().Running);
+  w->bstopnow->click();
+}
+
+TEST_F(GraphgkTest, StatusPanelFromTheProfileScan) {
+  struct Case {
+    float low, high, step;
+    std::int16_t avg;
+    const char* scan;
+    const char* shots;
+  };
+  for (const Case& c : {Case{250, 500, 10, 1, "250 nm - 500 nm", "26"},
+                        Case{250, 505, 10, 2, "250 nm - 505 nm", "53"},
+                        Case{250, 500, 0, 1, "250 nm - 500 nm", "26"},      // step 0: defaults
+                        Case{500, 250, 10, 1, "250 nm - 500 nm", "26"}}) {  // reversed: defaults
+    SCOPED_TRACE(c.scan);
+    setScan(c.low, c.high, c.step, c.avg);
+    Graphgk* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Labelcurscan->text(), c.scan);
+    EXPECT_EQ(w->Labelcurstep->text(), "Step : 10 nm");
+    EXPECT_TRUE(w->Labelcurwave->text().isEmpty());
+    EXPECT_EQ(w->Labelshots->text(), c.shots);
+    {
+      MsgBoxAnswerer boxes;
+      graph::OpenModeWindow(graph::kGlobalModeWindow);
+      EXPECT_TRUE(boxes.sawText("Device already open"));
+    }
+    w->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(GraphgkTest, KeysAndClosing) {
+  Graphgk* w = open();
+  auto press = [w](int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, QString(QChar(key)).toLower());
+    QCoreApplication::sendEvent(w->FalseText, &e);
+  };
+  // R in shot mode fires a shot of the controller; outside shot mode nothing.
+  press(Qt::Key_R, Qt::NoModifier);
+  EXPECT_EQ(shotRequests, 1);
+  ucn::gShotModeOn = 0;
+  press(Qt::Key_R, Qt::NoModifier);
+  EXPECT_EQ(shotRequests, 1);
+  ucn::gShotModeOn = core::kTrue;
+  // Nor while the controller's Run cannot be used (a shot runs).
+  ucn::Shots().setRunEnabled(false);
+  press(Qt::Key_R, Qt::NoModifier);
+  EXPECT_EQ(shotRequests, 1);
+  ucn::Shots().setRunEnabled(true);
+  // Ctrl+Alt+S opens the gain and offset dialog Special over the window; with Shift it does not.
+  int special = 0;
+  const auto closeSpecial = [&special] {
+    QTimer::singleShot(0, [&special] {
+      if (auto* d = qobject_cast<acq::Special*>(QApplication::activeModalWidget())) {
+        ++special;
+        d->reject();
+      }
+    });
+  };
+  closeSpecial();
+  press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(special, 1);
+  closeSpecial();
+  press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(special, 1);
+  // A character typed with Ctrl never reaches a text box.
+  w->TextXmin->setText(QStringLiteral("1"));
+  QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"));
+  QCoreApplication::sendEvent(w->TextXmin, &ctrlQ);
+  EXPECT_EQ(w->TextXmin->text(), "1");
+
+  // Ctrl+R runs; closing during the run is refused, Ctrl+R again does nothing.
+  press(Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(w->state().Running);
+  {
+    MsgBoxAnswerer boxes;
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        boxes.sawText("Acquisition is still running,\n\ryou must stop acquisition\n\r"
+                      "before exiting."));
+    EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), w);
+  }
+  press(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(shotRequests, 2);
+  w->bstopnow->click();
+  // After a stopped run the traces are unsaved: No keeps the window.
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), w);
+  }
+}
+
+TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  // The single-point reads of all inputs, as the board's start-up prepares them.
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  board.clearLog();
+  {
+    WindowClock windows;
+    w->Record_scan(300, 310);
+  }
+  ASSERT_TRUE(ReferenceAvailable());
+  EXPECT_EQ(gReferenceSpectrum.RefPointCount, 11);
+  EXPECT_NEAR(gReferenceSpectrum.RefY[5], 2.5, 1e-9);
+  EXPECT_EQ(board.stepperPosition(0), 310 * 16);
+  EXPECT_FALSE(w->ReferenceShown);
+  w->close();
+  QCoreApplication::processEvents();
+
+  w = open();
+  SetSetupgkShower([](QWidget*, graph::GraphWindow&) {});  // cancelled: only the set-up's tail runs
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  ASSERT_TRUE(w->ShowHideRef->isEnabled());
+  double lo = 0, hi = 0;
+  w->Get_ReadDataRef(lo, hi);
+  EXPECT_EQ(lo, 300);
+  EXPECT_EQ(hi, 310);
+  w->ShowHideRef->click();
+  EXPECT_EQ(w->ShowHideRef->text(), "Hide");
+  EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kXAxis), "nm");
+  EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kYAxis), "Volt");
+  EXPECT_NEAR(w->state().Current.XMin, 300, 1e-9);
+  // Every scale command follows the shown reference, the All-plot ones included.
+  w->ScaleAllX();
+  EXPECT_NEAR(w->state().Current.XMin, 300, 1e-9);
+  EXPECT_NEAR(w->state().Current.XMax, 310, 1e-9);
+  w->ShowHideRef->click();
+  EXPECT_EQ(w->ShowHideRef->text(), "Show");
+  EXPECT_EQ(w->CWGraph1->axisCaption(graph::GraphWidget::kXAxis), "Time (s)");
+
+  // A transmittance scan inside the reference runs with V0 of each wavelength.
+  setScan(300, 310, 10, 1);
+  acq::gScopeSettings.Mode1 = 1;
+  w->InitDMA(1);
+  w->brun->click();
+  ASSERT_TRUE(w->state().Running);
+  EXPECT_NEAR(spectro::gChannelReferences.V0[1], 2.5, 1e-6);
+  w->bstopnow->click();
+}
+
+TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  auto windows = std::make_unique<WindowClock>();
+
+  QObject scope;  // ends the calls below should they still wait when the test ends
+  QPointer<Setupgk> dialog;
+  bool shownAfterRecording = false;
+  bool modalAfterRecording = false;
+  QString stepAfterRecording;
+  QTimer::singleShot(0, &scope, [&] {
+    dialog = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Textbegin->setText(QStringLiteral("300"));
+    dialog->Textend->setText(QStringLiteral("302"));
+    dialog->Textstep->setText(QStringLiteral("1"));
+    dialog->Commandrecord->click();
+    // Once events have run again: the same dialog, still modal, still holding the typing.
+    QTimer::singleShot(0, &scope, [&] {
+      if (!dialog) return;
+      shownAfterRecording = dialog->isVisible();
+      modalAfterRecording = QApplication::activeModalWidget() == dialog;
+      stepAfterRecording = dialog->Textstep->text();
+      dialog->bOK->click();
+    });
+  });
+  w->bSetup();
+  QCoreApplication::processEvents();
+  windows.reset();
+
+  EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
+  EXPECT_TRUE(shownAfterRecording);
+  EXPECT_TRUE(modalAfterRecording);
+  EXPECT_EQ(stepAfterRecording, "1");
+  EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);  // OK stored what was typed
+  EXPECT_EQ(gGlobalModeSettings.HighScanWave, 302);
+  // Nothing modal is left over: the other windows take the mouse again.
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
+  acq::gScopeFormParam = 16;
+  Graphgk* w = open();
+  setScan(300, 400, 5, 3);
+  w->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), nullptr);
+  EXPECT_EQ(acq::gScopeFormParam, 0);
+  gGlobalModeSettings = GlobalModeSettings{};
+  ReadGlobalModeSettings();
+  EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);
+  EXPECT_EQ(gGlobalModeSettings.StepScanWave, 5);
+  EXPECT_EQ(gGlobalModeSettings.NbScanAverage, 3);
+  EXPECT_EQ(core::ReadIniInt16("Scope", "FormParam", -1, prof), 0);
+}
+
+TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
+  Graphgk* w = open();
+  SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller) {
+    Setupgk d(parent, &caller);
+    EXPECT_EQ(d.Labelrefsp->text(), "Empty");
+    EXPECT_EQ(d.ComboPeriod[1]->currentIndex(), 6);  // 1 ms
+    EXPECT_EQ(d.TextPts[1]->text(), "100");
+    d.TextT1[1]->setText(QStringLiteral("1"));
+    d.EndTimeEdited(1);
+    EXPECT_EQ(d.TextPts[1]->text(), "1001");
+    d.TextT1[1]->setText(QStringLiteral("20"));
+    d.EndTimeEdited(1);
+    EXPECT_EQ(d.TextPts[1]->text(), "8000");
+    EXPECT_EQ(d.TextT1[1]->text(), "7.999");
+    // A second time base never samples faster than the first.
+    d.SamplingPeriodOpt[2]->setChecked(true);
+    d.ComboPeriod[2]->setCurrentIndex(3);
+    EXPECT_EQ(d.ComboPeriod[2]->currentIndex(), 6);
+    d.SamplingPeriodOpt[1]->setChecked(true);
+    d.TextPts[1]->setText(QStringLiteral("1000"));
+    d.Textbegin->setText(QStringLiteral("250"));
+    d.Textend->setText(QStringLiteral("505"));
+    d.Textstep->setText(QStringLiteral("10"));
+    d.Textrepeat->setText(QStringLiteral("2"));
+    d.ComboMode->setCurrentIndex(2);
+    d.bOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  EXPECT_EQ(gGlobalModeSettings.HighScanWave, 500);
+  EXPECT_EQ(gGlobalModeSettings.NbScanAverage, 2);
+  EXPECT_EQ(w->Labelcurscan->text(), "250 - 500 nm");
+  EXPECT_EQ(w->Labelshots->text(), "52");
+  EXPECT_EQ(w->WindowSetup.Points[1], 1000);
+  EXPECT_EQ(w->WindowSetup.Mode1, 2);
+  EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 1000);
+  EXPECT_EQ(acq::gScopeSettings.Points[1], 1000);
+}
+
+}  // namespace
+}  // namespace scankin

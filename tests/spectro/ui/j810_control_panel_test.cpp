@@ -1,0 +1,163 @@
+// The J-810 control panel driving the real driver against the simulated instrument: load from
+// the settings and the lamp read, the step buttons, and the order and checks of Apply.
+
+#include "spectro/ui/j810_control_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "scripted_clock.h"
+#include "sim/j810_sim.h"
+#include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+
+namespace {
+
+using namespace spectro;
+using Commands = std::vector<std::string>;
+using Texts = std::vector<std::string>;
+
+class CtrlJ810Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    gScanSettings.ComNumber = 3;
+    sim.setMoveMs(20);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
+    previous = SetCurrentSpectrometerPort(&port);
+    OpenJ810Link();
+    ASSERT_EQ(gJ810Connected, core::kTrue);
+    sim.clearCommands();
+  }
+  void TearDown() override {
+    port.MSComm.close();
+    clock.setSettled({});
+    SetCurrentSpectrometerPort(previous);
+    unsetenv("FLUXORA_COM3");
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void click(QWidget& w, const char* name) { child<QPushButton>(w, name)->click(); }
+  static QLineEdit* box(QWidget& w, const char* name) { return child<QLineEdit>(w, name); }
+
+  fxtest::ScriptedClock clock;
+  sim::J810Sim sim;
+  SpectrometerPort port;
+  SpectrometerPort* previous = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(CtrlJ810Test, LoadShowsSettingsAndTheLampAsRead) {
+  struct Case {
+    std::int16_t shutter;
+    std::int16_t gain;
+    const char* checkedShutter;
+    const char* selectedGain;  // null: none
+  } const cases[] = {
+      {0, 10, "optshutter_1", "Standard (100mdeg)"},
+      {1, 200, "optshutter_0", "High (5mdeg)"},
+      {1, 30, "optshutter_0", nullptr},
+  };
+  for (const Case& c : cases) {
+    gScanSettings.J810Shutter = c.shutter;
+    gScanSettings.CDGain = c.gain;
+    gScanSettings.J810Bandwidth = 2.5f;
+    gCurrentWavelengths[0] = 222.5f;
+    CtrlJ810 panel;
+    EXPECT_TRUE(child<QRadioButton>(panel, c.checkedShutter)->isChecked()) << c.gain;
+    QListWidgetItem* item = child<QListWidget>(panel, "Listgain")->currentItem();
+    if (c.selectedGain) {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->text().toStdString(), c.selectedGain);
+    } else {
+      EXPECT_EQ(item, nullptr);
+    }
+    EXPECT_EQ(box(panel, "Textband")->text(), "2.5");
+    EXPECT_EQ(box(panel, "TextWave")->text(), "222.5");
+    EXPECT_TRUE(
+        child<QRadioButton>(panel, "optlamp_1")->isChecked());  // the simulator's lamp is on
+  }
+}
+
+TEST_F(CtrlJ810Test, StepButtonsStayWithinTheirRanges) {
+  struct Case {
+    const char* box;
+    const char* button;
+    const char* before;
+    const char* after;
+  } const cases[] = {
+      {"Textband", "bandupp", "15", "20"},     {"Textband", "banddownp", "8", "1"},
+      {"Textband", "banddownm", "25", "20"},   {"Textband", "bandupm", "0.5", "1"},
+      {"TextWave", "waveupp", "1095", "1100"}, {"TextWave", "wavedownm", "165.5", "165"},
+      {"TextWave", "waveupm", "100", "165"},
+  };
+  CtrlJ810 panel;
+  sim.clearCommands();
+  for (const Case& c : cases) {
+    box(panel, c.box)->setText(c.before);
+    click(panel, c.button);
+    EXPECT_EQ(box(panel, c.box)->text(), c.after) << c.button << " on " << c.before;
+  }
+  EXPECT_TRUE(sim.commands().empty());
+}
+
+TEST_F(CtrlJ810Test, ApplySendsBandwidthWavelengthShutterSensitivityLampInOrder) {
+  gScanSettings.CDGain = 10;
+  CtrlJ810 panel;
+  sim.clearCommands();
+  box(panel, "Textband")->setText("2");
+  box(panel, "TextWave")->setText("300.5");
+  child<QRadioButton>(panel, "optshutter_1")->setChecked(true);
+  child<QRadioButton>(panel, "optlamp_0")->setChecked(true);
+  child<QListWidget>(panel, "Listgain")->setCurrentRow(2);
+  click(panel, "apply");
+  EXPECT_EQ(sim.commands(), (Commands{"PB2", "PW300.5", "JW300.5", "PF0", "PS1", "SJ0"}));
+  EXPECT_EQ(gScanSettings.J810Bandwidth, 2.0f);
+  EXPECT_EQ(gCurrentWavelengths[0], 300.5f);
+  EXPECT_EQ(gScanSettings.J810Shutter, 0);
+  EXPECT_EQ(gScanSettings.CDGain, 1);
+  EXPECT_EQ(sim.wavelength(), 300.5f);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+TEST_F(CtrlJ810Test, OutOfRangeEntriesShowBothMessagesAndSendNothing) {
+  gCurrentWavelengths[0] = 250.0f;
+  CtrlJ810 panel;
+  sim.clearCommands();
+  box(panel, "Textband")->setText("25");
+  box(panel, "TextWave")->setText("150");
+  click(panel, "apply");
+  EXPECT_EQ(answers.texts().size(), 2u);
+  EXPECT_TRUE(sim.commands().empty());
+  EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
+}
+
+// A move the instrument does not acknowledge leaves the wavelength as it was, and says so.
+TEST_F(CtrlJ810Test, UnansweredMoveKeepsThePreviousWavelength) {
+  gCurrentWavelengths[0] = 250.0f;
+  CtrlJ810 panel;
+  box(panel, "Textband")->setText("2");
+  box(panel, "TextWave")->setText("300");
+  sim.setGarbage(true);
+  click(panel, "apply");
+  EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
+  EXPECT_EQ(box(panel, "TextWave")->text(), "250");
+  EXPECT_TRUE(answers.sawText("The J-810 did not answer: the wavelength is unchanged."));
+}
+
+}  // namespace

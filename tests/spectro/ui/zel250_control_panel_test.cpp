@@ -1,0 +1,281 @@
+// The ZEL-250 control panel driving the real driver against the simulated instrument: the
+// order of what Apply sends, the range check of each monochromator, the step buttons and keys.
+
+#include "spectro/ui/zel250_control_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+
+#include "acq/acq_state.h"
+#include "acq/detector_adaptor.h"
+#include "acq/panel_adaptor.h"
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "scripted_clock.h"
+#include "sim/zel250_sim.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel250_driver.h"
+
+namespace {
+
+using namespace spectro;
+using Commands = std::vector<std::string>;
+
+// Records each adaptor write with the number of instrument commands sent before it.
+class RecordingAdaptor : public acq::DetectorAdaptor {
+ public:
+  explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
+  void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
+                            std::int16_t& writeHV, std::int16_t&) override {
+    writes.push_back(
+        {configure, writeHV, sim_.commands().size(), acq::gZel250Settings.PhotodiodeGain});
+  }
+  struct Write {
+    int configure, writeHV;
+    std::size_t commandsBefore;
+    int gain;
+  };
+  std::vector<Write> writes;
+
+ private:
+  sim::Zel250Sim& sim_;
+};
+
+class CtrlZel250Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM7", sim.device().c_str(), 1);
+    gScanSettings.ComNumber = 7;
+    sim.setMoveMs(20);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
+    previousPort = SetCurrentSpectrometerPort(&port);
+    previousAdaptor = acq::SetAdaptor(&adaptor);
+    OpenZel250Link();
+    ASSERT_EQ(gZel250Connected, core::kTrue);
+    sim.clearCommands();
+  }
+  void TearDown() override {
+    gSpectrometerPanels = {};
+    acq::SetAdaptor(previousAdaptor);
+    port.MSComm.close();
+    clock.setSettled({});
+    SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM7");
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void click(QWidget& w, const char* name) { child<QPushButton>(w, name)->click(); }
+  static QString text(QWidget& w, const char* name) { return child<QLineEdit>(w, name)->text(); }
+  static void setText(QWidget& w, const char* name, const char* t) {
+    child<QLineEdit>(w, name)->setText(t);
+  }
+
+  fxtest::ScriptedClock clock;
+  sim::Zel250Sim sim;
+  SpectrometerPort port;
+  SpectrometerPort* previousPort = nullptr;
+  RecordingAdaptor adaptor{sim};
+  acq::DetectorAdaptor* previousAdaptor = nullptr;
+  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
+  gCurrentWavelengths = {350.0f, 420.0f};
+  gScanSettings.SlitState = {0, 2};  // emission closed, excitation 10 nm
+  acq::gZel250Settings.PhotodiodeGain = 3;
+  CtrlZEL250 panel{links};
+  EXPECT_EQ(text(panel, "TextWave_0"), "350");
+  EXPECT_EQ(text(panel, "TextWave_1"), "420");
+  EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>(panel, "EMS_0")->isChecked());
+  EXPECT_EQ(child<QComboBox>(panel, "RefDiodeGain")->currentText(), "10");
+  EXPECT_EQ(panel.windowTitle(), " ZEL-250 Control");
+}
+
+TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
+  struct Case {
+    const char* button;
+    const char* before;
+    const char* after;
+  } const cases[] = {
+      {"wavedownp_0", "205", "0"},     {"waveupm_0", "0", "200"},   {"waveupp_1", "1005", "1010"},
+      {"wavedownm_1", "1500", "1010"}, {"waveupp_0", "500", "510"}, {"wavedownm_0", "200", "0"},
+  };
+  CtrlZEL250 panel{links};
+  for (const Case& c : cases) {
+    const char* box = c.button[std::strlen(c.button) - 1] == '0' ? "TextWave_0" : "TextWave_1";
+    setText(panel, box, c.before);
+    click(panel, c.button);
+    EXPECT_EQ(text(panel, box), c.after) << c.button << " on " << c.before;
+  }
+  EXPECT_TRUE(sim.commands().empty());
+}
+
+// The driver reads where the emission grating stands before moving it.
+TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
+  CtrlZEL250 panel{links};
+  setText(panel, "TextWave_0", "350");
+  setText(panel, "TextWave_1", "450");
+  child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
+  child<QRadioButton>(panel, "EMS_0")->setChecked(true);
+  child<QComboBox>(panel, "RefDiodeGain")->setCurrentIndex(5);
+  click(panel, "apply");
+  EXPECT_EQ(sim.commands(), (Commands{"0 shex set", "2 bwex set", "1 shem set", " 3500 wlsx set",
+                                      "goex", "crem load p", " 4500 wlsm set", "goem"}));
+  EXPECT_EQ(gScanSettings.SlitState[1], 3);
+  EXPECT_EQ(gScanSettings.SlitState[0], 0);
+  EXPECT_EQ(gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+  EXPECT_EQ(sim.position(0), 3500);
+  EXPECT_EQ(sim.position(1), 4500);
+  ASSERT_EQ(adaptor.writes.size(), 1u);
+  EXPECT_EQ(adaptor.writes[0].configure, 1);
+  EXPECT_EQ(adaptor.writes[0].writeHV, 0);
+  EXPECT_EQ(adaptor.writes[0].commandsBefore, sim.commands().size());
+  EXPECT_EQ(adaptor.writes[0].gain, 5);
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
+}
+
+TEST_F(CtrlZel250Test, OutOfRangeWavelengthSkipsOnlyThatMonochromator) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
+  CtrlZEL250 panel{links};
+  setText(panel, "TextWave_0", "150");
+  setText(panel, "TextWave_1", "0");
+  click(panel, "apply");
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Illumination wavelength out of range [0,200...1010]"}));
+  const Commands sent = sim.commands();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(sent[0], "0 shex set");
+  EXPECT_EQ(sent[2], "0 shem set");
+  for (const std::string& c : sent) EXPECT_EQ(c.find("wlsx"), std::string::npos) << c;
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 0.0f);
+  EXPECT_EQ(text(panel, "TextWave_0"), "300");
+  EXPECT_EQ(adaptor.writes.size(), 1u);
+}
+
+// A setting is stored only when the instrument acknowledged it, and the first one it did not
+// acknowledge ends the Apply: one message for an instrument that answers nonsense, and only the
+// connection question, answered Cancel, for one that is switched off.
+TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOnce) {
+  struct Case {
+    const char* what;
+    bool connected;
+    std::vector<std::string> messages;
+    Commands sent;
+  };
+  const Case cases[] = {
+      {"garbled replies",
+       true,
+       {"The ZEL-250 did not answer: the excitation slit is unchanged."},
+       {"0 shex set", "2 bwex set"}},
+      {"switched off", false, {"ZEL-250 doesn't respond. Check the serial link."}, {"prod load p"}},
+  };
+  for (const Case& c : cases) {
+    gCurrentWavelengths = {300.0f, 400.0f};
+    gScanSettings.SlitState = {2, 2};
+    gZel250Connected = c.connected ? core::kTrue : core::kFalse;
+    CtrlZEL250 panel{links};
+    setText(panel, "TextWave_0", "350");
+    setText(panel, "TextWave_1", "450");
+    child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
+    child<QRadioButton>(panel, "EMS_0")->setChecked(true);
+    sim.clearCommands();
+    if (c.connected) {
+      sim.setGarbage(true);
+    } else {
+      sim.setSilent(true);
+    }
+    answers.clear();
+    for (int i = 0; i < 8; ++i) answers.answer(platform::MsgResult::Cancel);
+    click(panel, "apply");
+    sim.setGarbage(false);
+    sim.setSilent(false);
+    EXPECT_EQ(answers.texts(), c.messages) << c.what;
+    EXPECT_EQ(sim.commands(), c.sent) << c.what;
+    EXPECT_EQ(gScanSettings.SlitState[1], 2) << c.what;
+    EXPECT_EQ(gScanSettings.SlitState[0], 2) << c.what;
+    EXPECT_EQ(gCurrentWavelengths[0], 300.0f) << c.what;
+    EXPECT_EQ(gCurrentWavelengths[1], 400.0f) << c.what;
+    EXPECT_EQ(text(panel, "TextWave_0"), "300") << c.what;
+    EXPECT_EQ(text(panel, "TextWave_1"), "400") << c.what;
+    EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked()) << c.what;
+    EXPECT_TRUE(child<QRadioButton>(panel, "EMS_2")->isChecked()) << c.what;
+    EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled()) << c.what;
+  }
+}
+
+// A move the instrument does not acknowledge keeps the previous wavelength, says so, and ends
+// the Apply; the slits it acknowledged before are kept.
+TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
+  CtrlZEL250 panel{links};
+  setText(panel, "TextWave_0", "350");
+  setText(panel, "TextWave_1", "450");
+  child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
+  child<QRadioButton>(panel, "EMS_2")->setChecked(true);
+  // The instrument garbles every reply after the emission slit's.
+  QTimer fault;
+  QObject::connect(&fault, &QTimer::timeout, [this] {
+    const Commands sent = sim.commands();
+    if (std::find(sent.begin(), sent.end(), "1 bwem set") != sent.end()) sim.setGarbage(true);
+  });
+  fault.start(0);
+  click(panel, "apply");
+  fault.stop();
+  sim.setGarbage(false);
+  EXPECT_EQ(gScanSettings.SlitState[1], 1);
+  EXPECT_EQ(gScanSettings.SlitState[0], 2);
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 400.0f);
+  EXPECT_EQ(text(panel, "TextWave_0"), "300");
+  EXPECT_EQ(text(panel, "TextWave_1"), "400");
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{
+                "The ZEL-250 did not answer: the excitation wavelength is unchanged."});
+  for (const std::string& cmd : sim.commands()) EXPECT_EQ(cmd.find("wlsm"), std::string::npos);
+}
+
+TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
+  int opened = 0;
+  gSpectrometerPanels.testDevice = [&opened] { ++opened; };
+  CtrlZEL250 panel{links};
+  QLineEdit* box = child<QLineEdit>(panel, "TextWave_0");
+  box->clear();
+  for (auto [key, t] : {std::pair{Qt::Key_5, "5"}, std::pair{Qt::Key_Period, "."}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+    QApplication::sendEvent(box, &press);
+  }
+  EXPECT_EQ(box->text(), "5");
+  QKeyEvent plainT(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
+  QApplication::sendEvent(&panel, &plainT);
+  EXPECT_EQ(opened, 0);
+  QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14");
+  QApplication::sendEvent(&panel, &ctrlT);
+  EXPECT_EQ(opened, 1);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The ZEL-450 control panel driving the monochromator drive on the simulated board: typed
+// wavelengths snapped and checked, step buttons clamped, the emission side when absent, the
+// reference-diode gain and its read-out.
+
+#include "spectro/ui/zel450_control_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "acq/acq_state.h"
+#include "app/main_timers.h"
+#include "core/app_state.h"
+#include "msgbox_answerer.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
+#include "spectro/spectro_state.h"
+#include "spectro/zel450_drive.h"
+#include "spectro/zel450_panel.h"
+
+namespace {
+
+using namespace spectro;
+
+class CtrlZel450Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousBoard = platform::SetCurrentBoard(&board);
+    app::InstallDriverLinks();
+    spectro::SetDriverClock(&driverClock);
+    board.setNoiseEnabled(false);
+    board.digitalIO().setLineDirections(0, 87);
+    gMotorSpeedFactor = 1;
+    gEmissionMonoPresent = core::kTrue;
+    standAt(0, 400);
+    standAt(1, 500);
+  }
+  void TearDown() override {
+    spectro::SetDriverClock(nullptr);
+    platform::SetCurrentBoard(previousBoard);
+  }
+  void standAt(int m, float nm) {
+    SetMonochromatorPosition(static_cast<std::int16_t>(m), nm);
+    board.setStepperPosition(m, static_cast<int>(nm * kStepsPerNm));
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void enter(QWidget& w, const char* box, const char* text) {
+    auto* edit = child<QLineEdit>(w, box);
+    edit->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(edit, &press);
+  }
+
+  sim::SimBoard board;
+  fxtest::ScriptedClock driverClock;
+  platform::Board* previousBoard = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+};
+
+TEST_F(CtrlZel450Test, TypedWavelengthsSnapToQuarterAndAreChecked) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    float nm;
+  } const cases[] = {{"400.1", "400", 400}, {"400.9", "401", 401}, {"820.3", "820.25", 820.25f}};
+  CtrlZEL450 panel;
+  for (const Case& c : cases) {
+    enter(panel, "TextWave_0", c.typed);
+    EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), c.shown) << c.typed;
+    EXPECT_EQ(gCurrentWavelengths[0], c.nm) << c.typed;
+    EXPECT_EQ(board.stepperPosition(0), static_cast<int>(c.nm * kStepsPerNm)) << c.typed;
+  }
+  EXPECT_TRUE(answers.texts().empty());
+  enter(panel, "TextWave_0", "821");
+  EXPECT_EQ(answers.texts().size(), 1u);
+  EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), "821");
+  EXPECT_EQ(gCurrentWavelengths[0], 820.25f);
+  EXPECT_EQ(board.stepperPosition(0), static_cast<int>(820.25f * kStepsPerNm));
+}
+
+TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
+  struct Case {
+    const char* button;
+    const char* before;
+    const char* shown;
+    float nm;
+  } const cases[] = {{"wavedownp_0", "5", "0", 0},
+                     {"waveupp_0", "815", "820", 820},
+                     {"wavedownm_0", "900", "820", 820},
+                     {"waveupm_0", "400.1", "400.35", 400.35f}};
+  CtrlZEL450 panel;
+  for (const Case& c : cases) {
+    child<QLineEdit>(panel, "TextWave_0")->setText(c.before);
+    child<QPushButton>(panel, c.button)->click();
+    EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), c.shown) << c.button;
+    EXPECT_FLOAT_EQ(gCurrentWavelengths[0], c.nm) << c.button;
+    EXPECT_TRUE(child<QPushButton>(panel, c.button)->isEnabled());
+  }
+}
+
+TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndTheGain) {
+  gEmissionMonoPresent = 0;
+  CtrlZEL450 panel;
+  EXPECT_FALSE(child<QLineEdit>(panel, "TextWave_1")->isEnabled());
+  EXPECT_TRUE(child<QLineEdit>(panel, "TextWave_1")->text().isEmpty());
+  child<QLineEdit>(panel, "TextWave_0")->setText("300");
+  child<QComboBox>(panel, "RefDiodeGain")->setCurrentIndex(3);
+  board.clearLog();
+  child<QPushButton>(panel, "apply")->click();
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(board.stepperPosition(0), 300 * kStepsPerNm);
+  EXPECT_EQ(board.stepperPosition(1), 500 * kStepsPerNm);
+  EXPECT_EQ(gDekControl.RefDiodeGain, 4);
+  EXPECT_EQ(acq::gZel250Settings.PhotodiodeGain, 4);
+  EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
+}
+
+// A move the board does not carry out leaves the stored wavelength as it was.
+TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
+  CtrlZEL450 panel;
+  board.failOn("dio.write", platform::kBoardBadLine, 1);
+  enter(panel, "TextWave_0", "450");
+  EXPECT_EQ(gCurrentWavelengths[0], 400.0f);
+  EXPECT_EQ(answers.texts().size(), 1u);
+}
+
+TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
+  gDekSetPresent.Dek450OnSet1 = -1;
+  gDekSetPresent.Dek250OnSet2 = -1;
+  gRefDiodeVoltage = 1.234f;
+  CtrlZEL450 panel;
+  EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
+  EXPECT_EQ(child<QLabel>(panel, "Labelms2")->text(), "Measurement set N°2 : DEK-250");
+  QElapsedTimer clock;
+  clock.start();
+  while (child<QLineEdit>(panel, "Textdiode")->text().isEmpty() && clock.elapsed() < 2000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(child<QLineEdit>(panel, "Textdiode")->text(), "1.23");
+  EXPECT_GE(clock.elapsed(), 400);
+}
+
+}  // namespace

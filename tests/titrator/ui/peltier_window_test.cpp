@@ -1,0 +1,234 @@
+// The Peltier controller window driven through its controls, its clock ticked by hand.
+
+#include "titrator/ui/peltier_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+
+#include "acq/daq_board.h"
+#include "app/sim_bench.h"
+#include "core/installed_devices.h"
+#include "msgbox_answerer.h"
+#include "test_paths.h"
+#include "tests/acq/board_fixture.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
+
+namespace {
+
+using fxtest::MsgBoxAnswerer;
+
+class TempRegTest : public fxtest::BoardFixture {
+ protected:
+  TempRegTest() {
+    titrator::SetPeltierLaw();
+    core::gExternalDeviceInstalled = -1;  // the set-point on analog output "1"
+    main.setObjectName(QStringLiteral("startMDI"));
+    peltierItem = main.menuBar()->addAction(QStringLiteral("&Peltier temperature controller"));
+    peltierItem->setObjectName(QStringLiteral("mPeltier"));
+    window = new titrator::TempReg;
+    window->Timer1.stop();  // ticks come from the test
+    board.clearLog();
+  }
+  ~TempRegTest() override {
+    if (window) {
+      window->Sequence.SequenceSaved = true;
+      window->close();
+    }
+    titrator::ResetTitratorState();
+  }
+  double lastVolts() const {
+    return board.analogWrites().empty() ? -1 : board.analogWrites().back().volts;
+  }
+  void type(QLineEdit* box, const char* text) {
+    box->setText(QString::fromLatin1(text));
+    emit box->returnPressed();
+  }
+  QMainWindow main;
+  QAction* peltierItem;
+  QPointer<titrator::TempReg> window;
+  fxtest::TempDir dir;
+};
+
+TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
+  EXPECT_FALSE(peltierItem->isEnabled());
+  EXPECT_TRUE(titrator::gTempRegOpen);
+  type(window->tref, "35");
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+  EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(35), 1e-6);
+  {
+    MsgBoxAnswerer boxes;
+    type(window->tref, "150");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Temperature out of bounds"});
+    EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+  }
+  // A running sequence ends with the window; the controller goes back to 20 °C.
+  window->brun_Click();
+  window->close();
+  EXPECT_TRUE(peltierItem->isEnabled());
+  EXPECT_FALSE(titrator::gTempRegOpen);
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 20);
+  EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(20), 1e-6);
+}
+
+TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
+  window->tstart->setText("20");
+  window->tstop->setText("30");
+  window->tstep->setText("2");
+  window->tdur->setText("2");
+  window->Commandok_Click();
+  EXPECT_EQ(window->Sequence.SequenceCount, 6);
+  EXPECT_EQ(window->Temper[5]->text(), "30");
+  EXPECT_EQ(window->phnb[5]->text(), "6");
+  EXPECT_FALSE(window->time[6]->isEnabled());
+
+  window->brun_Click();
+  EXPECT_EQ(window->Labelstate->text(), "Running");
+  EXPECT_FALSE(window->brun->isEnabled());
+  EXPECT_FALSE(window->Framesq->isEnabled());
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 20);
+  titrator::gPeltierTemperature = 21.456f;
+  window->tick();
+  EXPECT_EQ(window->tmeas->text(), "21.46");
+  EXPECT_EQ(window->labelph->text(), "Phase 1    Time : 1 s");
+  window->tick();
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 22);
+  EXPECT_EQ(window->tref->text(), "22");
+  EXPECT_EQ(window->phnb[1]->palette().color(QPalette::Base), QColor(255, 255, 192));
+  EXPECT_EQ(window->phnb[0]->palette().color(QPalette::Base), QColor(224, 224, 224));
+  window->bpause_Click();
+  EXPECT_EQ(window->Labelstate->text(), "Paused");
+  for (int i = 0; i < 5; ++i) window->tick();
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 22);
+  window->bpause_Click();
+  for (int i = 0; i < 20; ++i) window->tick();
+  // The end: stopped, the last set-point kept.
+  EXPECT_EQ(window->Labelstate->text(), "Stopped");
+  EXPECT_TRUE(window->brun->isEnabled());
+  EXPECT_EQ(window->labelph->text(), "");
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
+}
+
+TEST_F(TempRegTest, SaveLoadAndPrint) {
+  const std::string path = dir.file("two.tpr");
+  window->chooseFile = [&](bool) { return path; };
+  window->Sequence.Phases = {{}, {60, 20}, {120, 37.5f}};
+  window->Sequence.SequenceCount = 2;
+  window->Sequence.SequenceSaved = false;
+  ASSERT_TRUE(window->SaveSequenceAs());
+  EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t20\r\n120\t37.5\r\n");
+  EXPECT_EQ(window->Framesq->title(), "Sequence  (two.tpr)");
+  EXPECT_EQ(titrator::gSequenceFolder, dir.path().string());
+
+  window->Sequence.NewSequence();
+  ASSERT_TRUE(window->ITLoadFile());
+  EXPECT_EQ(window->Sequence.SequenceCount, 2);
+  EXPECT_EQ(window->Temper[1]->text(), "37.5");
+  EXPECT_EQ(window->Framesq->title(), "sequence :  (two.tpr)");
+
+  // A failed Save keeps the old file and says so.
+  window->Sequence.SequenceFileName = dir.file("gone/two.tpr");
+  {
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(window->mSave_Click());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Can not write file " + dir.file("gone/two.tpr") +
+                                       "\rThe folder does not exist."});
+  }
+
+  // Cancelling the question before a load changes nothing.
+  window->Sequence.SequenceSaved = false;
+  {
+    MsgBoxAnswerer boxes({platform::MsgResult::Cancel});
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+  }
+  fxtest::WriteBytes(dir.file("other.tpr"), "Something else\r\n1\t2\r\n");
+  window->chooseFile = [&](bool) { return dir.file("other.tpr"); };
+  window->Sequence.SequenceSaved = true;
+  {
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Selected file is not a Temperature Regulator file"});
+    EXPECT_EQ(boxes.shown()[0].title, "Temperature controller");
+  }
+
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.file("print.pdf")));
+  window->PrintSequence(printer);
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"),
+             {QString::fromStdString(dir.file("print.pdf")), QStringLiteral("-")});
+  if (!text.waitForFinished(20000) || text.exitCode() != 0) GTEST_SKIP() << "no pdftotext";
+  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  // (The PDF text may join "fi" into one glyph and lay the tab columns out apart.)
+  EXPECT_TRUE(out.contains(QStringLiteral("Peltier temperature controller"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Phase : 2"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("120 s"))) << out.toStdString();
+  EXPECT_TRUE(
+      out.contains(QString::fromUtf8("37.5 \xC2\xB0"
+                                     "C")))
+      << out.toStdString();
+}
+
+// The Peltier recipe on the simulated bench: a ramp of 2 °C every 60 s is followed by the probe
+// with the controller's lag, each phase's temperature reached within a few tenths of a degree by
+// the phase's end, on the bench's scripted seconds.
+TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  platform::Board* previousBoard = platform::SetCurrentBoard(&board);
+  titrator::ResetTitratorState();
+  core::ResetInstalledDevices();
+  core::gExternalDeviceInstalled = -1;
+  core::gPeltierInstalled = -1;
+  titrator::ResetPeltier();
+  ASSERT_TRUE(app::StartSimBench());
+  QMainWindow main;
+  main.setObjectName(QStringLiteral("startMDI"));
+  auto* window = new titrator::TempReg;
+  window->Timer1.stop();
+  // One second: the bench's controller, the program's reading of the probe, the window's tick.
+  const auto second = [&] {
+    app::StepSimBenchPeltier(1);
+    const int input = acq::TemperatureInputChannel() - 1;
+    titrator::gPeltierTemperature =
+        titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
+    window->tick();
+  };
+  for (int i = 0; i < 300; ++i) second();
+  EXPECT_NEAR(window->tmeas->text().toDouble(), 20, 0.1);
+  window->tstart->setText("20");
+  window->tstop->setText("30");
+  window->tstep->setText("2");
+  window->tdur->setText("60");
+  window->Commandok_Click();
+  window->brun_Click();
+  for (int phase = 1; phase <= 6; ++phase) {
+    const float setPoint = titrator::gPeltierSetPoint;
+    EXPECT_FLOAT_EQ(setPoint, 18 + 2 * phase);
+    for (int i = 0; i < 59; ++i) second();
+    EXPECT_NEAR(window->tmeas->text().toDouble(), setPoint, 0.35) << phase;
+    second();
+  }
+  EXPECT_EQ(window->Labelstate->text(), "Stopped");
+  window->Sequence.SequenceSaved = true;
+  window->close();
+  app::StopSimBench();
+  core::ResetInstalledDevices();
+  titrator::ResetTitratorState();
+  platform::SetCurrentBoard(previousBoard);
+}
+
+}  // namespace
+

@@ -1,0 +1,570 @@
+#include "titrator/ui/peltier_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "core/dialog_helpers.h"
+#include "core/numeric.h"
+#include "core/vb_text.h"
+#include "core/wait_cursor.h"
+#include "data/file_paths.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
+
+namespace titrator {
+
+namespace {
+
+template <class W>
+W* named(W* w, const std::string& name) {
+  w->setObjectName(QString::fromStdString(name));
+  return w;
+}
+
+QString text(const std::string& s) {
+  return platform::FromCp1252(s);
+}
+
+std::string boxText(const QLineEdit* box) {
+  return platform::ToCp1252(box->text());
+}
+
+const QColor kRunningPhase(255, 255, 192);
+const QColor kOtherPhase(224, 224, 224);
+
+QPointer<TempReg>& openWindow() {
+  static QPointer<TempReg> window;
+  return window;
+}
+
+}  // namespace
+
+TempReg::TempReg(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("TempReg"));
+  setWindowTitle(QStringLiteral(" Peltier Controller"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  buildMenus();
+  buildControls();
+
+  tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+  OutputPeltierSetPoint(gPeltierSetPoint);
+  Sequence.NewSequence();
+  Sequence.SequenceFileName.clear();
+  ShowSequenceRows();
+  ITEnableMenus(false);
+  Sequence.SequenceSaved = true;
+  gTempRegOpen = true;
+  mdisp->setText(QStringLiteral("&Display reduced"));
+  core::SetToolWindowsTopmost(-1);
+  connect(&Timer1, &QTimer::timeout, this, [this] { tick(); });
+  Timer1.start(1000);
+}
+
+TempReg::~TempReg() {
+  if (openWindow() == this) openWindow() = nullptr;
+}
+
+void TempReg::buildMenus() {
+  mFile = menuBar()->addMenu(QStringLiteral("&File"));
+  mFile->setObjectName(QStringLiteral("mFile"));
+  mLoad = named(mFile->addAction(QStringLiteral("&Load...")), "mLoad");
+  mSave = named(mFile->addAction(QStringLiteral("&Save")), "mSave");
+  mSaveAs = named(mFile->addAction(QStringLiteral("Save &As...")), "mSaveAs");
+  mPrint = named(mFile->addAction(QStringLiteral("&Print")), "mPrint");
+  mClose = named(mFile->addAction(QStringLiteral("&Close")), "mClose");
+  mEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  mEdit->setObjectName(QStringLiteral("mEdit"));
+  mInsertPhase = named(mEdit->addAction(QStringLiteral("&Insert phase")), "mInsertPhase");
+  mRemovePhase = named(mEdit->addAction(QStringLiteral("&Remove phase")), "mRemovePhase");
+  msequence = menuBar()->addMenu(QStringLiteral("&Sequence"));
+  msequence->setObjectName(QStringLiteral("msequence"));
+  mNew = named(msequence->addAction(QStringLiteral("&New")), "mNew");
+  mcreate = named(msequence->addAction(QStringLiteral("&Create")), "mcreate");
+  mdisp = named(menuBar()->addAction(QStringLiteral("&Display reduced")), "mdisp");
+
+  connect(mLoad, &QAction::triggered, this, [this] { ITLoadFile(); });
+  connect(mSave, &QAction::triggered, this, [this] { mSave_Click(); });
+  connect(mSaveAs, &QAction::triggered, this, [this] { SaveSequenceAs(); });
+  connect(mPrint, &QAction::triggered, this, [this] {
+    core::WaitCursorGuard wait;
+    QPrinter printer;
+    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+      const QString pdf = QFileDialog::getSaveFileName(
+          this, windowTitle(), QStringLiteral("sequence.pdf"), QStringLiteral("PDF (*.pdf)"));
+      if (pdf.isEmpty()) return;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+    }
+    PrintSequence(printer);
+  });
+  connect(mClose, &QAction::triggered, this, [this] { close(); });
+  connect(mInsertPhase, &QAction::triggered, this, [this] {
+    Sequence.InsertPhase();
+    ShowSequenceRows();
+  });
+  connect(mRemovePhase, &QAction::triggered, this, [this] {
+    Sequence.RemovePhase();
+    ShowSequenceRows();
+  });
+  connect(mNew, &QAction::triggered, this, [this] {
+    Sequence.SequenceFileName.clear();
+    Framesq->setTitle(QStringLiteral("Sequence"));
+    Sequence.NewSequence();
+    ShowSequenceRows();
+    Sequence.SequenceSaved = true;
+  });
+  connect(mcreate, &QAction::triggered, this, [this] { FrameCreate->show(); });
+  connect(mdisp, &QAction::triggered, this, [this] {
+    const bool reduce = Framesq->isVisible();
+    Framesq->setVisible(!reduce);
+    FrameCreate->hide();
+    mdisp->setText(reduce ? QStringLiteral("Display full") : QStringLiteral("&Display reduced"));
+  });
+}
+
+void TempReg::buildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* layout = new QGridLayout(central);
+
+  auto* control = new QGroupBox(QStringLiteral("Temperature control"), central);
+  auto* c = new QGridLayout(control);
+  c->addWidget(new QLabel(QStringLiteral("Reference"), control), 0, 0);
+  tref = named(new QLineEdit(control), "tref");
+  tref->setMaxLength(6);
+  tref->setToolTip(QStringLiteral("Enter the temperature and hit return"));
+  tref->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 192)"));
+  c->addWidget(tref, 0, 1);
+  c->addWidget(new QLabel(QStringLiteral("Measure"), control), 1, 0);
+  tmeas = named(new QLabel(control), "tmeas");
+  c->addWidget(tmeas, 1, 1);
+  brun = named(new QPushButton(QStringLiteral("Run"), control), "brun");
+  bpause = named(new QPushButton(QStringLiteral("Pause"), control), "bpause");
+  bstop = named(new QPushButton(QStringLiteral("Stop"), control), "bstop");
+  bpause->setEnabled(false);
+  bstop->setEnabled(false);
+  c->addWidget(brun, 2, 0);
+  c->addWidget(bpause, 2, 1);
+  c->addWidget(bstop, 2, 2);
+  Labelstate = named(new QLabel(QStringLiteral("Stopped"), control), "Labelstate");
+  Labelstate->setStyleSheet(QStringLiteral("color: red"));
+  labelph = named(new QLabel(control), "labelph");
+  c->addWidget(Labelstate, 3, 0);
+  c->addWidget(labelph, 3, 1, 1, 2);
+  layout->addWidget(control, 0, 0);
+
+  Framesq = named(new QGroupBox(QStringLiteral("Sequence"), central), "Framesq");
+  auto* s = new QGridLayout(Framesq);
+  s->addWidget(new QLabel(QStringLiteral("Phase"), Framesq), 0, 0);
+  s->addWidget(new QLabel(QStringLiteral("Time (s)"), Framesq), 0, 1);
+  s->addWidget(new QLabel(QString::fromUtf8("Temp (\xC2\xB0"
+                                            "C)"),
+                          Framesq),
+               0, 2);
+  for (int r = 0; r < kEditorRows; ++r) {
+    const std::size_t k = static_cast<std::size_t>(r);
+    phnb[k] = named(new QLineEdit(Framesq), "phnb_" + std::to_string(r));
+    phnb[k]->setReadOnly(true);
+    phnb[k]->setFocusPolicy(Qt::NoFocus);
+    time[k] = named(new QLineEdit(Framesq), "time_" + std::to_string(r));
+    time[k]->setMaxLength(6);
+    Temper[k] = named(new QLineEdit(Framesq), "Temper_" + std::to_string(r));
+    Temper[k]->setMaxLength(5);
+    platform::InstallKeyFilter(time[k], "", false);
+    platform::InstallKeyFilter(Temper[k], "-.");
+    time[k]->installEventFilter(this);
+    Temper[k]->installEventFilter(this);
+    s->addWidget(phnb[k], r + 1, 0);
+    s->addWidget(time[k], r + 1, 1);
+    s->addWidget(Temper[k], r + 1, 2);
+    connect(time[k], &QLineEdit::returnPressed, this, [this, r] {
+      StoreDurationCell(r);
+      Temper[static_cast<std::size_t>(r)]->setFocus();
+    });
+    connect(Temper[k], &QLineEdit::returnPressed, this, [this, r] {
+      StoreTemperatureCell(r);
+      const std::int32_t p = Sequence.TopPhase + r;
+      if (p == Sequence.SequenceCount) Sequence.AppendPhase();
+      if (r == kEditorRows - 1) ++Sequence.TopPhase;
+      ShowSequenceRows();
+      if (r < kEditorRows - 1) time[static_cast<std::size_t>(r + 1)]->setFocus();
+    });
+  }
+  uptotop = named(new QPushButton(QStringLiteral("Top"), Framesq), "uptotop");
+  downtobottom = named(new QPushButton(QStringLiteral("Bottom"), Framesq), "downtobottom");
+  s->addWidget(uptotop, kEditorRows + 1, 1);
+  s->addWidget(downtobottom, kEditorRows + 1, 2);
+  layout->addWidget(Framesq, 1, 0);
+
+  FrameCreate = named(new QGroupBox(QStringLiteral("Create sequence"), central), "FrameCreate");
+  auto* f = new QGridLayout(FrameCreate);
+  auto box = [&](const char* caption, const char* name, int row) {
+    f->addWidget(new QLabel(QString::fromUtf8(caption), FrameCreate), row, 0);
+    QLineEdit* e = named(new QLineEdit(FrameCreate), name);
+    e->setMaxLength(6);
+    f->addWidget(e, row, 1);
+    return e;
+  };
+  tstart =
+      box("Start (\xC2\xB0"
+          "C)",
+          "tstart", 0);
+  tstop =
+      box("Stop (\xC2\xB0"
+          "C)",
+          "tstop", 1);
+  tstep =
+      box("Step (\xC2\xB0"
+          "C)",
+          "tstep", 2);
+  tdur = box("Duration (s)", "tdur", 3);
+  for (QLineEdit* e : {tstart, tstop, tstep}) platform::InstallKeyFilter(e, "-.");
+  platform::InstallKeyFilter(tdur, "", false);
+  platform::InstallKeyFilter(tref, "-.");
+  Commandok = named(new QPushButton(QStringLiteral("Apply"), FrameCreate), "Commandok");
+  Command1 = named(new QPushButton(QStringLiteral("Cancel"), FrameCreate), "Command1");
+  f->addWidget(Commandok, 4, 0);
+  f->addWidget(Command1, 4, 1);
+  FrameCreate->hide();
+  layout->addWidget(FrameCreate, 0, 1, 2, 1);
+
+  connect(tref, &QLineEdit::returnPressed, this, [this] { tref_Enter(); });
+  connect(brun, &QPushButton::clicked, this, [this] { brun_Click(); });
+  connect(bpause, &QPushButton::clicked, this, [this] { bpause_Click(); });
+  connect(bstop, &QPushButton::clicked, this, [this] { bstop_Click(); });
+  connect(Commandok, &QPushButton::clicked, this, [this] { Commandok_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { FrameCreate->hide(); });
+  connect(uptotop, &QPushButton::clicked, this, [this] {
+    Sequence.TopPhase = 1;
+    ShowSequenceRows();
+  });
+  connect(downtobottom, &QPushButton::clicked, this, [this] {
+    if (Sequence.SequenceCount > kEditorRows) {
+      Sequence.TopPhase = Sequence.SequenceCount - (kEditorRows - 1);
+      ShowSequenceRows();
+    }
+  });
+}
+
+void TempReg::showMessage(const SequenceMessage& m) {
+  platform::MsgBox(m.text, platform::MsgButtons::Ok,
+                   m.warning ? platform::MsgIcon::Exclamation : platform::MsgIcon::None, m.title);
+}
+
+void TempReg::ShowSequenceRows() {
+  for (int r = 0; r < kEditorRows; ++r) {
+    const std::size_t k = static_cast<std::size_t>(r);
+    const std::int32_t p = Sequence.TopPhase + r;
+    const bool held = p <= Sequence.SequenceCount;
+    phnb[k]->setText(held ? QString::number(p) : QString());
+    time[k]->setText(held ? text(core::VbSingleTextDot(Sequence.phase(p).Duration)) : QString());
+    Temper[k]->setText(held ? text(core::VbSingleTextDot(Sequence.phase(p).Temperature))
+                            : QString());
+    time[k]->setEnabled(held);
+    Temper[k]->setEnabled(held);
+  }
+}
+
+void TempReg::HighlightRunningPhase(bool on) {
+  const std::int32_t running = Sequence.CurrentPhase - Sequence.TopPhase;
+  for (int r = 0; r < kEditorRows; ++r) {
+    QPalette pal = phnb[static_cast<std::size_t>(r)]->palette();
+    pal.setColor(QPalette::Base, on && r == running ? kRunningPhase : kOtherPhase);
+    phnb[static_cast<std::size_t>(r)]->setPalette(pal);
+  }
+}
+
+void TempReg::StoreTemperatureCell(int r) {
+  const std::int32_t p = Sequence.TopPhase + r;
+  if (p > Sequence.SequenceCount) return;
+  Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[static_cast<std::size_t>(r)]));
+  Temper[static_cast<std::size_t>(r)]->setText(
+      text(core::FormatWithDot(Sequence.phase(p).Temperature, "##0.##")));
+}
+
+void TempReg::StoreDurationCell(int r) {
+  const std::int32_t p = Sequence.TopPhase + r;
+  if (p > Sequence.SequenceCount) return;
+  Sequence.phase(p).Duration = SequenceNumber(boxText(time[static_cast<std::size_t>(r)]));
+  time[static_cast<std::size_t>(r)]->setText(
+      text(core::VbSingleTextDot(Sequence.phase(p).Duration)));
+}
+
+bool TempReg::eventFilter(QObject* watched, QEvent* event) {
+  for (int r = 0; r < kEditorRows; ++r) {
+    const std::size_t k = static_cast<std::size_t>(r);
+    const bool isTime = watched == time[k];
+    if (!isTime && watched != Temper[k]) continue;
+    if (event->type() == QEvent::FocusIn) {
+      Sequence.SelectedRow = r + 1;
+    } else if (event->type() == QEvent::FocusOut) {
+      if (isTime)
+        StoreDurationCell(r);
+      else
+        StoreTemperatureCell(r);
+    } else if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Up) {
+        if (r > 0) {
+          (isTime ? time : Temper)[k - 1]->setFocus();
+        } else {
+          Sequence.ScrollUp();
+          ShowSequenceRows();
+        }
+        return true;
+      }
+      if (key == Qt::Key_Down) {
+        if (Sequence.TopPhase + r + 1 <= Sequence.SequenceCount) {
+          if (r < kEditorRows - 1) {
+            (isTime ? time : Temper)[k + 1]->setFocus();
+          } else {
+            Sequence.ScrollDown();
+            ShowSequenceRows();
+          }
+        }
+        return true;
+      }
+      if (key == Qt::Key_Tab && !isTime) {
+        time[k]->setFocus();
+        return true;
+      }
+    }
+    break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TempReg::tref_Enter() {
+  const std::string typed = boxText(tref);
+  if (typed.empty()) return;
+  const float t = SequenceNumber(typed);
+  if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
+    gPeltierSetPoint = t;
+    OutputPeltierSetPoint(gPeltierSetPoint);
+    tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+  } else {
+    platform::MsgBox("Temperature out of bounds", platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
+  }
+}
+
+void TempReg::lockEditing(bool running) {
+  Framesq->setEnabled(!running);
+  for (QMenu* m : {msequence, mFile, mEdit}) m->setEnabled(!running);
+}
+
+void TempReg::brun_Click() {
+  SequenceMessage m;
+  if (!Sequence.Run(m)) {
+    showMessage(m);
+    return;
+  }
+  gSequenceRunning = true;
+  bpause->setEnabled(true);
+  bstop->setEnabled(true);
+  brun->setEnabled(false);
+  Timer1.start(1000);
+  ShowSequenceRows();
+  HighlightRunningPhase(true);
+  lockEditing(true);
+  tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+  Labelstate->setText(QStringLiteral("Running"));
+}
+
+void TempReg::bpause_Click() {
+  Sequence.Pause();
+  gSequenceRunning = Sequence.Playing;
+  Labelstate->setText(Sequence.Playing ? QStringLiteral("Running") : QStringLiteral("Paused"));
+}
+
+void TempReg::bstop_Click() {
+  Sequence.Stop();
+  gSequenceRunning = false;
+  brun->setEnabled(true);
+  bpause->setEnabled(false);
+  bstop->setEnabled(false);
+  Labelstate->setText(QStringLiteral("Stopped"));
+  labelph->clear();
+  ShowSequenceRows();
+  HighlightRunningPhase(false);
+  lockEditing(false);
+}
+
+void TempReg::tick() {
+  tmeas->setText(text(core::FormatWithDot(gPeltierTemperature, "##0.##")));
+  if (!Sequence.Playing) return;
+  const std::int32_t top = Sequence.TopPhase;
+  bool ended = false;
+  const bool changed = Sequence.Tick(ended);
+  if (ended) {
+    bstop_Click();
+    return;
+  }
+  if (changed) {
+    if (Sequence.TopPhase != top) ShowSequenceRows();
+    HighlightRunningPhase(true);
+    tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.#")));
+  }
+  labelph->setText(text(Sequence.PhaseLabel()));
+}
+
+void TempReg::Commandok_Click() {
+  SequenceMessage m;
+  const float start = SequenceNumber(boxText(tstart));
+  const float stop = SequenceNumber(boxText(tstop));
+  const float step = SequenceNumber(boxText(tstep));
+  const auto duration = static_cast<std::int32_t>(
+      std::clamp(core::RoundHalfEven(SequenceNumber(boxText(tdur))), -2147483648.0, 2147483647.0));
+  const bool ok = Sequence.create_seq(start, stop, step, duration, m);
+  ShowSequenceRows();
+  if (!ok) {
+    showMessage(m);
+    return;
+  }
+  FrameCreate->hide();
+}
+
+std::string TempReg::askFile(bool save) {
+  if (chooseFile) return chooseFile(save);
+  const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
+  const QString start = platform::FromCp1252(gSequenceFolder);
+  const QString chosen = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
+                              : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  return platform::ToCp1252(chosen);
+}
+
+void TempReg::setSequenceCaption(const std::string& prefix, const std::string& path) {
+  std::string folder, name;
+  if (!data::SplitPath(path, folder, name)) name = path;
+  Framesq->setTitle(text(prefix + name + ")"));
+}
+
+bool TempReg::mSave_Click() {
+  if (Sequence.SequenceFileName.empty()) return SaveSequenceAs();
+  SequenceMessage m;
+  if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
+    showMessage(m);
+    return false;
+  }
+  return true;
+}
+
+bool TempReg::SaveSequenceAs() {
+  const std::string path = askFile(true);
+  if (path.empty()) return false;
+  SequenceMessage m;
+  if (!SaveTemperatureSequence(path, Sequence, m)) {
+    // Only the empty sequence is reported; a file that cannot be written ends quietly.
+    if (m.text == "Can not save an empty sequence") showMessage(m);
+    return false;
+  }
+  Sequence.SequenceFileName = path;
+  setSequenceCaption("Sequence  (", path);
+  std::string folder, name;
+  if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
+  return true;
+}
+
+bool TempReg::ITLoadFile() {
+  if (!Sequence.SequenceSaved) {
+    const platform::MsgResult a =
+        platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
+    if (a == platform::MsgResult::Cancel) return false;
+    if (a == platform::MsgResult::Yes) mSave_Click();
+  }
+  const std::string path = askFile(false);
+  if (path.empty()) return false;
+  std::string folder, name;
+  if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
+  std::vector<TemperaturePhase> phases;
+  const TprRead r = ReadTemperatureSequenceFile(path, phases);
+  if (r != TprRead::Ok) {
+    std::error_code ec;
+    // A title line alone: the editor has already started a new sequence.
+    if (r == TprRead::Empty && std::filesystem::file_size(path, ec) > 0) {
+      Sequence.NewSequence();
+      ShowSequenceRows();
+    }
+    const std::string message = TprReadMessage(r);
+    if (!message.empty()) showMessage(SequenceMessage{message, kTemperatureControllerTitle, true});
+    return false;
+  }
+  Sequence.NewSequence();
+  Sequence.Phases = std::move(phases);
+  Sequence.SequenceCount = static_cast<std::int32_t>(Sequence.Phases.size()) - 1;
+  Sequence.TopPhase = 1;
+  ShowSequenceRows();
+  setSequenceCaption("sequence :  (", path);
+  Sequence.SequenceFileName = path;
+  Sequence.SequenceSaved = true;
+  return true;
+}
+
+void TempReg::PrintSequence(QPrinter& printer) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const int line = painter.fontMetrics().height();
+  int y = line;
+  const QRect page = painter.viewport();
+  for (const std::string& l : TemperatureSequencePrintLines(Sequence)) {
+    if (y + line > page.height()) {
+      printer.newPage();
+      y = line;
+    }
+    painter.drawText(QRect(0, y - line, page.width(), line), Qt::TextExpandTabs, text(l));
+    y += line;
+  }
+  painter.end();
+}
+
+void TempReg::closeEvent(QCloseEvent* event) {
+  if (!Sequence.SequenceSaved &&
+      platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
+                       platform::MsgIcon::None,
+                       kTemperatureControllerTitle) == platform::MsgResult::Yes) {
+    SaveSequenceAs();
+  }
+  Timer1.stop();
+  Sequence.Stop();
+  gSequenceRunning = false;
+  ITEnableMenus(true);
+  ResetPeltier();
+  gTempRegOpen = false;
+  event->accept();
+}
+
+TempReg* ShowPeltierWindow() {
+  QPointer<TempReg>& window = openWindow();
+  if (!window) {
+    window = new TempReg;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+void ITEnableMenus(bool enabled) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    for (QAction* a : w->findChildren<QAction*>(QStringLiteral("mPeltier"))) a->setEnabled(enabled);
+  }
+}
+
+}  // namespace titrator
