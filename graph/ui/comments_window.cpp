@@ -248,7 +248,11 @@ void FillCommentsWindow(int k, const data::PlotSet& set) {
     SetControlText(text3, h->SfConfig);
     QWidget* panel = Control("HVXPanel");
     if (panel && panel->layout()) {
-      FitToContents(*panel);  // its rows already lie under one another
+      // Its rows already lie under one another: the panel, and the window round it when it is
+      // shown, only need fitting to the new texts.
+      FitToContents(*panel);
+      QWidget* w = CommentsWindow();
+      if (!panel->isHidden() && w->layout()) FitToContents(*w);
     } else if (text2 && text3) {
       const int top = Bottom(text2);
       text3->move(text3->x(), top);
