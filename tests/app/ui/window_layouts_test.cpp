@@ -47,6 +47,7 @@
 #include "cond/ui/conductimeter_connection_panel.h"
 #include "core/installed_devices.h"
 #include "core/status_message.h"
+#include "data/data_state.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/diode_array_window.h"
@@ -436,6 +437,9 @@ struct DialogCase {
   const char* name;
   std::function<QWidget*(Owners&)> make;
 };
+void PrintTo(const DialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 template <typename T>
 std::function<QWidget*(Owners&)> Make() {
@@ -570,20 +574,80 @@ const DialogCase kDialogs[] = {
 };
 
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
-                          public ::testing::WithParamInterface<DialogCase> {};
+                          public ::testing::WithParamInterface<DialogCase> {
+ protected:
+  void expectOpensWhole() {
+    fxtest::MsgBoxAnswerer answers;
+    start();
+    Owners owners;
+    std::unique_ptr<QWidget> w(GetParam().make(owners));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_THAT(Faults(*w), IsEmpty());
+    ExpectFits(*w);
+    w->hide();
+  }
+};
 
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
-  fxtest::MsgBoxAnswerer answers;
-  start();
-  Owners owners;
-  std::unique_ptr<QWidget> w(GetParam().make(owners));
-  ASSERT_NE(w, nullptr);
-  w->show();
-  QApplication::processEvents();
-  EXPECT_THAT(Faults(*w), IsEmpty());
-  ExpectFits(*w);
-  w->hide();
+  expectOpensWhole();
 }
+
+// The dialogs laid out to their contents, opened at a font half as large again: they grow with
+// their text, so nothing is cut and they still fit the screen. The Comments window also with its
+// stopped-flow panel shown.
+const DialogCase kLargeFontDialogs[] = {
+    {"Comments", Make<data::Comments>()},
+    {"CommentsStoppedFlow",
+     [](Owners&) {
+       auto* w = new data::Comments();
+       w->HVX_Click();
+       return w;
+     }},
+    {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SavePlusSetupWidestPrefix",
+     [](Owners&) {
+       data::gSavePlus.Prefix = "WWWWWWWW";
+       data::gSavePlus.Counter = 888;
+       return new data::SavePlusSetup();
+     }},
+    {"SetupTmp", Make<data::SetupTmp>()},
+    {"SetupTmpWidestLetters",
+     [](Owners&) {
+       data::gTempFiles.Letters = "WW";
+       return new data::SetupTmp();
+     }},
+    {"color", Make<graph::color>()},
+    {"Manual", Make<ucn::Manual>()},
+    {"AboutFlx", Make<app::AboutFlx>()},
+};
+
+class LargeFontLayoutsTest : public DialogLayoutsTest {
+ protected:
+  void SetUp() override {
+    DialogLayoutsTest::SetUp();
+    QFont larger = normalFont;
+    if (larger.pointSizeF() > 0)
+      larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    else
+      larger.setPixelSize(larger.pixelSize() * 3 / 2);
+    QApplication::setFont(larger);
+  }
+  void TearDown() override {
+    QApplication::setFont(normalFont);
+    DialogLayoutsTest::TearDown();
+  }
+
+  const QFont normalFont = QApplication::font();
+};
+
+TEST_P(LargeFontLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  expectOpensWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, LargeFontLayoutsTest, ::testing::ValuesIn(kLargeFontDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The J-810 control panel opens only over a link that answers: here the simulated instrument's,
 // reached once the program has started.
