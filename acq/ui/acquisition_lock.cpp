@@ -52,7 +52,8 @@ void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& win
   }
   if (rest) {
     // At rest the Device button is what the installed devices make of it.
-    graph::CallMainWindow(graph::gMainWindowHooks.updateDeviceButton);
+    graph::CallMainWindow("graph::gMainWindowHooks.updateDeviceButton",
+                          graph::gMainWindowHooks.updateDeviceButton);
   } else {
     const std::string caption = DeviceButtonCaption();
     if (!caption.empty())

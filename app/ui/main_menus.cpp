@@ -15,14 +15,11 @@
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"
 #include "graph/window_registry.h"
+#include "platform/missing_seam.h"
 #include "spectro/spectrometer_panel.h"
 
 namespace app {
 namespace {
-
-void call(const std::function<void()>& service) {
-  if (service) service();
-}
 
 QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true) {
   QMenu* menu = bar->addMenu(caption);
@@ -65,20 +62,23 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(file, "mload", "&Load data file", [&window] { window.mLoad_Click(); });
   QMenu* import = addSubmenu(file, "mImport", "&Import data from");
   addItem(import, "mClipboard", "&Clipboard...", [&services] {
-    if (services.showImportDialog) services.showImportDialog(-1);
+    platform::CallSeam("graph::gMainWindowServices.showImportDialog", services.showImportDialog,
+                       -1);
   });
   addItem(import, "mTextFile", "&Text File...", [&services] {
-    if (services.showImportDialog) services.showImportDialog(0);
+    platform::CallSeam("graph::gMainWindowServices.showImportDialog", services.showImportDialog, 0);
   });
   addItem(import, "mImpTramsel", "&Tramsel...", [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   addItem(file, "mAdd", "&Add data file", {}, false);
   addItem(file, "msave", "&Save", {}, false);
   addItem(file, "msaveas", "Sa&ve As ...", {}, false);
   addItem(file, "mSavePlus", "Save &+", {}, false);
-  addItem(file, "mSavePlusSetup", "Save + Se&tup...",
-          [&services] { call(services.showSavePlusSetup); });
-  addItem(file, "mTmpSetup", "&Tmp Files Setup...",
-          [&services] { call(services.showTmpFilesSetup); });
+  addItem(file, "mSavePlusSetup", "Save + Se&tup...", [&services] {
+    platform::CallSeam("graph::gMainWindowServices.showSavePlusSetup", services.showSavePlusSetup);
+  });
+  addItem(file, "mTmpSetup", "&Tmp Files Setup...", [&services] {
+    platform::CallSeam("graph::gMainWindowServices.showTmpFilesSetup", services.showTmpFilesSetup);
+  });
   addSeparator(file, "m0");
   addItem(file, "mSimul", "Si&mulation...", [] { mSimul_Click(); });
   addSeparator(file, "m1");
@@ -91,7 +91,8 @@ MainMenus BuildMainMenus(startMDI& window) {
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
     const QString name = QString("mLastFile%1").arg(i);
     out.mLastFile[i] = addItem(file, name.toLatin1().constData(), QString(), [&services, i] {
-      if (services.openRecentFile) services.openRecentFile(static_cast<std::int16_t>(i));
+      platform::CallSeam("graph::gMainWindowServices.openRecentFile", services.openRecentFile,
+                         static_cast<std::int16_t>(i));
     });
     out.mLastFile[i]->setVisible(false);
   }

@@ -18,15 +18,11 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 
 namespace graph {
 
 namespace {
-
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
 
 void OnItem(GraphWindowBase& window, const char* name, std::function<void()> action) {
   if (QAction* item = MenuItem(window, name)) {
@@ -60,21 +56,31 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
   GraphWindowBase* w = &window;
   const GraphWindowServices& services = gGraphWindowServices;
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  OnItem(window, "mLoad", [w, &services] { CallService(services.showLoadFileDialog, *w); });
+  OnItem(window, "mLoad", [w, &services] {
+    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
+                       services.showLoadFileDialog, *w);
+  });
   for (const bool clipboard : {true, false}) {
     OnItem(window, clipboard ? "mClipboard" : "mTextFile", [w, clipboard, &services] {
-      CallService(services.showImportDialog, clipboard, w->windowMode(), w->state().WindowIndex);
+      platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                         clipboard, w->windowMode(), w->state().WindowIndex);
     });
   }
-  OnItem(window, "mSavePlusSetup", [&dialogs] { CallService(dialogs.showSavePlusSetup); });
-  OnItem(window, "mTmpSetup", [&dialogs] { CallService(dialogs.showTempFilesSetup); });
+  OnItem(window, "mSavePlusSetup", [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  });
+  OnItem(window, "mTmpSetup", [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  });
   for (const char* name : {"mPrinterSetup", "mPrinterSetUp"}) {
     OnItem(window, name, [w] { ShowPrinterSetup(w); });
   }
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
     const std::string name = "mLastFile" + std::to_string(i);
-    OnItem(window, name.c_str(),
-           [w, i, &services] { CallService(services.openRecentFile, i, *w); });
+    OnItem(window, name.c_str(), [w, i, &services] {
+      platform::CallSeam("graph::gGraphWindowServices.openRecentFile", services.openRecentFile, i,
+                         *w);
+    });
   }
   OnItem(window, "mExit", [] { Controls().requestMainWindowClose(); });
   OnItem(window, "mKinetics", [] { OpenModeWindow(kKineticsWindow); });
@@ -104,7 +110,9 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
       w->close();
     }
   });
-  OnItem(window, "mAbout", [w] { CallService(gMainWindowHooks.showAboutBox, w); });
+  OnItem(window, "mAbout", [w] {
+    CallMainWindow("graph::gMainWindowHooks.showAboutBox", gMainWindowHooks.showAboutBox, w);
+  });
 }
 
 }  // namespace graph
