@@ -8,7 +8,7 @@
 #include "app/board_back_end.h"
 #include "app/sim_bench.h"
 #include "app/ui/device_menus.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/ucn_display.h"
 #include "app/ui/window_handlers.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The modal dialogs of the load and save roads, reached from logic through hooks that the
-// dialogs install (each hook may be empty: then the road goes on as the comment says). Each
+// dialogs install. Each call goes through platform::CallSeam: one that is empty is a wiring
+// fault, reported (a test fails), and the road goes on as the comment says. Each
 // opener passes itself as the caller (a graph window or the main window): the dialog works for
 // that window, whichever window has the focus meanwhile. Texts are Windows-1252 bytes.
 

@@ -18,12 +18,17 @@
 #include "graph/recent_files.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
 namespace graph {
 
 namespace {
+
+void closeLoadDialog() {
+  platform::CallSeam("data::gFileDialogs.closeLoadDialog", data::gFileDialogs.closeLoadDialog);
+}
 
 bool titratorModeOn() {
   return gForeignFileReaders.titratorModeOn && gForeignFileReaders.titratorModeOn();
@@ -109,6 +114,8 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
       if (data::gFileDialogs.chooseAnalysisWindow) {
         data::gFileDialogs.chooseAnalysisWindow(captions, caller);
       } else {
+        // A wiring fault; the load still goes to a new window, which replaces nothing.
+        platform::ReportMissingSeam("data::gFileDialogs.chooseAnalysisWindow");
         core::gDialogResult = 0;
         data::gChosenAnalysisWindow = -1;
       }
@@ -142,8 +149,7 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
   // A Jasco file is no trace file: the import converts it into a window of its own, whichever
   // window the load was meant for (a file named on the command line, Load into the current one).
   if (command == kLoadFileCommand && endsWith(path, ".jws")) {
-    if (data::gLoadDialogOpen != 0 && data::gFileDialogs.closeLoadDialog)
-      data::gFileDialogs.closeLoadDialog();
+    if (data::gLoadDialogOpen != 0) closeLoadDialog();
     data::gLoadList.Count = 0;
     newWindow = -1;
     if (gForeignFileReaders.importJasco) gForeignFileReaders.importJasco(path);
@@ -152,8 +158,7 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
   // The caller may close while the road runs (a window loaded into can be replaced).
   QPointer<QObject> from = caller;
   if (!ChooseTargetWindow(command, path, loadIntoCurrent, caller, newWindow, windowKind)) return;
-  if (data::gLoadDialogOpen != 0 && data::gFileDialogs.closeLoadDialog)
-    data::gFileDialogs.closeLoadDialog();
+  if (data::gLoadDialogOpen != 0) closeLoadDialog();
 
   core::WaitCursorGuard hourglass;
   if (newWindow == -1) {
@@ -210,8 +215,10 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
 
   data::gLoadList.Count = 1;
   DispatchLoadCommand(kLoadFileCommand, path, -1, caller, data::gLoadInNewWindow);
-  if (data::gLoadInNewWindow == 0 && gLoadTargetForm && data::gFileDialogs.focusWindow)
-    data::gFileDialogs.focusWindow(gLoadTargetForm);
+  if (data::gLoadInNewWindow == 0 && gLoadTargetForm) {
+    platform::CallSeam("data::gFileDialogs.focusWindow", data::gFileDialogs.focusWindow,
+                       gLoadTargetForm.data());
+  }
 }
 
 std::vector<int> ReadListedFiles(ListedFilesTarget& target) {

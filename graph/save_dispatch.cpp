@@ -23,6 +23,7 @@
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
 #include "graph/recent_files.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 
@@ -238,8 +239,8 @@ void ShowSaveAsDialog(TraceSaveWindow& window) {
     ex.Slot[static_cast<std::size_t>(k)].Header = set.Slot[static_cast<std::size_t>(k)].Header;
     ex.Slot[static_cast<std::size_t>(k)].FileName = set.Slot[static_cast<std::size_t>(k)].FileName;
   }
-  if (data::gFileDialogs.showSaveDialog)
-    data::gFileDialogs.showSaveDialog(window.saveCallerObject());
+  platform::CallSeam("data::gFileDialogs.showSaveDialog", data::gFileDialogs.showSaveDialog,
+                     window.saveCallerObject());
   // The description served this dialog only: a window opened later must not take it for traces.
   graph::ClearPlotExchange();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Services of other subsystems that the graph windows' menus call. Those subsystems install
-// their routines here; an empty slot does nothing. (What the windows announce is in
-// window_events.h.)
+// their routines here; a call to an empty slot is a wiring fault, reported (a test fails) while
+// nothing is shown. (What the windows announce is in window_events.h.)
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,8 @@ class GraphWindow;
 
 struct GraphWindowServices {
   // --- Menu commands of the graph windows served by other subsystems --------------------------
-  // Each subsystem installs its entry when it exists; an empty entry does nothing.
+  // Each subsystem installs its entry when it exists; the file commands are called through
+  // platform::CallSeam, so an empty one is reported.
   // Trace data: the Load dialog for the calling window (ShowLoadFileDialog).
   std::function<void(GraphWindow&)> showLoadFileDialog;
   // Trace data: the import dialog from the clipboard (true) or a text file, for the calling
@@ -37,7 +38,7 @@ inline GraphWindowServices gGraphWindowServices;
 
 // The dialogs of other subsystems that the main window's menus show (and the graph windows'
 // menus that offer the same commands). A subsystem installs its dialog here; a command whose slot
-// is empty does nothing.
+// is empty is reported (platform::CallSeam) and shows nothing.
 struct MainWindowServices {
   // File > "&Load data file": the LoadFile dialog, modal, with the main window (caller) as the
   // window the files are for.

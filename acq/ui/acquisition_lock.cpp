@@ -58,7 +58,8 @@ void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
   }
   if (rest) {
     // At rest the Device button is what the installed devices make of it.
-    graph::CallMainWindow(graph::gMainWindowHooks.updateDeviceButton);
+    graph::CallMainWindow("graph::gMainWindowHooks.updateDeviceButton",
+                          graph::gMainWindowHooks.updateDeviceButton);
   } else {
     const std::string caption = DeviceButtonCaption();
     if (!caption.empty())

@@ -178,6 +178,7 @@ void Graph3::buildControlPanel() {
   Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
   Curfile->hide();
   Curfile2->hide();
+  Panels.Markers = {Curfile, Curfile2};
   panel->addWidget(Frame1);
 
   Framedcond = Named(new QGroupBox(QStringLiteral(" Display"), ControlPanel), "Framedcond");
@@ -294,8 +295,8 @@ void Graph3::Form_Activate() {
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
   if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
   if (firstActivation_) {
-    if (graph::gMainWindowHooks.setMillivoltCheck)
-      graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
     firstActivation_ = core::kFalse;
   }
 }
@@ -403,7 +404,8 @@ void Graph3::Form_Unload() {
     cond::SaveConductimetrySettings();
   }
   if (!core::gBoardPresent) {
-    graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                          graph::gMainWindowHooks.deactivateVoltmeter);
   }
 }
 

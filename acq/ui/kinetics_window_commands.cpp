@@ -30,6 +30,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 
 namespace acq {
 
@@ -39,11 +40,6 @@ constexpr int kAverageOffset = 4;
 
 bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {
   return a.XMin == b.XMin && a.XMax == b.XMax && a.YMin == b.YMin && a.YMax == b.YMax;
-}
-
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
 }
 
 // Runs `convert` on a set that holds the averages (slots 5..8) as its shown traces, so that a
@@ -207,13 +203,17 @@ void Graph3::CommentsOK() {
 
 void Graph3::connectDisplayCommands() {
   const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(Menus.mLoad, &QAction::triggered, this,
-          [this, &services] { CallService(services.showLoadFileDialog, *this); });
+  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
+    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
+                       services.showLoadFileDialog, *this);
+  });
   connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, true, graph::kKineticsWindow, state_.WindowIndex);
+    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                       true, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
-    CallService(services.showImportDialog, false, graph::kKineticsWindow, state_.WindowIndex);
+    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                       false, graph::kKineticsWindow, state_.WindowIndex);
   });
   connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
@@ -233,7 +233,10 @@ void Graph3::connectDisplayCommands() {
           [this] { graph::ShowPrinterSetup(this); });
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
     connect(Menus.mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
-            [this, i, &services] { CallService(services.openRecentFile, i, *this); });
+            [this, i, &services] {
+              platform::CallSeam("graph::gGraphWindowServices.openRecentFile",
+                                 services.openRecentFile, i, *this);
+            });
   }
   connect(Menus.mPeltier, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });

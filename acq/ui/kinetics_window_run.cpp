@@ -54,7 +54,8 @@ std::string MainBoxText(graph::MainPanel box) {
 // The voltmeter shows the acquisition channels again.
 void ShowVoltmeterChannels(std::int16_t running) {
   if (running) return;
-  graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+  graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
+                        graph::gMainWindowHooks.activateVoltmeter);
 }
 
 }  // namespace
@@ -90,7 +91,8 @@ void Graph3::brun_Click() {
   const bool titration = s.TitrationMode != 0;
 
   // The main window's voltmeter leaves the board to the run.
-  graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                        graph::gMainWindowHooks.deactivateVoltmeter);
 
   // A start that fails leaves the window at rest, with nothing of the run to save.
   auto abandon = [&] {

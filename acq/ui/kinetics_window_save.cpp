@@ -23,6 +23,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/window_save_view.h"
 #include "platform/beep.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
@@ -95,14 +96,14 @@ void Graph3::connectSaveCommands() {
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph3::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, [this] { SavePlusKinetics(false, false); });
   connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
-    if (dialogs.showTempFilesSetup) dialogs.showTempFilesSetup();
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
   });
   // Set-up commands without their dialog are not offered.
   Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

@@ -47,6 +47,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -213,6 +214,7 @@ void Graph1::buildControlPanel() {
   FrameMarkers->setVisible(false);
   panel->addWidget(FrameMarkers);
   Panels.Framefile = Framefile;
+  Panels.Markers = {Curfile1, Curfile2};
   Panels.FrameMarkers = FrameMarkers;
   Panels.ShowMarkerOpt = ShowMarkerOpt;
   Panels.CommentsButton = CommentsButton;
@@ -253,10 +255,12 @@ void Graph1::connectCommands() {
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
   connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
-    if (data::gFileDialogs.showSavePlusSetup) data::gFileDialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup",
+                       data::gFileDialogs.showSavePlusSetup);
   });
   connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
-    if (data::gFileDialogs.showTempFilesSetup) data::gFileDialogs.showTempFilesSetup();
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup",
+                       data::gFileDialogs.showTempFilesSetup);
   });
   connect(Menus.mPrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
   connect(Menus.mPrinterSetup, &QAction::triggered, this,
@@ -324,7 +328,8 @@ void Graph1::connectCommands() {
     }
   });
   connect(Menus.mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+    graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
+                          graph::gMainWindowHooks.showAboutBox, this);
   });
 }
 

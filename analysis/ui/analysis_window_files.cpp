@@ -33,6 +33,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
@@ -188,8 +189,8 @@ void Graph1::mLoad_Click() {
 
 void Graph1::mFileAdd_Click() {
   graph::ZoomModeOff(*this, *CWGraph1);
-  if (data::gFileDialogs.showLoadDialog)
-    data::gFileDialogs.showLoadDialog(graph::kAddFileCommand, false, this);
+  platform::CallSeam("data::gFileDialogs.showLoadDialog", data::gFileDialogs.showLoadDialog,
+                     graph::kAddFileCommand, false, this);
 }
 
 void Graph1::mSave_Click() {
@@ -212,7 +213,7 @@ void Graph1::SaveAs3D() {
   graph::gPlotExchange.PlotCount = 1;
   data::gSaveOptions.Save3D = -1;
   data::gSaveOptions.NameToSave = Fields.FileName3D;
-  if (data::gFileDialogs.showSaveDialog) data::gFileDialogs.showSaveDialog(this);
+  platform::CallSeam("data::gFileDialogs.showSaveDialog", data::gFileDialogs.showSaveDialog, this);
   graph::ClearPlotExchange();
 }
 

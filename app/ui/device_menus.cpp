@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/device_menus.h"
+#include "app/ui/instrument_strip.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
@@ -104,10 +105,6 @@ QWidget* mainWidget(const char* name) {
   return main ? main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
 }
 
-void moveTop(QWidget* w, int twips) {
-  if (w) w->move(w->x(), TwipsToPixels(twips));
-}
-
 }  // namespace
 
 NamedDeviceMenus::NamedDeviceMenus(QWidget* window, QString formName)
@@ -178,11 +175,11 @@ void LayoutMainPanel() {
   setControlVisible("Commandvm", layout.voltmeterButtonVisible);
   if (QWidget* w = mainWidget("Framevolt")) w->setVisible(layout.voltmeterVisible);
   if (QWidget* w = mainWidget("Framespectro")) w->setVisible(layout.spectrometerVisible);
-  if (QWidget* strip = mainWidget("Panel3D1"))
-    strip->setFixedHeight(TwipsToPixels(layout.stripHeight));
-  moveTop(mainWidget("Framevolt"), layout.voltmeterTop);
-  moveTop(mainWidget("Label_message"), layout.messageTop);
-  moveTop(mainWidget("Shape1"), layout.messageShapeTop);
+  // The strip's layout stacks the visible frames; the designed height is its least.
+  if (auto* strip = qobject_cast<InstrumentStrip*>(mainWidget("Panel3D1"))) {
+    strip->setMinimumHeight(TwipsToPixels(layout.stripHeight));
+    strip->placeRows();
+  }
 }
 
 void Commandvm_Click() {

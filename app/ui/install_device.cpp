@@ -14,7 +14,7 @@
 #include "acq/daq_board.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/device_menus.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"

@@ -257,13 +257,6 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-bool InstrumentPanel::event(QEvent* event) {
-  const bool done = QFrame::event(event);
-  if (event->type() == QEvent::LayoutRequest && width() != sizeHint().width())
-    resize(sizeHint().width(), height());
-  return done;
-}
-
 void InstrumentPanel::UpdateSpectrometerPanel() {
   TextHT2->hide();
   Label_type_hv2->hide();

@@ -62,8 +62,6 @@ class InstrumentPanel : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The frame takes the width its controls need whenever a caption or a control shown changes.
-  bool event(QEvent* event) override;
 
  private:
   // Both restore rules of a protected HV box (0 PM1, 1 PM2).

@@ -25,6 +25,9 @@ class InstrumentStrip : public QFrame, public core::StatusMessageView {
   void showMessage(const std::string& text) override;
   void hideMessage() override;
   void setFrameVisible(core::StatusFrame frame, bool visible) override;
+  // Places the rows and takes the strip's height at once, for callers that go on without
+  // returning to the event loop (a status message is painted straight away).
+  void placeRows();
 
   // Controls (objectName = member name; array elements are "LabelMeasure_1" ... "_4").
   QFrame* Framevolt;

@@ -6,24 +6,21 @@
 #include <functional>
 
 #include "app/main_commands.h"
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 #include "app/ui/install_device.h"
 #include "app/ui/main_controls_binding.h"
+#include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
-#include "app/ui/start_mdi.h"
 #include "graph/recent_files.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "graph/window_registry.h"
+#include "platform/missing_seam.h"
 #include "spectro/spectrometer_panel.h"
 
 namespace app {
 namespace {
-
-void call(const std::function<void()>& service) {
-  if (service) service();
-}
 
 QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true) {
   QMenu* menu = bar->addMenu(caption);
@@ -66,20 +63,23 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(file, "mload", "&Load data file", [&window] { window.mLoad_Click(); });
   QMenu* import = addSubmenu(file, "mImport", "&Import data from");
   addItem(import, "mClipboard", "&Clipboard...", [&services] {
-    if (services.showImportDialog) services.showImportDialog(-1);
+    platform::CallSeam("graph::gMainWindowServices.showImportDialog", services.showImportDialog,
+                       -1);
   });
   addItem(import, "mTextFile", "&Text File...", [&services] {
-    if (services.showImportDialog) services.showImportDialog(0);
+    platform::CallSeam("graph::gMainWindowServices.showImportDialog", services.showImportDialog, 0);
   });
   addItem(import, "mImpTramsel", "&Tramsel...", [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   addItem(file, "mAdd", "&Add data file", {}, false);
   addItem(file, "msave", "&Save", {}, false);
   addItem(file, "msaveas", "Sa&ve As ...", {}, false);
   addItem(file, "mSavePlus", "Save &+", {}, false);
-  addItem(file, "mSavePlusSetup", "Save + Se&tup...",
-          [&services] { call(services.showSavePlusSetup); });
-  addItem(file, "mTmpSetup", "&Tmp Files Setup...",
-          [&services] { call(services.showTmpFilesSetup); });
+  addItem(file, "mSavePlusSetup", "Save + Se&tup...", [&services] {
+    platform::CallSeam("graph::gMainWindowServices.showSavePlusSetup", services.showSavePlusSetup);
+  });
+  addItem(file, "mTmpSetup", "&Tmp Files Setup...", [&services] {
+    platform::CallSeam("graph::gMainWindowServices.showTmpFilesSetup", services.showTmpFilesSetup);
+  });
   addSeparator(file, "m0");
   addItem(file, "mSimul", "Si&mulation...", [] { mSimul_Click(); });
   addSeparator(file, "m1");
@@ -92,7 +92,8 @@ MainMenus BuildMainMenus(startMDI& window) {
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
     const QString name = QString("mLastFile%1").arg(i);
     out.mLastFile[i] = addItem(file, name.toLatin1().constData(), QString(), [&services, i] {
-      if (services.openRecentFile) services.openRecentFile(static_cast<std::int16_t>(i));
+      platform::CallSeam("graph::gMainWindowServices.openRecentFile", services.openRecentFile,
+                         static_cast<std::int16_t>(i));
     });
     out.mLastFile[i]->setVisible(false);
   }

@@ -7,7 +7,7 @@
 #include "acq/acq_state.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/ui/control_colors.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"

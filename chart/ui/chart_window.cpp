@@ -191,6 +191,7 @@ void Graph5::buildControlPanel() {
   Curfile2 = Named(new QLabel(Frame1), "Curfile_2");
   Curfile->hide();
   Curfile2->hide();
+  Panels.Markers = {Curfile, Curfile2};
   panel->addWidget(Frame1);
 
   FrameInfo = Named(new QGroupBox(QStringLiteral("File info"), ControlPanel), "FrameInfo");
@@ -289,8 +290,9 @@ void Graph5::Form_Activate() {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
-  if (millivoltPending_ && graph::gMainWindowHooks.setMillivoltCheck) {
-    graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+  if (millivoltPending_) {
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
   }
   millivoltPending_ = core::kFalse;
 }

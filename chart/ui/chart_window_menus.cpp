@@ -27,6 +27,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "spectro/spectrometer_startup.h"
 
@@ -84,7 +85,7 @@ void Graph5::connectMenus() {
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });

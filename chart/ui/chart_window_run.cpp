@@ -228,7 +228,8 @@ void Graph5::showRunState(ChartAcquisition::State state) {
 void Graph5::showRunStarted() {
   data::PlotSet& set = state_.Plots;
   const ChartSettings& s = Settings;
-  graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                        graph::gMainWindowHooks.deactivateVoltmeter);
   acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
   graph::Controls().enableScaleButtons(false, true, false);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
@@ -263,7 +264,8 @@ void Graph5::showRunStarted() {
 
 void Graph5::showRunStopped() {
   if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
-  graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+  graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
+                        graph::gMainWindowHooks.activateVoltmeter);
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
   state_.Running = core::kFalse;
   graph::Controls().enableScaleButtons(true, true, true);

@@ -1,8 +1,10 @@
 #include "data/ui/setup_dialogs.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,10 +42,10 @@ T* named(T* w, const char* name) {
   return w;
 }
 
-QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 200) {
-  auto* l = new QLabel(QString::fromLatin1(text), parent);
-  l->setGeometry(x, y, w, 18);
-  return l;
+// A text box just wide enough for the widest text it takes, with its frame and margins, at
+// whatever font it has.
+void FitWidthTo(QLineEdit* box, const QString& widest) {
+  box->setFixedWidth(box->fontMetrics().horizontalAdvance(widest) + 16);
 }
 
 // The key filter of a text box: a typed character the box refuses is dropped with a beep.
@@ -71,7 +73,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   auto* label1 =
       named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
   TxtFirst4Char = named(new QLineEdit(Frame3D1), "TxtFirst4Char");
-  TxtFirst4Char->setFixedWidth(90);
+  FitWidthTo(TxtFirst4Char, QString(kPrefixLength, QLatin1Char('W')));
   TxtFirst4Char->setMaxLength(kPrefixLength);
   // Pasted text too: only what can stand in a file name.
   TxtFirst4Char->setValidator(new QRegularExpressionValidator(
@@ -79,7 +81,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   auto* label3 = named(new QLabel(QStringLiteral("(i = channel number)"), Frame3D1), "Label3");
   auto* label5 = named(new QLabel(QStringLiteral("Next number (nnn)"), Frame3D1), "Label5");
   TxtNb = named(new QLineEdit(Frame3D1), "TxtNb");
-  TxtNb->setFixedWidth(50);
+  FitWidthTo(TxtNb, QString(kNumberLength, QLatin1Char('0')));
   TxtNb->setMaxLength(kNumberLength);
   TxtNb->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), TxtNb));
@@ -95,7 +97,9 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   Drive1 = named(new PlaceListBox(this), "Drive1");
   auto* labelp = named(new QLabel(QStringLiteral("Directories :"), this), "labelp");
   Dir1 = named(new FolderListBox(this), "Dir1");
-  Dir1->setMinimumSize(196, 150);
+  // Room for a folder name of some twenty characters and eight of them one under the other.
+  const QFontMetrics metrics = Dir1->fontMetrics();
+  Dir1->setMinimumSize(metrics.averageCharWidth() * 24, metrics.lineSpacing() * 8);
   // The folder may also be typed here; OK takes it once checked (see takeTypedFolder).
   path = named(new QLineEdit(this), "path");
   OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
@@ -200,25 +204,38 @@ SetupTmp::SetupTmp(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("SetupTmp"));
   setWindowTitle(QStringLiteral(" Temporary files setup"));
-  setFixedSize(380, 140);
-
-  label("Path :", this, 8, 12, 60)->setObjectName("Label1");
+  auto* label1 = named(new QLabel(QStringLiteral("Path :"), this), "Label1");
   pTmpPath = named(new QLabel(this), "pTmpPath");
-  pTmpPath->setGeometry(70, 10, 300, 22);
   pTmpPath->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pTmpPath->setAlignment(Qt::AlignCenter);
-  label("2 First Letters :", this, 8, 44, 110)->setObjectName("Label2");
+  pTmpPath->setMinimumWidth(pTmpPath->fontMetrics().averageCharWidth() * 40);
+  auto* label2 = named(new QLabel(QStringLiteral("2 First Letters :"), this), "Label2");
   tTmp2Letters = named(new QLineEdit(this), "tTmp2Letters");
-  tTmp2Letters->setGeometry(120, 42, 40, 22);
   tTmp2Letters->setMaxLength(static_cast<int>(kTempLettersWidth));
+  FitWidthTo(tTmp2Letters, QString(static_cast<int>(kTempLettersWidth), QLatin1Char('W')));
   ClearTmpFilesCheck =
       named(new QCheckBox(QStringLiteral("C&lear on Exit"), this), "ClearTmpFilesCheck");
-  ClearTmpFilesCheck->setGeometry(180, 42, 180, 22);
   OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
-  OK->setGeometry(90, 96, 90, 26);
   OK->setDefault(true);
   Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
-  Cancel->setGeometry(200, 96, 90, 26);
+
+  // The path across the dialog, the letters and the check box under it, the buttons centred
+  // below; the dialog as large as they need.
+  auto* grid = new QGridLayout(this);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->addWidget(label1, 0, 0);
+  grid->addWidget(pTmpPath, 0, 1, 1, 2);
+  grid->addWidget(label2, 1, 0);
+  grid->addWidget(tTmp2Letters, 1, 1);
+  grid->addWidget(ClearTmpFilesCheck, 1, 2);
+  grid->setColumnStretch(2, 1);
+  grid->setRowMinimumHeight(2, grid->verticalSpacing() * 3);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  buttons->addStretch();
+  grid->addLayout(buttons, 3, 0, 1, 3);
   tTmp2Letters->installEventFilter(this);
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);

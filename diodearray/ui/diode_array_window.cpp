@@ -61,6 +61,7 @@
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectro/spectrometer_startup.h"
@@ -90,11 +91,6 @@ using graph::AddMenu;
 using graph::AddSeparator;
 using graph::AddSubMenu;
 using graph::Named;
-
-template <typename F, typename... A>
-void callService(const F& f, A&&... args) {
-  if (f) f(std::forward<A>(args)...);
-}
 
 QString q(const std::string& text) {
   return platform::FromCp1252(text);
@@ -349,7 +345,7 @@ void GraphDAD::connectControls() {
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
-    callService(dialogs.showSavePlusSetup);
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(CommentsButton, &QPushButton::clicked, this, [this] {
     if (Display3D == kTrue) {
@@ -368,23 +364,29 @@ void GraphDAD::connectControls() {
 
   // Menus.
   const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(Menus.mLoad, &QAction::triggered, this,
-          [this, &services] { callService(services.showLoadFileDialog, *this); });
+  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
+    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
+                       services.showLoadFileDialog, *this);
+  });
   connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
-    callService(services.showImportDialog, true, graph::kDiodeArrayWindow, state_.WindowIndex);
+    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                       true, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
-    callService(services.showImportDialog, false, graph::kDiodeArrayWindow, state_.WindowIndex);
+    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                       false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
   connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(Menus.mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
-  connect(Menus.mSavePlusSetup, &QAction::triggered, this,
-          [&dialogs] { callService(dialogs.showSavePlusSetup); });
-  connect(Menus.mTmpSetup, &QAction::triggered, this,
-          [&dialogs] { callService(dialogs.showTempFilesSetup); });
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  });
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  });
   connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
@@ -443,7 +445,8 @@ void GraphDAD::connectControls() {
       close();
   });
   connect(Menus.mAbout, &QAction::triggered, this, [this] {
-    if (graph::gMainWindowHooks.showAboutBox) graph::gMainWindowHooks.showAboutBox(this);
+    graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
+                          graph::gMainWindowHooks.showAboutBox, this);
   });
   // Menus.mAdd, Menus.mPrintGraphOption, Menus.mDiode, Menus.mglobal, Menus.mPeltier and
   // Menus.EditGraphArea do nothing here.
@@ -877,7 +880,7 @@ void GraphDAD::mSaveAs_Click() {
   graph::gPlotExchange.ActivePosition = 1;
   data::gSaveOptions.Save3D = kTrue;
   data::gSaveOptions.NameToSave = averageShown() ? d.AverageName : d.DataName;
-  callService(data::gFileDialogs.showSaveDialog, this);
+  platform::CallSeam("data::gFileDialogs.showSaveDialog", data::gFileDialogs.showSaveDialog, this);
 }
 
 void GraphDAD::SaveExternal() {

@@ -46,21 +46,29 @@ color::color(QWidget* parent) : QDialog(parent) {
   // Preview: the frame colour around the plot area holding the trace, baseline and grid lines.
   Framebord = new QFrame(this);
   Framebord->setObjectName(QStringLiteral("Framebord"));
-  Framebord->setFixedSize(170, 250);
+  Framebord->setMinimumSize(170, 250);
+  auto* border = new QVBoxLayout(Framebord);
+  border->setContentsMargins(15, 15, 15, 15);
   Framebg = new QFrame(Framebord);
   Framebg->setObjectName(QStringLiteral("Framebg"));
-  Framebg->setGeometry(15, 15, 140, 220);
-  for (int i = 0; i < 10; ++i) {
-    Line1[static_cast<size_t>(i)] = new QFrame(Framebg);
-    Line1[static_cast<size_t>(i)]->setObjectName(QStringLiteral("Line1_%1").arg(i));
-    Line1[static_cast<size_t>(i)]->setGeometry(10, 12 + 16 * i, 120, 3);
-  }
-  Linebase = new QFrame(Framebg);
-  Linebase->setObjectName(QStringLiteral("Linebase"));
-  Linebase->setGeometry(10, 180, 120, 3);
-  Linegrid = new QFrame(Framebg);
-  Linegrid->setObjectName(QStringLiteral("Linegrid"));
-  Linegrid->setGeometry(10, 200, 120, 1);
+  border->addWidget(Framebg);
+  // The ten trace lines evenly spaced, then the baseline and the grid line further down.
+  auto* lines = new QVBoxLayout(Framebg);
+  lines->setContentsMargins(10, 12, 10, 0);
+  lines->setSpacing(0);
+  auto addLine = [&](const QString& name, int gapAbove, int thickness) {
+    auto* line = new QFrame(Framebg);
+    line->setObjectName(name);
+    line->setFixedHeight(thickness);
+    lines->addSpacing(gapAbove);
+    lines->addWidget(line);
+    return line;
+  };
+  for (int i = 0; i < 10; ++i)
+    Line1[static_cast<size_t>(i)] = addLine(QStringLiteral("Line1_%1").arg(i), i == 0 ? 0 : 13, 3);
+  Linebase = addLine(QStringLiteral("Linebase"), 21, 3);
+  Linegrid = addLine(QStringLiteral("Linegrid"), 17, 1);
+  lines->addStretch();
   top->addWidget(Framebord);
 
   // Element labels.

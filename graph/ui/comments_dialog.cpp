@@ -49,54 +49,44 @@ Comments::Comments(QWidget* parent)
   setObjectName(QStringLiteral("Comments"));
   setWindowTitle(QStringLiteral(" Comments"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(360, 140);
-
   Text1 = named(new QPlainTextEdit(this), "Text1");
-  Text1->setGeometry(8, 8, 344, 90);
+  graph::SetHeightInLines(*Text1, 5);
   setBackground(Text1, QColor(0xE0, 0xE0, 0xE0));
   Cut = named(new QPushButton(QStringLiteral("Cut"), this), "Cut");
-  Cut->setGeometry(8, 104, 48, 24);
   Copy = named(new QPushButton(QStringLiteral("Copy"), this), "Copy");
-  Copy->setGeometry(60, 104, 48, 24);
   Paste = named(new QPushButton(QStringLiteral("Paste"), this), "Paste");
-  Paste->setGeometry(112, 104, 48, 24);
   HVX = named(new QPushButton(QStringLiteral("HVX info"), this), "HVX");
-  HVX->setGeometry(168, 104, 80, 24);
   Valid = named(new QPushButton(QStringLiteral("Valid"), this), "Valid");
-  Valid->setGeometry(252, 104, 48, 24);
   bClose = named(new QPushButton(QStringLiteral("Close"), this), "bClose");
-  bClose->setGeometry(304, 104, 48, 24);
   for (QPushButton* b : {Cut, Copy, Paste}) b->setEnabled(false);
 
   HVXPanel = named(new QGroupBox(QStringLiteral("Stopped flow info"), this), "HVXPanel");
-  HVXPanel->setGeometry(8, 136, 344, 150);
   const QColor grey(0xC0, 0xC0, 0xC0);
   QFont fixed(QStringLiteral("Courier New"));
   fixed.setStyleHint(QFont::TypeWriter);
   fixed.setPointSizeF(9.75);
   fixed.setBold(true);
   Label4 = named(new QLabel(QStringLiteral(" Device"), HVXPanel), "Label4");
-  Label4->setGeometry(8, 20, 60, 18);
   Label1 = named(new QLabel(QStringLiteral(" HVX300"), HVXPanel), "Label1");
-  Label1->setGeometry(72, 20, 264, 18);
   Label2 = named(new QLabel(QStringLiteral("Sequence"), HVXPanel), "Label2");
-  Label2->setGeometry(8, 42, 60, 18);
   Text2 = named(new QPlainTextEdit(HVXPanel), "Text2");
-  Text2->setGeometry(72, 42, 264, 60);
   Label3 = named(new QLabel(QStringLiteral("Config"), HVXPanel), "Label3");
-  Label3->setGeometry(8, 104, 60, 18);
   Text3 = named(new QPlainTextEdit(HVXPanel), "Text3");
-  Text3->setGeometry(72, 104, 264, 36);
   for (QPlainTextEdit* box : {Text2, Text3}) {
     box->setReadOnly(true);
     box->setFont(fixed);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
   }
+  graph::SetHeightInLines(*Text2, 3);
+  graph::SetHeightInLines(*Text3, 2);
   for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1),
                      static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
                      static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)}) {
     setBackground(w, grey);
   }
+  graph::ArrangeCommentsForm(*this, *Text1,
+                             {Cut, Copy, Paste, nullptr, HVX, nullptr, Valid, bClose}, *HVXPanel,
+                             {{Label4, Label1}, {Label2, Text2}, {Label3, Text3}});
   HVXPanel->hide();
 
   connect(Text1, &QPlainTextEdit::selectionChanged, this, [this] { selectionChanged(); });

@@ -2,14 +2,20 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
@@ -29,43 +35,38 @@ namespace {
 constexpr int kWindowMargin = platform::TwipsToPixels(100);
 constexpr int kPanelMargin = platform::TwipsToPixels(75);
 
-// The form that stands in for the trace-data layer's Comments window: the same controls, placed
-// by position.
+// The form that stands in for the trace-data layer's Comments window: the same controls in the
+// same arrangement.
 class CommentsStandIn : public QWidget {
  public:
   explicit CommentsStandIn(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Comments"));
     setWindowTitle(QStringLiteral("Comments"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(360, 140);
 
     auto* text1 = new QPlainTextEdit(this);
     text1->setObjectName(QStringLiteral("Text1"));
-    text1->setGeometry(8, 8, 344, 90);
+    SetHeightInLines(*text1, 5);
     auto* hvx = new QPushButton(QStringLiteral("HVX info"), this);
     hvx->setObjectName(QStringLiteral("HVX"));
-    hvx->setGeometry(8, 104, 90, 24);
     auto* valid = new QPushButton(QStringLiteral("Valid"), this);
     valid->setObjectName(QStringLiteral("Valid"));
-    valid->setGeometry(262, 104, 90, 24);
 
     auto* panel = new QGroupBox(QStringLiteral("Stopped flow info"), this);
     panel->setObjectName(QStringLiteral("HVXPanel"));
-    panel->setGeometry(8, 136, 344, 120);
     auto* label1 = new QLabel(panel);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(8, 18, 328, 18);
     auto* text2 = new QPlainTextEdit(panel);
     text2->setObjectName(QStringLiteral("Text2"));
     text2->setReadOnly(true);
-    text2->setGeometry(8, 40, 328, 48);
+    SetHeightInLines(*text2, 3);
     auto* label3 = new QLabel(QStringLiteral("Configuration"), panel);
     label3->setObjectName(QStringLiteral("Label3"));
-    label3->setGeometry(8, 92, 84, 18);
     auto* text3 = new QLineEdit(panel);
     text3->setObjectName(QStringLiteral("Text3"));
     text3->setReadOnly(true);
-    text3->setGeometry(96, 92, 240, 18);
+    ArrangeCommentsForm(*this, *text1, {hvx, nullptr, valid}, *panel,
+                        {{nullptr, label1}, {nullptr, text2}, {label3, text3}});
     panel->hide();
 
     connect(hvx, &QPushButton::clicked, this, [panel] { SizeCommentsWindow(panel->isHidden()); });
@@ -120,11 +121,63 @@ int Bottom(const QWidget* w) {
   return w ? w->y() + w->height() : 0;
 }
 
+// Fits a laid-out widget to its contents at once, shown or hidden, and places its controls.
+void FitToContents(QWidget& w) {
+  QLayout* layout = w.layout();
+  layout->invalidate();
+  w.resize(w.sizeHint().expandedTo(w.minimumSizeHint()));
+  layout->activate();
+}
+
 const data::DataSetHeader* HeaderOf(const data::PlotSet& set, int k) {
   return IsSlotNumber(k) ? &set.Slot[static_cast<std::size_t>(k)].Header : nullptr;
 }
 
 }  // namespace
+
+void ArrangeCommentsForm(QWidget& form, QWidget& comment, std::initializer_list<QWidget*> buttons,
+                         QGroupBox& panel, std::initializer_list<CommentsPanelRow> rows) {
+  auto* column = new QVBoxLayout(&form);
+  const QMargins margins = column->contentsMargins();
+  column->setContentsMargins(margins.left(), margins.top(), margins.right(), kWindowMargin);
+  // A fixed border: the window follows its contents as the panel comes and goes.
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  column->addWidget(&comment);
+  auto* row = new QHBoxLayout;
+  for (QWidget* button : buttons) {
+    if (button) {
+      row->addWidget(button);
+    } else {
+      row->addStretch();
+    }
+  }
+  column->addLayout(row);
+  column->addWidget(&panel);
+
+  auto* grid = new QGridLayout(&panel);
+  grid->setVerticalSpacing(0);
+  // The frame's own border counts in the 75 twips under the last row.
+  panel.ensurePolished();
+  const QMargins inner = grid->contentsMargins();
+  grid->setContentsMargins(inner.left(), inner.top(), inner.right(),
+                           std::max(0, kPanelMargin - panel.contentsMargins().bottom()));
+  int r = 0;
+  for (const CommentsPanelRow& line : rows) {
+    if (line.caption) {
+      grid->addWidget(line.caption, r, 0, Qt::AlignTop);
+      grid->addWidget(line.box, r, 1);
+    } else {
+      grid->addWidget(line.box, r, 0, 1, 2);
+    }
+    ++r;
+  }
+  grid->setColumnStretch(1, 1);
+}
+
+void SetHeightInLines(QPlainTextEdit& box, int lines) {
+  const int margin = static_cast<int>(std::ceil(box.document()->documentMargin()));
+  box.setFixedHeight(lines * box.fontMetrics().lineSpacing() + 2 * (box.frameWidth() + margin));
+}
 
 CommentsWindowFactory SetCommentsWindowFactory(CommentsWindowFactory factory) {
   CommentsWindowFactory previous = std::move(Factory());
@@ -193,13 +246,18 @@ void FillCommentsWindow(int k, const data::PlotSet& set) {
     QWidget* text3 = Control("Text3");
     SetControlText(text2, h->SfSequence);
     SetControlText(text3, h->SfConfig);
-    if (text2 && text3) {
+    QWidget* panel = Control("HVXPanel");
+    if (panel && panel->layout()) {
+      // Its rows already lie under one another: the panel, and the window round it when it is
+      // shown, only need fitting to the new texts.
+      FitToContents(*panel);
+      QWidget* w = CommentsWindow();
+      if (!panel->isHidden() && w->layout()) FitToContents(*w);
+    } else if (text2 && text3) {
       const int top = Bottom(text2);
       text3->move(text3->x(), top);
       if (QWidget* label3 = Control("Label3")) label3->move(label3->x(), top);
-      if (QWidget* panel = Control("HVXPanel")) {
-        panel->resize(panel->width(), Bottom(text3) + kPanelMargin);
-      }
+      if (panel) panel->resize(panel->width(), Bottom(text3) + kPanelMargin);
     }
     if (hvx) hvx->setEnabled(true);
   } else if (hvx) {
@@ -211,6 +269,12 @@ void SizeCommentsWindow(bool show) {
   QWidget* w = CommentsWindow();
   if (!w) return;
   QWidget* panel = Control("HVXPanel");
+  if (w->layout()) {
+    // The layout keeps the margin under the lowest control shown.
+    if (panel) panel->setVisible(show);
+    FitToContents(*w);
+    return;
+  }
   const int bottom = show ? Bottom(panel) : Bottom(Control("HVX"));
   // The client area reaches the lowest control plus the margin; the frame adds its border.
   w->resize(w->width(), bottom + kWindowMargin);

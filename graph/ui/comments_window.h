@@ -12,19 +12,39 @@
 //             Text3 (configuration)
 //   HVX       button "HVX info", which shows or hides HVXPanel (SizeCommentsWindow)
 //   Valid     button that hands the text to the active graph window (CommentsOK)
-// The form is a top-level window named "Comments" placed freely by these routines (no layout
-// moves its controls), and it registers itself as the tool window core::ToolWindow::Comments
-// while it is loaded: a registered window is an open one.
+// The form is a top-level window named "Comments" that registers itself as the tool window
+// core::ToolWindow::Comments while it is loaded: a registered window is an open one. A form laid
+// out by ArrangeCommentsForm keeps its controls where these routines want them and is fitted to
+// its contents; the routines place the controls of a form without a layout themselves.
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "data/plot_set.h"
 
+class QGroupBox;
+class QPlainTextEdit;
 class QWidget;
 
 namespace graph {
+
+// The arrangement of the Comments forms: the comment on top, the buttons in one row under it (a
+// null entry stands for free space), the stopped-flow panel below them, 100 twips under the
+// lowest control shown, and the window always as large as its contents. Each row of the panel
+// holds a caption beside its box, or (no caption) one control across the panel; the rows follow
+// one another without space, so the configuration lies directly under the sequence, and the
+// panel ends 75 twips under its last row.
+struct CommentsPanelRow {
+  QWidget* caption;
+  QWidget* box;
+};
+void ArrangeCommentsForm(QWidget& form, QWidget& comment, std::initializer_list<QWidget*> buttons,
+                         QGroupBox& panel, std::initializer_list<CommentsPanelRow> rows);
+
+// A multi-line box as high as that many lines of its font.
+void SetHeightInLines(QPlainTextEdit& box, int lines);
 
 // Creates the Comments window, loaded and hidden. Returns the factory it replaces; an empty
 // factory brings the stand-in back.

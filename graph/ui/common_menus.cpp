@@ -18,15 +18,11 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 
 namespace graph {
 
 namespace {
-
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
 
 void OnItem(GraphWindowBase& window, QAction* item, std::function<void()> action) {
   if (item) {
@@ -78,25 +74,37 @@ void ConnectWindowMenuItems(GraphWindowBase& window) {
       w->close();
     }
   });
-  OnItem(window, w->Menus.mAbout, [w] { CallService(gMainWindowHooks.showAboutBox, w); });
+  OnItem(window, w->Menus.mAbout, [w] {
+    CallMainWindow("graph::gMainWindowHooks.showAboutBox", gMainWindowHooks.showAboutBox, w);
+  });
 }
 
 void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
   GraphWindowBase* w = &window;
   const GraphWindowServices& services = gGraphWindowServices;
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  OnItem(window, w->Menus.mLoad, [w, &services] { CallService(services.showLoadFileDialog, *w); });
+  OnItem(window, w->Menus.mLoad, [w, &services] {
+    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
+                       services.showLoadFileDialog, *w);
+  });
   for (const bool clipboard : {true, false}) {
     OnItem(window, clipboard ? w->Menus.mClipboard : w->Menus.mTextFile, [w, clipboard, &services] {
-      CallService(services.showImportDialog, clipboard, w->windowMode(), w->state().WindowIndex);
+      platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                         clipboard, w->windowMode(), w->state().WindowIndex);
     });
   }
-  OnItem(window, w->Menus.mSavePlusSetup, [&dialogs] { CallService(dialogs.showSavePlusSetup); });
-  OnItem(window, w->Menus.mTmpSetup, [&dialogs] { CallService(dialogs.showTempFilesSetup); });
+  OnItem(window, w->Menus.mSavePlusSetup, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  });
+  OnItem(window, w->Menus.mTmpSetup, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  });
   OnItem(window, w->Menus.mPrinterSetup, [w] { ShowPrinterSetup(w); });
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    OnItem(window, w->Menus.mLastFile[static_cast<std::size_t>(i)],
-           [w, i, &services] { CallService(services.openRecentFile, i, *w); });
+    OnItem(window, w->Menus.mLastFile[static_cast<std::size_t>(i)], [w, i, &services] {
+      platform::CallSeam("graph::gGraphWindowServices.openRecentFile", services.openRecentFile, i,
+                         *w);
+    });
   }
   OnItem(window, w->Menus.mKinetics, [] { OpenModeWindow(kKineticsWindow); });
   OnItem(window, w->Menus.mPeltier, [] { ShowMainDialog(MainDialog::PeltierWindow); });

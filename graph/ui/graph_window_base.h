@@ -54,6 +54,9 @@ struct WindowPanels {
   QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
   std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
   std::vector<QLabel*> Legend;  // the legend labels in order: FilesName_1 at [0]
+  // The active and second plot markers Curfile_1 and Curfile_2 (analysis, kinetics, chart,
+  // spectra).
+  std::array<QLabel*, 2> Markers{};
   UnitMenuItems Units;
 };
 

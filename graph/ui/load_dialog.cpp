@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -24,6 +26,7 @@
 #include "data/file_dialog_rules.h"
 #include "data/file_paths.h"
 #include "data/file_probes.h"
+#include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
@@ -37,7 +40,8 @@ namespace {
 using platform::TwipsToPixels;
 
 constexpr int kPathWidth = 55;
-constexpr int kBelowPreview = TwipsToPixels(525);
+// The comment box shows this many lines of a file's comment before it scrolls.
+constexpr int kCommentLines = 6;
 
 QPointer<LoadFile>& openDialog() {
   static QPointer<LoadFile> dialog;
@@ -48,12 +52,6 @@ template <typename T>
 T* named(T* w, const char* name) {
   w->setObjectName(QString::fromLatin1(name));
   return w;
-}
-
-QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 200, int h = 16) {
-  auto* l = new QLabel(QString::fromLatin1(text), parent);
-  l->setGeometry(x, y, w, h);
-  return l;
 }
 
 // Texts of data files end their lines with CR LF; the boxes want LF alone.
@@ -103,76 +101,83 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
       caller_(caller) {
   setObjectName(QStringLiteral("LoadFile"));
   setWindowTitle(platform::FromCp1252(caption));
-  setFixedWidth(TwipsToPixels(7560));
 
-  label("File Name :", this, 8, 6);
   FilesNames = named(new QLineEdit(QStringLiteral("*.*"), this), "FilesNames");
-  FilesNames->setGeometry(8, 22, 230, 22);
   File1 = named(new FileListBox(this), "File1");
-  File1->setGeometry(8, 48, 230, 170);
-
-  label("Directories :", this, 250, 6);
   Path = named(new QLabel(this), "Path");
-  Path->setGeometry(250, 22, 246, 20);
-  Path->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Dir1 = named(new FolderListBox(this), "Dir1");
-  Dir1->setGeometry(250, 48, 246, 130);
-  label("Drives :", this, 250, 182);
   Drive1 = named(new PlaceListBox(this), "Drive1");
-  Drive1->setGeometry(250, 198, 246, 22);
-
-  label("List of Files Type :", this, 8, 224);
   Combo1 = named(new QComboBox(this), "Combo1");
-  Combo1->setGeometry(8, 240, 230, 22);
   opt_2d = named(new QRadioButton(QStringLiteral("2D file"), this), "opt_2d");
-  opt_2d->setGeometry(8, 268, 90, 20);
   Opt_3d = named(new QRadioButton(QStringLiteral("3D file"), this), "Opt_3d");
-  Opt_3d->setGeometry(100, 268, 90, 20);
 
   FrameWindowChoice =
       named(new QGroupBox(QStringLiteral("Load Window"), this), "FrameWindowChoice");
-  FrameWindowChoice->setGeometry(250, 226, 140, 64);
   CurrentWindow =
       named(new QRadioButton(QStringLiteral("C&urrent"), FrameWindowChoice), "CurrentWindow");
-  CurrentWindow->setGeometry(10, 18, 120, 20);
   NewWindow = named(new QRadioButton(QStringLiteral("&New"), FrameWindowChoice), "NewWindow");
-  NewWindow->setGeometry(10, 38, 120, 20);
+  auto* choice = new QVBoxLayout(FrameWindowChoice);
+  choice->addWidget(CurrentWindow);
+  choice->addWidget(NewWindow);
   CurrentWindow->setChecked(true);
   FrameWindowChoice->setVisible(windowChoice);
 
   OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
-  OK->setGeometry(406, 230, 90, 26);
   OK->setDefault(true);
   Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
-  Cancel->setGeometry(406, 262, 90, 26);
 
-  label("Comments :", this, 8, 296);
   Panelcomments = named(new QPlainTextEdit(this), "Panelcomments");
-  Panelcomments->setGeometry(8, 312, 488, 96);
   Panelcomments->setReadOnly(true);
   QPalette face = Panelcomments->palette();
   face.setColor(QPalette::Base, face.color(QPalette::Button));
   Panelcomments->setPalette(face);
+  Panelcomments->setFixedHeight(Panelcomments->fontMetrics().lineSpacing() * kCommentLines +
+                                2 * Panelcomments->frameWidth() +
+                                2 * static_cast<int>(Panelcomments->document()->documentMargin()));
 
+  // The Jasco header in place of the comment box: its text in one label, or caption and value
+  // side by side.
   JascoPanel = named(new QFrame(this), "JascoPanel");
-  JascoPanel->setGeometry(8, 312, 488, 300);
   JascoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* jasco = new QGridLayout(JascoPanel);
   lCommentInfo0 =
       named(new QLabel(QStringLiteral("[Comment information]"), JascoPanel), "lCommentInfo0");
-  lCommentInfo0->setGeometry(6, 4, 476, 292);
   lCommentInfo0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  int y = 4;
+  jasco->addWidget(lCommentInfo0, 0, 0, 1, 2);
+  int row = 0;
   for (const char* caption : kJascoCaptions) {
-    jascoLabels_.push_back(label(caption, JascoPanel, 6, y += 15, 170, 15));
+    auto* l = new QLabel(QString::fromLatin1(caption), JascoPanel);
+    jasco->addWidget(l, ++row, 0);
+    jascoLabels_.push_back(l);
   }
-  y = 4;
+  row = 0;
   for (const char* name : kJascoValues) {
     QLabel* value = named(new QLabel(JascoPanel), name);
-    value->setGeometry(180, y += 15, 300, 15);
+    jasco->addWidget(value, ++row, 1);
     jascoValues_.push_back(value);
     jascoLabels_.push_back(value);
   }
   JascoPanel->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* boxes = new QHBoxLayout;
+  const FileBoxColumns columns =
+      AddFileBoxColumns(*boxes, {FilesNames, File1, Combo1, Path, Dir1, Drive1});
+  auto* dimensions = new QHBoxLayout;
+  dimensions->addWidget(opt_2d);
+  dimensions->addWidget(Opt_3d);
+  columns.files->addLayout(dimensions);
+  columns.folders->addWidget(FrameWindowChoice);
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  boxes->addLayout(buttons);
+  layout->addLayout(boxes);
+  layout->addWidget(new QLabel(QStringLiteral("Comments :"), this));
+  layout->addWidget(Panelcomments);
+  layout->addWidget(JascoPanel);
 
   connect(opt_2d, &QRadioButton::toggled, this, [this](bool on) {
     if (on) fillFileTypes(false);
@@ -197,7 +202,6 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
   // Opening.
   core::WaitCursorGuard hourglass;
   move(TwipsToPixels(1605), TwipsToPixels(1305));
-  setPreviewHeight(Panelcomments);
   gLoadDialogOpen = -1;
   openDialog() = this;
   if (gLoadDialog3D == -1) {
@@ -223,10 +227,6 @@ LoadFile* LoadFile::current() {
 
 std::string LoadFile::caption() const {
   return platform::ToCp1252(windowTitle());
-}
-
-void LoadFile::setPreviewHeight(QWidget* lowest) {
-  setFixedHeight(lowest->y() + lowest->height() + kBelowPreview);
 }
 
 void LoadFile::fillFileTypes(bool threeD) {
@@ -266,7 +266,6 @@ void LoadFile::folderChanged() {
 }
 
 void LoadFile::File1_Click() {
-  setPreviewHeight(Panelcomments);
   Panelcomments->show();
   JascoPanel->hide();
   FilesNames->clear();
@@ -306,7 +305,6 @@ bool LoadFile::ShowJascoPreview(const std::string& path) {
   }
   JascoPanel->show();
   Panelcomments->hide();
-  setPreviewHeight(JascoPanel);
   for (QLabel* l : jascoLabels_) l->hide();
   lCommentInfo0->show();
   lCommentInfo0->setText(shownText(*text));

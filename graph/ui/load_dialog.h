@@ -71,7 +71,6 @@ class LoadFile : public QDialog {
   void fillFileTypes(bool threeD);
   void placeChosen();
   void folderChanged();
-  void setPreviewHeight(QWidget* lowest);
   std::string caption() const;
   void clearJascoLabels();
 

@@ -21,6 +21,7 @@
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 
 namespace data {
 
@@ -134,11 +135,11 @@ void ShowLoadFileDialog(graph::GraphWindowBase& window) {
   graph::ZoomModeOff(window, *window.CWGraph1);
   fit::gFitExtensionPoints = 0;
   core::gDialogResult = -1;
-  if (gFileDialogs.showLoadDialog)
-    gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true, &window);
-  if (gLoadInNewWindow == 0 && core::gDialogResult == 0 && graph::gLoadTargetForm &&
-      gFileDialogs.focusWindow) {
-    gFileDialogs.focusWindow(graph::gLoadTargetForm);
+  platform::CallSeam("data::gFileDialogs.showLoadDialog", gFileDialogs.showLoadDialog,
+                     graph::kLoadFileCommand, true, &window);
+  if (gLoadInNewWindow == 0 && core::gDialogResult == 0 && graph::gLoadTargetForm) {
+    platform::CallSeam("data::gFileDialogs.focusWindow", gFileDialogs.focusWindow,
+                       graph::gLoadTargetForm.data());
   }
   graph::gLoadTargetForm = nullptr;
 }
@@ -147,7 +148,7 @@ void ShowImportDialog(std::int16_t kind, std::int16_t index, std::int16_t clipbo
   gImportCallerKind = kind;
   gImportCallerIndex = index;
   gImportFromClipboard = clipboard;
-  if (gFileDialogs.showImportDialog) gFileDialogs.showImportDialog();
+  platform::CallSeam("data::gFileDialogs.showImportDialog", gFileDialogs.showImportDialog);
 }
 
 void InstallFileDialogStandIns() {
@@ -184,8 +185,8 @@ void InstallFileDialogStandIns() {
   if (!main.showLoadFileDialog) {
     main.showLoadFileDialog = [](QObject* caller) {
       core::gDialogResult = -1;
-      if (gFileDialogs.showLoadDialog)
-        gFileDialogs.showLoadDialog(graph::kLoadFileCommand, true, caller);
+      platform::CallSeam("data::gFileDialogs.showLoadDialog", gFileDialogs.showLoadDialog,
+                         graph::kLoadFileCommand, true, caller);
     };
   }
   if (!main.showImportDialog) {
@@ -193,12 +194,12 @@ void InstallFileDialogStandIns() {
   }
   if (!main.showSavePlusSetup) {
     main.showSavePlusSetup = [] {
-      if (gFileDialogs.showSavePlusSetup) gFileDialogs.showSavePlusSetup();
+      platform::CallSeam("data::gFileDialogs.showSavePlusSetup", gFileDialogs.showSavePlusSetup);
     };
   }
   if (!main.showTmpFilesSetup) {
     main.showTmpFilesSetup = [] {
-      if (gFileDialogs.showTempFilesSetup) gFileDialogs.showTempFilesSetup();
+      platform::CallSeam("data::gFileDialogs.showTempFilesSetup", gFileDialogs.showTempFilesSetup);
     };
   }
 }

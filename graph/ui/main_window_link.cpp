@@ -34,10 +34,6 @@ void ShowNewGraphWindow(QWidget* window) {
   }
 }
 
-void CallMainWindow(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
 }  // namespace graph
 
 // The state and the installed hooks of this library, brought back to their start before every

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "graph/window_registry.h"
+#include "platform/missing_seam.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -20,7 +22,7 @@ QWidget* MainWindow();
 
 // --- What the windows ask of the main window itself ------------------------------------------
 // The main window installs these when it is created and clears them when it goes; while there is
-// none, an entry does nothing and gives null.
+// none (no MDI area installed), an entry does nothing and gives null.
 struct MainWindowHooks {
   std::function<QMdiArea*()> mdiArea;
   // Shows a graph window as a child window of the frame.
@@ -35,7 +37,7 @@ struct MainWindowHooks {
 };
 inline MainWindowHooks gMainWindowHooks;
 
-// The entries of gMainWindowHooks, doing nothing where none is installed.
+// The main window's MDI area and a frame in it for a window; null while there is no main window.
 QMdiArea* MainMdiArea();
 QMdiSubWindow* AddToMainWindow(QWidget* window);
 // Shows a new graph window: inside the main window in a frame that takes the window's maximised
@@ -51,6 +53,14 @@ void RegisterShownGraphWindow(std::int16_t kind) {
     return window;
   });
 }
-void CallMainWindow(const std::function<void()>& hook);
+
+// Calls the entry hook of gMainWindowHooks, named entry: nothing while there is no main window
+// (before it is made, once it has gone, for a window shown on its own); an entry that the main
+// window left empty is a wiring fault, reported (a test fails).
+template <class... P, class... A>
+void CallMainWindow(const char* entry, const std::function<void(P...)>& hook, A&&... args) {
+  if (!gMainWindowHooks.mdiArea) return;
+  platform::CallSeam(entry, hook, std::forward<A>(args)...);
+}
 
 }  // namespace graph

@@ -48,11 +48,6 @@ QColor ButtonFace() {
   return QApplication::palette().color(QPalette::Button);
 }
 
-template <typename T>
-T* Named(QWidget& window, const QString& name) {
-  return window.findChild<T*>(name);
-}
-
 // The window's panels and buttons; none for a window not built on GraphWindowBase.
 WindowPanels PanelsOf(GraphWindow& window) {
   auto* base = dynamic_cast<GraphWindowBase*>(&window);
@@ -167,7 +162,11 @@ QLabel* LegendLabelAt(QWidget& window, int position) {
 }
 
 QLabel* ActivePlotMarker(QWidget& window, int marker) {
-  return Named<QLabel>(window, QStringLiteral("Curfile_%1").arg(marker));
+  auto* base = dynamic_cast<GraphWindowBase*>(&window);
+  if (!base || marker < 1 || marker > static_cast<int>(base->Panels.Markers.size())) {
+    return nullptr;
+  }
+  return base->Panels.Markers[static_cast<std::size_t>(marker - 1)];
 }
 
 void SetLabelColors(QWidget* label, std::int32_t fore, std::int32_t back) {

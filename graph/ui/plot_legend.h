@@ -2,11 +2,11 @@
 // The legend of a graph window, its active and second plot, and the display styles of the
 // Options menu (Normal, Bold, Point).
 //
-// Controls skipped where a window lacks them: the legend labels "FilesName_1" .. (10 in the
-// analysis and spectra windows, 4 in the kinetics and chart windows), which the window hands
-// over in its Panels; reached by name: the legend panel "Framefile" with "Remove", the markers
-// "Curfile_1" and "Curfile_2" (analysis and spectra windows), "CommentsButton", "LegendButton"
-// (spectra window) and the menu items "mNone", "mBold" and "mplotpoint".
+// Controls skipped where a window lacks them, handed over in the window's Panels: the legend
+// labels "FilesName_1" .. (10 in the analysis and spectra windows, 4 in the kinetics and chart
+// windows), the legend panel "Framefile" with "Remove", the markers "Curfile_1" and "Curfile_2",
+// "CommentsButton" and "LegendButton" (spectra window); reached by name: the menu items "mNone",
+// "mBold" and "mplotpoint".
 
 #include <QLabel>
 #include <array>
@@ -55,7 +55,8 @@ std::vector<LegendLabel*> CreateLegendLabels(QWidget& parent, int count);
 
 // FilesName_<position> of a window's Panels, null outside them.
 QLabel* LegendLabelAt(QWidget& window, int position);
-QLabel* ActivePlotMarker(QWidget& window, int marker);  // Curfile_<marker>
+// Curfile_<marker> (1 or 2) of a window's Panels, null outside them.
+QLabel* ActivePlotMarker(QWidget& window, int marker);
 
 // Text and background of a label, 24-bit colours (kButtonFaceColor for the background allowed).
 void SetLabelColors(QWidget* label, std::int32_t fore, std::int32_t back);

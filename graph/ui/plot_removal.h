@@ -2,9 +2,9 @@
 // Erase and Undo of the active trace of a graph window (the analysis and spectra windows): one
 // level of Undo kept in the window's RemovedPlot.
 //
-// Controls reached by name and skipped where a window lacks them: the legend labels
-// "FilesName_<i>", the legend panel "Framefile", the markers "Curfile_1" and "Curfile_2", the
-// buttons "Remove", "UndoRemove", "CommentsButton" and "LegendButton". Before RemovePlot the
+// Controls the window hands over in its Panels, skipped where a window lacks them: the legend
+// labels "FilesName_<i>", the legend panel "Framefile", the markers "Curfile_1" and "Curfile_2",
+// the buttons "Remove", "UndoRemove", "CommentsButton" and "LegendButton". Before RemovePlot the
 // window asks about unsaved data (ConfirmUnsavedData).
 
 #include "data/plot_set.h"

@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/app_state.h"
@@ -20,6 +22,7 @@
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "data/trace_arrays.h"
+#include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -34,18 +37,11 @@ namespace data {
 namespace {
 
 constexpr int kLabelWidth = 25;  // trace names and the folder panel
-constexpr int kLabelHeight = 16;
 
 template <typename T>
 T* named(T* w, const char* name) {
   w->setObjectName(QString::fromLatin1(name));
   return w;
-}
-
-QLabel* label(const char* text, QWidget* parent, int x, int y) {
-  auto* l = new QLabel(QString::fromLatin1(text), parent);
-  l->setGeometry(x, y, 200, 16);
-  return l;
 }
 
 std::string trimmedBlanks(const std::string& text) {
@@ -63,13 +59,9 @@ bool isPattern(const std::string& name) {
   return name.find_first_of("*?;") != std::string::npos;
 }
 
-// Legend label i of the calling window itself, not of a dialog it owns (this one among them).
+// Legend label i that the calling window built for its legend.
 QLabel* callerLegendLabel(QWidget* caller, int i) {
-  if (!caller) return nullptr;
-  for (QLabel* l : caller->findChildren<QLabel*>(QStringLiteral("FilesName_%1").arg(i))) {
-    if (l->window() == caller->window()) return l;
-  }
-  return nullptr;
+  return caller ? graph::LegendLabelAt(*caller, i) : nullptr;
 }
 
 int plotCount() {
@@ -87,64 +79,61 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
       caller_(opener) {
   setObjectName(QStringLiteral("SaveFile"));
   setWindowTitle(QStringLiteral(" Save File As"));
-  setFixedSize(640, 300);
   threeD_ = gSaveOptions.Save3D != 0;
 
-  label("File Name :", this, 8, 6);
   Filesnames = named(new QLineEdit(QStringLiteral("*.*"), this), "Filesnames");
-  Filesnames->setGeometry(8, 22, 200, 22);
   File1 = named(new FileListBox(this), "File1");
-  File1->setGeometry(8, 48, 200, 150);
   File1->setSelectionMode(QAbstractItemView::SingleSelection);
   QPalette grey = File1->palette();
   grey.setColor(QPalette::Text, Qt::darkGray);
   File1->setPalette(grey);
-
-  label("Directories :", this, 216, 6);
   path = named(new QLabel(this), "path");
-  path->setGeometry(216, 22, 200, 20);
-  path->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Dir1 = named(new FolderListBox(this), "Dir1");
-  Dir1->setGeometry(216, 48, 200, 120);
-  label("Drives :", this, 216, 172);
   Drive1 = named(new PlaceListBox(this), "Drive1");
-  Drive1->setGeometry(216, 188, 200, 22);
-
-  label("List of Files Type :", this, 8, 204);
   Combo1 = named(new QComboBox(this), "Combo1");
-  Combo1->setGeometry(8, 220, 200, 22);
 
-  label("Selected Files :", this, 424, 6);
+  // The traces, one label each, stacked in the order of the legend; the hidden ones take no room.
   PanelFiles = named(new QFrame(this), "PanelFiles");
   PanelFiles->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  PanelFiles->setGeometry(424, 22, 208, kLabelHeight + 2);
+  auto* traces = new QVBoxLayout(PanelFiles);
+  traces->setContentsMargins(1, 1, 1, 1);
+  traces->setSpacing(0);
   const std::vector<graph::LegendLabel*> labels = graph::CreateLegendLabels(*PanelFiles, 10);
   for (graph::LegendLabel* l : labels) {
-    const int i = l->position();
-    FilesName[static_cast<std::size_t>(i)] = l;
-    l->setGeometry(1, 1 + (i - 1) * kLabelHeight, 206, kLabelHeight);
+    FilesName[static_cast<std::size_t>(l->position())] = l;
+    traces->addWidget(l);
     connect(l, &graph::LegendLabel::clicked, this,
             [this](int p, int shift) { FilesName_MouseDown(p, shift); });
   }
 
   SaveAsTextCheck3D =
       named(new QCheckBox(QStringLiteral("Save As &Text"), this), "SaveAsTextCheck3D");
-  SaveAsTextCheck3D->setGeometry(216, 218, 200, 20);
   cForceXY = named(new QCheckBox(QStringLiteral("&Force XY"), this), "cForceXY");
-  cForceXY->setGeometry(216, 240, 200, 20);
   SaveAreaCheck3D =
       named(new QCheckBox(QStringLiteral("Save &Graph Area"), this), "SaveAreaCheck3D");
-  SaveAreaCheck3D->setGeometry(216, 262, 200, 20);
 
   OK = named(new QPushButton(QStringLiteral("&Save"), this), "OK");
-  OK->setGeometry(542, 230, 90, 26);
   OK->setDefault(true);
   Cancel = named(new QPushButton(QStringLiteral("&Close"), this), "Cancel");
-  Cancel->setGeometry(542, 262, 90, 26);
   // Out of sight: it takes the focus so that Up and Down move the selection of traces.
   FalseText = named(new QLineEdit(this), "FalseText");
   FalseText->setGeometry(-200, -200, 20, 20);
   FalseText->installEventFilter(this);
+
+  auto* row = new QHBoxLayout(this);
+  row->setSizeConstraint(QLayout::SetFixedSize);
+  const FileBoxColumns columns =
+      AddFileBoxColumns(*row, {Filesnames, File1, Combo1, path, Dir1, Drive1});
+  for (QWidget* option : {SaveAsTextCheck3D, cForceXY, SaveAreaCheck3D}) {
+    columns.folders->addWidget(option);
+  }
+  auto* chosen = new QVBoxLayout;
+  chosen->addWidget(new QLabel(QStringLiteral("Selected Files :"), this));
+  chosen->addWidget(PanelFiles);
+  chosen->addStretch(1);
+  chosen->addWidget(OK);
+  chosen->addWidget(Cancel);
+  row->addLayout(chosen);
 
   connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
   connect(SaveAsTextCheck3D, &QCheckBox::toggled, this,
@@ -202,7 +191,6 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
     }
     SaveAsTextCheck3D->setText(QStringLiteral("Save As Text"));
     SaveAsTextCheck3D->setChecked(options.SaveAsAscii != 0);
-    PanelFiles->resize(PanelFiles->width(), plotCount() * kLabelHeight + 2);
   } else {
     setWindowTitle(QStringLiteral("Save 3D file As"));
     gSavePatternIndex = 0;
@@ -211,7 +199,6 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
     FilesName[1]->show();
     SaveAsTextCheck3D->setText(QStringLiteral("Save 3D file As Text"));
     SaveAsTextCheck3D->setChecked(options.SaveAsAscii3D != 0);
-    PanelFiles->resize(PanelFiles->width(), kLabelHeight + 2);
   }
   {
     const QSignalBlocker quiet(Combo1);

@@ -90,8 +90,8 @@ void ActivateGraphWindow(GraphWindow* window, std::int16_t kind, std::int16_t in
                               kind >= kGlobalModeWindow && kind <= kDiodeArrayWindow);
   Controls().setButtonEnabled(MainButton::VertLines, kind == kAnalysisWindow && !View3D);
 
-  CallMainWindow(gMainWindowHooks.activateVoltmeter);
-  CallMainWindow(gMainWindowHooks.updateWaveLengths);
+  CallMainWindow("graph::gMainWindowHooks.activateVoltmeter", gMainWindowHooks.activateVoltmeter);
+  CallMainWindow("graph::gMainWindowHooks.updateWaveLengths", gMainWindowHooks.updateWaveLengths);
 
   if (FalseText) core::SafeSetFocus(FalseText);
 }
@@ -107,12 +107,13 @@ void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t inde
   // The registry keeps its slots consistent whatever order analysis windows close in, and
   // forgets the active window with the last one.
   if (graph::ReleaseWindowSlot(kind, index)) {
-    if (gMainWindowHooks.setMillivoltCheck) gMainWindowHooks.setMillivoltCheck(core::kFalse);
+    CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck", gMainWindowHooks.setMillivoltCheck,
+                   core::kFalse);
     if (core::gZel450Installed) emit WindowSignals().detectorModeStale();
     emit WindowSignals().spectrometerPanelStale();
   }
-  CallMainWindow(gMainWindowHooks.activateVoltmeter);
-  CallMainWindow(gMainWindowHooks.focusMainWindow);
+  CallMainWindow("graph::gMainWindowHooks.activateVoltmeter", gMainWindowHooks.activateVoltmeter);
+  CallMainWindow("graph::gMainWindowHooks.focusMainWindow", gMainWindowHooks.focusMainWindow);
 }
 
 }  // namespace graph

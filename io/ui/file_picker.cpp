@@ -1,12 +1,14 @@
 #include "io/ui/file_picker.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 #include "data/file_dialog_helpers.h"
 #include "data/file_paths.h"
+#include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
 #include "platform/text_codec.h"
 
@@ -26,28 +28,14 @@ constexpr int kPathWidth = 55;
 
 FilePicker::FilePicker(const std::string& caption, QWidget* parent)
     : QFrame(parent), caption_(caption) {
-  setFixedSize(500, 270);
-  auto* nameLabel = new QLabel(QStringLiteral("File Name :"), this);
-  nameLabel->setGeometry(8, 6, 200, 16);
   FileName = named(new QLineEdit(QStringLiteral("*.*"), this), "FileName");
-  FileName->setGeometry(8, 22, 230, 22);
   File1 = named(new data::FileListBox(this), "File1");
-  File1->setGeometry(8, 48, 230, 170);
-  auto* dirLabel = new QLabel(QStringLiteral("Directories :"), this);
-  dirLabel->setGeometry(250, 6, 200, 16);
   Path = named(new QLabel(this), "Path");
-  Path->setGeometry(250, 22, 246, 20);
-  Path->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Dir1 = named(new data::FolderListBox(this), "Dir1");
-  Dir1->setGeometry(250, 48, 246, 130);
-  auto* driveLabel = new QLabel(QStringLiteral("Drives :"), this);
-  driveLabel->setGeometry(250, 182, 200, 16);
   Drive1 = named(new data::PlaceListBox(this), "Drive1");
-  Drive1->setGeometry(250, 198, 246, 22);
-  auto* typeLabel = new QLabel(QStringLiteral("List of Files Type :"), this);
-  typeLabel->setGeometry(8, 224, 200, 16);
   Combo1 = named(new QComboBox(this), "Combo1");
-  Combo1->setGeometry(8, 240, 230, 22);
+  auto* row = new QHBoxLayout(this);
+  data::AddFileBoxColumns(*row, {FileName, File1, Combo1, Path, Dir1, Drive1});
 
   connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
     data::FileTypeList types(*Combo1);

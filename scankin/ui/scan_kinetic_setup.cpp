@@ -365,7 +365,9 @@ void Setupgk::bOK_Click() {
                                                    hv1, set2, auto2, hv2);
     spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
   }
-  if (acq::gVoltmeterActive) graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+  if (acq::gVoltmeterActive)
+    graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
+                          graph::gMainWindowHooks.activateVoltmeter);
   accept();
 }
 

@@ -50,6 +50,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/beep.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scan_setup.h"
@@ -77,11 +78,6 @@ using graph::AddMenu;
 using graph::AddSeparator;
 using graph::AddSubMenu;
 using graph::Named;
-
-template <typename F, typename... Args>
-void CallService(const F& service, Args&&... args) {
-  if (service) service(std::forward<Args>(args)...);
-}
 
 bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {
   return a.XMin == b.XMin && a.XMax == b.XMax && a.YMin == b.YMin && a.YMax == b.YMax;
@@ -242,7 +238,7 @@ void Graphgk::connectCommands() {
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
-    CallService(dialogs.showSavePlusSetup);
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
 
   connect(Menus.mImpTramsel, &QAction::triggered, this,
@@ -374,8 +370,8 @@ void Graphgk::Form_Activate() {
                                                    setAuto2, auto2, hv2);
   }
   if (firstActivation_) {
-    if (graph::gMainWindowHooks.setMillivoltCheck)
-      graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
     firstActivation_ = false;
   }
 }
@@ -400,7 +396,9 @@ void Graphgk::Form_Unload() {
   acq::gScopeFormParam = 0;
   acq::WriteScopeSettings();
   WriteGlobalModeSettings();
-  if (!core::gBoardPresent) graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+  if (!core::gBoardPresent)
+    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                          graph::gMainWindowHooks.deactivateVoltmeter);
 }
 
 // ----- Keys ------------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ void Graphgk::connectRun() {
       new ScanKineticRun(acq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
   connect(Acquisition, &ScanKineticRun::starting, this, [this] {
     if (ReferenceShown) HideReference();
-    graph::CallMainWindow(graph::gMainWindowHooks.deactivateVoltmeter);
+    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                          graph::gMainWindowHooks.deactivateVoltmeter);
   });
   connect(Acquisition, &ScanKineticRun::stateChanged, this, &Graphgk::showRunState);
   connect(Acquisition, &ScanKineticRun::progress, this,
@@ -112,7 +113,8 @@ void Graphgk::brun_Click() {
   Acquisition->setBoard(acq::BoardInUse());
   Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
   if (Acquisition->start(request) == ScanKineticRun::StartResult::BoardRefused)
-    graph::CallMainWindow(graph::gMainWindowHooks.activateVoltmeter);
+    graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
+                          graph::gMainWindowHooks.activateVoltmeter);
 }
 
 // The run's state on the controls: locked from Run to the end.
@@ -176,8 +178,13 @@ void Graphgk::SetRunLock(bool running) {
   acq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
                           acq::gAcquisitionBusy);
   graph::Controls().enableScaleButtons(!running, true, !running);
-  graph::CallMainWindow(running ? graph::gMainWindowHooks.deactivateVoltmeter
-                                : graph::gMainWindowHooks.activateVoltmeter);
+  if (running) {
+    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                          graph::gMainWindowHooks.deactivateVoltmeter);
+  } else {
+    graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
+                          graph::gMainWindowHooks.activateVoltmeter);
+  }
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
 

@@ -220,6 +220,7 @@ void GraphSP::buildControlPanel() {
             .LegendButton = LegendButton,
             .CommentsButton = CommentsButton};
   Panels.Legend.assign(FilesName.begin() + 1, FilesName.end());
+  Panels.Markers = {Curfile, Curfile2};
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{filenameview, Remove, UndoRemove}) {
     buttons->addWidget(w);
@@ -343,8 +344,9 @@ void GraphSP::Form_Activate() {
                  f7 = core::kTrue;
     spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
   }
-  if (firstActivation_ != 0 && graph::gMainWindowHooks.setMillivoltCheck) {
-    graph::gMainWindowHooks.setMillivoltCheck(core::kTrue);
+  if (firstActivation_ != 0) {
+    graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
+                          graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
   }
   firstActivation_ = core::kFalse;
 }
@@ -581,9 +583,8 @@ void GraphSP::GetBlankFile_Click() {
   core::SafeSetFocus(FalseText);
   if (!askEraseBlank()) return;
   Data.BlankFromFile = core::kTrue;
-  if (data::gFileDialogs.showLoadDialog) {
-    data::gFileDialogs.showLoadDialog(graph::kLoadBlankCommand, false, this);
-  }
+  platform::CallSeam("data::gFileDialogs.showLoadDialog", data::gFileDialogs.showLoadDialog,
+                     graph::kLoadBlankCommand, false, this);
 }
 
 void GraphSP::LoadBlankExt() {

@@ -27,6 +27,7 @@
 #include "graph/ui/window_save_view.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/ui/spectra_window.h"
@@ -129,7 +130,7 @@ void GraphSP::connectMenus() {
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphSP::mSavePlus_Click);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
-    if (dialogs.showSavePlusSetup) dialogs.showSavePlusSetup();
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });

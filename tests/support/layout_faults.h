@@ -156,7 +156,10 @@ inline void CutCaptions(const QWidget* w, std::vector<std::string>& out) {
     for (int c = 0; c < grid->columnCount(); ++c) {
       const QTableWidgetItem* item = grid->horizontalHeaderItem(c);
       if (!item || header->isSectionHidden(c)) continue;
-      const int need = QFontMetrics(header->font()).horizontalAdvance(item->text()) + 2 * margin;
+      // A heading over the selection or the current cell is drawn bold.
+      QFont font = header->font();
+      if (header->highlightSections()) font.setBold(true);
+      const int need = QFontMetrics(font).horizontalAdvance(item->text()) + 2 * margin;
       cut(item->text(), need, header->sectionSize(c));
     }
   }

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
@@ -34,8 +38,8 @@
 #include "titrator/titrator_files.h"
 #include "titrator/titrator_print.h"
 #include "titrator/titrator_state.h"
-#include "titrator/ui/conf_titrator.h"
 #include "titrator/ui/run_titrator.h"
+#include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"
 #include "ucn/ucn_link.h"
@@ -46,10 +50,15 @@ namespace {
 
 QPointer<Titrator> gWindow;
 
+// The designed sizes: rows, columns and controls take at least these, more when their text
+// needs it.
 constexpr int kRowHeight = 270 / platform::kTwipsPerPixel;     // 18 px
 constexpr int kLineColWidth = 555 / platform::kTwipsPerPixel;  // 37 px
 constexpr int kColWidth = 1110 / platform::kTwipsPerPixel;     // 74 px
 constexpr int kVisibleRows = 11;                               // headings + 10 lines
+constexpr int kMargin = 8;            // round the window and the lines' frame
+constexpr int kFrameLinesRight = 15;  // the lines' frame right of the grid's panel
+constexpr int kAdvancedRight = 10;    // the window right of the automatic-sequence frame
 
 QString q(const std::string& s) {
   return platform::FromCp1252(s);
@@ -60,6 +69,7 @@ QLineEdit* box(QWidget* parent, const char* name, const char* text) {
   b->setObjectName(name);
   b->setAlignment(Qt::AlignCenter);
   b->setMaxLength(6);
+  b->setMinimumWidth(60);
   return b;
 }
 
@@ -67,6 +77,27 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
   b->setObjectName(name);
   return b;
+}
+
+// The designed width, or the caption's when that is wider: narrower than the style's usual
+// least width of a push button, as the row of file commands is drawn.
+void fitToCaption(QPushButton* b, int designed) {
+  const QStyle* style = b->style();
+  const int padding = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) +
+                      style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+  QString caption = b->text();
+  caption.remove(QLatin1Char('&'));  // the mnemonic mark
+  b->setFixedWidth(
+      std::max(designed, QFontMetrics(b->font()).horizontalAdvance(caption) + padding));
+}
+
+// The width a heading of the grid needs for its text.
+int HeadingNeeds(const QHeaderView* header, const QString& text) {
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  // The heading over the current cell is drawn bold.
+  QFont bold = header->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(text) + 2 * margin + 2;
 }
 
 void runProgramEditor(std::int16_t isNew) {
@@ -132,10 +163,7 @@ void Titrator::build() {
   Grid1->setObjectName("Grid1");
   Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  Grid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  Grid1->verticalHeader()->setFixedWidth(kLineColWidth);
   Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  Grid1->horizontalHeader()->setFixedHeight(kRowHeight);
   Grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Grid1->horizontalHeader()->setDefaultSectionSize(kColWidth);
   Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -162,12 +190,27 @@ void Titrator::build() {
 
   auto* label4 = new QLabel("Total volume", FrameLines);
   label4->setObjectName("Label4");
-  label4->setGeometry(8, 8 + kRowHeight * (kVisibleRows + 1) + 10, 80, 20);
   pVTot1 = new QLabel(FrameLines);
   pVTot1->setObjectName("pVTot1");
   pVTot2 = new QLabel(FrameLines);
   pVTot2->setObjectName("pVTot2");
   for (QLabel* l : {pVTot1, pVTot2}) l->setFrameShape(QFrame::Panel);
+
+  // The grid fills its panel; the totals stand under the two volume columns (resizeToGrid sets
+  // the columns' widths).
+  auto* panel = new QVBoxLayout(pLines);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(Grid1);
+  pLines->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  lines_ = new QGridLayout(FrameLines);
+  lines_->setContentsMargins(kMargin, kMargin, kFrameLinesRight, kMargin);
+  lines_->setHorizontalSpacing(0);
+  lines_->setVerticalSpacing(kMargin);
+  lines_->addWidget(pLines, 0, 0, 1, 4, Qt::AlignLeft | Qt::AlignTop);
+  lines_->addWidget(label4, 1, 0);
+  lines_->addWidget(pVTot1, 1, 1);
+  lines_->addWidget(pVTot2, 1, 2);
+  lines_->setColumnStretch(3, 1);
 
   Command3 = button(this, "Command3", "Advanced settings");
   Command5 = button(this, "Command5", "Automatic sequence");
@@ -179,10 +222,13 @@ void Titrator::build() {
   bprintclassic = button(Framebut, "bprintclassic", "Print");
   bsaveasclassic = button(Framebut, "bsaveasclassic", "Save As");
   bClose = button(Framebut, "bClose", "&Close");
-  int x = 6;
+  auto* fileRow = new QHBoxLayout(Framebut);
+  fileRow->setContentsMargins(6, 6, 6, 6);
+  fileRow->setSpacing(2);
   for (QPushButton* b : {bloadclassic, bnewclassic, bprintclassic, bsaveasclassic, bClose}) {
-    b->setGeometry(x, 14, 56, 24);
-    x += 58;
+    fitToCaption(b, 56);
+    b->setMinimumHeight(24);
+    fileRow->addWidget(b);
   }
 
   Frameadv = new QGroupBox("Automatic sequence", this);
@@ -191,14 +237,10 @@ void Titrator::build() {
   Optionsamp->setObjectName("Optionsamp");
   Optiontit = new QRadioButton("Titrant  mode :", Frameadv);
   Optiontit->setObjectName("Optiontit");
-  Optionsamp->setGeometry(10, 20, 120, 20);
-  Optiontit->setGeometry(130, 20, 120, 20);
   Framesamp = new QGroupBox(Frameadv);
   Framesamp->setObjectName("Framesamp");
-  Framesamp->setGeometry(10, 44, 240, 70);
   Frametit = new QGroupBox(Frameadv);
   Frametit->setObjectName("Frametit");
-  Frametit->setGeometry(10, 44, 240, 96);
   const AutoSequenceBoxes& b = gAutoSequenceBoxes;
   sampleiniconc = box(Framesamp, "sampleiniconc", b.sampleiniconc.c_str());
   Samplefconc = box(Framesamp, "Samplefconc", b.Samplefconc.c_str());
@@ -206,28 +248,71 @@ void Titrator::build() {
   titiniconc->setEnabled(false);
   titfconc = box(Frametit, "titfconc", b.titfconc.c_str());
   titconc = box(Frametit, "titconc", b.titconc.c_str());
-  const auto row = [](QWidget* parent, QLineEdit* e, const char* label, int y) {
-    (new QLabel(QString::fromLatin1(label), parent))->setGeometry(8, y, 140, 20);
-    e->setGeometry(160, y, 60, 20);
+  // A label and its box on a line of a grid.
+  const auto row = [](QGridLayout* grid, int line, QLineEdit* e, const char* label) {
+    grid->addWidget(new QLabel(QString::fromLatin1(label), e->parentWidget()), line, 0);
+    grid->addWidget(e, line, 1);
   };
-  row(Framesamp, sampleiniconc, "Initial concentration", 12);
-  row(Framesamp, Samplefconc, "Final concentration", 38);
-  row(Frametit, titiniconc, "Initial concentration", 12);
-  row(Frametit, titfconc, "Final concentration", 38);
-  row(Frametit, titconc, "Titrant concentration", 64);
+  auto* sample = new QGridLayout(Framesamp);
+  auto* titrant = new QGridLayout(Frametit);
+  row(sample, 0, sampleiniconc, "Initial concentration");
+  row(sample, 1, Samplefconc, "Final concentration");
+  row(titrant, 0, titiniconc, "Initial concentration");
+  row(titrant, 1, titfconc, "Final concentration");
+  row(titrant, 2, titconc, "Titrant concentration");
   stepconc = box(Frameadv, "stepconc", b.stepconc.c_str());
   voltotitr = box(Frameadv, "voltotitr", b.voltotitr.c_str());
-  row(Frameadv, stepconc, "Concentration step :", 150);
-  row(Frameadv, voltotitr, "Volume to titrate : ", 176);
-  (new QLabel("ml", Frameadv))->setGeometry(224, 176, 20, 20);
+  auto* common = new QGridLayout;
+  row(common, 0, stepconc, "Concentration step :");
+  row(common, 1, voltotitr, "Volume to titrate : ");
+  common->addWidget(new QLabel("ml", Frameadv), 1, 2);
   platform::InstallKeyFilter(stepconc, ".");
   platform::InstallKeyFilter(voltotitr, ".");
   createseq = button(Frameadv, "createseq", "Create Sequence");
-  createseq->setGeometry(10, 210, 120, 26);
+  createseq->setMinimumSize(120, 26);
   Command4 = button(Frameadv, "Command4", "Close");
-  Command4->setGeometry(140, 210, 100, 26);
-  Frameadv->resize(260, 250);
+  Command4->setMinimumSize(100, 26);
+
+  auto* sequence = new QGridLayout(Frameadv);
+  sequence->addWidget(Optionsamp, 0, 0);
+  sequence->addWidget(Optiontit, 0, 1);
+  // One mode frame shows at a time, in the place of the other: the lines under them stay put.
+  for (QGroupBox* mode : {Framesamp, Frametit}) {
+    QSizePolicy policy = mode->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    mode->setSizePolicy(policy);
+    sequence->addWidget(mode, 1, 0, 1, 2);
+  }
+  sequence->addLayout(common, 2, 0, 1, 2);
+  sequence->addWidget(createseq, 3, 0);
+  sequence->addWidget(Command4, 3, 1);
   Frameadv->hide();
+
+  Command3->setMinimumSize(130, 26);
+  Command5->setMinimumSize(130, 26);
+  bShot->setMinimumHeight(30);
+  auto* commands = new QGridLayout;
+  commands->setSpacing(4);
+  commands->addWidget(Command3, 0, 0);
+  commands->addWidget(Command5, 0, 1);
+  commands->addWidget(bShot, 1, 0, 1, 2);
+  auto* commandRow = new QHBoxLayout;
+  commandRow->addLayout(commands);
+  commandRow->addStretch(1);
+  auto* left = new QVBoxLayout;
+  left->setSpacing(4);
+  left->addWidget(FrameLines, 0, Qt::AlignLeft);
+  left->addLayout(commandRow);
+  left->addWidget(Framebut, 0, Qt::AlignLeft);
+  left->addStretch(1);
+  // The lines left, the automatic-sequence frame right of them when shown; the window takes
+  // the size of what shows.
+  window_ = new QHBoxLayout(this);
+  window_->setSizeConstraint(QLayout::SetFixedSize);
+  window_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  window_->setSpacing(10);
+  window_->addLayout(left);
+  window_->addWidget(Frameadv, 0, Qt::AlignTop);
 
   connect(Optionsamp, &QRadioButton::clicked, this, [this] { ShowModeFrame(true); });
   connect(Optiontit, &QRadioButton::clicked, this, [this] { ShowModeFrame(false); });
@@ -236,11 +321,13 @@ void Titrator::build() {
   // narrows again to hide it.
   connect(Command5, &QPushButton::clicked, this, [this] {
     Frameadv->show();
-    setFixedWidth(Frameadv->x() + Frameadv->width() + 10);
+    window_->setContentsMargins(kMargin, kMargin, kAdvancedRight, kMargin);
+    settle();
   });
   connect(Command4, &QPushButton::clicked, this, [this] {
     Frameadv->hide();
-    setFixedWidth(FrameLines->x() + FrameLines->width() + 8);
+    window_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    settle();
   });
   connect(Command3, &QPushButton::clicked, this, [this] {
     closeEdit();
@@ -272,43 +359,43 @@ void Titrator::build() {
 void Titrator::resizeToGrid() {
   const TitratorGrid& g = gTitratorGrid;
   colWidth_ = headingWidth();
-  Grid1->horizontalHeader()->setDefaultSectionSize(colWidth_);
-  for (int c = 0; c < Grid1->columnCount(); ++c)
-    Grid1->horizontalHeader()->resizeSection(c, colWidth_);
-  const int gridWidth =
-      kLineColWidth + colWidth_ * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width();
-  const int gridHeight = kRowHeight * kVisibleRows + 2;
-  Grid1->setGeometry(0, 0, gridWidth, gridHeight);
-  pLines->setGeometry(8, 16, gridWidth + 2, gridHeight + 2);
-  const int framesRight = pLines->x() + pLines->width() + 15;
-  const int bottom = pLines->y() + pLines->height();
-  pVTot1->setGeometry(pLines->x() + kLineColWidth + colWidth_, bottom + 8, colWidth_, 20);
-  pVTot2->setGeometry(pLines->x() + kLineColWidth + 2 * colWidth_, bottom + 8, colWidth_, 20);
-  FrameLines->setGeometry(8, 8, framesRight, bottom + 36);
-  const int y = FrameLines->y() + FrameLines->height() + 6;
-  // The two buttons are as wide as their captions need, at least as designed.
-  const int width3 = std::max(130, Command3->sizeHint().width());
-  const int width5 = std::max(130, Command5->sizeHint().width());
-  Command3->setGeometry(8, y, width3, 26);
-  Command5->setGeometry(Command3->x() + width3 + 4, y, width5, 26);
-  bShot->setGeometry(8, y + 30, width3 + 4 + width5, 30);
-  Framebut->setGeometry(8, y + 64, 5 * 58 + 10, 44);
-  Frameadv->move(FrameLines->x() + FrameLines->width() + 10, 8);
-  const int width = std::max({FrameLines->x() + FrameLines->width(),
-                              Framebut->x() + Framebut->width(), bShot->x() + bShot->width()}) +
-                    8;
-  setFixedSize(Frameadv->isVisibleTo(this) ? Frameadv->x() + Frameadv->width() + 10 : width,
-               Framebut->y() + Framebut->height() + 8);
+  const int rows = std::max(kRowHeight, QFontMetrics(Grid1->font()).height() + 2);
+  const int lineWidth = lineColumnWidth();
+  QHeaderView* heads = Grid1->horizontalHeader();
+  heads->setFixedHeight(std::max(kRowHeight, QFontMetrics(heads->font()).height() + 2));
+  heads->setDefaultSectionSize(colWidth_);
+  for (int c = 0; c < Grid1->columnCount(); ++c) heads->resizeSection(c, colWidth_);
+  Grid1->verticalHeader()->setDefaultSectionSize(rows);
+  Grid1->verticalHeader()->setFixedWidth(lineWidth);
+  // The grid as wide as its columns, its borders and its scroll bar, as high as ten lines and
+  // the headings; its panel takes it with a pixel each side.
+  Grid1->setFixedSize(
+      lineWidth + colWidth_ * (g.Cols - 1) + 2 + Grid1->verticalScrollBar()->sizeHint().width(),
+      heads->height() + rows * (kVisibleRows - 1) + 2);
+  // The totals under the volume columns: past the borders, the line numbers and the times.
+  lines_->setColumnMinimumWidth(0,
+                                pLines->frameWidth() + Grid1->frameWidth() + lineWidth + colWidth_);
+  lines_->setColumnMinimumWidth(1, colWidth_);
+  lines_->setColumnMinimumWidth(2, colWidth_);
+  settle();
+}
+
+void Titrator::settle() {
+  // Inner layouts first: each tells the one around it of its new size.
+  for (QWidget* w : {static_cast<QWidget*>(pLines), static_cast<QWidget*>(FrameLines),
+                     static_cast<QWidget*>(Frameadv), static_cast<QWidget*>(this)}) {
+    w->layout()->activate();
+  }
+}
+
+int Titrator::lineColumnWidth() const {
+  return std::max(kLineColWidth, HeadingNeeds(Grid1->verticalHeader(), QString::number(kLastLine)));
 }
 
 int Titrator::headingWidth() const {
-  const QHeaderView* header = Grid1->horizontalHeader();
-  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  const QFontMetrics metrics(header->font());
   int width = kColWidth;
   for (int c = 1; c < gTitratorGrid.Cols; ++c) {
-    const int text = metrics.horizontalAdvance(q(gTitratorGrid.at(0, c)));
-    width = std::max(width, text + 2 * margin + 2);
+    width = std::max(width, HeadingNeeds(Grid1->horizontalHeader(), q(gTitratorGrid.at(0, c))));
   }
   return width;
 }

@@ -18,6 +18,8 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 
 namespace titrator {
 
@@ -98,8 +100,12 @@ class Titrator : public QWidget {
  private:
   void build();
   void resizeToGrid();
+  // Lays the window out at once: its callers read its size straight away.
+  void settle();
   // The width of a volume or time column: the designed width, or that of the widest heading.
   int headingWidth() const;
+  // The width of the line numbers' column: the designed width, or that of "100".
+  int lineColumnWidth() const;
   void showTotals();
   void openEditBox();
   void boxTextChanged(const QString& text);
@@ -109,6 +115,8 @@ class Titrator : public QWidget {
   void loadClick();
   bool updating_ = false;
   int colWidth_ = 0;
+  QGridLayout* lines_ = nullptr;   // of FrameLines: the grid's panel and the totals
+  QHBoxLayout* window_ = nullptr;  // the lines and the automatic-sequence frame
 };
 
 // The open editor, if any.

@@ -33,6 +33,8 @@ namespace ucn {
 namespace {
 
 QPointer<Manual> gManual;
+// The drawn syringe and its limit marker.
+constexpr int kPanelWidth = 40;
 constexpr int kPanelHeight = 160;
 constexpr int kMarkerHeight = 6;
 const char* kActionNames[5] = {"", "Up", "LUp", "Down", "LDown"};
@@ -96,10 +98,10 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
     PanelSyr[k]->setInvertedAppearance(true);
     PanelSyr[k]->setRange(0, 100);
     PanelSyr[k]->setTextVisible(false);
-    PanelSyr[k]->setFixedSize(40, kPanelHeight);
+    PanelSyr[k]->setFixedSize(kPanelWidth, kPanelHeight);
     pLim[k] = named(new QFrame(PanelSyr[k]), indexed("pLim", k));
     pLim[k]->setFrameShape(QFrame::Box);
-    pLim[k]->setGeometry(0, markerTopMin_, 40, kMarkerHeight);
+    pLim[k]->setGeometry(0, markerTopMin_, kPanelWidth, kMarkerHeight);
     setBack(pLim[k], Qt::blue);
     pLim[k]->installEventFilter(this);
     PanelSyr[k]->installEventFilter(this);
@@ -209,7 +211,11 @@ void Manual::closeEvent(QCloseEvent* event) {
 
 void Manual::markSelection() {
   for (int k = 1; k <= kMaxPositions; ++k) {
-    SyringeFrame[k]->setStyleSheet(k == gJogSyringe ? "QGroupBox { border: 2px solid navy; }" : "");
+    // The frame drawn in navy, its number kept above the frame line.
+    SyringeFrame[k]->setStyleSheet(
+        k == gJogSyringe ? "QGroupBox { border: 2px solid navy; margin-top: 1.2em; }"
+                           "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
+                         : "");
   }
 }
 

@@ -26,7 +26,7 @@
 #include "acq/detector_adaptor.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/settings_catalogue.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"

@@ -17,7 +17,7 @@
 #include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/main_timers.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"

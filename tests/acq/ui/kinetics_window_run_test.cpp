@@ -19,7 +19,7 @@
 #include "acq/setup_dialogs.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/board_events.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"

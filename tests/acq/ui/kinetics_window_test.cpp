@@ -25,10 +25,10 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
-#include "app/settings_catalogue.h"
-#include "app/ui/start_mdi.h"
-#include "app/ui/window_handlers.h"
 #include "analysis/ui/analysis_window.h"
+#include "app/settings_catalogue.h"
+#include "app/ui/main_window.h"
+#include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"

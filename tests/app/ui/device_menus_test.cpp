@@ -34,11 +34,14 @@ void Install(std::int32_t mask, std::int16_t useBoard, bool board) {
 class DeviceMenusTest : public ::testing::Test {
  protected:
   bool visible(const char* name) const { return main.action(name)->isVisible(); }
-  // Rows of the instrument strip: 2 when the voltmeter sits under the spectrometer frame.
+  // Rows of the instrument strip: 2 when the voltmeter sits under the spectrometer frame, 1 when
+  // the strip is one row high (the voltmeter, when shown, at its top).
   int stripRows() const {
     const int height = main.strip->height();
-    if (height == TwipsToPixels(820) && main.strip->Framevolt->y() == TwipsToPixels(420)) return 2;
-    if (height == TwipsToPixels(420) && main.strip->Framevolt->y() == TwipsToPixels(20)) return 1;
+    const QFrame* volt = main.strip->Framevolt;
+    if (height == TwipsToPixels(820) && volt->y() == TwipsToPixels(420)) return 2;
+    if (height == TwipsToPixels(420) && (volt->isHidden() || volt->y() == TwipsToPixels(20)))
+      return 1;
     return 0;
   }
 

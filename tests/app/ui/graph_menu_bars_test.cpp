@@ -24,7 +24,7 @@
 #include "msgbox_answerer.h"
 #include "program_session.h"
 #include "test_paths.h"
-#include "titrator/ui/temp_reg.h"
+#include "titrator/ui/peltier_window.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <string>
 #include <utility>
@@ -154,6 +155,18 @@ TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
       EXPECT_EQ(panels.PanelVert[i], w->findChild<QWidget*>(name)) << "kind " << kind << " line " << i;
     }
     EXPECT_EQ(panels.ScrollPanel, w->findChild<QWidget*>(QStringLiteral("ScrollPanel"))) << kind;
+    for (std::size_t i = 0; i < panels.Markers.size(); ++i) {
+      const QString name = QStringLiteral("Curfile_%1").arg(i + 1);
+      EXPECT_EQ(panels.Markers[i], w->findChild<QLabel*>(name))
+          << "kind " << kind << " marker " << i + 1;
+    }
+    for (int p = 1; p <= data::kMaxSlots; ++p) {
+      const QString name = QStringLiteral("FilesName_%1").arg(p);
+      QLabel* handedLabel = p <= static_cast<int>(panels.Legend.size())
+                                ? panels.Legend[static_cast<std::size_t>(p - 1)]
+                                : nullptr;
+      EXPECT_EQ(handedLabel, w->findChild<QLabel*>(name)) << "kind " << kind << " legend " << p;
+    }
     EXPECT_NE(boxes.TextXmin, nullptr) << kind;
     EXPECT_NE(panels.CommentsButton, nullptr) << kind;
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "graph/main_controls.h"
 #include "platform/ui/colors.h"
 

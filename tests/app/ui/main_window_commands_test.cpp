@@ -22,8 +22,8 @@
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/main_toolbar.h"
+#include "app/ui/main_window.h"
 #include "app/ui/shot_toolbar.h"
-#include "app/ui/start_mdi.h"
 #include "app/ui/ucn_display.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -33,6 +33,7 @@
 #include "graph/graph_window.h"
 #include "graph/main_controls.h"
 #include "graph/window_registry.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "programs/program_events.h"
@@ -490,8 +491,20 @@ TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
   EXPECT_EQ(fit::gSimulationOpener.YUnit, "");
   EXPECT_EQ(fit::gSimulationOpener.WindowMode, 0);
 
+  // A file command whose dialog nothing installed shows nothing and is reported.
   graph::gMainWindowServices = graph::MainWindowServices{};
-  main->findChild<QAction*>("mSavePlusSetup")->trigger();  // no dialog installed: nothing
+  const std::pair<const char*, const char*> commands[] = {
+      {"mload", "graph::gMainWindowServices.showLoadFileDialog"},
+      {"mClipboard", "graph::gMainWindowServices.showImportDialog"},
+      {"mTextFile", "graph::gMainWindowServices.showImportDialog"},
+      {"mSavePlusSetup", "graph::gMainWindowServices.showSavePlusSetup"},
+      {"mTmpSetup", "graph::gMainWindowServices.showTmpFilesSetup"},
+      {"mLastFile1", "graph::gMainWindowServices.openRecentFile"}};
+  for (const auto& [item, seam] : commands) {
+    fxtest::MissingSeams missing;
+    main->findChild<QAction*>(item)->trigger();
+    EXPECT_EQ(missing.seen, std::vector<std::string>{seam}) << item;
+  }
 }
 
 TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../catalogue_fixture.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/about_box.h"
+#include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"

@@ -7,14 +7,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/graph_window_init.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
-#include "test_paths.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace {
 

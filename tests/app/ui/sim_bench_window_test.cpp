@@ -11,7 +11,7 @@
 
 #include "../catalogue_fixture.h"
 #include "app/sim_bench.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"

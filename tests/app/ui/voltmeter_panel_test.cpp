@@ -17,7 +17,7 @@
 #include "acq/voltmeter.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"

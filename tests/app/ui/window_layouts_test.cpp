@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,26 +25,29 @@
 
 #include "acq/ui/acquisition_setup.h"
 #include "acq/ui/special_setup.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/multi_extract_dialog.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/install_device.h"
 #include "app/ui/instrument_panel.h"
+#include "app/ui/instrument_strip.h"
+#include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
-#include "app/ui/start_mdi.h"
 #include "chart/ui/chart_window.h"
 #include "chart/ui/set_up_chart.h"
 #include "cond/cond_state.h"
-#include "cond/ui/condspectrum.h"
-#include "cond/ui/setupcond.h"
+#include "cond/ui/conductimeter_connection_panel.h"
+#include "cond/ui/conductimetry_window.h"
 #include "core/installed_devices.h"
+#include "core/status_message.h"
+#include "data/data_state.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/diode_array_window.h"
@@ -57,8 +61,8 @@
 #include "graph/window_registry.h"
 #include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"
-#include "io/ui/imp_tramsel.h"
 #include "io/ui/import_file.h"
+#include "io/ui/tramsel_import_dialog.h"
 #include "layout_faults.h"
 #include "msgbox_answerer.h"
 #include "program_session.h"
@@ -75,15 +79,16 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/ui/calibration.h"
-#include "spectro/ui/config_zel450.h"
-#include "spectro/ui/ctrl_j810.h"
-#include "spectro/ui/ctrl_zel250.h"
-#include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/j810_control_panel.h"
 #include "spectro/ui/test_device.h"
-#include "titrator/ui/conf_titrator.h"
+#include "spectro/ui/zel250_control_panel.h"
+#include "spectro/ui/zel450_config_dialog.h"
+#include "spectro/ui/zel450_control_panel.h"
+#include "titrator/ui/peltier_window.h"
 #include "titrator/ui/run_titrator.h"
-#include "titrator/ui/temp_reg.h"
 #include "titrator/ui/titrator_editor.h"
+#include "titrator/ui/titrator_settings_dialog.h"
+#include "ucn/mixing_program.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -263,33 +268,78 @@ void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
 }
 
-// The instrument strip of the main window: the ZEL-250's high-voltage caption, the high-voltage
-// button and the shutter button of the ZEL-450 are read whole.
-TEST_F(WindowLayoutsTest, InstrumentStripShowsEveryCaptionWhole) {
-  app::startMDI& main = startMaximised();
-  auto* panel = main.findChild<app::InstrumentPanel*>(QStringLiteral("Framespectro"));
-  ASSERT_NE(panel, nullptr);
-  for (std::int32_t device : {core::kZel250Device, core::kZel450Device}) {
-    SCOPED_TRACE(device);
-    core::SetInstalledDevices(device);
-    spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
-    app::LayoutMainPanel();
-    panel->UpdateSpectrometerPanel();
-    ASSERT_TRUE(panel->isVisible());
-    QApplication::processEvents();
-    EXPECT_THAT(Faults(main), IsEmpty());
-    for (QWidget* c : panel->findChildren<QWidget*>())
-      std::cerr << "DBG " << c->objectName().toStdString() << " " << c->isVisible() << " " << c->x()
-                << "," << c->y() << " " << c->width() << "x" << c->height() << " "
-                << (qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text().toStdString()
-                    : qobject_cast<QPushButton*>(c)
-                        ? qobject_cast<QPushButton*>(c)->text().toStdString()
-                        : "")
-                << "\n";
-    std::cerr << "DBG panel " << panel->isVisible() << " " << panel->width() << "x"
-              << panel->height() << "\n";
+// The instrument strip of the main window with both frames shown, the voltmeter's readings
+// filled and the status message up, at the standard font and at a larger one: the ZEL-250's
+// high-voltage caption, the high-voltage and shutter buttons of the ZEL-450, the line names,
+// readings and units, the temperature and the message are read whole.
+struct StripCase {
+  const char* name;
+  std::int32_t device;
+  double fontScale;
+  bool message;
+};
+
+// Windows opened at the standard font times a scale; the font is put back after.
+class ScaledFontTest : public WindowLayoutsTest {
+ protected:
+  void TearDown() override {
+    QApplication::setFont(font_);
+    WindowLayoutsTest::TearDown();
   }
+  void scaleFont(double scale) {
+    QFont larger = font_;
+    larger.setPointSizeF(font_.pointSizeF() * scale);
+    QApplication::setFont(larger);
+  }
+  const QFont font_ = QApplication::font();
+};
+
+class InstrumentStripLayoutTest : public ScaledFontTest,
+                                  public ::testing::WithParamInterface<StripCase> {};
+
+// A layout request goes one level up per pass of the event loop.
+void SettleLayouts() {
+  for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
 }
+
+TEST_P(InstrumentStripLayoutTest, ShowsEveryCaptionWhole) {
+  const StripCase& c = GetParam();
+  scaleFont(c.fontScale);
+  app::startMDI& main = startMaximised();
+  auto* strip = main.findChild<app::InstrumentStrip*>();
+  ASSERT_NE(strip, nullptr);
+  core::SetInstalledDevices(c.device);
+  core::gUseBoard = core::kTrue;
+  core::gVoltmeterShown = core::kTrue;
+  spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
+  app::LayoutMainPanel();
+  strip->Framespectro->UpdateSpectrometerPanel();
+  const char* lines[] = {"PMout", "Diode", "Ext1", "Top"};
+  const char* values[] = {"Satur.", "Bad Val.", "-1234.567", "0.02634"};
+  const char* units[] = {" mV", " mV", "V", "\u00b0C"};
+  for (std::size_t i = 1; i <= 4; ++i) {
+    strip->Label1[i - 1]->setText(QString::fromLatin1(lines[i - 1]));
+    strip->LabelMeasure[i]->setText(QString::fromLatin1(values[i - 1]));
+    strip->LabelUnit[i]->setText(QString::fromUtf8(units[i - 1]));
+  }
+  strip->Labeltemp->setText(QString::fromUtf8("Temp (\u00b0C) 21.4"));
+  if (c.message) core::ShowStatusMessage("INITIALIZING WAVELENGTH");
+  SettleLayouts();
+  ASSERT_TRUE(strip->Framespectro->isVisible());
+  ASSERT_NE(strip->Framevolt->isVisible(), c.message);
+  ASSERT_EQ(strip->Label_message->isVisible(), c.message);
+  EXPECT_THAT(Faults(main), IsEmpty());
+  if (c.message) core::HideStatusMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strips, InstrumentStripLayoutTest,
+    ::testing::Values(StripCase{"Zel250", core::kZel250Device, 1.0, false},
+                      StripCase{"Zel450", core::kZel450Device, 1.0, false},
+                      StripCase{"Zel250Message", core::kZel250Device, 1.0, true},
+                      StripCase{"Zel250LargerFont", core::kZel250Device, 1.5, false},
+                      StripCase{"Zel450LargerFontMessage", core::kZel450Device, 1.5, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The chart recorder's overview bar stands between the X-axis boxes, over none of them.
 TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {
@@ -338,15 +388,44 @@ TEST_F(WindowLayoutsTest, ConductimetryDialogFitsInBothModes) {
   }
 }
 
-// The titrator editor opens with its grid headings whole, before any line is filled.
-TEST_F(WindowLayoutsTest, TitratorEditorShowsItsHeadingsWhole) {
+// The titrator editor opens with its grid headings whole before any line is filled (the
+// current cell's heading drawn bold), and keeps every caption whole with the automatic-sequence
+// frame shown in either mode and with the second syringe's column, at the standard font and at
+// a larger one.
+class TitratorEditorLayoutTest : public ScaledFontTest,
+                                 public ::testing::WithParamInterface<double> {};
+
+TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(GetParam());
   titrator::ShowTitratorEditor(0);
   titrator::Titrator* w = titrator::TitratorWindow();
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();
   EXPECT_THAT(Faults(*w), IsEmpty());
   ExpectFits(*w);
+
+  w->Command5->click();
+  for (QRadioButton* mode : {w->Optiontit, w->Optionsamp}) {
+    SCOPED_TRACE(mode->objectName().toStdString());
+    mode->click();
+    QApplication::processEvents();
+    EXPECT_THAT(Faults(*w), IsEmpty());
+    ExpectFits(*w);
+  }
+  w->setSyr2As1(false);
+  QApplication::processEvents();
+  ASSERT_TRUE(w->pVTot2->isVisible());
+  EXPECT_THAT(Faults(*w), IsEmpty());
+  ExpectFits(*w);
+  ucn::gMixingProgram.modified = core::kFalse;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, TitratorEditorLayoutTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) {
+                           return info.param == 1.0 ? std::string("StandardFont")
+                                                    : std::string("LargerFont");
+                         });
 
 // ----- Every dialog and panel at its default size
 // --------------------------------------------------
@@ -358,6 +437,9 @@ struct DialogCase {
   const char* name;
   std::function<QWidget*(Owners&)> make;
 };
+void PrintTo(const DialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 template <typename T>
 std::function<QWidget*(Owners&)> Make() {
@@ -492,20 +574,80 @@ const DialogCase kDialogs[] = {
 };
 
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
-                          public ::testing::WithParamInterface<DialogCase> {};
+                          public ::testing::WithParamInterface<DialogCase> {
+ protected:
+  void expectOpensWhole() {
+    fxtest::MsgBoxAnswerer answers;
+    start();
+    Owners owners;
+    std::unique_ptr<QWidget> w(GetParam().make(owners));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_THAT(Faults(*w), IsEmpty());
+    ExpectFits(*w);
+    w->hide();
+  }
+};
 
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
-  fxtest::MsgBoxAnswerer answers;
-  start();
-  Owners owners;
-  std::unique_ptr<QWidget> w(GetParam().make(owners));
-  ASSERT_NE(w, nullptr);
-  w->show();
-  QApplication::processEvents();
-  EXPECT_THAT(Faults(*w), IsEmpty());
-  ExpectFits(*w);
-  w->hide();
+  expectOpensWhole();
 }
+
+// The dialogs laid out to their contents, opened at a font half as large again: they grow with
+// their text, so nothing is cut and they still fit the screen. The Comments window also with its
+// stopped-flow panel shown.
+const DialogCase kLargeFontDialogs[] = {
+    {"Comments", Make<data::Comments>()},
+    {"CommentsStoppedFlow",
+     [](Owners&) {
+       auto* w = new data::Comments();
+       w->HVX_Click();
+       return w;
+     }},
+    {"SavePlusSetup", Make<data::SavePlusSetup>()},
+    {"SavePlusSetupWidestPrefix",
+     [](Owners&) {
+       data::gSavePlus.Prefix = "WWWWWWWW";
+       data::gSavePlus.Counter = 888;
+       return new data::SavePlusSetup();
+     }},
+    {"SetupTmp", Make<data::SetupTmp>()},
+    {"SetupTmpWidestLetters",
+     [](Owners&) {
+       data::gTempFiles.Letters = "WW";
+       return new data::SetupTmp();
+     }},
+    {"color", Make<graph::color>()},
+    {"Manual", Make<ucn::Manual>()},
+    {"AboutFlx", Make<app::AboutFlx>()},
+};
+
+class LargeFontLayoutsTest : public DialogLayoutsTest {
+ protected:
+  void SetUp() override {
+    DialogLayoutsTest::SetUp();
+    QFont larger = normalFont;
+    if (larger.pointSizeF() > 0)
+      larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    else
+      larger.setPixelSize(larger.pixelSize() * 3 / 2);
+    QApplication::setFont(larger);
+  }
+  void TearDown() override {
+    QApplication::setFont(normalFont);
+    DialogLayoutsTest::TearDown();
+  }
+
+  const QFont normalFont = QApplication::font();
+};
+
+TEST_P(LargeFontLayoutsTest, OpensWithNothingCutOrOverlapping) {
+  expectOpensWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, LargeFontLayoutsTest, ::testing::ValuesIn(kLargeFontDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The J-810 control panel opens only over a link that answers: here the simulated instrument's,
 // reached once the program has started.

@@ -22,8 +22,8 @@
 
 #include "../catalogue_fixture.h"
 #include "analysis/ui/analysis_window.h"
-#include "app/ui/about_flx.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/about_box.h"
+#include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"

@@ -27,7 +27,7 @@
 #include <memory>
 
 #include "acq/acq_state.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"

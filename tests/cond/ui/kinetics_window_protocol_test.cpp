@@ -18,7 +18,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"

@@ -110,6 +110,28 @@ TEST_F(CommentsWindowTest, TheStoppedFlowPanelOpensOnDemandAndHidesForAPlotWitho
   EXPECT_EQ(CommentsWindow()->height(), bottom("HVX") + platform::TwipsToPixels(100));
 }
 
+// Moving from one stopped-flow trace to another with the panel shown: the panel keeps the
+// window's width and the window grows round a longer title.
+TEST_F(CommentsWindowTest, TheShownPanelFollowsTheNextStoppedFlowTrace) {
+  w.addTrace(3, {1, 2}, {1, 2}, "/data/second.fxw");
+  set().Slot[3].Header.SfTitle = std::string(80, 'M');
+  set().Slot[3].Header.SfConfig = "cuvette 10 mm";
+  RefreshPlotLegend(w);
+  set().ActiveSlot = 2;
+  ToggleCommentsWindow(2, 3, set(), w.FalseText);
+  static_cast<QAbstractButton*>(control("HVX"))->click();
+  QWidget* panel = control("HVXPanel");
+  ASSERT_FALSE(panel->isHidden());
+  EXPECT_EQ(panel->x() + panel->width() + panel->x(), CommentsWindow()->width());
+
+  SelectActivePlot(w, 3, 0);
+  ASSERT_FALSE(panel->isHidden());
+  const QWidget* title = control("Label1");
+  EXPECT_GE(title->width(), title->sizeHint().width());
+  EXPECT_EQ(panel->x() + panel->width() + panel->x(), CommentsWindow()->width());
+  EXPECT_EQ(CommentsWindow()->height(), bottom("HVXPanel") + platform::TwipsToPixels(100));
+}
+
 TEST_F(CommentsWindowTest, AnInstalledFormReplacesTheStandIn) {
   int made = 0;
   const auto previous = SetCommentsWindowFactory([&made]() -> QWidget* {

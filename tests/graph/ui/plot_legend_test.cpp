@@ -120,12 +120,14 @@ TEST_F(LegendTest, RebuildShowsNamesInTraceColoursWithTheActiveOneInverted) {
   EXPECT_FALSE(w.label(1)->isVisibleTo(&w));
 }
 
-// The routines work on the labels the window built for its legend, not on another control
-// that happens to bear the same name.
-TEST_F(LegendTest, OnlyTheWindowsOwnLegendLabelsAreShown) {
+// The routines work on the labels and markers the window built for its legend, not on another
+// control that happens to bear the same name.
+TEST_F(LegendTest, OnlyTheWindowsOwnLegendLabelsAndMarkersAreShown) {
   auto* stray = new QLabel(&w);
   stray->setObjectName("FilesName_2");
   stray->hide();
+  auto* strayMarker = new QLabel(&w);
+  strayMarker->setObjectName("Curfile_1");
   RefreshPlotLegend(w);
   EXPECT_TRUE(stray->text().isEmpty());
   EXPECT_FALSE(stray->isVisibleTo(&w));
@@ -134,6 +136,12 @@ TEST_F(LegendTest, OnlyTheWindowsOwnLegendLabelsAreShown) {
   EXPECT_EQ(w.label(2)->text().toStdString(), "/data/t2.fxw");
   EXPECT_EQ(w.label(11), nullptr);
   EXPECT_EQ(w.label(0), nullptr);
+
+  Click(w.label(3));
+  EXPECT_TRUE(strayMarker->text().isEmpty());
+  EXPECT_EQ(w.marker(1), w.Panels.Markers[0]);
+  EXPECT_EQ(w.marker(1)->text(), "3");
+  EXPECT_EQ(w.marker(3), nullptr);
 }
 
 TEST_F(LegendTest, SpectraAndKineticsWindowsKeepTheirOwnLegendRules) {

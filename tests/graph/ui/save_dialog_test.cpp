@@ -92,6 +92,22 @@ TEST_F(SaveDialogTest, FromAnAnalysisWindowOnlyTheActiveTraceIsChosen) {
   EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
 }
 
+// The names take the colours of the window's own legend labels, not of another control in it
+// that bears a label's name.
+TEST_F(SaveDialogTest, NamesTakeTheColoursOfTheCallersOwnLegend) {
+  analysis::Graph1* w = window();
+  auto* stray = new QLabel(w);
+  stray->setObjectName(QStringLiteral("FilesName_1"));
+  graph::SetLabelColors(stray, 0x00FF00, 0x0000FF);
+  stray->lower();  // first among the window's children
+  QLabel* own = graph::LegendLabelAt(*w, 1);
+  ASSERT_NE(own, nullptr);
+  saveAs(*w, [&](SaveFile& d) {
+    EXPECT_EQ(graph::LabelForeColor(*d.FilesName[1]), graph::LabelForeColor(*own));
+    EXPECT_EQ(graph::LabelBackColor(*d.FilesName[1]), graph::LabelBackColor(*own));
+  });
+}
+
 struct NameCase {
   const char* typed;
   bool text;

@@ -36,7 +36,8 @@ class TestGraphWindow : public graph::GraphWindowBase {
 
 // A stand-in main window: the window the dialogs take as their parent, found through its MDI
 // area as the program's, with the program's caption. Its ribbons and read-outs are the state in
-// graph::Controls(), which tests read and press directly.
+// graph::Controls(), which tests read and press directly; what the windows ask of it otherwise
+// (the voltmeter, the About box ...) it takes and ignores.
 class FakeMainWindow : public QMainWindow {
  public:
   FakeMainWindow() {
@@ -44,10 +45,18 @@ class FakeMainWindow : public QMainWindow {
     setWindowTitle(" FXQTR V1.08");
     graph::Controls().setCaption(windowTitle());
     setCentralWidget(new QMdiArea);
+    graph::MainWindowHooks& hooks = graph::gMainWindowHooks;
     // A test may put an area of its own in the centre.
-    graph::gMainWindowHooks.mdiArea = [this] { return findChild<QMdiArea*>(); };
+    hooks.mdiArea = [this] { return findChild<QMdiArea*>(); };
+    hooks.activateVoltmeter = [] {};
+    hooks.deactivateVoltmeter = [] {};
+    hooks.updateWaveLengths = [] {};
+    hooks.focusMainWindow = [] {};
+    hooks.setMillivoltCheck = [](std::int16_t) {};
+    hooks.updateDeviceButton = [] {};
+    hooks.showAboutBox = [](QWidget*) {};
   }
-  ~FakeMainWindow() override { graph::gMainWindowHooks.mdiArea = nullptr; }
+  ~FakeMainWindow() override { graph::gMainWindowHooks = {}; }
 };
 
 }  // namespace fxtest

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QPushButton>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,10 @@ class TraceWindow : public TestGraphWindow,
       QObject::connect(label, &graph::LegendLabel::clicked,
                        [this](int p, int shift) { graph::SelectActivePlot(*this, p, shift); });
     }
-    for (const char* name : {"Curfile_1", "Curfile_2"}) {
-      auto* marker = new QLabel(Framefile);
-      marker->setObjectName(name);
+    std::array<QLabel*, 2> markers{};
+    for (QLabel*& marker : markers) {
+      marker = new QLabel(Framefile);
+      marker->setObjectName(QStringLiteral("Curfile_%1").arg(&marker - markers.data() + 1));
     }
     for (const char* name : {"Remove", "UndoRemove", "CommentsButton", "LegendButton"}) {
       auto* button = new QPushButton(this);
@@ -46,6 +48,7 @@ class TraceWindow : public TestGraphWindow,
               .LegendButton = button("LegendButton"),
               .CommentsButton = button("CommentsButton")};
     Panels.Legend.assign(legend.begin(), legend.end());
+    Panels.Markers = markers;
     for (const char* name : {"mNone", "mBold", "mplotpoint", "mUnitX", "mMilliUnitX", "mUnitY",
                              "mMilliUnitY", "mXLinear", "mXLog", "mYLinear", "mYLog", "SetGrid"}) {
       auto* item = new QAction(this);

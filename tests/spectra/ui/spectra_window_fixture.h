@@ -11,7 +11,7 @@
 #include <string>
 
 #include "acq/daq_board.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"

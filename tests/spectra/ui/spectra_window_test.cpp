@@ -26,7 +26,7 @@
 #include <QTimer>
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"

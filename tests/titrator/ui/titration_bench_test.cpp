@@ -16,7 +16,7 @@
 #include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
 #include "acq/ui/kinetics_window.h"
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"

@@ -25,7 +25,7 @@
 #include "platform/beep.h"
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
-#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/mixing_program.h"
 
 namespace {
@@ -168,8 +168,11 @@ TEST_F(EditorTest, StepDialogDefaultsApplyAtOnce) {
 }
 
 TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
+  const auto framesRight = [&] { return w->FrameLines->x() + w->FrameLines->width(); };
+  EXPECT_EQ(w->width(), framesRight() + 8);
   w->Command5->click();
   const int wide = w->width();
+  EXPECT_EQ(w->Frameadv->x(), framesRight() + 10);
   EXPECT_EQ(wide, w->Frameadv->x() + w->Frameadv->width() + 10);
   w->Optiontit->click();
   EXPECT_FALSE(w->Framesamp->isVisibleTo(w));
@@ -179,7 +182,7 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_EQ(ucn::gMixingProgram.modified, 0);
   EXPECT_TRUE(w->Grid1->item(29, 1)->isSelected()) << "the last line created is selected";
   w->Command4->click();
-  EXPECT_LT(w->width(), wide);
+  EXPECT_EQ(w->width(), framesRight() + 8);
 
   const std::string path = dir.file("seq.TIT");
   gEditorSeams.chooseFileToSave = [&](const std::string&) { return path; };

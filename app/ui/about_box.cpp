@@ -1,7 +1,9 @@
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "app/ui/about_artwork.h"
@@ -38,11 +41,10 @@ std::function<void(const QString&)>& pageOpener() {
 const bool kPageOpenerRegistered = platform::RegisterHookWithDefault<pageOpener, openPage>(
     "app about box page opener", platform::kResetApp);
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text,
                   Qt::Alignment align = Qt::AlignCenter) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
-  label->setGeometry(geometry);
   label->setAlignment(align);
   return label;
 }
@@ -57,51 +59,75 @@ AboutFlx::AboutFlx(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("AboutFlx");
   setWindowTitle(" About FXQTR");
-  setFixedSize(platform::TwipsToPixels(6795), platform::TwipsToPixels(4425));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, platform::BgrToQColor(kBackColor));
   setPalette(pal);
   setMouseTracking(true);
 
-  const int w = width();
+  // The black band across the top holds the banner and the line beside it.
   Shape1 = new QFrame(this);
   Shape1->setObjectName("Shape1");
-  Shape1->setGeometry(0, 0, w, 72);
-  Shape1->setStyleSheet("background: black;");
-
-  Image1 = makeLabel(this, "Image1", QString(), QRect(10, 6, 300, 60));
+  Shape1->setStyleSheet("QFrame#Shape1 { background: black; }");
+  Image1 = makeLabel(Shape1, "Image1", QString());
   Image1->setPixmap(DrawBanner(300, 60));
-  Label2 =
-      makeLabel(this, "Label2", "Stopped-flow\nkinetics workstation", QRect(316, 10, w - 324, 52));
+  Label2 = makeLabel(Shape1, "Label2", "Stopped-flow\nkinetics workstation");
   Label2->setStyleSheet("color: #e0f4ff;");
+  auto* band = new QHBoxLayout(Shape1);
+  band->setContentsMargins(10, 6, 8, 6);
+  band->addWidget(Image1);
+  band->addWidget(Label2, 1);
 
-  Image3 = makeLabel(this, "Image3", QString(), QRect(20, 86, 72, 72));
+  // Under it the two pictures either side of the title, the version and the release date; a
+  // line across; and at the foot the link to the support page.
+  Image3 = makeLabel(this, "Image3", QString());
   Image3->setPixmap(DrawMixerPicture(72));
-  Image4 = makeLabel(this, "Image4", QString(), QRect(w - 92, 86, 72, 72));
+  Image4 = makeLabel(this, "Image4", QString());
   Image4->setPixmap(DrawTracePicture(72));
 
-  Label1 = makeLabel(this, "Label1", "FXQTR", QRect(100, 80, w - 200, 44));
+  Label1 = makeLabel(this, "Label1", "FXQTR");
   QFont big = Label1->font();
   big.setPointSize(24);
   big.setBold(true);
   Label1->setFont(big);
   Label1->setStyleSheet(colorStyle(kTitleColor));
 
-  label_version = makeLabel(this, "label_version", QString(), QRect(100, 126, w - 200, 20));
-  Label_release = makeLabel(this, "Label_release", QString(), QRect(100, 148, w - 200, 20));
-  Label3 = makeLabel(this, "Label3", "Acquisition, processing and fitting of rapid kinetics",
-                     QRect(10, 180, w - 20, 20));
-  Label4 = makeLabel(this, "Label4", "Free software upgrade available", QRect(40, 240, 280, 22),
+  label_version = makeLabel(this, "label_version", QString());
+  Label_release = makeLabel(this, "Label_release", QString());
+  Label3 = makeLabel(this, "Label3", "Acquisition, processing and fitting of rapid kinetics");
+  Label4 = makeLabel(this, "Label4", "Free software upgrade available",
                      Qt::AlignRight | Qt::AlignVCenter);
-  Labelweb = makeLabel(this, "Labelweb", "Here", QRect(328, 240, 56, 22));
+  Labelweb = makeLabel(this, "Labelweb", "Here");
+  Labelweb->setMinimumWidth(2 * Labelweb->fontMetrics().horizontalAdvance(Labelweb->text()));
   Labelweb->setAutoFillBackground(true);
   Labelweb->setCursor(Qt::PointingHandCursor);
 
-  // Below the visible area: holds the focus so that every key reaches the box.
+  auto* body = new QGridLayout;
+  body->setContentsMargins(20, 8, 20, 24);
+  body->addWidget(Image3, 0, 0, 3, 1, Qt::AlignTop);
+  body->addWidget(Label1, 0, 1);
+  body->addWidget(label_version, 1, 1);
+  body->addWidget(Label_release, 2, 1);
+  body->addWidget(Image4, 0, 2, 3, 1, Qt::AlignTop);
+  body->setRowMinimumHeight(3, 12);
+  body->addWidget(Label3, 4, 0, 1, 3);
+  body->setRowStretch(5, 1);
+  body->setColumnStretch(1, 1);
+  auto* link = new QHBoxLayout;
+  link->addStretch();
+  link->addWidget(Label4);
+  link->addWidget(Labelweb);
+  link->addStretch();
+  body->addLayout(link, 6, 0, 1, 3);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(Shape1);
+  page->addLayout(body);
+
   FalseText = new QLineEdit(this);
   FalseText->setObjectName("FalseText");
-  FalseText->setGeometry(0, height() + 40, 20, 20);
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -126,6 +152,11 @@ AboutFlx::AboutFlx(QWidget* owner)
   Label_release->setText(QString("Released on ") + kReleaseDateText + ".");
   Labelweb->setToolTip(kSupportPageAddress);
   setLinkColor(false);
+  // A fixed border: the size of the design, or larger when the text needs more.
+  setFixedSize(
+      sizeHint().expandedTo(QSize(platform::TwipsToPixels(6795), platform::TwipsToPixels(4425))));
+  // Below the visible area: holds the focus so that every key reaches the box.
+  FalseText->setGeometry(0, height() + 40, 20, 20);
   if (owner) {
     move(owner->geometry().center() - rect().center());
   } else if (QScreen* screen = this->screen()) {

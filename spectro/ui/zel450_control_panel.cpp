@@ -1,4 +1,4 @@
-#include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/zel450_control_panel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "spectro/ui/ctrl_zel250.h"
+#include "spectro/ui/zel250_control_panel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

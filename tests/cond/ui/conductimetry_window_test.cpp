@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "acq/acq_state.h"
-#include "cond/ui/condspectrum.h"
+#include "cond/ui/conductimetry_window.h"
 #include "core/app_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"

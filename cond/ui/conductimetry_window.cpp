@@ -1,4 +1,4 @@
-#include "cond/ui/condspectrum.h"
+#include "cond/ui/conductimetry_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

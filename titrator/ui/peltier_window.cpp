@@ -1,4 +1,4 @@
-#include "titrator/ui/temp_reg.h"
+#include "titrator/ui/peltier_window.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

@@ -16,12 +16,13 @@
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/main_toolbar.h"
+#include "app/ui/main_window.h"
 #include "app/ui/shot_toolbar.h"
-#include "app/ui/start_mdi.h"
 #include "core/app_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
 #include "platform/board.h"
+#include "platform/missing_seam.h"
 #include "platform/serial_port.h"
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
@@ -108,8 +109,8 @@ graph::GraphWindow* startMDI::activeGraphWindow() const {
 }
 
 void startMDI::mLoad_Click() {
-  if (graph::gMainWindowServices.showLoadFileDialog)
-    graph::gMainWindowServices.showLoadFileDialog(this);
+  platform::CallSeam("graph::gMainWindowServices.showLoadFileDialog",
+                     graph::gMainWindowServices.showLoadFileDialog, this);
 }
 
 void startMDI::showShotStatus(const std::string& text, std::int32_t color) {

@@ -1,4 +1,4 @@
-#include "io/ui/imp_tramsel.h"
+#include "io/ui/tramsel_import_dialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

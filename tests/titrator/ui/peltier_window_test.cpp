@@ -1,6 +1,6 @@
 // The Peltier controller window driven through its controls, its clock ticked by hand.
 
-#include "titrator/ui/temp_reg.h"
+#include "titrator/ui/peltier_window.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +232,3 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
 }
 
 }  // namespace
-

@@ -1,7 +1,7 @@
 // The J-810 control panel driving the real driver against the simulated instrument: load from
 // the settings and the lamp read, the step buttons, and the order and checks of Apply.
 
-#include "spectro/ui/ctrl_j810.h"
+#include "spectro/ui/j810_control_panel.h"
 
 #include <gtest/gtest.h>
 

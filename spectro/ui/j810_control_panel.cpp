@@ -1,4 +1,4 @@
-#include "spectro/ui/ctrl_j810.h"
+#include "spectro/ui/j810_control_panel.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The ZEL-450 advanced configuration on the simulated board: the motor-speed measurement on a
 // scripted clock, the hidden speed frame, and what OK stores.
 
-#include "spectro/ui/config_zel450.h"
+#include "spectro/ui/zel450_config_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spectro/ui/config_zel450.h"
+#include "spectro/ui/zel450_config_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "app/ui/start_mdi.h"
+#include "app/ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,7 +15,7 @@
 #include "app/board_events.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
-#include "app/ui/about_flx.h"
+#include "app/ui/about_box.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_controls_binding.h"

@@ -14,7 +14,7 @@
 #include "app/ui/instrument_panel.h"
 #include "app/ui/window_handlers.h"
 #include "cond/conductimeter_panel.h"
-#include "cond/ui/setupcond.h"
+#include "cond/ui/conductimeter_connection_panel.h"
 #include "core/installed_devices.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"

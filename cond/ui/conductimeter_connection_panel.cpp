@@ -1,4 +1,4 @@
-#include "cond/ui/setupcond.h"
+#include "cond/ui/conductimeter_connection_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // The ZEL-250 control panel driving the real driver against the simulated instrument: the
 // order of what Apply sends, the range check of each monochromator, the step buttons and keys.
 
-#include "spectro/ui/ctrl_zel250.h"
+#include "spectro/ui/zel250_control_panel.h"
 
 #include <gtest/gtest.h>
 

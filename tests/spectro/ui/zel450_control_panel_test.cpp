@@ -2,7 +2,7 @@
 // wavelengths snapped and checked, step buttons clamped, the emission side when absent, the
 // reference-diode gain and its read-out.
 
-#include "spectro/ui/ctrl_zel450.h"
+#include "spectro/ui/zel450_control_panel.h"
 
 #include <gtest/gtest.h>
 

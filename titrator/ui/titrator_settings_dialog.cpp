@@ -1,4 +1,4 @@
-#include "titrator/ui/conf_titrator.h"
+#include "titrator/ui/titrator_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
