@@ -63,10 +63,6 @@ void Press(QAbstractButton* button) {
   graph::PressIfEnabled(button);
 }
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 }  // namespace

@@ -73,10 +73,6 @@ using graph::ShiftState;
 constexpr int kKeyUp = 38;
 constexpr int kKeyDown = 40;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Detached;
 using graph::Named;
 

@@ -71,10 +71,6 @@ constexpr std::int16_t kRecordScanBit = 16;
 constexpr std::int16_t kShowMarkerBit = 64;
 constexpr std::int16_t kDisplayInfoBit = 128;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 }  // namespace

@@ -86,10 +86,6 @@ constexpr int kShiftBit = 1;
 constexpr int kAltBit = 4;
 constexpr const char* kCaption = " ORVEX Diode Array";
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 QString q(const std::string& text) {

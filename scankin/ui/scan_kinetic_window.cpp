@@ -73,10 +73,6 @@ constexpr int kShiftBit = 1;
 constexpr int kCtrlBit = 2;
 constexpr int kAltBit = 4;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {

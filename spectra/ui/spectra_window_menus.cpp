@@ -37,11 +37,6 @@ namespace spectra {
 
 namespace {
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
-using graph::Named;
 
 // The window's plots as the save roads see them; the names a save gives go to the legend.
 class ScanSaveWindow : public graph::WindowSaveView {
