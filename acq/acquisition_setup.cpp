@@ -272,26 +272,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     }
   }
 
-  // Reference levels.
-  for (int set = 1; set <= 2; ++set) {
-    const auto k = static_cast<std::size_t>(set);
-    const auto first = static_cast<float>(number(form.TextI0[k].Text));
-    const auto second = static_cast<float>(number(form.Text2I0[k].Text));
-    switch (set == 1 ? s.Mode1 : s.Mode2) {
-      case kSignalTransmittance:
-      case kSignalAbsorbance:
-        refs.V0[k] = first;
-        break;
-      case kSignalCD:
-        refs.CD0[k] = first;
-        refs.V0[k] = second;
-        break;
-      default:
-        refs.ZeroA[k] = first;
-        refs.ZeroB[k] = second;
-        break;
-    }
-  }
+  ReadReferenceLevels(form, s.Mode1, s.Mode2, refs);
 
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);

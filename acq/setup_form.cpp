@@ -575,4 +575,27 @@ void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_
   }
 }
 
+void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
+                         spectro::ChannelReferences& refs) {
+  for (int set = 1; set <= 2; ++set) {
+    const auto k = static_cast<std::size_t>(set);
+    const auto first = static_cast<float>(core::ParseNumberPrefix(form.TextI0[k].Text));
+    const auto second = static_cast<float>(core::ParseNumberPrefix(form.Text2I0[k].Text));
+    switch (set == 1 ? mode1 : mode2) {
+      case kSignalTransmittance:
+      case kSignalAbsorbance:
+        refs.V0[k] = first;
+        break;
+      case kSignalCD:
+        refs.CD0[k] = first;
+        refs.V0[k] = second;
+        break;
+      default:
+        refs.ZeroA[k] = first;
+        refs.ZeroB[k] = second;
+        break;
+    }
+  }
+}
+
 }  // namespace acq

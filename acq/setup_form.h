@@ -21,6 +21,10 @@
 #include "acq/signal_conversion.h"
 #include "data/plot_set.h"
 
+namespace spectro {
+struct ChannelReferences;
+}
+
 namespace acq {
 
 struct ControlState {
@@ -124,6 +128,12 @@ void FillComboFromList(ListControl& combo, std::string_view text, int index,
 // the last entry whose code is `wanted` (entry 0 when none).
 void FillComboWithItemData(ListControl& combo, const std::array<std::string, 11>& texts,
                            const std::array<std::int16_t, 11>& codes, std::int16_t wanted);
+
+// The reference levels typed in the two sets' boxes, stored by each set's signal mode: the
+// first box is V0 (transmittance, absorbance) or CD0 (CD, with V0 in the second box); other
+// modes keep the two zero levels.
+void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
+                         spectro::ChannelReferences& refs);
 
 // Run time as "dd-hh:mm:ss" and back.
 std::string SecondsToDuration(std::int32_t seconds);
