@@ -79,6 +79,8 @@ TempReg::TempReg(QWidget* parent) : QMainWindow(parent) {
 
 TempReg::~TempReg() {
   if (openWindow() == this) openWindow() = nullptr;
+  // Gone without a close (its frame torn down): the Peltier items come back all the same.
+  graph::PeltierItems().setEnabled(true);
 }
 
 void TempReg::buildMenus() {

@@ -60,6 +60,13 @@ class TempRegTest : public fxtest::BoardFixture {
   fxtest::TempDir dir;
 };
 
+TEST_F(TempRegTest, AWindowTornDownWithoutClosingGivesThePeltierItemsBack) {
+  ASSERT_FALSE(peltierItem->isEnabled());
+  delete window.data();  // its frame went away: no close event
+  EXPECT_TRUE(peltierItem->isEnabled());
+  EXPECT_TRUE(graph::PeltierItems().enabled());  // and a window built later starts with it on
+}
+
 TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
   EXPECT_FALSE(peltierItem->isEnabled());
   EXPECT_TRUE(titrator::gTempRegOpen);
