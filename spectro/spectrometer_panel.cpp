@@ -1,26 +1,25 @@
 #include "spectro/spectrometer_panel.h"
 
-#include <utility>
+#include <QMetaMethod>
 
-#include "platform/process_reset.h"
+#include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
-namespace {
 
-std::function<void()>& handler() {
-  static std::function<void()> h;
-  return h;
+std::vector<std::string> PanelEvents::connectedSignals() const {
+  if (!isSignalConnected(QMetaMethod::fromSignal(&PanelEvents::refreshWanted))) return {};
+  return {"refreshWanted()"};
 }
 
-const bool kHandlerRegistered =
-    platform::RegisterHookSlot<handler>("spectro panel handler", platform::kResetDrivers);
-
-}  // namespace
+PanelEvents& PanelSignals() {
+  static PanelEvents events;
+  return events;
+}
 
 void UpdateSpectrometerPanel() {
-  if (handler()) handler()();
+  emit PanelSignals().refreshWanted();
 }
 
 void UpdateWaveLengths() {
@@ -33,10 +32,6 @@ void UpdateWaveLengths() {
   }
   if (spectro::gJ810Connected) spectro::gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
   UpdateSpectrometerPanel();
-}
-
-std::function<void()> SetSpectrometerPanelHandler(std::function<void()> h) {
-  return std::exchange(handler(), std::move(h));
 }
 
 }  // namespace spectro
