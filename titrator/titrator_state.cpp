@@ -4,6 +4,7 @@
 #include "titrator/auto_sequence.h"
 #include "titrator/editor_events.h"
 #include "titrator/peltier.h"
+#include "titrator/run_events.h"
 #include "titrator/titrator_files.h"
 
 namespace titrator {
@@ -39,6 +40,9 @@ extern "C" const bool fluxora_resets_titrator = [] {
                                &titrator::ResetTitratorState);
   platform::RegisterResettable("titrator::Editor", platform::kResetModes,
                                [] { titrator::Editor().disconnect(); });
+  platform::RegisterResettable(
+      "titrator::RunSignals", platform::kResetModes, [] { titrator::RunSignals().disconnect(); },
+      [] { return titrator::RunSignals().connectedSignals(); });
   platform::RegisterHooks<titrator::gAdaptorDacWriter>("titrator::gAdaptorDacWriter",
                                                        platform::kResetModes);
   platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
