@@ -4,6 +4,7 @@
 #include "titrator/auto_sequence.h"
 #include "titrator/editor_events.h"
 #include "titrator/peltier.h"
+#include "titrator/peltier_events.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_files.h"
 
@@ -43,8 +44,10 @@ extern "C" const bool fluxora_resets_titrator = [] {
   platform::RegisterResettable(
       "titrator::RunSignals", platform::kResetModes, [] { titrator::RunSignals().disconnect(); },
       [] { return titrator::RunSignals().connectedSignals(); });
-  platform::RegisterHooks<titrator::gAdaptorDacWriter>("titrator::gAdaptorDacWriter",
-                                                       platform::kResetModes);
+  platform::RegisterResettable(
+      "titrator::PeltierSignals", platform::kResetModes,
+      [] { titrator::PeltierSignals().disconnect(); },
+      [] { return titrator::PeltierSignals().connectedSignals(); });
   platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
                                [] { titrator::gAutoSequenceBoxes = {}; });
   return true;
