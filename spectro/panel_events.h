@@ -3,18 +3,12 @@
 // state changed and the frame is to show it again. The frame connects while it exists; with
 // nothing connected the refresh does nothing (no frame, tests).
 
-#include <QObject>
-#include <string>
-#include <vector>
+#include "platform/signal_hub.h"
 
 namespace spectro {
 
-class PanelEvents : public QObject {
+class PanelEvents : public platform::SignalHub {
   Q_OBJECT
-
- public:
-  // The names of the signals something is connected to.
-  std::vector<std::string> connectedSignals() const;
 
  signals:
   // Shows the installed instrument's state in the frame.

@@ -45,8 +45,7 @@ extern "C" const bool fluxora_resets_spectro = [] {
                                &spectro::ResetSpectroState);
   platform::RegisterHooks<spectro::gDriverClock>("spectro::gDriverClock", platform::kResetDrivers);
   platform::RegisterResettable(
-      "spectro::PanelSignals", platform::kResetDrivers,
-      [] { spectro::PanelSignals().disconnect(); },
+      "spectro::PanelSignals", platform::kResetDrivers, [] { spectro::PanelSignals().reset(); },
       [] { return spectro::PanelSignals().connectedSignals(); });
   platform::RegisterHooks<spectro::gSpectrometerPanels>("spectro::gSpectrometerPanels",
                                                         platform::kResetDrivers);

@@ -1,17 +1,10 @@
 #include "spectro/spectrometer_panel.h"
 
-#include <QMetaMethod>
-
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
-
-std::vector<std::string> PanelEvents::connectedSignals() const {
-  if (!isSignalConnected(QMetaMethod::fromSignal(&PanelEvents::refreshWanted))) return {};
-  return {"refreshWanted()"};
-}
 
 PanelEvents& PanelSignals() {
   static PanelEvents events;

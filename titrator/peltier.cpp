@@ -16,11 +16,6 @@ bool PeltierEvents::adaptorDacConnected() const {
   return isSignalConnected(QMetaMethod::fromSignal(&PeltierEvents::adaptorDacWanted));
 }
 
-std::vector<std::string> PeltierEvents::connectedSignals() const {
-  if (!adaptorDacConnected()) return {};
-  return {"adaptorDacWanted(short,short)"};
-}
-
 PeltierEvents& PeltierSignals() {
   static PeltierEvents events;
   return events;

@@ -4,19 +4,16 @@
 // connects once at start-up; a set-point for the adaptor with nothing connected is reported as a
 // missing seam.
 
-#include <QObject>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "platform/signal_hub.h"
 
 namespace titrator {
 
-class PeltierEvents : public QObject {
+class PeltierEvents : public platform::SignalHub {
   Q_OBJECT
 
  public:
-  // The names of the signals something is connected to.
-  std::vector<std::string> connectedSignals() const;
   bool adaptorDacConnected() const;
 
  signals:

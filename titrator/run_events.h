@@ -3,18 +3,12 @@
 // kinetics window starting a triggered titration). The run window connects while it is open;
 // with no window nothing happens.
 
-#include <QObject>
-#include <string>
-#include <vector>
+#include "platform/signal_hub.h"
 
 namespace titrator {
 
-class RunEvents : public QObject {
+class RunEvents : public platform::SignalHub {
   Q_OBJECT
-
- public:
-  // The names of the signals something is connected to.
-  std::vector<std::string> connectedSignals() const;
 
  signals:
   // The run window's Run (gRun pressed): starts the titration run.

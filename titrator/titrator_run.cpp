@@ -1,6 +1,5 @@
 #include "titrator/titrator_run.h"
 
-#include <QMetaMethod>
 #include <cmath>
 #include <utility>
 
@@ -30,11 +29,6 @@ std::string number(double v) {
 }
 
 }  // namespace
-
-std::vector<std::string> RunEvents::connectedSignals() const {
-  if (!isSignalConnected(QMetaMethod::fromSignal(&RunEvents::runPressed))) return {};
-  return {"runPressed()"};
-}
 
 RunEvents& RunSignals() {
   static RunEvents events;

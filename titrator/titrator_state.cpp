@@ -42,11 +42,10 @@ extern "C" const bool fluxora_resets_titrator = [] {
   platform::RegisterResettable("titrator::Editor", platform::kResetModes,
                                [] { titrator::Editor().disconnect(); });
   platform::RegisterResettable(
-      "titrator::RunSignals", platform::kResetModes, [] { titrator::RunSignals().disconnect(); },
+      "titrator::RunSignals", platform::kResetModes, [] { titrator::RunSignals().reset(); },
       [] { return titrator::RunSignals().connectedSignals(); });
   platform::RegisterResettable(
-      "titrator::PeltierSignals", platform::kResetModes,
-      [] { titrator::PeltierSignals().disconnect(); },
+      "titrator::PeltierSignals", platform::kResetModes, [] { titrator::PeltierSignals().reset(); },
       [] { return titrator::PeltierSignals().connectedSignals(); });
   platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
                                [] { titrator::gAutoSequenceBoxes = {}; });

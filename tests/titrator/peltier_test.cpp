@@ -84,7 +84,11 @@ TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
 }
 
 TEST_F(PeltierTest, AdaptorSetPointWithoutItsWriterIsReported) {
+  // A connection left behind is what the tests report as still installed.
+  EXPECT_EQ(titrator::PeltierSignals().connectedSignals(),
+            std::vector<std::string>{"adaptorDacWanted(std::int16_t,std::int16_t)"});
   titrator::PeltierSignals().disconnect(&acquisition);
+  EXPECT_TRUE(titrator::PeltierSignals().connectedSignals().empty());
   fxtest::MissingSeams missing;
   core::gZel250Installed = -1;
   titrator::ResetPeltier();
