@@ -9,6 +9,7 @@
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
 #include "acq/setup_form.h"
+#include "acq/voltmeter_events.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
@@ -18,7 +19,6 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
-#include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/titrator_run.h"
@@ -31,16 +31,8 @@ namespace {
 constexpr double kSaturation = 9.99;  // V; +-9.99 itself is a value
 constexpr double kRegulatedOutput = 5.0;
 
-std::function<void()>& panelHandler() {
-  static std::function<void()> handler;
-  return handler;
-}
-
-const bool kPanelHandlerRegistered = platform::RegisterHookSlot<panelHandler>(
-    "acq voltmeter panel handler", platform::kResetWindows);
-
 void notifyPanel() {
-  if (panelHandler()) panelHandler()();
+  emit Voltmeter().panelChanged();
 }
 
 bool zel450Family() {
@@ -446,8 +438,9 @@ void VoltmeterTick() {
   notifyPanel();
 }
 
-std::function<void()> SetVoltmeterPanelHandler(std::function<void()> handler) {
-  return std::exchange(panelHandler(), std::move(handler));
+VoltmeterEvents& Voltmeter() {
+  static VoltmeterEvents events;
+  return events;
 }
 
 }  // namespace acq

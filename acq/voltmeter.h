@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "acq/voltmeter_state.h"
 
@@ -41,8 +40,5 @@ void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
 // One tick of the voltmeter timer. Every failure of the board ends the tick quietly.
 void VoltmeterTick();
 
-// Called whenever the panel model changed; the main window's strip installs it. Returns the
-// previous handler.
-std::function<void()> SetVoltmeterPanelHandler(std::function<void()> handler);
 
 }  // namespace acq

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "acq/voltmeter.h"
+#include "acq/voltmeter_events.h"
 #include "app/ui/voltmeter_panel.h"
 
 #include "app/ui/device_menus.h"
@@ -126,19 +127,15 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   connect(Checkvm, &QCheckBox::clicked, this, [] { Checkvm_Click(); });
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
-  acq::SetVoltmeterPanelHandler(app::ShowVoltmeterPanelOfMainWindow);
+  connect(&acq::Voltmeter(), &acq::VoltmeterEvents::panelChanged, this,
+          &app::ShowVoltmeterPanelOfMainWindow);
   core::SetStatusMessageView(this);
 }
 
 InstrumentStrip::~InstrumentStrip() {
   // Only the strip that shows the message gives the place up.
   core::StatusMessageView* current = core::SetStatusMessageView(nullptr);
-  if (current != this) {
-    core::SetStatusMessageView(current);
-    return;
-  }
-  // Nor does the voltmeter show there any more.
-  acq::SetVoltmeterPanelHandler(nullptr);
+  if (current != this) core::SetStatusMessageView(current);
 }
 
 void InstrumentStrip::placeRows() {
