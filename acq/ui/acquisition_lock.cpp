@@ -1,24 +1,28 @@
 #include "acq/ui/acquisition_lock.h"
 
 #include <QAction>
-#include <QWidget>
+#include <QLineEdit>
+#include <QMenu>
 #include <string>
 
 #include "core/installed_devices.h"
 #include "graph/main_controls.h"
+#include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
 
 namespace acq {
 namespace {
 
-// A control of the window by name: its action (menus and menu items) or its widget.
-void SetWindowControlEnabled(QWidget& window, const char* name, bool enabled) {
-  const QString n = QString::fromLatin1(name);
-  if (auto* action = window.findChild<QAction*>(n)) {
-    action->setEnabled(enabled);
-  } else if (auto* widget = window.findChild<QWidget*>(n)) {
-    widget->setEnabled(enabled);
-  }
+void SetEnabled(QWidget* control, bool enabled) {
+  if (control) control->setEnabled(enabled);
+}
+
+void SetEnabled(QAction* item, bool enabled) {
+  if (item) item->setEnabled(enabled);
+}
+
+void SetEnabled(QMenu* menu, bool enabled) {
+  if (menu) menu->menuAction()->setEnabled(enabled);
 }
 
 // The caption of the Device button while acquiring: the installed device, the last that
@@ -35,13 +39,15 @@ std::string DeviceButtonCaption() {
 
 }  // namespace
 
-void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& windowRunning,
-                        std::int16_t& busy) {
+void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
+                        std::int16_t& windowRunning, std::int16_t& busy) {
   const bool rest = running == 0;
-  for (const char* name :
-       {"TextXmin", "TextXmax", "mFile", "mDevice", "mAnalysis", "mImage", "mClose"}) {
-    SetWindowControlEnabled(window, name, rest);
-  }
+  const graph::GraphMenus& menus = window.Menus;
+  SetEnabled(window.TextXmin, rest);
+  SetEnabled(window.TextXmax, rest);
+  for (QMenu* menu : {menus.mFile, menus.mDevice, menus.mImage}) SetEnabled(menu, rest);
+  SetEnabled(menus.mAnalysis, rest);
+  SetEnabled(menus.mClose, rest);
   graph::Controls().setButtonEnabled(graph::MainButton::User, rest);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, rest);
   graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, rest);

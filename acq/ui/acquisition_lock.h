@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
-class QWidget;
+namespace graph {
+class GraphWindowBase;
+}
 
 namespace acq {
 
-// Disables (running set) or enables the window's TextXmin, TextXmax, mFile, mDevice, mAnalysis,
-// mImage and mClose, reached by name (a control the window lacks is skipped), and the main
-// window's controls; windowRunning and busy receive running.
-void SetAcquisitionLock(std::int16_t running, QWidget& window, std::int16_t& windowRunning,
-                        std::int16_t& busy);
+// Disables (running set) or enables the window's limit boxes TextXmin and TextXmax, its File,
+// Device and Image menus and its Analysis and Close items (those of its shared menus; one it
+// lacks is skipped), and the main window's controls; windowRunning and busy receive running.
+void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
+                        std::int16_t& windowRunning, std::int16_t& busy);
 
 }  // namespace acq

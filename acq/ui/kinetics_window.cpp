@@ -7,8 +7,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -28,6 +26,7 @@
 #include "data/savable_slots.h"
 #include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_init.h"
 #include "graph/ui/main_window_link.h"
@@ -64,15 +63,7 @@ void Press(QAbstractButton* button) {
   graph::PressIfEnabled(button);
 }
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
-
-QMdiArea* MainArea() {
-  return graph::MainMdiArea();
-}
 
 }  // namespace
 
@@ -98,100 +89,21 @@ Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent
 Graph3::~Graph3() = default;
 
 void Graph3::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
-  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
-  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
-  mAdd = AddItem(mFile, "mAdd", "&Add...");
-  AddSeparator(mFile, "m1");
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "mRien");
-  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
-  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
-  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
-  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
-  m2 = AddSeparator(mFile, "m2");
-  m2->setVisible(false);
-  graph::AddRecentFileItems(mFile, mLastFile);
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mkinetics = AddItem(mDevice, "mkinetics", "&Transient Recorder");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-
-  options = AddMenu(MenuBar, "options", "&Options");
-  SetGrid = AddItem(options, "SetGrid", "&Grid");
-  SetGrid->setCheckable(true);
-  mZeroAxis = AddItem(options, "mZeroAxis", "&Zero Axis");
-  EditGraphArea = AddItem(options, "EditGraphArea", "Graph and &Plot Area");
-  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
-  mTile = AddItem(mWindows, "mTile", "&Tile ");
-  AddSeparator(mWindows, "m6");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-
-  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
-  mAbout->setObjectName(QStringLiteral("mAbout"));
+  using graph::MenuPlace;
+  Menus = graph::BuildGraphMenuBar(*this,
+                                   {graph::Rename(MenuPlace::Kinetics, "mkinetics"),
+                                    graph::Recaption(MenuPlace::Kinetics, "&Transient Recorder")});
 
   connectDisplayCommands();
   // The window's own commands.
-  connect(mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
-  connect(ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
-  connect(ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mglobal, &QAction::triggered, this,
-          [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
+  connect(Menus.ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
+  connect(Menus.ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
-  connect(mCascade, &QAction::triggered, this, [] {
-    if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
-  });
-  connect(mTile, &QAction::triggered, this, [] {
-    if (QMdiArea* area = MainArea()) area->tileSubWindows();
-  });
-  connect(mClose, &QAction::triggered, this, [this] {
-    QMdiArea* area = MainArea();
-    if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
-      active->close();
-    } else {
-      close();
-    }
-  });
-  connect(mAbout, &QAction::triggered, this, [this] {
-    graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
-                          graph::gMainWindowHooks.showAboutBox, this);
-  });
+  graph::ConnectWindowMenuItems(*this);
 }
 
 void Graph3::buildControlPanel() {
@@ -361,8 +273,8 @@ void Graph3::Form_Load() {
 }
 
 void Graph3::layoutWindow() {
-  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
-  MenuBar->setGeometry(0, 0, width(), top);
+  const int top = Menus.MenuBar->isVisibleTo(this) ? Menus.MenuBar->sizeHint().height() : 0;
+  Menus.MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   GraphWindowBase::layoutWindow();
 }
@@ -499,17 +411,17 @@ void Graph3::EnableAverageControls(bool enabled, bool addEnabled) {
   const bool averaged = Kinetics.AverageCount > 0;
   AverageFrame->setEnabled(enabled);
   AverageLabel->setEnabled(enabled);
-  mFile->menuAction()->setEnabled(enabled);
+  Menus.mFile->menuAction()->setEnabled(enabled);
   AddToAverage->setEnabled(addEnabled);
   ClearAverage->setEnabled(enabled && averaged);
   ShowHideAverage->setEnabled(enabled && averaged);
-  mExit->setEnabled(!enabled);
+  Menus.mExit->setEnabled(!enabled);
 }
 
 void Graph3::EnableKineticsSaveMenus(bool enabled) {
-  mSave->setEnabled(enabled);
-  mSaveAs->setEnabled(enabled);
-  mSavePlus->setEnabled(enabled);
+  Menus.mSave->setEnabled(enabled);
+  Menus.mSaveAs->setEnabled(enabled);
+  Menus.mSavePlus->setEnabled(enabled);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
@@ -541,11 +453,11 @@ void Graph3::ResetChannelFileNames() {
 // ----- Recent files ------------------------------------------------------------------------------
 
 void Graph3::setLastFileItem(int index, const std::string& caption, bool visible) {
-  graph::SetRecentFileItem(mLastFile, index, caption, visible);
+  graph::SetRecentFileItem(Menus.mLastFile, index, caption, visible);
 }
 
 void Graph3::setLastFileSeparatorVisible(bool visible) {
-  m2->setVisible(visible);
+  Menus.m2->setVisible(visible);
 }
 
 }  // namespace acq

@@ -58,50 +58,6 @@ class Graph3 : public graph::GraphWindowBase,
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
   // --- Menus ---
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction* mLoad;
-  QMenu* mImport;
-  QAction* mClipboard;
-  QAction* mTextFile;
-  QAction* mImpTramsel;
-  QAction* mAdd;
-  QAction* mSave;
-  QAction* mSaveAs;
-  QAction* mSavePlus;
-  QAction* mSavePlusSetup;
-  QAction* mTmpSetup;
-  QAction* mSimul;
-  QAction* mPrintGraph;
-  QAction* mPrintGraphOption;
-  QAction* mPrinterSetUp;
-  QAction* m2;                         // separator above the recent files
-  graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
-  QAction* mExit;
-  QMenu* mDevice;
-  QAction* mkinetics;
-  QAction* mDiode;
-  QAction* mRecorder;
-  QAction* mglobal;
-  QAction* mZel250;
-  QAction* mPeltier;
-  QAction* mAnalysis;
-  QMenu* mImage;
-  QAction* ImageSave;
-  QAction* ImageCopy;
-  QMenu* options;
-  QAction* SetGrid;
-  QAction* mZeroAxis;
-  QAction* EditGraphArea;
-  QMenu* mSelectedFiles;
-  QAction* mplotpoint;
-  QAction* mBold;
-  QAction* mNone;
-  QMenu* mWindows;
-  QAction* mCascade;
-  QAction* mTile;
-  QAction* mClose;
-  QAction* mAbout;
 
   // --- Control panel ---
   QGroupBox* ScopeFrame;  // "Scope", "Scope (with Trigger)"

@@ -156,7 +156,7 @@ void Graph3::bPointer() {
 }
 
 void Graph3::bExtCmde(std::int16_t& KeyAscii) {
-  if (KeyAscii == 1) mSavePlus->trigger();
+  if (KeyAscii == 1) Menus.mSavePlus->trigger();
 }
 
 void Graph3::ZoomIn() {
@@ -203,49 +203,51 @@ void Graph3::CommentsOK() {
 
 void Graph3::connectDisplayCommands() {
   const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(mLoad, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
                        services.showLoadFileDialog, *this);
   });
-  connect(mClipboard, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
                        true, graph::kKineticsWindow, state_.WindowIndex);
   });
-  connect(mTextFile, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
                        false, graph::kKineticsWindow, state_.WindowIndex);
   });
-  connect(mImpTramsel, &QAction::triggered, this,
+  connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
-  connect(mSimul, &QAction::triggered, this, [this] {
+  connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
     graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
-  connect(mPrintGraph, &QAction::triggered, this, [this] {
+  connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;
     sources.Plots = &view;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
+  connect(Menus.mPrinterSetup, &QAction::triggered, this,
+          [this] { graph::ShowPrinterSetup(this); });
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
+    connect(Menus.mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
             [this, i, &services] {
               platform::CallSeam("graph::gGraphWindowServices.openRecentFile",
                                  services.openRecentFile, i, *this);
             });
   }
-  connect(mPeltier, &QAction::triggered, this,
+  connect(Menus.mPeltier, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
-  connect(SetGrid, &QAction::triggered, this,
-          [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, SetGrid); });
-  connect(mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
+  connect(Menus.SetGrid, &QAction::triggered, this,
+          [this] { graph::ToggleGrid(GridShown, *CWGraph1, *this, Menus.SetGrid); });
+  connect(Menus.mZeroAxis, &QAction::triggered, this,
+          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis); });
   graph::ConnectPlotStyleItems(*this);
-  // mAdd, mPrintGraphOption, mkinetics, mDiode and EditGraphArea do nothing in this window.
+  // Menus.mAdd, Menus.mPrintGraphOption, Menus.mKinetics, Menus.mDiode and Menus.EditGraphArea do
+  // nothing in this window.
 }
 
 }  // namespace acq

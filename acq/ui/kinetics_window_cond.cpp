@@ -302,7 +302,7 @@ void Graph3::PlotImpedanceData(std::int16_t mode) {
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
   if (mode == 1) graph::DrawSlotPlot(g, set, 1, s1.X, s1.Y, n);
-  mFile->menuAction()->setEnabled(true);
+  Menus.mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(true);
   SetKineticsRunState(core::kFalse);
   g.setAxisLog(graph::GraphWidget::kXAxis, mode != 1);
@@ -356,7 +356,7 @@ void Graph3::PlotVorlexData() {
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
-  mFile->menuAction()->setEnabled(true);
+  Menus.mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(true);
   SetKineticsRunState(core::kFalse);
   g.setAxisLog(graph::GraphWidget::kXAxis, false);

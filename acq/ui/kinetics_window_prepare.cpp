@@ -165,7 +165,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   AverageLabel->setText(QStringLiteral("Number : 0"));
   ShowHideAverage->setText(QStringLiteral("Show"));
   EnableAverageControls(true, false);
-  mFile->menuAction()->setEnabled(true);
+  Menus.mFile->menuAction()->setEnabled(true);
   EnableKineticsSaveMenus(false);
   state_.DataSaved = core::kTrue;
 }

@@ -249,7 +249,7 @@ void Graph3::EndKineticsAcquisition() {
   SetKineticsRunState(core::kFalse);
   AcqState->clear();
   EnableKineticsSaveMenus(true);
-  mExit->setEnabled(true);
+  Menus.mExit->setEnabled(true);
 
   // Averages of triggered shots can be shown and cleared again.
   if (Kinetics.AverageCount > 0 && Kinetics.ScopeCopy.Trigger) {

@@ -92,23 +92,23 @@ class ViewSaveWindow : public graph::WindowSaveView {
 
 void Graph3::connectSaveCommands() {
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(mSave, &QAction::triggered, this, &Graph3::mSave_Click);
-  connect(mSaveAs, &QAction::triggered, this, &Graph3::mSaveAs_Click);
-  connect(mSavePlus, &QAction::triggered, this, [this] { SavePlusKinetics(false, false); });
-  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
+  connect(Menus.mSave, &QAction::triggered, this, &Graph3::mSave_Click);
+  connect(Menus.mSaveAs, &QAction::triggered, this, &Graph3::mSaveAs_Click);
+  connect(Menus.mSavePlus, &QAction::triggered, this, [this] { SavePlusKinetics(false, false); });
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
-  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
     platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
   });
   // Set-up commands without their dialog are not offered.
-  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
-  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+  Menus.mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
 }
 
 void Graph3::mSave_Click() {

@@ -73,10 +73,6 @@ using graph::ShiftState;
 constexpr int kKeyUp = 38;
 constexpr int kKeyDown = 40;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Detached;
 using graph::Named;
 
@@ -117,57 +113,33 @@ Graph1::~Graph1() {
 }
 
 void Graph1::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
-  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
-  mTramsel = AddItem(mImport, "mTramsel", "&Tramsel...");
-  mdicro = AddItem(mFile, "mdicro", "&Dicroprot file");
-  mFileAdd = AddItem(mFile, "mFileAdd", "&Add...");
-  AddSeparator(mFile, "m1");
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "mRien");
-  PrintGraph = AddItem(mFile, "PrintGraph", "&Print Graph...");
-  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
-  m2 = AddSeparator(mFile, "m2");
-  m2->setVisible(false);
-  graph::AddRecentFileItems(mFile, mLastFile);
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mKinetics = AddItem(mDevice, "mKinetics", "&Transient Recorder (kinetics)");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning spectrometer (ZEL-xxx))");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-
-  mSetXAxis = AddMenu(MenuBar, "mSetXAxis", "&Time Axis");
-  mUnitX = AddItem(mSetXAxis, "mUnitX", "s");
-  mMilliUnitX = AddItem(mSetXAxis, "mMilliUnitX", "ms");
-  AddSeparator(mSetXAxis, "mx");
-  mXLinear = AddItem(mSetXAxis, "mXLinear", "&Linear");
-  mXLog = AddItem(mSetXAxis, "mXLog", "L&og");
-  mYaxis = AddMenu(MenuBar, "mYaxis", "&Y Axis");
-  mUnitY = AddItem(mYaxis, "mUnitY", "V");
-  mMilliUnitY = AddItem(mYaxis, "mMilliUnitY", "mV");
-  my = AddSeparator(mYaxis, "my");
-  mYLinear = AddItem(mYaxis, "mYLinear", "&Linear");
-  mYLog = AddItem(mYaxis, "mYLog", "L&og");
-  for (QAction* item : {mUnitX, mMilliUnitX, mXLinear, mXLog, mUnitY, mMilliUnitY, mYLinear, mYLog})
-    item->setCheckable(true);
+  using graph::kCheckable;
+  using graph::MenuPlace;
+  using graph::OwnItem;
+  Menus = graph::BuildGraphMenuBar(
+      *this,
+      {graph::Rename(MenuPlace::ImpTramsel, "mTramsel"),
+       graph::InsertAfter(MenuPlace::ImportEnd, {OwnItem(mdicro, "mdicro", "&Dicroprot file")}),
+       graph::Rename(MenuPlace::Add, "mFileAdd"),
+       // Simulation and the zero axis join the menus later, where this window's rules on them
+       // are set up.
+       graph::Drop(MenuPlace::Simul), graph::Rename(MenuPlace::PrintGraph, "PrintGraph"),
+       graph::Drop(MenuPlace::PrintGraphOption),
+       graph::Recaption(MenuPlace::Zel250, "&Scanning spectrometer (ZEL-xxx))"),
+       graph::InsertAfter(
+           MenuPlace::Analysis,
+           {graph::OwnMenu(mSetXAxis, "mSetXAxis", "&Time Axis"),
+            OwnItem(mUnitX, "mUnitX", "s", kCheckable),
+            OwnItem(mMilliUnitX, "mMilliUnitX", "ms", kCheckable), graph::OwnSeparator("mx"),
+            OwnItem(mXLinear, "mXLinear", "&Linear", kCheckable),
+            OwnItem(mXLog, "mXLog", "L&og", kCheckable), graph::MenuEnd(),
+            graph::OwnMenu(mYaxis, "mYaxis", "&Y Axis"), OwnItem(mUnitY, "mUnitY", "V", kCheckable),
+            OwnItem(mMilliUnitY, "mMilliUnitY", "mV", kCheckable), graph::OwnSeparator(my, "my"),
+            OwnItem(mYLinear, "mYLinear", "&Linear", kCheckable),
+            OwnItem(mYLog, "mYLog", "L&og", kCheckable), graph::MenuEnd()}),
+       graph::Drop(MenuPlace::ZeroAxis), graph::Drop(MenuPlace::EditGraphArea),
+       graph::MoveAfter(MenuPlace::Image, MenuPlace::OptionsEnd),
+       graph::MoveAfter(MenuPlace::ImageCopy, MenuPlace::Image)});
   Panels.Units = {.mUnitX = mUnitX,
                   .mMilliUnitX = mMilliUnitX,
                   .mUnitY = mUnitY,
@@ -177,29 +149,6 @@ void Graph1::buildMenus() {
                   .mXLog = mXLog,
                   .mYLinear = mYLinear,
                   .mYLog = mYLog};
-
-  options = AddMenu(MenuBar, "options", "&Options");
-  SetGrid = AddItem(options, "SetGrid", "&Grid");
-  SetGrid->setCheckable(true);
-  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
-
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
-  mTile = AddItem(mWindows, "mTile", "&Tile ");
-  AddSeparator(mWindows, "m6");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-
-  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
-  mAbout->setObjectName(QStringLiteral("mAbout"));
 
   mMath = new QMenu(QStringLiteral("&Math"), this);
   mMath->setObjectName(QStringLiteral("mMath"));
@@ -283,51 +232,53 @@ void Graph1::buildControlPanel() {
 
 void Graph1::connectCommands() {
   // File menu.
-  connect(mLoad, &QAction::triggered, this, &Graph1::mLoad_Click);
+  connect(Menus.mLoad, &QAction::triggered, this, &Graph1::mLoad_Click);
   // Commands whose dialog is not installed are not offered.
-  mImport->menuAction()->setVisible(bool(data::gFileDialogs.showImportDialog));
-  mSavePlusSetup->setVisible(bool(data::gFileDialogs.showSavePlusSetup));
-  mTmpSetup->setVisible(bool(data::gFileDialogs.showTempFilesSetup));
-  connect(mClipboard, &QAction::triggered, this,
+  Menus.mImport->menuAction()->setVisible(bool(data::gFileDialogs.showImportDialog));
+  Menus.mSavePlusSetup->setVisible(bool(data::gFileDialogs.showSavePlusSetup));
+  Menus.mTmpSetup->setVisible(bool(data::gFileDialogs.showTempFilesSetup));
+  connect(Menus.mClipboard, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, -1); });
-  connect(mTextFile, &QAction::triggered, this,
+  connect(Menus.mTextFile, &QAction::triggered, this,
           [this] { data::ShowImportDialog(graph::kAnalysisWindow, state_.WindowIndex, 0); });
-  mTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
-  connect(mTramsel, &QAction::triggered, this, [] {
-    graph::ShowMainDialog(graph::MainDialog::TramselImport);
-  });
+  Menus.mImpTramsel->setVisible(bool(graph::gMainWindowServices.showTramselImport));
+  connect(Menus.mImpTramsel, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   mdicro->setVisible(bool(graph::gGraphWindowServices.showDicroprotExport));
   connect(mdicro, &QAction::triggered, this, &Graph1::mdicro_Click);
-  connect(mFileAdd, &QAction::triggered, this, &Graph1::mFileAdd_Click);
-  connect(mSave, &QAction::triggered, this, &Graph1::mSave_Click);
-  connect(mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
-  connect(mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
-  connect(mSavePlusSetup, &QAction::triggered, this, [] {
+  connect(Menus.mAdd, &QAction::triggered, this, &Graph1::mFileAdd_Click);
+  connect(Menus.mSave, &QAction::triggered, this, &Graph1::mSave_Click);
+  connect(Menus.mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
+  connect(Menus.mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup",
                        data::gFileDialogs.showSavePlusSetup);
   });
-  connect(mTmpSetup, &QAction::triggered, this, [] {
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
     platform::CallSeam("data::gFileDialogs.showTempFilesSetup",
                        data::gFileDialogs.showTempFilesSetup);
   });
-  connect(PrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
-  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
+  connect(Menus.mPrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
+  connect(Menus.mPrinterSetup, &QAction::triggered, this,
+          [this] { graph::ShowPrinterSetup(this); });
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    connect(mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
+    connect(Menus.mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
             [this, i] { mLastFile_Click(i); });
   }
-  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
+  connect(Menus.mExit, &QAction::triggered, this,
+          [] { graph::Controls().requestMainWindowClose(); });
   connect(CommentsButton, &QPushButton::clicked, this, &Graph1::CommentsButton_Click);
-  connect(ImageCopy, &QAction::triggered, this, &Graph1::ImageCopy_Click);
-  connect(ImageSave, &QAction::triggered, this, &Graph1::ImageSave_Click);
+  connect(Menus.ImageCopy, &QAction::triggered, this, &Graph1::ImageCopy_Click);
+  connect(Menus.ImageSave, &QAction::triggered, this, &Graph1::ImageSave_Click);
 
   // Device menu: other windows.
-  connect(mKinetics, &QAction::triggered, this,
+  connect(Menus.mKinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mglobal, &QAction::triggered, this,
+  connect(Menus.mglobal, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mRecorder, &QAction::triggered, this,
+          [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
@@ -341,8 +292,8 @@ void Graph1::connectCommands() {
   connect(mXLog, &QAction::triggered, this, [this] { switchLog(true, true); });
   connect(mYLinear, &QAction::triggered, this, [this] { switchLog(false, false); });
   connect(mYLog, &QAction::triggered, this, [this] { switchLog(false, true); });
-  connect(SetGrid, &QAction::triggered, this,
-          [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, SetGrid); });
+  connect(Menus.SetGrid, &QAction::triggered, this,
+          [this] { graph::ToggleGrid(Fields.GridOn, *CWGraph1, *this, Menus.SetGrid); });
   graph::ConnectPlotStyleItems(*this);
   connect(Overview.DisplayInfo, &QCheckBox::clicked, this, [this](bool checked) {
     if (state_.Plots.PlotCount == 0) return;
@@ -359,20 +310,20 @@ void Graph1::connectCommands() {
   });
 
   // Windows and About.
-  connect(mCascade, &QAction::triggered, this, [] {
+  connect(Menus.mCascade, &QAction::triggered, this, [] {
     if (QMdiArea* area = MainArea()) area->cascadeSubWindows();
   });
-  connect(mTile, &QAction::triggered, this, [] {
+  connect(Menus.mTile, &QAction::triggered, this, [] {
     if (QMdiArea* area = MainArea()) area->tileSubWindows();
   });
-  connect(mClose, &QAction::triggered, this, [this] {
+  connect(Menus.mClose, &QAction::triggered, this, [this] {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
       sub->close();
     } else {
       close();
     }
   });
-  connect(mAbout, &QAction::triggered, this, [this] {
+  connect(Menus.mAbout, &QAction::triggered, this, [this] {
     graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
                           graph::gMainWindowHooks.showAboutBox, this);
   });
@@ -447,8 +398,8 @@ void Graph1::Form_Load() {
     Frame2->hide();
     Frame2D->show();
     CommandD->show();
-    mFileAdd->setEnabled(false);
-    mSavePlus->setEnabled(false);
+    Menus.mAdd->setEnabled(false);
+    Menus.mSavePlus->setEnabled(false);
     refreshLegend();
     graph::Set3DAxisTitles(*View3DControls.CWGraph3D1, set.XUnit, set.YUnit);
     Show3DView();
@@ -666,19 +617,19 @@ bool Graph1::Get_3D_Data(data::Data3D& out) {
 }
 
 void Graph1::setLastFileItem(int index, const std::string& caption, bool visible) {
-  graph::SetRecentFileItem(mLastFile, index, caption, visible);
+  graph::SetRecentFileItem(Menus.mLastFile, index, caption, visible);
 }
 
 void Graph1::setLastFileSeparatorVisible(bool visible) {
-  m2->setVisible(visible);
+  Menus.m2->setVisible(visible);
 }
 
 // ----- Layout ----------------------------------------------------------------------------------
 
 void Graph1::layoutWindow() {
   // A window inside the main window shows its menus in the main window's menu bar.
-  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
-  MenuBar->setGeometry(0, 0, width(), top);
+  const int top = Menus.MenuBar->isVisibleTo(this) ? Menus.MenuBar->sizeHint().height() : 0;
+  Menus.MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   graph::LayoutGraphWindow(*CWGraph1, cwgrapherr, *this, state_.PanelWidth, state_.VertLinesShown,
                            state_.ResidualSlot, Overview.DisplayInfo->isChecked() ? -1 : 0);

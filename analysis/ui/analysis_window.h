@@ -61,33 +61,7 @@ class Graph1 : public graph::GraphWindowBase,
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
   // --- Menus ---
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction* mLoad;
-  QMenu* mImport;
-  QAction* mClipboard;
-  QAction* mTextFile;
-  QAction* mTramsel;
   QAction* mdicro;
-  QAction* mFileAdd;
-  QAction* mSave;
-  QAction* mSaveAs;
-  QAction* mSavePlus;
-  QAction* mSavePlusSetup;
-  QAction* mTmpSetup;
-  QAction* PrintGraph;
-  QAction* mPrinterSetUp;
-  QAction* m2;                         // separator above the recent files
-  graph::RecentFileItems mLastFile{};  // 1..4, "mLastFile1" ...
-  QAction* mExit;
-  QMenu* mDevice;
-  QAction* mKinetics;
-  QAction* mDiode;
-  QAction* mRecorder;
-  QAction* mglobal;
-  QAction* mZel250;
-  QAction* mPeltier;
-  QAction* mAnalysis;
   QMenu* mSetXAxis;
   QAction* mUnitX;
   QAction* mMilliUnitX;
@@ -99,20 +73,6 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* my;  // separator under the Y unit items
   QAction* mYLinear;
   QAction* mYLog;
-  QMenu* options;
-  QAction* SetGrid;
-  QMenu* mSelectedFiles;
-  QAction* mplotpoint;
-  QAction* mBold;
-  QAction* mNone;
-  QMenu* mImage;
-  QAction* ImageSave;
-  QAction* ImageCopy;
-  QMenu* mWindows;
-  QAction* mCascade;
-  QAction* mTile;
-  QAction* mClose;
-  QAction* mAbout;
   // Processing and fit commands. Until their commands join the menu bar they are kept here, so
   // that the window's rules on them (enabled by the active trace, hidden for wavelengths) hold.
   QMenu* mMath;
@@ -307,7 +267,6 @@ class Graph1 : public graph::GraphWindowBase,
 
   // ===== Graph mouse events, cursor modes, legend names, markers (analysis_window_mouse.cpp) ==========
   QPushButton* filenameview;  // "View +" / "View -"
-  QAction* mZeroAxis;
   QLineEdit* MarkerTextBox;
   std::array<QPushButton*, 2> IncDecMarker{};  // previous, next
   void CWGraph1_CursorMouseDown(int Button, int Shift, double X, double Y, int CursorIndex);
@@ -380,8 +339,7 @@ class Graph1 : public graph::GraphWindowBase,
   QAction* manisoinv;
   QAction* manisoinvt;
   QAction* mthermal;
-  QAction* mSplx;   // the custom-formula fit window
-  QAction* mSimul;  // the simulation set-up
+  QAction* mSplx;  // the custom-formula fit window
   // mode 1 EMFA, 2 T-format.
   void InvertAnisotropyDisplay(int mode);
   void mthermal_Click();

@@ -126,7 +126,7 @@ void Graph1::LoadExternal() {
 
   if (data::gSaveOptions.Save3D != 0) {
     read3DFile(data::JoinPath(data::gFilePath, data::gLoadList.Names[1]));
-    if (Fields.Is3D != 0) mAnalysis->setEnabled(true);
+    if (Fields.Is3D != 0) Menus.mAnalysis->setEnabled(true);
     data::gSaveOptions.Save3D = 0;
     data::gLoadList.Count = 0;
   } else {
@@ -156,15 +156,15 @@ void Graph1::LoadExternal() {
     Frame2->hide();
     Frame2D->show();
     CommandD->show();
-    mFileAdd->setEnabled(false);
-    mSavePlus->setEnabled(false);
+    Menus.mAdd->setEnabled(false);
+    Menus.mSavePlus->setEnabled(false);
   } else {
     Frame2D->hide();
     Frame2->show();
     CommandD->hide();
     // Traces again after a data set: adding and Save + make sense once more.
-    mFileAdd->setEnabled(true);
-    mSavePlus->setEnabled(true);
+    Menus.mAdd->setEnabled(true);
+    Menus.mSavePlus->setEnabled(true);
     if (graph::IsSlotNumber(set.ActiveSlot))
       EnableProcessingMenus(set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.XAscending);
   }

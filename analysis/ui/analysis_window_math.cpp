@@ -103,7 +103,7 @@ void Graph1::buildMathControls() {
     panel->insertWidget(panel->count() - 1, PanelInt);
   }
 
-  MenuBar->insertMenu(mTools->menuAction(), mMath);
+  Menus.MenuBar->insertMenu(mTools->menuAction(), mMath);
   maF1pb = AddItem(mMath, "maF1pb", "a.(File 1) + b...");
   maF1pbF2 = AddItem(mMath, "maF1pbF2", "a.(File 1) + b.(File 2)...");
   maF1dF2 = AddItem(mMath, "maF1dF2", "a.(File 1) / (File 2)...");

@@ -69,12 +69,12 @@ void Graph1::buildMouseAndMarkerControls() {
   connect(g, &graph::GraphWidget::plotMouseMove, this,
           [this](int, int, double x, double y, int, int) { CWGraph1_MouseMove(x, y); });
 
-  mZeroAxis = graph::AddItem(options, "mZeroAxis", "&Zero Axis");
-  mZeroAxis->setCheckable(true);
-  connect(mZeroAxis, &QAction::triggered, this, [this] {
-    graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this);
+  Menus.mZeroAxis = graph::AddItem(Menus.mOptions, "mZeroAxis", "&Zero Axis");
+  Menus.mZeroAxis->setCheckable(true);
+  connect(Menus.mZeroAxis, &QAction::triggered, this, [this] {
+    graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis);
     Fields.ZeroAxisOn = state_.ZeroAxisShown;
-    mZeroAxis->setChecked(state_.ZeroAxisShown != 0);
+    Menus.mZeroAxis->setChecked(state_.ZeroAxisShown != 0);
   });
 
   filenameview = Named(new QPushButton(QStringLiteral("View +"), ControlPanel), "filenameview");

@@ -60,7 +60,7 @@ std::vector<std::string> SlotNames(const data::PlotSet& set) {
 }  // namespace
 
 void Graph1::buildProcessingMenus() {
-  mTools = graph::AddMenu(MenuBar, "mTools", "&Tools");
+  mTools = graph::AddMenu(Menus.MenuBar, "mTools", "&Tools");
   mBaseline = mTools->addMenu(QStringLiteral("&Baseline"));
   mBaseline->setObjectName(QStringLiteral("mBaseline"));
   mBaseline->menuAction()->setObjectName(QStringLiteral("mBaseline"));

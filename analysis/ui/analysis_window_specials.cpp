@@ -62,10 +62,10 @@ void Graph1::buildSpecialCommands() {
   }
   mSplx->setEnabled(fit::gSplxOpen == 0);
   connect(mSplx, &QAction::triggered, this, [this] { OpenSplxWindow(this); });
-  mSimul = new QAction(QStringLiteral("Si&mulation..."), this);
-  mSimul->setObjectName(QStringLiteral("mSimul"));
-  mFile->insertAction(m2, mSimul);
-  connect(mSimul, &QAction::triggered, this, [this] {
+  Menus.mSimul = new QAction(QStringLiteral("Si&mulation..."), this);
+  Menus.mSimul->setObjectName(QStringLiteral("mSimul"));
+  Menus.mFile->insertAction(Menus.m2, Menus.mSimul);
+  connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kAnalysisWindow;
     graph::ShowMainDialog(graph::MainDialog::Simulation);
@@ -111,8 +111,8 @@ void Graph1::bSimul() {
     Frame2D->hide();
     CommandD->hide();
     Frame2->show();
-    mFileAdd->setEnabled(true);
-    mSavePlus->setEnabled(true);
+    Menus.mAdd->setEnabled(true);
+    Menus.mSavePlus->setEnabled(true);
     state_.View3D = 0;
     layoutWindow();
   }

@@ -9,11 +9,12 @@
 #include "app/ui/about_box.h"
 #include "app/ui/install_device.h"
 #include "app/ui/main_controls_binding.h"
-#include "app/ui/profile_chooser.h"
 #include "app/ui/main_window.h"
+#include "app/ui/profile_chooser.h"
 #include "graph/recent_files.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/peltier_menu_items.h"
 #include "graph/window_registry.h"
 #include "platform/missing_seam.h"
 #include "spectro/spectrometer_panel.h"
@@ -105,8 +106,9 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(device, "mRecorder", "&Chart Recorder", [] { mRecorder_Click(); });
   addItem(device, "mglobal", "&Global Mode", [] { mglobal_Click(); });
   addItem(device, "mZel250", "&Scanning Spectrometer (ZEL-xxx)", [] { mZel250_Click(); });
-  addItem(device, "mPeltier", "&Peltier temperature controller",
-          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
+  graph::PeltierItems().follow(addItem(device, "mPeltier", "&Peltier temperature controller", [] {
+    graph::ShowMainDialog(graph::MainDialog::PeltierWindow);
+  }));
 
   addMenu(bar, "mmAnalysis", "&Analysis", false);
   addMenu(bar, "mView", "&View", false);

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "app/ui/device_menus.h"
-#include "app/ui/shot_toolbar.h"
 #include "app/ui/main_window.h"
+#include "app/ui/shot_toolbar.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"

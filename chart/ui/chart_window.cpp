@@ -71,10 +71,6 @@ constexpr std::int16_t kRecordScanBit = 16;
 constexpr std::int16_t kShowMarkerBit = 64;
 constexpr std::int16_t kDisplayInfoBit = 128;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 }  // namespace
@@ -108,73 +104,20 @@ Graph5::~Graph5() {
 }
 
 void Graph5::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
-  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
-  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
-  mImpJasco = AddItem(mImport, "mImpJasco", "&Jasco...");
-  mImpJasco->setVisible(false);
-  mAdd = AddItem(mFile, "mAdd", "&Add...");
-  mAdd->setEnabled(false);
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSave->setEnabled(false);
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "m1");
-  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
-  mSimul->setEnabled(false);
-  AddSeparator(mFile, "mRien");
-  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
-  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
-  mPrintGraphOption->setVisible(false);
-  mPrintGraphOption->setEnabled(false);
-  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
-  m2 = AddSeparator(mFile, "m2");
-  m2->setVisible(false);
-  graph::AddRecentFileItems(mFile, mLastFile);
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mKinetics = AddItem(mDevice, "mKinetics", "&Transient Recorder (kinetics)");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mDiode->setEnabled(false);
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-  mOptions = AddMenu(MenuBar, "mOptions", "&Options");
-  SetGrid = AddItem(mOptions, "SetGrid", "&Grid");
-  SetGrid->setCheckable(true);
-  mZeroAxis = AddItem(mOptions, "mZeroAxis", "&Zero Axis");
-  EditGraphArea = AddItem(mOptions, "EditGraphArea", "Graph and &Plot Area");
-  EditGraphArea->setVisible(false);
-  EditGraphArea->setEnabled(false);
-  mSelectedFiles = AddSubMenu(mOptions, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
-  mTile = AddItem(mWindows, "mTile", "&Tile ");
-  AddSeparator(mWindows, "m6");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
-  mAbout->setObjectName(QStringLiteral("mAbout"));
+  using graph::kDisabled;
+  using graph::kHidden;
+  using graph::MenuPlace;
+  Menus = graph::BuildGraphMenuBar(
+      *this,
+      {graph::InsertAfter(MenuPlace::ImpTramsel,
+                          {graph::OwnItem(mImpJasco, "mImpJasco", "&Jasco...", kHidden)}),
+       graph::SetState(MenuPlace::Add, kDisabled), graph::Drop(MenuPlace::AddSeparator),
+       graph::SetState(MenuPlace::Save, kDisabled), graph::Rename(MenuPlace::TmpSeparator, "m1"),
+       graph::SetState(MenuPlace::Simul, kDisabled),
+       graph::InsertAfter(MenuPlace::Simul, {graph::OwnSeparator("mRien")}),
+       graph::SetState(MenuPlace::PrintGraphOption, kHidden | kDisabled),
+       graph::SetState(MenuPlace::Diode, kDisabled), graph::Rename(MenuPlace::Options, "mOptions"),
+       graph::SetState(MenuPlace::EditGraphArea, kHidden | kDisabled)});
 }
 
 void Graph5::buildControlPanel() {
@@ -283,8 +226,8 @@ void Graph5::buildControlPanel() {
 }
 
 void Graph5::layoutWindow() {
-  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
-  MenuBar->setGeometry(0, 0, width(), top);
+  const int top = Menus.MenuBar->isVisibleTo(this) ? Menus.MenuBar->sizeHint().height() : 0;
+  Menus.MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   // The overview bar stands in the X-axis row, between the shift buttons: it is shown only while
   // the window has that row (maximised) and the box asks for it.
@@ -584,11 +527,11 @@ void Graph5::DragOverview(int x) {
 }
 
 void Graph5::setLastFileItem(int index, const std::string& caption, bool visible) {
-  graph::SetRecentFileItem(mLastFile, index, caption, visible);
+  graph::SetRecentFileItem(Menus.mLastFile, index, caption, visible);
 }
 
 void Graph5::setLastFileSeparatorVisible(bool visible) {
-  m2->setVisible(visible);
+  Menus.m2->setVisible(visible);
 }
 
 }  // namespace chart

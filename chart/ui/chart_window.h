@@ -53,51 +53,7 @@ class Graph5 : public graph::GraphWindowBase,
   ~Graph5() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction* mLoad;
-  QMenu* mImport;
-  QAction* mClipboard;
-  QAction* mTextFile;
-  QAction* mImpTramsel;
   QAction* mImpJasco;
-  QAction* mAdd;
-  QAction* mSave;
-  QAction* mSaveAs;
-  QAction* mSavePlus;
-  QAction* mSavePlusSetup;
-  QAction* mTmpSetup;
-  QAction* mSimul;
-  QAction* mPrintGraph;
-  QAction* mPrintGraphOption;
-  QAction* mPrinterSetUp;
-  QAction* m2;
-  graph::RecentFileItems mLastFile{};
-  QAction* mExit;
-  QMenu* mDevice;
-  QAction* mKinetics;
-  QAction* mDiode;
-  QAction* mRecorder;
-  QAction* mglobal;
-  QAction* mZel250;
-  QAction* mPeltier;
-  QAction* mAnalysis;
-  QMenu* mImage;
-  QAction* ImageSave;
-  QAction* ImageCopy;
-  QMenu* mOptions;
-  QAction* SetGrid;
-  QAction* mZeroAxis;
-  QAction* EditGraphArea;
-  QMenu* mSelectedFiles;
-  QAction* mplotpoint;
-  QAction* mBold;
-  QAction* mNone;
-  QMenu* mWindows;
-  QAction* mCascade;
-  QAction* mTile;
-  QAction* mClose;
-  QAction* mAbout;
 
   QGroupBox* AcqFrame;  // "Scope", "Scope (with Trigger)"
   QPushButton* brun;

@@ -79,29 +79,29 @@ class ChartSaveWindow : public graph::WindowSaveView {
 void Graph5::connectMenus() {
   graph::ConnectCommonMenuItems(*this, GridShown);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(mImpTramsel, &QAction::triggered, this,
+  connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
-  connect(mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
-  connect(mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
+  connect(Menus.mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
+  connect(Menus.mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
-  connect(mPrintGraph, &QAction::triggered, this, [this] {
+  connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
-  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  connect(Menus.mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
+  Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
-  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+  Menus.mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
 }
 
 void Graph5::mSaveAs_Click() {

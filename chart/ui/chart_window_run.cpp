@@ -143,7 +143,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
   graph::Controls().enableScaleButtons(false, false, false);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   CommentsButton->setEnabled(false);
-  mSaveAs->setEnabled(false);
+  Menus.mSaveAs->setEnabled(false);
   state_.DataSaved = core::kTrue;
   if (DisplayInfo->isChecked()) {
     FileBytes->clear();
@@ -277,7 +277,7 @@ void Graph5::showRunStopped() {
        std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox}) {
     w->setEnabled(Markers.Count > 0);
   }
-  mSaveAs->setEnabled(true);
+  Menus.mSaveAs->setEnabled(true);
   for (QWidget* w : std::initializer_list<QWidget*>{xminminus, xminplus, xmaxminus, xmaxplus,
                                                     Xshift1[1], Xshift1[2], RecordScan}) {
     w->setEnabled(true);

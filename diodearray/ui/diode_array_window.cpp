@@ -42,6 +42,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/comments_window.h"
+#include "graph/ui/common_menus.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
@@ -85,10 +86,6 @@ constexpr int kShiftBit = 1;
 constexpr int kAltBit = 4;
 constexpr const char* kCaption = " ORVEX Diode Array";
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 QString q(const std::string& text) {
@@ -158,67 +155,23 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
 GraphDAD::~GraphDAD() = default;
 
 void GraphDAD::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
-  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
-  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
-  mAdd = AddItem(mFile, "mAdd", "&Add...");
-  AddSeparator(mFile, "m1");
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "mRien");
-  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
-  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
-  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
-  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mkinetics = AddItem(mDevice, "mkinetics", "&Transient Recorder (kinetics)");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "Global mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-
-  options = AddMenu(MenuBar, "options", "&Options");
-  m2DPlot = AddSubMenu(options, "m2DPlot", "2D plot");
-  SetGrid = AddItem(m2DPlot, "SetGrid", "&Grid");
-  mZeroAxis = AddItem(m2DPlot, "mZeroAxis", "&Zero Axis");
-  mSelectedFiles = AddSubMenu(m2DPlot, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  EditGraphArea = AddItem(m2DPlot, "EditGraphArea", "Graph and &Plot Area");
-  m3DPlot = AddSubMenu(options, "m3DPlot", "3D plot");
-  mStyle = AddSubMenu(m3DPlot, "mStyle", "Style");
-  mSurface = AddItem(mStyle, "mSurface", "Surface");
-  mLine = AddItem(mStyle, "mLine", "Line");
-  for (QAction* a : {SetGrid, mZeroAxis, mplotpoint, mBold, mNone, mSurface, mLine})
-    a->setCheckable(true);
-  mSurface->setChecked(true);
-
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
-  mTile = AddItem(mWindows, "mTile", "&Tile ");
-  AddSeparator(mWindows, "m6");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-  mAbout = MenuBar->addAction(QStringLiteral("&About Fluxora..."));
-  mAbout->setObjectName(QStringLiteral("mAbout"));
+  using graph::kCheckable;
+  using graph::MenuPlace;
+  Menus = graph::BuildGraphMenuBar(
+      *this,
+      {graph::Drop(MenuPlace::RecentFiles), graph::Rename(MenuPlace::Kinetics, "mkinetics"),
+       graph::Recaption(MenuPlace::Global, "Global mode"),
+       // Options: the 2-D items in a submenu, then the 3-D plot's own.
+       graph::InsertAfter(MenuPlace::Options, {graph::OwnMenu(m2DPlot, "m2DPlot", "2D plot")}),
+       graph::SetState(MenuPlace::ZeroAxis, kCheckable),
+       graph::SetState(MenuPlace::NoStyle, kCheckable),
+       graph::MoveAfter(MenuPlace::EditGraphArea, MenuPlace::SelectedFilesEnd),
+       graph::InsertAfter(MenuPlace::EditGraphArea,
+                          {graph::MenuEnd(), graph::OwnMenu(m3DPlot, "m3DPlot", "3D plot"),
+                           graph::OwnMenu(mStyle, "mStyle", "Style"),
+                           graph::OwnItem(mSurface, "mSurface", "Surface", graph::kChecked),
+                           graph::OwnItem(mLine, "mLine", "Line", kCheckable), graph::MenuEnd(),
+                           graph::MenuEnd()})});
 }
 
 void GraphDAD::buildControlPanel() {
@@ -407,71 +360,64 @@ void GraphDAD::connectControls() {
 
   // Menus.
   const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(mLoad, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
                        services.showLoadFileDialog, *this);
   });
-  connect(mClipboard, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
                        true, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
-  connect(mTextFile, &QAction::triggered, this, [this, &services] {
+  connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
                        false, graph::kDiodeArrayWindow, state_.WindowIndex);
   });
-  connect(mImpTramsel, &QAction::triggered, this,
+  connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
-  connect(mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
-  connect(mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
-  connect(mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
-  connect(mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
+  connect(Menus.mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
+  connect(Menus.mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
+  connect(Menus.mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
-  connect(mTmpSetup, &QAction::triggered, this, [&dialogs] {
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
     platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
   });
-  connect(mSimul, &QAction::triggered, this, [this] {
+  connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
     graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
-  connect(mPrintGraph, &QAction::triggered, this, [this] {
+  connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
     const data::PlotSet view = viewSlotSet();
     graph::PrintSources sources;
     sources.Plots = &view;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mPrinterSetUp, &QAction::triggered, this, [this] { graph::ShowPrinterSetup(this); });
-  connect(mExit, &QAction::triggered, this, [] { graph::Controls().requestMainWindowClose(); });
-  connect(mkinetics, &QAction::triggered, this,
+  connect(Menus.mPrinterSetup, &QAction::triggered, this,
+          [this] { graph::ShowPrinterSetup(this); });
+  connect(Menus.mExit, &QAction::triggered, this,
+          [] { graph::Controls().requestMainWindowClose(); });
+  connect(Menus.mKinetics, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
-  connect(mRecorder, &QAction::triggered, this, [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mRecorder, &QAction::triggered, this,
+          [] { graph::OpenModeWindow(graph::kChartWindow); });
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mAnalysis, &QAction::triggered, this, &GraphDAD::mAnalysis_Click);
-  connect(ImageSave, &QAction::triggered, this, [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
-  connect(ImageCopy, &QAction::triggered, this,
+  connect(Menus.mAnalysis, &QAction::triggered, this, &GraphDAD::mAnalysis_Click);
+  connect(Menus.ImageSave, &QAction::triggered, this,
+          [this] { graph::SaveGraphAsMetafile(*CWGraph1); });
+  connect(Menus.ImageCopy, &QAction::triggered, this,
           [this] { graph::CopyGraphToClipboard(*CWGraph1, true); });
-  connect(SetGrid, &QAction::triggered, this, [this] {
-    std::int16_t grid = SetGrid->isChecked() ? kFalse : kTrue;  // the state before the click
-    graph::ToggleGrid(grid, *CWGraph1, *this, SetGrid);
+  connect(Menus.SetGrid, &QAction::triggered, this, [this] {
+    std::int16_t grid = Menus.SetGrid->isChecked() ? kFalse : kTrue;  // the state before the click
+    graph::ToggleGrid(grid, *CWGraph1, *this, Menus.SetGrid);
   });
-  connect(mZeroAxis, &QAction::triggered, this,
-          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, *this); });
-  connect(mplotpoint, &QAction::triggered, this, [this](bool checked) {
-    mplotpoint->setChecked(!checked);
-    graph::SetPlotStylePoints(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mBold, &QAction::triggered, this, [this](bool checked) {
-    mBold->setChecked(!checked);
-    graph::SetPlotStyleBold(*this, *CWGraph1, state_.Plots);
-  });
-  connect(mNone, &QAction::triggered, this, [this](bool checked) {
-    mNone->setChecked(!checked);
-    graph::SetPlotStyleNormal(*this, *CWGraph1, state_.Plots.PlotCount);
-  });
+  connect(Menus.mZeroAxis, &QAction::triggered, this,
+          [this] { graph::ToggleZeroAxis(*CWGraph1, state_.ZeroAxisShown, Menus.mZeroAxis); });
+  graph::ConnectPlotStyleItems(*this);
   connect(mSurface, &QAction::triggered, this, [this] {
     View3D.CWGraph3D1->setFilledStyle(true);
     mSurface->setChecked(true);
@@ -482,22 +428,24 @@ void GraphDAD::connectControls() {
     mSurface->setChecked(false);
     mLine->setChecked(true);
   });
-  connect(mCascade, &QAction::triggered, this, [] {
+  connect(Menus.mCascade, &QAction::triggered, this, [] {
     if (QMdiArea* area = mainArea()) area->cascadeSubWindows();
   });
-  connect(mTile, &QAction::triggered, this, [] { graph::TileSubWindowsSideBySide(mainArea()); });
-  connect(mClose, &QAction::triggered, this, [this] {
+  connect(Menus.mTile, &QAction::triggered, this,
+          [] { graph::TileSubWindowsSideBySide(mainArea()); });
+  connect(Menus.mClose, &QAction::triggered, this, [this] {
     QMdiArea* area = mainArea();
     if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr)
       active->close();
     else
       close();
   });
-  connect(mAbout, &QAction::triggered, this, [this] {
+  connect(Menus.mAbout, &QAction::triggered, this, [this] {
     graph::CallMainWindow("graph::gMainWindowHooks.showAboutBox",
                           graph::gMainWindowHooks.showAboutBox, this);
   });
-  // mAdd, mPrintGraphOption, mDiode, mglobal, mPeltier and EditGraphArea do nothing here.
+  // Menus.mAdd, Menus.mPrintGraphOption, Menus.mDiode, Menus.mglobal, Menus.mPeltier and
+  // Menus.EditGraphArea do nothing here.
 }
 
 // ----- Life cycle ------------------------------------------------------------------------------
@@ -804,9 +752,9 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
   const bool any = enabled && Data().AverageCount > 0;
   ClearAverage->setEnabled(any);
   ShowHideAverage->setEnabled(any);
-  mFile->setEnabled(enabled);
+  Menus.mFile->setEnabled(enabled);
   // Exit stays reachable whenever no run is active.
-  mExit->setEnabled(Run.RunActive != kTrue);
+  Menus.mExit->setEnabled(Run.RunActive != kTrue);
 }
 
 void GraphDAD::SetRunningState(bool running) {

@@ -49,21 +49,8 @@ class GraphDAD : public graph::GraphWindowBase,
   ~GraphDAD() override;
 
   // ===== Controls (objectName = member name) ================================================
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction *mLoad, *mClipboard, *mTextFile, *mImpTramsel, *mAdd, *mSave, *mSaveAs, *mSavePlus,
-      *mSavePlusSetup, *mTmpSetup, *mSimul, *mPrintGraph, *mPrintGraphOption, *mPrinterSetUp,
-      *mExit;
-  QMenu* mImport;
-  QMenu* mDevice;
-  QAction *mkinetics, *mDiode, *mRecorder, *mglobal, *mZel250, *mPeltier;
-  QAction* mAnalysis;
-  QMenu* mImage;
-  QAction *ImageSave, *ImageCopy;
-  QMenu *options, *m2DPlot, *mSelectedFiles, *m3DPlot, *mStyle;
-  QAction *SetGrid, *mZeroAxis, *EditGraphArea, *mplotpoint, *mBold, *mNone, *mSurface, *mLine;
-  QMenu* mWindows;
-  QAction *mCascade, *mTile, *mClose, *mAbout;
+  QMenu *m2DPlot, *m3DPlot, *mStyle;
+  QAction *mSurface, *mLine;
 
   QGroupBox* ScopeFrame;
   QPushButton *brun, *bstopnow, *Commandmoni;

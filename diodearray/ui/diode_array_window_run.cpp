@@ -113,14 +113,14 @@ void GraphDAD::acquisitionEnded() {
   core::SafeSetFocus(FalseText);
   SetRunningState(false);
   if (Display3D == kTrue) graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
-  mExit->setEnabled(true);
+  Menus.mExit->setEnabled(true);
   if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
-  mSave->setEnabled(enabled);
-  mSaveAs->setEnabled(enabled);
-  mSavePlus->setEnabled(enabled);
+  Menus.mSave->setEnabled(enabled);
+  Menus.mSaveAs->setEnabled(enabled);
+  Menus.mSavePlus->setEnabled(enabled);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 

@@ -75,10 +75,6 @@ bool AnyNonPositive(const data::PlotSet& set, bool yArray) {
 
 }  // namespace
 
-QAction* MenuItem(QWidget& window, const char* name) {
-  return window.findChild<QAction*>(QString::fromLatin1(name));
-}
-
 void UnitAxisTitle(const std::string& unit, std::int16_t milli, GraphWidget& graph, int axis) {
   const std::string title = UnitAxisTitleText(unit, milli);
   if (!title.empty()) graph.setAxisCaption(axis, platform::FromCp1252(title));

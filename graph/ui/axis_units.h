@@ -24,9 +24,6 @@ class GraphWindowBase;
 inline constexpr const char* kSetMilliUnit = "Set Milli Unit";
 inline constexpr const char* kSetUnits = "Set Units";
 
-// A checkable menu item of the window by name; null when it has none.
-QAction* MenuItem(QWidget& window, const char* name);
-
 // Caption of the axis (1 X, 2 Y) from the unit (UnitAxisTitleText); an empty title leaves the
 // caption as it is.
 void UnitAxisTitle(const std::string& unit, std::int16_t milli, GraphWidget& graph, int axis);

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <cstddef>
 #include <functional>
-#include <string>
 
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -24,15 +24,14 @@ namespace graph {
 
 namespace {
 
-void OnItem(GraphWindowBase& window, const char* name, std::function<void()> action) {
-  if (QAction* item = MenuItem(window, name)) {
+void OnItem(GraphWindowBase& window, QAction* item, std::function<void()> action) {
+  if (item) {
     QObject::connect(item, &QAction::triggered, &window,
                      [action = std::move(action)] { action(); });
   }
 }
 
-void OnStyleItem(GraphWindowBase& window, const char* name, std::function<void()> applyStyle) {
-  QAction* item = MenuItem(window, name);
+void OnStyleItem(GraphWindowBase& window, QAction* item, std::function<void()> applyStyle) {
   if (!item) return;
   QObject::connect(item, &QAction::triggered, &window,
                    [item, applyStyle = std::move(applyStyle)](bool checked) {
@@ -45,64 +44,29 @@ void OnStyleItem(GraphWindowBase& window, const char* name, std::function<void()
 
 void ConnectPlotStyleItems(GraphWindowBase& window) {
   GraphWindowBase* w = &window;
-  OnStyleItem(window, "mplotpoint",
+  OnStyleItem(window, w->Menus.mplotpoint,
               [w] { SetPlotStylePoints(*w, *w->CWGraph1, w->state().Plots); });
-  OnStyleItem(window, "mBold", [w] { SetPlotStyleBold(*w, *w->CWGraph1, w->state().Plots); });
-  OnStyleItem(window, "mNone",
+  OnStyleItem(window, w->Menus.mBold,
+              [w] { SetPlotStyleBold(*w, *w->CWGraph1, w->state().Plots); });
+  OnStyleItem(window, w->Menus.mNone,
               [w] { SetPlotStyleNormal(*w, *w->CWGraph1, w->state().Plots.PlotCount); });
 }
 
-void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
+void ConnectWindowMenuItems(GraphWindowBase& window) {
   GraphWindowBase* w = &window;
-  const GraphWindowServices& services = gGraphWindowServices;
-  const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  OnItem(window, "mLoad", [w, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
-                       services.showLoadFileDialog, *w);
-  });
-  for (const bool clipboard : {true, false}) {
-    OnItem(window, clipboard ? "mClipboard" : "mTextFile", [w, clipboard, &services] {
-      platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
-                         clipboard, w->windowMode(), w->state().WindowIndex);
-    });
-  }
-  OnItem(window, "mSavePlusSetup", [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
-  });
-  OnItem(window, "mTmpSetup", [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
-  });
-  for (const char* name : {"mPrinterSetup", "mPrinterSetUp"}) {
-    OnItem(window, name, [w] { ShowPrinterSetup(w); });
-  }
-  for (int i = 1; i <= data::kRecentFileCount; ++i) {
-    const std::string name = "mLastFile" + std::to_string(i);
-    OnItem(window, name.c_str(), [w, i, &services] {
-      platform::CallSeam("graph::gGraphWindowServices.openRecentFile", services.openRecentFile, i,
-                         *w);
-    });
-  }
-  OnItem(window, "mExit", [] { Controls().requestMainWindowClose(); });
-  OnItem(window, "mKinetics", [] { OpenModeWindow(kKineticsWindow); });
-  OnItem(window, "mRecorder", [] { OpenModeWindow(kChartWindow); });
+  OnItem(window, w->Menus.mExit, [] { Controls().requestMainWindowClose(); });
+  OnItem(window, w->Menus.mRecorder, [] { OpenModeWindow(kChartWindow); });
   // The global-mode window's own item has nothing to open.
   if (window.windowMode() != kGlobalModeWindow) {
-    OnItem(window, "mglobal", [] { OpenModeWindow(kGlobalModeWindow); });
+    OnItem(window, w->Menus.mglobal, [] { OpenModeWindow(kGlobalModeWindow); });
   }
-  OnItem(window, "mPeltier", [] { ShowMainDialog(MainDialog::PeltierWindow); });
-  OnItem(window, "ImageSave", [w] { SaveGraphAsMetafile(*w->CWGraph1); });
-  OnItem(window, "ImageCopy", [w] { CopyGraphToClipboard(*w->CWGraph1, true); });
-  OnItem(window, "SetGrid",
-         [w, &gridFlag] { ToggleGrid(gridFlag, *w->CWGraph1, *w, MenuItem(*w, "SetGrid")); });
-  OnItem(window, "mZeroAxis", [w] { ToggleZeroAxis(*w->CWGraph1, w->state().ZeroAxisShown, *w); });
-  ConnectPlotStyleItems(window);
-  OnItem(window, "mCascade", [] {
+  OnItem(window, w->Menus.mCascade, [] {
     if (QMdiArea* area = MainMdiArea()) area->cascadeSubWindows();
   });
-  OnItem(window, "mTile", [] {
+  OnItem(window, w->Menus.mTile, [] {
     if (QMdiArea* area = MainMdiArea()) area->tileSubWindows();
   });
-  OnItem(window, "mClose", [w] {
+  OnItem(window, w->Menus.mClose, [w] {
     QMdiArea* area = MainMdiArea();
     if (QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr) {
       active->close();
@@ -110,9 +74,48 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
       w->close();
     }
   });
-  OnItem(window, "mAbout", [w] {
+  OnItem(window, w->Menus.mAbout, [w] {
     CallMainWindow("graph::gMainWindowHooks.showAboutBox", gMainWindowHooks.showAboutBox, w);
   });
+}
+
+void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
+  GraphWindowBase* w = &window;
+  const GraphWindowServices& services = gGraphWindowServices;
+  const data::FileDialogHooks& dialogs = data::gFileDialogs;
+  OnItem(window, w->Menus.mLoad, [w, &services] {
+    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
+                       services.showLoadFileDialog, *w);
+  });
+  for (const bool clipboard : {true, false}) {
+    OnItem(window, clipboard ? w->Menus.mClipboard : w->Menus.mTextFile, [w, clipboard, &services] {
+      platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
+                         clipboard, w->windowMode(), w->state().WindowIndex);
+    });
+  }
+  OnItem(window, w->Menus.mSavePlusSetup, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  });
+  OnItem(window, w->Menus.mTmpSetup, [&dialogs] {
+    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  });
+  OnItem(window, w->Menus.mPrinterSetup, [w] { ShowPrinterSetup(w); });
+  for (int i = 1; i <= data::kRecentFileCount; ++i) {
+    OnItem(window, w->Menus.mLastFile[static_cast<std::size_t>(i)], [w, i, &services] {
+      platform::CallSeam("graph::gGraphWindowServices.openRecentFile", services.openRecentFile, i,
+                         *w);
+    });
+  }
+  OnItem(window, w->Menus.mKinetics, [] { OpenModeWindow(kKineticsWindow); });
+  OnItem(window, w->Menus.mPeltier, [] { ShowMainDialog(MainDialog::PeltierWindow); });
+  OnItem(window, w->Menus.ImageSave, [w] { SaveGraphAsMetafile(*w->CWGraph1); });
+  OnItem(window, w->Menus.ImageCopy, [w] { CopyGraphToClipboard(*w->CWGraph1, true); });
+  OnItem(window, w->Menus.SetGrid,
+         [w, &gridFlag] { ToggleGrid(gridFlag, *w->CWGraph1, *w, w->Menus.SetGrid); });
+  OnItem(window, w->Menus.mZeroAxis,
+         [w] { ToggleZeroAxis(*w->CWGraph1, w->state().ZeroAxisShown, w->Menus.mZeroAxis); });
+  ConnectPlotStyleItems(window);
+  ConnectWindowMenuItems(window);
 }
 
 }  // namespace graph

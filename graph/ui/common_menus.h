@@ -1,7 +1,7 @@
 #pragma once
 // The menu items that behave alike in every graph window that has them, connected once: the
-// window names its items (object names) and keeps the commands that are its own (saving,
-// printing, the analysis window, its own device).
+// window's shared menus (GraphWindowBase::Menus) give the items, and the window keeps the
+// commands that are its own (saving, printing, the analysis window, its own device).
 
 #include <cstdint>
 
@@ -9,16 +9,19 @@ namespace graph {
 
 class GraphWindowBase;
 
-// Options > Selected File(s): Point, Bold and Normal ("mplotpoint", "mBold", "mNone") on the
+// Options > Selected File(s): Point, Bold and Normal (mplotpoint, mBold, mNone) on the
 // window's plots. The style routines tick the item themselves; the tick a click already gave is
 // taken back first, so an item is acted on unless it was ticked before the click.
 void ConnectPlotStyleItems(GraphWindowBase& window);
 
+// Exit, the Chart Recorder and Global Mode windows (not from the global-mode window itself), and
+// the Windows menu and About: mExit, mRecorder, mglobal, mCascade, mTile, mClose and mAbout.
+void ConnectWindowMenuItems(GraphWindowBase& window);
+
 // Connects those of these items the window has: mLoad, mClipboard and mTextFile (for the
-// window's kind and instance), mSavePlusSetup, mTmpSetup, mPrinterSetup (or mPrinterSetUp),
-// mLastFile1..4, mExit, mKinetics, mRecorder, mglobal (not in the global-mode window), mPeltier,
-// ImageSave, ImageCopy, SetGrid (on gridFlag), mZeroAxis, the plot styles, mCascade, mTile, mClose
-// and mAbout.
+// window's kind and instance), mSavePlusSetup, mTmpSetup, mPrinterSetup,
+// mLastFile1..4, mKinetics, mPeltier, ImageSave, ImageCopy, SetGrid (on gridFlag), mZeroAxis, the
+// plot styles and the window items above.
 void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag);
 
 }  // namespace graph

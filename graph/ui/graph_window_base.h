@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/graph_window.h"
+#include "graph/ui/graph_menu_bar.h"
 
 class QAbstractButton;
 class QAction;
@@ -94,6 +95,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   QLineEdit* FalseText;  // takes the focus so that keys reach the window
   GraphWidget* CWGraph1;
   WindowPanels Panels;
+  GraphMenus Menus;  // the shared menus of the bar, as BuildGraphMenuBar made them
 
  protected:
   // Places the controls; runs at every resize. The default puts the graph right of the control

@@ -257,12 +257,12 @@ void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window) {
   HandleGraphKeyDown(KeyCode, Shift, window, window.state().Plots);
 }
 
-void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QWidget& window) {
+void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QAction* menuItem) {
   ZeroAxisShown = ZeroAxisShown ? 0 : -1;
   const bool shown = ZeroAxisShown != 0;
-  if (QAction* item = MenuItem(window, "mZeroAxis")) {
-    item->setCheckable(true);
-    item->setChecked(shown);
+  if (menuItem) {
+    menuItem->setCheckable(true);
+    menuItem->setChecked(shown);
   }
   for (int cursor : {kZeroAxisVertical, kZeroAxisHorizontal}) {
     graph.setCursorVisible(cursor, shown);

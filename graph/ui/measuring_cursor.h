@@ -20,6 +20,7 @@
 
 #include "data/plot_set.h"
 
+class QAction;
 class QWidget;
 
 namespace graph {
@@ -91,8 +92,9 @@ void ConnectCursorEvents(GraphWindowBase& window, std::function<bool()> selectio
 void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window, data::PlotSet& set);
 void HandleGraphKeyDown(int KeyCode, int Shift, GraphWindowBase& window);
 
-// Options > Zero Axis: the vertical and horizontal lines through (0, 0) (cursors 6 and 7).
-void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QWidget& window);
+// Options > Zero Axis: the vertical and horizontal lines through (0, 0) (cursors 6 and 7), ticked
+// on the window's menu item.
+void ToggleZeroAxis(GraphWidget& graph, std::int16_t& ZeroAxisShown, QAction* menuItem);
 
 // The X range moved to start at stored marker n, keeping its width: the two X boxes take the
 // new limits (the caller applies them as if Enter was pressed). False, changing nothing, when n

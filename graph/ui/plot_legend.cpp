@@ -58,12 +58,13 @@ void SetEnabled(QWidget* control, bool enabled) {
   if (control) control->setEnabled(enabled);
 }
 
-void CheckItem(QWidget& window, const char* name, bool on) {
-  if (QAction* item = MenuItem(window, name)) item->setChecked(on);
+// The window's shared menu items; none for a window not built on GraphWindowBase.
+GraphMenus MenusOf(QWidget& window) {
+  auto* base = dynamic_cast<GraphWindowBase*>(&window);
+  return base ? base->Menus : GraphMenus{};
 }
 
-bool ItemChecked(QWidget& window, const char* name) {
-  QAction* item = MenuItem(window, name);
+bool ItemChecked(QAction* item) {
   return item && item->isChecked();
 }
 
@@ -117,10 +118,12 @@ void ResetPositions(GraphWidget& graph, int plotCount) {
 }
 
 // Ticks one of the three style items and clears the others; false when there is nothing to do.
-bool TickStyle(QWidget& window, const char* item, std::int16_t plotCount) {
-  if (plotCount <= 0 || ItemChecked(window, item)) return false;
-  for (const char* name : {"mNone", "mBold", "mplotpoint"}) {
-    CheckItem(window, name, std::string_view(name) == item);
+bool TickStyle(QWidget& window, QAction* GraphMenus::*item, std::int16_t plotCount) {
+  const GraphMenus menus = MenusOf(window);
+  if (plotCount <= 0 || ItemChecked(menus.*item)) return false;
+  for (QAction* GraphMenus::*style :
+       {&GraphMenus::mNone, &GraphMenus::mBold, &GraphMenus::mplotpoint}) {
+    if (QAction* styleItem = menus.*style) styleItem->setChecked(style == item);
   }
   return true;
 }
@@ -194,8 +197,9 @@ std::int32_t LabelBackColor(const QWidget& label) {
 }
 
 PlotStyle CheckedPlotStyle(QWidget& window) {
-  if (ItemChecked(window, "mBold")) return PlotStyle::Bold;
-  if (ItemChecked(window, "mplotpoint")) return PlotStyle::Point;
+  const GraphMenus menus = MenusOf(window);
+  if (ItemChecked(menus.mBold)) return PlotStyle::Bold;
+  if (ItemChecked(menus.mplotpoint)) return PlotStyle::Point;
   return PlotStyle::Normal;
 }
 
@@ -385,14 +389,14 @@ void SelectActivePlot(GraphWindowBase& window, int p, int shift) {
 }
 
 void SetPlotStyleBold(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set) {
-  if (!TickStyle(*window.widget(), "mBold", set.PlotCount)) return;
+  if (!TickStyle(*window.widget(), &GraphMenus::mBold, set.PlotCount)) return;
   ResetPositions(graph, set.PlotCount);
   SetSlotLineWidth(graph, set, set.ActiveSlot, 2);
   if (set.SecondSlot > 0) SetSlotLineWidth(graph, set, set.SecondSlot, 2);
 }
 
 void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const data::PlotSet& set) {
-  if (!TickStyle(*window.widget(), "mplotpoint", set.PlotCount)) return;
+  if (!TickStyle(*window.widget(), &GraphMenus::mplotpoint, set.PlotCount)) return;
   ResetPositions(graph, set.PlotCount);
   SetSlotLineStyle(graph, set, set.ActiveSlot, 0);
   SetSlotPointStyle(graph, set, set.ActiveSlot, kActivePointStyle);
@@ -403,7 +407,7 @@ void SetPlotStylePoints(GraphWindow& window, GraphWidget& graph, const data::Plo
 }
 
 void SetPlotStyleNormal(GraphWindow& window, GraphWidget& graph, std::int16_t PlotCount) {
-  if (!TickStyle(*window.widget(), "mNone", PlotCount)) return;
+  if (!TickStyle(*window.widget(), &GraphMenus::mNone, PlotCount)) return;
   ResetPositions(graph, PlotCount);
 }
 

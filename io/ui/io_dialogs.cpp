@@ -4,8 +4,8 @@
 #include "graph/window_services.h"
 #include "io/io_state.h"
 #include "io/ui/export_dialog.h"
-#include "io/ui/tramsel_import_dialog.h"
 #include "io/ui/import_file.h"
+#include "io/ui/tramsel_import_dialog.h"
 
 namespace io {
 

@@ -73,10 +73,6 @@ constexpr int kShiftBit = 1;
 constexpr int kCtrlBit = 2;
 constexpr int kAltBit = 4;
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
 using graph::Named;
 
 bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {
@@ -129,72 +125,27 @@ std::string Graphgk::caption() const {
 }
 
 void Graphgk::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImport = AddSubMenu(mFile, "mImport", "&Import data from");
-  mClipboard = AddItem(mImport, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImport, "mTextFile", "&Text File...");
-  mImpTramsel = AddItem(mImport, "mImpTramsel", "&Tramsel...");
-  mAdd = AddItem(mFile, "mAdd", "&Add...");
-  mAdd->setEnabled(false);
-  AddSeparator(mFile, "m1");
-  mSave = AddItem(mFile, "mSave", "&Save");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As...");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "m2");
-  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
-  AddSeparator(mFile, "m3");
-  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
-  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
-  mPrintGraphOption->setVisible(false);
-  mPrintGraphOption->setEnabled(false);
-  mPrinterSetUp = AddItem(mFile, "mPrinterSetUp", "Printer Set&up...");
-  AddSeparator(mFile, "m4");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mKinetics = AddItem(mDevice, "mKinetics", "&Transient Recorder (kinetics)");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mDiode->setVisible(false);
-  mDiode->setEnabled(false);
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "&Global Mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-250)");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-  mAnalysis->setEnabled(false);
-
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As Metafile...");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-
-  mOptions = AddMenu(MenuBar, "mOptions", "&Options");
-  SetGrid = AddItem(mOptions, "SetGrid", "&Grid");
-  SetGrid->setCheckable(true);
-  mZeroAxis = AddItem(mOptions, "mZeroAxis", "&Zero Axis");
-  mZeroAxis->setCheckable(true);
-  mSelectedFiles = AddSubMenu(mOptions, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-  EditGraphArea = AddItem(mOptions, "EditGraphArea", "Graph and &Plot Area");
-  EditGraphArea->setVisible(false);
-  EditGraphArea->setEnabled(false);
-
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "&Cascade");
-  mTile = AddItem(mWindows, "mTile", "&Tile ");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-  mAboutMenu = AddMenu(MenuBar, "mAboutMenu", "&About");
-  mAbout = AddItem(mAboutMenu, "mAbout", "&About Fluxora...");
+  using graph::kCheckable;
+  using graph::kDisabled;
+  using graph::kHidden;
+  using graph::MenuPlace;
+  Menus = graph::BuildGraphMenuBar(
+      *this,
+      {graph::SetState(MenuPlace::Add, kDisabled), graph::Rename(MenuPlace::TmpSeparator, "m2"),
+       graph::InsertAfter(MenuPlace::Simul, {graph::OwnSeparator("m3")}),
+       graph::SetState(MenuPlace::PrintGraphOption, kHidden | kDisabled),
+       graph::Drop(MenuPlace::RecentFiles), graph::Rename(MenuPlace::ExitSeparator, "m4"),
+       graph::SetState(MenuPlace::Diode, kHidden | kDisabled),
+       graph::SetState(MenuPlace::Analysis, kDisabled),
+       graph::Rename(MenuPlace::Options, "mOptions"),
+       graph::SetState(MenuPlace::ZeroAxis, kCheckable),
+       graph::MoveAfter(MenuPlace::EditGraphArea, MenuPlace::SelectedFilesEnd),
+       graph::SetState(MenuPlace::EditGraphArea, kHidden | kDisabled),
+       graph::Drop(MenuPlace::WindowsSeparator),
+       // About is a menu of its own here.
+       graph::InsertAfter(MenuPlace::WindowsEnd,
+                          {graph::OwnMenu(mAboutMenu, "mAboutMenu", "&About")}),
+       graph::InsertAfter(MenuPlace::About, {graph::MenuEnd()})});
 }
 
 void Graphgk::buildControlPanel() {
@@ -286,34 +237,34 @@ void Graphgk::connectCommands() {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
 
-  connect(mImpTramsel, &QAction::triggered, this,
+  connect(Menus.mImpTramsel, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
-  connect(mSave, &QAction::triggered, this, [this] {
+  connect(Menus.mSave, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::SaveActiveTrace(view);
   });
-  connect(mSaveAs, &QAction::triggered, this, [this] {
+  connect(Menus.mSaveAs, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::ShowSaveAsDialog(view);
   });
-  connect(mSavePlus, &QAction::triggered, this, &Graphgk::SavePlus);
-  connect(mSimul, &QAction::triggered, this, [this] {
+  connect(Menus.mSavePlus, &QAction::triggered, this, &Graphgk::SavePlus);
+  connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kGlobalModeWindow;
     graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
-  connect(mPrintGraph, &QAction::triggered, this, [this] {
+  connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
     sources.Grid = GridOn != 0;
     sources.Plots = &state_.Plots;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
 
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
+  connect(Menus.mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
 
   // The graph: cursor placement and read-outs.
   graph::GraphWidget* g = CWGraph1;
@@ -356,8 +307,8 @@ void Graphgk::connectCommands() {
 }
 
 void Graphgk::layoutWindow() {
-  const int top = MenuBar->isVisibleTo(this) ? MenuBar->sizeHint().height() : 0;
-  MenuBar->setGeometry(0, 0, width(), top);
+  const int top = Menus.MenuBar->isVisibleTo(this) ? Menus.MenuBar->sizeHint().height() : 0;
+  Menus.MenuBar->setGeometry(0, 0, width(), top);
   ControlPanel->move(0, top);
   GraphWindowBase::layoutWindow();
 }

@@ -42,49 +42,7 @@ class Graphgk : public graph::GraphWindowBase,
   ~Graphgk() override;
 
   // ===== Controls (objectName = member name) ===============================================
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction* mLoad;
-  QMenu* mImport;
-  QAction* mClipboard;
-  QAction* mTextFile;
-  QAction* mImpTramsel;
-  QAction* mAdd;
-  QAction* mSave;
-  QAction* mSaveAs;
-  QAction* mSavePlus;
-  QAction* mSavePlusSetup;
-  QAction* mTmpSetup;
-  QAction* mSimul;
-  QAction* mPrintGraph;
-  QAction* mPrintGraphOption;
-  QAction* mPrinterSetUp;
-  QAction* mExit;
-  QMenu* mDevice;
-  QAction* mKinetics;
-  QAction* mDiode;
-  QAction* mRecorder;
-  QAction* mglobal;
-  QAction* mZel250;
-  QAction* mPeltier;
-  QAction* mAnalysis;
-  QMenu* mImage;
-  QAction* ImageSave;
-  QAction* ImageCopy;
-  QMenu* mOptions;
-  QAction* SetGrid;
-  QAction* mZeroAxis;
-  QMenu* mSelectedFiles;
-  QAction* mplotpoint;
-  QAction* mBold;
-  QAction* mNone;
-  QAction* EditGraphArea;
-  QMenu* mWindows;
-  QAction* mCascade;
-  QAction* mTile;
-  QAction* mClose;
   QMenu* mAboutMenu;
-  QAction* mAbout;
 
   QGroupBox* ScopeFrame;  // "Global shot"
   QPushButton* brun;

@@ -166,7 +166,7 @@ void Graphgk::showRunAtRest() {
   SetRunLock(false);
   AcqState->clear();
   EnableSaveCommands(true);
-  mExit->setEnabled(true);
+  Menus.mExit->setEnabled(true);
   Framebase->setEnabled(true);
   ucn::StopUcnAfterAcquisition(core::kFalse);
   state_.DataSaved = core::kFalse;
@@ -189,14 +189,14 @@ void Graphgk::SetRunLock(bool running) {
 }
 
 void Graphgk::SetFileMenuForShot(bool flag) {
-  mFile->menuAction()->setEnabled(flag);
-  mExit->setEnabled(!flag);
+  Menus.mFile->menuAction()->setEnabled(flag);
+  Menus.mExit->setEnabled(!flag);
 }
 
 void Graphgk::EnableSaveCommands(bool flag) {
-  mSave->setEnabled(flag);
-  mSaveAs->setEnabled(flag);
-  mSavePlus->setEnabled(flag);
+  Menus.mSave->setEnabled(flag);
+  Menus.mSaveAs->setEnabled(flag);
+  Menus.mSavePlus->setEnabled(flag);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, flag);
 }
 
@@ -274,7 +274,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
                         *TextXmax);
   graph::RefreshPlotLegend(*this);
   SetFileMenuForShot(false);
-  mFile->menuAction()->setEnabled(true);
+  Menus.mFile->menuAction()->setEnabled(true);
   EnableSaveCommands(false);
   state_.DataSaved = core::kTrue;
 }

@@ -518,10 +518,10 @@ void GraphSP::RebuildActivePlot(std::int16_t& /*BaseLineRun*/) {
 void GraphSP::EnableTraceCommands(std::int16_t On) {
   const bool on = On != 0;
   UseAsBlank->setEnabled(on);
-  mAnalysis->setEnabled(on);
-  mSave->setEnabled(on);
-  mSaveAs->setEnabled(on);
-  mSelectedFiles->menuAction()->setEnabled(on);
+  Menus.mAnalysis->setEnabled(on);
+  Menus.mSave->setEnabled(on);
+  Menus.mSaveAs->setEnabled(on);
+  Menus.mSelectedFiles->menuAction()->setEnabled(on);
   // The legend closes with the last plot; its button offers it again.
   if (Framefile->isHidden()) LegendButton->setText(QStringLiteral("Se&lector"));
 }

@@ -50,50 +50,6 @@ class GraphSP : public graph::GraphWindowBase,
   ~GraphSP() override;
 
   // ===== Controls (objectName = member name) ===============================================
-  QMenuBar* MenuBar;
-  QMenu* mFile;
-  QAction* mLoad;
-  QMenu* mImportFrom;
-  QAction* mClipboard;
-  QAction* mTextFile;
-  QAction* mTramsel;  // no action in this window
-  QAction* mAdd;      // no action in this window
-  QAction* mSave;
-  QAction* mSaveAs;
-  QAction* mSavePlus;
-  QAction* mSavePlusSetup;
-  QAction* mTmpSetup;
-  QAction* mSimul;
-  QAction* mPrintGraph;
-  QAction* mPrintGraphOption;
-  QAction* mPrinterSetup;
-  QAction* m2;
-  graph::RecentFileItems mLastFile{};
-  QAction* mExit;
-  QMenu* mDevice;
-  QAction* mKinetics;
-  QAction* mDiode;
-  QAction* mRecorder;
-  QAction* mglobal;
-  QAction* mZel250;
-  QAction* mPeltier;
-  QAction* mAnalysis;
-  QMenu* mImage;
-  QAction* ImageSave;
-  QAction* ImageCopy;
-  QMenu* options;
-  QAction* SetGrid;
-  QAction* mZeroAxis;
-  QAction* EditGraphArea;
-  QMenu* mSelectedFiles;
-  QAction* mplotpoint;
-  QAction* mBold;
-  QAction* mNone;
-  QMenu* mWindows;
-  QAction* mCascade;
-  QAction* mTile;
-  QAction* mClose;
-  QAction* mAbout;
 
   QGroupBox* AcqFrame;  // "Spectra", "Spectra (with trigger)"
   QPushButton* gRun;

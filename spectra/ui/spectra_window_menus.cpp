@@ -37,11 +37,6 @@ namespace spectra {
 
 namespace {
 
-using graph::AddItem;
-using graph::AddMenu;
-using graph::AddSeparator;
-using graph::AddSubMenu;
-using graph::Named;
 
 // The window's plots as the save roads see them; the names a save gives go to the legend.
 class ScanSaveWindow : public graph::WindowSaveView {
@@ -95,99 +90,63 @@ BlankSaveWindow* gBlankSaver = nullptr;  // alive while the blank's save dialog 
 }  // namespace
 
 void GraphSP::buildMenus() {
-  MenuBar = Named(new QMenuBar(this), "MenuBar");
-  MenuBar->setNativeMenuBar(false);
-  mFile = AddMenu(MenuBar, "mFile", "&File");
-  mLoad = AddItem(mFile, "mLoad", "&Load data file");
-  mImportFrom = AddSubMenu(mFile, "mImportFrom", "&Import data from");
-  mClipboard = AddItem(mImportFrom, "mClipboard", "&Clipboard...");
-  mTextFile = AddItem(mImportFrom, "mTextFile", "&Text File...");
-  mTramsel = AddItem(mFile, "mTramsel", "&Tramsel...");
-  mAdd = AddItem(mFile, "mAdd", "Add...");
-  for (QAction* none : {mTramsel, mAdd}) none->setEnabled(false);
-  mSave = AddItem(mFile, "mSave", "Save...");
-  mSaveAs = AddItem(mFile, "mSaveAs", "Sa&ve As");
-  mSavePlus = AddItem(mFile, "mSavePlus", "Save &+");
-  mSavePlusSetup = AddItem(mFile, "mSavePlusSetup", "Save + Se&tup...");
-  mTmpSetup = AddItem(mFile, "mTmpSetup", "&Tmp Files Setup...");
-  AddSeparator(mFile, "m1");
-  mSimul = AddItem(mFile, "mSimul", "Si&mulation...");
-  AddSeparator(mFile, "mRien");
-  mPrintGraph = AddItem(mFile, "mPrintGraph", "&Print Graph...");
-  mPrintGraphOption = AddItem(mFile, "mPrintGraphOption", "Print Graph &Option...");
-  mPrintGraphOption->setVisible(false);
-  mPrinterSetup = AddItem(mFile, "mPrinterSetup", "Printer Set&up...");
-  m2 = AddSeparator(mFile, "m2");
-  m2->setVisible(false);
-  graph::AddRecentFileItems(mFile, mLastFile);
-  AddSeparator(mFile, "Rien3");
-  mExit = AddItem(mFile, "mExit", "E&xit");
-
-  mDevice = AddMenu(MenuBar, "mDevice", "&Device");
-  mKinetics = AddItem(mDevice, "mKinetics", "&Transient Recorder (Kinetics)");
-  mDiode = AddItem(mDevice, "mDiode", "&Diode Array Spectrometer");
-  mDiode->setVisible(false);
-  mRecorder = AddItem(mDevice, "mRecorder", "&Chart Recorder");
-  mglobal = AddItem(mDevice, "mglobal", "&Global mode");
-  mZel250 = AddItem(mDevice, "mZel250", "&Scanning Spectrometer (ZEL-xxx)");
-  mPeltier = AddItem(mDevice, "mPeltier", "&Peltier temperature controller");
-
-  mAnalysis = MenuBar->addAction(QStringLiteral("&Analysis"));
-  mAnalysis->setObjectName(QStringLiteral("mAnalysis"));
-  mImage = AddMenu(MenuBar, "mImage", "&Image");
-  ImageSave = AddItem(mImage, "ImageSave", "&Save As MetaFile");
-  ImageCopy = AddItem(mImage, "ImageCopy", "&Copy");
-  options = AddMenu(MenuBar, "options", "&Options");
-  SetGrid = AddItem(options, "SetGrid", "&Grid");
-  SetGrid->setCheckable(true);
-  mZeroAxis = AddItem(options, "mZeroAxis", "&Zero Axis");
-  EditGraphArea = AddItem(options, "EditGraphArea", "Graph and &Plot Area");
-  EditGraphArea->setVisible(false);
-  mSelectedFiles = AddSubMenu(options, "mSelectedFiles", "&Selected File(s)");
-  mplotpoint = AddItem(mSelectedFiles, "mplotpoint", "&Point");
-  mBold = AddItem(mSelectedFiles, "mBold", "&Bold");
-  mNone = AddItem(mSelectedFiles, "mNone", "&Normal");
-  for (QAction* style : {mplotpoint, mBold, mNone}) style->setCheckable(true);
-  mNone->setChecked(true);
-  mWindows = AddMenu(MenuBar, "mWindows", "&Windows");
-  mCascade = AddItem(mWindows, "mCascade", "Cascade");
-  mTile = AddItem(mWindows, "mTile", "Tile");
-  AddSeparator(mWindows, "m6");
-  mClose = AddItem(mWindows, "mClose", "Cl&ose");
-  mAbout = MenuBar->addAction(QStringLiteral("&About FluxOra..."));
-  mAbout->setObjectName(QStringLiteral("mAbout"));
+  using graph::kDisabled;
+  using graph::kHidden;
+  using graph::MenuPlace;
+  Menus = graph::BuildGraphMenuBar(
+      *this,
+      {graph::Rename(MenuPlace::Import, "mImportFrom"),
+       // Tramsel import stands in the File menu itself here, without a command.
+       graph::MoveAfter(MenuPlace::ImpTramsel, MenuPlace::ImportEnd),
+       graph::Rename(MenuPlace::ImpTramsel, "mTramsel"),
+       graph::SetState(MenuPlace::ImpTramsel, kDisabled),
+       graph::Recaption(MenuPlace::Add, "Add..."), graph::SetState(MenuPlace::Add, kDisabled),
+       graph::Drop(MenuPlace::AddSeparator), graph::Recaption(MenuPlace::Save, "Save..."),
+       graph::Recaption(MenuPlace::SaveAs, "Sa&ve As"),
+       graph::Rename(MenuPlace::TmpSeparator, "m1"),
+       graph::InsertAfter(MenuPlace::Simul, {graph::OwnSeparator("mRien")}),
+       graph::SetState(MenuPlace::PrintGraphOption, kHidden),
+       graph::Rename(MenuPlace::PrinterSetup, "mPrinterSetup"),
+       graph::Recaption(MenuPlace::Kinetics, "&Transient Recorder (Kinetics)"),
+       graph::SetState(MenuPlace::Diode, kHidden),
+       graph::Recaption(MenuPlace::Global, "&Global mode"),
+       graph::Recaption(MenuPlace::Zel250, "&Scanning Spectrometer (ZEL-xxx)"),
+       graph::Recaption(MenuPlace::ImageSave, "&Save As MetaFile"),
+       graph::SetState(MenuPlace::EditGraphArea, kHidden),
+       graph::Recaption(MenuPlace::Cascade, "Cascade"), graph::Recaption(MenuPlace::Tile, "Tile"),
+       graph::Recaption(MenuPlace::About, "&About FluxOra...")});
 }
 
 void GraphSP::connectMenus() {
   graph::ConnectCommonMenuItems(*this, GridOn);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(mSave, &QAction::triggered, this, &GraphSP::mSave_Click);
-  connect(mSaveAs, &QAction::triggered, this, &GraphSP::mSaveAs_Click);
-  connect(mSavePlus, &QAction::triggered, this, &GraphSP::mSavePlus_Click);
+  connect(Menus.mSave, &QAction::triggered, this, &GraphSP::mSave_Click);
+  connect(Menus.mSaveAs, &QAction::triggered, this, &GraphSP::mSaveAs_Click);
+  connect(Menus.mSavePlus, &QAction::triggered, this, &GraphSP::mSavePlus_Click);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
     core::SafeSetFocus(FalseText);
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
-  connect(mSimul, &QAction::triggered, this, [this] {
+  connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kSpectraWindow;
     graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
-  connect(mPrintGraph, &QAction::triggered, this, [this] {
+  connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
     graph::PrintSources sources;
     sources.Grid = GridOn != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(mZel250, &QAction::triggered, this, [] {
+  connect(Menus.mZel250, &QAction::triggered, this, [] {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
-  connect(mAnalysis, &QAction::triggered, this, &GraphSP::mAnalysis_Click);
-  mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
+  connect(Menus.mAnalysis, &QAction::triggered, this, &GraphSP::mAnalysis_Click);
+  Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
-  mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
+  Menus.mTmpSetup->setVisible(bool(dialogs.showTempFilesSetup));
 }
 
 // ----- Saving ----------------------------------------------------------------------------------
@@ -285,11 +244,11 @@ void GraphSP::mAnalysis_Click() {
 }
 
 void GraphSP::setLastFileItem(int index, const std::string& caption, bool visible) {
-  graph::SetRecentFileItem(mLastFile, index, caption, visible);
+  graph::SetRecentFileItem(Menus.mLastFile, index, caption, visible);
 }
 
 void GraphSP::setLastFileSeparatorVisible(bool visible) {
-  m2->setVisible(visible);
+  Menus.m2->setVisible(visible);
 }
 
 }  // namespace spectra

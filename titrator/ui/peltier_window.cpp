@@ -1,6 +1,5 @@
 #include "titrator/ui/peltier_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -22,6 +21,7 @@
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "graph/ui/peltier_menu_items.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
@@ -68,7 +68,7 @@ TempReg::TempReg(QWidget* parent) : QMainWindow(parent) {
   Sequence.NewSequence();
   Sequence.SequenceFileName.clear();
   ShowSequenceRows();
-  ITEnableMenus(false);
+  graph::PeltierItems().setEnabled(false);
   Sequence.SequenceSaved = true;
   gTempRegOpen = true;
   mdisp->setText(QStringLiteral("&Display reduced"));
@@ -544,7 +544,7 @@ void TempReg::closeEvent(QCloseEvent* event) {
   Timer1.stop();
   Sequence.Stop();
   gSequenceRunning = false;
-  ITEnableMenus(true);
+  graph::PeltierItems().setEnabled(true);
   ResetPeltier();
   gTempRegOpen = false;
   event->accept();
@@ -559,12 +559,6 @@ TempReg* ShowPeltierWindow() {
   window->raise();
   window->activateWindow();
   return window;
-}
-
-void ITEnableMenus(bool enabled) {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    for (QAction* a : w->findChildren<QAction*>(QStringLiteral("mPeltier"))) a->setEnabled(enabled);
-  }
 }
 
 }  // namespace titrator

@@ -90,7 +90,5 @@ class TempReg : public QMainWindow {
 
 // Opens the window, or brings the open one to the front; returns it.
 TempReg* ShowPeltierWindow();
-// Disables or enables every "mPeltier" item of the open windows.
-void ITEnableMenus(bool enabled);
 
 }  // namespace titrator

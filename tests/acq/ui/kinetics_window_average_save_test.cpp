@@ -255,7 +255,7 @@ TEST_F(Graph3AverageSaveTest, SavePlusWritesTheViewsCurvesUnderNumberedNames) {
   for (bool text : {false, true}) {
     data::gSaveOptions.SaveAsAscii = text ? core::kTrue : core::kFalse;
     const std::string number = text ? "042" : "041";
-    w->mSavePlus->trigger();
+    w->Menus.mSavePlus->trigger();
     for (int c : {1, 3}) {
       const std::string name =
           "fx_ch" + std::to_string(c) + "_" + number + (text ? ".fxa" : ".fxw");
@@ -275,14 +275,14 @@ TEST_F(Graph3AverageSaveTest, SavePlusWritesTheViewsCurvesUnderNumberedNames) {
   data::gSaveOptions.SaveAsAscii = core::kFalse;
   w->AddToAverage->click();
   w->ShowHideAverage->click();
-  w->mSavePlus->trigger();
+  w->Menus.mSavePlus->trigger();
   EXPECT_EQ(readBack("fx_avg3_043.fxw").Count, kPoints);
   EXPECT_EQ(data::gSavePlus.AverageNumber, 43);
   EXPECT_EQ(data::gSavePlus.Counter, 44);
   EXPECT_EQ(label(1), "/.../fx_avg1_043.fxw");
   {
     MsgBoxAnswerer answers({MsgResult::Yes, MsgResult::No});
-    w->mSavePlus->trigger();
+    w->Menus.mSavePlus->trigger();
     EXPECT_EQ(answers.shown().size(), 2u);
   }
   EXPECT_EQ(data::gSavePlus.Counter, 44);
@@ -294,7 +294,7 @@ TEST_F(Graph3AverageSaveTest, SavePlusWritesTheViewsCurvesUnderNumberedNames) {
   // The counter wraps after 999.
   w->ShowHideAverage->click();
   data::gSavePlus.Counter = 999;
-  w->mSavePlus->trigger();
+  w->Menus.mSavePlus->trigger();
   EXPECT_TRUE(fs::exists(saved("fx_ch1_999.fxw")));
   EXPECT_EQ(data::gSavePlus.Counter, 0);
 }
@@ -326,7 +326,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
     data::gSaveOptions.SelectedCount = 1;
     w->SaveExternal();
   };
-  w->mSave->trigger();  // the average is in no file yet: Save As
+  w->Menus.mSave->trigger();  // the average is in no file yet: Save As
   EXPECT_EQ(dialogs, 1);
   const data::TraceReadResult r = data::ReadTraceFile(target);
   ASSERT_TRUE(r.ok()) << r.message;
@@ -342,7 +342,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
   w->AddToAverage_Click();  // the average moves to (305 + 5) / 2 at point 5
   w->state().Plots.Slot[7].FileName = target;
   w->state().Plots.Slot[7].Header.FileKind = data::kAsciiTraceFile;
-  w->mSave->trigger();
+  w->Menus.mSave->trigger();
   EXPECT_EQ(dialogs, 1);
   ExpectStored(data::ReadTraceFile(target).trace.Y[5], 155, "saved again");
 }

@@ -369,13 +369,13 @@ TEST_F(Graph3CommandsTest, TheRecentFilesMenuShowsOneToFourEntries) {
     for (int i = 1; i <= count; ++i) data::gLastFiles[i] = paths[i];
     graph::UpdateRecentFilesMenu(data::gLastFiles, w);
     for (int i = 1; i <= data::kRecentFileCount; ++i) {
-      EXPECT_EQ(w->mLastFile[i]->isVisible(), i <= count) << count << " " << i;
+      EXPECT_EQ(w->Menus.mLastFile[i]->isVisible(), i <= count) << count << " " << i;
     }
     EXPECT_EQ(w->findChild<QAction*>("m2")->isVisible(), count > 0) << count;
   }
-  EXPECT_EQ(w->mLastFile[1]->text(), "&1 /data/run1.fxw");
-  EXPECT_EQ(w->mLastFile[3]->text(), "&3 /data/a&&b.fxw");
-  w->mLastFile[2]->trigger();
+  EXPECT_EQ(w->Menus.mLastFile[1]->text(), "&1 /data/run1.fxw");
+  EXPECT_EQ(w->Menus.mLastFile[3]->text(), "&3 /data/a&&b.fxw");
+  w->Menus.mLastFile[2]->trigger();
   EXPECT_EQ(opened, std::vector<int>{2});
 }
 
@@ -398,8 +398,9 @@ TEST_F(Graph3CommandsTest, MenuItemsReachTheirServicesAndTheInertOnesDoNothing) 
 
   fxtest::MsgBoxAnswerer answers;  // an inert item shows nothing either
   for (QAction* item :
-       {w->mAdd, w->mPrintGraphOption, w->mkinetics, w->mDiode, w->EditGraphArea, w->mLoad,
-        w->mClipboard, w->mTextFile, w->mImpTramsel, w->mSimul, w->mPeltier}) {
+       {w->Menus.mAdd, w->Menus.mPrintGraphOption, w->Menus.mKinetics, w->Menus.mDiode,
+        w->Menus.EditGraphArea, w->Menus.mLoad, w->Menus.mClipboard, w->Menus.mTextFile,
+        w->Menus.mImpTramsel, w->Menus.mSimul, w->Menus.mPeltier}) {
     item->trigger();
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"load", "clipboard 3 1", "text 3 1", "tramsel",
@@ -408,37 +409,37 @@ TEST_F(Graph3CommandsTest, MenuItemsReachTheirServicesAndTheInertOnesDoNothing) 
 
   // Save + from the main window's ribbon, only for code 1.
   int savePlus = 0;
-  QObject::connect(w->mSavePlus, &QAction::triggered, [&] { ++savePlus; });
-  w->mSavePlus->setEnabled(true);
+  QObject::connect(w->Menus.mSavePlus, &QAction::triggered, [&] { ++savePlus; });
+  w->Menus.mSavePlus->setEnabled(true);
   for (std::int16_t code : {std::int16_t{2}, std::int16_t{0}, std::int16_t{1}}) w->bExtCmde(code);
   EXPECT_EQ(savePlus, 1);
 }
 
 TEST_F(Graph3CommandsTest, GridZeroAxisAndStylesFollowTheirMenuItems) {
-  w->SetGrid->trigger();
+  w->Menus.SetGrid->trigger();
   EXPECT_TRUE(graph().axisMajorGrid(kX));
-  EXPECT_TRUE(w->SetGrid->isChecked());
-  w->SetGrid->trigger();
+  EXPECT_TRUE(w->Menus.SetGrid->isChecked());
+  w->Menus.SetGrid->trigger();
   EXPECT_FALSE(graph().axisMajorGrid(kY));
-  EXPECT_FALSE(w->SetGrid->isChecked());
+  EXPECT_FALSE(w->Menus.SetGrid->isChecked());
 
-  w->mZeroAxis->trigger();
+  w->Menus.mZeroAxis->trigger();
   EXPECT_TRUE(graph().cursorVisible(6));
   EXPECT_TRUE(graph().cursorVisible(7));
-  EXPECT_TRUE(w->mZeroAxis->isChecked());
-  w->mZeroAxis->trigger();
+  EXPECT_TRUE(w->Menus.mZeroAxis->isChecked());
+  w->Menus.mZeroAxis->trigger();
   EXPECT_FALSE(graph().cursorVisible(7));
-  EXPECT_FALSE(w->mZeroAxis->isChecked());
+  EXPECT_FALSE(w->Menus.mZeroAxis->isChecked());
 
-  w->mBold->trigger();
-  EXPECT_TRUE(w->mBold->isChecked());
-  EXPECT_FALSE(w->mNone->isChecked());
+  w->Menus.mBold->trigger();
+  EXPECT_TRUE(w->Menus.mBold->isChecked());
+  EXPECT_FALSE(w->Menus.mNone->isChecked());
   EXPECT_EQ(graph().plotLineWidth(graph::kFirstTracePlot), 2);      // channel 1, active
   EXPECT_EQ(graph().plotLineWidth(graph::kFirstTracePlot + 1), 1);  // channel 3
-  w->mBold->trigger();                                              // already ticked: stays ticked
-  EXPECT_TRUE(w->mBold->isChecked());
-  w->mNone->trigger();
-  EXPECT_TRUE(w->mNone->isChecked());
+  w->Menus.mBold->trigger();                                        // already ticked: stays ticked
+  EXPECT_TRUE(w->Menus.mBold->isChecked());
+  w->Menus.mNone->trigger();
+  EXPECT_TRUE(w->Menus.mNone->isChecked());
   EXPECT_EQ(graph().plotLineWidth(graph::kFirstTracePlot), 1);
 }
 

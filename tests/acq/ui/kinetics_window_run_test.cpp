@@ -201,7 +201,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   auto* scanbutton = main->findChild<QPushButton*>("scanbutton");
   ASSERT_NE(scanbutton, nullptr);
   EXPECT_FALSE(w->TextXmin->isEnabled());
-  EXPECT_FALSE(w->mFile->menuAction()->isEnabled());
+  EXPECT_FALSE(w->Menus.mFile->menuAction()->isEnabled());
   EXPECT_FALSE(scanbutton->isEnabled());
   EXPECT_FALSE(w->cSingleShot->isEnabled());
   EXPECT_NE(w->state().Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
@@ -295,7 +295,7 @@ TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
   w->bstopnow->click();
   EXPECT_TRUE(atRest());
   EXPECT_TRUE(w->state().DataSaved);
-  EXPECT_TRUE(w->mFile->menuAction()->isEnabled());
+  EXPECT_TRUE(w->Menus.mFile->menuAction()->isEnabled());
   for (std::size_t i = 1; i <= 200; ++i) EXPECT_EQ(w->state().Plots.Slot[1].Y[i], kNoDataValue);
   // Closing asks nothing: there is nothing to lose.
   MsgBoxAnswerer answers;

@@ -25,10 +25,10 @@
 
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
+#include "analysis/ui/analysis_window.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
-#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "data/data_state.h"
@@ -163,10 +163,10 @@ TEST_F(Graph3Test, DeviceMenuOpensTheWindowWithTheProfilesSetUp) {
   EXPECT_EQ(w->AverageLabel->text(), "Number : 0");
   EXPECT_FALSE(w->AddToAverage->isEnabled());
   EXPECT_FALSE(w->ShowHideAverage->isEnabled());
-  EXPECT_TRUE(w->mFile->menuAction()->isEnabled());
-  EXPECT_FALSE(w->mExit->isEnabled());
-  EXPECT_FALSE(w->mSave->isEnabled());
-  EXPECT_FALSE(w->mSavePlus->isEnabled());
+  EXPECT_TRUE(w->Menus.mFile->menuAction()->isEnabled());
+  EXPECT_FALSE(w->Menus.mExit->isEnabled());
+  EXPECT_FALSE(w->Menus.mSave->isEnabled());
+  EXPECT_FALSE(w->Menus.mSavePlus->isEnabled());
 
   EXPECT_EQ(core::gActiveWindowMode, graph::kKineticsWindow);
 }
@@ -313,7 +313,7 @@ TEST_F(Graph3Test, AnalysisHandsTheCurvesShownToANewAnalysisWindowInFileUnits) {
   set.YMilli = core::kTrue;
   const data::PlotSet shown = set;
 
-  w->mAnalysis->trigger();
+  w->Menus.mAnalysis->trigger();
   ASSERT_EQ(received.size(), 1u);
   const graph::PlotExchange& got = received[0];
   EXPECT_EQ(got.PlotCount, 2);
@@ -343,7 +343,7 @@ TEST_F(Graph3Test, AnalysisFromTheAveragesViewSendsTheAverages) {
   w->Kinetics.AverageCount = 2;
   w->ShowHideAverage->setText("Hide");
 
-  w->mAnalysis->trigger();
+  w->Menus.mAnalysis->trigger();
   ASSERT_EQ(received.size(), 1u);
   const graph::PlotExchange& got = received[0];
   EXPECT_EQ(got.PlotCount, 2);
@@ -625,7 +625,7 @@ TEST_F(Graph3Test, ImageCopyPutsTheGraphOnTheClipboardAsSvgAndPng) {
   EXPECT_TRUE(held->data("image/svg+xml").contains("<svg"));
   EXPECT_TRUE(held->data("image/png").startsWith("\x89PNG"));
 
-  w->ImageCopy->trigger();  // the menu empties the clipboard first
+  w->Menus.ImageCopy->trigger();  // the menu empties the clipboard first
   held = clipboard->mimeData();
   ASSERT_NE(held, nullptr);
   EXPECT_FALSE(held->hasText());
@@ -645,17 +645,17 @@ TEST_F(Graph3Test, ImageSaveWritesAnSvgFileOrNothingWhenCancelled) {
   });
 
   answer = QString();  // cancelled
-  w->ImageSave->trigger();
+  w->Menus.ImageSave->trigger();
   EXPECT_EQ(fxtest::ReadBytes(old), "old picture");
 
   answer = QString::fromStdString(dir.file("graph"));
-  w->ImageSave->trigger();
+  w->Menus.ImageSave->trigger();
   const std::string svg = fxtest::ReadBytes(dir.file("graph.svg"));
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 
   answer = QString::fromStdString(old);
-  w->ImageSave->trigger();
+  w->Menus.ImageSave->trigger();
   EXPECT_NE(fxtest::ReadBytes(old).find("<svg"), std::string::npos);
 
   answer = QString::fromStdString(dir.file("missing/folder/graph.svg"));

@@ -94,9 +94,9 @@ TEST_F(Graph1LayoutTest, NothingOverTheMenuBarWithATraceAndItsOverviewBar) {
   EXPECT_EQ(w->Overview.ScrollPanel->y(), w->TextXmax->y());
   for (const Size& s : sizes) {
     Show(*w, s.size, s.state);
-    ASSERT_TRUE(w->MenuBar->isVisible()) << s.name;
+    ASSERT_TRUE(w->Menus.MenuBar->isVisible()) << s.name;
     EXPECT_THAT(fxtest::WidgetsOverMenuBars(*w), IsEmpty()) << s.name;
-    EXPECT_GE(w->ControlPanel->y(), w->MenuBar->height()) << s.name;
+    EXPECT_GE(w->ControlPanel->y(), w->Menus.MenuBar->height()) << s.name;
   }
 }
 

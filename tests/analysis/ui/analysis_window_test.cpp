@@ -516,7 +516,7 @@ TEST_F(Graph1Test, ThreeDimensionalFileLoadsAndSavesAsADataSet) {
   EXPECT_EQ(w->Fields.Is3D, 1);
   EXPECT_NE(w->Fields.Saved3D, 0);
   EXPECT_EQ(data::gSaveOptions.Save3D, 0);
-  EXPECT_FALSE(w->mFileAdd->isEnabled());
+  EXPECT_FALSE(w->Menus.mAdd->isEnabled());
   EXPECT_NE(w->state().View3D, 0);
   data::Data3D copied;
   ASSERT_TRUE(w->Get_3D_Data(copied));

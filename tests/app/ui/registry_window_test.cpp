@@ -13,8 +13,8 @@
 #include "graph/ui/graph_window_init.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
-#include "test_paths.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace {
 

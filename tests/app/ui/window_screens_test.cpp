@@ -59,7 +59,7 @@ std::vector<std::string> ControlsOverThePanel(analysis::Graph1& w) {
   std::vector<std::string> out;
   if (!w.ControlPanel->isVisible()) return out;
   for (QWidget* c : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (!c->isVisible() || c == w.ControlPanel || c == w.MenuBar) continue;
+    if (!c->isVisible() || c == w.ControlPanel || c == w.Menus.MenuBar) continue;
     if (c->geometry().intersects(w.ControlPanel->geometry()))
       out.push_back(c->objectName().toStdString());
   }
@@ -200,12 +200,12 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   analysis::Graph1* analysisWindow = activeAnalysis(main);
   ASSERT_NE(analysisWindow, nullptr);
   // The window's own entries, its Time Axis among them, in the one menu bar.
-  const std::vector<std::string> analysisMenus = MenuCaptions(*analysisWindow->MenuBar);
+  const std::vector<std::string> analysisMenus = MenuCaptions(*analysisWindow->Menus.MenuBar);
   ASSERT_THAT(analysisMenus, ::testing::Contains("&Time Axis"));
   EXPECT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), analysisMenus);
   // The entries are the window's own: a command from the one menu bar reaches it.
-  EXPECT_TRUE(main.menuBar()->actions().contains(analysisWindow->mFile->menuAction()));
+  EXPECT_TRUE(main.menuBar()->actions().contains(analysisWindow->Menus.mFile->menuAction()));
 
   auto* kinetics = dynamic_cast<QWidget*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(kinetics, nullptr);

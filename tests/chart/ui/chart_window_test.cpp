@@ -144,7 +144,7 @@ TEST_F(Graph5Test, LoadTakesTheSetUpWithItsAdjustedStripAndNames) {
   EXPECT_DOUBLE_EQ(w->state().Current.XMin, 0);
   EXPECT_NEAR(w->state().Current.XMax, 1.499, 1e-6);
   EXPECT_TRUE(w->state().DataSaved);
-  EXPECT_FALSE(w->mSaveAs->isEnabled());
+  EXPECT_FALSE(w->Menus.mSaveAs->isEnabled());
   // A second chart window is refused.
   MsgBoxAnswerer answers;
   EXPECT_EQ(graph::OpenModeWindow(graph::kChartWindow), nullptr);
@@ -241,7 +241,7 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   EXPECT_TRUE(idle());
   for (int k : {1, 3}) EXPECT_EQ(slot(k).PointCount, 30) << k;
   EXPECT_FALSE(w->state().DataSaved);
-  EXPECT_TRUE(w->mSaveAs->isEnabled());
+  EXPECT_TRUE(w->Menus.mSaveAs->isEnabled());
   // With neither ZEL spectrometer the comment is empty.
   EXPECT_EQ(slot(1).Header.Comment, "");
 }
@@ -585,12 +585,12 @@ TEST_F(Graph5Test, PrintCopyAndSvgOfTheGraph) {
   QTimer::singleShot(0, [] {
     if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
   });
-  w->mPrintGraph->trigger();
+  w->Menus.mPrintGraph->trigger();
   graph::gPrintToPdfOnly = false;
   graph::gAskPdfPath = nullptr;
   EXPECT_EQ(bytesOf(pdf.toStdString()).substr(0, 4), "%PDF");
 
-  w->ImageCopy->trigger();
+  w->Menus.ImageCopy->trigger();
   const QMimeData* held = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(held, nullptr);
   EXPECT_TRUE(held->data("image/svg+xml").contains("<svg"));
@@ -598,7 +598,7 @@ TEST_F(Graph5Test, PrintCopyAndSvgOfTheGraph) {
   const QString svg = QString::fromStdString((folder / "chart.svg").string());
   auto previous = graph::SetSaveFileNameChooser(
       [svg](QWidget*, const QString&, const QString&) { return svg; });
-  w->ImageSave->trigger();
+  w->Menus.ImageSave->trigger();
   graph::SetSaveFileNameChooser(previous);
   EXPECT_NE(bytesOf(svg.toStdString()).find("</svg>"), std::string::npos);
 }

@@ -167,8 +167,8 @@ TEST_F(GraphDADTest, LoadShowsTheEmpty3DViewAndAppliesTheFormBits) {
     EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0"));
     EXPECT_EQ(w.CheckAddShow->isChecked(), c.addShow);
     EXPECT_EQ(w.Checkautoavg->isChecked(), c.autoAdd);
-    EXPECT_FALSE(w.mSave->isEnabled());
-    EXPECT_FALSE(w.mSavePlus->isEnabled());
+    EXPECT_FALSE(w.Menus.mSave->isEnabled());
+    EXPECT_FALSE(w.Menus.mSavePlus->isEnabled());
     EXPECT_EQ(w.ScopeFrame->isEnabled(), c.connected == -1);
     // Unload writes the options back.
     w.CheckAddShow->setChecked(!c.addShow);
@@ -207,7 +207,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_EQ(w.AcqState->text(), QStringLiteral("Running"));
   EXPECT_FALSE(w.brun->isEnabled());
   EXPECT_TRUE(w.bstopnow->isEnabled());
-  EXPECT_FALSE(w.mFile->isEnabled());
+  EXPECT_FALSE(w.Menus.mFile->isEnabled());
   EXPECT_FALSE(w.Frame2D->isEnabled());
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
@@ -227,9 +227,9 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.Timersp->isActive());
   EXPECT_TRUE(w.AcqState->text().isEmpty());
   EXPECT_TRUE(w.brun->isEnabled());
-  EXPECT_TRUE(w.mFile->isEnabled());
-  EXPECT_TRUE(w.mExit->isEnabled());  // Exit stays reachable after a run
-  EXPECT_TRUE(w.mSavePlus->isEnabled());
+  EXPECT_TRUE(w.Menus.mFile->isEnabled());
+  EXPECT_TRUE(w.Menus.mExit->isEnabled());  // Exit stays reachable after a run
+  EXPECT_TRUE(w.Menus.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
   EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
@@ -410,7 +410,7 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   EXPECT_DOUBLE_EQ(slice.Y[1], 1000 + 300 + 2);  // spectrum 4 (t = 0.05 s), pixel 2
   EXPECT_EQ(w.CWGraph1->plotPointCount(4), 4);
   EXPECT_EQ(w.CWGraph1->axisCaption(1), QStringLiteral("Wavelength (nm)"));
-  EXPECT_TRUE(w.mSave->isEnabled());
+  EXPECT_TRUE(w.Menus.mSave->isEnabled());
   EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0.05"));  // the time of an existing spectrum
 
   struct Step {

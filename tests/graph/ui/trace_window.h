@@ -1,6 +1,6 @@
 #pragma once
-// A test graph window with the legend, its buttons and the Options and axis menu items that the
-// shared routines reach by name, and a way to put traces into its slots.
+// A test graph window with the legend, its buttons and the Options and axis menu items that it
+// hands the shared routines, and a way to put traces into its slots.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -70,6 +70,10 @@ class TraceWindow : public TestGraphWindow,
                     .mXLog = item("mXLog"),
                     .mYLinear = item("mYLinear"),
                     .mYLog = item("mYLog")};
+    Menus.mNone = item("mNone");
+    Menus.mBold = item("mBold");
+    Menus.mplotpoint = item("mplotpoint");
+    Menus.SetGrid = item("SetGrid");
   }
 
   // Slot k holds (x[i], y[i]) and is shown at the next legend position in its trace colour.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -25,14 +26,18 @@
 namespace graph {
 namespace {
 
-// A window whose File menu has the items the shared menu code connects.
+// A window whose shared menus hold the items the shared menu code connects.
 class MenuWindow : public fxtest::TestGraphWindow {
  public:
   MenuWindow() {
-    for (const char* name : {"mLoad", "mClipboard", "mTextFile", "mLastFile1", "mSavePlusSetup",
-                             "mTmpSetup", "mAbout"}) {
-      auto* item = new QAction(this);
-      item->setObjectName(QString::fromLatin1(name));
+    const std::pair<QAction**, const char*> items[] = {
+        {&Menus.mLoad, "mLoad"},         {&Menus.mClipboard, "mClipboard"},
+        {&Menus.mTextFile, "mTextFile"}, {&Menus.mLastFile[1], "mLastFile1"},
+        {&Menus.mSavePlusSetup, "mSavePlusSetup"}, {&Menus.mTmpSetup, "mTmpSetup"},
+        {&Menus.mAbout, "mAbout"}};
+    for (const auto& [item, name] : items) {
+      *item = new QAction(this);
+      (*item)->setObjectName(QString::fromLatin1(name));
     }
     ConnectCommonMenuItems(*this, grid);
   }

@@ -207,7 +207,7 @@ TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
   EXPECT_TRUE(w->Data3DReady);
   EXPECT_EQ(board.stepperPosition(0), 420 * 16);
   EXPECT_TRUE(w->brun->isEnabled());
-  EXPECT_TRUE(w->mAnalysis->isEnabled());
+  EXPECT_TRUE(w->Menus.mAnalysis->isEnabled());
 
   data::Data3D d;
   ASSERT_TRUE(w->Get_3D_Data(d));
@@ -290,7 +290,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   EXPECT_EQ(d.Wavelengths[4], 0);
   EXPECT_EQ(d.value(10, 50), 0);
   MsgBoxAnswerer boxes;
-  w->mAnalysis->trigger();
+  w->Menus.mAnalysis->trigger();
   EXPECT_TRUE(boxes.sawText(kNoDataMessage));
 }
 
@@ -349,8 +349,8 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
   Graphgk* w = open();
   {
     MsgBoxAnswerer boxes;
-    w->mAnalysis->setEnabled(true);
-    w->mAnalysis->trigger();
+    w->Menus.mAnalysis->setEnabled(true);
+    w->Menus.mAnalysis->trigger();
     EXPECT_TRUE(boxes.sawText(kNoDataMessage));
   }
   w->brun->click();
@@ -363,7 +363,7 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
     EXPECT_TRUE(boxes.sawText(kDataNotSavedQuestion));
     EXPECT_FALSE(w->state().Running);
   }
-  w->mAnalysis->trigger();
+  w->Menus.mAnalysis->trigger();
   auto* a = dynamic_cast<analysis::Graph1*>(graph::WindowAt(graph::kAnalysisWindow, 1));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Fields.Data.Wavelengths, (std::vector<double>{400, 410, 420}));

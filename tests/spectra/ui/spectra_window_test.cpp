@@ -84,7 +84,7 @@ TEST_F(GraphSPTest, DeviceMenuOpensOneWindowWithItsFixedPlots) {
   EXPECT_EQ(w->state().Plots.XUnit, "nm");
   EXPECT_EQ(w->state().Plots.YUnit, "Fluorescence (Volt)");
   EXPECT_EQ(w->Data.BlankFileName, "blank");
-  EXPECT_FALSE(w->mSave->isEnabled());
+  EXPECT_FALSE(w->Menus.mSave->isEnabled());
   EXPECT_EQ(w->TextXmin->text(), "200");
   EXPECT_EQ(w->TextXmax->text(), "800");
 

@@ -242,7 +242,7 @@ TEST_F(GraphSPViewTest, SelectorViewEraseAndUndo) {
   w->UndoRemove->click();
   EXPECT_EQ(w->state().Plots.PlotCount, 1);
   EXPECT_TRUE(w->CWGraph1->plotVisible(4));
-  EXPECT_TRUE(w->mSave->isEnabled());
+  EXPECT_TRUE(w->Menus.mSave->isEnabled());
 }
 
 TEST_F(GraphSPViewTest, AClickBesideThePlotsDropsTheSecondPlotOnlyWithoutShift) {
@@ -309,7 +309,7 @@ TEST_F(GraphSPViewTest, SaveAsWritesTheChosenPlotEvenAfterACancelledBlankSave) {
   ASSERT_EQ(addScan(w, 20), 2);
   w->Data.BlankSavePending = -1;  // left by a cancelled Save As of the blank
   answerSaveOf("second.fxw", {2});
-  w->mSaveAs->trigger();
+  w->Menus.mSaveAs->trigger();
   EXPECT_EQ(w->Data.BlankSavePending, 0);
   const data::TraceReadResult r = data::ReadTraceFile(dir.file("second.fxw"));
   ASSERT_TRUE(r.ok()) << r.message;
@@ -321,7 +321,7 @@ TEST_F(GraphSPViewTest, SaveAsWritesTheChosenPlotEvenAfterACancelledBlankSave) {
   // Nothing selected: nothing written, and the user is told.
   answerSaveOf("none.fxw", {});
   MsgBoxAnswerer boxes({MsgResult::Ok});
-  w->mSaveAs->trigger();
+  w->Menus.mSaveAs->trigger();
   EXPECT_TRUE(boxes.sawText(graph::kNoTraceSelectedText));
   EXPECT_FALSE(std::filesystem::exists(dir.file("none.fxw")));
 }
@@ -334,7 +334,7 @@ TEST_F(GraphSPViewTest, SavePlusNamesEachPlotBySlotWithOneCounter) {
 
   std::int16_t other = 2;
   w->bExtCmde(other);       // not the Save + code
-  w->mSavePlus->trigger();  // no plot: nothing written
+  w->Menus.mSavePlus->trigger();  // no plot: nothing written
   EXPECT_TRUE(std::filesystem::is_empty(data::gSavePlus.Folder));
   EXPECT_EQ(data::gSavePlus.Counter, 7);
 
@@ -355,14 +355,15 @@ TEST_F(GraphSPViewTest, SavePlusNamesEachPlotBySlotWithOneCounter) {
 // ----- Menus -------------------------------------------------------------------------------------
 
 TEST_F(GraphSPViewTest, MenusLockDuringARunAndTheEmptyItemsStayGrey) {
-  EXPECT_FALSE(w->mTramsel->isEnabled());
-  EXPECT_FALSE(w->mAdd->isEnabled());
-  EXPECT_FALSE(w->mSave->isEnabled());  // no plot yet
+  EXPECT_FALSE(w->Menus.mImpTramsel->isEnabled());
+  EXPECT_FALSE(w->Menus.mAdd->isEnabled());
+  EXPECT_FALSE(w->Menus.mSave->isEnabled());  // no plot yet
   addScan(w, 1);
-  EXPECT_TRUE(w->mSave->isEnabled());
+  EXPECT_TRUE(w->Menus.mSave->isEnabled());
 
-  const std::vector<QAction*> locked{w->mFile->menuAction(), w->mDevice->menuAction(), w->mAnalysis,
-                                     w->mImage->menuAction(), w->mClose};
+  const std::vector<QAction*> locked{w->Menus.mFile->menuAction(), w->Menus.mDevice->menuAction(),
+                                     w->Menus.mAnalysis, w->Menus.mImage->menuAction(),
+                                     w->Menus.mClose};
   w->SetScanRunning(-1);
   for (QAction* a : locked) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_FALSE(w->TextXmin->isEnabled());
@@ -370,7 +371,7 @@ TEST_F(GraphSPViewTest, MenusLockDuringARunAndTheEmptyItemsStayGrey) {
   for (QAction* a : locked) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 
   MsgBoxAnswerer boxes({MsgResult::Ok});
-  w->mZel250->trigger();
+  w->Menus.mZel250->trigger();
   EXPECT_TRUE(boxes.sawText("Device already open"));
 }
 
@@ -382,7 +383,7 @@ TEST_F(GraphSPViewTest, PrintToPdfAndPictureAsSvg) {
   QTimer::singleShot(0, [] {
     if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
   });
-  w->mPrintGraph->trigger();
+  w->Menus.mPrintGraph->trigger();
   graph::gPrintToPdfOnly = false;
   graph::gAskPdfPath = nullptr;
   EXPECT_EQ(ReadBytes(pdf.toStdString()).substr(0, 4), "%PDF");
@@ -390,7 +391,7 @@ TEST_F(GraphSPViewTest, PrintToPdfAndPictureAsSvg) {
   const QString svg = QString::fromStdString(dir.file("spectra.svg"));
   auto previous = graph::SetSaveFileNameChooser(
       [svg](QWidget*, const QString&, const QString&) { return svg; });
-  w->ImageSave->trigger();
+  w->Menus.ImageSave->trigger();
   graph::SetSaveFileNameChooser(previous);
   EXPECT_NE(ReadBytes(svg.toStdString()).find("</svg>"), std::string::npos);
 }
@@ -399,24 +400,24 @@ TEST_F(GraphSPViewTest, PrintToPdfAndPictureAsSvg) {
 TEST_F(GraphSPViewTest, PlotStyleItemsApplyTheirStyle) {
   addScan(w, 1);
   addScan(w, 2);
-  w->mBold->trigger();
-  EXPECT_TRUE(w->mBold->isChecked());
-  EXPECT_FALSE(w->mNone->isChecked());
+  w->Menus.mBold->trigger();
+  EXPECT_TRUE(w->Menus.mBold->isChecked());
+  EXPECT_FALSE(w->Menus.mNone->isChecked());
   EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot + 1), 2);  // the active plot
   EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot), 1);
-  w->mBold->trigger();  // already ticked: stays ticked
-  EXPECT_TRUE(w->mBold->isChecked());
-  w->mNone->trigger();
-  EXPECT_TRUE(w->mNone->isChecked());
-  EXPECT_FALSE(w->mBold->isChecked());
+  w->Menus.mBold->trigger();  // already ticked: stays ticked
+  EXPECT_TRUE(w->Menus.mBold->isChecked());
+  w->Menus.mNone->trigger();
+  EXPECT_TRUE(w->Menus.mNone->isChecked());
+  EXPECT_FALSE(w->Menus.mBold->isChecked());
   EXPECT_EQ(w->CWGraph1->plotLineWidth(graph::kFirstTracePlot + 1), 1);
 }
 
 TEST_F(GraphSPViewTest, GridAndTheAutoSaveBox) {
-  w->SetGrid->trigger();
+  w->Menus.SetGrid->trigger();
   EXPECT_NE(w->GridOn, 0);
-  EXPECT_TRUE(w->SetGrid->isChecked());
-  w->SetGrid->trigger();
+  EXPECT_TRUE(w->Menus.SetGrid->isChecked());
+  w->Menus.SetGrid->trigger();
   EXPECT_EQ(w->GridOn, 0);
 
   w->Checktrace->setChecked(true);

@@ -17,6 +17,7 @@
 #include "acq/daq_board.h"
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
+#include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 #include "tests/acq/board_fixture.h"
@@ -34,7 +35,7 @@ class TempRegTest : public fxtest::BoardFixture {
     core::gExternalDeviceInstalled = -1;  // the set-point on analog output "1"
     main.setObjectName(QStringLiteral("startMDI"));
     peltierItem = main.menuBar()->addAction(QStringLiteral("&Peltier temperature controller"));
-    peltierItem->setObjectName(QStringLiteral("mPeltier"));
+    graph::PeltierItems().follow(peltierItem);
     window = new titrator::TempReg;
     window->Timer1.stop();  // ticks come from the test
     board.clearLog();
@@ -231,4 +232,3 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
 }
 
 }  // namespace
-
