@@ -1,6 +1,7 @@
 #include "spectro/spectro_state.h"
 #include "platform/process_reset.h"
 #include "spectro/driver_wait.h"
+#include "spectro/panel_events.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
@@ -43,6 +44,9 @@ extern "C" const bool fluxora_resets_spectro = [] {
   platform::RegisterResettable("spectro state", platform::kResetDrivers,
                                &spectro::ResetSpectroState);
   platform::RegisterHooks<spectro::gDriverClock>("spectro::gDriverClock", platform::kResetDrivers);
+  platform::RegisterResettable(
+      "spectro::PanelSignals", platform::kResetDrivers, [] { spectro::PanelSignals().reset(); },
+      [] { return spectro::PanelSignals().connectedSignals(); });
   platform::RegisterHooks<spectro::gSpectrometerPanels>("spectro::gSpectrometerPanels",
                                                         platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",

@@ -1,26 +1,18 @@
 #include "spectro/spectrometer_panel.h"
 
-#include <utility>
-
-#include "platform/process_reset.h"
+#include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
-namespace {
 
-std::function<void()>& handler() {
-  static std::function<void()> h;
-  return h;
+PanelEvents& PanelSignals() {
+  static PanelEvents events;
+  return events;
 }
 
-const bool kHandlerRegistered =
-    platform::RegisterHookSlot<handler>("spectro panel handler", platform::kResetDrivers);
-
-}  // namespace
-
 void UpdateSpectrometerPanel() {
-  if (handler()) handler()();
+  emit PanelSignals().refreshWanted();
 }
 
 void UpdateWaveLengths() {
@@ -33,10 +25,6 @@ void UpdateWaveLengths() {
   }
   if (spectro::gJ810Connected) spectro::gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
   UpdateSpectrometerPanel();
-}
-
-std::function<void()> SetSpectrometerPanelHandler(std::function<void()> h) {
-  return std::exchange(handler(), std::move(h));
 }
 
 }  // namespace spectro

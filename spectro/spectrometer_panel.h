@@ -1,9 +1,8 @@
 #pragma once
 // The main window's spectrometer frame as the rest of the program reaches it, windows and
 // drivers alike: a refresh of what it shows, and a refresh after reading the wavelengths of a
-// connected ZEL-250 or J-810. The frame (app/ui/instrument_panel.h) installs itself here.
-
-#include <functional>
+// connected ZEL-250 or J-810. The frame (app/ui/instrument_panel.h) listens on
+// spectro/panel_events.h.
 
 namespace spectro {
 
@@ -11,8 +10,5 @@ namespace spectro {
 void UpdateSpectrometerPanel();
 // The wavelengths of a connected ZEL-250 or J-810 become the current ones; then the refresh.
 void UpdateWaveLengths();
-
-// Installs the frame's refresh and returns the previous one.
-std::function<void()> SetSpectrometerPanelHandler(std::function<void()> handler);
 
 }  // namespace spectro

@@ -1,5 +1,6 @@
 #include "titrator/peltier.h"
 
+#include <QMetaMethod>
 #include <algorithm>
 
 #include "core/installed_devices.h"
@@ -7,8 +8,18 @@
 #include "platform/board.h"
 #include "platform/missing_seam.h"
 #include "spectro/dek_dac.h"
+#include "titrator/peltier_events.h"
 
 namespace titrator {
+
+bool PeltierEvents::adaptorDacConnected() const {
+  return isSignalConnected(QMetaMethod::fromSignal(&PeltierEvents::adaptorDacWanted));
+}
+
+PeltierEvents& PeltierSignals() {
+  static PeltierEvents events;
+  return events;
+}
 
 float PeltierCelsiusToVolts(float celsius) {
   return gPeltierSlope * celsius + gPeltierOffset;
@@ -35,8 +46,8 @@ void OutputPeltierSetPoint(float celsius) {
   const std::int16_t mv = PeltierSetPointMillivolts(celsius);
   if (core::gZel450Installed) spectro::WriteDekDac(1, mv);
   if (core::gZel250Installed) {
-    if (gAdaptorDacWriter) {
-      gAdaptorDacWriter(3, mv);
+    if (PeltierSignals().adaptorDacConnected()) {
+      emit PeltierSignals().adaptorDacWanted(3, mv);
     } else {
       platform::ReportMissingSeam("titrator::gAdaptorDacWriter");
     }

@@ -4,7 +4,6 @@
 // leaves through the output that the installed acquisition device offers for it.
 
 #include <cstdint>
-#include <functional>
 
 namespace titrator {
 
@@ -28,12 +27,9 @@ std::int16_t PeltierSetPointMillivolts(float celsius);
 
 // Sends the set-point's voltage to each output whose device is installed, in order: analog
 // output "1" of the board (external device or J-810), the ZEL-450 detector DAC (selector 1),
-// DAC channel 3 of the ZEL-250 detector adaptor. Nothing without one of them.
+// DAC channel 3 of the ZEL-250 detector adaptor (through titrator/peltier_events.h). Nothing
+// without one of them.
 void OutputPeltierSetPoint(float celsius);
-
-// The DAC of the ZEL-250 detector adaptor belongs to the acquisition layer, which sits above
-// this one: the program installs its writer once at start-up (channel, value in mV).
-inline std::function<void(std::int16_t channel, std::int16_t millivolts)> gAdaptorDacWriter;
 
 // Sets the law only (slope and offset).
 void SetPeltierLaw();

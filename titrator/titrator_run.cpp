@@ -8,8 +8,8 @@
 #include "core/vb_text.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
-#include "platform/process_reset.h"
 #include "titrator/line_checks.h"
+#include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
@@ -17,14 +17,6 @@
 
 namespace titrator {
 namespace {
-
-std::function<void()>& runButton() {
-  static std::function<void()> press;
-  return press;
-}
-
-const bool kRunButtonRegistered =
-    platform::RegisterHookSlot<runButton>("titrator run button", platform::kResetModes);
 
 bool warn(const std::string& text) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
@@ -38,12 +30,13 @@ std::string number(double v) {
 
 }  // namespace
 
-void SetTitratorRunButton(std::function<void()> press) {
-  runButton() = std::move(press);
+RunEvents& RunSignals() {
+  static RunEvents events;
+  return events;
 }
 
 void PressTitratorRun() {
-  if (runButton()) runButton()();
+  emit RunSignals().runPressed();
 }
 
 TitratorRun::TitratorRun() {

@@ -14,8 +14,7 @@
 namespace titrator {
 
 // The titrator run window's Run (gRun pressed): starts the titration run. The run window
-// installs it while it is open; without it nothing runs.
-void SetTitratorRunButton(std::function<void()> press);
+// listens on titrator/run_events.h while it is open; without it nothing runs.
 void PressTitratorRun();
 
 // Status panel colours.

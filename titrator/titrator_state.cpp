@@ -4,6 +4,8 @@
 #include "titrator/auto_sequence.h"
 #include "titrator/editor_events.h"
 #include "titrator/peltier.h"
+#include "titrator/peltier_events.h"
+#include "titrator/run_events.h"
 #include "titrator/titrator_files.h"
 
 namespace titrator {
@@ -39,8 +41,12 @@ extern "C" const bool fluxora_resets_titrator = [] {
                                &titrator::ResetTitratorState);
   platform::RegisterResettable("titrator::Editor", platform::kResetModes,
                                [] { titrator::Editor().disconnect(); });
-  platform::RegisterHooks<titrator::gAdaptorDacWriter>("titrator::gAdaptorDacWriter",
-                                                       platform::kResetModes);
+  platform::RegisterResettable(
+      "titrator::RunSignals", platform::kResetModes, [] { titrator::RunSignals().reset(); },
+      [] { return titrator::RunSignals().connectedSignals(); });
+  platform::RegisterResettable(
+      "titrator::PeltierSignals", platform::kResetModes, [] { titrator::PeltierSignals().reset(); },
+      [] { return titrator::PeltierSignals().connectedSignals(); });
   platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
                                [] { titrator::gAutoSequenceBoxes = {}; });
   return true;

@@ -24,8 +24,8 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 
 namespace app {
@@ -189,18 +189,16 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   connect(Commandshutter, &QPushButton::clicked, this, &InstrumentPanel::Commandshutter_Click);
 
   currentPanel() = this;
-  spectro::SetSpectrometerPanelHandler([] {
-    if (InstrumentPanel* panel = InstrumentPanel::current()) panel->UpdateSpectrometerPanel();
+  // Only the newest panel follows the drivers; an older one still open stays as it is.
+  connect(&spectro::PanelSignals(), &spectro::PanelEvents::refreshWanted, this, [this] {
+    if (current() == this) UpdateSpectrometerPanel();
   });
   UpdateSpectrometerPanel();
 }
 
 InstrumentPanel::~InstrumentPanel() {
-  if (currentPanel() == this) {
-    currentPanel() = nullptr;
-    // The spectrometer drivers have no panel to refresh any more.
-    spectro::SetSpectrometerPanelHandler(nullptr);
-  }
+  // The spectrometer drivers have no panel to refresh any more.
+  if (currentPanel() == this) currentPanel() = nullptr;
 }
 
 InstrumentPanel* InstrumentPanel::current() {

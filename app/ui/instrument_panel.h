@@ -26,7 +26,7 @@ class InstrumentPanel : public QFrame {
   static InstrumentPanel* current();
 
   // Shows the installed instrument's state. The rest of the program refreshes the current panel
-  // through app/spectrometer_panel.h.
+  // through spectro/spectrometer_panel.h.
   void UpdateSpectrometerPanel();
 
   // Event handlers, as the controls' events run them.

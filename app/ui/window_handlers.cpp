@@ -51,7 +51,7 @@
 #include "spectro/ui/zel250_control_panel.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "spectro/ui/zel450_control_panel.h"
-#include "titrator/peltier.h"
+#include "titrator/peltier_events.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/peltier_window.h"
 #include "titrator/ui/titrator_editor.h"
@@ -70,9 +70,13 @@ spectro::AdaptorLink& panelAdaptor() {
 
 void InstallAcquisitionServices() {
   acq::LendRecordsToDrivers();
-  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
-    acq::WriteAdaptorDac(channel, millivolts);
-  };
+  // Wired again, it replaces the first wiring: one write per set-point.
+  titrator::PeltierEvents& peltier = titrator::PeltierSignals();
+  QObject::disconnect(&peltier, &titrator::PeltierEvents::adaptorDacWanted, nullptr, nullptr);
+  QObject::connect(&peltier, &titrator::PeltierEvents::adaptorDacWanted,
+                   [](std::int16_t channel, std::int16_t millivolts) {
+                     acq::WriteAdaptorDac(channel, millivolts);
+                   });
 }
 
 void InstallWindowHandlers() {

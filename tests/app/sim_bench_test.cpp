@@ -21,6 +21,7 @@
 #include "spectro/spectro_state.h"
 #include "tests/app/bench_shot.h"
 #include "titrator/peltier.h"
+#include "titrator/peltier_events.h"
 #include "titrator/titrator_state.h"
 
 namespace {
@@ -63,9 +64,11 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   sim::SimBoard& board = sim::InstallSimulatedBoard();
   platform::Board* previousBoard = platform::SetCurrentBoard(&board);
   board.digitalIO().setLineDirections(0, 87);
-  titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
-    acq::WriteAdaptorDac(channel, millivolts);
-  };
+  QObject acquisition;  // as the program wires the adaptor's DAC at start-up
+  QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
+                   &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
+                     acq::WriteAdaptorDac(channel, millivolts);
+                   });
   ASSERT_TRUE(app::StartSimBench());
   const auto measured = [&] {
     const int input = acq::TemperatureInputChannel() - 1;
@@ -104,7 +107,6 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   core::ResetInstalledDevices();
   acq::ResetAdaptorCaches();
   spectro::gZel250Connected = 0;
-  titrator::gAdaptorDacWriter = nullptr;
   titrator::ResetTitratorState();
   board.digitalIO().setLineDirections(0, 0);
   platform::SetCurrentBoard(previousBoard);

@@ -8,6 +8,7 @@
 #include "missing_seams.h"
 #include "sim/peltier_model.h"
 #include "tests/acq/board_fixture.h"
+#include "titrator/peltier_events.h"
 #include "titrator/titrator_state.h"
 
 namespace {
@@ -19,11 +20,13 @@ class PeltierTest : public fxtest::BoardFixture {
     board.digitalIO().setLineDirections(0, 0x07);
     board.clearLog();
     // As the program wires it at start-up.
-    titrator::gAdaptorDacWriter = [](std::int16_t channel, std::int16_t millivolts) {
-      acq::WriteAdaptorDac(channel, millivolts);
-    };
+    QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
+                     &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
+                       acq::WriteAdaptorDac(channel, millivolts);
+                     });
   }
-  ~PeltierTest() override { titrator::gAdaptorDacWriter = nullptr; }
+  // The acquisition side, connected while the test runs.
+  QObject acquisition;
 };
 
 TEST_F(PeltierTest, LawOnItsSinglePrecisionCoefficients) {
@@ -81,7 +84,11 @@ TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
 }
 
 TEST_F(PeltierTest, AdaptorSetPointWithoutItsWriterIsReported) {
-  titrator::gAdaptorDacWriter = nullptr;
+  // A connection left behind is what the tests report as still installed.
+  EXPECT_EQ(titrator::PeltierSignals().connectedSignals(),
+            std::vector<std::string>{"adaptorDacWanted(std::int16_t,std::int16_t)"});
+  titrator::PeltierSignals().disconnect(&acquisition);
+  EXPECT_TRUE(titrator::PeltierSignals().connectedSignals().empty());
   fxtest::MissingSeams missing;
   core::gZel250Installed = -1;
   titrator::ResetPeltier();

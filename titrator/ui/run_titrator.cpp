@@ -13,6 +13,7 @@
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "platform/units.h"
+#include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_mode.h"
@@ -111,7 +112,7 @@ RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
   ucn::EnableMixingForms(core::kFalse);
   run.updateStatus();
   showPanels();
-  SetTitratorRunButton([this] {
+  connect(&RunSignals(), &RunEvents::runPressed, this, [this] {
     if (!gRun->isChecked()) {
       gRun->setChecked(true);
     } else {
@@ -126,7 +127,6 @@ RunTitrator::~RunTitrator() {
   if (gRunWindow == this) {  // deleted without being closed
     gRunWindow = nullptr;
     gTitratorRunOpen = core::kFalse;
-    SetTitratorRunButton(nullptr);
   }
 }
 
@@ -185,7 +185,7 @@ void RunTitrator::closeEvent(QCloseEvent* event) {
   platform::ProcessEventsUntil([this] { return !run.TimerBusy; }, kRunStopDeadlineMs);
   TimerTitrator.stop();
   gTitratorRunOpen = core::kFalse;
-  SetTitratorRunButton(nullptr);
+  RunSignals().disconnect(this);
   ucn::EnableMixingForms(core::kTrue);
   if (gRunWindow == this) gRunWindow = nullptr;
   event->accept();

@@ -100,14 +100,6 @@ int HeadingNeeds(const QHeaderView* header, const QString& text) {
   return QFontMetrics(bold).horizontalAdvance(text) + 2 * margin + 2;
 }
 
-void runProgramEditor(std::int16_t isNew) {
-  if (gProgramCommands.showProgramEditor) {
-    gProgramCommands.showProgramEditor(isNew);
-  } else {
-    ShowTitratorEditor(isNew);
-  }
-}
-
 }  // namespace
 
 Titrator* TitratorWindow() {
@@ -337,21 +329,10 @@ void Titrator::build() {
     showModel();
   });
   connect(bloadclassic, &QPushButton::clicked, this, &Titrator::loadClick);
-  connect(bnewclassic, &QPushButton::clicked, this, [] { runProgramEditor(core::kTrue); });
-  connect(bprintclassic, &QPushButton::clicked, this, [] {
-    if (gProgramCommands.printProgram) {
-      gProgramCommands.printProgram();
-    } else {
-      PrintTitratorLines();
-    }
-  });
-  connect(bsaveasclassic, &QPushButton::clicked, this, [] {
-    if (gProgramCommands.saveProgramAs) {
-      gProgramCommands.saveProgramAs();
-    } else {
-      SaveTitratorAs();
-    }
-  });
+  // The program commands of titrator mode, the only mode this editor is shown in.
+  connect(bnewclassic, &QPushButton::clicked, this, [] { ShowTitratorEditor(core::kTrue); });
+  connect(bprintclassic, &QPushButton::clicked, this, [] { PrintTitratorLines(); });
+  connect(bsaveasclassic, &QPushButton::clicked, this, [] { SaveTitratorAs(); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
   connect(bShot, &QPushButton::clicked, this, &Titrator::ready);
 }
@@ -643,13 +624,7 @@ void Titrator::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (r == platform::MsgResult::Yes) {
-      if (gProgramCommands.saveProgramAs) {
-        gProgramCommands.saveProgramAs();
-      } else {
-        SaveTitratorAs();
-      }
-    }
+    if (r == platform::MsgResult::Yes) SaveTitratorAs();
   }
   gTitratorFormLoaded = core::kFalse;
   // Gone for everyone at once, though deleted later.
@@ -763,7 +738,5 @@ void UnloadTitratorEditor() {
 extern "C" const bool fluxora_resets_titrator_ui = [] {
   platform::RegisterHooks<titrator::gEditorSeams>("titrator::gEditorSeams",
                                                   platform::kResetModes);
-  platform::RegisterHooks<titrator::gProgramCommands>("titrator::gProgramCommands",
-                                                      platform::kResetModes);
   return true;
 }();

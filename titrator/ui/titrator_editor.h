@@ -23,15 +23,6 @@ class QHBoxLayout;
 
 namespace titrator {
 
-// The program commands of the mixing-program windows that the editor's buttons use (New,
-// Save As, Print). App wires them; unset, the titrator's own branch runs.
-struct ProgramCommands {
-  std::function<void(std::int16_t isNew)> showProgramEditor;
-  std::function<void()> saveProgramAs;
-  std::function<void()> printProgram;
-};
-inline ProgramCommands gProgramCommands;
-
 // What the editor asks of the desktop: its two file dialogs (a path chosen, empty on cancel),
 // the run window that Ready opens and the printout of the lines. The program installs the
 // standard ones at start-up (InstallTitratorEditorSeams); tests install their own.

@@ -33,7 +33,7 @@
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
-#include "titrator/titrator_run.h"
+#include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
@@ -119,7 +119,6 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
-    titrator::SetTitratorRunButton(nullptr);
     CatalogueTest::TearDown();
     platform::RemoveInstalledParts();
   }
@@ -449,7 +448,9 @@ TEST_F(Graph3RunTest, TitrationMakesOnePointPerShot) {
   titrator::gAutoTitration = {1, 10, 8, 1, 2, -1};  // 10, 9, 8 mM, filled from the end
   titrator::gTitratorRunOpen = core::kTrue;
   int titratorRuns = 0;
-  titrator::SetTitratorRunButton([&] { ++titratorRuns; });
+  QObject runWindow;
+  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::runPressed, &runWindow,
+                   [&] { ++titratorRuns; });
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
   gScopeSettings.TitrationMode = core::kTrue;

@@ -22,6 +22,7 @@
 #include "platform/beep.h"
 #include "recording_devices.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 
 namespace {
 
@@ -508,6 +509,24 @@ TEST_F(InstrumentPanelTest, ShiftPressOnTheDeviceButtonOpensTheAdaptorTest) {
   EXPECT_TRUE(devices.calls.empty());
   app::DeviceButtonMouseDown(Qt::ShiftModifier);
   EXPECT_EQ(devices.calls, Calls{"TestDevice"});
+}
+
+// The drivers' refresh reaches the newest panel only, and no panel once that one is gone.
+TEST_F(InstrumentPanelTest, DriversRefreshTheNewestPanelWhileItExists) {
+  install(core::kZel450Device);
+  acq::gHighVoltageOn = -1;
+  spectro::UpdateSpectrometerPanel();
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  {
+    app::InstrumentPanel newer(&main);
+    acq::gHighVoltageOn = 0;
+    spectro::UpdateSpectrometerPanel();
+    EXPECT_EQ(newer.CommandHV->text(), "HV off");
+    EXPECT_EQ(panel.CommandHV->text(), "HV on");
+  }
+  EXPECT_EQ(app::InstrumentPanel::current(), nullptr);
+  spectro::UpdateSpectrometerPanel();
+  EXPECT_EQ(panel.CommandHV->text(), "HV on");
 }
 
 }  // namespace

@@ -53,7 +53,6 @@ class EditorTest : public fxtest::TitratorTest {
     }
     QApplication::processEvents();
     platform::SetBeepHandler(previousBeep);
-    gProgramCommands = {};
     gEditorSeams = {};
     graph::gAskPdfPath = nullptr;
     graph::gPrintToPdfOnly = false;
@@ -264,8 +263,12 @@ TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
   EXPECT_EQ(gTitratorFormLoaded, -1);
 
+  // Yes runs Save As; the window closes also when its dialog is cancelled.
   int saves = 0;
-  gProgramCommands.saveProgramAs = [&] { ++saves; };
+  gEditorSeams.chooseFileToSave = [&](const std::string&) {
+    ++saves;
+    return std::string();
+  };
   boxes.answer(MsgResult::Yes);
   w->close();
   QApplication::processEvents();
