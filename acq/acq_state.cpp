@@ -1,6 +1,7 @@
 #include "acq/acq_state.h"
 #include "acq/detector_adaptor.h"
 #include "acq/live_reference.h"
+#include "acq/voltmeter_events.h"
 #include "platform/process_reset.h"
 #include "spectro/setup_records.h"
 
@@ -51,6 +52,9 @@ extern "C" const bool fluxora_resets_acq = [] {
   acq::LendRecordsToDrivers();
   platform::RegisterResettable("acq state", platform::kResetWindows, &acq::ResetAcqState);
   platform::RegisterResettable("acq live mean", platform::kResetWindows, &acq::ResetLiveMean);
+  platform::RegisterResettable(
+      "acq::Voltmeter", platform::kResetWindows, [] { acq::Voltmeter().reset(); },
+      [] { return acq::Voltmeter().connectedSignals(); });
   platform::RegisterResettable("acq adaptor caches", platform::kResetWindows,
                                &acq::ResetAdaptorCaches);
   platform::RegisterHooks<acq::gInstalledAdaptor>("acq::gInstalledAdaptor",

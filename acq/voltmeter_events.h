@@ -2,11 +2,11 @@
 // What the voltmeter tells the window that shows its panel (the main window's strip), which
 // connects while it exists; with nothing connected the panel model alone changes.
 
-#include <QObject>
+#include "platform/signal_hub.h"
 
 namespace acq {
 
-class VoltmeterEvents : public QObject {
+class VoltmeterEvents : public platform::SignalHub {
   Q_OBJECT
 
  signals:

@@ -4,22 +4,16 @@
 // window that is now active, a status text is to be shown or taken away. The application
 // connects at start-up; nothing happens while nothing is connected (tests).
 
-#include <QObject>
 #include <string>
-#include <vector>
+
+#include "platform/signal_hub.h"
 
 namespace graph {
 
 class GraphWindow;
 
-class WindowEvents : public QObject {
+class WindowEvents : public platform::SignalHub {
   Q_OBJECT
-
- public:
-  // Back to the start: every connection gone.
-  void reset();
-  // The names of the signals something is connected to.
-  std::vector<std::string> connectedSignals() const;
 
  signals:
   // A window being set up wants its Device menu and entries from the installed devices.
