@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QWidget>
+#include <string_view>
 #include <utility>
 
 #include "app/device_menus.h"
@@ -14,6 +15,7 @@
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
 #include "graph/graph_window.h"
+#include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/units.h"
 #include "programs/programs_state.h"
@@ -105,6 +107,30 @@ QWidget* mainWidget(const char* name) {
   return main ? main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// A graph window's Device menu, reached through the items its menu bar handed over: the kinetics
+// item is "mkinetics" in some windows and "mKinetics" in others.
+class GraphWindowDeviceMenus : public DeviceMenuWindow {
+ public:
+  GraphWindowDeviceMenus(const graph::GraphMenus& menus, QString formName)
+      : menus_(menus), formName_(std::move(formName)) {}
+  QString deviceMenuFormName() const override { return formName_; }
+  QAction* deviceMenuEntry(const char* name) const override {
+    const std::string_view n(name);
+    if (n == "mDevice") return menus_.mDevice ? menus_.mDevice->menuAction() : nullptr;
+    if (n == "mKinetics") return menus_.mKinetics;
+    if (n == "mDiode") return menus_.mDiode;
+    if (n == "mRecorder") return menus_.mRecorder;
+    if (n == "mglobal") return menus_.mglobal;
+    if (n == "mZel250") return menus_.mZel250;
+    if (n == "mPeltier") return menus_.mPeltier;
+    return nullptr;
+  }
+
+ private:
+  const graph::GraphMenus& menus_;
+  QString formName_;
+};
+
 }  // namespace
 
 NamedDeviceMenus::NamedDeviceMenus(QWidget* window, QString formName)
@@ -164,6 +190,11 @@ void UpdateDeviceMenus(DeviceMenuWindow& window) {
 
 void UpdateDeviceMenus(QWidget* window) {
   if (!window) return;
+  if (const auto* base = dynamic_cast<const graph::GraphWindowBase*>(window)) {
+    GraphWindowDeviceMenus menus(base->Menus, GraphFormName(base->windowMode()));
+    UpdateDeviceMenus(menus);
+    return;
+  }
   const auto* graphWindow = dynamic_cast<const graph::GraphWindow*>(window);
   NamedDeviceMenus menus(
       window, graphWindow ? GraphFormName(graphWindow->windowMode()) : window->objectName());

@@ -19,6 +19,7 @@
 
 #include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
+#include "core/installed_devices.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -102,6 +103,24 @@ TEST_F(GraphMenuBarsTest, EveryKindOpensWithItsRecordedMenuBar) {
     ASSERT_NE(w, nullptr) << kind;
     const auto it = recorded.find(kind);
     EXPECT_EQ(menuBarOf(*w), it == recorded.end() ? "(no record)" : it->second) << "kind " << kind;
+    close(w);
+  }
+}
+
+// With the diode array alone installed, every window but the diode array's own hides its
+// kinetics item and offers the diode array, whatever the window names its kinetics item.
+TEST_F(GraphMenuBarsTest, TheDeviceMenuFollowsTheInstalledDevicesInEveryKind) {
+  core::gBoardPresent = core::kFalse;
+  core::gJ810Installed = core::kFalse;
+  core::gConductimeterInstalled = core::kFalse;
+  core::gOrvexInstalled = core::kTrue;
+  for (std::int16_t kind = 1; kind < core::kWindowKinds; ++kind) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    graph::GraphWindowBase* w = open(kind);
+    ASSERT_NE(w, nullptr) << kind;
+    ASSERT_NE(w->Menus.mKinetics, nullptr) << kind;
+    EXPECT_FALSE(w->Menus.mKinetics->isVisible()) << "kind " << kind;
+    EXPECT_TRUE(w->Menus.mDiode->isVisible()) << "kind " << kind;
     close(w);
   }
 }
