@@ -202,21 +202,7 @@ void Graph3::CommentsOK() {
 // ----- Menus -----------------------------------------------------------------------------------
 
 void Graph3::connectDisplayCommands() {
-  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
-                       services.showLoadFileDialog, *this);
-  });
-  connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
-                       true, graph::kKineticsWindow, state_.WindowIndex);
-  });
-  connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
-                       false, graph::kKineticsWindow, state_.WindowIndex);
-  });
-  connect(Menus.mImpTramsel, &QAction::triggered, this,
-          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
+  graph::ConnectImportItems(*this);
   connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kKineticsWindow;
@@ -231,6 +217,7 @@ void Graph3::connectDisplayCommands() {
   });
   connect(Menus.mPrinterSetup, &QAction::triggered, this,
           [this] { graph::ShowPrinterSetup(this); });
+  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
   for (int i = 1; i <= data::kRecentFileCount; ++i) {
     connect(Menus.mLastFile[static_cast<std::size_t>(i)], &QAction::triggered, this,
             [this, i, &services] {

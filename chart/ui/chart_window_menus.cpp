@@ -79,8 +79,6 @@ class ChartSaveWindow : public graph::WindowSaveView {
 void Graph5::connectMenus() {
   graph::ConnectCommonMenuItems(*this, GridShown);
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(Menus.mImpTramsel, &QAction::triggered, this,
-          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
   connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {

@@ -359,21 +359,7 @@ void GraphDAD::connectControls() {
   });
 
   // Menus.
-  const graph::GraphWindowServices& services = graph::gGraphWindowServices;
-  connect(Menus.mLoad, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
-                       services.showLoadFileDialog, *this);
-  });
-  connect(Menus.mClipboard, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
-                       true, graph::kDiodeArrayWindow, state_.WindowIndex);
-  });
-  connect(Menus.mTextFile, &QAction::triggered, this, [this, &services] {
-    platform::CallSeam("graph::gGraphWindowServices.showImportDialog", services.showImportDialog,
-                       false, graph::kDiodeArrayWindow, state_.WindowIndex);
-  });
-  connect(Menus.mImpTramsel, &QAction::triggered, this,
-          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
+  graph::ConnectImportItems(*this);
   connect(Menus.mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);

@@ -79,10 +79,9 @@ void ConnectWindowMenuItems(GraphWindowBase& window) {
   });
 }
 
-void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
+void ConnectImportItems(GraphWindowBase& window) {
   GraphWindowBase* w = &window;
   const GraphWindowServices& services = gGraphWindowServices;
-  const data::FileDialogHooks& dialogs = data::gFileDialogs;
   OnItem(window, w->Menus.mLoad, [w, &services] {
     platform::CallSeam("graph::gGraphWindowServices.showLoadFileDialog",
                        services.showLoadFileDialog, *w);
@@ -93,6 +92,14 @@ void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
                          clipboard, w->windowMode(), w->state().WindowIndex);
     });
   }
+  OnItem(window, w->Menus.mImpTramsel, [] { ShowMainDialog(MainDialog::TramselImport); });
+}
+
+void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
+  GraphWindowBase* w = &window;
+  const GraphWindowServices& services = gGraphWindowServices;
+  const data::FileDialogHooks& dialogs = data::gFileDialogs;
+  ConnectImportItems(window);
   OnItem(window, w->Menus.mSavePlusSetup, [&dialogs] {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });

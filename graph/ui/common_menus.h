@@ -18,8 +18,11 @@ void ConnectPlotStyleItems(GraphWindowBase& window);
 // the Windows menu and About: mExit, mRecorder, mglobal, mCascade, mTile, mClose and mAbout.
 void ConnectWindowMenuItems(GraphWindowBase& window);
 
-// Connects those of these items the window has: mLoad, mClipboard and mTextFile (for the
-// window's kind and instance), mSavePlusSetup, mTmpSetup, mPrinterSetup,
+// File > Load data file and Import (mLoad; mClipboard and mTextFile for the window's kind and
+// instance; mImpTramsel), those of them the window has.
+void ConnectImportItems(GraphWindowBase& window);
+
+// Connects those of these items the window has: the import items above, mSavePlusSetup, mTmpSetup, mPrinterSetup,
 // mLastFile1..4, mKinetics, mPeltier, ImageSave, ImageCopy, SetGrid (on gridFlag), mZeroAxis, the
 // plot styles and the window items above.
 void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag);

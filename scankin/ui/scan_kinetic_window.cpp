@@ -237,8 +237,6 @@ void Graphgk::connectCommands() {
     platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
   });
 
-  connect(Menus.mImpTramsel, &QAction::triggered, this,
-          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   connect(Menus.mSave, &QAction::triggered, this, [this] {
     GkSaveWindow view(*this);
     graph::SaveActiveTrace(view);

@@ -22,6 +22,7 @@
 #include "core/installed_devices.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_registry.h"
+#include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "program_session.h"
 #include "test_paths.h"
@@ -123,6 +124,43 @@ TEST_F(GraphMenuBarsTest, TheDeviceMenuFollowsTheInstalledDevicesInEveryKind) {
     EXPECT_TRUE(w->Menus.mDiode->isVisible()) << "kind " << kind;
     close(w);
   }
+}
+
+// File > Load data file and Import of every kind with its own handlers reach the dialogs for
+// that window: its kind and instance, the clipboard or a text file, the Tramsel import.
+TEST_F(GraphMenuBarsTest, LoadAndImportItemsServeTheirOwnWindowInEveryKind) {
+  const graph::GraphWindowServices savedGraph = graph::gGraphWindowServices;
+  const graph::MainWindowServices savedMain = graph::gMainWindowServices;
+  std::vector<std::string> calls;
+  graph::gGraphWindowServices.showLoadFileDialog = [&](graph::GraphWindow& w) {
+    calls.push_back("load " + std::to_string(w.windowMode()));
+  };
+  graph::gGraphWindowServices.showImportDialog = [&](bool clipboard, std::int16_t kind,
+                                                     std::int16_t index) {
+    calls.push_back((clipboard ? "clipboard " : "text ") + std::to_string(kind) + " " +
+                    std::to_string(index));
+  };
+  graph::gMainWindowServices.showTramselImport = [&] { calls.push_back("tramsel"); };
+  // The analysis window opens its own load and import dialogs.
+  for (std::int16_t kind = 2; kind <= core::kWindowKinds; ++kind) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    graph::GraphWindowBase* w = open(kind);
+    ASSERT_NE(w, nullptr) << kind;
+    calls.clear();
+    for (QAction* item : {w->Menus.mLoad, w->Menus.mClipboard, w->Menus.mTextFile,
+                          w->Menus.mImpTramsel}) {
+      if (item->isEnabled()) item->trigger();
+    }
+    const std::string k = std::to_string(kind);
+    const std::string i = std::to_string(w->state().WindowIndex);
+    std::vector<std::string> expected = {"load " + k, "clipboard " + k + " " + i,
+                                         "text " + k + " " + i};
+    if (w->Menus.mImpTramsel->isEnabled()) expected.push_back("tramsel");
+    EXPECT_EQ(calls, expected) << "kind " << kind;
+    close(w);
+  }
+  graph::gGraphWindowServices = savedGraph;
+  graph::gMainWindowServices = savedMain;
 }
 
 // Every control of the window with its enabled state, by object.
