@@ -633,7 +633,7 @@ void Graph1::layoutWindow() {
   ControlPanel->move(0, top);
   graph::LayoutGraphWindow(*CWGraph1, cwgrapherr, *this, state_.PanelWidth, state_.VertLinesShown,
                            state_.ResidualSlot, Overview.DisplayInfo->isChecked() ? -1 : 0);
-  graph::Layout3DView(View3DControls.CWGraph3D1, CWGraph1, this, state_.View3D);
+  graph::Layout3DView(*this, View3DControls, state_.View3D);
   graph::LayoutOverviewBar(this, Overview);
   ShowLegendPanel();
 }

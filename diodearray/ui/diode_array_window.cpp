@@ -279,7 +279,7 @@ void GraphDAD::buildControlPanel() {
 
 void GraphDAD::layoutWindow() {
   GraphWindowBase::layoutWindow();
-  if (WindowLoading != kTrue) graph::Layout3DView(View3D.CWGraph3D1, CWGraph1, this, Display3D);
+  if (WindowLoading != kTrue) graph::Layout3DView(*this, View3D, Display3D);
 }
 
 void GraphDAD::connectControls() {

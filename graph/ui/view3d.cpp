@@ -33,11 +33,6 @@ int Rounded(double v) {
   return static_cast<int>(core::RoundHalfEven(v));
 }
 
-template <typename T = QWidget>
-T* Child(QWidget* window, const char* name) {
-  return window->findChild<T*>(QString::fromLatin1(name));
-}
-
 void SetLeft(QWidget* w, int left) {
   if (w) w->move(left, w->y());
 }
@@ -156,21 +151,22 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
   return c;
 }
 
-void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::int16_t view3D) {
-  if (!window) return;
+void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t view3D) {
+  Graph3D* graph3d = c.CWGraph3D1;
+  GraphWidget* graph2d = window.CWGraph1;
   // The 3-D graph over the 2-D graph's rectangle.
   if (graph3d && graph2d) graph3d->setGeometry(graph2d->geometry());
 
-  QWidget* commandDefault = Child(window, "Commanddefault");
-  QWidget* textY3dmin = Child(window, "textY3dmin");
-  QWidget* textY3dmax = Child(window, "textY3dmax");
-  QWidget* labelX = Child(window, "labelX");
-  QWidget* labelY = Child(window, "labelY");
-  QWidget* xrot1 = Child(window, "Xrot_1");
-  QWidget* xrot2 = Child(window, "Xrot_2");
-  QWidget* yrot1 = Child(window, "yrot_1");
-  QWidget* yrot2 = Child(window, "yrot_2");
-  QWidget* zscale = Child(window, "Zscale");
+  QPushButton* commandDefault = c.Commanddefault;
+  QLineEdit* textY3dmin = c.textY3dmin;
+  QLineEdit* textY3dmax = c.textY3dmax;
+  QLabel* labelX = c.labelX;
+  QLabel* labelY = c.labelY;
+  QToolButton* xrot1 = c.Xrot[1];
+  QToolButton* xrot2 = c.Xrot[2];
+  QToolButton* yrot1 = c.yrot[1];
+  QToolButton* yrot2 = c.yrot[2];
+  QToolButton* zscale = c.Zscale;
   const std::array<QWidget*, 10> controls{commandDefault, textY3dmin, textY3dmax, labelY, labelX,
                                           xrot1,          xrot2,      yrot1,      yrot2,  zscale};
 
@@ -184,69 +180,68 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   // The controls are placed from the axis boxes, which the full layout alone places: in a
   // maximised window of a main window that is not, they would stand at the window's top edge,
   // over its menu bar, so they stay hidden there too.
-  const bool maximised = ShowsFullLayout(window);
+  const bool maximised = ShowsFullLayout(&window);
   for (QWidget* w : controls) SetVisible(w, maximised);
-  QWidget* xshift1 = Child(window, "Xshift1_1");
-  QWidget* yshift1 = Child(window, "yshift1_1");
-  for (const char* name : {"Xshift1_1", "Xshift1_2", "yshift1_1", "yshift1_2"}) {
-    SetVisible(Child(window, name), false);
+  QWidget* xshift1 = window.Xshift1[1];
+  QWidget* yshift1 = window.yshift1[1];
+  for (QWidget* shift : {window.Xshift1[1], window.Xshift1[2], window.yshift1[1], window.yshift1[2]}) {
+    SetVisible(shift, false);
   }
   if (!maximised) return;
 
-  QWidget* textXmin = Child(window, "TextXmin");
-  QWidget* textXmax = Child(window, "TextXmax");
-  QWidget* textYmin = Child(window, "TextYmin");
-  QWidget* textYmax = Child(window, "TextYmax");
+  QLineEdit* textXmin = window.TextXmin;
+  QLineEdit* textXmax = window.TextXmax;
+  QLineEdit* textYmin = window.TextYmin;
+  QLineEdit* textYmax = window.TextYmax;
 
-  // a.
+  // The default-view button on the row of the X shift buttons.
   if (commandDefault && xshift1) SetTop(commandDefault, xshift1->y());
-  // b.
-  for (const char* name : {"ymaxplus", "ymaxminus", "yminplus", "yminminus", "xmaxplus",
-                           "xmaxminus", "xminplus", "xminminus"}) {
-    SetVisible(Child(window, name), false);
+  // The limit step buttons are hidden.
+  for (QWidget* step : {window.ymaxplus, window.ymaxminus, window.yminplus, window.yminminus,
+                        window.xmaxplus, window.xmaxminus, window.xminplus, window.xminminus}) {
+    SetVisible(step, false);
   }
-  // c.
+  // The wavelength boxes on the row of the time boxes, after the "Wavelength" caption, which
+  // stands right of the first Y rotation button (placed before that button moves below).
   if (textXmin) SetTop(textY3dmin, textXmin->y());
   if (textXmax) SetTop(textY3dmax, textXmax->y());
-  // d. (before j moves yrot (1))
   if (labelY && yrot1) SetLeft(labelY, Right(yrot1));
-  // e.
   if (textY3dmin && labelY) SetLeft(textY3dmin, Right(labelY) + 1);
   if (textY3dmax && textY3dmin) SetLeft(textY3dmax, Right(textY3dmin) + 2);
-  // f.
+  // Both captions on that row.
   if (textXmin) {
     SetTop(labelX, textXmin->y() + 2);
     SetTop(labelY, textXmin->y() + 2);
   }
-  // g.
+  // The time boxes and their caption at the right end, under the graph's right edge.
   if (textXmax && graph2d) SetLeft(textXmax, Right(graph2d) - textXmax->width() - 4);
   if (textXmin && textXmax) SetLeft(textXmin, textXmax->x() - textXmin->width() - 2);
   if (labelX && textXmin) SetLeft(labelX, textXmin->x() - labelX->width() - 1);
-  // h.
+  // The default-view button centred between the wavelength boxes and the time caption.
   if (commandDefault && textY3dmax && labelX) {
     const int k = Rounded(Right(textY3dmax) + (labelX->x() - Right(textY3dmax)) / 2.0);
     SetLeft(commandDefault, Rounded(k - commandDefault->width() / 2.0));
   }
-  // i.
+  // The X rotation buttons either side of it, in the X shift buttons' row.
   if (commandDefault) {
     SetLeft(xrot1, Right(commandDefault) + 4);
     if (xrot2) SetLeft(xrot2, commandDefault->x() - xrot2->width() - 4);
   }
   if (xshift1) SetTop(xrot1, xshift1->y());
   if (xrot1) SetTop(xrot2, xrot1->y());
-  // j.
+  // The Y rotation buttons and Z scale in the Y shift buttons' column.
   if (yshift1) SetLeft(yrot1, yshift1->x());
   if (yrot1) {
     SetLeft(yrot2, yrot1->x());
     SetLeft(zscale, yrot1->x());
   }
-  // k.
+  // The Y rotation buttons either side of the middle between the value boxes.
   if (textYmax && textYmin) {
     const int v = Rounded(Bottom(textYmax) + (textYmin->y() - Bottom(textYmax)) / 2.0);
     if (yrot2) SetTop(yrot2, v - yrot2->height() - 4);
     SetTop(yrot1, v + 4);
   }
-  // l.
+  // Z scale halfway between the upper value box and the Y rotation buttons.
   if (zscale && textYmax && yrot2) {
     SetTop(zscale, Rounded(textYmax->y() + (yrot2->y() - Bottom(textYmax)) / 2.0));
   }
@@ -260,9 +255,7 @@ void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::
   // The 2-D layout has just written the 2-D graph's limits into the boxes they share: in this
   // view they show the 3-D axes.
   if (!graph3d) return;
-  const auto show = [graph3d](int axis, QWidget* minBox, QWidget* maxBox) {
-    auto* lo = qobject_cast<QLineEdit*>(minBox);
-    auto* hi = qobject_cast<QLineEdit*>(maxBox);
+  const auto show = [graph3d](int axis, QLineEdit* lo, QLineEdit* hi) {
     if (lo && hi) Show3DAxisLimits(*graph3d, axis, *lo, *hi);
   };
   show(Graph3D::kTimeAxis, textXmin, textXmax);

@@ -19,7 +19,6 @@ class QWidget;
 namespace graph {
 
 class Graph3D;
-class GraphWidget;
 class GraphWindowBase;
 
 struct View3DControls {
@@ -42,7 +41,7 @@ View3DControls Create3DViewControls(GraphWindowBase& window);
 
 // The window's resize, after the 2-D layout: the 3-D graph takes the 2-D graph's rectangle;
 // in the 3-D view of a maximised window it ends above the bottom row, the controls are placed
-// around it and the step and shift buttons hidden; otherwise the 3-D controls are hidden. Controls the window lacks are skipped.
-void Layout3DView(Graph3D* graph3d, GraphWidget* graph2d, QWidget* window, std::int16_t view3D);
+// around it and the step and shift buttons hidden; otherwise the 3-D controls are hidden.
+void Layout3DView(GraphWindowBase& window, const View3DControls& controls, std::int16_t view3D);
 
 }  // namespace graph

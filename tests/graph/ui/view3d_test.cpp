@@ -65,7 +65,7 @@ TEST(Graph3DSurface, SurfaceWithOpenGLElseColourMap) {
   g.setVisible(true);
   w.showMaximized();
   QApplication::processEvents();
-  Layout3DView(&g, w.CWGraph1, &w, w.state().View3D);
+  Layout3DView(w, c, w.state().View3D);
   QApplication::processEvents();
   EXPECT_EQ(g.geometry(), w.CWGraph1->geometry());
   EXPECT_TRUE(g.isVisible());
@@ -308,7 +308,7 @@ TEST_F(View3DTest, LayoutOfTheMaximisedThreeDView) {
   c.CWGraph3D1->setAxisMinimum(Graph3D::kValueAxis, -0.25);
   c.CWGraph3D1->setAxisMaximum(Graph3D::kValueAxis, 1.5);
 
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  Layout3DView(w, c, -1);
   // The boxes the 2-D layout filled from the 2-D graph show the 3-D axes in this view.
   EXPECT_EQ(w.TextXmin->text(), "0");
   EXPECT_EQ(w.TextXmax->text(), "0.118");
@@ -364,7 +364,7 @@ TEST_F(View3DTest, RestoredWindowAndTwoDViewHideTheThreeDControls) {
 
   // A maximised window in a main window that is not gets the reduced layout, which places no
   // axis box: the 3-D controls placed from them would stand at the window's top edge.
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  Layout3DView(w, c, -1);
   for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.textY3dmin),
                      static_cast<QWidget*>(c.labelX), static_cast<QWidget*>(c.Xrot[1]),
                      static_cast<QWidget*>(c.yrot[2]), static_cast<QWidget*>(c.Zscale)}) {
@@ -373,18 +373,18 @@ TEST_F(View3DTest, RestoredWindowAndTwoDViewHideTheThreeDControls) {
   main.setWindowState(Qt::WindowMaximized);
 
   // The 2-D view hides the 3-D controls only: the shift buttons stay as the 2-D layout left them.
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, 0);
+  Layout3DView(w, c, -1);
+  Layout3DView(w, c, 0);
   EXPECT_TRUE(c.Commanddefault->isHidden());
   EXPECT_TRUE(c.Zscale->isHidden());
   w.Xshift1[1]->setVisible(true);
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, 0);
+  Layout3DView(w, c, 0);
   EXPECT_FALSE(w.Xshift1[1]->isHidden());
 
   // 3-D view of a restored window: everything of the view hidden, the shift buttons too.
   w.setWindowState(Qt::WindowNoState);
   w.CWGraph1->setGeometry(150, 10, 500, 300);
-  Layout3DView(c.CWGraph3D1, w.CWGraph1, &w, -1);
+  Layout3DView(w, c, -1);
   EXPECT_EQ(c.CWGraph3D1->geometry(), QRect(150, 10, 500, 300));
   EXPECT_TRUE(c.textY3dmin->isHidden());
   EXPECT_TRUE(c.Xrot[1]->isHidden());
