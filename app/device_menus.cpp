@@ -75,12 +75,8 @@ MainPanelLayout PlanMainPanel() {
   layout.voltmeterButtonVisible = core::HasMeterDevice();
   layout.voltmeterVisible = core::gVoltmeterShown != 0;
   layout.spectrometerVisible = core::HasSpectrometer();
-  if (layout.voltmeterVisible && layout.spectrometerVisible) {
-    layout.stripHeight = 820;
-    layout.voltmeterTop = 420;
-    layout.messageTop = 470;
-    layout.messageShapeTop = 420;
-  }
+  // Both rows: the voltmeter (and the status message over it) stands below the spectrometer.
+  if (layout.voltmeterVisible && layout.spectrometerVisible) layout.stripHeight = 820;
   return layout;
 }
 

@@ -54,10 +54,7 @@ struct MainPanelLayout {
   bool voltmeterButtonVisible = false;  // Commandvm
   bool voltmeterVisible = false;        // Framevolt
   bool spectrometerVisible = false;     // Framespectro
-  int stripHeight = 420;                // Panel3D1
-  int voltmeterTop = 20;
-  int messageTop = 70;       // Label_message
-  int messageShapeTop = 20;  // Shape1
+  int stripHeight = 420;                // Panel3D1, at least; the strip's layout stacks its rows
 };
 MainPanelLayout PlanMainPanel();
 
