@@ -117,10 +117,6 @@ QString ControlText(const QWidget* control) {
   return control->property("text").toString();
 }
 
-int Bottom(const QWidget* w) {
-  return w ? w->y() + w->height() : 0;
-}
-
 // Fits a laid-out widget to its contents at once, shown or hidden, and places its controls.
 void FitToContents(QWidget& w) {
   QLayout* layout = w.layout();
@@ -242,22 +238,15 @@ void FillCommentsWindow(int k, const data::PlotSet& set) {
   auto* hvx = Control("HVX");
   if (h && !h->SfTitle.empty()) {
     SetControlText(Control("Label1"), h->SfTitle);
-    QWidget* text2 = Control("Text2");
-    QWidget* text3 = Control("Text3");
-    SetControlText(text2, h->SfSequence);
-    SetControlText(text3, h->SfConfig);
+    SetControlText(Control("Text2"), h->SfSequence);
+    SetControlText(Control("Text3"), h->SfConfig);
+    // The panel's rows lie under one another: the panel, and the window round it when it is
+    // shown, only need fitting to the new texts.
     QWidget* panel = Control("HVXPanel");
     if (panel && panel->layout()) {
-      // Its rows already lie under one another: the panel, and the window round it when it is
-      // shown, only need fitting to the new texts.
       FitToContents(*panel);
       QWidget* w = CommentsWindow();
       if (!panel->isHidden() && w->layout()) FitToContents(*w);
-    } else if (text2 && text3) {
-      const int top = Bottom(text2);
-      text3->move(text3->x(), top);
-      if (QWidget* label3 = Control("Label3")) label3->move(label3->x(), top);
-      if (panel) panel->resize(panel->width(), Bottom(text3) + kPanelMargin);
     }
     if (hvx) hvx->setEnabled(true);
   } else if (hvx) {
@@ -268,17 +257,9 @@ void FillCommentsWindow(int k, const data::PlotSet& set) {
 void SizeCommentsWindow(bool show) {
   QWidget* w = CommentsWindow();
   if (!w) return;
-  QWidget* panel = Control("HVXPanel");
-  if (w->layout()) {
-    // The layout keeps the margin under the lowest control shown.
-    if (panel) panel->setVisible(show);
-    FitToContents(*w);
-    return;
-  }
-  const int bottom = show ? Bottom(panel) : Bottom(Control("HVX"));
-  // The client area reaches the lowest control plus the margin; the frame adds its border.
-  w->resize(w->width(), bottom + kWindowMargin);
-  if (panel) panel->setVisible(show);
+  if (QWidget* panel = Control("HVXPanel")) panel->setVisible(show);
+  // The layout keeps the margin under the lowest control shown.
+  if (w->layout()) FitToContents(*w);
 }
 
 void SwitchCommentsToPlot(int oldSlot, int newSlot, data::PlotSet& set) {

@@ -13,9 +13,8 @@
 //   HVX       button "HVX info", which shows or hides HVXPanel (SizeCommentsWindow)
 //   Valid     button that hands the text to the active graph window (CommentsOK)
 // The form is a top-level window named "Comments" that registers itself as the tool window
-// core::ToolWindow::Comments while it is loaded: a registered window is an open one. A form laid
-// out by ArrangeCommentsForm keeps its controls where these routines want them and is fitted to
-// its contents; the routines place the controls of a form without a layout themselves.
+// core::ToolWindow::Comments while it is loaded: a registered window is an open one. The form is
+// laid out (ArrangeCommentsForm) and fitted to its contents; one without a layout keeps its size.
 
 #include <QString>
 #include <functional>
