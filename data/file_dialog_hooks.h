@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/missing_seam.h"
+
 class QObject;
 
 namespace data {
@@ -43,5 +45,13 @@ struct FileDialogHooks {
 };
 
 inline FileDialogHooks gFileDialogs;
+
+// The set-ups of Save + and of the temporary files, from any menu or button that offers them.
+inline void ShowSavePlusSetup() {
+  platform::CallSeam("data::gFileDialogs.showSavePlusSetup", gFileDialogs.showSavePlusSetup);
+}
+inline void ShowTempFilesSetup() {
+  platform::CallSeam("data::gFileDialogs.showTempFilesSetup", gFileDialogs.showTempFilesSetup);
+}
 
 }  // namespace data

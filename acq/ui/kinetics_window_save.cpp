@@ -95,15 +95,15 @@ void Graph3::connectSaveCommands() {
   connect(Menus.mSave, &QAction::triggered, this, &Graph3::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph3::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, [this] { SavePlusKinetics(false, false); });
-  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
+    data::ShowSavePlusSetup();
   });
-  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this] {
     core::SafeSetFocus(FalseText);
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
-  connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
+    data::ShowTempFilesSetup();
   });
   // Set-up commands without their dialog are not offered.
   Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

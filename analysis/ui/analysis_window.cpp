@@ -251,12 +251,10 @@ void Graph1::connectCommands() {
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
   connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup",
-                       data::gFileDialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
   connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
-    platform::CallSeam("data::gFileDialogs.showTempFilesSetup",
-                       data::gFileDialogs.showTempFilesSetup);
+    data::ShowTempFilesSetup();
   });
   connect(Menus.mPrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
   connect(Menus.mPrinterSetup, &QAction::triggered, this,

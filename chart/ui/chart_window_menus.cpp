@@ -81,9 +81,9 @@ void Graph5::connectMenus() {
   const data::FileDialogHooks& dialogs = data::gFileDialogs;
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph5::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph5::SavePlusChart);
-  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this] {
     core::SafeSetFocus(FalseText);
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });

@@ -338,10 +338,9 @@ void GraphDAD::connectControls() {
           [this](bool on) { data::gSavePlus.AutoSaveTraces = on ? kTrue : kFalse; });
   connect(Checkaverage, &QCheckBox::clicked, this,
           [this](bool on) { data::gSavePlus.AutoSaveAverages = on ? kTrue : kFalse; });
-  const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this] {
     core::SafeSetFocus(FalseText);
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
   connect(CommentsButton, &QPushButton::clicked, this, [this] {
     if (Display3D == kTrue) {
@@ -363,11 +362,11 @@ void GraphDAD::connectControls() {
   connect(Menus.mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
-  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
+    data::ShowSavePlusSetup();
   });
-  connect(Menus.mTmpSetup, &QAction::triggered, this, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
+    data::ShowTempFilesSetup();
   });
   connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;

@@ -98,13 +98,12 @@ void ConnectImportItems(GraphWindowBase& window) {
 void ConnectCommonMenuItems(GraphWindowBase& window, std::int16_t& gridFlag) {
   GraphWindowBase* w = &window;
   const GraphWindowServices& services = gGraphWindowServices;
-  const data::FileDialogHooks& dialogs = data::gFileDialogs;
   ConnectImportItems(window);
-  OnItem(window, w->Menus.mSavePlusSetup, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+  OnItem(window, w->Menus.mSavePlusSetup, [] {
+    data::ShowSavePlusSetup();
   });
-  OnItem(window, w->Menus.mTmpSetup, [&dialogs] {
-    platform::CallSeam("data::gFileDialogs.showTempFilesSetup", dialogs.showTempFilesSetup);
+  OnItem(window, w->Menus.mTmpSetup, [] {
+    data::ShowTempFilesSetup();
   });
   OnItem(window, w->Menus.mPrinterSetup, [w] { ShowPrinterSetup(w); });
   for (int i = 1; i <= data::kRecentFileCount; ++i) {

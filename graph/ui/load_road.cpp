@@ -194,12 +194,12 @@ void InstallFileDialogStandIns() {
   }
   if (!main.showSavePlusSetup) {
     main.showSavePlusSetup = [] {
-      platform::CallSeam("data::gFileDialogs.showSavePlusSetup", gFileDialogs.showSavePlusSetup);
+      ShowSavePlusSetup();
     };
   }
   if (!main.showTmpFilesSetup) {
     main.showTmpFilesSetup = [] {
-      platform::CallSeam("data::gFileDialogs.showTempFilesSetup", gFileDialogs.showTempFilesSetup);
+      ShowTempFilesSetup();
     };
   }
 }

@@ -231,10 +231,9 @@ void Graphgk::connectCommands() {
     const data::PlotSet& set = state_.Plots;
     graph::ToggleCommentsWindow(set.ActiveSlot, set.PlotCount, set, FalseText);
   });
-  const data::FileDialogHooks& dialogs = data::gFileDialogs;
-  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this] {
     core::SafeSetFocus(FalseText);
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
 
   connect(Menus.mSave, &QAction::triggered, this, [this] {

@@ -123,9 +123,9 @@ void GraphSP::connectMenus() {
   connect(Menus.mSave, &QAction::triggered, this, &GraphSP::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &GraphSP::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphSP::mSavePlus_Click);
-  connect(bSavePlusSetup, &QPushButton::clicked, this, [this, &dialogs] {
+  connect(bSavePlusSetup, &QPushButton::clicked, this, [this] {
     core::SafeSetFocus(FalseText);
-    platform::CallSeam("data::gFileDialogs.showSavePlusSetup", dialogs.showSavePlusSetup);
+    data::ShowSavePlusSetup();
   });
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
