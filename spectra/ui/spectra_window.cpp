@@ -214,11 +214,11 @@ void GraphSP::buildControlPanel() {
   UndoRemove = Named(new QPushButton(QStringLiteral("&Undo"), Framefile), "UndoRemove");
   UndoRemove->setToolTip(QStringLiteral("Alt + U"));
   UndoRemove->setEnabled(false);
-  Panels = {.Framefile = Framefile,
-            .Remove = Remove,
-            .UndoRemove = UndoRemove,
-            .LegendButton = LegendButton,
-            .CommentsButton = CommentsButton};
+  Panels.Framefile = Framefile;
+  Panels.Remove = Remove;
+  Panels.UndoRemove = UndoRemove;
+  Panels.LegendButton = LegendButton;
+  Panels.CommentsButton = CommentsButton;
   Panels.Legend.assign(FilesName.begin() + 1, FilesName.end());
   Panels.Markers = {Curfile, Curfile2};
   auto* buttons = new QHBoxLayout;

@@ -42,11 +42,11 @@ class TraceWindow : public TestGraphWindow,
       auto* button = new QPushButton(this);
       button->setObjectName(name);
     }
-    Panels = {.Framefile = Framefile,
-              .Remove = button("Remove"),
-              .UndoRemove = button("UndoRemove"),
-              .LegendButton = button("LegendButton"),
-              .CommentsButton = button("CommentsButton")};
+    Panels.Framefile = Framefile;
+    Panels.Remove = button("Remove");
+    Panels.UndoRemove = button("UndoRemove");
+    Panels.LegendButton = button("LegendButton");
+    Panels.CommentsButton = button("CommentsButton");
     Panels.Legend.assign(legend.begin(), legend.end());
     Panels.Markers = markers;
     for (const char* name : {"mNone", "mBold", "mplotpoint", "mUnitX", "mMilliUnitX", "mUnitY",
