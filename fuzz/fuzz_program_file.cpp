@@ -1,6 +1,6 @@
 // Any bytes given to the mixing-program reader, for a stopped-flow and a quench-flow mixer: no
-// crash, no phase count past the cell table, and an accepted phase program written back and read
-// again gives the same cells.
+// crash, no phase count past the cell table, and an accepted phase program written back is read
+// again with the same phases, whatever line breaks its texts held.
 
 #include <cstdint>
 #include <string>
@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       const std::string text =
           programs::PhaseProgramText(r.program, r.program.driveSequence, r.program.phaseCount);
       const programs::ProgramFileRead again = programs::ParseProgramFile(text, true, false);
-      // Texts with line breaks of their own do not survive a line-based file.
-      if (!again.ok) continue;
+      fuzz::Check(again.ok);
       fuzz::Check(again.program.phaseCount == r.program.phaseCount);
     }
   }

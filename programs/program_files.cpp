@@ -38,6 +38,19 @@ std::string notThisFile() {
   return "This is not a " + modelName() + " file";
 }
 
+// A value stands on one line of the file: a line break it picked up (a quoted item of the older
+// dialect may span lines) would end it early and shift every line after it.
+std::string oneLine(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+    out += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
 void headerAndContents(std::string& out, const ucn::MixingProgram& prg, bool ratio) {
   const int n = SyringeCountN();
   out += modelName() + " ASCII FILE";
@@ -52,7 +65,7 @@ void headerAndContents(std::string& out, const ucn::MixingProgram& prg, bool rat
   out += "SYRINGES CONTENTS";
   out += kEol;
   for (int k = 1; k <= n; ++k)
-    out += "Syringe " + std::to_string(k) + "\t" + prg.syringeContents[k] + kEol;
+    out += "Syringe " + std::to_string(k) + "\t" + oneLine(prg.syringeContents[k]) + kEol;
 }
 
 // Reads the file's lines one after the other; past the end every read fails.
@@ -307,7 +320,7 @@ std::string PhaseProgramText(const ucn::MixingProgram& prg, const std::string& d
   std::string out;
   headerAndContents(out, prg, gMix1Open != 0);
   if (LockModel()) out += "Ageing time\t" + std::to_string(prg.ageingTimeMs) + kEol;
-  out += "Drive Sequence\t" + driveSequence + kEol;
+  out += "Drive Sequence\t" + oneLine(driveSequence) + kEol;
   out += "SEQUENCE PROGRAM";
   out += kEol;
   out += "Number Of Phases\t" + std::to_string(prg.phaseCount) + kEol;
@@ -315,12 +328,12 @@ std::string PhaseProgramText(const ucn::MixingProgram& prg, const std::string& d
   const bool kindQ = QuenchFlowKind();
   for (int p = 1; p <= phaseColumns; ++p) {
     out += "PHASE " + std::to_string(p) + kEol;
-    out += "Duration\t" + prg.phaseCells[1][p] + kEol;
+    out += "Duration\t" + oneLine(prg.phaseCells[1][p]) + kEol;
     for (int k = 1; k <= n; ++k)
-      out += "Syringe " + std::to_string(k) + "\t" + prg.phaseCells[k + 1][p] + kEol;
-    out += "Synchro 1\t" + prg.phaseCells[n + 2][p] + kEol;
+      out += "Syringe " + std::to_string(k) + "\t" + oneLine(prg.phaseCells[k + 1][p]) + kEol;
+    out += "Synchro 1\t" + oneLine(prg.phaseCells[n + 2][p]) + kEol;
     const std::string& last = n + 3 <= ucn::kProgramRows ? prg.phaseCells[n + 3][p] : "";
-    out += (kindQ ? "Valve\t" : "Synchro 2\t") + last + kEol;
+    out += (kindQ ? "Valve\t" : "Synchro 2\t") + oneLine(last) + kEol;
   }
   return out;
 }
@@ -338,7 +351,7 @@ std::string RatioProgramText(const ucn::MixingProgram& prg) {
   out += "CONCENTRATION";
   out += kEol;
   for (int k = 1; k <= n; ++k)
-    out += "Syringe " + std::to_string(k) + "\t" + prg.concentrations[k] + kEol;
+    out += "Syringe " + std::to_string(k) + "\t" + oneLine(prg.concentrations[k]) + kEol;
   return out;
 }
 

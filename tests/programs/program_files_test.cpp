@@ -189,6 +189,21 @@ TEST_F(ProgramFilesTest, OlderDialect) {
   EXPECT_EQ(r.program.phaseCells[6][2], "On");
   EXPECT_EQ(r.program.syringeContents[1], "sol, A");
   EXPECT_EQ(r.program.driveSequence, "1(1:2);");
+  // A quoted item may span lines; saved again, each value keeps to its own line, so the
+  // phases and the drive sequence come back instead of being shifted off by the line break.
+  const std::string spanning =
+      "KRT-3 File. 2.0\xFFIdent.\r\nignored\r\n2\r\n10, 1.5, 2, 3\r\n20,4,5,6\r\n1,0\r\n"
+      "0,1\r\nx\r\n\"sol\r\nA\",B,C\r\n\"1(1:2);\nPHASE 9\"\r\n";
+  r = programs::ParseProgramFile(spanning, true, false);
+  ASSERT_TRUE(r.ok) << r.messages[0];
+  const std::string saved = programs::PhaseProgramText(r.program, r.program.driveSequence, 2);
+  const auto again = programs::ParseProgramFile(saved, true, false);
+  ASSERT_TRUE(again.ok) << again.messages[0];
+  EXPECT_EQ(again.program.phaseCount, 2);
+  EXPECT_EQ(again.program.syringeContents[1], "sol A");
+  EXPECT_EQ(again.program.driveSequence, "1(1:2); PHASE 9");
+  EXPECT_EQ(again.program.phaseCells[2][2], "4");
+  EXPECT_EQ(again.program.phaseCells[5][2], "Waste");
   // A count above 20 is clamped and the stream is still read through.
   EXPECT_FALSE(
       programs::ParseProgramFile("KRT-3 File. 2.0\xFFIdent.\r\n\r\n99999\r\n1\r\n", true, false)
