@@ -32,6 +32,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/widget_names.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -45,15 +46,7 @@ namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
 
-QString indexed(const char* name, int i) {
-  return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i);
-}
-
-template <typename T>
-T* named(T* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 QString latin(const char* text) {
   return platform::FromCp1252(text);
@@ -88,12 +81,12 @@ void SetUp3::buildControls() {
   column->addLayout(sets);
 
   auto* lower = new QHBoxLayout;
-  adsettings = named(new QGroupBox(QStringLiteral("Advanced settings"), this), "adsettings");
+  adsettings = Named(new QGroupBox(QStringLiteral("Advanced settings"), this), "adsettings");
   auto* advanced = new QVBoxLayout(adsettings);
   Checktitmode =
-      named(new QCheckBox(QStringLiteral("Titration automatic mode"), adsettings), "Checktitmode");
-  Checkpmx10 = named(new QCheckBox(QStringLiteral("PM gain x 10"), adsettings), "Checkpmx10");
-  cTrigger = named(new QCheckBox(QStringLiteral("&Trigger"), adsettings), "cTrigger");
+      Named(new QCheckBox(QStringLiteral("Titration automatic mode"), adsettings), "Checktitmode");
+  Checkpmx10 = Named(new QCheckBox(QStringLiteral("PM gain x 10"), adsettings), "Checkpmx10");
+  cTrigger = Named(new QCheckBox(QStringLiteral("&Trigger"), adsettings), "cTrigger");
   Checkpmx10->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{Checktitmode, Checkpmx10, cTrigger}) {
     advanced->addWidget(w);
@@ -116,32 +109,32 @@ void SetUp3::buildSet(int s) {
 }
 
 void SetUp3::buildTimeBase() {
-  FrameTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "FrameTimeBase");
+  FrameTimeBase = Named(new QGroupBox(QStringLiteral("Time Base"), this), "FrameTimeBase");
   auto* grid = new QGridLayout(FrameTimeBase);
   auto* counts = new QHBoxLayout;
   for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
-    auto* option =
-        named(new QRadioButton(QString::number(n), FrameTimeBase), indexed("SamplingPeriodOpt", n));
+    auto* option = Named(new QRadioButton(QString::number(n), FrameTimeBase),
+                         SetupWidgetIndexed("SamplingPeriodOpt", n));
     SamplingPeriodOpt[static_cast<std::size_t>(n)] = option;
     counts->addWidget(option);
     connect(option, &QRadioButton::clicked, this, [this, n] { SamplingPeriodOpt_Click(n); });
   }
   counts->addStretch(1);
   grid->addLayout(counts, 0, 0, 1, 4);
-  LabelFirst = named(new QLabel(QStringLiteral("Sampling Period"), FrameTimeBase), "LabelFirst");
-  Label2 = named(new QLabel(QStringLiteral("Start time (s)"), FrameTimeBase), "Label2");
-  Label3 = named(new QLabel(QStringLiteral("End Time (s)"), FrameTimeBase), "Label3");
-  Label4 = named(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), "Label4");
+  LabelFirst = Named(new QLabel(QStringLiteral("Sampling Period"), FrameTimeBase), "LabelFirst");
+  Label2 = Named(new QLabel(QStringLiteral("Start time (s)"), FrameTimeBase), "Label2");
+  Label3 = Named(new QLabel(QStringLiteral("End Time (s)"), FrameTimeBase), "Label3");
+  Label4 = Named(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), "Label4");
   grid->addWidget(LabelFirst, 1, 0);
   grid->addWidget(Label2, 1, 1);
   grid->addWidget(Label3, 1, 2);
   grid->addWidget(Label4, 1, 3);
   for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    ComboPeriod[k] = named(new QComboBox(FrameTimeBase), indexed("ComboPeriod", i));
-    LabelT0[k] = named(new QLabel(FrameTimeBase), indexed("LabelT0", i));
-    TextT1[k] = named(new QLineEdit(FrameTimeBase), indexed("TextT1", i));
-    TextPts[k] = named(new QLineEdit(FrameTimeBase), indexed("TextPts", i));
+    ComboPeriod[k] = Named(new QComboBox(FrameTimeBase), SetupWidgetIndexed("ComboPeriod", i));
+    LabelT0[k] = Named(new QLabel(FrameTimeBase), SetupWidgetIndexed("LabelT0", i));
+    TextT1[k] = Named(new QLineEdit(FrameTimeBase), SetupWidgetIndexed("TextT1", i));
+    TextPts[k] = Named(new QLineEdit(FrameTimeBase), SetupWidgetIndexed("TextPts", i));
     grid->addWidget(ComboPeriod[k], i + 1, 0);
     grid->addWidget(LabelT0[k], i + 1, 1);
     grid->addWidget(TextT1[k], i + 1, 2);

@@ -33,6 +33,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/widget_names.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -45,11 +46,7 @@ namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
 
-template <typename T>
-T* named(T* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 }  // namespace
 
@@ -79,14 +76,14 @@ void SetUpChart::buildControls() {
   column->addLayout(sets);
 
   auto* lower = new QHBoxLayout;
-  fTimeBase = named(new QGroupBox(QStringLiteral("Time Base"), this), "fTimeBase");
+  fTimeBase = Named(new QGroupBox(QStringLiteral("Time Base"), this), "fTimeBase");
   auto* tb = new QGridLayout(fTimeBase);
   tb->addWidget(new QLabel(QStringLiteral("Sampling Period"), fTimeBase), 0, 0);
   tb->addWidget(new QLabel(QStringLiteral("Time Window (s)"), fTimeBase), 0, 1);
   tb->addWidget(new QLabel(QStringLiteral("Displayed Points"), fTimeBase), 0, 2);
-  ComboPeriod = named(new QComboBox(fTimeBase), "ComboPeriod");
-  TextT1 = named(new QLineEdit(fTimeBase), "TextT1");
-  TextPts = named(new QLineEdit(fTimeBase), "TextPts");
+  ComboPeriod = Named(new QComboBox(fTimeBase), "ComboPeriod");
+  TextT1 = Named(new QLineEdit(fTimeBase), "TextT1");
+  TextPts = Named(new QLineEdit(fTimeBase), "TextPts");
   TextT1->setMaxLength(7);
   TextPts->setMaxLength(4);
   tb->addWidget(ComboPeriod, 1, 0);
@@ -96,10 +93,10 @@ void SetUpChart::buildControls() {
   TextPts->installEventFilter(this);
   lower->addWidget(fTimeBase, 1, Qt::AlignTop);
 
-  Frame3D2 = named(new QGroupBox(QStringLiteral("Record Time (d-h:m:s)"), this), "Frame3D2");
+  Frame3D2 = Named(new QGroupBox(QStringLiteral("Record Time (d-h:m:s)"), this), "Frame3D2");
   auto* rt = new QHBoxLayout(Frame3D2);
-  CheckUseRunTime = named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
-  TextRunTime = named(new QLineEdit(Frame3D2), "TextRunTime");
+  CheckUseRunTime = Named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
+  TextRunTime = Named(new QLineEdit(Frame3D2), "TextRunTime");
   TextRunTime->setMaxLength(11);
   // Room for a whole duration with the edit's frame and margins.
   TextRunTime->setMinimumWidth(
@@ -109,17 +106,17 @@ void SetUpChart::buildControls() {
   lower->addWidget(Frame3D2, 0, Qt::AlignTop);
 
   frameshutter =
-      named(new QGroupBox(QStringLiteral("Shutter Automatic mode"), this), "frameshutter");
+      Named(new QGroupBox(QStringLiteral("Shutter Automatic mode"), this), "frameshutter");
   auto* sh = new QVBoxLayout(frameshutter);
-  Comboshutter = named(new QComboBox(frameshutter), "Comboshutter");
+  Comboshutter = Named(new QComboBox(frameshutter), "Comboshutter");
   sh->addWidget(Comboshutter);
   frameshutter->setEnabled(false);
   lower->addWidget(frameshutter, 0, Qt::AlignTop);
 
-  Frame1 = named(new QGroupBox(QStringLiteral("Advanced settings"), this), "Frame1");
+  Frame1 = Named(new QGroupBox(QStringLiteral("Advanced settings"), this), "Frame1");
   auto* adv = new QVBoxLayout(Frame1);
-  cTrigger = named(new QCheckBox(QStringLiteral("&Trigger"), Frame1), "cTrigger");
-  Checkpmx10 = named(new QCheckBox(QStringLiteral("PM gain x 10"), Frame1), "Checkpmx10");
+  cTrigger = Named(new QCheckBox(QStringLiteral("&Trigger"), Frame1), "cTrigger");
+  Checkpmx10 = Named(new QCheckBox(QStringLiteral("PM gain x 10"), Frame1), "Checkpmx10");
   Checkpmx10->hide();
   adv->addWidget(cTrigger);
   adv->addWidget(Checkpmx10);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/data_state.h"
+#include "graph/ui/widget_names.h"
 
 class QAction;
 class QMenu;
@@ -29,11 +30,5 @@ void AddRecentFileItems(QMenu* file, RecentFileItems& items);
 // Item index (1..4) with its caption (a path in the file system's bytes) shown or hidden.
 void SetRecentFileItem(const RecentFileItems& items, int index, const std::string& caption,
                        bool visible);
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
 
 }  // namespace graph

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/numeric.h"
+#include "graph/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -41,11 +42,7 @@ std::string s(const QString& t) {
   return platform::ToCp1252(t);
 }
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 void paintLabel(QLabel* label, bool selected) {
   label->setAutoFillBackground(true);
@@ -69,25 +66,25 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
   setWindowTitle(" Stopped Flow configuration");
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
-  auto* fdevice = named(new QGroupBox("Device", this), "fdevice");
+  auto* fdevice = Named(new QGroupBox("Device", this), "fdevice");
   auto* deviceLayout = new QVBoxLayout(fdevice);
-  List1 = named(new QListWidget(fdevice), "List1");
+  List1 = Named(new QListWidget(fdevice), "List1");
   deviceLayout->addWidget(List1);
-  cUseTitrator = named(new QCheckBox("Titrator Mode", fdevice), "cUseTitrator");
-  freezecheck = named(new QCheckBox("Freeze Quench", fdevice), "freezecheck");
+  cUseTitrator = Named(new QCheckBox("Titrator Mode", fdevice), "cUseTitrator");
+  freezecheck = Named(new QCheckBox("Freeze Quench", fdevice), "freezecheck");
   deviceLayout->addWidget(cUseTitrator);
   deviceLayout->addWidget(freezecheck);
   left->addWidget(fdevice);
-  auto* framedrive = named(new QGroupBox("Driving Sequence", this), "Framedrive");
+  auto* framedrive = Named(new QGroupBox("Driving Sequence", this), "Framedrive");
   auto* driveLayout = new QVBoxLayout(framedrive);
-  Optclassic = named(new QRadioButton("Classic mode", framedrive), "Optclassic");
-  Optadvanced = named(new QRadioButton("Stopped flow Advanced mode", framedrive), "Optadvanced");
+  Optclassic = Named(new QRadioButton("Classic mode", framedrive), "Optclassic");
+  Optadvanced = Named(new QRadioButton("Stopped flow Advanced mode", framedrive), "Optadvanced");
   driveLayout->addWidget(Optclassic);
   driveLayout->addWidget(Optadvanced);
   left->addWidget(framedrive);
   top->addLayout(left);
 
-  auto* framesyr = named(new QGroupBox(" Syringes", this), "Framesyr");
+  auto* framesyr = Named(new QGroupBox(" Syringes", this), "Framesyr");
   auto* syrLayout = new QGridLayout(framesyr);
   for (int k = 1; k <= 5; ++k) {
     bsyr[k] = new QPushButton(QString("Syringe %1").arg(k), framesyr);
@@ -98,16 +95,16 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
     syrLayout->addWidget(Lvoldiam[k], k - 1, 1);
     connect(bsyr[k], &QPushButton::clicked, this, [this, k] { positionClicked(k); });
   }
-  lselsyr = named(new QLabel("Click to select syringe ", framesyr), "lselsyr");
+  lselsyr = Named(new QLabel("Click to select syringe ", framesyr), "lselsyr");
   syrLayout->addWidget(lselsyr, 5, 0, 1, 2);
-  Listsyr = named(new QListWidget(framesyr), "Listsyr");
+  Listsyr = Named(new QListWidget(framesyr), "Listsyr");
   syrLayout->addWidget(Listsyr, 6, 0, 1, 2);
-  bCustom = named(new QPushButton("Custom", framesyr), "bCustom");
+  bCustom = Named(new QPushButton("Custom", framesyr), "bCustom");
   syrLayout->addWidget(bCustom, 7, 0);
   top->addWidget(framesyr);
   auto* buttons = new QVBoxLayout;
-  OK = named(new QPushButton("&OK", this), "OK");
-  Cancel = named(new QPushButton("&Cancel", this), "Cancel");
+  OK = Named(new QPushButton("&OK", this), "OK");
+  Cancel = Named(new QPushButton("&Cancel", this), "Cancel");
   OK->setDefault(true);
   buttons->addWidget(OK);
   buttons->addWidget(Cancel);
@@ -277,25 +274,25 @@ Custom::Custom(ConfDev* owner) : QDialog(owner), owner_(owner) {
   setObjectName("Custom");
   setWindowTitle(" Custom Syringe");
   auto* layout = new QGridLayout(this);
-  VScroll1 = named(new QScrollBar(Qt::Vertical, this), "VScroll1");
+  VScroll1 = Named(new QScrollBar(Qt::Vertical, this), "VScroll1");
   layout->addWidget(VScroll1, 0, 0, 4, 1);
-  layout->addWidget(named(new QLabel("number", this), "Label5"), 0, 1);
-  pNumber = named(new QLabel(this), "pNumber");
+  layout->addWidget(Named(new QLabel("number", this), "Label5"), 0, 1);
+  pNumber = Named(new QLabel(this), "pNumber");
   layout->addWidget(pNumber, 0, 2);
-  layout->addWidget(named(new QLabel("Max. Vol. (ml)", this), "Label1"), 1, 1);
-  tMaxVol = named(new QLineEdit(this), "tMaxVol");
+  layout->addWidget(Named(new QLabel("Max. Vol. (ml)", this), "Label1"), 1, 1);
+  tMaxVol = Named(new QLineEdit(this), "tMaxVol");
   layout->addWidget(tMaxVol, 1, 2);
-  layout->addWidget(named(new QLabel("Piston Diameter (mm)", this), "Label2"), 2, 1);
-  tDiameter = named(new QLineEdit(this), "tDiameter");
+  layout->addWidget(Named(new QLabel("Piston Diameter (mm)", this), "Label2"), 2, 1);
+  tDiameter = Named(new QLineEdit(this), "tDiameter");
   layout->addWidget(tDiameter, 2, 2);
-  layout->addWidget(named(new QLabel("Screw Pitch (mm)", this), "Label3"), 3, 1);
-  tScrewPitch = named(new QLineEdit(this), "tScrewPitch");
+  layout->addWidget(Named(new QLabel("Screw Pitch (mm)", this), "Label3"), 3, 1);
+  tScrewPitch = Named(new QLineEdit(this), "tScrewPitch");
   layout->addWidget(tScrewPitch, 3, 2);
   auto* buttons = new QHBoxLayout;
-  bAdd = named(new QPushButton("&Add", this), "bAdd");
-  bModify = named(new QPushButton("&Modify", this), "bModify");
-  bSuppr = named(new QPushButton("&Suppress", this), "bSuppr");
-  bClose = named(new QPushButton("&Close", this), "bClose");
+  bAdd = Named(new QPushButton("&Add", this), "bAdd");
+  bModify = Named(new QPushButton("&Modify", this), "bModify");
+  bSuppr = Named(new QPushButton("&Suppress", this), "bSuppr");
+  bClose = Named(new QPushButton("&Close", this), "bClose");
   for (QPushButton* b : {bAdd, bModify, bSuppr, bClose}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);

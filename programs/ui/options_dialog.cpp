@@ -16,6 +16,7 @@
 
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "graph/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -41,11 +42,7 @@ std::string s(const QString& t) {
   return platform::ToCp1252(t);
 }
 
-template <class W>
-W* named(W* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 int model() {
   return std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
@@ -65,15 +62,15 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
   const bool stoppedFlow = ucn::gMixerModels[m].kind == "S" && m != 6 && !titratorMode();
   auto* top = new QVBoxLayout(this);
 
-  FrameSpeed = named(new QGroupBox("Limits", this), "FrameSpeed");
+  FrameSpeed = Named(new QGroupBox("Limits", this), "FrameSpeed");
   auto* speed = new QGridLayout(FrameSpeed);
   speed->addWidget(new QLabel("Flow Rate limits (in ml/s)", FrameSpeed), 0, 0, 1, 3);
   speed->addWidget(new QLabel("Low", FrameSpeed), 1, 1);
   speed->addWidget(new QLabel("High", FrameSpeed), 1, 2);
   for (int k = 1; k <= 5; ++k) {
     speed->addWidget(new QLabel(QString("Syringe %1").arg(k), FrameSpeed), k + 1, 0);
-    LSpeed[k] = named(new QLineEdit(FrameSpeed), QString("LSpeed%1").arg(k));
-    HSpeed[k] = named(new QLineEdit(FrameSpeed), QString("HSpeed%1").arg(k));
+    LSpeed[k] = Named(new QLineEdit(FrameSpeed), QString("LSpeed%1").arg(k));
+    HSpeed[k] = Named(new QLineEdit(FrameSpeed), QString("HSpeed%1").arg(k));
     speed->addWidget(LSpeed[k], k + 1, 1);
     speed->addWidget(HSpeed[k], k + 1, 2);
     connect(LSpeed[k], &QLineEdit::textChanged, this, [this, k] {
@@ -87,11 +84,11 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
       highDefault_[k] = false;
     });
   }
-  Framepulse = named(new QGroupBox("Pulse mode", FrameSpeed), "Framepulse");
+  Framepulse = Named(new QGroupBox("Pulse mode", FrameSpeed), "Framepulse");
   auto* pulse = new QGridLayout(Framepulse);
-  TPflow = named(new QLineEdit(Framepulse), "TPflow");
-  TPdur = named(new QLineEdit(Framepulse), "TPdur");
-  TPvol = named(new QLineEdit(Framepulse), "TPvol");
+  TPflow = Named(new QLineEdit(Framepulse), "TPflow");
+  TPdur = Named(new QLineEdit(Framepulse), "TPdur");
+  TPvol = Named(new QLineEdit(Framepulse), "TPvol");
   const bool east = core::gEastAsianLocale != 0;
   pulse->addWidget(
       new QLabel(east ? "Flow limit (in ul/s)" : QString::fromUtf8("Flow limit (in µl/s)")), 0, 0);
@@ -110,70 +107,70 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
   top->addWidget(FrameSpeed);
 
   auto* bottom = new QGridLayout;
-  Framecuv = named(new QGroupBox("Cuvette", this), "Framecuv");
+  Framecuv = Named(new QGroupBox("Cuvette", this), "Framecuv");
   auto* cuv = new QVBoxLayout(Framecuv);
-  CuveList = named(new QListWidget(Framecuv), "CuveList");
+  CuveList = Named(new QListWidget(Framecuv), "CuveList");
   cuv->addWidget(CuveList);
-  cQLXmixer = named(new QCheckBox("QLX Mixer", Framecuv), "cQLXmixer");
+  cQLXmixer = Named(new QCheckBox("QLX Mixer", Framecuv), "cQLXmixer");
   cuv->addWidget(cQLXmixer);
   bottom->addWidget(Framecuv, 0, 0, 3, 1);
-  frameHStop = named(new QGroupBox("Hard Stop", this), "frameHStop");
+  frameHStop = Named(new QGroupBox("Hard Stop", this), "frameHStop");
   auto* hs = new QVBoxLayout(frameHStop);
-  OptHStopAuto = named(new QRadioButton("&Auto", frameHStop), "OptHStopAuto");
-  OptHStopManual = named(new QRadioButton("&Manual", frameHStop), "OptHStopManual");
-  OptHStopNone = named(new QRadioButton("&None", frameHStop), "OptHStopNone");
+  OptHStopAuto = Named(new QRadioButton("&Auto", frameHStop), "OptHStopAuto");
+  OptHStopManual = Named(new QRadioButton("&Manual", frameHStop), "OptHStopManual");
+  OptHStopNone = Named(new QRadioButton("&None", frameHStop), "OptHStopNone");
   hs->addWidget(OptHStopAuto);
   hs->addWidget(OptHStopManual);
   hs->addWidget(OptHStopNone);
   bottom->addWidget(frameHStop, 0, 1);
-  PanelValveLead = named(new QGroupBox("Valve Lead", this), "PanelValveLead");
+  PanelValveLead = Named(new QGroupBox("Valve Lead", this), "PanelValveLead");
   auto* lead = new QHBoxLayout(PanelValveLead);
-  LabelHStopLead = named(new QLineEdit("2.5", PanelValveLead), "LabelHStopLead");
+  LabelHStopLead = Named(new QLineEdit("2.5", PanelValveLead), "LabelHStopLead");
   LabelHStopLead->setMaxLength(4);
   LabelHStopLead->installEventFilter(this);
   lead->addWidget(LabelHStopLead);
-  lead->addWidget(named(new QLabel("(ms)", PanelValveLead), "Labellead"));
+  lead->addWidget(Named(new QLabel("(ms)", PanelValveLead), "Labellead"));
   bottom->addWidget(PanelValveLead, 1, 1);
-  Frameacc = named(new QGroupBox("Acceleration Phases", this), "Frameacc");
+  Frameacc = Named(new QGroupBox("Acceleration Phases", this), "Frameacc");
   auto* acc = new QVBoxLayout(Frameacc);
-  OptAutomatic = named(new QRadioButton("&Automatic", Frameacc), "OptAutomatic");
-  OptManual = named(new QRadioButton("&Manual", Frameacc), "OptManual");
+  OptAutomatic = Named(new QRadioButton("&Automatic", Frameacc), "OptAutomatic");
+  OptManual = Named(new QRadioButton("&Manual", Frameacc), "OptManual");
   acc->addWidget(OptAutomatic);
   acc->addWidget(OptManual);
   bottom->addWidget(Frameacc, 2, 1);
-  optPulse = named(new QCheckBox("Pulse mode", this), "optPulse");
-  ChkHeatProtect = named(new QCheckBox("Overheating Protection", this), "ChkHeatProtect");
+  optPulse = Named(new QCheckBox("Pulse mode", this), "optPulse");
+  ChkHeatProtect = Named(new QCheckBox("Overheating Protection", this), "ChkHeatProtect");
   cHSclosedafterrun =
-      named(new QCheckBox("Hard Stop closed between shots", this), "cHSclosedafterrun");
-  cUseSynchroOut = named(new QCheckBox("Use Synchrout Out 1 trigger ", this), "cUseSynchroOut");
+      Named(new QCheckBox("Hard Stop closed between shots", this), "cHSclosedafterrun");
+  cUseSynchroOut = Named(new QCheckBox("Use Synchrout Out 1 trigger ", this), "cUseSynchroOut");
   bottom->addWidget(optPulse, 3, 0);
   bottom->addWidget(ChkHeatProtect, 4, 0);
   bottom->addWidget(cHSclosedafterrun, 5, 0);
   bottom->addWidget(cUseSynchroOut, 6, 0);
   const char* unit = east ? "ul" : "\xB5l";
-  pdelay1 = named(new QGroupBox(q(std::string("Delay Line 1 (") + unit + ")"), this), "pdelay1");
+  pdelay1 = Named(new QGroupBox(q(std::string("Delay Line 1 (") + unit + ")"), this), "pdelay1");
   auto* d1 = new QVBoxLayout(pdelay1);
-  ComboDL1 = named(new QComboBox(pdelay1), "ComboDL1");
-  TextDL = named(new QLineEdit(pdelay1), "TextDL");
+  ComboDL1 = Named(new QComboBox(pdelay1), "ComboDL1");
+  TextDL = Named(new QLineEdit(pdelay1), "TextDL");
   TextDL->setMaxLength(7);
   TextDL->hide();
   d1->addWidget(ComboDL1);
   d1->addWidget(TextDL);
-  pdelay2 = named(new QGroupBox(q(std::string("Delay Line 2 (") + unit + ")"), this), "pdelay2");
+  pdelay2 = Named(new QGroupBox(q(std::string("Delay Line 2 (") + unit + ")"), this), "pdelay2");
   auto* d2 = new QVBoxLayout(pdelay2);
-  ComboDL2 = named(new QComboBox(pdelay2), "ComboDL2");
+  ComboDL2 = Named(new QComboBox(pdelay2), "ComboDL2");
   d2->addWidget(ComboDL2);
-  pedl = named(new QGroupBox(q(std::string("Ejection delay Line (") + unit + ")"), this), "pedl");
+  pedl = Named(new QGroupBox(q(std::string("Ejection delay Line (") + unit + ")"), this), "pedl");
   auto* de = new QVBoxLayout(pedl);
-  Comboedl = named(new QComboBox(pedl), "Comboedl");
+  Comboedl = Named(new QComboBox(pedl), "Comboedl");
   de->addWidget(Comboedl);
   bottom->addWidget(pdelay1, 3, 1);
   bottom->addWidget(pdelay2, 4, 1);
   bottom->addWidget(pedl, 5, 1);
   auto* buttons = new QHBoxLayout;
-  Default = named(new QPushButton("&Default", this), "Default");
-  OK = named(new QPushButton("&OK", this), "OK");
-  Cancel = named(new QPushButton("&Cancel", this), "Cancel");
+  Default = Named(new QPushButton("&Default", this), "Default");
+  OK = Named(new QPushButton("&OK", this), "OK");
+  Cancel = Named(new QPushButton("&Cancel", this), "Cancel");
   for (QPushButton* b : {Default, OK, Cancel}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);

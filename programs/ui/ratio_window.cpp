@@ -21,6 +21,7 @@
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "graph/ui/widget_names.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -59,11 +60,7 @@ ucn::MixingProgram& prg() {
   return ucn::gMixingProgram;
 }
 
-template <class W>
-W* named(W* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 void paint(QWidget* w, std::int32_t color, const std::string& tip) {
   w->setAutoFillBackground(true);
@@ -92,43 +89,43 @@ Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
   gOpenMix1 = this;
   auto* top = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  auto* framemix = named(new QGroupBox("Mixing ratio", this), "Framemix");
+  auto* framemix = Named(new QGroupBox("Mixing ratio", this), "Framemix");
   auto* mixLayout = new QGridLayout(framemix);
-  auto* frame1 = named(new QGroupBox("Volume", this), "Frame1");
+  auto* frame1 = Named(new QGroupBox("Volume", this), "Frame1");
   auto* volLayout = new QGridLayout(frame1);
   volLayout->addWidget(new QLabel("Total volume / shot", frame1), 0, 0);
-  Lvoltot = named(new QLabel(frame1), "Lvoltot");
+  Lvoltot = Named(new QLabel(frame1), "Lvoltot");
   volLayout->addWidget(Lvoltot, 0, 1);
   volLayout->addWidget(new QLabel(QString::fromUtf8("µL"), frame1), 0, 2);
-  volplus = named(new QPushButton("+", frame1), "volplus");
-  volmoins = named(new QPushButton("-", frame1), "volmoins");
+  volplus = Named(new QPushButton("+", frame1), "volplus");
+  volmoins = Named(new QPushButton("-", frame1), "volmoins");
   volLayout->addWidget(volplus, 0, 3);
   volLayout->addWidget(volmoins, 0, 4);
-  auto* frame5 = named(new QGroupBox("Configuration", this), "Frame5");
+  auto* frame5 = Named(new QGroupBox("Configuration", this), "Frame5");
   auto* confLayout = new QGridLayout(frame5);
   confLayout->addWidget(new QLabel("Content of syringes", frame5), 0, 2);
   confLayout->addWidget(new QLabel("Initial concentration", frame5), 0, 3);
   confLayout->addWidget(new QLabel("Final concentration", frame5), 0, 4);
   for (int k = 1; k <= 4; ++k) {
     mixLayout->addWidget(new QLabel(QString("S%1").arg(k), framemix), k - 1, 0);
-    Textratio[k] = named(new QLineEdit("1", framemix), QString("Textratio%1").arg(k));
+    Textratio[k] = Named(new QLineEdit("1", framemix), QString("Textratio%1").arg(k));
     Textratio[k]->setMaxLength(3);
     Textratio[k]->setAlignment(Qt::AlignCenter);
     Textratio[k]->installEventFilter(this);
     mixLayout->addWidget(Textratio[k], k - 1, 1);
     volLayout->addWidget(new QLabel(QString("S%1").arg(k), frame1), k, 0);
-    lvolsyr[k] = named(new QLabel(frame1), QString("lvolsyr%1").arg(k));
-    lflowsyr[k] = named(new QLabel(frame1), QString("lflowsyr%1").arg(k));
+    lvolsyr[k] = Named(new QLabel(frame1), QString("lvolsyr%1").arg(k));
+    lflowsyr[k] = Named(new QLabel(frame1), QString("lflowsyr%1").arg(k));
     volLayout->addWidget(lvolsyr[k], k, 1);
     volLayout->addWidget(new QLabel(QString::fromUtf8("µL"), frame1), k, 2);
     volLayout->addWidget(lflowsyr[k], k, 3);
     volLayout->addWidget(new QLabel("mL/s", frame1), k, 4);
     confLayout->addWidget(new QLabel(QString("Syringe %1").arg(k), frame5), k, 0);
-    lsyrtype[k] = named(new QLabel(frame5), QString("lsyrtype%1").arg(k));
-    tcontent[k] = named(new QLineEdit(frame5), QString("tcontent%1").arg(k));
-    tiniconc[k] = named(new QLineEdit(frame5), QString("tiniconc%1").arg(k));
+    lsyrtype[k] = Named(new QLabel(frame5), QString("lsyrtype%1").arg(k));
+    tcontent[k] = Named(new QLineEdit(frame5), QString("tcontent%1").arg(k));
+    tiniconc[k] = Named(new QLineEdit(frame5), QString("tiniconc%1").arg(k));
     tiniconc[k]->setMaxLength(18);
-    tfinconc[k] = named(new QLineEdit(frame5), QString("tfinconc%1").arg(k));
+    tfinconc[k] = Named(new QLineEdit(frame5), QString("tfinconc%1").arg(k));
     tfinconc[k]->setReadOnly(true);
     confLayout->addWidget(lsyrtype[k], k, 1);
     confLayout->addWidget(tcontent[k], k, 2);
@@ -150,25 +147,25 @@ Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
   row->addWidget(framemix);
   row->addWidget(frame1);
   auto* side = new QVBoxLayout;
-  auto* frame2 = named(new QGroupBox("Total flow rate", this), "Frame2");
+  auto* frame2 = Named(new QGroupBox("Total flow rate", this), "Frame2");
   auto* flowLayout = new QHBoxLayout(frame2);
-  flowplus = named(new QPushButton("+", frame2), "flowplus");
-  flowmoins = named(new QPushButton("-", frame2), "flowmoins");
-  lmaxflow = named(new QLabel(frame2), "lmaxflow");
-  Command1 = named(new QPushButton("Default", frame2), "Command1");
+  flowplus = Named(new QPushButton("+", frame2), "flowplus");
+  flowmoins = Named(new QPushButton("-", frame2), "flowmoins");
+  lmaxflow = Named(new QLabel(frame2), "lmaxflow");
+  Command1 = Named(new QPushButton("Default", frame2), "Command1");
   for (QWidget* w : std::initializer_list<QWidget*>{flowplus, flowmoins, lmaxflow})
     flowLayout->addWidget(w);
   flowLayout->addWidget(new QLabel("mL/s", frame2));
   flowLayout->addWidget(Command1);
   side->addWidget(frame2);
-  auto* frame3 = named(new QGroupBox("Start of data acquisition", this), "Frame3");
+  auto* frame3 = Named(new QGroupBox("Start of data acquisition", this), "Frame3");
   auto* trigLayout = new QHBoxLayout(frame3);
-  checkatstop = named(new QRadioButton("At stop", frame3), "checkatstop");
-  checkbeforestop = named(new QRadioButton("At", frame3), "checkbeforestop");
-  Textstop = named(new QLineEdit("1", frame3), "Textstop");
+  checkatstop = Named(new QRadioButton("At stop", frame3), "checkatstop");
+  checkbeforestop = Named(new QRadioButton("At", frame3), "checkbeforestop");
+  Textstop = Named(new QLineEdit("1", frame3), "Textstop");
   Textstop->setMaxLength(2);
   Textstop->installEventFilter(this);
-  Command2 = named(new QPushButton("?", frame3), "Command2");
+  Command2 = Named(new QPushButton("?", frame3), "Command2");
   Command2->setToolTip("Click for trigger info");
   trigLayout->addWidget(checkatstop);
   trigLayout->addWidget(checkbeforestop);
@@ -176,27 +173,27 @@ Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
   trigLayout->addWidget(new QLabel("ms before the stop", frame3));
   trigLayout->addWidget(Command2);
   side->addWidget(frame3);
-  auto* frame4 = named(new QGroupBox(this), "Frame4");
+  auto* frame4 = Named(new QGroupBox(this), "Frame4");
   auto* deadLayout = new QHBoxLayout(frame4);
   deadLayout->addWidget(new QLabel("Estimated dead time :", frame4));
-  ldeadtime = named(new QLabel(frame4), "ldeadtime");
+  ldeadtime = Named(new QLabel(frame4), "ldeadtime");
   deadLayout->addWidget(ldeadtime);
   side->addWidget(frame4);
-  auto* frame6 = named(new QGroupBox("Sequence", this), "Frame6");
+  auto* frame6 = Named(new QGroupBox("Sequence", this), "Frame6");
   auto* seqLayout = new QHBoxLayout(frame6);
-  cauto = named(new QPushButton("Ready", frame6), "cauto");
+  cauto = Named(new QPushButton("Ready", frame6), "cauto");
   seqLayout->addWidget(cauto);
   side->addWidget(frame6);
   row->addLayout(side);
   top->addLayout(row);
   top->addWidget(frame5);
   auto* buttons = new QHBoxLayout;
-  bloadad = named(new QPushButton("Load", this), "bloadad");
-  bsaveasad = named(new QPushButton("Save As", this), "bsaveasad");
-  bComments = named(new QPushButton("Comments", this), "bComments");
-  bprintad = named(new QPushButton("Print", this), "bprintad");
-  boption = named(new QPushButton("HVX Options", this), "boption");
-  bClose = named(new QPushButton("Close", this), "bClose");
+  bloadad = Named(new QPushButton("Load", this), "bloadad");
+  bsaveasad = Named(new QPushButton("Save As", this), "bsaveasad");
+  bComments = Named(new QPushButton("Comments", this), "bComments");
+  bprintad = Named(new QPushButton("Print", this), "bprintad");
+  boption = Named(new QPushButton("HVX Options", this), "boption");
+  bClose = Named(new QPushButton("Close", this), "bClose");
   for (QPushButton* b : {bloadad, bsaveasad, bComments, bprintad, boption, bClose})
     buttons->addWidget(b);
   top->addLayout(buttons);
@@ -475,8 +472,7 @@ bool Mix1::saveAs() {
   if (!WriteProgramFile(path, "", 0, &error)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
                          (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }
   setFileTitle(FileNameFromPath(path));

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "graph/ui/widget_names.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
@@ -40,11 +41,7 @@ constexpr int kMarkerHeight = 6;
 const char* kActionNames[5] = {"", "Up", "LUp", "Down", "LDown"};
 const char* kActionCaptions[5] = {"", "\u25B2", "\u25B2\u25B2", "\u25BC", "\u25BC\u25BC"};
 
-template <class T>
-T* named(T* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
+using graph::Named;
 
 QString indexed(const char* name, int k) {
   return QString::fromLatin1(name) + QString::number(k);
@@ -81,7 +78,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   auto* row = new QHBoxLayout(this);
   SyringesFrame =
-      named(new QGroupBox(core::gEastAsianLocale ? "Syringe Control (V in ul)"
+      Named(new QGroupBox(core::gEastAsianLocale ? "Syringe Control (V in ul)"
                                                  : QString::fromUtf8("Syringe Control (V in µl)"),
                           this),
             "SyringesFrame");
@@ -90,27 +87,27 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   markerTopMax_ = kPanelHeight - kMarkerHeight - 1;
   for (int k = 1; k <= kMaxPositions; ++k) {
     SyringeFrame[k] =
-        named(new QGroupBox(QString::number(k), SyringesFrame), indexed("SyringeFrame", k));
+        Named(new QGroupBox(QString::number(k), SyringesFrame), indexed("SyringeFrame", k));
     auto* col = new QVBoxLayout(SyringeFrame[k]);
-    SyrID[k] = named(new QLabel(SyringeFrame[k]), indexed("SyrID", k));
-    PanelSyr[k] = named(new QProgressBar(SyringeFrame[k]), indexed("PanelSyr", k));
+    SyrID[k] = Named(new QLabel(SyringeFrame[k]), indexed("SyrID", k));
+    PanelSyr[k] = Named(new QProgressBar(SyringeFrame[k]), indexed("PanelSyr", k));
     PanelSyr[k]->setOrientation(Qt::Vertical);
     PanelSyr[k]->setInvertedAppearance(true);
     PanelSyr[k]->setRange(0, 100);
     PanelSyr[k]->setTextVisible(false);
     PanelSyr[k]->setFixedSize(kPanelWidth, kPanelHeight);
-    pLim[k] = named(new QFrame(PanelSyr[k]), indexed("pLim", k));
+    pLim[k] = Named(new QFrame(PanelSyr[k]), indexed("pLim", k));
     pLim[k]->setFrameShape(QFrame::Box);
     pLim[k]->setGeometry(0, markerTopMin_, kPanelWidth, kMarkerHeight);
     setBack(pLim[k], Qt::blue);
     pLim[k]->installEventFilter(this);
     PanelSyr[k]->installEventFilter(this);
-    lVol[k] = named(new QLabel(SyringeFrame[k]), indexed("lVol", k));
-    tVlim[k] = named(new QLineEdit(SyringeFrame[k]), indexed("tVlim", k));
+    lVol[k] = Named(new QLabel(SyringeFrame[k]), indexed("lVol", k));
+    tVlim[k] = Named(new QLineEdit(SyringeFrame[k]), indexed("tVlim", k));
     tVlim[k]->installEventFilter(this);
     auto* buttons = new QGridLayout;
     for (int a = 1; a <= 4; ++a) {
-      auto* b = named(new QPushButton(QString::fromUtf8(kActionCaptions[a]), SyringeFrame[k]),
+      auto* b = Named(new QPushButton(QString::fromUtf8(kActionCaptions[a]), SyringeFrame[k]),
                       indexed(kActionNames[a], k));
       b->setFocusPolicy(Qt::NoFocus);
       connect(b, &QPushButton::pressed, this, [this, k, a] { PressJogPanel(k, a); });
@@ -118,7 +115,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
       jog[k][a] = b;
       buttons->addWidget(b, (a - 1) / 2, (a - 1) % 2);
     }
-    bReset[k] = named(new QPushButton("Reset", SyringeFrame[k]), indexed("bReset", k));
+    bReset[k] = Named(new QPushButton("Reset", SyringeFrame[k]), indexed("bReset", k));
     bReset[k]->setFocusPolicy(Qt::NoFocus);
     connect(bReset[k], &QPushButton::clicked, this, [this, k] { ResetSyringe(k); });
     for (QWidget* w : {static_cast<QWidget*>(SyrID[k]), static_cast<QWidget*>(PanelSyr[k]),
@@ -144,19 +141,19 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   row->addWidget(SyringesFrame);
 
   auto* side = new QVBoxLayout;
-  cUpLowLimit = named(new QCheckBox("Up and low limits", this), "cUpLowLimit");
+  cUpLowLimit = Named(new QCheckBox("Up and low limits", this), "cUpLowLimit");
   cUpLowLimit->setChecked(true);
   connect(cUpLowLimit, &QCheckBox::toggled, this, [this](bool on) { limitsOn_ = on; });
-  bResetAll = named(new QPushButton("Reset &All", this), "bResetAll");
+  bResetAll = Named(new QPushButton("Reset &All", this), "bResetAll");
   connect(bResetAll, &QPushButton::clicked, this, [this] { ResetAll(); });
-  bClose = named(new QPushButton("&Close", this), "bClose");
+  bClose = Named(new QPushButton("&Close", this), "bClose");
   connect(bClose, &QPushButton::clicked, this, [this] { close(); });
-  Frame3D1 = named(new QFrame(this), "Frame3D1");
+  Frame3D1 = Named(new QFrame(this), "Frame3D1");
   auto* speed = new QHBoxLayout(Frame3D1);
-  SpeedLeft = named(new QPushButton("<", Frame3D1), "SpeedLeft");
-  SpeedRight = named(new QPushButton(">", Frame3D1), "SpeedRight");
-  Speednum = named(new QLabel(Frame3D1), "Speednum");
-  SpeedVal = named(new QLabel(Frame3D1), "SpeedVal");
+  SpeedLeft = Named(new QPushButton("<", Frame3D1), "SpeedLeft");
+  SpeedRight = Named(new QPushButton(">", Frame3D1), "SpeedRight");
+  Speednum = Named(new QLabel(Frame3D1), "Speednum");
+  SpeedVal = Named(new QLabel(Frame3D1), "SpeedVal");
   for (QWidget* w : {static_cast<QWidget*>(SpeedLeft), static_cast<QWidget*>(Speednum),
                      static_cast<QWidget*>(SpeedRight), static_cast<QWidget*>(SpeedVal)}) {
     speed->addWidget(w);
@@ -165,9 +162,9 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
           [] { gManualSpeed = std::max<std::int16_t>(1, gManualSpeed - 1); });
   connect(SpeedRight, &QPushButton::clicked, this,
           [] { gManualSpeed = std::min<std::int16_t>(6, gManualSpeed + 1); });
-  lRodage = named(new QLabel("Rodage", this), "lRodage");
+  lRodage = Named(new QLabel("Rodage", this), "lRodage");
   lRodage->hide();
-  FalseText = named(new QLineEdit(this), "FalseText");
+  FalseText = Named(new QLineEdit(this), "FalseText");
   FalseText->setFixedSize(1, 1);
   FalseText->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(cUpLowLimit), static_cast<QWidget*>(bResetAll),

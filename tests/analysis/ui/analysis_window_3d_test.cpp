@@ -113,7 +113,9 @@ TEST_F(Graph13DTest, SurfaceTurnsAndReturnsToTheDefaultView) {
   ASSERT_NE(w, nullptr);
   graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
   EXPECT_EQ(g.showsSurface(), graph::Graph3D::surfaceAvailable());
-  if (!qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE")) EXPECT_TRUE(g.showsSurface());
+  if (!qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE")) {
+    EXPECT_TRUE(g.showsSurface());
+  }
   w->Xrot_Click(2);
   w->yrot_Click(1);
   EXPECT_EQ(g.verticalViewAngle(), 70);

@@ -151,7 +151,9 @@ TEST_F(WindowScreensTest, AnalysisWindowWithAThreeDSet) {
   graph::Graph3D& g = *w->View3DControls.CWGraph3D1;
   EXPECT_TRUE(g.isVisible());
   EXPECT_EQ(g.showsSurface(), graph::Graph3D::surfaceAvailable());
-  if (OnXvfb()) EXPECT_TRUE(g.showsSurface());
+  if (OnXvfb()) {
+    EXPECT_TRUE(g.showsSurface());
+  }
   // The boxes name the set's axes: time 0 .. 0.118 s.
   EXPECT_EQ(w->TextXmin->text(), "0");
   EXPECT_EQ(w->TextXmax->text(), "0.118");

@@ -353,7 +353,9 @@ TEST_F(GraphDADTest, NewIntegrationTimeClearsDarkAndReferenceAfterTheMessage) {
     });
     w.bSetup();
     EXPECT_EQ(boxes.shown().size(), c.messages);
-    if (c.messages) EXPECT_EQ(boxes.shown()[0].text, diodearray::kClearDarkReferenceMessage);
+    if (c.messages) {
+      EXPECT_EQ(boxes.shown()[0].text, diodearray::kClearDarkReferenceMessage);
+    }
     const bool cleared = c.newTime != 10.0f;
     EXPECT_EQ(w.Data().DarkSpectrum.Present, c.dark && !cleared ? -1 : 0);
     EXPECT_EQ(w.Data().ReferenceSpectrum.Present, c.reference && !cleared ? -1 : 0);

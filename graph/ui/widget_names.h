@@ -1,0 +1,28 @@
+#pragma once
+// A control made and given the object name the command routing and the tests know it by, in one
+// expression.
+
+#include <QByteArray>
+#include <QString>
+
+namespace graph {
+
+template <typename T>
+T* Named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+template <typename T>
+T* Named(T* w, const QByteArray& name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+template <typename T>
+T* Named(T* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+
+}  // namespace graph
