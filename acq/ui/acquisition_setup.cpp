@@ -29,10 +29,10 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
-#include "graph/ui/widget_names.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -46,7 +46,7 @@ namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
 
-using graph::Named;
+using core::Named;
 
 QString latin(const char* text) {
   return platform::FromCp1252(text);

@@ -11,6 +11,7 @@
 
 #include "app/autorun.h"
 #include "core/app_state.h"
+#include "core/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/ui/colors.h"
@@ -21,11 +22,7 @@ namespace {
 
 constexpr int kAutorunTickMs = 1000;
 
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
+using core::Named;
 
 QString shotsText(std::int32_t shots) {
   return QString::number(shots) + " shots";
@@ -37,30 +34,30 @@ AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(s
   setObjectName("FrameAutoRun");
   setFrameShape(QFrame::StyledPanel);
 
-  Label7 = named(new QLabel("Autorun", this), "Label7");
-  Label10 = named(new QLabel(" Repeat", this), "Label10");
-  Label8 = named(new QLabel("Current", this), "Label8");
-  Label11 = named(new QLabel("Restart with", this), "Label11");
-  Label12 = named(new QLabel("(s)", this), "Label12");
-  AutoRunShotNb = named(new QLabel(this), "AutoRunShotNb");
-  AutoRunCurshotnb = named(new QLabel("0", this), "AutoRunCurshotnb");
-  lautorunstate = named(new QLabel("Ready", this), "lautorunstate");
+  Label7 = Named(new QLabel("Autorun", this), "Label7");
+  Label10 = Named(new QLabel(" Repeat", this), "Label10");
+  Label8 = Named(new QLabel("Current", this), "Label8");
+  Label11 = Named(new QLabel("Restart with", this), "Label11");
+  Label12 = Named(new QLabel("(s)", this), "Label12");
+  AutoRunShotNb = Named(new QLabel(this), "AutoRunShotNb");
+  AutoRunCurshotnb = Named(new QLabel("0", this), "AutoRunCurshotnb");
+  lautorunstate = Named(new QLabel("Ready", this), "lautorunstate");
   lautorunstate->setAutoFillBackground(true);
   lautorunstate->setAlignment(Qt::AlignCenter);
-  tShotsNb = named(new QLineEdit("999", this), "tShotsNb");
+  tShotsNb = Named(new QLineEdit("999", this), "tShotsNb");
   tShotsNb->setMaximumWidth(50);
-  bminus = named(new QPushButton("-", this), "bminus");
-  bplus = named(new QPushButton("+", this), "bplus");
+  bminus = Named(new QPushButton("-", this), "bminus");
+  bplus = Named(new QPushButton("+", this), "bplus");
   bminus->setMaximumWidth(24);
   bplus->setMaximumWidth(24);
-  Texttimerestartauto = named(new QLineEdit("60", this), "Texttimerestartauto");
+  Texttimerestartauto = Named(new QLineEdit("60", this), "Texttimerestartauto");
   Texttimerestartauto->setMaximumWidth(50);
-  Optionmoderun0 = named(new QRadioButton("Time", this), "Optionmoderun0");
-  Optionmoderun1 = named(new QRadioButton("Acquisition", this), "Optionmoderun1");
+  Optionmoderun0 = Named(new QRadioButton("Time", this), "Optionmoderun0");
+  Optionmoderun1 = Named(new QRadioButton("Acquisition", this), "Optionmoderun1");
   Optionmoderun0->setChecked(true);
-  bAutorungo = named(new QPushButton("Go", this), "bAutorungo");
-  bAutorunstop = named(new QPushButton("Stop", this), "bAutorunstop");
-  EndAutorun = named(new QPushButton("End", this), "EndAutorun");
+  bAutorungo = Named(new QPushButton("Go", this), "bAutorungo");
+  bAutorunstop = Named(new QPushButton("Stop", this), "bAutorunstop");
+  EndAutorun = Named(new QPushButton("End", this), "EndAutorun");
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 2, 4, 2);

@@ -7,16 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/ui/autorun_frame.h"
+#include "core/ui/widget_names.h"
 #include "platform/ui/colors.h"
 
 namespace app {
 namespace {
 
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
+using core::Named;
 
 }  // namespace
 
@@ -26,30 +23,30 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   setMovable(false);
   setFloatable(false);
   // One strip holds the controls, so that each can be shown and hidden by itself.
-  auto* strip = named(new QWidget(this), "ToolbarSFStrip");
+  auto* strip = Named(new QWidget(this), "ToolbarSFStrip");
   row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(2, 1, 2, 1);
   row_->setSpacing(3);
   addWidget(strip);
 
-  bsyringes = named(new QPushButton("Syringes", strip), "bsyringes");
+  bsyringes = Named(new QPushButton("Syringes", strip), "bsyringes");
   bsyringes->setToolTip("Syringe control");
-  bsequence = named(new QPushButton("Mixing Sequence", strip), "bsequence");
+  bsequence = Named(new QPushButton("Mixing Sequence", strip), "bsequence");
   row_->addWidget(bsyringes);
   row_->addWidget(bsequence);
 
-  FrameUCN = named(new QFrame(strip), "FrameUCN");
+  FrameUCN = Named(new QFrame(strip), "FrameUCN");
   FrameUCN->setFrameShape(QFrame::StyledPanel);
-  lmodeUCN = named(new QLabel("Shot Control", FrameUCN), "lmodeUCN");
-  bUCNRun = named(new QPushButton("Run", FrameUCN), "bUCNRun");
-  bUCNStop = named(new QPushButton("Stop", FrameUCN), "bUCNStop");
-  Autorun = named(new QPushButton("Autorun", FrameUCN), "Autorun");
-  Exitbutton = named(new QPushButton("End", FrameUCN), "Exitbutton");
-  status = named(new QLabel("Ready", FrameUCN), "status");
+  lmodeUCN = Named(new QLabel("Shot Control", FrameUCN), "lmodeUCN");
+  bUCNRun = Named(new QPushButton("Run", FrameUCN), "bUCNRun");
+  bUCNStop = Named(new QPushButton("Stop", FrameUCN), "bUCNStop");
+  Autorun = Named(new QPushButton("Autorun", FrameUCN), "Autorun");
+  Exitbutton = Named(new QPushButton("End", FrameUCN), "Exitbutton");
+  status = Named(new QLabel("Ready", FrameUCN), "status");
   status->setAutoFillBackground(true);
   status->setAlignment(Qt::AlignCenter);
   status->setMinimumWidth(70);
-  ShotsNb = named(new QLabel(FrameUCN), "ShotsNb");
+  ShotsNb = Named(new QLabel(FrameUCN), "ShotsNb");
   auto* ucn = new QHBoxLayout(FrameUCN);
   ucn->setContentsMargins(4, 2, 4, 2);
   for (QWidget* w : std::initializer_list<QWidget*>{lmodeUCN, bUCNRun, bUCNStop, Autorun,
@@ -63,15 +60,15 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   row_->addWidget(FrameUCN);
 
   auto* device = new QWidget(strip);
-  Label3 = named(new QLabel("Stopped flow ", device), "Label3");
-  Devicestate = named(new QLabel(device), "Devicestate");
-  Lhvxtype = named(new QLabel(device), "Lhvxtype");
-  lcuvtype = named(new QLabel(device), "lcuvtype");
-  Label4 = named(new QLabel("Delay lines", device), "Label4");
-  ldl1 = named(new QLabel(device), "ldl1");
-  ldl2 = named(new QLabel(device), "ldl2");
-  ledl = named(new QLabel(device), "ledl");
-  Labeltemp = named(new QLabel(device), "Labeltemp");
+  Label3 = Named(new QLabel("Stopped flow ", device), "Label3");
+  Devicestate = Named(new QLabel(device), "Devicestate");
+  Lhvxtype = Named(new QLabel(device), "Lhvxtype");
+  lcuvtype = Named(new QLabel(device), "lcuvtype");
+  Label4 = Named(new QLabel("Delay lines", device), "Label4");
+  ldl1 = Named(new QLabel(device), "ldl1");
+  ldl2 = Named(new QLabel(device), "ldl2");
+  ledl = Named(new QLabel(device), "ledl");
+  Labeltemp = Named(new QLabel(device), "Labeltemp");
   auto* labels = new QHBoxLayout(device);
   labels->setContentsMargins(4, 0, 4, 0);
   for (QWidget* w : std::initializer_list<QWidget*>{Label3, Devicestate, Lhvxtype, lcuvtype, Label4,

@@ -13,6 +13,7 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/installed_devices.h"
+#include "core/ui/widget_names.h"
 #include "platform/text_codec.h"
 
 namespace cond {
@@ -25,11 +26,7 @@ const QColor kRed(255, 0, 0);
 const QColor kGrey(192, 192, 192);
 const QColor kLightGrey(224, 224, 224);
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 void Show(QLabel* label, const QString& text, const QColor& background) {
   label->setText(text);
@@ -49,26 +46,26 @@ Setupcond::Setupcond(QWidget* parent) : QDialog(parent) {
   setModal(true);
 
   auto* grid = new QGridLayout(this);
-  Labeldll = named(new QLabel(this), "Labeldll");
-  Label1 = named(new QLabel(QStringLiteral("IP adress"), this), "Label1");
-  Textipadress = named(new QLineEdit(QString::fromLatin1(kDefaultAddress), this), "Textipadress");
+  Labeldll = Named(new QLabel(this), "Labeldll");
+  Label1 = Named(new QLabel(QStringLiteral("IP adress"), this), "Label1");
+  Textipadress = Named(new QLineEdit(QString::fromLatin1(kDefaultAddress), this), "Textipadress");
   Textipadress->setAlignment(Qt::AlignCenter);
-  Label2 = named(new QLabel(QStringLiteral("Channel"), this), "Label2");
-  Textchannel = named(new QLineEdit(this), "Textchannel");
+  Label2 = Named(new QLabel(QStringLiteral("Channel"), this), "Label2");
+  Textchannel = Named(new QLineEdit(this), "Textchannel");
   Textchannel->setReadOnly(true);
   Textchannel->setMaxLength(2);
   Textchannel->setAlignment(Qt::AlignCenter);
-  chup = named(new QToolButton(this), "chup");
+  chup = Named(new QToolButton(this), "chup");
   chup->setArrowType(Qt::UpArrow);
-  chdown = named(new QToolButton(this), "chdown");
+  chdown = Named(new QToolButton(this), "chdown");
   chdown->setArrowType(Qt::DownArrow);
-  bconnect = named(new QPushButton(QStringLiteral("Connect"), this), "bconnect");
-  Command3 = named(new QPushButton(QStringLiteral("Disconnect"), this), "Command3");
-  bloadf = named(new QPushButton(QStringLiteral("Load Firmware"), this), "bloadf");
+  bconnect = Named(new QPushButton(QStringLiteral("Connect"), this), "bconnect");
+  Command3 = Named(new QPushButton(QStringLiteral("Disconnect"), this), "Command3");
+  bloadf = Named(new QPushButton(QStringLiteral("Load Firmware"), this), "bloadf");
   bloadf->setEnabled(false);  // a firmware load needs a link
-  Command1 = named(new QPushButton(QStringLiteral("OK"), this), "Command1");
-  Labelconnect = named(new QLabel(this), "Labelconnect");
-  Labelloaded = named(new QLabel(this), "Labelloaded");
+  Command1 = Named(new QPushButton(QStringLiteral("OK"), this), "Command1");
+  Labelconnect = Named(new QLabel(this), "Labelconnect");
+  Labelloaded = Named(new QLabel(this), "Labelloaded");
   for (QLabel* l : {Labeldll, Labelconnect, Labelloaded}) l->setAlignment(Qt::AlignCenter);
 
   grid->addWidget(Labeldll, 0, 0, 1, 3);

@@ -20,6 +20,7 @@
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
@@ -34,14 +35,10 @@ namespace {
 const char* const kBandwidths[] = {"1 (high stability)", "2", "3", "4",
                                    "5 (medium speed)",   "6", "7"};
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 QLineEdit* Box(QWidget* parent, const char* name, int maxLength) {
-  auto* e = named(new QLineEdit(parent), name);
+  auto* e = Named(new QLineEdit(parent), name);
   e->setMaxLength(maxLength);
   return e;
 }
@@ -73,42 +70,42 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   setModal(true);
   auto* top = new QVBoxLayout(this);
 
-  Frame3 = named(new QGroupBox(QStringLiteral("Measurement"), this), "Frame3");
+  Frame3 = Named(new QGroupBox(QStringLiteral("Measurement"), this), "Frame3");
   auto* options = new QVBoxLayout(Frame3);
-  Optionki = named(new QRadioButton(QStringLiteral("Kinetics"), Frame3), "Optionki");
-  Optionsp = named(new QRadioButton(QStringLiteral("Impedance Spectrum"), Frame3), "Optionsp");
+  Optionki = Named(new QRadioButton(QStringLiteral("Kinetics"), Frame3), "Optionki");
+  Optionsp = Named(new QRadioButton(QStringLiteral("Impedance Spectrum"), Frame3), "Optionsp");
   options->addWidget(Optionki);
   options->addWidget(Optionsp);
   top->addWidget(Frame3);
 
   // Kinetics.
-  Frame2 = named(new QGroupBox(QStringLiteral("Kinetics"), this), "Frame2");
+  Frame2 = Named(new QGroupBox(QStringLiteral("Kinetics"), this), "Frame2");
   auto* k = new QFormLayout(Frame2);
   Textksinfreq = Box(Frame2, "Textksinfreq", 6);
   TextksinAmp = Box(Frame2, "TextksinAmp", 8);
   Textkrepeat = Box(Frame2, "Textkrepeat", 4);
   Textkfft = Box(Frame2, "Textkfft", 4);
-  ffdown = named(new QToolButton(Frame2), "ffdown");
+  ffdown = Named(new QToolButton(Frame2), "ffdown");
   ffdown->setArrowType(Qt::DownArrow);
-  ffup = named(new QToolButton(Frame2), "ffup");
+  ffup = Named(new QToolButton(Frame2), "ffup");
   ffup->setArrowType(Qt::UpArrow);
   auto* fft = new QHBoxLayout;
   fft->addWidget(Textkfft);
   fft->addWidget(ffdown);
   fft->addWidget(ffup);
   Checkknsc =
-      named(new QCheckBox(QStringLiteral("Non stationary correction"), Frame2), "Checkknsc");
-  Listkirange = named(new QComboBox(Frame2), "Listkirange");
-  Listkbandwidth = named(new QComboBox(Frame2), "Listkbandwidth");
-  Frameadki = named(new QGroupBox(QStringLiteral("Advanced"), Frame2), "Frameadki");
+      Named(new QCheckBox(QStringLiteral("Non stationary correction"), Frame2), "Checkknsc");
+  Listkirange = Named(new QComboBox(Frame2), "Listkirange");
+  Listkbandwidth = Named(new QComboBox(Frame2), "Listkbandwidth");
+  Frameadki = Named(new QGroupBox(QStringLiteral("Advanced"), Frame2), "Frameadki");
   auto* adk = new QFormLayout(Frameadki);
   Textkdc = Box(Frameadki, "Textkdc", 32767);
-  Checkkvsoc = named(new QCheckBox(QStringLiteral("Vs OC"), Frameadki), "Checkkvsoc");
+  Checkkvsoc = Named(new QCheckBox(QStringLiteral("Vs OC"), Frameadki), "Checkkvsoc");
   adk->addRow(QStringLiteral("Set DC potential (V)"), Textkdc);
   adk->addRow(Checkkvsoc);
-  Frame4 = named(new QGroupBox(Frame2), "Frame4");
+  Frame4 = Named(new QGroupBox(Frame2), "Frame4");
   auto* scm = new QHBoxLayout(Frame4);
-  Checkkscm = named(new QCheckBox(QStringLiteral("display in S/cm"), Frame4), "Checkkscm");
+  Checkkscm = Named(new QCheckBox(QStringLiteral("display in S/cm"), Frame4), "Checkkscm");
   Textkscm = Box(Frame4, "Textkscm", 3);
   scm->addWidget(Checkkscm);
   scm->addWidget(new QLabel(QStringLiteral("k="), Frame4));
@@ -126,26 +123,26 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   top->addWidget(Frame2);
 
   // Impedance spectrum.
-  Frame1 = named(new QGroupBox(QStringLiteral("Impedance spectrum"), this), "Frame1");
+  Frame1 = Named(new QGroupBox(QStringLiteral("Impedance spectrum"), this), "Frame1");
   auto* z = new QFormLayout(Frame1);
   Textinitfreq = Box(Frame1, "Textinitfreq", 6);
   Textfinfreq = Box(Frame1, "Textfinfreq", 6);
-  Checkloglin = named(new QCheckBox(QStringLiteral("Linear spacing"), Frame1), "Checkloglin");
+  Checkloglin = Named(new QCheckBox(QStringLiteral("Linear spacing"), Frame1), "Checkloglin");
   Textnbpoints = Box(Frame1, "Textnbpoints", 4);
   Textamplitude = Box(Frame1, "Textamplitude", 8);
   Textaverage = Box(Frame1, "Textaverage", 4);
-  ListIrange = named(new QComboBox(Frame1), "ListIrange");
-  Listbandwidth = named(new QComboBox(Frame1), "Listbandwidth");
-  Frameadsp = named(new QGroupBox(QStringLiteral("Advanced"), Frame1), "Frameadsp");
+  ListIrange = Named(new QComboBox(Frame1), "ListIrange");
+  Listbandwidth = Named(new QComboBox(Frame1), "Listbandwidth");
+  Frameadsp = Named(new QGroupBox(QStringLiteral("Advanced"), Frame1), "Frameadsp");
   auto* ads = new QFormLayout(Frameadsp);
   Textsetewe = Box(Frameadsp, "Textsetewe", 32767);
   Textte = Box(Frameadsp, "Textte", 32767);
-  Checkvsoc = named(new QCheckBox(QStringLiteral("Vs OC"), Frameadsp), "Checkvsoc");
+  Checkvsoc = Named(new QCheckBox(QStringLiteral("Vs OC"), Frameadsp), "Checkvsoc");
   ads->addRow(QStringLiteral("Set Eve (V)"), Textsetewe);
   ads->addRow(QStringLiteral("for Te (s)"), Textte);
   ads->addRow(Checkvsoc);
-  Commandstart = named(new QPushButton(QStringLiteral("Get Spectrum"), Frame1), "Commandstart");
-  Commandstopsp = named(new QPushButton(QStringLiteral("STOP"), Frame1), "Commandstopsp");
+  Commandstart = Named(new QPushButton(QStringLiteral("Get Spectrum"), Frame1), "Commandstart");
+  Commandstopsp = Named(new QPushButton(QStringLiteral("STOP"), Frame1), "Commandstopsp");
   z->addRow(QStringLiteral("Initial Frequency (Hz)"), Textinitfreq);
   z->addRow(QStringLiteral("Final Frequency (Hz)"), Textfinfreq);
   z->addRow(Checkloglin);
@@ -158,11 +155,11 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   z->addRow(Commandstart, Commandstopsp);
   top->addWidget(Frame1);
 
-  Commandok = named(new QPushButton(QStringLiteral("OK"), this), "Commandok");
+  Commandok = Named(new QPushButton(QStringLiteral("OK"), this), "Commandok");
   top->addWidget(Commandok);
   // The message button and its label are not for the user: they stay out of sight.
-  Command1 = named(new QPushButton(QStringLiteral("mess"), this), "Command1");
-  Labelmess = named(new QLabel(QStringLiteral("message"), this), "Labelmess");
+  Command1 = Named(new QPushButton(QStringLiteral("mess"), this), "Command1");
+  Labelmess = Named(new QLabel(QStringLiteral("message"), this), "Labelmess");
   Command1->hide();
   Labelmess->hide();
   // The dialog is as large as the frame it shows, in either mode and at any font.

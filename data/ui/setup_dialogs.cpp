@@ -17,6 +17,7 @@
 
 #include "core/dialog_helpers.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
 #include "data/file_paths.h"
@@ -36,11 +37,7 @@ constexpr int kPathWidth = 55;
 constexpr int kPrefixLength = 8;
 constexpr int kNumberLength = 3;
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 // A text box just wide enough for the widest text it takes, with its frame and margins, at
 // whatever font it has.
@@ -68,24 +65,24 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   setObjectName(QStringLiteral("SavePlusSetup"));
   setWindowTitle(QStringLiteral(" Save + Setup"));
   Frame3D1 =
-      named(new QGroupBox(QStringLiteral(" Files names (cccccccc_chi_nnn.*)"), this), "Frame3D1");
+      Named(new QGroupBox(QStringLiteral(" Files names (cccccccc_chi_nnn.*)"), this), "Frame3D1");
   auto* names = new QGridLayout(Frame3D1);
   auto* label1 =
-      named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
-  TxtFirst4Char = named(new QLineEdit(Frame3D1), "TxtFirst4Char");
+      Named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
+  TxtFirst4Char = Named(new QLineEdit(Frame3D1), "TxtFirst4Char");
   FitWidthTo(TxtFirst4Char, QString(kPrefixLength, QLatin1Char('W')));
   TxtFirst4Char->setMaxLength(kPrefixLength);
   // Pasted text too: only what can stand in a file name.
   TxtFirst4Char->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[A-Za-z0-9!#$%&'()^_{}~-]{0,8}")), TxtFirst4Char));
-  auto* label3 = named(new QLabel(QStringLiteral("(i = channel number)"), Frame3D1), "Label3");
-  auto* label5 = named(new QLabel(QStringLiteral("Next number (nnn)"), Frame3D1), "Label5");
-  TxtNb = named(new QLineEdit(Frame3D1), "TxtNb");
+  auto* label3 = Named(new QLabel(QStringLiteral("(i = channel number)"), Frame3D1), "Label3");
+  auto* label5 = Named(new QLabel(QStringLiteral("Next number (nnn)"), Frame3D1), "Label5");
+  TxtNb = Named(new QLineEdit(Frame3D1), "TxtNb");
   FitWidthTo(TxtNb, QString(kNumberLength, QLatin1Char('0')));
   TxtNb->setMaxLength(kNumberLength);
   TxtNb->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), TxtNb));
-  ResetNb = named(new QPushButton(QStringLiteral("Reset counter"), Frame3D1), "ResetNb");
+  ResetNb = Named(new QPushButton(QStringLiteral("Reset counter"), Frame3D1), "ResetNb");
   names->addWidget(label1, 0, 0);
   names->addWidget(TxtFirst4Char, 0, 1, Qt::AlignLeft);
   names->addWidget(label3, 1, 1, 1, 2);
@@ -93,18 +90,18 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   names->addWidget(TxtNb, 2, 1, Qt::AlignLeft);
   names->addWidget(ResetNb, 2, 2);
 
-  auto* label6 = named(new QLabel(QStringLiteral("Drives :"), this), "Label6");
-  Drive1 = named(new PlaceListBox(this), "Drive1");
-  auto* labelp = named(new QLabel(QStringLiteral("Directories :"), this), "labelp");
-  Dir1 = named(new FolderListBox(this), "Dir1");
+  auto* label6 = Named(new QLabel(QStringLiteral("Drives :"), this), "Label6");
+  Drive1 = Named(new PlaceListBox(this), "Drive1");
+  auto* labelp = Named(new QLabel(QStringLiteral("Directories :"), this), "labelp");
+  Dir1 = Named(new FolderListBox(this), "Dir1");
   // Room for a folder name of some twenty characters and eight of them one under the other.
   const QFontMetrics metrics = Dir1->fontMetrics();
   Dir1->setMinimumSize(metrics.averageCharWidth() * 24, metrics.lineSpacing() * 8);
   // The folder may also be typed here; OK takes it once checked (see takeTypedFolder).
-  path = named(new QLineEdit(this), "path");
-  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  path = Named(new QLineEdit(this), "path");
+  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
   OK->setDefault(true);
-  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
 
   // The dialog is as large as its controls need, at any font.
   auto* grid = new QGridLayout(this);
@@ -204,20 +201,20 @@ SetupTmp::SetupTmp(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("SetupTmp"));
   setWindowTitle(QStringLiteral(" Temporary files setup"));
-  auto* label1 = named(new QLabel(QStringLiteral("Path :"), this), "Label1");
-  pTmpPath = named(new QLabel(this), "pTmpPath");
+  auto* label1 = Named(new QLabel(QStringLiteral("Path :"), this), "Label1");
+  pTmpPath = Named(new QLabel(this), "pTmpPath");
   pTmpPath->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pTmpPath->setAlignment(Qt::AlignCenter);
   pTmpPath->setMinimumWidth(pTmpPath->fontMetrics().averageCharWidth() * 40);
-  auto* label2 = named(new QLabel(QStringLiteral("2 First Letters :"), this), "Label2");
-  tTmp2Letters = named(new QLineEdit(this), "tTmp2Letters");
+  auto* label2 = Named(new QLabel(QStringLiteral("2 First Letters :"), this), "Label2");
+  tTmp2Letters = Named(new QLineEdit(this), "tTmp2Letters");
   tTmp2Letters->setMaxLength(static_cast<int>(kTempLettersWidth));
   FitWidthTo(tTmp2Letters, QString(static_cast<int>(kTempLettersWidth), QLatin1Char('W')));
   ClearTmpFilesCheck =
-      named(new QCheckBox(QStringLiteral("C&lear on Exit"), this), "ClearTmpFilesCheck");
-  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+      Named(new QCheckBox(QStringLiteral("C&lear on Exit"), this), "ClearTmpFilesCheck");
+  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
   OK->setDefault(true);
-  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
 
   // The path across the dialog, the letters and the check box under it, the buttons centred
   // below; the dialog as large as they need.

@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
@@ -37,14 +38,10 @@ std::string text(const QLineEdit* box) {
   return platform::ToCp1252(box->text());
 }
 
-template <class W>
-W* named(W* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
-}
+using core::Named;
 
 QLineEdit* lineEdit(const QString& name, int maxLength) {
-  auto* box = named(new QLineEdit, name);
+  auto* box = Named(new QLineEdit, name);
   box->setMaxLength(maxLength);
   return box;
 }
@@ -68,16 +65,16 @@ SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent
   setWindowTitle(" Diode Array Setup");
   auto* top = new QVBoxLayout(this);
 
-  Framescan = named(new QGroupBox("Scan parameters"), "Framescan");
+  Framescan = Named(new QGroupBox("Scan parameters"), "Framescan");
   auto* scan = new QGridLayout(Framescan);
-  combomode = named(new QComboBox, "combomode");
+  combomode = Named(new QComboBox, "combomode");
   Textwavefrom = lineEdit("Textwavefrom", 10);
   Textwaveto = lineEdit("Textwaveto", 10);
-  Lrangewave = named(new QLabel, "Lrangewave");
+  Lrangewave = Named(new QLabel, "Lrangewave");
   Textinttime = lineEdit("Textinttime", 6);
-  Lrangeint = named(new QLabel, "Lrangeint");
-  Comboshutter = named(new QComboBox, "Comboshutter");
-  ctrigger = named(new QCheckBox("Trigger"), "ctrigger");
+  Lrangeint = Named(new QLabel, "Lrangeint");
+  Comboshutter = Named(new QComboBox, "Comboshutter");
+  ctrigger = Named(new QCheckBox("Trigger"), "ctrigger");
   scan->addWidget(combomode, 0, 0, 1, 2);
   scan->addWidget(new QLabel("Wavelength from "), 1, 0);
   scan->addWidget(Textwavefrom, 1, 1);
@@ -94,7 +91,7 @@ SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent
   scan->addWidget(ctrigger, 5, 3);
   top->addWidget(Framescan);
 
-  Frame1 = named(new QGroupBox("Time base"), "Frame1");
+  Frame1 = Named(new QGroupBox("Time base"), "Frame1");
   auto* rows = new QGridLayout(Frame1);
   const char* headers[] = {"",
                            "Number of measurement",
@@ -105,12 +102,12 @@ SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent
   for (int c = 0; c < 6; ++c) rows->addWidget(new QLabel(headers[c]), 0, c);
   for (int i = 1; i <= 3; ++i) {
     const QString n = QString::number(i);
-    Optionbt[i] = named(new QRadioButton(n), "Optionbt_" + n);
+    Optionbt[i] = Named(new QRadioButton(n), "Optionbt_" + n);
     Textmeas[i] = lineEdit("Textmeas_" + n, 5);
     Textav[i] = lineEdit("Textav_" + n, 4);
-    labeltime[i] = named(new QLabel, "labeltime_" + n);
-    Labelstart[i] = named(new QLabel, "Labelstart_" + n);
-    Labelstop[i] = named(new QLabel, "Labelstop_" + n);
+    labeltime[i] = Named(new QLabel, "labeltime_" + n);
+    Labelstart[i] = Named(new QLabel, "Labelstart_" + n);
+    Labelstop[i] = Named(new QLabel, "Labelstop_" + n);
     QWidget* row[] = {Optionbt[i],  Textmeas[i],   Textav[i],
                       labeltime[i], Labelstart[i], Labelstop[i]};
     for (int c = 0; c < 6; ++c) rows->addWidget(row[c], i, c);
@@ -121,12 +118,12 @@ SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent
   rows->addWidget(new QLabel("(s)"), 4, 3);
   rows->addWidget(new QLabel("(single basetime only )"), 5, 0, 1, 2);
   top->addWidget(Frame1);
-  Labeltot = named(new QLabel, "Labeltot");
+  Labeltot = Named(new QLabel, "Labeltot");
   top->addWidget(Labeltot);
 
   auto* buttons = new QHBoxLayout;
-  bOK = named(new QPushButton("&OK"), "bOK");
-  bCancel = named(new QPushButton("&Cancel"), "bCancel");
+  bOK = Named(new QPushButton("&OK"), "bOK");
+  bCancel = Named(new QPushButton("&Cancel"), "bCancel");
   buttons->addWidget(bOK);
   buttons->addWidget(bCancel);
   top->addLayout(buttons);
@@ -302,21 +299,21 @@ ctrlDAD::ctrlDAD(QWidget* parent) : QDialog(parent) {
   setObjectName("ctrlDAD");
   setWindowTitle(" Diode Array Control");
   auto* top = new QVBoxLayout(this);
-  Frame1 = named(new QGroupBox("Device info"), "Frame1");
+  Frame1 = Named(new QGroupBox("Device info"), "Frame1");
   auto* info = new QVBoxLayout(Frame1);
   for (int i = 1; i <= 6; ++i) {
-    Label[i] = named(new QLabel, "Label_" + QString::number(i));
+    Label[i] = Named(new QLabel, "Label_" + QString::number(i));
     info->addWidget(Label[i]);
   }
   top->addWidget(Frame1);
-  Frame2 = named(new QGroupBox("Device status"), "Frame2");
+  Frame2 = Named(new QGroupBox("Device status"), "Frame2");
   auto* status = new QHBoxLayout(Frame2);
-  Labelstatus = named(new QLabel, "Labelstatus");
-  Command1 = named(new QPushButton("Reset device"), "Command1");
+  Labelstatus = Named(new QLabel, "Labelstatus");
+  Command1 = Named(new QPushButton("Reset device"), "Command1");
   status->addWidget(Labelstatus);
   status->addWidget(Command1);
   top->addWidget(Frame2);
-  exit = named(new QPushButton("OK"), "exit");
+  exit = Named(new QPushButton("OK"), "exit");
   top->addWidget(exit);
   connect(Command1, &QPushButton::clicked, this, &ctrlDAD::Command1_Click);
   connect(exit, &QPushButton::clicked, this, [this] {
@@ -352,23 +349,23 @@ ConfigDAD::ConfigDAD(QWidget* parent) : QDialog(parent) {
   // No close box: OK is the only way out.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* top = new QVBoxLayout(this);
-  Framedevi = named(new QGroupBox("Device selection"), "Framedevi");
-  Combo1 = named(new QComboBox, "Combo1");
+  Framedevi = Named(new QGroupBox("Device selection"), "Framedevi");
+  Combo1 = Named(new QComboBox, "Combo1");
   (new QVBoxLayout(Framedevi))->addWidget(Combo1);
   top->addWidget(Framedevi);
-  Frame1 = named(new QGroupBox("Board selection"), "Frame1");
-  Combopxb = named(new QComboBox, "Combopxb");
+  Frame1 = Named(new QGroupBox("Board selection"), "Frame1");
+  Combopxb = Named(new QComboBox, "Combopxb");
   (new QVBoxLayout(Frame1))->addWidget(Combopxb);
   top->addWidget(Frame1);
   Label1 =
-      named(new QLabel("The type of device is written on the front panel of the spectrometer box."),
+      Named(new QLabel("The type of device is written on the front panel of the spectrometer box."),
             "Label1");
   top->addWidget(Label1);
-  Framefirm = named(new QGroupBox("ORVEX Firmware (custom mode only)"), "Framefirm");
+  Framefirm = Named(new QGroupBox("ORVEX Firmware (custom mode only)"), "Framefirm");
   auto* files = new QGridLayout(Framefirm);
-  filen1 = named(new QLineEdit, "filen1");
-  filen3 = named(new QLineEdit, "filen3");
-  filen2 = named(new QLineEdit, "filen2");
+  filen1 = Named(new QLineEdit, "filen1");
+  filen3 = Named(new QLineEdit, "filen3");
+  filen2 = Named(new QLineEdit, "filen2");
   files->addWidget(new QLabel("File 1"), 0, 0);
   files->addWidget(filen1, 0, 1);
   files->addWidget(new QLabel("File 2"), 1, 0);
@@ -376,7 +373,7 @@ ConfigDAD::ConfigDAD(QWidget* parent) : QDialog(parent) {
   files->addWidget(new QLabel("Pxb"), 2, 0);
   files->addWidget(filen2, 2, 1);
   top->addWidget(Framefirm);
-  OK = named(new QPushButton("&OK"), "OK");
+  OK = Named(new QPushButton("&OK"), "OK");
   top->addWidget(OK);
 
   // Load: a selection made here runs its click handling as a user's choice does.

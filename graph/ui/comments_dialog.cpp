@@ -15,6 +15,7 @@
 
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "graph/graph_window.h"
 #include "graph/ui/comments_window.h"
 #include "graph/window_registry.h"
@@ -23,11 +24,7 @@ namespace data {
 
 namespace {
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 void setBackground(QWidget* w, const QColor& color) {
   QPalette p = w->palette();
@@ -49,29 +46,29 @@ Comments::Comments(QWidget* parent)
   setObjectName(QStringLiteral("Comments"));
   setWindowTitle(QStringLiteral(" Comments"));
   setAttribute(Qt::WA_DeleteOnClose);
-  Text1 = named(new QPlainTextEdit(this), "Text1");
+  Text1 = Named(new QPlainTextEdit(this), "Text1");
   graph::SetHeightInLines(*Text1, 5);
   setBackground(Text1, QColor(0xE0, 0xE0, 0xE0));
-  Cut = named(new QPushButton(QStringLiteral("Cut"), this), "Cut");
-  Copy = named(new QPushButton(QStringLiteral("Copy"), this), "Copy");
-  Paste = named(new QPushButton(QStringLiteral("Paste"), this), "Paste");
-  HVX = named(new QPushButton(QStringLiteral("HVX info"), this), "HVX");
-  Valid = named(new QPushButton(QStringLiteral("Valid"), this), "Valid");
-  bClose = named(new QPushButton(QStringLiteral("Close"), this), "bClose");
+  Cut = Named(new QPushButton(QStringLiteral("Cut"), this), "Cut");
+  Copy = Named(new QPushButton(QStringLiteral("Copy"), this), "Copy");
+  Paste = Named(new QPushButton(QStringLiteral("Paste"), this), "Paste");
+  HVX = Named(new QPushButton(QStringLiteral("HVX info"), this), "HVX");
+  Valid = Named(new QPushButton(QStringLiteral("Valid"), this), "Valid");
+  bClose = Named(new QPushButton(QStringLiteral("Close"), this), "bClose");
   for (QPushButton* b : {Cut, Copy, Paste}) b->setEnabled(false);
 
-  HVXPanel = named(new QGroupBox(QStringLiteral("Stopped flow info"), this), "HVXPanel");
+  HVXPanel = Named(new QGroupBox(QStringLiteral("Stopped flow info"), this), "HVXPanel");
   const QColor grey(0xC0, 0xC0, 0xC0);
   QFont fixed(QStringLiteral("Courier New"));
   fixed.setStyleHint(QFont::TypeWriter);
   fixed.setPointSizeF(9.75);
   fixed.setBold(true);
-  Label4 = named(new QLabel(QStringLiteral(" Device"), HVXPanel), "Label4");
-  Label1 = named(new QLabel(QStringLiteral(" HVX300"), HVXPanel), "Label1");
-  Label2 = named(new QLabel(QStringLiteral("Sequence"), HVXPanel), "Label2");
-  Text2 = named(new QPlainTextEdit(HVXPanel), "Text2");
-  Label3 = named(new QLabel(QStringLiteral("Config"), HVXPanel), "Label3");
-  Text3 = named(new QPlainTextEdit(HVXPanel), "Text3");
+  Label4 = Named(new QLabel(QStringLiteral(" Device"), HVXPanel), "Label4");
+  Label1 = Named(new QLabel(QStringLiteral(" HVX300"), HVXPanel), "Label1");
+  Label2 = Named(new QLabel(QStringLiteral("Sequence"), HVXPanel), "Label2");
+  Text2 = Named(new QPlainTextEdit(HVXPanel), "Text2");
+  Label3 = Named(new QLabel(QStringLiteral("Config"), HVXPanel), "Label3");
+  Text3 = Named(new QPlainTextEdit(HVXPanel), "Text3");
   for (QPlainTextEdit* box : {Text2, Text3}) {
     box->setReadOnly(true);
     box->setFont(fixed);

@@ -20,6 +20,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
@@ -48,11 +49,7 @@ QPointer<LoadFile>& openDialog() {
   return dialog;
 }
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 // Texts of data files end their lines with CR LF; the boxes want LF alone.
 QString shownText(const std::string& cp1252) {
@@ -95,38 +92,36 @@ constexpr int kClearedValues = 10;
 
 // ----- LoadFile ----------------------------------------------------------------------------------
 
-LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* caller,
-                   QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      caller_(caller) {
+LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* caller, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), caller_(caller) {
   setObjectName(QStringLiteral("LoadFile"));
   setWindowTitle(platform::FromCp1252(caption));
 
-  FilesNames = named(new QLineEdit(QStringLiteral("*.*"), this), "FilesNames");
-  File1 = named(new FileListBox(this), "File1");
-  Path = named(new QLabel(this), "Path");
-  Dir1 = named(new FolderListBox(this), "Dir1");
-  Drive1 = named(new PlaceListBox(this), "Drive1");
-  Combo1 = named(new QComboBox(this), "Combo1");
-  opt_2d = named(new QRadioButton(QStringLiteral("2D file"), this), "opt_2d");
-  Opt_3d = named(new QRadioButton(QStringLiteral("3D file"), this), "Opt_3d");
+  FilesNames = Named(new QLineEdit(QStringLiteral("*.*"), this), "FilesNames");
+  File1 = Named(new FileListBox(this), "File1");
+  Path = Named(new QLabel(this), "Path");
+  Dir1 = Named(new FolderListBox(this), "Dir1");
+  Drive1 = Named(new PlaceListBox(this), "Drive1");
+  Combo1 = Named(new QComboBox(this), "Combo1");
+  opt_2d = Named(new QRadioButton(QStringLiteral("2D file"), this), "opt_2d");
+  Opt_3d = Named(new QRadioButton(QStringLiteral("3D file"), this), "Opt_3d");
 
   FrameWindowChoice =
-      named(new QGroupBox(QStringLiteral("Load Window"), this), "FrameWindowChoice");
+      Named(new QGroupBox(QStringLiteral("Load Window"), this), "FrameWindowChoice");
   CurrentWindow =
-      named(new QRadioButton(QStringLiteral("C&urrent"), FrameWindowChoice), "CurrentWindow");
-  NewWindow = named(new QRadioButton(QStringLiteral("&New"), FrameWindowChoice), "NewWindow");
+      Named(new QRadioButton(QStringLiteral("C&urrent"), FrameWindowChoice), "CurrentWindow");
+  NewWindow = Named(new QRadioButton(QStringLiteral("&New"), FrameWindowChoice), "NewWindow");
   auto* choice = new QVBoxLayout(FrameWindowChoice);
   choice->addWidget(CurrentWindow);
   choice->addWidget(NewWindow);
   CurrentWindow->setChecked(true);
   FrameWindowChoice->setVisible(windowChoice);
 
-  OK = named(new QPushButton(QStringLiteral("OK"), this), "OK");
+  OK = Named(new QPushButton(QStringLiteral("OK"), this), "OK");
   OK->setDefault(true);
-  Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
+  Cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "Cancel");
 
-  Panelcomments = named(new QPlainTextEdit(this), "Panelcomments");
+  Panelcomments = Named(new QPlainTextEdit(this), "Panelcomments");
   Panelcomments->setReadOnly(true);
   QPalette face = Panelcomments->palette();
   face.setColor(QPalette::Base, face.color(QPalette::Button));
@@ -137,11 +132,11 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
 
   // The Jasco header in place of the comment box: its text in one label, or caption and value
   // side by side.
-  JascoPanel = named(new QFrame(this), "JascoPanel");
+  JascoPanel = Named(new QFrame(this), "JascoPanel");
   JascoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* jasco = new QGridLayout(JascoPanel);
   lCommentInfo0 =
-      named(new QLabel(QStringLiteral("[Comment information]"), JascoPanel), "lCommentInfo0");
+      Named(new QLabel(QStringLiteral("[Comment information]"), JascoPanel), "lCommentInfo0");
   lCommentInfo0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   jasco->addWidget(lCommentInfo0, 0, 0, 1, 2);
   int row = 0;
@@ -152,7 +147,7 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
   }
   row = 0;
   for (const char* name : kJascoValues) {
-    QLabel* value = named(new QLabel(JascoPanel), name);
+    QLabel* value = Named(new QLabel(JascoPanel), name);
     jasco->addWidget(value, ++row, 1);
     jascoValues_.push_back(value);
     jascoLabels_.push_back(value);
@@ -407,19 +402,19 @@ LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* pare
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("LoadFileErr"));
   setWindowTitle(QStringLiteral(" Load File Error"));
-  Label1 = named(new QLabel(QStringLiteral("Selected file(s) can not be loaded in current "
+  Label1 = Named(new QLabel(QStringLiteral("Selected file(s) can not be loaded in current "
                                            "window. Choose another window :"),
                             this),
                  "Label1");
   Label1->setWordWrap(true);
   Label1->setMinimumWidth(340);
-  OpenedWindows = named(new QRadioButton(QStringLiteral("Opened Window"), this), "OpenedWindows");
-  List1 = named(new QListWidget(this), "List1");
+  OpenedWindows = Named(new QRadioButton(QStringLiteral("Opened Window"), this), "OpenedWindows");
+  List1 = Named(new QListWidget(this), "List1");
   List1->setMinimumSize(220, 110);
   for (const std::string& c : captions) List1->addItem(platform::FromCp1252(c));
-  NewWindow = named(new QRadioButton(QStringLiteral("New Analysis Window"), this), "NewWindow");
-  OK = named(new QPushButton(QStringLiteral("&OK"), this), "OK");
-  Cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
+  NewWindow = Named(new QRadioButton(QStringLiteral("New Analysis Window"), this), "NewWindow");
+  OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");
+  Cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Cancel");
   // The list stands indented under its option, the buttons beside its top; the border is fixed.
   auto* grid = new QGridLayout(this);
   grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_dialog_helpers.h"
@@ -38,11 +39,7 @@ namespace {
 
 constexpr int kLabelWidth = 25;  // trace names and the folder panel
 
-template <typename T>
-T* named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using core::Named;
 
 std::string trimmedBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -75,25 +72,24 @@ int slotAt(int position) {
 }  // namespace
 
 SaveFile::SaveFile(QObject* opener, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      caller_(opener) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), caller_(opener) {
   setObjectName(QStringLiteral("SaveFile"));
   setWindowTitle(QStringLiteral(" Save File As"));
   threeD_ = gSaveOptions.Save3D != 0;
 
-  Filesnames = named(new QLineEdit(QStringLiteral("*.*"), this), "Filesnames");
-  File1 = named(new FileListBox(this), "File1");
+  Filesnames = Named(new QLineEdit(QStringLiteral("*.*"), this), "Filesnames");
+  File1 = Named(new FileListBox(this), "File1");
   File1->setSelectionMode(QAbstractItemView::SingleSelection);
   QPalette grey = File1->palette();
   grey.setColor(QPalette::Text, Qt::darkGray);
   File1->setPalette(grey);
-  path = named(new QLabel(this), "path");
-  Dir1 = named(new FolderListBox(this), "Dir1");
-  Drive1 = named(new PlaceListBox(this), "Drive1");
-  Combo1 = named(new QComboBox(this), "Combo1");
+  path = Named(new QLabel(this), "path");
+  Dir1 = Named(new FolderListBox(this), "Dir1");
+  Drive1 = Named(new PlaceListBox(this), "Drive1");
+  Combo1 = Named(new QComboBox(this), "Combo1");
 
   // The traces, one label each, stacked in the order of the legend; the hidden ones take no room.
-  PanelFiles = named(new QFrame(this), "PanelFiles");
+  PanelFiles = Named(new QFrame(this), "PanelFiles");
   PanelFiles->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* traces = new QVBoxLayout(PanelFiles);
   traces->setContentsMargins(1, 1, 1, 1);
@@ -107,16 +103,16 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   }
 
   SaveAsTextCheck3D =
-      named(new QCheckBox(QStringLiteral("Save As &Text"), this), "SaveAsTextCheck3D");
-  cForceXY = named(new QCheckBox(QStringLiteral("&Force XY"), this), "cForceXY");
+      Named(new QCheckBox(QStringLiteral("Save As &Text"), this), "SaveAsTextCheck3D");
+  cForceXY = Named(new QCheckBox(QStringLiteral("&Force XY"), this), "cForceXY");
   SaveAreaCheck3D =
-      named(new QCheckBox(QStringLiteral("Save &Graph Area"), this), "SaveAreaCheck3D");
+      Named(new QCheckBox(QStringLiteral("Save &Graph Area"), this), "SaveAreaCheck3D");
 
-  OK = named(new QPushButton(QStringLiteral("&Save"), this), "OK");
+  OK = Named(new QPushButton(QStringLiteral("&Save"), this), "OK");
   OK->setDefault(true);
-  Cancel = named(new QPushButton(QStringLiteral("&Close"), this), "Cancel");
+  Cancel = Named(new QPushButton(QStringLiteral("&Close"), this), "Cancel");
   // Out of sight: it takes the focus so that Up and Down move the selection of traces.
-  FalseText = named(new QLineEdit(this), "FalseText");
+  FalseText = Named(new QLineEdit(this), "FalseText");
   FalseText->setGeometry(-200, -200, 20, 20);
   FalseText->installEventFilter(this);
 
@@ -427,8 +423,7 @@ void SaveFile::OK_Click() {
     options.NameToSave = target;
     {
       core::WaitCursorGuard hourglass;
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data()))
-        window->SaveExternal();
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data())) window->SaveExternal();
     }
     const QString shortName = FsText(ShortenPath(target, kLabelWidth));
     const auto rename = [&](int p) {

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
+#include "core/ui/widget_names.h"
 #include "data/data_state.h"
-#include "graph/ui/widget_names.h"
 
 class QAction;
 class QMenu;
@@ -15,6 +15,8 @@ class QMenuBar;
 class QObject;
 
 namespace graph {
+
+using core::Named;
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption);
 QAction* AddSeparator(QMenu* menu, const char* name);

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "core/numeric.h"
-#include "graph/ui/widget_names.h"
+#include "core/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -42,7 +42,7 @@ std::string s(const QString& t) {
   return platform::ToCp1252(t);
 }
 
-using graph::Named;
+using core::Named;
 
 void paintLabel(QLabel* label, bool selected) {
   label->setAutoFillBackground(true);

@@ -16,7 +16,7 @@
 
 #include "core/app_state.h"
 #include "core/numeric.h"
-#include "graph/ui/widget_names.h"
+#include "core/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -42,7 +42,7 @@ std::string s(const QString& t) {
   return platform::ToCp1252(t);
 }
 
-using graph::Named;
+using core::Named;
 
 int model() {
   return std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);

@@ -18,10 +18,10 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
-#include "graph/ui/widget_names.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -60,7 +60,7 @@ ucn::MixingProgram& prg() {
   return ucn::gMixingProgram;
 }
 
-using graph::Named;
+using core::Named;
 
 void paint(QWidget* w, std::int32_t color, const std::string& tip) {
   w->setAutoFillBackground(true);

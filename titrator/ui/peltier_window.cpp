@@ -18,6 +18,7 @@
 
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
@@ -32,11 +33,7 @@ namespace titrator {
 
 namespace {
 
-template <class W>
-W* named(W* w, const std::string& name) {
-  w->setObjectName(QString::fromStdString(name));
-  return w;
-}
+using core::Named;
 
 QString text(const std::string& s) {
   return platform::FromCp1252(s);
@@ -86,20 +83,20 @@ TempReg::~TempReg() {
 void TempReg::buildMenus() {
   mFile = menuBar()->addMenu(QStringLiteral("&File"));
   mFile->setObjectName(QStringLiteral("mFile"));
-  mLoad = named(mFile->addAction(QStringLiteral("&Load...")), "mLoad");
-  mSave = named(mFile->addAction(QStringLiteral("&Save")), "mSave");
-  mSaveAs = named(mFile->addAction(QStringLiteral("Save &As...")), "mSaveAs");
-  mPrint = named(mFile->addAction(QStringLiteral("&Print")), "mPrint");
-  mClose = named(mFile->addAction(QStringLiteral("&Close")), "mClose");
+  mLoad = Named(mFile->addAction(QStringLiteral("&Load...")), "mLoad");
+  mSave = Named(mFile->addAction(QStringLiteral("&Save")), "mSave");
+  mSaveAs = Named(mFile->addAction(QStringLiteral("Save &As...")), "mSaveAs");
+  mPrint = Named(mFile->addAction(QStringLiteral("&Print")), "mPrint");
+  mClose = Named(mFile->addAction(QStringLiteral("&Close")), "mClose");
   mEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
   mEdit->setObjectName(QStringLiteral("mEdit"));
-  mInsertPhase = named(mEdit->addAction(QStringLiteral("&Insert phase")), "mInsertPhase");
-  mRemovePhase = named(mEdit->addAction(QStringLiteral("&Remove phase")), "mRemovePhase");
+  mInsertPhase = Named(mEdit->addAction(QStringLiteral("&Insert phase")), "mInsertPhase");
+  mRemovePhase = Named(mEdit->addAction(QStringLiteral("&Remove phase")), "mRemovePhase");
   msequence = menuBar()->addMenu(QStringLiteral("&Sequence"));
   msequence->setObjectName(QStringLiteral("msequence"));
-  mNew = named(msequence->addAction(QStringLiteral("&New")), "mNew");
-  mcreate = named(msequence->addAction(QStringLiteral("&Create")), "mcreate");
-  mdisp = named(menuBar()->addAction(QStringLiteral("&Display reduced")), "mdisp");
+  mNew = Named(msequence->addAction(QStringLiteral("&New")), "mNew");
+  mcreate = Named(msequence->addAction(QStringLiteral("&Create")), "mcreate");
+  mdisp = Named(menuBar()->addAction(QStringLiteral("&Display reduced")), "mdisp");
 
   connect(mLoad, &QAction::triggered, this, [this] { ITLoadFile(); });
   connect(mSave, &QAction::triggered, this, [this] { mSave_Click(); });
@@ -149,30 +146,30 @@ void TempReg::buildControls() {
   auto* control = new QGroupBox(QStringLiteral("Temperature control"), central);
   auto* c = new QGridLayout(control);
   c->addWidget(new QLabel(QStringLiteral("Reference"), control), 0, 0);
-  tref = named(new QLineEdit(control), "tref");
+  tref = Named(new QLineEdit(control), "tref");
   tref->setMaxLength(6);
   tref->setToolTip(QStringLiteral("Enter the temperature and hit return"));
   tref->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 192)"));
   c->addWidget(tref, 0, 1);
   c->addWidget(new QLabel(QStringLiteral("Measure"), control), 1, 0);
-  tmeas = named(new QLabel(control), "tmeas");
+  tmeas = Named(new QLabel(control), "tmeas");
   c->addWidget(tmeas, 1, 1);
-  brun = named(new QPushButton(QStringLiteral("Run"), control), "brun");
-  bpause = named(new QPushButton(QStringLiteral("Pause"), control), "bpause");
-  bstop = named(new QPushButton(QStringLiteral("Stop"), control), "bstop");
+  brun = Named(new QPushButton(QStringLiteral("Run"), control), "brun");
+  bpause = Named(new QPushButton(QStringLiteral("Pause"), control), "bpause");
+  bstop = Named(new QPushButton(QStringLiteral("Stop"), control), "bstop");
   bpause->setEnabled(false);
   bstop->setEnabled(false);
   c->addWidget(brun, 2, 0);
   c->addWidget(bpause, 2, 1);
   c->addWidget(bstop, 2, 2);
-  Labelstate = named(new QLabel(QStringLiteral("Stopped"), control), "Labelstate");
+  Labelstate = Named(new QLabel(QStringLiteral("Stopped"), control), "Labelstate");
   Labelstate->setStyleSheet(QStringLiteral("color: red"));
-  labelph = named(new QLabel(control), "labelph");
+  labelph = Named(new QLabel(control), "labelph");
   c->addWidget(Labelstate, 3, 0);
   c->addWidget(labelph, 3, 1, 1, 2);
   layout->addWidget(control, 0, 0);
 
-  Framesq = named(new QGroupBox(QStringLiteral("Sequence"), central), "Framesq");
+  Framesq = Named(new QGroupBox(QStringLiteral("Sequence"), central), "Framesq");
   auto* s = new QGridLayout(Framesq);
   s->addWidget(new QLabel(QStringLiteral("Phase"), Framesq), 0, 0);
   s->addWidget(new QLabel(QStringLiteral("Time (s)"), Framesq), 0, 1);
@@ -182,12 +179,12 @@ void TempReg::buildControls() {
                0, 2);
   for (int r = 0; r < kEditorRows; ++r) {
     const std::size_t k = static_cast<std::size_t>(r);
-    phnb[k] = named(new QLineEdit(Framesq), "phnb_" + std::to_string(r));
+    phnb[k] = Named(new QLineEdit(Framesq), "phnb_" + std::to_string(r));
     phnb[k]->setReadOnly(true);
     phnb[k]->setFocusPolicy(Qt::NoFocus);
-    time[k] = named(new QLineEdit(Framesq), "time_" + std::to_string(r));
+    time[k] = Named(new QLineEdit(Framesq), "time_" + std::to_string(r));
     time[k]->setMaxLength(6);
-    Temper[k] = named(new QLineEdit(Framesq), "Temper_" + std::to_string(r));
+    Temper[k] = Named(new QLineEdit(Framesq), "Temper_" + std::to_string(r));
     Temper[k]->setMaxLength(5);
     platform::InstallKeyFilter(time[k], "", false);
     platform::InstallKeyFilter(Temper[k], "-.");
@@ -209,17 +206,17 @@ void TempReg::buildControls() {
       if (r < kEditorRows - 1) time[static_cast<std::size_t>(r + 1)]->setFocus();
     });
   }
-  uptotop = named(new QPushButton(QStringLiteral("Top"), Framesq), "uptotop");
-  downtobottom = named(new QPushButton(QStringLiteral("Bottom"), Framesq), "downtobottom");
+  uptotop = Named(new QPushButton(QStringLiteral("Top"), Framesq), "uptotop");
+  downtobottom = Named(new QPushButton(QStringLiteral("Bottom"), Framesq), "downtobottom");
   s->addWidget(uptotop, kEditorRows + 1, 1);
   s->addWidget(downtobottom, kEditorRows + 1, 2);
   layout->addWidget(Framesq, 1, 0);
 
-  FrameCreate = named(new QGroupBox(QStringLiteral("Create sequence"), central), "FrameCreate");
+  FrameCreate = Named(new QGroupBox(QStringLiteral("Create sequence"), central), "FrameCreate");
   auto* f = new QGridLayout(FrameCreate);
   auto box = [&](const char* caption, const char* name, int row) {
     f->addWidget(new QLabel(QString::fromUtf8(caption), FrameCreate), row, 0);
-    QLineEdit* e = named(new QLineEdit(FrameCreate), name);
+    QLineEdit* e = Named(new QLineEdit(FrameCreate), name);
     e->setMaxLength(6);
     f->addWidget(e, row, 1);
     return e;
@@ -240,8 +237,8 @@ void TempReg::buildControls() {
   for (QLineEdit* e : {tstart, tstop, tstep}) platform::InstallKeyFilter(e, "-.");
   platform::InstallKeyFilter(tdur, "", false);
   platform::InstallKeyFilter(tref, "-.");
-  Commandok = named(new QPushButton(QStringLiteral("Apply"), FrameCreate), "Commandok");
-  Command1 = named(new QPushButton(QStringLiteral("Cancel"), FrameCreate), "Command1");
+  Commandok = Named(new QPushButton(QStringLiteral("Apply"), FrameCreate), "Commandok");
+  Command1 = Named(new QPushButton(QStringLiteral("Cancel"), FrameCreate), "Command1");
   f->addWidget(Commandok, 4, 0);
   f->addWidget(Command1, 4, 1);
   FrameCreate->hide();

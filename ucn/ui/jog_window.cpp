@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
-#include "graph/ui/widget_names.h"
+#include "core/ui/widget_names.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
@@ -41,7 +41,7 @@ constexpr int kMarkerHeight = 6;
 const char* kActionNames[5] = {"", "Up", "LUp", "Down", "LDown"};
 const char* kActionCaptions[5] = {"", "\u25B2", "\u25B2\u25B2", "\u25BC", "\u25BC\u25BC"};
 
-using graph::Named;
+using core::Named;
 
 QString indexed(const char* name, int k) {
   return QString::fromLatin1(name) + QString::number(k);

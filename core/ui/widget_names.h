@@ -4,8 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
-namespace graph {
+namespace core {
 
 template <typename T>
 T* Named(T* w, const char* name) {
@@ -25,4 +26,10 @@ T* Named(T* w, const QString& name) {
   return w;
 }
 
-}  // namespace graph
+template <typename T>
+T* Named(T* w, const std::string& name) {
+  w->setObjectName(QString::fromStdString(name));
+  return w;
+}
+
+}  // namespace core
