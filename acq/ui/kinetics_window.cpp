@@ -107,10 +107,7 @@ void Graph3::buildMenus() {
 }
 
 void Graph3::buildControlPanel() {
-  ControlPanel->setFixedWidth(kPanelWidth);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
 
   ScopeFrame = Named(new QGroupBox(QStringLiteral("Scope"), ControlPanel), "ScopeFrame");
   auto* scope = new QVBoxLayout(ScopeFrame);

@@ -167,10 +167,7 @@ void Graph1::buildMenus() {
 }
 
 void Graph1::buildControlPanel() {
-  ControlPanel->setFixedWidth(kPanelWidth);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
 
   // The legend: labels placed by the legend routines inside the frame.
   Framefile = Named(new QFrame(ControlPanel), "Framefile");

@@ -121,10 +121,7 @@ void Graph5::buildMenus() {
 }
 
 void Graph5::buildControlPanel() {
-  ControlPanel->setFixedWidth(kPanelWidth);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
 
   AcqFrame = Named(new QGroupBox(QStringLiteral("Scope"), ControlPanel), "AcqFrame");
   auto* scope = new QGridLayout(AcqFrame);

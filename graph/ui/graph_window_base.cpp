@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/app_state.h"
 #include "graph/plot_slots.h"
@@ -134,6 +135,14 @@ void GraphWindowBase::set3DViewBoxes(QLineEdit* min, QLineEdit* max) {
 void GraphWindowBase::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutWindow();
+}
+
+QVBoxLayout* GraphWindowBase::controlPanelColumn(int width) {
+  ControlPanel->setFixedWidth(width);
+  auto* panel = new QVBoxLayout(ControlPanel);
+  panel->setContentsMargins(4, 4, 4, 4);
+  panel->setSpacing(4);
+  return panel;
 }
 
 void GraphWindowBase::layoutWindow() {

@@ -23,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
 
 namespace graph {
 
@@ -98,6 +99,9 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   GraphMenus Menus;  // the shared menus of the bar, as BuildGraphMenuBar made them
 
  protected:
+  // Gives the control panel its width and a column layout with the graph windows' spacing, for
+  // the window to fill from the top.
+  QVBoxLayout* controlPanelColumn(int width);
   // Places the controls; runs at every resize. The default puts the graph right of the control
   // panel with the Y-axis column at its left and the X-axis row below it.
   virtual void layoutWindow();

@@ -149,10 +149,7 @@ void Graphgk::buildMenus() {
 }
 
 void Graphgk::buildControlPanel() {
-  ControlPanel->setFixedWidth(kPanelWidth);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
 
   ScopeFrame = Named(new QGroupBox(QStringLiteral("Global shot"), ControlPanel), "ScopeFrame");
   auto* scope = new QVBoxLayout(ScopeFrame);

@@ -129,10 +129,7 @@ std::string GraphSP::caption() const {
 }
 
 void GraphSP::buildControlPanel() {
-  ControlPanel->setFixedWidth(kPanelWidth);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
 
   AcqFrame = Named(new QGroupBox(QStringLiteral("Spectra"), ControlPanel), "AcqFrame");
   auto* acq = new QVBoxLayout(AcqFrame);
