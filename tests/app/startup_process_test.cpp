@@ -30,7 +30,7 @@ class ProgramRun : public ::testing::Test {
     env.insert("FLUXORA_TEST_AUTOCLOSE_MS", QString::number(autoCloseMs));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    p->start(QString(FLUXORA_BIN_DIR) + "/fxqtr200", QStringList());
+    p->start(QString::fromStdString(fxtest::BinPath("fxqtr200")), QStringList());
     EXPECT_TRUE(p->waitForStarted(10000));
     return p;
   }

@@ -18,7 +18,7 @@
 
 namespace fxtest {
 
-inline const std::string kPtx2Module = std::string(FLUXORA_BIN_DIR) + "/libptx2lib.so";
+inline const std::string kPtx2Module = fxtest::BinPath("libptx2lib.so");
 
 class CondLinkTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
 #include "tests/app/bench_shot.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using diodearray::gDad;
 
 // The simulator's controls, from the same liblink.so the driver loads.
 struct Sim {
-  void* lib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(fxtest::BinPath("liblink.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   template <class F>
   F* fn(const char* name) {
     return reinterpret_cast<F*>(lib ? dlsym(lib, name) : nullptr);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "exported_names.h"
+#include "test_paths.h"
 #include "libs/link/link.h"
 #include "libs/orvex/orvex.h"
 
@@ -34,8 +35,8 @@ using Fn = T*;
   Fn<__VA_ARGS__> name = reinterpret_cast<Fn<__VA_ARGS__>>(symbol(linkLib, #name))
 
 struct Api {
-  void* lib = dlopen(FLUXORA_BIN_DIR "/liborvex.so", RTLD_NOW | RTLD_LOCAL);
-  void* linkLib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(fxtest::BinPath("liborvex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* linkLib = dlopen(fxtest::BinPath("liblink.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ORVEX_FN(OpenInterface);
   ORVEX_FN(CloseAllInterfaces);
   ORVEX_FN(SPC_InitSpecPipe);
@@ -288,7 +289,7 @@ TEST(OrvexModule, ExportsExactlyTheDeclaredFunctions) {
   for (std::string line; std::getline(header, line);)
     if (std::regex_search(line, m, declared)) expected.insert(m[1]);
   ASSERT_GT(expected.size(), 70u);
-  EXPECT_EQ(fxtest::ExportedNames(FLUXORA_BIN_DIR "/liborvex.so"), expected);
+  EXPECT_EQ(fxtest::ExportedNames(fxtest::BinPath("liborvex.so")), expected);
 }
 
 }  // namespace

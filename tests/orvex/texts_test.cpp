@@ -4,6 +4,7 @@
 
 #include "libs/orvex/texts.h"
 #include "scripted_fixture.h"
+#include "test_paths.h"
 
 namespace orvextest {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(StatusTexts, InformationAndVersion) {
 }
 
 TEST(OrvexLibrary, LoadsByNameAndExportsOnlyItsInterface) {
-  QLibrary library(QStringLiteral(FLUXORA_BIN_DIR "/orvex"));
+  QLibrary library(QString::fromStdString(fxtest::BinPath("orvex")));
   ASSERT_TRUE(library.load()) << library.errorString().toStdString();
   for (const char* name : {"OpenInterface",
                            "CloseInterface",

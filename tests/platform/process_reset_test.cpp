@@ -16,6 +16,7 @@
 #include "platform/board.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
 TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean) {
   fxtest::ScopedCoreApp app;
   QProcess child;
-  child.start(QString::fromLocal8Bit(FLUXORA_BIN_DIR "/test_platform"),
+  child.start(QString::fromStdString(fxtest::BinPath("test_platform")),
               {"--gtest_also_run_disabled_tests", "--gtest_filter=ProcessGuardChild.*"});
   ASSERT_TRUE(child.waitForFinished(30000));
   const std::string out = child.readAllStandardOutput().toStdString();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kModule = std::string(FLUXORA_BIN_DIR) + "/libptx2lib.so";
+const std::string kModule = fxtest::BinPath("libptx2lib.so");
 
 class Ptx2Module : public ::testing::Test {
  protected:

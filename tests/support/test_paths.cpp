@@ -32,4 +32,8 @@ std::string FixturePath(std::string_view name) {
   return (std::filesystem::path(FLUXORA_FIXTURES) / name).string();
 }
 
+std::string BinPath(std::string_view name) {
+  return (std::filesystem::path(FLUXORA_BIN_DIR) / name).string();
+}
+
 }  // namespace fxtest

@@ -28,5 +28,7 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 // A fixture file from tests/fixtures.
 std::string FixturePath(std::string_view name);
+// A file of the build's program folder (the program, the libraries, the test programs).
+std::string BinPath(std::string_view name);
 
 }  // namespace fxtest

@@ -70,7 +70,7 @@ std::vector<std::string> ControlsOverThePanel(analysis::Graph1& w) {
 // screens/ of the build folder.
 void KeepPicture(QWidget& main, const char* name) {
   if (!OnXvfb()) return;
-  const QDir folder(QStringLiteral(FLUXORA_BIN_DIR "/../screens"));
+  const QDir folder(QString::fromStdString(fxtest::BinPath("../screens")));
   QDir().mkpath(folder.path());
   QApplication::processEvents();
   const QPixmap shot = main.screen()->grabWindow(main.winId());

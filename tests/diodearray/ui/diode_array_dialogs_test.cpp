@@ -171,7 +171,7 @@ TEST_F(SetupDADTest, IntegrationTimeCheckedWhenItsBoxLosesFocus) {
 // ===== ctrlDAD against the simulated spectrometer =============================================
 
 struct Sim {
-  void* lib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(fxtest::BinPath("liblink.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   template <class F>
   F* fn(const char* name) {
     return reinterpret_cast<F*>(lib ? dlsym(lib, name) : nullptr);
