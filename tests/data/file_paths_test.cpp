@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/value_checks.h"
+#include "plain_user.h"
 #include "test_paths.h"
 
 namespace {
@@ -195,8 +196,10 @@ TEST_F(FileChecks, CanOpenForInput) {
 }
 
 TEST_F(FileChecks, CanOpenForInputReportsNoRight) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // As a plain user: root reads every file.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  fxtest::AsPlainUser user;
   std::int16_t error = 0;
   EXPECT_FALSE(data::CanOpenForInput(file, error));
   EXPECT_EQ(error, data::kErrPermissionDenied);

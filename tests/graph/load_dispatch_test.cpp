@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -23,6 +24,7 @@
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
 #include "stub_analysis_window.h"
 #include "test_paths.h"
 #include "titrator/titrator_files.h"
@@ -175,10 +177,10 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       {"nodata.fxa", Setup::File, cutAt("\"_DATA\""), false, false, TraceFileError::MissingData,
        "The file holds no data."},
   };
-  const bool root = ::geteuid() == 0;  // reads whatever the rights say
+  // The file without rights is read as a plain user: root reads whatever the rights say.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.setup == Setup::NoRight && root) continue;
     const std::string path = dir.file(c.name);
     switch (c.setup) {
       case Setup::File:
@@ -196,6 +198,8 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       case Setup::None:
         break;
     }
+    std::optional<fxtest::AsPlainUser> user;
+    if (c.setup == Setup::NoRight) user.emplace();
     // The window's read of a listed file: what its reader gives.
     EXPECT_EQ(
         TraceFileErrorReason(c.threeD ? TraceFileError::Not3DFile : ReadTraceFile(path).error),

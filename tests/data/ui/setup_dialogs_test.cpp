@@ -19,6 +19,7 @@
 #include "core/settings_access.h"
 #include "data/ui/file_dialog_controls.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
 #include "platform/beep.h"
 #include "tests/graph/ui/dialog_fixture.h"
 
@@ -110,10 +111,12 @@ TEST_F(SetupDialogsTest, SavePlusSetupChangesWhatTheProfileKeeps) {
 // refused with a message that names it, and the dialog stays open on the folder it had.
 TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
   std::filesystem::create_directory(dir.file("typed"));
+  std::filesystem::permissions(dir.file("typed"), std::filesystem::perms::all);
   std::filesystem::create_directory(dir.file("locked"));
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::owner_exec);
-  const bool root = ::geteuid() == 0;  // root writes into any folder
+  // Typed as a plain user: root writes into any folder.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   gSavePlus.Folder = dir.path().string();
   struct Case {
     std::string typed;
@@ -123,9 +126,7 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
       {dir.file("gone"), "Folder " + dir.file("gone") + " not found."},
       {"relative/folder", "Folder relative/folder not found."},
   };
-  if (!root) {
-    cases.push_back({dir.file("locked"), "Folder " + dir.file("locked") + " can not be written."});
-  }
+  cases.push_back({dir.file("locked"), "Folder " + dir.file("locked") + " can not be written."});
   cases.push_back({dir.file("typed") + "/", ""});
   for (const Case& c : cases) {
     SavePlusSetup d;
@@ -133,7 +134,10 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
     type(d.path, QString::fromStdString(c.typed));
     EXPECT_EQ(d.path->text().toStdString(), c.typed);
     MsgBoxAnswerer boxes;
-    d.OK->click();
+    {
+      fxtest::AsPlainUser user;
+      d.OK->click();
+    }
     if (c.refusal.empty()) {
       EXPECT_TRUE(boxes.shown().empty()) << c.typed;
       EXPECT_EQ(d.result(), QDialog::Accepted) << c.typed;
