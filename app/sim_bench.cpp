@@ -13,6 +13,9 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -100,10 +103,30 @@ QString& firmwareFolder() {
   return f;
 }
 
-// The variable that names the controller's port while the bench runs.
-std::string& controllerPortVariable() {
-  static std::string v;
+// The variables the bench sets for the program's drivers and libraries, with what each held
+// before (nullopt: unset), so that stopping the bench leaves the environment as it found it.
+std::map<std::string, std::optional<std::string>>& benchVariables() {
+  static std::map<std::string, std::optional<std::string>> v;
   return v;
+}
+
+void setBenchVariable(const std::string& name, const std::string& value) {
+  auto& saved = benchVariables();
+  if (!saved.count(name)) {
+    const char* before = std::getenv(name.c_str());
+    saved[name] = before ? std::optional<std::string>(before) : std::nullopt;
+  }
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+void restoreBenchVariables() {
+  for (const auto& [name, before] : benchVariables()) {
+    if (before)
+      setenv(name.c_str(), before->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+  benchVariables().clear();
 }
 
 // Writes the file unless it exists already (a file of the user's is kept).
@@ -121,7 +144,7 @@ bool startPotentiostat(bool qtr200) {
     p.reset();
     return false;
   }
-  setenv("PTX2LIB_PORT_BASE", std::to_string(p->portBase()).c_str(), 1);
+  setBenchVariable("PTX2LIB_PORT_BASE", std::to_string(p->portBase()));
   // Synthetic firmware in a private folder; no settling waits for a simulated channel.
   const QString folder = QDir::tempPath() + QStringLiteral("/fluxora-bench-%1-%2")
                                                 .arg(qEnvironmentVariable("USER"))
@@ -133,8 +156,8 @@ bool startPotentiostat(bool qtr200) {
   if (!writeNew(folder + "/kernel.bin", std::string(kernel.begin(), kernel.end())) ||
       !writeNew(folder + "/x100_01.txt", sim::makeFirmwareText(200)))
     return false;
-  setenv("PTX2LIB_FIRMWARE_DIR", folder.toStdString().c_str(), 1);
-  setenv("PTX2LIB_SETTLE_SCALE", "0", 1);
+  setBenchVariable("PTX2LIB_FIRMWARE_DIR", folder.toStdString());
+  setBenchVariable("PTX2LIB_SETTLE_SCALE", "0");
   if (!qtr200) return true;
   core::gConductimeterInstalled = core::kTrue;
   const QString settings = QString::fromStdString(core::gSettingsFolder);
@@ -184,9 +207,7 @@ bool StartSimBench(bool qtr200) {
     };
     return 0;
   });
-  const std::string variable = "FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber);
-  setenv(variable.c_str(), c->device().c_str(), 1);
-  controllerPortVariable() = variable;
+  setBenchVariable("FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber), c->device());
   sim::InstallZel450Optics(sim::InstallSimulatedBoard());
   startPeltier();
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -219,6 +240,8 @@ void StopSimBench() {
   potentiostat().reset();
   if (!firmwareFolder().isEmpty()) QDir(firmwareFolder()).removeRecursively();
   firmwareFolder().clear();
+  // The simulators' ports and folders are gone: nothing may reach for them any more.
+  restoreBenchVariables();
   auto& c = controller();
   if (!c) return;
   sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
@@ -227,9 +250,6 @@ void StopSimBench() {
     return 0;
   });
   c.reset();
-  // The port is gone with the simulator: nothing may open it any more.
-  if (!controllerPortVariable().empty()) unsetenv(controllerPortVariable().c_str());
-  controllerPortVariable().clear();
 }
 
 }  // namespace app

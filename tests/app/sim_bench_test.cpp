@@ -112,4 +112,27 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   platform::SetCurrentBoard(previousBoard);
 }
 
+// The bench points the program's drivers and the potentiostat library at its simulators
+// through the environment while it runs; stopped, it leaves every variable as it found it, a
+// value of the user's put back and one it added removed.
+TEST(SimBench, StoppingLeavesTheEnvironmentAsItWas) {
+  fxtest::ScopedCoreApp coreApp;
+  setenv("PTX2LIB_SETTLE_SCALE", "5", 1);
+  setenv("FLUXORA_COM2", "/dev/ttyUSB0", 1);
+  unsetenv("PTX2LIB_PORT_BASE");
+  unsetenv("PTX2LIB_FIRMWARE_DIR");
+  ASSERT_TRUE(app::StartSimBench());
+  EXPECT_STREQ(std::getenv("PTX2LIB_SETTLE_SCALE"), "0");
+  EXPECT_NE(std::getenv("PTX2LIB_PORT_BASE"), nullptr);
+  EXPECT_STRNE(std::getenv("FLUXORA_COM2"), "/dev/ttyUSB0");
+  app::StopSimBench();
+  EXPECT_STREQ(std::getenv("PTX2LIB_SETTLE_SCALE"), "5");
+  EXPECT_STREQ(std::getenv("FLUXORA_COM2"), "/dev/ttyUSB0");
+  EXPECT_EQ(std::getenv("PTX2LIB_PORT_BASE"), nullptr);
+  EXPECT_EQ(std::getenv("PTX2LIB_FIRMWARE_DIR"), nullptr);
+  // The guard puts the start's environment back.
+  unsetenv("PTX2LIB_SETTLE_SCALE");
+  unsetenv("FLUXORA_COM2");
+}
+
 }  // namespace

@@ -20,7 +20,14 @@ extern char** environ;
 namespace fxtest {
 namespace {
 
-// The variables through which tests steer the program and its simulators.
+// The variables through which tests steer the program, its libraries and its simulators.
+bool IsOurs(const std::string& name) {
+  for (const char* prefix : {"FLUXORA_", "PTX2LIB_", "PTX2_"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return name == "TMPDIR" || name == "HOME";
+}
+
 std::map<std::string, std::string> OurEnvironment() {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
@@ -28,7 +35,7 @@ std::map<std::string, std::string> OurEnvironment() {
     const auto eq = entry.find('=');
     if (eq == std::string::npos) continue;
     const std::string name = entry.substr(0, eq);
-    if (name.rfind("FLUXORA_", 0) == 0 || name == "TMPDIR") vars[name] = entry.substr(eq + 1);
+    if (IsOurs(name)) vars[name] = entry.substr(eq + 1);
   }
   return vars;
 }

@@ -113,8 +113,8 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
   std::filesystem::create_directory(dir.file("typed"));
   std::filesystem::permissions(dir.file("typed"), std::filesystem::perms::all);
   std::filesystem::create_directory(dir.file("locked"));
-  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   // Typed as a plain user: root writes into any folder.
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   gSavePlus.Folder = dir.path().string();
