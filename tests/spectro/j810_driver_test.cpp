@@ -12,6 +12,7 @@
 #include <fstream>
 #include <locale>
 
+#include "comma_locale.h"
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
@@ -158,15 +159,18 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
 
 TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
   connect();
-  const std::locale previousLocale = std::locale::global(std::locale("C"));
-  std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");  // where available, a comma locale
-  EXPECT_EQ(SetJ810AcquisitionParams(0.0001, 500, 0), kSerialAccepted);
-  EXPECT_EQ(SetJ810AcquisitionParams(40, 40, 1), kSerialAccepted);
-  EXPECT_EQ(SetJ810HighVoltage(612.5), kSerialAccepted);
-  EXPECT_EQ(SetJ810Shutter(1), kSerialAccepted);
-  EXPECT_EQ(SetJ810Sensitivity(200), kSerialAccepted);
-  std::setlocale(LC_NUMERIC, "C");
-  std::locale::global(previousLocale);
+  {
+    // The C library's locale and the C++ one both write a decimal comma.
+    fxtest::CommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+    const std::locale previousLocale = std::locale::global(std::locale(fxtest::kCommaLocale));
+    EXPECT_EQ(SetJ810AcquisitionParams(0.0001, 500, 0), kSerialAccepted);
+    EXPECT_EQ(SetJ810AcquisitionParams(40, 40, 1), kSerialAccepted);
+    EXPECT_EQ(SetJ810HighVoltage(612.5), kSerialAccepted);
+    EXPECT_EQ(SetJ810Shutter(1), kSerialAccepted);
+    EXPECT_EQ(SetJ810Sensitivity(200), kSerialAccepted);
+    std::locale::global(previousLocale);
+  }
   EXPECT_EQ(sim.commands(), (Commands{"PY0.0001", "PT0.0005", "PO500", "PNnone", "PY40", "PT32.768",
                                       "PO40", "PNext", "PH612.5", "PF1", "PS200"}));
   EXPECT_EQ(ReadJ810HighVoltage(), 612.5f);
