@@ -125,6 +125,27 @@ TEST(FindConstantStep, Table) {
   EXPECT_FLOAT_EQ(FindConstantStep({0, 0, 1, 2.5, 3.5, 4.5}, 1, 5), 0);
 }
 
+// The tolerance is 0.1 % of the step, for a step in the middle of the range and for the last.
+TEST(FindConstantStep, ToleranceIsAThousandthOfTheStep) {
+  struct Case {
+    const char* what;
+    std::vector<double> X;
+    float step;
+  };
+  const Case cases[] = {
+      {"0.09 % off in the middle", {0, 0, 1, 2, 3.0009, 4.0009}, 1},
+      {"0.11 % off in the middle", {0, 0, 1, 2, 3.0011, 4.0011}, 0},
+      {"0.5 % off in the middle", {0, 0, 1, 2, 3.005, 4.005}, 0},
+      {"0.09 % off at the end", {0, 0, 1, 2, 3.0009}, 1},
+      {"0.11 % off at the end", {0, 0, 1, 2, 3.0011}, 0},
+      {"0.5 % off at the end", {0, 0, 1, 2, 3.005}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto last = static_cast<std::int32_t>(c.X.size()) - 1;
+    EXPECT_FLOAT_EQ(FindConstantStep(c.X, 1, last), c.step) << c.what;
+  }
+}
+
 TEST(YAtExactX, OnlyExactMatches) {
   std::vector<double> X = {0, 1, 2, 3}, Y = {0, 10, 20, 30};
   EXPECT_EQ(YAtExactX(1.5, X, Y, 3), 0);
