@@ -187,13 +187,46 @@ TEST_F(Zel250ScanRunTest, RefusedRunsSendNothing) {
     }
     EXPECT_EQ(start(c.request), Zel250RunEnd::Refused) << c.what;
     QObject::disconnect(answer);
-    EXPECT_EQ(messages, c.message ? std::vector<std::string>{c.message}
-                                  : std::vector<std::string>{})
+    EXPECT_EQ(messages,
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
         << c.what;
     EXPECT_NE(data.RunRefused, 0) << c.what;
     EXPECT_FALSE(sent("meas ")) << c.what;
     EXPECT_EQ(std::count(states.begin(), states.end(), State::Sweeping), 0) << c.what;
     expectIdleInstrumentAndBoard();
+  }
+}
+
+// With Display All every sweep takes a plot of its own: a run whose sweeps fit exactly in the
+// free plots starts, one more sweep than free plots is refused (a series of fixed wavelengths
+// counts its sweeps at every wavelength).
+TEST_F(Zel250ScanRunTest, SweepsMustFitTheFreePlots) {
+  struct Case {
+    const char* what;
+    std::int16_t repeats;
+    std::int16_t fixedWavelengths;
+    int plotCount;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"3 repeats, 3 free", 3, 1, 7, false},
+      {"3 repeats, 2 free", 3, 1, 8, true},
+      {"2 repeats at 3 wavelengths, 6 free", 2, 3, 4, false},
+      {"2 repeats at 3 wavelengths, 5 free", 2, 3, 5, true},
+  };
+  // A run the check lets through stops at its first plot, which the window refuses here.
+  QObject::connect(&run, &Zel250ScanRun::planReady, &run, [this] { run.refuse(); });
+  for (const Case& c : cases) {
+    setup.Mode = 0;
+    setup.ScanRepeat[1] = c.repeats;
+    setup.FixedWavelengthNb[0] = c.fixedWavelengths;
+    setup.FixedWavelengthStep[0] = 10;
+    messages.clear();
+    EXPECT_EQ(start({.displayAll = true, .plotCount = c.plotCount}), Zel250RunEnd::Refused)
+        << c.what;
+    EXPECT_EQ(messages, c.refused ? std::vector<std::string>{kTooManyRepeatsText}
+                                  : std::vector<std::string>{})
+        << c.what;
   }
 }
 
@@ -271,8 +304,8 @@ TEST_F(Zel250ScanRunTest, TheTriggerStartsTheSweep) {
     });
   });
   EXPECT_EQ(start({.trigger = true}), Zel250RunEnd::Ran);
-  EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::WaitingForTrigger,
-                                        State::Sweeping, State::Idle}));
+  EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::WaitingForTrigger, State::Sweeping,
+                                        State::Idle}));
   EXPECT_FALSE(endedStopped);
   EXPECT_GT(sweep.PointsAssigned, 0);
   expectIdleInstrumentAndBoard();
