@@ -149,8 +149,10 @@ TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   struct Case {
     std::int16_t kind, signalType;
     bool swapped;
-  } const cases[] = {{graph::kSpectraWindow, 3, true},  {graph::kKineticsWindow, 3, false},
-                     {graph::kSpectraWindow, 8, false}, {graph::kChartWindow, 8, true}};
+  } const cases[] = {{graph::kSpectraWindow, 3, true},
+                     {graph::kKineticsWindow, 3, false},
+                     {graph::kSpectraWindow, 8, false},
+                     {graph::kChartWindow, 8, true}};
   core::gActiveWindowMode = graph::kAnalysisWindow;
   for (const Case& c : cases) {
     values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
@@ -179,6 +181,24 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
   EXPECT_TRUE(MoveMonochromator(1, 500));
   EXPECT_EQ(pulses(6), 0);
   EXPECT_EQ(gCurrentWavelengths[1], 250);
+}
+
+// The motor settles 250 ms after each change of direction: a downward move changes it twice
+// (down, then up for the last 48 steps), an upward move after a move not at all.
+TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
+  SetMonochromatorPosition(0, 400);
+  board.setStepperPosition(0, 6400);
+  ASSERT_TRUE(MoveMonochromator(0, 410));  // the direction is now up, whatever it was
+  struct Case {
+    float to;
+    std::int64_t waitedMs;
+  };
+  const Case cases[] = {{300, 500}, {400, 0}, {401, 0}, {399, 500}};
+  for (const Case& c : cases) {
+    const std::int64_t before = clock.nowMs();
+    ASSERT_TRUE(MoveMonochromator(0, c.to)) << c.to;
+    EXPECT_EQ(clock.nowMs() - before, c.waitedMs) << c.to;
+  }
 }
 
 TEST_F(Zel450Test, TinyMovesInARowDoNotDrift) {
