@@ -103,6 +103,24 @@ TEST_F(JascoTest, ChannelCountOutsideTwoToFourBecomesTwo) {
   }
 }
 
+// Two to four channels are read as the file's length gives them, each with its own values.
+TEST_F(JascoTest, TwoToFourChannelsAreReadAsTheyAre) {
+  for (std::size_t channels = 2; channels <= 4; ++channels) {
+    JascoFixture fixture;
+    fixture.layoutA = false;
+    fixture.type = 2;
+    fixture.values.clear();
+    for (std::size_t k = 1; k <= channels; ++k) {
+      for (int i = 1; i <= 3; ++i) fixture.values.push_back(static_cast<float>(10 * k + i));
+    }
+    const auto traces = load(fixture);
+    ASSERT_EQ(traces.size(), channels);
+    for (std::size_t k = 1; k <= channels; ++k) {
+      EXPECT_DOUBLE_EQ(traces[k - 1].Y[3], 10.0 * k + 3) << channels << " channels, channel " << k;
+    }
+  }
+}
+
 TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
   struct Case {
     std::int32_t unit;
