@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "titrator/line_checks.h"
 #include "titrator_fixture.h"
 #include "ucn/ucn_state.h"
@@ -135,6 +139,49 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   EXPECT_FALSE(CheckSyringeRange(grid(), 1));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Invalid syringe 1 volume on line 2 !"});
   EXPECT_FALSE(CheckSyringeRange(grid(), 3));
+}
+
+// Lines that take exactly what a syringe holds (or has room for) are accepted, by one line, by
+// repeats or by their sum; the least volume more is refused.
+TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
+  // The content of syringe 1 and the free room of syringe 4, as the check works them out.
+  ucn::gSyringePositions[1] = microsteps(1, 350);
+  ucn::gSyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
+  auto room = [](int syringe) {
+    const auto p = static_cast<std::size_t>(syringe == 1 ? 1 : 4);
+    const float s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
+    const float limit = static_cast<float>(ucn::gVolumeLimits[p]);
+    return syringe == 1 ? ucn::gSyringePositions[p] * s : s * (limit - ucn::gSyringePositions[p]);
+  };
+  auto text = [](double v) {
+    char b[64];
+    return std::string(b, std::to_chars(b, b + sizeof b, v).ptr);
+  };
+  struct Case {
+    const char* what;
+    int lines;     // lines of the same volume
+    int repeat;    // repeats of each line
+    double share;  // the volume of a line as a share of what the syringe allows
+    bool more;     // the least float volume more than that
+  };
+  const Case cases[] = {
+      {"one line, all of it", 1, 1, 1, false}, {"one line, a little more", 1, 1, 1, true},
+      {"one line repeated", 1, 2, 0.5, false}, {"one line repeated, more", 1, 2, 0.5, true},
+      {"two lines", 2, 1, 0.5, false},         {"two lines, more", 2, 1, 0.5, true},
+  };
+  for (int syringe : {1, 2}) {
+    for (const Case& c : cases) {
+      boxes.clear();
+      float v = static_cast<float>(room(syringe) * c.share);
+      if (c.more) v = std::nextafter(v, 1e30f);
+      for (int r = 1; r <= 4; ++r) line(r, "");
+      for (int r = 1; r <= c.lines; ++r)
+        line(r, text(v), c.repeat > 1 ? std::to_string(c.repeat) : "");
+      EXPECT_EQ(CheckSyringeRange(grid(), syringe), !c.more)
+          << "syringe " << syringe << ": " << c.what;
+      EXPECT_EQ(boxes.shown().empty(), !c.more) << "syringe " << syringe << ": " << c.what;
+    }
+  }
 }
 
 TEST_F(LineChecksTest, TitrationIsCutAtTheFirstEmptyLine) {
