@@ -7,11 +7,6 @@
 
 namespace analysis {
 
-namespace {
-// Small enough that a block of X and Y stays in the cache between the read and its use.
-constexpr std::int32_t kBlockPoints = 1 << 12;
-}
-
 TracePointStream::TracePointStream() = default;
 TracePointStream::~TracePointStream() = default;
 
@@ -34,25 +29,54 @@ bool TracePointStream::open(const std::string& path, const data::DataSetHeader& 
   return false;
 }
 
-bool TracePointStream::nextFromFile(float& x, float& y) {
-  if (given_ >= count_) return false;
-  if (text_) {
-    if (!text_->readPoint(given_ + 1, firstX_, x, y)) return false;
+std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) {
+  n = std::min(n, count_ - given_);
+  if (n <= 0) return 0;
+  if (binary_) {
+    if (!binary_->readFloats(given_ + 1, n, x, y)) {
+      failed_ = true;
+      return 0;
+    }
+    given_ += n;
+    return n;
+  }
+  if (!text_) {
+    failed_ = true;
+    return 0;
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!text_->readPoint(given_ + 1, firstX_, x[i], y[i])) {
+      failed_ = true;
+      return i;
+    }
     ++given_;
-    return true;
   }
-  if (!binary_) return false;
-  if (at_ >= held_) {
-    const std::int32_t n = std::min(kBlockPoints, count_ - given_);
-    if (n <= 0 || !binary_->readPoints(given_ + 1, 1, n, X_, Y_)) return false;
-    held_ = n;
-    at_ = 0;
+  return n;
+}
+
+bool TracePointStream::nextFromFile(float& x, float& y) {
+  if (X_.empty()) {
+    X_.resize(kBlockPoints);
+    Y_.resize(kBlockPoints);
   }
-  ++at_;
-  ++given_;
-  x = static_cast<float>(X_[static_cast<std::size_t>(at_)]);
-  y = static_cast<float>(Y_[static_cast<std::size_t>(at_)]);
+  held_ = readFromFile(X_.data(), Y_.data(), kBlockPoints);
+  at_ = 0;
+  if (held_ == 0) return false;
+  x = X_[0];
+  y = Y_[0];
+  at_ = 1;
   return true;
+}
+
+std::int32_t TracePointStream::read(float* x, float* y, std::int32_t n) {
+  // Points of a block that next() began first.
+  const std::int32_t kept = std::min(n, held_ - at_);
+  if (kept > 0) {
+    std::copy_n(X_.data() + at_, kept, x);
+    std::copy_n(Y_.data() + at_, kept, y);
+    at_ += kept;
+  }
+  return kept + readFromFile(x + kept, y + kept, n - kept);
 }
 
 }  // namespace analysis

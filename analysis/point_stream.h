@@ -19,6 +19,10 @@ namespace analysis {
 
 class TracePointStream {
  public:
+  // Points a block read holds: small enough that X and Y stay in the cache between the read
+  // and their use.
+  static constexpr std::int32_t kBlockPoints = 1 << 12;
+
   TracePointStream();
   ~TracePointStream();
   TracePointStream(const TracePointStream&) = delete;
@@ -30,27 +34,33 @@ class TracePointStream {
   // The next point; false past the last one or on a read error. Points of a block already read
   // are handed out here, without a call.
   bool next(float& x, float& y) {
-    if (at_ < held_ && given_ < count_) {
+    if (at_ < held_) {
+      x = X_[static_cast<std::size_t>(at_)];
+      y = Y_[static_cast<std::size_t>(at_)];
       ++at_;
-      ++given_;
-      x = static_cast<float>(X_[static_cast<std::size_t>(at_)]);
-      y = static_cast<float>(Y_[static_cast<std::size_t>(at_)]);
       return true;
     }
     return nextFromFile(x, y);
   }
+  // The next points, up to n of them, into x[0..) and y[0..): how many were there. Fewer than n
+  // only past the last point or on a read error (failed() tells which).
+  std::int32_t read(float* x, float* y, std::int32_t n);
+  bool failed() const { return failed_; }
 
  private:
   bool nextFromFile(float& x, float& y);
+  // Up to n points straight from the file.
+  std::int32_t readFromFile(float* x, float* y, std::int32_t n);
 
   std::unique_ptr<data::BinaryTraceFile> binary_;
   std::unique_ptr<data::TracePointReader> text_;
-  std::vector<double> X_, Y_;
-  std::int32_t held_ = 0, at_ = 0;  // points in the block, and the last one given from it
-  std::int32_t given_ = 0;          // points given so far
+  std::vector<float> X_, Y_;
+  std::int32_t held_ = 0, at_ = 0;  // points in the block, and the next one to give from it
+  std::int32_t given_ = 0;          // points taken from the file so far
   std::int32_t count_ = 0;
   float firstX_ = 0;
   float step_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace analysis

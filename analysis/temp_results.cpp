@@ -1,7 +1,6 @@
 #include "analysis/temp_results.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <deque>
 
@@ -95,40 +94,59 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   data::MarkerList none;
   if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
-  // A ring of the points i - h0 - 1 .. i + h0 and the running sum of the full window.
-  // Its size a power of two, so that a point's place is a mask rather than a division.
-  const std::size_t cap = std::bit_ceil(static_cast<std::size_t>(2 * h0 + 2));
-  const std::size_t mask = cap - 1;
-  std::vector<float> rx(cap, 0.0f);
-  std::vector<double> ry(cap, 0.0);
-  auto ring = [mask](std::int32_t j) { return static_cast<std::size_t>(j) & mask; };
-  std::int32_t read = 0;
+  // The points of a block of means and the window around them, base .. base + held - 1; a
+  // window wider than the trace never holds more than the trace.
+  constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+  const auto reach = static_cast<std::int32_t>(std::min<std::int64_t>(h0, N));
+  const std::size_t cap =
+      static_cast<std::size_t>(kBlock) + 2 * static_cast<std::size_t>(reach) + 2;
+  std::vector<float> bx(cap), by(cap), ox(kBlock), oy(kBlock);
+  std::int32_t base = 1, held = 0;
   double sum = 0;
   bool running = false;
-  for (std::int32_t i = 1; i <= N; ++i) {
-    for (; read < std::min(i + h0, N); ++read) {
-      float x = 0, y = 0;
-      if (!in.next(x, y)) return Failure(OpenFailure(slot));
-      rx[ring(read + 1)] = x;
-      ry[ring(read + 1)] = y;
+  const double width = 2 * h0 + 1;
+  for (std::int32_t i = 1; i <= N;) {
+    const std::int32_t last = std::min<std::int64_t>(N, static_cast<std::int64_t>(i) + kBlock - 1);
+    // Keep from the first point a full window before i still needs; read up to the last one a
+    // window after the block's last mean needs.
+    const std::int32_t keepFrom = std::max<std::int64_t>(1, static_cast<std::int64_t>(i) - h0 - 1);
+    if (keepFrom > base) {
+      const std::int32_t drop = std::min(keepFrom - base, held);
+      std::copy(bx.begin() + drop, bx.begin() + held, bx.begin());
+      std::copy(by.begin() + drop, by.begin() + held, by.begin());
+      held -= drop;
+      base += drop;
     }
-    std::int32_t h = h0;
-    if (i - h0 < 1) h = i - 1;
-    if (i + h > N) h = N - i;
-    double mean = 0;
-    if (h == h0 && running) {
-      sum += ry[ring(i + h0)] - ry[ring(i - h0 - 1)];
-      mean = sum / (2 * h0 + 1);
-    } else {
-      double s = 0;
-      for (std::int32_t j = i - h; j <= i + h; ++j) s += ry[ring(j)];
-      mean = s / (2 * h + 1);
-      if (h == h0) {
-        sum = s;
-        running = true;
+    const std::int32_t want = std::min<std::int64_t>(N, static_cast<std::int64_t>(last) + h0);
+    while (base + held - 1 < want) {
+      const std::int32_t m = want - (base + held - 1);
+      const std::int32_t got = in.read(bx.data() + held, by.data() + held, m);
+      if (got < m) return Failure(OpenFailure(slot));
+      held += got;
+    }
+    const float* __restrict wy = by.data() - base;  // wy[k]: Y of point k
+    for (std::int32_t k = i; k <= last; ++k) {
+      std::int32_t h = h0;
+      if (k - h0 < 1) h = k - 1;
+      if (k + h > N) h = N - k;
+      double mean = 0;
+      if (h == h0 && running) {
+        sum += static_cast<double>(wy[k + h0]) - static_cast<double>(wy[k - h0 - 1]);
+        mean = sum / width;
+      } else {
+        double s = 0;
+        for (std::int32_t j = k - h; j <= k + h; ++j) s += wy[j];
+        mean = s / (2 * h + 1);
+        if (h == h0) {
+          sum = s;
+          running = true;
+        }
       }
+      ox[static_cast<std::size_t>(k - i)] = bx[static_cast<std::size_t>(k - base)];
+      oy[static_cast<std::size_t>(k - i)] = static_cast<float>(mean);
     }
-    out.writer.writePoint(rx[ring(i)], mean);
+    out.writer.writePoints(ox.data(), oy.data(), last - i + 1);
+    i = last + 1;
   }
   return out.commit();
 }
@@ -142,12 +160,29 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   ResultFile out;
   if (!out.open(slot.Header, slot.Markers, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
-  for (std::int32_t i = 1; i <= N; ++i) {
-    float x = 0, y = 0;
-    if (!in.next(x, y)) return Failure(OpenFailure(slot));
-    // The line is in display units; the file keeps its own.
-    const double shown = static_cast<double>(line.Slope) * scale.x(x) + line.Offset;
-    out.writer.writePoint(x, static_cast<float>(y + sign * shown / scale.fy));
+  constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+  std::vector<float> bx(kBlock), by(kBlock);
+  // The line is in display units; the file keeps its own.
+  const double slope = line.Slope, offset = line.Offset;
+  for (std::int32_t done = 0; done < N;) {
+    const std::int32_t m = std::min(kBlock, N - done);
+    if (in.read(bx.data(), by.data(), m) < m) return Failure(OpenFailure(slot));
+    float* __restrict y = by.data();
+    const float* __restrict x = bx.data();
+    if (scale.wavenumber) {
+      for (std::int32_t j = 0; j < m; ++j) {
+        const double shown = slope * scale.x(x[j]) + offset;
+        y[j] = static_cast<float>(y[j] + sign * shown / scale.fy);
+      }
+    } else {
+      const double fx = scale.fx, fy = scale.fy;
+      for (std::int32_t j = 0; j < m; ++j) {
+        const double shown = slope * (x[j] * fx) + offset;
+        y[j] = static_cast<float>(y[j] + sign * shown / fy);
+      }
+    }
+    out.writer.writePoints(x, y, m);
+    done += m;
   }
   return out.commit();
 }

@@ -31,7 +31,8 @@ std::string CommonAbscissaMessage(MathOp op) {
 }
 
 // Points of one trace in order, in file units: from its file when it is huge, else from its
-// arrays (display units brought back to file units).
+// arrays (display units brought back to file units). Taken a block at a time into plain arrays,
+// so that the merge reads each point with a compare and two loads.
 class PointSource {
  public:
   PointSource(const data::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
@@ -46,36 +47,68 @@ class PointSource {
                      slot_.PointCount,
                      static_cast<std::int32_t>(std::min(slot_.X.size(), slot_.Y.size())) - 1);
   }
-  // Point n: n never goes back.
-  bool at(std::int32_t n, double& x, double& y) {
-    if (slot_.Header.Decimation != 0) {
-      float fx = 0, fy = 0;
-      if (!file_.next(fx, fy)) return false;
-      x = fx;
-      y = fy;
-      return true;
-    }
-    if (n < 1 || n > count()) return false;
-    const double shownX = slot_.X[static_cast<std::size_t>(n)];
-    x = scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
-    y = slot_.Y[static_cast<std::size_t>(n)] / scale_.fy;
+  // The next point, the first call giving point 1; false past the last one or on a read error.
+  [[gnu::always_inline]] bool next(double& x, double& y) {
+    if (at_ >= held_ && !refill()) return false;
+    x = X_[static_cast<std::size_t>(at_)];
+    y = Y_[static_cast<std::size_t>(at_)];
+    ++at_;
     return true;
   }
   // First and last X of the trace, file units.
-  void ends(double& first, double& last) {
+  void ends(double& first, double& last) const {
     if (slot_.Header.Decimation != 0) {
       first = slot_.Header.FirstX;
       last = slot_.Header.LastX;
       return;
     }
-    double y = 0;
-    if (!at(1, first, y) || !at(count(), last, y)) first = last = 0;
+    const std::int32_t n = count();
+    if (n < 1) {
+      first = last = 0;
+      return;
+    }
+    first = fileX(slot_.X[1]);
+    last = fileX(slot_.X[static_cast<std::size_t>(n)]);
   }
 
  private:
+  static constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+
+  double fileX(double shownX) const {
+    return scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
+  }
+  [[gnu::noinline]] bool refill() {
+    const std::int32_t m = std::min(kBlock, count() - taken_);
+    if (m <= 0) return false;
+    X_.resize(kBlock);
+    Y_.resize(kBlock);
+    if (slot_.Header.Decimation != 0) {
+      fx_.resize(kBlock);
+      fy_.resize(kBlock);
+      if (file_.read(fx_.data(), fy_.data(), m) < m) return false;
+      std::copy_n(fx_.data(), m, X_.data());
+      std::copy_n(fy_.data(), m, Y_.data());
+    } else {
+      const double* shownX = slot_.X.data() + taken_ + 1;
+      const double* shownY = slot_.Y.data() + taken_ + 1;
+      for (std::int32_t j = 0; j < m; ++j) {
+        X_[static_cast<std::size_t>(j)] = fileX(shownX[j]);
+        Y_[static_cast<std::size_t>(j)] = shownY[j] / scale_.fy;
+      }
+    }
+    taken_ += m;
+    held_ = m;
+    at_ = 0;
+    return true;
+  }
+
   const data::DataSet& slot_;
   DisplayScale scale_;
   TracePointStream file_;
+  std::vector<double> X_, Y_;
+  std::vector<float> fx_, fy_;
+  std::int32_t held_ = 0, at_ = 0;  // points in the block, and the next one to give
+  std::int32_t taken_ = 0;          // points taken into blocks so far
 };
 
 struct Pt {
@@ -126,7 +159,7 @@ class NewGridFile {
   }
 
  public:
-  void write(double x, double y) {
+  [[gnu::always_inline]] void write(double x, double y) {
     unsigned char* b = buffer_ + used_;
     data::StoreF32(b, static_cast<float>(x));
     data::StoreF32(b + 4, static_cast<float>(y));
@@ -148,7 +181,7 @@ class NewGridFile {
   std::int32_t count() const { return count_; }
 
  private:
-  void flush() {
+  [[gnu::noinline]] void flush() {
     ok_ = ok_ && std::fwrite(buffer_, 1, used_, file_) == used_;
     used_ = 0;
   }
@@ -235,12 +268,12 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
 
   std::int32_t i = 1, j = 1;
   Pt A1, A2, B1, B2;
-  if (!s1.at(1, A1.x, A1.y) || !s2.at(1, A2.x, A2.y) || !s1.at(2, B1.x, B1.y) ||
-      !s2.at(2, B2.x, B2.y))
+  if (!s1.next(A1.x, A1.y) || !s2.next(A2.x, A2.y) || !s1.next(B1.x, B1.y) || !s2.next(B2.x, B2.y))
     return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
   bool readOk = true;
-  auto next1 = [&] { readOk = s1.at(i + 1, B1.x, B1.y) && readOk; };
-  auto next2 = [&] { readOk = s2.at(j + 1, B2.x, B2.y) && readOk; };
+  auto next1 = [&] { readOk = s1.next(B1.x, B1.y) && readOk; };
+  auto next2 = [&] { readOk = s2.next(B2.x, B2.y) && readOk; };
   // The trace that starts earlier goes to its last point before the other's first one.
   if (A1.x < A2.x) {
     while (A2.x + tol > B1.x && i + 1 < N1) {
@@ -266,9 +299,12 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   const std::string path = out.openTemporary(h, shared);
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
 
+  // The merge, with its state in locals (the points, the indexes, the tolerance) so that they
+  // stay in registers: most of the sum's time is spent here.
+  const bool ratio = op == MathOp::Ratio;
   bool zero = false;
-  auto value = [&](double y1, double y2) {
-    if (op == MathOp::Ratio) {
+  auto value = [ratio, a, b, &zero](double y1, double y2) {
+    if (ratio) {
       if (y2 == 0) {
         zero = true;
         return 0.0;
@@ -277,19 +313,14 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
     }
     return a * y1 + b * y2;
   };
-  auto emit = [&](bool last) {
+  while (i < N1 && j < N2) {
     if (std::fabs(A1.x - A2.x) < tol) {
       out.write(A1.x, value(A1.y, A2.y));
     } else if (A1.x < A2.x) {
-      if (last && i >= N1) return;
       out.write(A2.x, value(Interpolate(A1, B1, A2.x), A2.y));
     } else {
-      if (last && j >= N2) return;
       out.write(A1.x, value(A1.y, Interpolate(A2, B2, A1.x)));
     }
-  };
-  while (i < N1 && j < N2) {
-    emit(false);
     if (zero) return Failure("Division by zero.");
     ++i;
     A1 = B1;
@@ -302,7 +333,14 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
     if (!readOk)
       return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   }
-  emit(true);
+  // The last point; none where the trace to interpolate has no point after it.
+  if (std::fabs(A1.x - A2.x) < tol) {
+    out.write(A1.x, value(A1.y, A2.y));
+  } else if (A1.x < A2.x) {
+    if (i < N1) out.write(A2.x, value(Interpolate(A1, B1, A2.x), A2.y));
+  } else {
+    if (j < N2) out.write(A1.x, value(A1.y, Interpolate(A2, B2, A1.x)));
+  }
   if (zero) return Failure("Division by zero.");
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
   MathResult r;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -288,6 +289,42 @@ bool BinaryTraceFile::scanPairs(std::int32_t factor, std::int32_t keep, std::vec
   lowest = lo;
   highest = hi;
   falls = down;
+  return true;
+}
+
+bool BinaryTraceFile::readFloats(std::int32_t first, std::int32_t count, float* x, float* y) {
+  if (fd_ < 0 || first < 1 || count < 0) return false;
+  if (count == 0) return true;
+  if (first + static_cast<std::int64_t>(count) - 1 > count_) return false;
+  const bool constant = step_ != 0;
+  const std::int64_t record = constant ? 4 : 8;
+  const auto perBlock = static_cast<std::int32_t>(static_cast<std::int64_t>(kBlockBytes) / record);
+  unsigned char* buf = block();
+  const double x0 = firstX_;
+  const double dx = step_;
+  for (std::int32_t j = 0; j < count;) {
+    const std::int32_t n = std::min(perBlock, count - j);
+    const std::int64_t k = first + static_cast<std::int64_t>(j);
+    if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n * record))) return false;
+    float* __restrict xs = x + j;
+    float* __restrict ys = y + j;
+    if (constant) {
+      const auto base = static_cast<std::int32_t>(k - 1);
+      for (std::int32_t i = 0; i < n; ++i)
+        xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(ys, buf, static_cast<std::size_t>(n) * 4);
+      } else {
+        for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(buf + 4 * i);
+      }
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        xs[i] = LoadF32(buf + 8 * i);
+        ys[i] = LoadF32(buf + 8 * i + 4);
+      }
+    }
+    j += n;
+  }
   return true;
 }
 

@@ -68,6 +68,10 @@ class BinaryTraceFile {
                   std::vector<double>& X, std::vector<double>& Y);
   // Point n as 32-bit floats; with a constant step X = firstX + step x (n - 1).
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
+  // Points first .. first + count - 1 as the file holds them, into x[0..count) and y[0..count),
+  // in one read: a constant-step X is the stored first X + step x (k - 1), made single, as
+  // readPoints() gives it. False when a point lies outside 1..pointCount() or the read fails.
+  bool readFloats(std::int32_t first, std::int32_t count, float* x, float* y);
 
   // X per point: reads every pair once for the smallest and largest X and whether any X lies
   // below the one before it, and keeps points 1, 1 + factor, ... (at most `keep` of them) in

@@ -29,6 +29,10 @@ inline std::int16_t LoadI16(const unsigned char* p) {
 }
 
 inline void StoreU32(unsigned char* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+    return;
+  }
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
   p[2] = static_cast<unsigned char>(v >> 16);

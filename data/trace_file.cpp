@@ -1,5 +1,9 @@
 #include "data/trace_file.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
@@ -126,6 +130,8 @@ struct TracePointWriter::Impl {
   explicit Impl(const std::string& path) : file(path) {}
 
   static constexpr std::size_t kFlushAt = 256 * 1024;
+  // Points a block write adds before it looks at the buffer again.
+  static constexpr std::int32_t kBlockPoints = 4096;
 
   platform::SafeFileWriter file;
   std::string buffer;
@@ -163,8 +169,9 @@ TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t ki
   impl->step = step;
   impl->firstX = firstX;
   impl->forceXY = forceXY;
-  // Sized once for a full block and the longest point past it: appends never allocate.
-  impl->buffer.reserve(Impl::kFlushAt + 128);
+  // Sized once for a full block and the longest point or binary block past it: appends never
+  // allocate.
+  impl->buffer.reserve(Impl::kFlushAt + 8 * Impl::kBlockPoints + 128);
   if (kind == kBinaryTraceFile) {
     impl->buffer += BinaryHeaderBytes(header, markers, pointCount, step, firstX);
   } else {
@@ -202,6 +209,37 @@ void TracePointWriter::writePoint(double x, double y) {
   w.flushIfFull();
 }
 
+void TracePointWriter::writePoints(const float* x, const float* y, std::int32_t n) {
+  if (!impl_) return;
+  Impl& w = *impl_;
+  if (w.kind != kBinaryTraceFile) {
+    for (std::int32_t i = 0; i < n; ++i) writePoint(x[i], y[i]);
+    return;
+  }
+  const bool pairs = w.step == 0;
+  for (std::int32_t done = 0; done < n;) {
+    const std::int32_t m = std::min(Impl::kBlockPoints, n - done);
+    const std::size_t at = w.buffer.size();
+    w.buffer.resize(at + static_cast<std::size_t>(m) * (pairs ? 8 : 4));
+    auto* b = reinterpret_cast<unsigned char*>(w.buffer.data() + at);
+    const float* __restrict xs = x + done;
+    const float* __restrict ys = y + done;
+    if (pairs) {
+      for (std::int32_t i = 0; i < m; ++i) {
+        StoreF32(b + 8 * i, xs[i]);
+        StoreF32(b + 8 * i + 4, ys[i]);
+      }
+    } else if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(b, ys, static_cast<std::size_t>(m) * 4);
+    } else {
+      for (std::int32_t i = 0; i < m; ++i) StoreF32(b + 4 * i, ys[i]);
+    }
+    done += m;
+    written_ += m;
+    w.flushIfFull();
+  }
+}
+
 TraceWriteResult TracePointWriter::commit() {
   if (!impl_) return WriteFailure(TraceFileError::WriteFailed);
   std::unique_ptr<Impl> w = std::move(impl_);
@@ -211,8 +249,7 @@ TraceWriteResult TracePointWriter::commit() {
     return WriteFailure(TraceFileError::WriteFailed);
   }
   if (!w->buffer.empty()) w->file.write(w->buffer);
-  if (!w->file.commit())
-    return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
+  if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
   return {};
 }
 

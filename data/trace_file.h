@@ -68,6 +68,8 @@ class TracePointWriter {
   // The next point. With a non-zero step the binary file stores Y alone and an ASCII file Y
   // alone, or (forceXY) X = firstX + step x (n - 1), TAB, Y; with step 0 X and Y.
   void writePoint(double x, double y);
+  // The next n points, as writePoint() writes them (a constant-step file ignores x).
+  void writePoints(const float* x, const float* y, std::int32_t n);
   std::int32_t written() const { return written_; }
   // Completes the file and puts it in place of the target. Fails, leaving the target as it was,
   // when a write failed or a binary file did not get the announced number of points.

@@ -92,9 +92,10 @@ TEST_P(HugeSource, SmoothingKeepsTheGridAndMatchesTheTraceInMemory) {
   for (int i : {1, 2, 3, 4, 100, kN - 3, kN - 1, kN}) EXPECT_NEAR(Y[i], want[i], 1e-5) << i;
 }
 
-// Windows whose ring of points is not a power of two long, across the reads' block edges.
+// Windows of every kind of width across the reads' block edges: narrow ones, one wider than a
+// block of points, one wider than the whole trace.
 TEST_P(HugeSource, SmoothingOfEveryWindowWidthMatchesTheTraceInMemoryAtEveryPoint) {
-  for (std::int32_t width : {3, 5, 9, 31}) {
+  for (std::int32_t width : {3, 5, 9, 31, 8193, 20001}) {
     SCOPED_TRACE(width);
     const StreamResult r = SmoothHugeTrace(slot, width);
     ASSERT_TRUE(r.ok) << r.message;
