@@ -38,6 +38,7 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 
 // Four floats handled as one (a compiler vector type of GCC and Clang).
 typedef float Lanes __attribute__((vector_size(16)));
+typedef std::int32_t LaneInts __attribute__((vector_size(16)));
 
 }  // namespace
 
@@ -246,38 +247,52 @@ bool BinaryTraceFile::scanPairs(std::int32_t factor, std::int32_t keep, std::vec
   if (Y.size() < need) Y.assign(need, 0.0);
   constexpr std::int32_t kPairs = static_cast<std::int32_t>(kBlockBytes / 8);
   unsigned char* buf = block();
-  std::vector<float> xsBlock(static_cast<std::size_t>(kPairs));
-  float* xs = xsBlock.data();
   float lo = 0, hi = 0, previous = 0;
   bool down = false;
   std::int64_t nextKept = 1;
   for (std::int32_t k = 1; k <= count_;) {
     const std::int32_t n = std::min(kPairs, count_ - k + 1);
     if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n) * 8)) return false;
-    // X values apart first; then the extremes in four lanes at a time and the order as one pass
-    // of independent comparisons: a single chain of comparisons would wait on itself.
-    for (std::int32_t i = 0; i < n; ++i) xs[i] = LoadF32(buf + 8 * i);
-    if (k == 1) lo = hi = previous = xs[0];
-    Lanes vlo = {lo, lo, lo, lo}, vhi = {hi, hi, hi, hi};
-    std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      Lanes x;
-      std::memcpy(&x, xs + i, sizeof x);
-      vlo = x < vlo ? x : vlo;
-      vhi = x > vhi ? x : vhi;
+    if (k == 1) lo = hi = previous = LoadF32(buf);
+    // One pass over the block while it is in the cache, four pairs at a time: their X values
+    // gathered into one vector, and the X values one pair earlier into another, so that every
+    // X is compared with the one before it independently (a single chain of comparisons would
+    // wait on itself); the extremes are kept per lane.
+    const float first = LoadF32(buf);
+    lo = first < lo ? first : lo;
+    hi = first > hi ? first : hi;
+    down = down || first < previous;
+    previous = first;
+    std::int32_t i = 1;
+    if constexpr (std::endian::native == std::endian::little) {
+      Lanes vlo = {lo, lo, lo, lo}, vhi = {hi, hi, hi, hi};
+      LaneInts fell = {0, 0, 0, 0};
+      auto xOf = [buf](std::int32_t at) {
+        Lanes a, b;
+        std::memcpy(&a, buf + 8 * at, sizeof a);
+        std::memcpy(&b, buf + 8 * at + 16, sizeof b);
+        return __builtin_shuffle(a, b, LaneInts{0, 2, 4, 6});
+      };
+      for (; i + 4 <= n; i += 4) {
+        const Lanes x = xOf(i);
+        fell |= x < xOf(i - 1);
+        vlo = x < vlo ? x : vlo;
+        vhi = x > vhi ? x : vhi;
+      }
+      for (int u = 0; u < 4; ++u) {
+        lo = vlo[u] < lo ? vlo[u] : lo;
+        hi = vhi[u] > hi ? vhi[u] : hi;
+        down = down || fell[u] != 0;
+      }
+      previous = LoadF32(buf + 8 * (i - 1));
     }
     for (; i < n; ++i) {
-      lo = xs[i] < lo ? xs[i] : lo;
-      hi = xs[i] > hi ? xs[i] : hi;
+      const float x = LoadF32(buf + 8 * i);
+      lo = x < lo ? x : lo;
+      hi = x > hi ? x : hi;
+      down = down || x < previous;
+      previous = x;
     }
-    for (int u = 0; u < 4; ++u) {
-      lo = vlo[u] < lo ? vlo[u] : lo;
-      hi = vhi[u] > hi ? vhi[u] : hi;
-    }
-    int fell = xs[0] < previous;
-    for (std::int32_t j = 1; j < n; ++j) fell |= xs[j] < xs[j - 1];
-    down = down || fell != 0;
-    previous = xs[n - 1];
     for (; kept < keep && nextKept < k + n; nextKept += factor) {
       const unsigned char* p = buf + 8 * (nextKept - k);
       ++kept;

@@ -423,6 +423,34 @@ TEST(HugeTrace, UpAndDownXIsDrawnAsPoints) {
   EXPECT_EQ(r.trace.Header.LastX, 2);
 }
 
+// The open of a huge trace with X per point finds the X range and any X below the one before
+// it wherever it lies: at each place within a group of pairs read together, across the edge of
+// two reads, in the last pairs of the file.
+TEST(HugeTrace, XRangeAndOrderAreFoundAnywhereInTheFile) {
+  constexpr std::int32_t n = 2 * 8192 + 3;
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxw");
+  for (std::int32_t at :
+       {1, 2, 3, 4, 5, 6, 8188, 8189, 8190, 8191, 8192, 8193, 8194, n - 2, n - 1, n}) {
+    for (const bool low : {true, false}) {
+      Trace t;
+      for (std::int32_t i = 1; i <= n; ++i) t.add(i, i);
+      // One X far below or far above the rest.
+      t.X[static_cast<std::size_t>(at)] = low ? -1 : n + 1000;
+      ASSERT_TRUE(Write(Form::Binary, path, t).ok());
+      const data::TraceReadResult r = data::ReadBinaryTrace(path);
+      ASSERT_TRUE(r.ok()) << r.message;
+      const DataSetHeader& h = r.trace.Header;
+      ASSERT_GT(h.Decimation, 0);
+      const bool falls = low ? at > 1 : at < n;
+      const std::string where = (low ? "low X at " : "high X at ") + std::to_string(at);
+      EXPECT_EQ(h.XAscending, falls ? 0 : -1) << where;
+      EXPECT_EQ(h.FirstX, low ? -1 : (at == 1 ? 2 : 1)) << where;
+      EXPECT_EQ(h.LastX, low ? (at == n ? n - 1 : n) : n + 1000) << where;
+    }
+  }
+}
+
 // --- Damaged files --------------------------------------------------------------------------
 
 std::string Patched(std::string bytes, int at, double count) {
