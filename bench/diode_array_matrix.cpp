@@ -1,9 +1,10 @@
 // Reading a recorded series into the diode-array window's matrix: the program's own run code
 // through liborvex.so and liblink.so to the simulated spectrometer, converting every value to
-// absorbance after the dark and against the reference. 1000 spectra of 1024 pixels are recorded
-// at the shortest integration time before timing starts. Targets: read_share (reading time over
-// acquisition time) at most 0.05; allocations_per_spectrum (the program's own, beyond what the
-// driver and link libraries allocate per transfer) 0 once the matrix is sized.
+// absorbance after the dark and against the reference. Before each timed read 1000 spectra of
+// 1024 pixels are recorded at the shortest integration time, so that every read is a run's one
+// read of a new series. Targets: read_share (reading time over acquisition time) at most 0.05;
+// allocations_per_spectrum (the program's own, beyond what the driver and link libraries allocate
+// per transfer) 0 once the matrix is sized.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -78,16 +79,21 @@ void DiodeArrayMatrix(benchmark::State& state) {
     r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);
     r->Present = -1;
   }
-  diodearray::SetDiodeArrayParams();
-  diodearray::StartDiodeArrayRecord();
   const double acquisitionMs = double(shortestMs) * kSpectra;
-  advance(std::int64_t(acquisitionMs * 1000) + 1000);
-  run.readRecording();  // sizes the matrix once
+  // A series recorded by the simulated spectrometer, as a run records it before its read.
+  auto record = [&] {
+    diodearray::SetDiodeArrayParams();
+    diodearray::StartDiodeArrayRecord();
+    advance(std::int64_t(acquisitionMs * 1000) + 1000);
+  };
+  record();
+  run.readRecording();  // sizes the matrix once, as an earlier run of the window has
 
-  // What the driver and link libraries allocate for one series on their own, to tell the
-  // program's allocations apart.
+  // What the driver and link libraries allocate for the read of a new series on their own, to
+  // tell the program's allocations apart.
   std::vector<float> raw(static_cast<std::size_t>(pixels));
   unsigned char extra[ORVEX_EXTRA_BLOCK];
+  record();
   const long driverBefore = gAllocations;
   for (std::int32_t i = 0; i < kSpectra; ++i) {
     std::int16_t valid = 0, word = 0;
@@ -96,21 +102,26 @@ void DiodeArrayMatrix(benchmark::State& state) {
   }
   const long driverAllocations = gAllocations - driverBefore;
 
+  // Each timed read is the one read of a series just recorded: the spectrometer has not handed
+  // any of its spectra over yet.
   long allocations = 0;
-  const auto begun = std::chrono::steady_clock::now();
+  double readMs = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    record();
+    state.ResumeTiming();
     const long before = gAllocations;
+    const auto begun = std::chrono::steady_clock::now();
     if (!run.readRecording() || gDad.RecInfo.Recorded != kSpectra)
       state.SkipWithError("series incomplete");
+    readMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
     allocations += gAllocations - before;
     benchmark::DoNotOptimize(run.data.Spectra.Values.data());
   }
   const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-  const double readMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count() /
-      iterations;
   state.counters["acquisition_ms"] = acquisitionMs;
-  state.counters["read_share"] = readMs / acquisitionMs;
+  state.counters["read_share"] = readMs / iterations / acquisitionMs;
   // Allocations of the program's own reading and conversion, per spectrum.
   state.counters["allocations_per_spectrum"] =
       (double(allocations) / iterations - double(driverAllocations)) / kSpectra;

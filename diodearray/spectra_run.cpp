@@ -87,6 +87,53 @@ double ConvertPixelValue(double raw, const DiodeArraySpectra& s, std::int32_t pi
   }
 }
 
+void SpectrumConverter::prepare(const DiodeArraySpectra& s, std::int32_t firstPixel,
+                                std::int32_t count, std::int16_t mode) {
+  mode_ = mode;
+  dark_ = s.DarkSpectrum.Present == kTrue;
+  const auto n = static_cast<std::size_t>(std::max(count, 0));
+  darkCounts_.resize(n);
+  reference_.resize(n);
+  logReference_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto pixel = firstPixel + static_cast<std::int32_t>(i);
+    darkCounts_[i] = s.DarkSpectrum.countsAt(pixel);
+    reference_[i] = s.ReferenceSpectrum.countsAt(pixel);
+    logReference_[i] = std::log(std::fabs(reference_[i]));
+  }
+}
+
+void SpectrumConverter::convert(const float* raw, double* out) const {
+  const std::size_t n = reference_.size();
+  const double ln10 = std::log(10.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    double v = raw[i];
+    if (dark_) v -= darkCounts_[i];
+    const double reference = reference_[i];
+    std::int16_t err = 0;
+    switch (mode_) {
+      case 1:
+        out[i] = std::clamp(core::SafeDivide(100.0 * v, reference, err), -500.0, 500.0);
+        break;
+      case 2: {
+        // log10(reference / v) as SafeLog10Ratio takes it, when both have one sign and neither
+        // is 0: its first logarithm is that of the reference's size, known already.
+        if (std::fabs(reference) > 0 && std::fabs(v) > 0 && (v >= 0) == (reference >= 0)) {
+          const double r = (logReference_[i] - std::log(std::fabs(v))) / ln10;
+          if (std::isfinite(r)) {
+            out[i] = std::clamp(r, -5.0, 5.0);
+            break;
+          }
+        }
+        out[i] = std::clamp(core::SafeLog10Ratio(reference, v, err), -5.0, 5.0);
+        break;
+      }
+      default:
+        out[i] = v;
+    }
+  }
+}
+
 std::vector<double> RunTimes(std::int32_t total, const std::array<float, 4>& measure,
                              const std::array<std::int16_t, 4>& average, float intTimeMs) {
   std::vector<double> times(static_cast<std::size_t>(std::max(total, 0)), 0.0);
@@ -340,20 +387,39 @@ bool SpectraRun::readRecording() {
   const std::vector<double> times = RunTimes(total, s.Measure, s.Average, s.SpecPara.IntegrationMs);
   const std::int32_t recorded = std::clamp(info.Recorded, 0, total);
   showStatus("Reading spectra ( " + std::to_string(info.Recorded) + " )");
+  // A row of the matrix holds one pixel of every spectrum: spectra converted one by one go in
+  // together, ten at a time, rather than each touching a line of memory per pixel.
+  constexpr std::int32_t kTogether = 10;
+  converter_.prepare(data, s.SpecPara.FirstPixel, p, s.Mode);
+  pending_.resize(static_cast<std::size_t>(kTogether) * static_cast<std::size_t>(p));
+  std::int32_t firstPending = 0;
+  auto putPending = [&](std::int32_t end) {
+    const auto held = static_cast<std::size_t>(end - firstPending);
+    const std::size_t columns = d.Times.size();
+    for (std::int32_t i = 0; i < p; ++i) {
+      double* row = d.Values.data() + static_cast<std::size_t>(i) * columns +
+                    static_cast<std::size_t>(firstPending);
+      const double* column = pending_.data() + static_cast<std::size_t>(i);
+      for (std::size_t k = 0; k < held; ++k) row[k] = column[k * static_cast<std::size_t>(p)];
+    }
+    firstPending = end;
+  };
   for (std::int32_t index = 0; index < recorded; ++index) {
     if (!readSpectrum(index)) {
+      putPending(index);
       lastError_ = std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) + "\n" +
                    std::to_string(index) + " of " + std::to_string(recorded) +
                    " spectra were read and are kept.";
       return false;
     }
     spectraRead_ = index + 1;
-    if (index % 10 == 0) host_.processEvents();
     d.Times[static_cast<std::size_t>(index)] = times[static_cast<std::size_t>(index)];
-    const std::size_t t = static_cast<std::size_t>(index);
-    for (std::int32_t i = 0; i < p; ++i)
-      d.Values[static_cast<std::size_t>(i) * d.Times.size() + t] = ConvertPixelValue(
-          values_[static_cast<std::size_t>(i)], data, s.SpecPara.FirstPixel + i, s.Mode);
+    converter_.convert(values_.data(),
+                       pending_.data() + static_cast<std::size_t>(index - firstPending) *
+                                             static_cast<std::size_t>(p));
+    // The matrix is whole up to the last spectrum read whenever other events run.
+    if (index % kTogether == 0 || index + 1 == recorded) putPending(index + 1);
+    if (index % 10 == 0) host_.processEvents();
   }
   return true;
 }

@@ -76,6 +76,23 @@ std::string GetDADUnitY(std::int16_t code);
 // absorbance to +-5.
 double ConvertPixelValue(double raw, const DiodeArraySpectra& s, std::int32_t pixel,
                          std::int16_t mode);
+// ConvertPixelValue over whole spectra of the same pixels: what does not change from one
+// spectrum to the next (the dark, the reference and its logarithm) is worked out once, so that
+// an absorbance costs one logarithm. Gives exactly what ConvertPixelValue gives.
+class SpectrumConverter {
+ public:
+  // Pixels firstPixel .. firstPixel + count - 1 of the set's dark and reference, in mode.
+  void prepare(const DiodeArraySpectra& s, std::int32_t firstPixel, std::int32_t count,
+               std::int16_t mode);
+  // out[i] = ConvertPixelValue(raw[i], s, firstPixel + i, mode) for the count pixels.
+  void convert(const float* raw, double* out) const;
+
+ private:
+  std::int16_t mode_ = 0;
+  bool dark_ = false;
+  std::vector<double> darkCounts_, reference_, logReference_;
+};
+
 // Time of each recorded spectrum (the end of its accumulation) for the three time bases.
 std::vector<double> RunTimes(std::int32_t total, const std::array<float, 4>& measure,
                              const std::array<std::int16_t, 4>& average, float intTimeMs);
@@ -187,6 +204,10 @@ class SpectraRun {
   std::int64_t runStartMs_ = 0;
   std::int64_t spectrumStartMs_ = 0;
   std::vector<float> values_;  // one recorded spectrum, sized from the request
+  // Converted spectra not yet in the matrix: they go in together, a row of the matrix (one
+  // pixel, consecutive spectra) at a time.
+  std::vector<double> pending_;
+  SpectrumConverter converter_;
   std::int32_t spectraRead_ = 0;
   std::string lastError_;
 };

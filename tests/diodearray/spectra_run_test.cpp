@@ -108,6 +108,43 @@ TEST(DiodeArrayConversion, UnitsAndClamps) {
     EXPECT_EQ(diodearray::GetDADUnitY(code), units[code]);
 }
 
+// The converter of whole spectra gives exactly what the value-by-value conversion gives, with or
+// without the dark, in every mode, for values of either sign, zero and not numbers, against
+// references of either sign, zero, and pixels beyond the reference.
+TEST(DiodeArrayConversion, WholeSpectraConvertAsEachValueDoes) {
+  DiodeArraySpectra s;
+  const std::vector<double> references = {1000, -1000, 0, 1e-300, 1e300, 250.5, NAN};
+  s.ReferenceSpectrum.Y = {0};
+  s.DarkSpectrum.Y = {0};
+  for (double r : references) {
+    s.ReferenceSpectrum.Y.push_back(r);
+    s.DarkSpectrum.Y.push_back(100);
+  }
+  s.ReferenceSpectrum.Present = -1;
+  const std::vector<float> raws = {600, 100, 0, -0.0f, -50, 1e-30f, 3e38f, NAN, INFINITY, 100.5f};
+  // The spectrum starts at pixel 1 and runs one pixel beyond the reference.
+  const auto count = static_cast<std::int32_t>(references.size());
+  for (std::int16_t mode : {0, 1, 2, 3}) {
+    for (bool dark : {false, true}) {
+      s.DarkSpectrum.Present = dark ? -1 : 0;
+      diodearray::SpectrumConverter converter;
+      converter.prepare(s, 1, count, mode);
+      for (float raw : raws) {
+        const std::vector<float> spectrum(static_cast<std::size_t>(count), raw);
+        std::vector<double> out(static_cast<std::size_t>(count));
+        converter.convert(spectrum.data(), out.data());
+        for (std::int32_t i = 0; i < count; ++i) {
+          const double want = diodearray::ConvertPixelValue(raw, s, 1 + i, mode);
+          const double got = out[static_cast<std::size_t>(i)];
+          EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+              << "mode " << mode << (dark ? " dark" : "") << " raw " << raw << " pixel " << 1 + i
+              << ": " << got << " for " << want;
+        }
+      }
+    }
+  }
+}
+
 TEST(DiodeArrayTimes, TimeBasesDelaysAndRemainingTime) {
   const auto t = diodearray::RunTimes(7, {0, 3, 2, 2}, {0, 1, 2, 4}, 10.0f);
   const double expected[] = {0.01, 0.02, 0.03, 0.05, 0.07, 0.11, 0.15};
