@@ -1,6 +1,7 @@
 // Huge traces: opening a 10-million-point binary trace and a 1-million-line ASCII trace as a
-// decimated view, and re-reading a zoomed range of 10 % of the file (again, and the first zoom
-// after an open), each beside a plain sequential read of the same bytes in the same run. The
+// decimated view, and re-reading a zoomed range of 10 % of the file (again, the first zoom after
+// an open, and for X on every line the first zoom once the scan that follows the open has
+// ended), each beside a plain sequential read of the same bytes in the same run. The
 // counters give the memory the view holds (its points), which does not grow with the file.
 
 #include <benchmark/benchmark.h>
@@ -9,14 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/data_line_index.h"
 #include "data/huge_trace.h"
 #include "data/trace_file.h"
 
@@ -108,16 +112,50 @@ void viewCounters(benchmark::State& state, const data::DataSet& s) {
   state.counters["view_bytes"] = static_cast<double>((s.X.capacity() + s.Y.capacity()) * 8);
 }
 
+// Waits until the scan of every X that follows the open of a file with X on every line has
+// ended (none runs for other files).
+void waitForScan(const std::string& path, std::int32_t lines) {
+  data::TextLineReader in;
+  if (!in.open(path)) std::abort();
+  for (;;) {
+    {
+      std::lock_guard lock(data::DataLineIndexes().mutex());
+      const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), lines);
+      if (!idx || !data::XScanRunning(*idx)) return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
 // --- Opening ----------------------------------------------------------------------------------
 
+// Each open is the first of its file, as a user opens a file: nothing an earlier open noted is
+// known, and the scan of every X that an open of a file with X on every line starts (on a thread
+// of its own, timed by BM_XScan) is stopped before the next open.
 void BM_Open(benchmark::State& state, const std::string& (*path)()) {
   files();
   data::DataSet s;
   for (auto _ : state) {
     s = load(path());
     benchmark::DoNotOptimize(s.Y.data());
+    state.PauseTiming();
+    data::ForgetDataLineIndexes();
+    state.ResumeTiming();
   }
   viewCounters(state, s);
+  state.SetBytesProcessed(state.iterations() * fileSize(path()));
+}
+
+// From the end of an open to the end of the scan that follows it: how long after the open a
+// zoom into a file with X on every line waits for it at most.
+void BM_XScan(benchmark::State& state, const std::string& (*path)()) {
+  files();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const data::DataSet s = load(path());
+    state.ResumeTiming();
+    waitForScan(path(), s.Header.PointCount);
+  }
   state.SetBytesProcessed(state.iterations() * fileSize(path()));
 }
 
@@ -160,9 +198,12 @@ Zoom tenPercent(const data::DataSet& s, const std::string& path) {
   return z;
 }
 
-// The zoom again once one was made (its positions known), or the first zoom after an open: the
-// file opened afresh, as a user opens it, before each timed zoom.
-void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAfterOpen) {
+// When the timed zoom comes: again once one was made (its positions known); first after an open
+// (the file opened afresh, as a user opens it, before each timed zoom), at once or once the scan
+// that follows the open has ended.
+enum class ZoomAfter { Zoom, Open, ScanEnded };
+
+void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter after) {
   files();
   data::DataSet whole = load(path());
   const Zoom z = tenPercent(whole, path());
@@ -171,11 +212,12 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAf
   all.XMax = 1e9;
   data::DataSet s = whole;
   for (auto _ : state) {
-    if (firstAfterOpen) {
+    if (after != ZoomAfter::Zoom) {
       // A new modification time, so that nothing from an earlier open is used.
       state.PauseTiming();
       ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
       whole = load(path());
+      if (after == ZoomAfter::ScanEnded) waitForScan(path(), whole.Header.PointCount);
       state.ResumeTiming();
     }
     s.Header = whole.Header;
@@ -187,17 +229,20 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), bool firstAf
   state.SetBytesProcessed(state.iterations() * z.length);
 }
 
-// The plain read of the zoomed bytes, alone or (afterOpen) each time after the same open as the
+// The plain read of the zoomed bytes, alone or each time after the same open (and wait) as the
 // first zoom's: the open passes the whole file through the processor's caches, which the zoom
 // then finds holding other bytes.
-void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(), bool afterOpen) {
+void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(),
+                            ZoomAfter after) {
   files();
   const std::int64_t size = fileSize(path());
   for (auto _ : state) {
-    if (afterOpen) {
+    if (after != ZoomAfter::Zoom) {
       state.PauseTiming();
       ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
-      benchmark::DoNotOptimize(load(path()).Y.data());
+      const data::DataSet opened = load(path());
+      benchmark::DoNotOptimize(opened.Y.data());
+      if (after == ZoomAfter::ScanEnded) waitForScan(path(), opened.Header.PointCount);
       state.ResumeTiming();
     }
     benchmark::DoNotOptimize(plainRead(path(), size * 45 / 100, size / 10));
@@ -210,27 +255,30 @@ void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(
 
 HUGE_BENCH(BM_PlainReadWhole, binary_step, binaryStep);
 HUGE_BENCH(BM_Open, binary_step, binaryStep);
-HUGE_BENCH(BM_PlainReadTenPercent, binary_step, binaryStep, false);
-HUGE_BENCH(BM_Zoom, binary_step, binaryStep, false);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_step, binaryStep, ZoomAfter::Zoom);
+HUGE_BENCH(BM_Zoom, binary_step, binaryStep, ZoomAfter::Zoom);
 
 HUGE_BENCH(BM_PlainReadWhole, binary_xy, binaryXY);
 HUGE_BENCH(BM_Open, binary_xy, binaryXY);
-HUGE_BENCH(BM_PlainReadTenPercent, binary_xy, binaryXY, false);
-HUGE_BENCH(BM_Zoom, binary_xy, binaryXY, false);
+HUGE_BENCH(BM_PlainReadTenPercent, binary_xy, binaryXY, ZoomAfter::Zoom);
+HUGE_BENCH(BM_Zoom, binary_xy, binaryXY, ZoomAfter::Zoom);
 
 HUGE_BENCH(BM_PlainReadWhole, ascii_step, asciiStep);
 HUGE_BENCH(BM_Open, ascii_step, asciiStep);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep, false);
-HUGE_BENCH(BM_Zoom, ascii_step, asciiStep, false);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_step_after_open, asciiStep, true);
-HUGE_BENCH(BM_Zoom, ascii_step_first_after_open, asciiStep, true);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_step, asciiStep, ZoomAfter::Zoom);
+HUGE_BENCH(BM_Zoom, ascii_step, asciiStep, ZoomAfter::Zoom);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_step_after_open, asciiStep, ZoomAfter::Open);
+HUGE_BENCH(BM_Zoom, ascii_step_first_after_open, asciiStep, ZoomAfter::Open);
 
 HUGE_BENCH(BM_PlainReadWhole, ascii_xy, asciiXY);
 HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, false);
-HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, false);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_open, asciiXY, true);
-HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, true);
+HUGE_BENCH(BM_XScan, ascii_xy, asciiXY);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, ZoomAfter::Zoom);
+HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, ZoomAfter::Zoom);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_open, asciiXY, ZoomAfter::Open);
+HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, ZoomAfter::Open);
+HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_scan, asciiXY, ZoomAfter::ScanEnded);
+HUGE_BENCH(BM_Zoom, ascii_xy_first_after_scan, asciiXY, ZoomAfter::ScanEnded);
 
 }  // namespace
 

@@ -546,7 +546,10 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
       index.offset = std::move(sample.offsets);
       index.maxBefore.push_back(-std::numeric_limits<double>::infinity());
       std::lock_guard lock(DataLineIndexes().mutex());
-      DataLineIndexes().put(std::move(index));
+      DataLineIndex& kept = DataLineIndexes().put(std::move(index));
+      // A zoom of a file with X on every line needs the largest X before each position: they
+      // are read while the trace is drawn.
+      if (step == 0) StartXScan(kept);
     }
   }
   h.PointCount = n;

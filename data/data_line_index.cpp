@@ -1,13 +1,132 @@
 #include "data/data_line_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <thread>
 
+#include "data/ascii_text.h"
 #include "data/trace_data.h"
 
 namespace data {
 namespace {
 constexpr std::size_t kIndexedFiles = 16;
+// Below the size of the readers that share one large buffer: that stays with the program's own
+// reads while the scan runs.
+constexpr std::size_t kScanChunk = 64 * 1024;
+// Lines between two looks at the stop flag and two reports of the lines done.
+constexpr std::int64_t kScanReport = 1 << 12;
+
+// Scans held at their start by a test.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false;
+};
+Hold& hold() {
+  static Hold h;
+  return h;
 }
+
+}  // namespace
+
+class XScan {
+ public:
+  XScan(const DataLineIndex& index)
+      : path_(index.path),
+        stamp_(index.stamp),
+        dataStart_(index.dataStart),
+        lines_(index.lines),
+        stride_(index.stride) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~XScan() {
+    {
+      // Under the hold's lock, so that a scan held at its start sees the stop.
+      std::lock_guard lock(hold().mutex);
+      stop_.store(true, std::memory_order_relaxed);
+    }
+    hold().released.notify_all();
+    thread_.join();
+  }
+  XScan(const XScan&) = delete;
+  XScan& operator=(const XScan&) = delete;
+
+  // Waits up to ms for the end of the scan; true once it has ended.
+  bool waitFor(int ms) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; });
+  }
+  bool done() {
+    std::lock_guard lock(mutex_);
+    return done_;
+  }
+  int percent() const {
+    const std::int64_t n = linesDone_.load(std::memory_order_relaxed);
+    return lines_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, n * 100 / lines_)) : 100;
+  }
+  // After done(): whether every line was read, and what was found.
+  bool complete() const { return complete_; }
+  std::vector<std::int64_t>& offsets() { return offsets_; }
+  std::vector<double>& maxBefore() { return maxBefore_; }
+
+ private:
+  void run() {
+    complete_ = scan();
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    ended_.notify_all();
+  }
+
+  bool scan() {
+    {
+      Hold& h = hold();
+      std::unique_lock lock(h.mutex);
+      h.released.wait(lock, [&] { return !h.held || stop_.load(std::memory_order_relaxed); });
+      if (stop_.load(std::memory_order_relaxed)) return false;
+    }
+    TextLineReader in(kScanChunk);
+    if (!in.open(path_) || !(in.stamp() == stamp_) || !in.seek(dataStart_)) return false;
+    const auto points = static_cast<std::size_t>((lines_ - 1) / stride_ + 1);
+    offsets_.reserve(points);
+    maxBefore_.reserve(points);
+    double most = -std::numeric_limits<double>::infinity();
+    std::string_view text;
+    std::int64_t line = 1, untilMark = 0, untilReport = kScanReport;
+    for (; line <= lines_; ++line) {
+      if (untilMark == 0) {
+        offsets_.push_back(in.tell());
+        maxBefore_.push_back(most);
+        untilMark = stride_;
+      }
+      --untilMark;
+      if (!in.next(text) || text.empty()) return false;
+      most = std::max(most, ReadKeyNumber(text));
+      if (--untilReport == 0) {
+        untilReport = kScanReport;
+        linesDone_.store(line, std::memory_order_relaxed);
+        if (stop_.load(std::memory_order_relaxed)) return false;
+      }
+    }
+    linesDone_.store(lines_, std::memory_order_relaxed);
+    return !in.failed();
+  }
+
+  const std::string path_;
+  const FileStamp stamp_;
+  const std::int64_t dataStart_, lines_, stride_;
+  std::vector<std::int64_t> offsets_;
+  std::vector<double> maxBefore_;
+  bool complete_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> linesDone_{0};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 std::int64_t DataLineStride(std::int64_t lines) {
   return std::max<std::int64_t>(1, lines / kDecimatedPoints);
@@ -42,5 +161,41 @@ DataLineIndexCache& DataLineIndexes() {
   static DataLineIndexCache cache;
   return cache;
 }
+
+void StartXScan(DataLineIndex& index) {
+  if (index.lines < 1 || index.stride < 1) return;
+  index.scan = std::make_shared<XScan>(index);
+}
+
+bool XScanRunning(const DataLineIndex& index) {
+  return index.scan && !index.scan->done();
+}
+
+bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress) {
+  if (index.scan) {
+    std::shared_ptr<XScan> scan = std::move(index.scan);
+    while (!scan->done()) {
+      if (progress) progress(scan->percent());
+      scan->waitFor(100);
+    }
+    if (scan->complete()) {
+      index.offset = std::move(scan->offsets());
+      index.maxBefore = std::move(scan->maxBefore());
+    }
+  }
+  const auto points = static_cast<std::size_t>((index.lines - 1) / index.stride + 1);
+  return index.maxBefore.size() >= points && index.offset.size() >= points;
+}
+
+namespace testing {
+void HoldXScans(bool held) {
+  Hold& h = hold();
+  {
+    std::lock_guard lock(h.mutex);
+    h.held = held;
+  }
+  h.released.notify_all();
+}
+}  // namespace testing
 
 }  // namespace data

@@ -4,9 +4,16 @@
 // its range instead. The load of a huge trace notes them as it passes the lines it keeps, and
 // each zoom adds what it learns. At most about 1000 positions per file, for the last few files:
 // memory stays bounded whatever the files' lengths. A file whose stamp changed is indexed anew.
+//
+// A file with X on every line needs more: the range of a zoom starts after the line before the
+// first X above its start, and X need not ascend, so a zoom must know the largest X before each
+// position. After the load has shown the trace, a scan on a thread of its own reads the X of
+// every line once and notes them (StartXScan); the first zoom that needs them waits for it.
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +21,8 @@
 #include "data/text_lines.h"
 
 namespace data {
+
+class XScan;
 
 struct DataLineIndex {
   std::string path;
@@ -26,6 +35,8 @@ struct DataLineIndex {
   std::vector<std::int64_t> offset;
   // maxBefore[i]: the largest X of the data lines before that line (files with X per point).
   std::vector<double> maxBefore;
+  // The scan of every X under way, until a zoom takes its results.
+  std::shared_ptr<XScan> scan;
 };
 
 // The spacing of the positions kept for a file of n data lines: the spacing of the points its
@@ -39,6 +50,7 @@ class DataLineIndexCache {
   DataLineIndex* find(const std::string& path, const FileStamp& stamp, std::int64_t lines);
   // Keeps the index (in place of any other of the same path) and returns it.
   DataLineIndex& put(DataLineIndex index);
+  // Forgets every index; scans under way are stopped.
   void clear();
   std::mutex& mutex() { return mutex_; }
 
@@ -48,5 +60,26 @@ class DataLineIndexCache {
 };
 
 DataLineIndexCache& DataLineIndexes();
+// Forgets every file's index under the cache's lock (scans under way are stopped).
+void ForgetDataLineIndexes();
+
+// Starts reading the X of every data line of the index's file (X per point) on a thread of its
+// own, from the index's data start; the positions and largest X it finds go into the index
+// when FinishXScan takes them. A scan is stopped when its index is forgotten.
+void StartXScan(DataLineIndex& index);
+// True while the index has a scan whose results are not yet taken and not yet complete.
+bool XScanRunning(const DataLineIndex& index);
+// Waits for the index's scan, if it has one, and takes its results: every position and the
+// largest X before each. `progress` (when set) receives the share of lines scanned, 0 to 100,
+// about every tenth of a second while the wait lasts. A scan that could not complete (the file
+// changed, a read failed) leaves the index as it was. True when the index now knows the largest
+// X before every position.
+bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress = {});
+
+namespace testing {
+// Holds every scan at its start (true) until released (false), so that a test can zoom while a
+// scan has not ended. Tests start released.
+void HoldXScans(bool hold);
+}  // namespace testing
 
 }  // namespace data

@@ -1,5 +1,7 @@
 #include "data/data_state.h"
 
+#include "data/data_line_index.h"
+
 #include "data/temp_folder.h"
 
 #include <utility>
@@ -43,12 +45,21 @@ bool AddRecentFileEntry(const std::string& path, RecentFileList& list) {
   return true;
 }
 
+void ForgetDataLineIndexes() {
+  std::lock_guard lock(DataLineIndexes().mutex());
+  DataLineIndexes().clear();
+  testing::HoldXScans(false);
+}
+
 }  // namespace data
 
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_data = [] {
   platform::RegisterResettable("data state", platform::kResetData, &data::ResetDataState);
+  // The noted line positions of text files, and the scans of their X under way.
+  platform::RegisterResettable("data line indexes", platform::kResetData,
+                               &data::ForgetDataLineIndexes);
   platform::RegisterHooks<data::gFileDialogs>("data::gFileDialogs", platform::kResetData);
   return true;
 }();

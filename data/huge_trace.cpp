@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/numeric.h"
+#include "core/status_message.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -299,6 +300,17 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       first = clampIndex(stepIndex(range.XMin, header.FirstX, fstep, 1), 1, n);
       last = clampIndex(stepIndex(range.XMax, header.FirstX, fstep, 2), 1, n);
     } else {
+      // The scan of every X that followed the load: a zoom waits for it, showing how far it
+      // has come, rather than read the same lines again.
+      if (idx->scan) {
+        bool shown = false;
+        const std::string name = ShortenPath(path, 40);
+        FinishXScan(*idx, [&](int percent) {
+          core::ShowStatusMessage("Indexing " + name + " : " + std::to_string(percent) + " %");
+          shown = true;
+        });
+        if (shown) core::HideStatusMessage();
+      }
       // First: the line before the first X above XMin; last: the first line from there whose
       // X reaches XMax, or the last line.
       double runningMax = -std::numeric_limits<double>::infinity();

@@ -17,10 +17,12 @@
 #include <tuple>
 #include <vector>
 
+#include "core/status_message.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/data_line_index.h"
+#include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "data/text_lines.h"
 #include "data/trace_file.h"
@@ -303,6 +305,93 @@ INSTANTIATE_TEST_SUITE_P(Files, AsciiZoom,
                                                               Shape::OddForms),
                                             ::testing::Bool()),
                          paramName);
+
+// After the load of a file with X on every line, a scan of its own notes where every position's
+// line starts and the largest X before it.
+TEST_F(AsciiZoomFile, TheScanAfterTheLoadNotesTheLargestXBeforeEveryPosition) {
+  for (Shape shape : {Shape::Up, Shape::Down, Shape::UpAndDown, Shape::OddForms}) {
+    const std::string path = dir.file("t.fxa");
+    fxtest::WriteBytes(path, fileText(shape, true));
+    loadHeader(path);
+    const std::vector<std::string> lines = fileLines(path);
+    const auto data = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "\"_DATA\"") -
+                                               lines.begin() + 1);
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    data::TextLineReader in;
+    ASSERT_TRUE(in.open(path));
+    data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLines);
+    ASSERT_NE(idx, nullptr);
+    ASSERT_TRUE(data::FinishXScan(*idx));
+    ASSERT_EQ(idx->offset.size(), idx->maxBefore.size());
+    double most = -INFINITY;
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(kLines); ++k) {
+      if ((k - 1) % static_cast<std::size_t>(idx->stride) != 0) {
+        most = std::max(most, keyNumber(lines[data + k - 1]));
+        continue;
+      }
+      const std::size_t i = (k - 1) / static_cast<std::size_t>(idx->stride);
+      ASSERT_LT(i, idx->offset.size());
+      EXPECT_EQ(idx->maxBefore[i], most) << "line " << k;
+      std::string_view at;
+      ASSERT_TRUE(in.seek(idx->offset[i]) && in.next(at));
+      EXPECT_EQ(at, lines[data + k - 1]) << "line " << k;
+      most = std::max(most, keyNumber(lines[data + k - 1]));
+    }
+    data::DataLineIndexes().clear();
+  }
+}
+
+// A zoom made while the scan has not ended waits for it, saying so on the status line, and
+// holds what a plain reading holds; a file changed before its scan ran is zoomed into as if
+// never seen.
+TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
+  struct Status final : core::StatusMessageView {
+    void showMessage(const std::string& text) override {
+      shown.push_back(text);
+      data::testing::HoldXScans(false);  // the scan goes on once the wait is shown
+    }
+    void hideMessage() override { hidden = true; }
+    void setFrameVisible(core::StatusFrame, bool) override {}
+    std::vector<std::string> shown;
+    bool hidden = false;
+  } status;
+  core::StatusMessageView* previous = core::SetStatusMessageView(&status);
+  const std::string path = dir.file("t.fxa");
+  for (const bool changed : {false, true}) {
+    fxtest::WriteBytes(path, fileText(Shape::UpAndDown, true));
+    data::testing::HoldXScans(true);
+    const DataSetHeader h = loadHeader(path);
+    if (changed) {
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+      fxtest::WriteBytes(path, fileText(Shape::Up, false));
+      timespec times[2] = {before.st_atim, before.st_mtim};
+      times[1].tv_sec += 10;
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    } else {
+      std::lock_guard lock(data::DataLineIndexes().mutex());
+      data::TextLineReader in;
+      ASSERT_TRUE(in.open(path));
+      const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLines);
+      ASSERT_NE(idx, nullptr);
+      EXPECT_TRUE(data::XScanRunning(*idx));
+    }
+    status.shown.clear();
+    status.hidden = false;
+    const AxisRange range{4000, 4100};
+    const Zoomed got = zoom(path, range, h);
+    const Zoomed expected = referenceZoom(fileLines(path), range, h);
+    EXPECT_EQ(got, expected) << describe(got) << " / " << describe(expected);
+    if (!changed) {
+      ASSERT_FALSE(status.shown.empty());
+      EXPECT_EQ(status.shown.front(), "Indexing " + data::ShortenPath(path, 40) + " : 0 %");
+      EXPECT_TRUE(status.hidden);
+    }
+    data::testing::HoldXScans(false);
+    data::DataLineIndexes().clear();
+  }
+  core::SetStatusMessageView(previous);
+}
 
 // A file rewritten after its load, with X of another shape on lines of other lengths: the
 // positions and largest X noted for the old file must not steer the zooms into the new one.
