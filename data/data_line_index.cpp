@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <thread>
 
@@ -34,26 +35,31 @@ Hold& hold() {
 
 class XScan {
  public:
-  XScan(const DataLineIndex& index)
+  explicit XScan(const DataLineIndex& index)
       : path_(index.path),
         stamp_(index.stamp),
         dataStart_(index.dataStart),
         lines_(index.lines),
-        stride_(index.stride) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~XScan() {
+        stride_(index.stride) {}
+  XScan(const XScan&) = delete;
+  XScan& operator=(const XScan&) = delete;
+
+  // Asks the scan to end as soon as it can; it then ends incomplete.
+  void stop() {
     {
       // Under the hold's lock, so that a scan held at its start sees the stop.
       std::lock_guard lock(hold().mutex);
       stop_.store(true, std::memory_order_relaxed);
     }
     hold().released.notify_all();
-    thread_.join();
   }
-  XScan(const XScan&) = delete;
-  XScan& operator=(const XScan&) = delete;
-
+  // The scan itself, on the scanning thread.
+  void run() {
+    complete_ = scan();
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    ended_.notify_all();
+  }
   // Waits up to ms for the end of the scan; true once it has ended.
   bool waitFor(int ms) {
     std::unique_lock lock(mutex_);
@@ -73,13 +79,6 @@ class XScan {
   std::vector<double>& maxBefore() { return maxBefore_; }
 
  private:
-  void run() {
-    complete_ = scan();
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    ended_.notify_all();
-  }
-
   bool scan() {
     {
       Hold& h = hold();
@@ -125,8 +124,67 @@ class XScan {
   std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;
+};
+
+namespace {
+
+// One thread runs every scan, one after the other: it is started by the first scan and kept,
+// since starting a thread at each open would cost the open more than what it does after its
+// reads.
+class ScanThread {
+ public:
+  static ScanThread& get() {
+    static ScanThread worker;
+    return worker;
+  }
+  ~ScanThread() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+      if (current_) current_->stop();
+      for (const auto& scan : queue_) scan->stop();
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void add(std::shared_ptr<XScan> scan) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(scan));
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  ScanThread() : thread_([this] { loop(); }) {}
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // quitting with nothing left
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      current_->run();
+      lock.lock();
+      current_.reset();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<XScan>> queue_;
+  std::shared_ptr<XScan> current_;
+  bool quit_ = false;
   std::thread thread_;
 };
+
+}  // namespace
+
+XScanTicket::XScanTicket(std::shared_ptr<XScan> scan) : scan(std::move(scan)) {}
+XScanTicket::~XScanTicket() {
+  if (scan) scan->stop();
+}
 
 std::int64_t DataLineStride(std::int64_t lines) {
   return std::max<std::int64_t>(1, lines / kDecimatedPoints);
@@ -164,16 +222,19 @@ DataLineIndexCache& DataLineIndexes() {
 
 void StartXScan(DataLineIndex& index) {
   if (index.lines < 1 || index.stride < 1) return;
-  index.scan = std::make_shared<XScan>(index);
+  auto scan = std::make_shared<XScan>(index);
+  index.scan = std::make_shared<XScanTicket>(scan);
+  ScanThread::get().add(std::move(scan));
 }
 
 bool XScanRunning(const DataLineIndex& index) {
-  return index.scan && !index.scan->done();
+  return index.scan && !index.scan->scan->done();
 }
 
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress) {
   if (index.scan) {
-    std::shared_ptr<XScan> scan = std::move(index.scan);
+    const std::shared_ptr<XScanTicket> ticket = std::move(index.scan);
+    XScan* scan = ticket->scan.get();
     while (!scan->done()) {
       if (progress) progress(scan->percent());
       scan->waitFor(100);

@@ -23,6 +23,14 @@
 namespace data {
 
 class XScan;
+// An index's hold on its scan: the scan is stopped when the index lets go of it.
+struct XScanTicket {
+  explicit XScanTicket(std::shared_ptr<XScan> scan);
+  ~XScanTicket();
+  XScanTicket(const XScanTicket&) = delete;
+  XScanTicket& operator=(const XScanTicket&) = delete;
+  std::shared_ptr<XScan> scan;
+};
 
 struct DataLineIndex {
   std::string path;
@@ -36,7 +44,7 @@ struct DataLineIndex {
   // maxBefore[i]: the largest X of the data lines before that line (files with X per point).
   std::vector<double> maxBefore;
   // The scan of every X under way, until a zoom takes its results.
-  std::shared_ptr<XScan> scan;
+  std::shared_ptr<XScanTicket> scan;
 };
 
 // The spacing of the positions kept for a file of n data lines: the spacing of the points its
@@ -63,9 +71,10 @@ DataLineIndexCache& DataLineIndexes();
 // Forgets every file's index under the cache's lock (scans under way are stopped).
 void ForgetDataLineIndexes();
 
-// Starts reading the X of every data line of the index's file (X per point) on a thread of its
-// own, from the index's data start; the positions and largest X it finds go into the index
-// when FinishXScan takes them. A scan is stopped when its index is forgotten.
+// Starts reading the X of every data line of the index's file (X per point) on the scanning
+// thread (one for all scans, started by the first), from the index's data start; the positions
+// and largest X it finds go into the index when FinishXScan takes them. A scan is stopped when
+// its index is forgotten.
 void StartXScan(DataLineIndex& index);
 // True while the index has a scan whose results are not yet taken and not yet complete.
 bool XScanRunning(const DataLineIndex& index);
