@@ -271,7 +271,7 @@ bool BinaryTraceFile::scanPairs(std::int32_t factor, std::int32_t keep, std::vec
         Lanes a, b;
         std::memcpy(&a, buf + 8 * at, sizeof a);
         std::memcpy(&b, buf + 8 * at + 16, sizeof b);
-        return __builtin_shuffle(a, b, LaneInts{0, 2, 4, 6});
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6);
       };
       for (; i + 4 <= n; i += 4) {
         const Lanes x = xOf(i);
