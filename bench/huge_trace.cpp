@@ -275,7 +275,7 @@ HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
 HUGE_BENCH(BM_XScan, ascii_xy, asciiXY);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, ZoomAfter::Zoom);
 HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, ZoomAfter::Zoom);
-HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_open, asciiXY, ZoomAfter::Open);
+// It waits for the scan that the open started (BM_XScan): no plain read compares with it.
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, ZoomAfter::Open);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_scan, asciiXY, ZoomAfter::ScanEnded);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_scan, asciiXY, ZoomAfter::ScanEnded);

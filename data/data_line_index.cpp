@@ -1,5 +1,8 @@
 #include "data/data_line_index.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,8 @@ constexpr std::size_t kIndexedFiles = 16;
 // Below the size of the readers that share one large buffer: that stays with the program's own
 // reads while the scan runs.
 constexpr std::size_t kScanChunk = 64 * 1024;
+// The scanning thread's niceness, above the program's own 0.
+constexpr int kScanNice = 10;
 // Lines between two looks at the stop flag and two reports of the lines done.
 constexpr std::int64_t kScanReport = 1 << 12;
 
@@ -158,6 +163,9 @@ class ScanThread {
  private:
   ScanThread() : thread_([this] { loop(); }) {}
   void loop() {
+    // Below the program's own thread: a scan waking up must not take the processor from the
+    // window that is drawing or answering the user (a zoom that waits for it leaves it free).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kScanNice);
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
