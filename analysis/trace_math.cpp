@@ -47,14 +47,6 @@ class PointSource {
                      slot_.PointCount,
                      static_cast<std::int32_t>(std::min(slot_.X.size(), slot_.Y.size())) - 1);
   }
-  // The next point, the first call giving point 1; false past the last one or on a read error.
-  [[gnu::always_inline]] bool next(double& x, double& y) {
-    if (at_ >= held_ && !refill()) return false;
-    x = X_[static_cast<std::size_t>(at_)];
-    y = Y_[static_cast<std::size_t>(at_)];
-    ++at_;
-    return true;
-  }
   // First and last X of the trace, file units.
   void ends(double& first, double& last) const {
     if (slot_.Header.Decimation != 0) {
@@ -70,13 +62,8 @@ class PointSource {
     first = fileX(slot_.X[1]);
     last = fileX(slot_.X[static_cast<std::size_t>(n)]);
   }
-
- private:
-  static constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
-
-  double fileX(double shownX) const {
-    return scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
-  }
+  // Takes the next block of points, the first call from point 1 on; false past the last point
+  // or on a read error. The block is xs()[k], ys()[k] for k < held().
   [[gnu::noinline]] bool refill() {
     const std::int32_t m = std::min(kBlock, count() - taken_);
     if (m <= 0) return false;
@@ -86,8 +73,6 @@ class PointSource {
       fx_.resize(kBlock);
       fy_.resize(kBlock);
       if (file_.read(fx_.data(), fy_.data(), m) < m) return false;
-      std::copy_n(fx_.data(), m, X_.data());
-      std::copy_n(fy_.data(), m, Y_.data());
     } else {
       const double* shownX = slot_.X.data() + taken_ + 1;
       const double* shownY = slot_.Y.data() + taken_ + 1;
@@ -98,8 +83,21 @@ class PointSource {
     }
     taken_ += m;
     held_ = m;
-    at_ = 0;
     return true;
+  }
+  // The block as the file holds it (floats), or (from the arrays) as doubles.
+  bool fromFile() const { return slot_.Header.Decimation != 0; }
+  const float* fxs() const { return fx_.data(); }
+  const float* fys() const { return fy_.data(); }
+  const double* xs() const { return X_.data(); }
+  const double* ys() const { return Y_.data(); }
+  std::int32_t held() const { return held_; }
+
+ private:
+  static constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+
+  double fileX(double shownX) const {
+    return scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
   }
 
   const data::DataSet& slot_;
@@ -107,12 +105,45 @@ class PointSource {
   TracePointStream file_;
   std::vector<double> X_, Y_;
   std::vector<float> fx_, fy_;
-  std::int32_t held_ = 0, at_ = 0;  // points in the block, and the next one to give
-  std::int32_t taken_ = 0;          // points taken into blocks so far
+  std::int32_t held_ = 0;   // points in the block
+  std::int32_t taken_ = 0;  // points taken into blocks so far
 };
 
 struct Pt {
   double x = 0, y = 0;
+};
+
+// One source's points in order, read through local copies of where its block lies, which the
+// merge keeps in registers.
+struct Cursor {
+  explicit Cursor(PointSource& s) : source(s), file(s.fromFile()) {}
+  [[gnu::always_inline]] bool next(Pt& p) {
+    if (at == held) {
+      if (!source.refill()) return false;
+      fx = source.fxs();
+      fy = source.fys();
+      x = source.xs();
+      y = source.ys();
+      held = source.held();
+      at = 0;
+    }
+    if (file) {
+      p.x = fx[at];
+      p.y = fy[at];
+    } else {
+      p.x = x[at];
+      p.y = y[at];
+    }
+    ++at;
+    return true;
+  }
+  PointSource& source;
+  const bool file;
+  const float* fx = nullptr;
+  const float* fy = nullptr;
+  const double* x = nullptr;
+  const double* y = nullptr;
+  std::int32_t at = 0, held = 0;
 };
 
 double Interpolate(const Pt& a, const Pt& b, double x) {
@@ -195,6 +226,72 @@ class NewGridFile {
   bool done_ = false;
 };
 
+// Where a merge stands: File 1 at point i (A1) with point i + 1 next (B1), File 2 likewise at
+// j (A2, B2).
+struct MergeState {
+  std::int32_t i = 1, j = 1;
+  Pt A1, A2, B1, B2;
+};
+
+enum class MergeEnd { Done, DivisionByZero, ReadFailed };
+
+// The points of the common range but the last, from where the state stands: at each point of
+// File 1, a point at its X (or at File 2's first X), the other trace interpolated where the X
+// differ by at least the tolerance. Its state is kept in locals, registers mostly: most of a
+// sum's time is spent here.
+template <bool kRatio>
+MergeEnd MergePoints(Cursor& c1, Cursor& c2, MergeState& st, std::int32_t N1, std::int32_t N2,
+                     double tol, double a, double b, NewGridFile& out) {
+  std::int32_t i = st.i, j = st.j;
+  Pt A1 = st.A1, A2 = st.A2, B1 = st.B1, B2 = st.B2;
+  MergeEnd end = MergeEnd::Done;
+  while (i < N1 && j < N2) {
+    double x = 0, y1 = 0, y2 = 0;
+    if (std::fabs(A1.x - A2.x) < tol) {
+      x = A1.x;
+      y1 = A1.y;
+      y2 = A2.y;
+    } else if (A1.x < A2.x) {
+      x = A2.x;
+      y1 = Interpolate(A1, B1, A2.x);
+      y2 = A2.y;
+    } else {
+      x = A1.x;
+      y1 = A1.y;
+      y2 = Interpolate(A2, B2, A1.x);
+    }
+    if constexpr (kRatio) {
+      if (y2 == 0) {
+        end = MergeEnd::DivisionByZero;
+        break;
+      }
+      out.write(x, a * y1 / y2);
+    } else {
+      out.write(x, a * y1 + b * y2);
+    }
+    ++i;
+    A1 = B1;
+    bool readOk = true;
+    while (A1.x - B2.x > tol && j + 1 <= N2) {
+      ++j;
+      A2 = B2;
+      if (j + 1 <= N2) readOk = c2.next(B2) && readOk;
+    }
+    if (i + 1 <= N1) readOk = c1.next(B1) && readOk;
+    if (!readOk) {
+      end = MergeEnd::ReadFailed;
+      break;
+    }
+  }
+  st.i = i;
+  st.j = j;
+  st.A1 = A1;
+  st.A2 = A2;
+  st.B1 = B1;
+  st.B2 = B2;
+  return end;
+}
+
 }  // namespace
 
 std::string OperationName(MathOp op) {
@@ -266,14 +363,17 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
   const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
 
-  std::int32_t i = 1, j = 1;
-  Pt A1, A2, B1, B2;
-  if (!s1.next(A1.x, A1.y) || !s2.next(A2.x, A2.y) || !s1.next(B1.x, B1.y) || !s2.next(B2.x, B2.y))
+  MergeState st;
+  std::int32_t& i = st.i;
+  std::int32_t& j = st.j;
+  Pt &A1 = st.A1, &A2 = st.A2, &B1 = st.B1, &B2 = st.B2;
+  Cursor c1(s1), c2(s2);
+  if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2))
     return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
   bool readOk = true;
-  auto next1 = [&] { readOk = s1.next(B1.x, B1.y) && readOk; };
-  auto next2 = [&] { readOk = s2.next(B2.x, B2.y) && readOk; };
+  auto next1 = [&] { readOk = c1.next(B1) && readOk; };
+  auto next2 = [&] { readOk = c2.next(B2) && readOk; };
   // The trace that starts earlier goes to its last point before the other's first one.
   if (A1.x < A2.x) {
     while (A2.x + tol > B1.x && i + 1 < N1) {
@@ -299,9 +399,12 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   const std::string path = out.openTemporary(h, shared);
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
 
-  // The merge, with its state in locals (the points, the indexes, the tolerance) so that they
-  // stay in registers: most of the sum's time is spent here.
   const bool ratio = op == MathOp::Ratio;
+  const MergeEnd end = ratio ? MergePoints<true>(c1, c2, st, N1, N2, tol, a, b, out)
+                             : MergePoints<false>(c1, c2, st, N1, N2, tol, a, b, out);
+  if (end == MergeEnd::DivisionByZero) return Failure("Division by zero.");
+  if (end == MergeEnd::ReadFailed)
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   bool zero = false;
   auto value = [ratio, a, b, &zero](double y1, double y2) {
     if (ratio) {
@@ -313,26 +416,6 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
     }
     return a * y1 + b * y2;
   };
-  while (i < N1 && j < N2) {
-    if (std::fabs(A1.x - A2.x) < tol) {
-      out.write(A1.x, value(A1.y, A2.y));
-    } else if (A1.x < A2.x) {
-      out.write(A2.x, value(Interpolate(A1, B1, A2.x), A2.y));
-    } else {
-      out.write(A1.x, value(A1.y, Interpolate(A2, B2, A1.x)));
-    }
-    if (zero) return Failure("Division by zero.");
-    ++i;
-    A1 = B1;
-    while (A1.x - B2.x > tol && j + 1 <= N2) {
-      ++j;
-      A2 = B2;
-      if (j + 1 <= N2) next2();
-    }
-    if (i + 1 <= N1) next1();
-    if (!readOk)
-      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
-  }
   // The last point; none where the trace to interpolate has no point after it.
   if (std::fabs(A1.x - A2.x) < tol) {
     out.write(A1.x, value(A1.y, A2.y));

@@ -204,5 +204,49 @@ TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {
   EXPECT_NEAR(Y[9], 0.8 + 0.5, 1e-5);
 }
 
+// Two traces that stay in their files, on grids of their own and longer than a block of the
+// reads, combine as the same points held in memory do, to the byte.
+TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
+  auto wave = [](double x) { return 2 + std::sin(40 * x); };
+  data::DataSet f1 = Trace(0, 0.001, 9000, wave);
+  data::DataSet f2 = Trace(0.0005, 0.0007, 12001, [](double x) { return 3 + std::cos(25 * x); });
+  makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
+  makeHuge(f2, data::kBinaryTraceFile, "f2.fxw");
+  // The same points in memory, as the files hold them.
+  auto held = [this](data::DataSet& f) {
+    data::DataSet m = f;
+    points(f.FileName, m.X, m.Y);
+    for (double& x : m.X) x = static_cast<float>(x);  // a point from the file is a float
+    m.Header.Decimation = 0;
+    m.Header.FileKind = data::kInNoFile;
+    f.Header.FirstX = m.Header.FirstX = static_cast<float>(m.X[1]);
+    f.Header.LastX = m.Header.LastX =
+        static_cast<float>(m.X[static_cast<std::size_t>(m.PointCount)]);
+    return m;
+  };
+  const data::DataSet m1 = held(f1), m2 = held(f2);
+  for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+    for (bool firstEarlier : {true, false}) {
+      const data::DataSet& a1 = firstEarlier ? f1 : f2;
+      const data::DataSet& a2 = firstEarlier ? f2 : f1;
+      const MathResult onDisk = CombineTwoTraces(a1, a2, op, 1.5, 0.5, {}, {});
+      const MathResult inMemory =
+          CombineTwoTraces(firstEarlier ? m1 : m2, firstEarlier ? m2 : m1, op, 1.5, 0.5, {}, {});
+      ASSERT_TRUE(onDisk.ok) << onDisk.message;
+      ASSERT_TRUE(inMemory.ok) << inMemory.message;
+      EXPECT_GT(onDisk.count, 8000);
+      EXPECT_EQ(onDisk.count, inMemory.count);
+      std::vector<double> X1, Y1, X2, Y2;
+      points(onDisk.trace.FileName, X1, Y1);
+      points(inMemory.trace.FileName, X2, Y2);
+      std::size_t same = 0;
+      while (same < X1.size() && same < X2.size() && X1[same] == X2[same] && Y1[same] == Y2[same])
+        ++same;
+      EXPECT_EQ(same, X1.size()) << (op == MathOp::Sum ? "sum" : "ratio")
+                                 << (firstEarlier ? "" : ", File 2 earlier") << ": point " << same;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace analysis
