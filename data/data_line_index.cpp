@@ -31,8 +31,9 @@ struct Hold {
   std::condition_variable released;
   bool held = false;
 };
+// Never destroyed: scans are stopped, and indexes let go of theirs, at the end of the program.
 Hold& hold() {
-  static Hold h;
+  static Hold& h = *new Hold;
   return h;
 }
 
