@@ -4,7 +4,6 @@
 // wait for the controller poll at exit. The sequences themselves are app/ui/startup_main.h
 // (start-up) and the main window's load and unload.
 
-#include <QLockFile>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,18 +24,42 @@ inline constexpr const char* kUcnSettingsName = "fxucn.ini";
 inline constexpr const char* kInstanceLockName = "fxqtr200.lock";
 inline constexpr const char* kOneInstanceText = "Only one instance of FLUX-ORA can be loaded";
 
+// The lock that a running instance holds on its lock file; given back (the file removed) when
+// destroyed, and by the system when the process ends however it ends.
+class HeldInstanceLock {
+ public:
+  HeldInstanceLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HeldInstanceLock();
+  HeldInstanceLock(const HeldInstanceLock&) = delete;
+  HeldInstanceLock& operator=(const HeldInstanceLock&) = delete;
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 // The lock that keeps a second instance from starting, in `folder`.
 struct InstanceLock {
   enum class State { Held, HeldByAnother, Unavailable };
   State state = State::Unavailable;
-  std::unique_ptr<QLockFile> lock;  // held while the program runs
-  std::string problem;              // why the lock is Unavailable
+  std::unique_ptr<HeldInstanceLock> lock;  // held while the program runs
+  std::string problem;                     // why the lock is Unavailable
 };
-// An empty folder stands for a private temporary folder that could not be made. Unavailable
-// means that no one can tell whether another instance runs: start-up ends then too.
+// The lock is the system's lock on the file, taken in one step: whoever takes it first holds
+// it, and a start that finds the file made but not yet locked takes that same file, so two
+// starts can never both hold it. A file that nobody holds is taken whatever it says, unless it
+// names a running instance of this computer or was made on another computer. An empty folder
+// stands for a private temporary folder that could not be made. Unavailable means that no one
+// can tell whether another instance runs: start-up ends then too.
 InstanceLock AcquireInstanceLock(const std::string& folder);
 // The message of an Unavailable lock.
 std::string InstanceCheckFailedText(const InstanceLock& lock);
+namespace testing {
+// Called by AcquireInstanceLock between opening the lock file and locking it (nullptr: none);
+// returns the previous function.
+using InstanceLockStep = void (*)();
+InstanceLockStep SetInstanceLockStep(InstanceLockStep step);
+}  // namespace testing
 
 // gSettingsFolder = currentDir/FXSYS, gSystemSettingsPath and gUcnSettingsPath in it.
 void SetSettingsPaths(const std::string& currentDir);

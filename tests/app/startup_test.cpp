@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSysInfo>
@@ -12,9 +16,9 @@
 
 #include "core/app_state.h"
 #include "core_app.h"
+#include "data/temp_folder.h"
 #include "graph/graph_state.h"
 #include "plain_user.h"
-#include "data/temp_folder.h"
 #include "test_paths.h"
 
 namespace {
@@ -88,7 +92,8 @@ TEST(StartupTest, TheExitClearsOnlyTheTemporaryFilesOfItsRun) {
   data::ForgetTakenTemporaryNumbers();
   fxtest::WriteBytes(dir.file("fx0007.tmp"), "record of a crashed run");
   std::int16_t counter = 7;
-  EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter), dir.file("fx0008.tmp"));
+  EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter),
+            dir.file("fx0008.tmp"));
   fxtest::WriteBytes(dir.file("fx0008.tmp"), "this run's");
   EXPECT_EQ(DeleteTemporaryFiles(dir.path().string(), "fx", 7, counter), 1);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("fx0007.tmp")), "record of a crashed run");
@@ -144,6 +149,56 @@ TEST(StartupTest, InstanceLock) {
     EXPECT_THAT(InstanceCheckFailedText(none),
                 ::testing::HasSubstr(folder.empty() ? "temporary folder" : folder));
   }
+}
+
+// Two starts at once. The first is held between opening the lock file and locking it while the
+// second runs its whole check: exactly one of them holds the lock.
+std::string gLockFolder;
+InstanceLock gSecondStart;
+
+TEST(StartupTest, TwoStartsAtOnceNeverBothHoldTheLock) {
+  fxtest::TempDir dir;
+  gLockFolder = dir.path().string();
+  app::testing::SetInstanceLockStep([] {
+    app::testing::SetInstanceLockStep(nullptr);
+    gSecondStart = AcquireInstanceLock(gLockFolder);
+  });
+  {
+    InstanceLock first = AcquireInstanceLock(gLockFolder);
+    EXPECT_EQ(gSecondStart.state, InstanceLock::State::Held);
+    EXPECT_EQ(first.state, InstanceLock::State::HeldByAnother);
+    gSecondStart = InstanceLock{};
+  }
+  EXPECT_EQ(AcquireInstanceLock(gLockFolder).state, InstanceLock::State::Held);
+
+  // Another program's start has made the file and not locked it yet: a start now takes that
+  // same file, so the other start's lock fails when it comes.
+  const std::string path = dir.file("fxqtr200.lock");
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  InstanceLock now = AcquireInstanceLock(gLockFolder);
+  EXPECT_EQ(now.state, InstanceLock::State::Held);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+// A folder where the lock cannot be made is named with the reason.
+TEST(StartupTest, ALockThatCannotBeMadeSaysWhy) {
+  fxtest::TempDir dir;
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  InstanceLock lock;
+  {
+    fxtest::AsPlainUser user;
+    lock = AcquireInstanceLock(dir.path().string());
+  }
+  EXPECT_EQ(lock.state, InstanceLock::State::Unavailable);
+  EXPECT_EQ(InstanceCheckFailedText(lock),
+            "FLUX-ORA cannot check that no other instance is running: the lock file " +
+                dir.file("fxqtr200.lock") + " cannot be made (Permission denied).");
+  EXPECT_THAT(InstanceCheckFailedText(AcquireInstanceLock(dir.file("missing"))),
+              ::testing::HasSubstr("cannot be made (The folder does not exist)."));
 }
 
 TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
