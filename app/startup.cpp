@@ -24,6 +24,7 @@
 #include "acq/acq_settings_file.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
+#include "chart/chart_record.h"
 #include "chart/chart_settings_file.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -337,6 +338,29 @@ std::string UnwrittenSettingsText(const std::vector<std::string>& details) {
   return text;
 }
 
+std::vector<std::string> CleanUpAfterEndedSessions(const std::string& settingsFolder,
+                                                   const std::string& privateFolder) {
+  platform::RemoveSafeWriteLeftovers(settingsFolder);
+  platform::RemoveSafeWriteLeftovers(privateFolder);
+  std::vector<std::string> records = chart::RecoverChartRecords(privateFolder);
+  data::RememberFilesPresentAtStart(privateFolder);
+  return records;
+}
+
+std::string RecoveredChartRecordsText(const std::vector<std::string>& records,
+                                      const std::string& folder) {
+  if (records.empty()) return {};
+  const bool one = records.size() == 1;
+  std::string text = one ? "A chart record that was being written when FLUX-ORA last ended has "
+                           "been completed and kept:"
+                         : "Chart records that were being written when FLUX-ORA last ended have "
+                           "been completed and kept:";
+  for (const std::string& r : records) text += "\r" + r;
+  text += std::string("\r") + (one ? "Load it" : "Load them") + " from the temporary folder " +
+          folder + "; the exit's clearing of temporary files leaves " + (one ? "it." : "them.");
+  return text;
+}
+
 void LoadAllSettings() {
   ReadFileSettings();
   ReadInstalledDevices();
@@ -413,12 +437,18 @@ std::string TemporaryFileName(std::string_view letters, int n) {
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now) {
   if (folder.empty() || letters.find('/') != std::string_view::npos) return 0;
   int deleted = 0;
-  for (int n : TemporaryFileNumbersSince(start, now)) {
+  auto remove = [&deleted](const std::string& path) {
     // A file that was there before this run (a chart record kept from a crash) is not its own.
-    if (data::TemporaryNumberWasTaken(n)) continue;
+    if (data::TemporaryFileIsNotThisRuns(path)) return;
     std::error_code ec;
-    if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec))
-      ++deleted;
+    if (std::filesystem::remove(path, ec)) ++deleted;
+  };
+  for (int n : TemporaryFileNumbersSince(start, now))
+    remove(data::JoinPath(folder, TemporaryFileName(letters, n)));
+  // Those the run made before its letters were changed.
+  for (const std::string& path : data::TemporaryPathsOfThisRun()) {
+    std::string made, name;
+    if (data::SplitPath(path, made, name) && path == data::JoinPath(folder, name)) remove(path);
   }
   return deleted;
 }

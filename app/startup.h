@@ -99,6 +99,17 @@ std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files);
 // Rewrites each damaged file that was copied with the lines that can be read.
 void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
 
+// What sessions that ended without their exit (a crash, a kill) left behind, cleared at
+// start-up: the leftovers of interrupted saves in the settings folder and the private temporary
+// folder, only those whose writer is gone (another session of the same settings folder may be
+// saving at this moment), and the chart records cut short, which are completed. The files then
+// in the private folder are remembered as not this run's. Returns the records completed.
+std::vector<std::string> CleanUpAfterEndedSessions(const std::string& settingsFolder,
+                                                   const std::string& privateFolder);
+// The start-up's word on those records: that they were kept, and where.
+std::string RecoveredChartRecordsText(const std::vector<std::string>& records,
+                                      const std::string& folder);
+
 // Every setting with its default where it is missing (the first start's reading).
 void LoadAllSettings();
 // Every profile setting (the first start's writing).
@@ -117,9 +128,10 @@ bool IsEastAsianLocale();
 std::vector<int> TemporaryFileNumbersSince(int start, int now);
 // The name of temporary file n: the two letters, n in 4 digits, ".tmp", in lower case.
 std::string TemporaryFileName(std::string_view letters, int n);
-// Deletes the temporary files made since start-up from `folder`; missing files, files that were
-// there before (data::TemporaryNumberWasTaken) and failures are skipped file by file. Returns
-// the number deleted.
+// Deletes the temporary files made since start-up from `folder`: the numbers since start-up
+// under the letters of now, and the files this run made under letters it had before. Missing
+// files, files that were there before this run (data::TemporaryFileIsNotThisRuns) and failures
+// are skipped file by file. Returns the number deleted.
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
 
 // The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.

@@ -13,7 +13,6 @@
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
-#include "chart/chart_record.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -22,7 +21,6 @@
 #include "data/temp_folder.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
-#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -133,12 +131,13 @@ bool Main(const StartupOptions& options) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
   }
-  // What saves cut short by a crash left behind; this instance holds the lock, so none of them
-  // is being written.
-  platform::RemoveSafeWriteLeftovers(core::gSettingsFolder);
-  platform::RemoveSafeWriteLeftovers(privateFolder);
-  // Chart records cut short by a crash get the point count of the values they hold.
-  chart::RecoverChartRecords(privateFolder);
+  // What sessions that ended without their exit left behind.
+  const std::vector<std::string> records =
+      CleanUpAfterEndedSessions(core::gSettingsFolder, privateFolder);
+  if (!records.empty()) {
+    platform::MsgBox(RecoveredChartRecordsText(records, privateFolder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Information);
+  }
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);
   // Settings files found damaged are told about once, before any of them is rewritten (the

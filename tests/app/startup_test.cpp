@@ -15,10 +15,13 @@
 #include <filesystem>
 
 #include "core/app_state.h"
+#include "core/settings_access.h"
 #include "core_app.h"
 #include "data/temp_folder.h"
 #include "graph/graph_state.h"
 #include "plain_user.h"
+#include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -89,7 +92,7 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
 // names are handed out, and the exit's clearing leaves it.
 TEST(StartupTest, TheExitClearsOnlyTheTemporaryFilesOfItsRun) {
   fxtest::TempDir dir;
-  data::ForgetTakenTemporaryNumbers();
+  data::ForgetTemporaryFilesOfThisRun();
   fxtest::WriteBytes(dir.file("fx0007.tmp"), "record of a crashed run");
   std::int16_t counter = 7;
   EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter),
@@ -98,7 +101,57 @@ TEST(StartupTest, TheExitClearsOnlyTheTemporaryFilesOfItsRun) {
   EXPECT_EQ(DeleteTemporaryFiles(dir.path().string(), "fx", 7, counter), 1);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("fx0007.tmp")), "record of a crashed run");
   EXPECT_FALSE(std::filesystem::exists(dir.file("fx0008.tmp")));
-  data::ForgetTakenTemporaryNumbers();
+  data::ForgetTemporaryFilesOfThisRun();
+}
+
+// The letters of the temporary files changed during the run: the exit's clearing takes the files
+// the run made under its first letters, and leaves the record under the new letters that a
+// crashed run kept there.
+TEST(StartupTest, TheExitsClearingFollowsTheRunAcrossAChangeOfLetters) {
+  fxtest::TempDir dir;
+  data::ForgetTemporaryFilesOfThisRun();
+  const std::string folder = dir.path().string();
+  fxtest::WriteBytes(dir.file("ab0001.tmp"), "record of a crashed run");
+  CleanUpAfterEndedSessions(dir.file("FXSYS"), folder);
+  std::int16_t counter = 0;
+  for (const char* name : {"fx0000.tmp", "fx0001.tmp"}) {
+    const std::string path = data::NextFreeTemporaryPath(folder, "fx", counter);
+    ASSERT_EQ(path, dir.file(name));
+    fxtest::WriteBytes(path, "this run's");
+  }
+  EXPECT_EQ(DeleteTemporaryFiles(folder, "ab", 0, counter), 2);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("ab0001.tmp")), "record of a crashed run");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx0000.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx0001.tmp")));
+  data::ForgetTemporaryFilesOfThisRun();
+}
+
+// Two sessions in one settings folder, each with its own temporary folder (two users, say). The
+// first one's exit is saving its profile, held just before the rename, when the second one
+// starts and cleans the folder: the save goes on and nothing is lost.
+TEST(StartupTest, AStartLeavesTheSaveOfAnotherSessionAlone) {
+  fxtest::TempDir dir, secondTemp;
+  SetSettingsPaths(dir.path().string());
+  ASSERT_EQ(PrepareSettingsFolder().folder, SettingsFolderOutcome::Folder::Ready);
+  static std::string settings, secondPrivate;
+  static std::size_t leftoversSeen;
+  settings = core::gSettingsFolder;
+  secondPrivate = secondTemp.path().string();
+  leftoversSeen = 0;
+  platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+    if (s != platform::SafeWriteStep::BeforeRename) return;
+    platform::testing::SetStepFunction(nullptr);
+    for (const auto& e : std::filesystem::directory_iterator(settings))
+      leftoversSeen += platform::IsSafeWriteLeftover(e.path().filename().string());
+    CleanUpAfterEndedSessions(settings, secondPrivate);
+  });
+  platform::IniWriteBatch exitSave;
+  core::WriteIniValue("Files", "FilePath", std::string("/data/kept"), core::gProfilePath);
+  EXPECT_TRUE(exitSave.commit());
+  EXPECT_TRUE(exitSave.failedDetails().empty()) << exitSave.failedDetails().at(0);
+  EXPECT_EQ(leftoversSeen, 1u);
+  EXPECT_EQ(core::ReadIniText("Files", "FilePath", "", core::gProfilePath), "/data/kept");
+  core::ResetAppState();
 }
 
 TEST(StartupTest, ControllerPollWait) {
