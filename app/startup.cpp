@@ -241,10 +241,10 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
   if (!systemMissing && !profileMissing) return out;
   platform::IniWriteBatch batch;
-  if (profileMissing) {
-    core::gProfilePath = defaultProfile;
-    LoadAllSettings();
-  }
+  // Whichever file is missing, no profile has been chosen: the current one is the default
+  // profile. Every value not in a file takes its default before any of them is written.
+  core::gProfilePath = defaultProfile;
+  LoadAllSettings();
   if (systemMissing) {
     acq::WriteAnisotropyCalibration();
     spectro::WriteSpectrometerOffsets();
@@ -252,6 +252,7 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   if (profileMissing) SaveAllSettings();
   batch.commit();
   out.unwritten = batch.failedPaths();
+  out.details = batch.failedDetails();
   return out;
 }
 
@@ -265,12 +266,11 @@ std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
     case SettingsFolderOutcome::Folder::Ready:
       break;
   }
-  if (outcome.unwritten.empty()) return {};
+  if (outcome.details.empty()) return {};
   std::string text = "Impossible to write the settings file";
-  if (outcome.unwritten.size() > 1) text += "s";
-  for (std::size_t i = 0; i < outcome.unwritten.size(); ++i) {
-    text += (i == 0 ? " " : ", ") + outcome.unwritten[i];
-  }
+  if (outcome.details.size() > 1) text += "s";
+  text += ":";
+  for (const std::string& d : outcome.details) text += "\r" + d;
   return text;
 }
 
@@ -283,12 +283,24 @@ std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::strin
       continue;
     DamagedSettingsFile d{path, platform::CheckIniFile(path), {}};
     if (d.check.state == State::Fine || d.check.state == State::Missing) continue;
-    if (d.check.state == State::Truncated || d.check.state == State::Garbled)
+    if (d.check.state == State::Truncated || d.check.state == State::Garbled ||
+        d.check.state == State::NoSettings)
       d.copy = platform::KeepDamagedIniCopy(path);
     damaged.push_back(std::move(d));
   }
   return damaged;
 }
+
+namespace {
+
+// A damaged file that gives way to the defaults: nothing of it can be read, and what it held is
+// kept elsewhere when there was anything.
+bool replacedByDefaults(const DamagedSettingsFile& d) {
+  using State = platform::IniFileCheck::State;
+  return d.check.state == State::Empty || (d.check.state == State::NoSettings && !d.copy.empty());
+}
+
+}  // namespace
 
 std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
   using State = platform::IniFileCheck::State;
@@ -309,6 +321,9 @@ std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
         text += "holds " + std::to_string(d.check.badLines) + " line" +
                 (d.check.badLines == 1 ? "" : "s") + " that are not settings: " + readSome + ".";
         break;
+      case State::NoSettings:
+        text += "cannot be read (not one line of it is a setting): " + readNone + ".";
+        break;
       case State::Folder:
         text += "is a folder, not a settings file: " + readNone + ", and it is not written.";
         break;
@@ -320,16 +335,29 @@ std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
       case State::Missing:
         break;
     }
-    if (!d.copy.empty())
+    if (replacedByDefaults(d)) {
+      text += " It is replaced by the default settings";
+      text += d.copy.empty() ? "." : "; the file as it was is kept as " + d.copy + ".";
+    } else if (!d.copy.empty()) {
       text += " It is written again with what could be read; the file as it was is kept as " +
               d.copy + ".";
+    }
   }
   return text;
 }
 
-void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files) {
-  for (const DamagedSettingsFile& d : files)
-    if (!d.copy.empty()) platform::RewriteReadableIniLines(d.path);
+SettingsFolderOutcome RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files) {
+  bool replaced = false;
+  for (const DamagedSettingsFile& d : files) {
+    if (replacedByDefaults(d)) {
+      std::error_code ec;
+      replaced = std::filesystem::remove(d.path, ec) || replaced;
+    } else if (!d.copy.empty()) {
+      platform::RewriteReadableIniLines(d.path);
+    }
+  }
+  // The first start's files that are now missing are written with the defaults.
+  return replaced ? PrepareSettingsFolder() : SettingsFolderOutcome{};
 }
 
 std::string UnwrittenSettingsText(const std::vector<std::string>& details) {

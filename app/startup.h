@@ -71,6 +71,7 @@ struct SettingsFolderOutcome {
   enum class Folder { Ready, NotAFolder, CannotCreate };
   Folder folder = Folder::Ready;
   std::vector<std::string> unwritten;  // settings files that could not be written
+  std::vector<std::string> details;    // for each of them, which file and why
 };
 // The settings folder at start-up: refused when FXSYS is there but is not a folder, made when it
 // is missing (nothing is written when it cannot be). Then each file of the first start that is
@@ -92,12 +93,15 @@ struct DamagedSettingsFile {
 };
 // Looks at each settings file; a damaged one that can be read is copied beside itself first.
 // Nothing is rewritten here: the user is told first (DamagedSettingsText), then
-// RepairSettingsFiles() drops what cannot be read.
+// RepairSettingsFiles() mends what can be mended.
 std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::string>& paths);
 // One message for all of them: each file, what is wrong and what was done.
 std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files);
-// Rewrites each damaged file that was copied with the lines that can be read.
-void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
+// Rewrites each damaged file that was copied with the lines that can be read. A file with
+// nothing to read (empty, or not one setting in it, once copied) is replaced by the defaults: the
+// first start's files are written again at once, the others are written at exit as any missing
+// settings file. The outcome tells the files that could not be written.
+SettingsFolderOutcome RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
 
 // What sessions that ended without their exit (a crash, a kill) left behind, cleared at
 // start-up: the leftovers of interrupted saves in the settings folder and the private temporary

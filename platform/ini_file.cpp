@@ -192,8 +192,8 @@ IniDoc readFile(const std::string& path) {
   IniDoc d;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    d.state = errno == ENOENT || errno == ENOTDIR ? IniDoc::State::Missing
-                                                  : IniDoc::State::Unreadable;
+    d.state =
+        errno == ENOENT || errno == ENOTDIR ? IniDoc::State::Missing : IniDoc::State::Unreadable;
     d.error = errno;
     return d;
   }
@@ -350,7 +350,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
       std::size_t at = span->end;
       while (at > span->header + 1 && trim(lines[at - 1].text).empty()) --at;
       if (lines[at - 1].end.empty()) lines[at - 1].end = kCrLf;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{doc->keep(newLine), kCrLf});
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   Line{doc->keep(newLine), kCrLf});
       doc->indexed = false;
     }
   } else {
@@ -404,8 +405,8 @@ IniFileCheck CheckIniFile(const std::string& path) {
     return check;
   }
   if (doc.state == IniDoc::State::Unreadable) {
-    check.state = doc.error == EISDIR ? IniFileCheck::State::Folder
-                                      : IniFileCheck::State::Unreadable;
+    check.state =
+        doc.error == EISDIR ? IniFileCheck::State::Folder : IniFileCheck::State::Unreadable;
     check.error = doc.error;
     return check;
   }
@@ -413,9 +414,21 @@ IniFileCheck CheckIniFile(const std::string& path) {
     check.state = IniFileCheck::State::Empty;
     return check;
   }
-  for (const Line& l : doc.lines)
-    if (!readableLine(l.text)) ++check.badLines;
-  if (!doc.lines.empty() && doc.lines.back().end.empty()) {
+  std::size_t settingLines = 0;
+  for (const Line& l : doc.lines) {
+    if (!readableLine(l.text)) {
+      ++check.badLines;
+    } else if (!trim(l.text).empty()) {
+      ++settingLines;
+    }
+  }
+  const bool cut = !doc.lines.empty() && doc.lines.back().end.empty();
+  const bool lastOnlyBad =
+      check.badLines == 0 || (check.badLines == 1 && !readableLine(doc.lines.back().text));
+  if (settingLines == 0 && check.badLines > 0) {
+    check.state = IniFileCheck::State::NoSettings;
+  } else if (cut && lastOnlyBad) {
+    // Only its end is wrong: a write stopped there.
     check.state = IniFileCheck::State::Truncated;
   } else if (check.badLines > 0) {
     check.state = IniFileCheck::State::Garbled;

@@ -62,7 +62,11 @@ void tellDamagedSettings(const std::vector<std::string>& paths) {
   if (damaged.empty()) return;
   platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
-  RepairSettingsFiles(damaged);
+  const SettingsFolderOutcome repaired = RepairSettingsFiles(damaged);
+  if (!repaired.details.empty()) {
+    platform::MsgBox(SettingsFolderReport(repaired), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+  }
 }
 
 // The data file named on the command line goes to the load road. True when a file of that name

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -379,9 +380,25 @@ TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
                                                      core::gSystemSettingsPath}));
-  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " +
-                                           core::gSettingsFolder + "/fluxora.ini, " +
-                                           core::gSystemSettingsPath);
+  // Each file with the reason.
+  EXPECT_EQ(SettingsFolderReport(out),
+            "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
+                "/fluxora.ini\rPermission denied.\rFile: " + core::gSystemSettingsPath +
+                "\rPermission denied.");
+  EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
+
+  // A full disk.
+  fs::remove_all(core::gSettingsFolder);
+  platform::testing::SetFlushFunction([](int) {
+    errno = ENOSPC;
+    return -1;
+  });
+  out = PrepareSettingsFolder();
+  platform::testing::SetFlushFunction(nullptr);
+  EXPECT_EQ(SettingsFolderReport(out),
+            "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
+                "/fluxora.ini\rNo space left on the disk.\rFile: " + core::gSystemSettingsPath +
+                "\rNo space left on the disk.");
   EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 }
 

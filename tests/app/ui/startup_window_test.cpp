@@ -340,6 +340,54 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
   }
 }
 
+// fxsys.ini with nothing that can be read (random bytes, or empty) is told once as such, kept
+// aside when it held anything, and replaced by the first start's defaults: the next start finds
+// it fine and says nothing.
+TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAndToldOnce) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+    bool copied;
+  } cases[] = {
+      {"random bytes", std::string("\x8f\x01\xff\x13zz\n\x02\xe9\x7f", 10),
+       "cannot be read (not one line of it is a setting): every setting it holds takes its "
+       "default value. It is replaced by the default settings; the file as it was is kept as ",
+       true},
+      {"empty", "",
+       "is empty (a save was cut short): every setting it holds takes its default value. It is "
+       "replaced by the default settings.",
+       false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.file("FXSYS"));
+    writeSystem(c.bytes);
+    fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nFilePath=/data/kept\r\n");
+    {
+      fxtest::MsgBoxAnswerer answers;
+      ASSERT_TRUE(Main(options())) << c.name;
+      ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+      EXPECT_THAT(answers.shown()[0].text, HasSubstr(fxsys() + " " + c.says)) << c.name;
+      EXPECT_EQ(std::filesystem::exists(fxsys() + ".damaged"), c.copied) << c.name;
+      if (c.copied) {
+        EXPECT_EQ(fxtest::ReadBytes(fxsys() + ".damaged"), c.bytes);
+      }
+      EXPECT_EQ(platform::CheckIniFile(fxsys()).state, platform::IniFileCheck::State::Fine)
+          << c.name;
+      EXPECT_EQ(iniKey(fxsys(), "AnisotropySP", "m"), "0.25") << c.name;
+      // The profile was not touched.
+      EXPECT_EQ(data::gFilePath, "/data/kept") << c.name;
+    }
+    EndSession();
+    fxtest::ResetAllSettingsState();
+    fxtest::MsgBoxAnswerer again;
+    ASSERT_TRUE(Main(options())) << c.name;
+    EXPECT_TRUE(again.shown().empty()) << c.name << ": " << again.texts().at(0);
+    EndSession();
+    fxtest::ResetAllSettingsState();
+  }
+}
+
 // Every settings file the exit could not write is told, once, with why, before the end.
 TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
   ASSERT_TRUE(Main(options()));
