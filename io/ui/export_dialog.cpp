@@ -132,9 +132,10 @@ void Export::OK_Click() {
   const std::string path = data::IsAbsolutePath(check.fileName)
                                ? check.fileName
                                : data::JoinPath(picker->folder(), check.fileName);
-  if (!data::CanCreateFile(path)) {
-    platform::MsgBox("File syntax error", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
+  // A name that cannot be created says why: a missing folder, no right to write there.
+  if (const int error = data::CreateFileError(path); error != 0) {
+    platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
     return;
   }
   if (data::FileExists(path) &&
@@ -150,8 +151,7 @@ void Export::OK_Click() {
   int error = 0;
   if (!platform::WriteFileReplacing(path, text, &error)) {
     platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
-                     platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, caption());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
     return;
   }
   platform::MsgBox("Dicroprot file has been successfully created.");
