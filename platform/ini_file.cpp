@@ -499,12 +499,14 @@ bool IniWriteBatch::commit() {
     if (!WriteFileReplacing(path, held.doc.bom + joinLines(held.doc.lines), &error)) {
       failed_.push_back(path);
       details_.push_back(WriteFailureDetail(path, error));
+      unread_.push_back(false);
     }
   }
   for (const auto& [path, error] : own_->refused) {
     failed_.push_back(path);
     details_.push_back(WriteFailureDetail(path, error) +
                        " The file can not be read, so it was left as it is.");
+    unread_.push_back(true);
   }
   own_.reset();
   return failed_.empty();

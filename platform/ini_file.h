@@ -82,11 +82,15 @@ class IniWriteBatch {
   const std::vector<std::string>& failedPaths() const { return failed_; }
   // For each of failedPaths(), which file and why (WriteFailureDetail).
   const std::vector<std::string>& failedDetails() const { return details_; }
+  // Whether failedPaths()[i] was left as it was because it could not be read (no write was
+  // tried), rather than because its write failed.
+  bool failedUnread(std::size_t i) const { return i < unread_.size() && unread_[i]; }
 
  private:
   std::unique_ptr<BatchState> own_;  // set for the outermost batch only
   std::vector<std::string> failed_;
   std::vector<std::string> details_;
+  std::vector<bool> unread_;
   bool done_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/program_state.h"
 #include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
@@ -60,6 +61,10 @@ std::string defaultLockFolder(std::string& why) {
 void tellDamagedSettings(const std::vector<std::string>& paths) {
   const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(paths);
   if (damaged.empty()) return;
+  using State = platform::IniFileCheck::State;
+  for (const DamagedSettingsFile& d : damaged)
+    if (d.check.state == State::Folder || d.check.state == State::Unreadable)
+      gSettingsToldUnwritable.push_back(d.path);
   platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
   const SettingsFolderOutcome repaired = RepairSettingsFiles(damaged);

@@ -340,6 +340,24 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
   }
 }
 
+// A controller settings file that cannot be read is told once at start, with the reason and that
+// it will not be written; the exit's writes to it do not tell it again.
+TEST_F(StartupWindowTest, AnUnreadableControllerFileIsToldOnce) {
+  std::filesystem::create_directories(dir.file("FXSYS/fxucn.ini"));
+  fxtest::MsgBoxAnswerer answers;
+  ASSERT_TRUE(Main(options()));
+  startMDI::instance()->close();
+  EXPECT_EQ(processEnds, 1);
+  std::vector<std::string> told;
+  for (const std::string& t : answers.texts())
+    if (t.find("fxucn.ini") != std::string::npos) told.push_back(t);
+  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+  EXPECT_THAT(told[0], HasSubstr(profile("fxucn.ini") +
+                                 " is a folder, not a settings file: every setting it holds takes "
+                                 "its default value, and it is not written."));
+  EXPECT_TRUE(std::filesystem::is_directory(profile("fxucn.ini")));
+}
+
 // fxsys.ini with nothing that can be read (random bytes, or empty) is told once as such, kept
 // aside when it held anything, and replaced by the first start's defaults: the next start finds
 // it fine and says nothing.
