@@ -440,29 +440,24 @@ std::string KeepDamagedIniCopy(const std::string& path) {
   IniDoc doc = readFile(path);
   if (doc.state != IniDoc::State::Read) return {};
   std::string bytes = doc.bom + joinLines(doc.lines);
-  // The copy, under a name no file has.
-  std::string copy;
-  int fd = -1;
-  for (int n = 1; n < 100 && fd < 0; ++n) {
-    copy = path + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
-    fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return {};
+  // The copy, under a name no file has, never seen there without all of its bytes.
+  for (int n = 1; n < 100; ++n) {
+    const std::string copy = path + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+    int error = 0;
+    const int fd = CreateFileHolding(copy, bytes, 0600, error);
+    if (fd < 0) {
+      if (error == EEXIST) continue;
+      return {};
+    }
+    // On the disk before the file it was copied from is rewritten.
+    const bool ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+      ::unlink(copy.c_str());
+      return {};
+    }
+    return copy;
   }
-  if (fd < 0) return {};
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(copy.c_str());
-    return {};
-  }
-  return copy;
+  return {};
 }
 
 bool RewriteReadableIniLines(const std::string& path) {
