@@ -116,8 +116,8 @@ LockJudgement judgeUnheldLock(int fd) {
 
 HeldInstanceLock::~HeldInstanceLock() {
   // The file goes while it is still locked, and only while it is this lock's file.
-  struct stat own {
-  }, named{};
+  struct stat own {};
+  struct stat named {};
   if (::fstat(fd_, &own) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
       own.st_dev == named.st_dev && own.st_ino == named.st_ino)
     ::unlink(path_.c_str());

@@ -121,8 +121,8 @@ int createLockedTemp(const std::string& target, std::string& tempPath) {
       ::close(fd);
       continue;
     }
-    struct stat own {
-    }, named{};
+    struct stat own {};
+    struct stat named {};
     if (::fstat(fd, &own) == 0 && own.st_nlink > 0 && ::lstat(templ.c_str(), &named) == 0 &&
         sameFile(own, named)) {
       tempPath = std::move(templ);
@@ -150,8 +150,8 @@ int removeLeftovers(const std::string& folder, const std::string* targetName) {
       continue;
     const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat own {
-    }, named{};
+    struct stat own {};
+    struct stat named {};
     // A writer that still lives holds its file locked; one that cannot be tested is kept too.
     if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && lockWhole(fd, F_RDLCK) &&
         ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(own, named) &&
