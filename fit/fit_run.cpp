@@ -294,7 +294,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   for (;;) {
     outcome = MinimiseSimplex(vertices, vertexValues, r.FreeCount, r.ParamIndex, n, values,
                               kTolerance, r.EvalCount, kMaxSimplexEvaluations, Data, Model,
-                              StopRequest, Display, pace);
+                              StopRequest, Display, pace, kSumRounding);
     std::int16_t best = 1;
     for (std::int16_t v = 2; v <= m; ++v)
       if (vertexValues[at(v)] < vertexValues[at(best)]) best = v;

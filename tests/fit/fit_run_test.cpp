@@ -320,3 +320,35 @@ TEST_F(FitRunTest, Lanczos3AsAUserFormulaReachesTheCertifiedMinimumLikeTheBuiltI
 }
 
 }  // namespace
+namespace {
+
+// A trace in large units keeps a large residual sum at its minimum (22.5 V^2 here): the vertex
+// values come to agree to their rounding while their variance stays above the absolute
+// tolerance, and no step changes them any more. Runs from starts around the preparation's
+// estimate end there, at one sum, without spending the budget and showing the limit message.
+TEST_F(FitRunTest, ALargeResidualSumConvergesWithoutTheLimitMessage) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 500; ++i) {
+    x.push_back(i * 0.01);
+    y.push_back(1000 + 1500 * std::exp(-2 * x.back()) + 0.3 * std::sin(40 * x.back()));
+  }
+  FitData d;
+  fxtest::ScaleInto(d, x, y);
+  const std::vector<double> estimate{0, 0.40115734863281249, -0.00023659784793853759,
+                                     0.59884267578124994, 2.4079999923706055};
+  std::vector<double> sums;
+  for (int t = 0; t < 12; ++t) {
+    std::vector<double> start = estimate;
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] *= 1 + 1e-3 * std::sin(7.0 * t + k);
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(d, "Exponential", start, std::vector<bool>(5, false), stop, {});
+    EXPECT_FALSE(run.BudgetReached) << "start " << t;
+    sums.push_back(sumAt(d, run.Params));
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+  const auto [low, high] = std::minmax_element(sums.begin(), sums.end());
+  EXPECT_NEAR(*low, 22.5246666, 1e-6);
+  EXPECT_LT(*high - *low, 1e-9 * *low);
+}
+
+}  // namespace
