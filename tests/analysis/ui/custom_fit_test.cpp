@@ -372,6 +372,7 @@ TEST_F(CustomFitTest, BudgetMessageShowsOnceWhileStartsGoOn) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Max number of iterations (5000) has been reached");
   s->bStart_Click();
+  ASSERT_TRUE(s->lastRun().BudgetReached);
   EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
