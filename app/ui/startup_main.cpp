@@ -198,10 +198,6 @@ bool Main(const StartupOptions& options) {
   return true;
 }
 
-}  // namespace app
-
-namespace app {
-
 bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options) {
   const bool bench = SimBenchRequested(arguments);
   if (bench) {
