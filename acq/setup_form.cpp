@@ -588,8 +588,8 @@ void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, Sig
                          spectro::ChannelReferences& refs) {
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
-    const auto first = static_cast<float>(core::ParseNumberPrefix(form.TextI0[k].Text));
-    const auto second = static_cast<float>(core::ParseNumberPrefix(form.Text2I0[k].Text));
+    const auto first = static_cast<float>(core::TypedValue(form.TextI0[k].Text));
+    const auto second = static_cast<float>(core::TypedValue(form.Text2I0[k].Text));
     switch (set == 1 ? mode1 : mode2) {
       case kSignalTransmittance:
       case kSignalAbsorbance:

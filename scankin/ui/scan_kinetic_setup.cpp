@@ -143,8 +143,9 @@ Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent),
   tb->addWidget(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), 1, 3);
   auto* digits =
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  // "," and "." are both the decimal mark of a typed number.
   auto* decimals =
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), this);
   for (int i = 1; i <= 3; ++i) {
     SamplingPeriodOpt[i] = new QRadioButton(QString::number(i), FrameTimeBase);
     SamplingPeriodOpt[i]->setObjectName(Indexed("SamplingPeriodOpt", i));
