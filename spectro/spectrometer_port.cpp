@@ -88,6 +88,7 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   core::gSerialBusy = core::kTrue;
   exchange_ = true;
   receiving_ = false;
+  aborted_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
     if (overallMs > 0 || !receiving_ || clock_->nowMs() - firstByteAt_ <= timeout) return false;
@@ -112,7 +113,9 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
-  lateUntil_ = clock_->nowMs() + std::min<std::int64_t>(timeout_, kLateReplyWaitMs);
+  // After Stop the rest of the reply is not waited for: the port need only fall quiet.
+  lateUntil_ =
+      clock_->nowMs() + (aborted_ ? 0 : std::min<std::int64_t>(timeout_, kLateReplyWaitMs));
 }
 
 bool SpectrometerPort::drainLateReply() {
@@ -138,8 +141,10 @@ void SpectrometerPort::restartReplyTimeout() {
 
 void SpectrometerPort::abortExchange() {
   if (draining_) drainStopped_ = true;
-  if (exchange_ && core::gSerialStatus == core::kSerialWaiting)
+  if (exchange_ && core::gSerialStatus == core::kSerialWaiting) {
     core::gSerialStatus = core::kSerialTimeOut;
+    aborted_ = true;
+  }
 }
 
 void SpectrometerPort::MSComm_OnComm() {

@@ -83,6 +83,7 @@ class SpectrometerPort : public QObject {
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
+  bool aborted_ = false;    // Stop ended it
   std::int32_t timeout_ = 0;
   std::int64_t firstByteAt_ = 0;
   std::int64_t lastByteAt_ = 0;

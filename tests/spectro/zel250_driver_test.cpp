@@ -320,4 +320,26 @@ TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
   port.MSComm.close();
 }
 
+// The J-810 of the bench streams a kinetics measurement from its own thread: its records reach
+// the driver, which ends the measurement's wait once the final status has come.
+TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitJ810();
+  ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(0.02, 5, 0), kSerialAccepted);
+  std::string records;
+  const std::int16_t status = spectro::StartJ810Measurement([&records](const std::string& r) {
+    records += r;
+    if (records.find("Z00\r") != std::string::npos) core::gSerialStatus = kSerialAccepted;
+  });
+  EXPECT_EQ(status, kSerialAccepted);
+  int points = 0;
+  for (std::size_t at = records.find('W'); at != std::string::npos; at = records.find('W', at + 1))
+    ++points;
+  EXPECT_EQ(points, 5) << records;
+  port.MSComm.close();
+}
+
 }  // namespace
