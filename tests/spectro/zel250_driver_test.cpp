@@ -144,6 +144,36 @@ TEST_F(Zel250Test, LinkStartOpensClosedSlitsAtTenNanometresEmissionFirst) {
   EXPECT_EQ(sim.bandwidth(1), 1);
 }
 
+// Both commands of an open slit are sent; the first one the instrument does not acknowledge
+// gives the result, whichever it is.
+TEST_F(Zel250Test, ASlitIsSetOnlyWhenBothItsCommandsAreAcknowledged) {
+  connect();
+  struct Case {
+    const char* lost;
+    std::int16_t status;
+  };
+  const Case cases[] = {
+      {"", kSerialAccepted}, {"0 shex set", kSerialTimeOut}, {"0 bwex set", kSerialTimeOut}};
+  for (const Case& c : cases) {
+    gScanSettings.SlitState[1] = 1;
+    sim.setUnanswered({c.lost});
+    sim.clearCommands();
+    EXPECT_EQ(ConfigureZel250ExcitationSlit(), c.status) << c.lost;
+    EXPECT_EQ(sim.commands(), (Commands{"0 shex set", "0 bwex set"})) << c.lost;
+  }
+  sim.setUnanswered({});
+}
+
+// A closed slit the link start could not open stays known as closed.
+TEST_F(Zel250Test, LinkStartKeepsAClosedSlitItCouldNotOpen) {
+  sim.setShutterClosed(0, true);
+  sim.setShutterClosed(1, true);
+  sim.setUnanswered({"0 shem set"});
+  OpenZel250Link();
+  sim.setUnanswered({});
+  EXPECT_EQ(gScanSettings.SlitState, (std::array<std::int16_t, 2>{0, 2}));
+}
+
 TEST_F(Zel250Test, SlitReadsAndAFailedReadKeepsTheState) {
   connect();
   sim.setBandwidth(0, 2);
