@@ -229,6 +229,22 @@ TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
   EXPECT_EQ(gZel250Connected, core::kTrue);  // a failed read does not drop the link
 }
 
+// A reply that comes well after its command timed out is drained before the next command is
+// sent: the next read gets its own reply.
+TEST_F(Zel250Test, AReplyLongAfterItsTimeOutIsNotTakenForTheNextCommands) {
+  connect();
+  sim.setPosition(0, 4000);
+  sim.setPosition(1, 6000);
+  // The read's time-out is 2 s: its reply comes 1.5 s, then 3 s after it.
+  for (int lateMs : {1500, 3000}) {
+    sim.setReplyDelayMs(2000 + lateMs);
+    EXPECT_EQ(ReadZel250Wavelength(0), 200) << lateMs;  // timed out
+    sim.setReplyDelayMs(0);
+    EXPECT_EQ(ReadZel250Wavelength(1), 600) << lateMs;
+    EXPECT_EQ(ReadZel250Wavelength(0), 400) << lateMs;
+  }
+}
+
 TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
   connect();
   SetZel250ScanSpeed(3);
