@@ -175,6 +175,9 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   SyringesGrid->setColumnCount(1);
   SyringesGrid->horizontalHeader()->hide();
   SyringesGrid->horizontalHeader()->setStretchLastSection(true);
+  // Its one column stretches and its height holds every row: it never scrolls.
+  SyringesGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SyringesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SyringesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SyringesGrid->verticalHeader()->setDefaultSectionSize(kCellHeight);
   contentsLayout->addWidget(SyringesGrid);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "acq/acq_state.h"
 #include "acq/scope_settings.h"
@@ -325,9 +326,15 @@ void Setupgk::Commandrecord_Click() {
   const float b = Number(Textbegin);
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
+  // The reference steps the excitation monochromator; while the excitation is the one scanned, the
+  // emission monochromator stands at the wavelength typed for it, as it will for the shots.
+  std::optional<float> emissionWave;
+  if (spectro::gEmissionMonoPresent != 0 && !Optionmono[1]->isChecked()) {
+    emissionWave = Number(Textfixedwave);
+  }
   hide();
   if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
-    w->Record_scan(std::trunc(b), std::trunc(e));
+    w->Record_scan(std::trunc(b), std::trunc(e), emissionWave);
   }
   show();
   ShowReferenceRange();

@@ -181,7 +181,7 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
       {"absent device", nullptr, [](ObservedDriver&) { setenv("FLUXORA_SIMDA_ABSENT", "1", 1); },
        "Impossible to open link to interface board.", ""},
       {"failed boot", nullptr, [](ObservedDriver&) { gDad.File3 = "no-such-file.btl"; },
-       "Error initializing diode array", ""},
+       "Error initializing diode array\nBoot file not found: ", "/no-such-file.btl"},
       {"unplugged before the hardware read", nullptr,
        [](ObservedDriver& d) { d.beforeHardware = [] { sim().fault(SIMDA_UNPLUG, 1); }; },
        "Error initializing diode array\n", ""},
