@@ -568,17 +568,22 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
   spectro::SpectrometerPort* previousPort = nullptr;
 };
 
-TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecond) {
+// The records are drawn as they come: the first points within a second of the start command
+// (before it, Run sets the instrument's four parameters, each reply framed by 150 ms of quiet).
+TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecondOfTheStart) {
   constexpr int kShotPoints = 30;
   ASSERT_TRUE(open({2}, false, kShotPoints));
   w->cSingleShot->setChecked(true);
-  QElapsedTimer sinceRun;
+  QElapsedTimer sinceStart;
   qint64 firstPointAt = -1;
   QString stateWhileDrawing;
-  sinceRun.start();
   runWhile([&] {
+    if (!sinceStart.isValid()) {
+      const std::vector<std::string> sent = bench.commands();
+      if (std::find(sent.begin(), sent.end(), "JS") != sent.end()) sinceStart.start();
+    }
     if (firstPointAt < 0 && w->CWGraph1->plotPointCount(kFirstPlot) > 0) {
-      firstPointAt = sinceRun.elapsed();
+      firstPointAt = sinceStart.isValid() ? sinceStart.elapsed() : 0;
       stateWhileDrawing = w->AcqState->text();
     }
   });
