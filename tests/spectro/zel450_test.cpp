@@ -219,6 +219,31 @@ TEST_F(Zel450Test, ASearchWithoutAnEdgeGivesUpAfter200Rounds) {
   EXPECT_EQ(board.stepperPosition(1), 100000 - 200 * 80);
 }
 
+// The search of both monochromators (an acquisition window opening) says once that it failed,
+// whichever of them and however many failed; the monochromators stay unready.
+TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
+  struct Case {
+    const char* what;
+    bool excitationFound, emissionFound;
+  };
+  const Case cases[] = {
+      {"excitation", false, true}, {"emission", true, false}, {"both", false, false}};
+  for (const Case& c : cases) {
+    gMonochromatorsReady = 0;
+    answers.clear();
+    for (int m : {0, 1}) {
+      const bool found = m == 0 ? c.excitationFound : c.emissionFound;
+      SetMonochromatorPosition(static_cast<std::int16_t>(m), 350);
+      board.setReferenceSwitch(m, 1000);
+      board.setStepperPosition(m, found ? 5000 : 100000);  // beyond 200 rounds of 80 steps
+    }
+    InitMonochromators();
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."})
+        << c.what;
+    EXPECT_EQ(gMonochromatorsReady, 0) << c.what;
+  }
+}
+
 TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   gMonochromatorsReady = -1;
   SetMonochromatorPosition(0, 400);
