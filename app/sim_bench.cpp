@@ -23,6 +23,7 @@
 #include "core/settings_access.h"
 #include "data/temp_folder.h"
 #include "platform/safe_write.h"
+#include "sim/diode_array_boot_files.h"
 #include "sim/peltier_model.h"
 #include "sim/potentiostat_sim.h"
 #include "sim/sim_board.h"
@@ -60,6 +61,12 @@ std::unique_ptr<BenchPeltier>& peltier() {
   return p;
 }
 
+// The ZEL-450 optics and the Peltier controller are on the simulated board.
+bool& boardInstrumentsPlaced() {
+  static bool placed = false;
+  return placed;
+}
+
 constexpr int kPeltierStepMs = 200;
 
 // The set-point leaves the program on the first of these outputs that an installed device
@@ -78,6 +85,13 @@ void startPeltier() {
   QObject::connect(&p->timer, &QTimer::timeout,
                    [] { StepSimBenchPeltier(kPeltierStepMs / 1000.0); });
   p->timer.start(kPeltierStepMs);
+}
+
+void placeBoardInstruments() {
+  if (boardInstrumentsPlaced()) return;
+  sim::InstallZel450Optics(sim::InstallSimulatedBoard());
+  startPeltier();
+  boardInstrumentsPlaced() = true;
 }
 
 void stopPeltier() {
@@ -193,6 +207,11 @@ bool SimBenchRequested(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), kSimBenchOption) != arguments.end();
 }
 
+bool PrepareSimBench(const std::string& startFolder, std::string* why) {
+  placeBoardInstruments();
+  return sim::ProvideDiodeArrayBootFiles(startFolder, why);
+}
+
 bool StartSimBench(bool qtr200) {
   if (!startPotentiostat(qtr200)) return false;
   auto& c = controller();
@@ -222,8 +241,7 @@ bool StartSimBench(bool qtr200) {
   const std::string variable = "FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber);
   setenv(variable.c_str(), c->device().c_str(), 1);
   controllerPortVariable() = variable;
-  sim::InstallZel450Optics(sim::InstallSimulatedBoard());
-  startPeltier();
+  placeBoardInstruments();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopSimBench(); });
   }
@@ -251,12 +269,13 @@ double SimBenchPeltierTemperature() {
 
 void StopSimBench() {
   stopPeltier();
+  if (boardInstrumentsPlaced()) sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
+  boardInstrumentsPlaced() = false;
   potentiostat().reset();
   if (!firmwareFolder().isEmpty()) QDir(firmwareFolder()).removeRecursively();
   firmwareFolder().clear();
   auto& c = controller();
   if (!c) return;
-  sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
   c->with([](sim::UcnControllerModel& m) {
     m.onSynchro1 = nullptr;
     return 0;

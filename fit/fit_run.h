@@ -29,7 +29,8 @@ struct BudgetNotice {
 };
 
 // Start and Locked are 1-based by model parameter (ParamCount of them). Two free rates of the
-// "Exponential" model that meet are moved apart at a restart.
+// "Exponential" model that meet are moved apart at a restart, and so are two free parameters of a
+// "Custom" formula that meet and move the model alike.
 FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vector<double>& Start,
                     const std::vector<bool>& Locked, const std::int16_t& StopRequest,
                     const SimplexDisplay& Display, BudgetNotice* Notice = nullptr);

@@ -240,7 +240,8 @@ void ScanKineticRun::copyShotTexts() {
 // ----- Reference spectrum ------------------------------------------------------------------------
 
 bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                                     std::int16_t signalInput) {
+                                     std::int16_t signalInput, std::optional<float> emissionWave) {
+  if (emissionWave && !instruments_.moveMonochromator(1, *emissionWave)) return false;
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [this](float nm) { return instruments_.moveForReference(nm); };
   ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/board.h"
@@ -91,9 +92,11 @@ class ScanKineticRun : public QObject {
   void boardError();
 
   // Record_scan: one point per nanometre from begin to end on board input `signalInput`; the
-  // spectrum replaces `ref` only when every point was recorded.
+  // spectrum replaces `ref` only when every point was recorded. With `emissionWave`, the
+  // emission monochromator goes there first, where the shots of the scan will have it (false,
+  // nothing recorded, when it does not arrive).
   bool recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                       std::int16_t signalInput);
+                       std::int16_t signalInput, std::optional<float> emissionWave = std::nullopt);
 
  signals:
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first

@@ -116,7 +116,7 @@ std::string JogSpeedText() {
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
   if (!valid(k)) return false;
   const float step = SyringeStepVolume(k);
-  const double v = step > 0 ? core::ParseNumberPrefix(text) / step : 0;
+  const double v = step > 0 ? core::TypedValue(text) / step : 0;
   if (!(v <= gSyringeTravel[k])) {
     platform::Beep();
     return false;

@@ -18,14 +18,30 @@ namespace acq {
 namespace {
 
 constexpr int kRestartDelayMs = 100;
+constexpr const char* kMeasurementFailedText = "The J-810 did not complete the measurement.";
 
 }  // namespace
 
 void Graph3::startJ810Measurement() {
-  spectro::Spectrometers().StartJ810Measurement(
-      [window = QPointer<Graph3>(this)](const std::string& records) {
+  // A restart due after the end of the acquisition starts nothing.
+  if (!state_.Running) return;
+  // Another exchange (a reading of the meters between two shots) holds the port: the start
+  // follows it.
+  if (core::gSerialBusy) {
+    J810Restart.start(kRestartDelayMs);
+    return;
+  }
+  const QPointer<Graph3> window(this);
+  const std::int16_t status =
+      spectro::Spectrometers().StartJ810Measurement([window](const std::string& records) {
         if (window) window->acquireddata_J810(records);
       });
+  // The start holds the port until the measurement has ended. One that ended without its final
+  // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
+  // record or the end of the shot already did.
+  if (!window || status == core::kSerialAccepted || !state_.Running) return;
+  platform::MsgBox(kMeasurementFailedText, platform::MsgButtons::Ok);
+  EndKineticsAcquisition();
 }
 
 void Graph3::acquireddata_J810(const std::string& recep) {

@@ -200,7 +200,10 @@ void Graph3::brun_Click() {
       return;
     }
   } else {
+    // The J-810's start holds until its measurement has ended: the state is shown before it.
+    AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);
     startJ810Measurement();
+    return;
   }
   // The state read-out: waiting for the trigger, or running.
   AcqState->setText(s.Trigger ? kWaitingForTrigger : kRunning);

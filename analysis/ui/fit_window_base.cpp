@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,6 +97,18 @@ void FitWindowBase::belowToolWindows(const std::function<void()>& modal) {
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
   modal();
   core::SetToolWindowsTopmost(core::kHwndTopmost);
+}
+
+void FitWindowBase::showValue(QLineEdit* box, double value, bool tiny) {
+  const QString text = EightDigits(value, tiny);
+  shownValues_.insert(box, {text, value});
+  box->setText(text);
+}
+
+std::optional<double> FitWindowBase::valueBehind(const QLineEdit* box) const {
+  const auto it = shownValues_.constFind(box);
+  if (it == shownValues_.constEnd() || it->first != box->text()) return std::nullopt;
+  return it->second;
 }
 
 void FitWindowBase::closeEvent(QCloseEvent* event) {

@@ -4,16 +4,21 @@
 // window open, and the fit commands greyed in every analysis window while one is open.
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "fit/fit_run.h"
 
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -38,6 +43,8 @@ class FitWindowBase : public QDialog {
 
   Graph1* owner() const { return owner_; }
   bool running() const { return running_; }
+  // The last Start's run: its result, evaluations and whether its budget ended it.
+  const fit::FitRunResult& lastRun() const { return LastRun; }
 
  protected:
   // The open flag and the window index of fit::* that say which analysis window holds this fit,
@@ -65,6 +72,12 @@ class FitWindowBase : public QDialog {
   // Runs a modal dialog with the tool windows below it.
   static void belowToolWindows(const std::function<void()>& modal);
 
+  // A parameter box shows its value to eight digits. The window keeps the whole value behind the
+  // text it writes, so that a Start goes on from where the last run ended rather than from the
+  // rounding; once the text is typed over, the box holds what was typed.
+  void showValue(QLineEdit* box, double value, bool tiny = false);
+  std::optional<double> valueBehind(const QLineEdit* box) const;
+
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;
   virtual bool mayClose() { return true; }
@@ -81,6 +94,7 @@ class FitWindowBase : public QDialog {
  private:
   Kind kind_;
   bool unloaded_ = false;
+  QHash<const QLineEdit*, std::pair<QString, double>> shownValues_;
 };
 
 }  // namespace analysis

@@ -235,12 +235,16 @@ void SimplexWindow::unload() {
 void SimplexWindow::showParameters(const fit::ExpFitRecord& r) {
   const double S = fit::gExpFit.Scale;
   filling_ = true;
-  tOffset->setText(Eight(S * r.Param[1], true));
-  tSlope->setText(Eight(S * r.Param[2], true));
+  showValue(tOffset, S * r.Param[1], true);
+  showValue(tSlope, S * r.Param[2], true);
   for (int i = 1; i <= 6; ++i) {
-    const bool shown = i <= ExpOrder;
-    tAmpl[at(i)]->setText(shown ? Eight(S * r.Param[at(2 * i + 1)], true) : QStringLiteral("0"));
-    tK[at(i)]->setText(shown ? Eight(r.Param[at(2 * i + 2)], true) : QStringLiteral("0"));
+    if (i <= ExpOrder) {
+      showValue(tAmpl[at(i)], S * r.Param[at(2 * i + 1)], true);
+      showValue(tK[at(i)], r.Param[at(2 * i + 2)], true);
+    } else {
+      tAmpl[at(i)]->setText(QStringLiteral("0"));
+      tK[at(i)]->setText(QStringLiteral("0"));
+    }
   }
   filling_ = false;
 }
@@ -289,9 +293,9 @@ void SimplexWindow::ReadEditedParameters(bool order) {
 
 SimplexWindow::ShownParameters SimplexWindow::shownParameters() const {
   const fit::ExpFitRecord& r = fit::gExpFit;
-  auto read = [](const QLineEdit* box) -> std::optional<double> {
+  auto read = [this](const QLineEdit* box) -> std::optional<double> {
     if (box->text().trimmed().isEmpty()) return std::nullopt;
-    return Value(box);
+    return valueBehind(box).value_or(Value(box));
   };
   float d = 0;
   const int v = ScrollX->value();
@@ -390,11 +394,11 @@ void SimplexWindow::bStart_Click() {
   for (int k = 1; k <= paramCount; ++k) r.Param[at(k)] = result.Params[at(k)];
   // Written as the user would: the Fit below reads these boxes back as shown.
   const double S = r.Scale;
-  tOffset->setText(Eight(S * r.Param[1]));
-  tSlope->setText(Eight(S * r.Param[2]));
+  showValue(tOffset, S * r.Param[1]);
+  showValue(tSlope, S * r.Param[2]);
   for (int i = 1; i <= ExpOrder; ++i) {
-    tAmpl[at(i)]->setText(Eight(S * r.Param[at(2 * i + 1)]));
-    tK[at(i)]->setText(Eight(r.Param[at(2 * i + 2)]));
+    showValue(tAmpl[at(i)], S * r.Param[at(2 * i + 1)]);
+    showValue(tK[at(i)], r.Param[at(2 * i + 2)]);
   }
   bStart->setChecked(false);
   bStop->setChecked(false);
@@ -481,8 +485,8 @@ void SimplexWindow::ScrollX_Change() {
   fit::gFitExtensionPoints = ScrollX->maximum() - v;
   OriginX->setText(QString::fromStdString(core::FormatSignificant(r.Origins[at(v)], 5, false)));
   filling_ = true;
-  tOffset->setText(Eight(b));
-  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) tAmpl[at(i)]->setText(Eight(c[at(i)]));
+  showValue(tOffset, b);
+  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) showValue(tAmpl[at(i)], c[at(i)]);
   filling_ = false;
   ScrollValue = static_cast<std::int16_t>(v);
 }
@@ -527,7 +531,7 @@ Order2Window::Order2Window(Graph1* owner)
 
   const fit::ExpFitRecord& r = fit::gOrder2Fit;
   for (int i = 1; i <= 4; ++i)
-    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
+    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
   fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
   markOpen();
   core::CentreFormX(this);
@@ -538,10 +542,14 @@ Order2Window::~Order2Window() {
   unload();
 }
 
-void Order2Window::ReadOrder2Params() {
+void Order2Window::ReadOrder2Params(bool whole) {
   fit::ExpFitRecord& r = fit::gOrder2Fit;
-  for (int i = 1; i <= 4; ++i)
-    if (ParamTyped[at(i)]) r.Param[at(i)] = Value(tParam[at(i)]) / (i <= 3 ? r.Scale : 1.0);
+  for (int i = 1; i <= 4; ++i) {
+    if (!ParamTyped[at(i)]) continue;
+    const QLineEdit* box = tParam[at(i)];
+    const double v = whole ? valueBehind(box).value_or(Value(box)) : Value(box);
+    r.Param[at(i)] = v / (i <= 3 ? r.Scale : 1.0);
+  }
 }
 
 void Order2Window::SetOrder2Running(bool on) {
@@ -562,7 +570,7 @@ void Order2Window::bStart_Click() {
   bStop->setChecked(true);
   bStop->setFocus();
   StopRequest = 0;
-  ReadOrder2Params();
+  ReadOrder2Params(true);
   fit::ExpFitRecord& r = fit::gOrder2Fit;
   std::vector<double> start(5, 0.0);
   std::vector<bool> locked(5, false);
@@ -584,7 +592,7 @@ void Order2Window::bStart_Click() {
   SetOrder2Running(true);
   for (int i = 1; i <= 4; ++i) {
     r.Param[at(i)] = LastRun.Params[at(i)];
-    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
+    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
   }
   bStart->setChecked(false);
   bStop->setChecked(false);
@@ -624,7 +632,7 @@ void Order2Window::takeStartValues(const std::array<float, 4>& values) {
   const std::array<double, 5> p = fit::Order2StartParams(values, fit::gOrder2Fit.Scale);
   for (int i = 1; i <= 4; ++i) {
     fit::gOrder2Fit.Param[at(i)] = p[at(i)];
-    tParam[at(i)]->setText(Eight(values[at(i - 1)]));
+    showValue(tParam[at(i)], values[at(i - 1)]);
   }
 }
 

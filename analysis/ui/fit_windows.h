@@ -94,7 +94,8 @@ class Order2Window : public FitWindowBase {
   void takeStartValues(const std::array<float, 4>& values);
 
  private:
-  void ReadOrder2Params();
+  // The typed boxes into the record; `whole` takes the value behind a box the window wrote.
+  void ReadOrder2Params(bool whole = false);
   void SetOrder2Running(bool on);
 
   std::array<bool, 5> ParamTyped{};

@@ -14,6 +14,7 @@
 #include "core/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/ui/background.h"
 #include "platform/ui/colors.h"
 #include "ucn/ucn_state.h"
 
@@ -98,10 +99,8 @@ AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(s
 
 void AutorunFrame::showState(const QString& text, std::int32_t bgr) {
   lautorunstate->setText(text);
-  QPalette palette = lautorunstate->palette();
-  palette.setColor(QPalette::Window, bgr < 0 ? QApplication::palette().color(QPalette::Button)
-                                             : platform::BgrToQColor(bgr));
-  lautorunstate->setPalette(palette);
+  platform::FillBackground(lautorunstate, bgr < 0 ? QApplication::palette().color(QPalette::Button)
+                                                  : platform::BgrToQColor(bgr));
 }
 
 void AutorunFrame::setAutorunState(bool on) {

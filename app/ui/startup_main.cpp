@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QStringList>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -12,8 +13,10 @@
 #include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/ucn_display.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -200,6 +203,34 @@ bool Main(const StartupOptions& options) {
 
   core::gStartupDone = core::kTrue;
   core::SetWaitCursor(false);
+  return true;
+}
+
+bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options) {
+  const bool bench = SimBenchRequested(arguments);
+  if (bench) {
+    // The simulated diode array boots from files in the folder the program starts in.
+    const std::string folder =
+        options.currentDir ? *options.currentDir : QDir::currentPath().toStdString();
+    std::string why;
+    if (!PrepareSimBench(folder, &why)) {
+      std::fprintf(stderr, "The simulated diode array's boot files could not be written: %s\n",
+                   why.c_str());
+    }
+  }
+  if (!Main(options)) {
+    if (bench) StopSimBench();
+    return false;
+  }
+  if (!bench) return true;
+  if (!StartSimBench(SimBenchQtr200Requested(arguments))) {
+    std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
+  }
+  // The bench may have installed the conductimeter for the session.
+  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
+  UpdateDeviceButton();
+  StartBenchTitratorMode(arguments);
+  ShowSequenceButtonCaption();
   return true;
 }
 

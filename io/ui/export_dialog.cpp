@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -118,10 +119,10 @@ void Export::OK_Click() {
   DicroprotForm form;
   form.FileName = picker->nameText();
   form.Name = platform::ToCp1252(Tname->text());
-  form.LightPath = platform::ToCp1252(Tpath->text());
+  form.LightPath = core::WithDotMark(platform::ToCp1252(Tpath->text()));
   form.Residues = platform::ToCp1252(Tresidu->text());
-  form.Concentration = platform::ToCp1252(Tconc->text());
-  form.MolecularWeight = platform::ToCp1252(Tmolec->text());
+  form.Concentration = core::WithDotMark(platform::ToCp1252(Tconc->text()));
+  form.MolecularWeight = core::WithDotMark(platform::ToCp1252(Tmolec->text()));
   form.MgPerMl = Optmgml->isChecked();
   const DicroprotCheck check = CheckDicroprotForm(form, gDicroprotParams);
   if (!check.ok) {

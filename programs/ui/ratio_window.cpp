@@ -377,7 +377,7 @@ bool Mix1::computeVolumes() {
 bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   const int n = std::min(SyringeCountN(), 4);
   for (int k = 1; k <= n; ++k)
-    prg().ratios[k] = static_cast<float>(LeadingNumber(s(Textratio[k]->text())));
+    prg().ratios[k] = static_cast<float>(core::TypedValue(s(Textratio[k]->text())));
   if (LowestRatioSyringe() == 0) {
     platform::MsgBox("No ratio defined.", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      "Error");
@@ -506,7 +506,7 @@ bool Mix1::eventFilter(QObject* watched, QEvent* event) {
     if ((ratioBox || watched == Textstop) && !text.isEmpty() && text.at(0).unicode() >= 32 &&
         key->key() != Qt::Key_Backspace) {
       const QChar c = text.at(0);
-      if (!(c.isDigit() || (ratioBox && c == '.'))) return true;
+      if (!(c.isDigit() || (ratioBox && core::IsDecimalMark(c.unicode())))) return true;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -34,8 +34,8 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scankin_state.h"
-#include "scankin/ui/scan_kinetic_window.h"
 #include "scankin/ui/scan_kinetic_setup.h"
+#include "scankin/ui/scan_kinetic_window.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ui/acquisition_end.h"
@@ -294,7 +294,7 @@ void Graphgk::bSetup() {
 
 // ----- Reference spectrum ----------------------------------------------------------------------
 
-void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
+void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float> emissionWave) {
   graph::GraphWidget& g = *CWGraph1;
   // The reference is shown while it is recorded.
   g.setPlotVisible(kReferencePlot, true);
@@ -326,7 +326,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
             graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
           });
   if (Acquisition->recordReference(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
-                                   static_cast<std::int16_t>(WaveEnd), SignalInput)) {
+                                   static_cast<std::int16_t>(WaveEnd), SignalInput, emissionWave)) {
     gReferenceRecorded = core::kTrue;
   } else {
     platform::MsgBox(kReferenceFailedMessage, platform::MsgButtons::Ok,

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "acq/acq_state.h"
+#include "core/wait_cursor.h"
 #include "core_app.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
@@ -20,8 +21,8 @@
 #include "graph/window_events.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
-#include "tests/app/bench_shot.h"
 #include "test_paths.h"
+#include "tests/app/bench_shot.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ class ObservedDriver : public diodearray::LibraryOrvexDriver {
     ++opens;
     return LibraryOrvexDriver::OpenInterface(name);
   }
+  // What the program shows while the instrument boots: the pointer and the status texts so far.
+  std::int16_t InitSpecPipe(std::int32_t h, std::int16_t doIt, std::int32_t repeatLast,
+                            std::int16_t resetCount, std::int16_t fileCount, std::int16_t nameWidth,
+                            const char* names) override {
+    busyWhileBooting = core::WaitCursorShown();
+    if (shownStatus) statusWhileBooting = *shownStatus;
+    return LibraryOrvexDriver::InitSpecPipe(h, doIt, repeatLast, resetCount, fileCount, nameWidth,
+                                            names);
+  }
   std::int16_t GetHardwareInfo(std::int32_t h, std::int32_t unit, OrvexHardwareInfo* info,
                                OrvexStatus* status) override {
     if (beforeHardware) beforeHardware();
@@ -75,6 +85,9 @@ class ObservedDriver : public diodearray::LibraryOrvexDriver {
                                           status);
   }
   int opens = 0;
+  const std::vector<std::string>* shownStatus = nullptr;
+  bool busyWhileBooting = false;
+  std::vector<std::string> statusWhileBooting;
   std::function<void()> beforeHardware;
   std::function<void(std::int32_t)> beforeSpec;
 };
@@ -87,6 +100,7 @@ class DiodeArrayEndToEnd : public ::testing::Test {
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
     previousDriver_ = diodearray::SetDriver(&driver);
+    driver.shownStatus = &status;
     QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
                      [this](const std::string& t) { status.push_back(t); });
     QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageHidden,
@@ -115,6 +129,10 @@ TEST_F(DiodeArrayEndToEnd, DeviceButtonInitialisesTheSimulator) {
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(sim().booted(), 1);
   EXPECT_EQ(status, (std::vector<std::string>{"Initializing diode array.", "<hidden>"}));
+  // The boot runs with the busy pointer and the text up; both are gone afterwards.
+  EXPECT_TRUE(driver.busyWhileBooting);
+  EXPECT_EQ(driver.statusWhileBooting, std::vector<std::string>{"Initializing diode array."});
+  EXPECT_FALSE(core::WaitCursorShown());
   const OrvexHardwareInfo& hw = gDad.HardwareInfo;
   ASSERT_EQ(hw.PixelCount, 1024);
   ASSERT_EQ(gDad.PixelWavelengths.size(), 1024u);
@@ -163,7 +181,7 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
       {"absent device", nullptr, [](ObservedDriver&) { setenv("FLUXORA_SIMDA_ABSENT", "1", 1); },
        "Impossible to open link to interface board.", ""},
       {"failed boot", nullptr, [](ObservedDriver&) { gDad.File3 = "no-such-file.btl"; },
-       "Error initializing diode array", ""},
+       "Error initializing diode array\nBoot file not found: ", "/no-such-file.btl"},
       {"unplugged before the hardware read", nullptr,
        [](ObservedDriver& d) { d.beforeHardware = [] { sim().fault(SIMDA_UNPLUG, 1); }; },
        "Error initializing diode array\n", ""},

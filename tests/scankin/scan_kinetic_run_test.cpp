@@ -40,6 +40,7 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   bool moveMonochromator(std::int16_t m, float nm) override {
     moves.emplace_back(m, nm);
     if (m == 0 && nm == failAt) return false;
+    if (m == 1 && nm == failEmissionAt) return false;
     at[m == 1 ? 1 : 0] = nm;
     return true;
   }
@@ -54,6 +55,7 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   std::vector<float> referenceMoves;
   float at[2] = {0, 0};
   float failAt = -1;
+  float failEmissionAt = -1;
   int detectorSetUps = 0;
 };
 
@@ -481,6 +483,24 @@ TEST_F(ReferenceRecordingTest, AFailureKeepsThePreviousSpectrum) {
     board.clearFailures();
     instruments.failAt = -1;
   }
+}
+
+// The reference is recorded with the emission monochromator where the shots will have it: it
+// goes there before the first point, and a recording it cannot go there for records nothing.
+TEST_F(ReferenceRecordingTest, TheEmissionMonochromatorStandsAtTheShotsWavelength) {
+  // The detector sees the emission wavelength.
+  board.setSignal(0, sim::SimSignal::Custom([this](double) { return instruments.at[1] / 100.0; }));
+  instruments.at[1] = 330;
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
+  EXPECT_EQ(instruments.moves, (std::vector<std::pair<std::int16_t, float>>{{1, 450.f}}));
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ref.RefY[static_cast<std::size_t>(k)], 4.5, 1e-9) << k;
+
+  instruments.failEmissionAt = 500;
+  ReferenceSpectrum kept = ref;
+  EXPECT_FALSE(run.recordReference(ref, 300, 302, 0, 500.f));
+  EXPECT_EQ(ref.RefY, kept.RefY);
+  EXPECT_EQ(instruments.referenceMoves.size(), 3u) << "no point recorded";
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,6 +37,7 @@
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
@@ -364,9 +367,10 @@ TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
 class J810Spy : public spectro::SpectrometerServices {
  public:
   void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
-  void StartJ810Measurement(spectro::J810RecordSink records) override {
+  std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
     ++starts;
     sink = std::move(records);
+    return core::kSerialAccepted;
   }
   int params = 0;
   int starts = 0;
@@ -506,6 +510,117 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
   EXPECT_TRUE(w->brun->isEnabled());
+}
+
+// An instrument that does not answer the start: the acquisition ends with a message instead of
+// showing "Running" for ever.
+TEST_F(Graph3J810BenchTest, AStartTheInstrumentDoesNotAnswerEndsTheRunWithAMessage) {
+  ASSERT_TRUE(open({2}, false, 10));
+  sim.setSilent(true);
+  MsgBoxAnswerer answers;
+  w->brun->click();
+  sim.setSilent(false);
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"The J-810 did not complete the measurement."});
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(w->bstopnow->isEnabled());
+  EXPECT_TRUE(w->AcqState->text().isEmpty());
+  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
+}
+
+// The J-810 of the simulated bench as the program runs it: the simulator on a thread of its own,
+// on the real clock, reached through the program's own port and driver.
+class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
+ protected:
+  void SetUp() override {
+    Graph3AverageSaveTest::SetUp();
+    app::InstallAcquisitionServices();
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    ASSERT_TRUE(bench.ok());
+    bench.routeComPort(3);
+    spectro::gScanSettings.ComNumber = 3;
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::OpenJ810Link();
+    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  }
+  void TearDown() override {
+    if (w && w->state().Running) w->bstopnow_Click();
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM3");
+    spectro::gJ810Connected = core::kFalse;
+    Graph3AverageSaveTest::TearDown();
+  }
+  // Runs `during` every few milliseconds while Run holds the window.
+  void runWhile(const std::function<void()>& during) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, during);
+    watch.start(5);
+    w->brun->click();
+    watch.stop();
+  }
+
+  sim::SpectrometerBench bench{sim::BenchSpectrometer::J810, nullptr};
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+};
+
+// The records are drawn as they come: the first points within a second of the start command
+// (before it, Run sets the instrument's four parameters, each reply framed by 150 ms of quiet).
+TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecondOfTheStart) {
+  constexpr int kShotPoints = 30;
+  ASSERT_TRUE(open({2}, false, kShotPoints));
+  w->cSingleShot->setChecked(true);
+  QElapsedTimer sinceStart;
+  qint64 firstPointAt = -1;
+  QString stateWhileDrawing;
+  runWhile([&] {
+    if (!sinceStart.isValid()) {
+      const std::vector<std::string> sent = bench.commands();
+      if (std::find(sent.begin(), sent.end(), "JS") != sent.end()) sinceStart.start();
+    }
+    if (firstPointAt < 0 && w->CWGraph1->plotPointCount(kFirstPlot) > 0) {
+      firstPointAt = sinceStart.isValid() ? sinceStart.elapsed() : 0;
+      stateWhileDrawing = w->AcqState->text();
+    }
+  });
+  ASSERT_GE(firstPointAt, 0) << "no point was drawn";
+  EXPECT_LT(firstPointAt, 1000);
+  EXPECT_EQ(stateWhileDrawing, "Running");
+  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
+  const data::DataSet& dc = w->state().Plots.Slot[2];
+  for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  // The shot ended: the window is at rest, not "Running".
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_TRUE(w->AcqState->text().isEmpty());
+}
+
+// Stop while the instrument streams: the window is at rest at once, the instrument is told to
+// stop, and the next Run measures again.
+TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
+  ASSERT_TRUE(open({2}, false, 2000));
+  w->cSingleShot->setChecked(true);
+  QElapsedTimer sinceStop;
+  runWhile([&] {
+    if (!sinceStop.isValid() && w->CWGraph1->plotPointCount(kFirstPlot) >= 3) {
+      sinceStop.start();
+      w->bstopnow->click();
+    }
+  });
+  ASSERT_TRUE(sinceStop.isValid()) << "no point was drawn";
+  EXPECT_LT(sinceStop.elapsed(), 2000);
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->brun->isEnabled());
+  const std::vector<std::string> sent = bench.commands();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "JB"), sent.end());
+  // The port is free again: the next exchange is answered.
+  MsgBoxAnswerer answers;
+  EXPECT_TRUE(spectro::ReadJ810Wavelength().has_value());
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 }  // namespace

@@ -18,12 +18,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
-#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -36,6 +37,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace analysis {
 namespace {
@@ -63,14 +65,21 @@ class FitWindowsTest : public ::testing::Test {
 
   // A window with one trace y(x) on X = 0, 0.01, ..., 5 (s), displayed over 0..5.
   Graph1* open(const std::function<double(double)>& y) {
+    std::vector<double> x, v;
+    for (int i = 0; i <= 500; ++i) {
+      x.push_back(i * 0.01);
+      v.push_back(y(i * 0.01));
+    }
+    return openTrace(x, v, 5);
+  }
+  // A window with one trace through the points (x, y), displayed over 0..xMax by 0..2.
+  Graph1* openTrace(const std::vector<double>& x, const std::vector<double>& y, double xMax) {
     data::DataSet& d = graph::gPlotExchange.Slot[1];
     d.X.assign(1, 0.0);
     d.Y.assign(1, 0.0);
-    for (int i = 0; i <= 500; ++i) {
-      d.X.push_back(i * 0.01);
-      d.Y.push_back(y(i * 0.01));
-    }
-    d.PointCount = 501;
+    d.X.insert(d.X.end(), x.begin(), x.end());
+    d.Y.insert(d.Y.end(), y.begin(), y.end());
+    d.PointCount = static_cast<std::int32_t>(x.size());
     d.FileName = "Kinetic";
     d.Header.XUnit = "s";
     d.Header.YUnit = "Volts";
@@ -78,7 +87,7 @@ class FitWindowsTest : public ::testing::Test {
     graph::gPlotExchange.SlotOrder[1] = 1;
     graph::gPlotExchange.PlotCount = 1;
     auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
-    double xMax = 5, xMin = 0, yMax = 2, yMin = 0;
+    double xMin = 0, yMax = 2, yMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
@@ -268,7 +277,8 @@ TEST_F(FitWindowsTest, ParameterBoxesRefuseLettersAndTheSumOfSquaresIsLabelled) 
 // A residual stands under its point: the residual graph's X axis maps every X value to the same
 // pixel column as the main graph's, whatever the widths of the two graphs' Y labels.
 TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
-  Graph1* w = open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
+  Graph1* w =
+      open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
   w->show();
   w->showMaximized();
   w->mmulti->trigger();
@@ -287,6 +297,77 @@ TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
     EXPECT_NEAR(gx + w->CWGraph1->axisToPixel(graph::GraphWidget::kXAxis, x),
                 rx + w->cwgrapherr->axisToPixel(graph::GraphWidget::kXAxis, x), 0.5)
         << "x = " << x;
+  }
+}
+
+// NIST StRD Lanczos3 from its second start, typed into the boxes, offset and slope locked at 0.
+// The first Start ends on its budget; the second goes on from the whole values the first one
+// ended at, not from the 8 digits the boxes show, and ends at the certified residual sum.
+TEST_F(FitWindowsTest, Lanczos3FromTheSecondNistStartConvergesInTwoStarts) {
+  std::ifstream in(fxtest::FixturePath("lanczos3.dat"));
+  std::vector<double> x, y;
+  for (double u, v; in >> u >> v;) x.push_back(u), y.push_back(v);
+  ASSERT_EQ(x.size(), 24u);
+  Graph1* w = openTrace(x, y, 1.2);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->setOrder(3);
+  s->tOffset->setText("0");
+  s->tSlope->setText("0");
+  s->FixOffset->setChecked(true);
+  s->FixSlope->setChecked(true);
+  const char* start[] = {"0.5", "0.7", "3.6", "4.2", "4", "6.3"};
+  for (int i = 1; i <= 3; ++i) {
+    s->tAmpl[i]->setText(start[2 * i - 2]);
+    s->tK[i]->setText(start[2 * i - 1]);
+  }
+  MsgBoxAnswerer boxes;
+  int presses = 0;
+  do {
+    s->bStart->click();
+    ++presses;
+  } while (s->lastRun().BudgetReached && presses < 4);
+  EXPECT_EQ(presses, 2);
+  ASSERT_FALSE(s->lastRun().BudgetReached);
+  std::vector<std::int16_t> identity(9);
+  for (std::int16_t k = 0; k <= 8; ++k) identity[k] = k;
+  const double certifiedSum = 1.6117193594E-08;
+  EXPECT_NEAR(fit::SumOfSquares(s->lastRun().Params, identity, 8, fit::gExpFit, "Exponential", 0),
+              certifiedSum, 1e-6 * certifiedSum);
+}
+
+// Start takes the whole value behind a box while the box still shows what the last run wrote
+// there, and a typed value as typed: a parameter locked after a run stays at the run's value in
+// the next, and one typed and locked stays at the typed value. For both fit windows.
+TEST_F(FitWindowsTest, StartTakesTheValueBehindAWrittenBoxAndATypedOneAsTyped) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  struct Case {
+    const char* window;
+    FitWindowBase* fit;
+    QLineEdit* box;
+    QCheckBox* lock;
+    int param;  // the model parameter the box shows (a rate: not scaled)
+  };
+  const Case cases[] = {{"Simplex k1", s, s->tK[1], s->FixK[1], 4},
+                        {"Second Order d", o, o->tParam[4], o->OptLock[4], 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    c.fit->bStart->click();
+    const double ended = c.fit->lastRun().Params[c.param];
+    ASSERT_NE(c.box->text().toDouble(), ended) << "the box shows a rounding";
+    c.lock->setChecked(true);
+    c.fit->bStart->click();
+    EXPECT_EQ(c.fit->lastRun().Params[c.param], ended);
+    c.box->setText("1.9");
+    c.fit->bStart->click();
+    EXPECT_EQ(c.fit->lastRun().Params[c.param], 1.9);
   }
 }
 

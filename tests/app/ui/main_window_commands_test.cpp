@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +379,70 @@ TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
   EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
   emit shots.shotControlShown(false);
   EXPECT_TRUE(bar.FrameUCN->isHidden());
+}
+
+// The share of a control's area that shows colour c in a grab of the whole main window: what
+// the user sees through the toolbar and the frames around the control, not its palette.
+double shareOf(QWidget* top, QWidget* control, const QColor& c) {
+  QCoreApplication::processEvents();  // the layouts place the new captions
+  const QImage image = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect r(control->mapTo(top, QPoint(0, 0)), control->size());
+  if (r.isEmpty()) return 0;
+  int hits = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) hits += QColor(image.pixel(x, y)) == c;
+  return static_cast<double>(hits) / (r.width() * r.height());
+}
+
+// The shot status, the controller link, the shot-control frame and the autorun state are
+// labels and frames inside the stopped-flow toolbar: their colours must be painted there.
+TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
+  app::ConnectShotDisplay(main.get());
+  ShotToolbar& bar = *main->ToolbarSF;
+  ucn::ShotController& shots = ucn::Shots();
+  emit shots.shotControlShown(true);
+  EXPECT_GT(shareOf(main.get(), bar.lmodeUCN, QColor(255, 255, 192)), 0.5) << "shot frame";
+  const struct {
+    const char* caption;
+    std::int32_t color;
+    QColor seen;
+  } states[] = {{"Running", 255, QColor(255, 0, 0)},
+                {"Cooling", 8438015, QColor(255, 192, 128)},
+                {"Ready", 12632256, QColor(192, 192, 192)}};
+  for (const auto& s : states) {
+    emit shots.shotStatusChanged(s.caption, s.color);
+    EXPECT_GT(shareOf(main.get(), bar.status, s.seen), 0.5) << s.caption;
+  }
+  const struct {
+    const char* caption;
+    std::int32_t color;
+    QColor seen;
+  } links[] = {{"UCN On Line", 12648384, QColor(192, 255, 192)},
+               {"UCN Off Line", 255, QColor(255, 0, 0)},
+               {"UCN", 8438015, QColor(255, 192, 128)}};
+  for (const auto& l : links) {
+    emit shots.linkStateChanged(l.caption, l.color);
+    EXPECT_GT(shareOf(main.get(), bar.Devicestate, l.seen), 0.5) << l.caption;
+  }
+
+  // The autorun frame takes the shot frame's place in the same toolbar.
+  AutorunFrame& frame = *main->FrameAutoRun;
+  ucn::gShotModeOn = ucn::gShotReady = ucn::gUcnAutoMode = core::kTrue;
+  ucn::gUcnShotsLeft = 10;
+  bar.Autorun->setEnabled(true);
+  bar.Autorun->click();
+  frame.tShotsNb->setText("5");
+  frame.Texttimerestartauto->setText("60");
+  frame.Optionmoderun0->setChecked(true);
+  frame.bAutorungo->click();
+  for (const auto& [ready, seen] :
+       {std::pair{false, QColor(255, 0, 0)}, std::pair{true, QColor(255, 192, 128)}}) {
+    ucn::gShotReady = ready ? core::kTrue : core::kFalse;
+    frame.TimerAutorun_Timer();
+    EXPECT_GT(shareOf(main.get(), frame.lautorunstate, seen), 0.5)
+        << frame.lautorunstate->text().toStdString();
+  }
+  frame.bAutorunstop->click();
 }
 
 TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount) {

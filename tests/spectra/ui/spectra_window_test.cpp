@@ -1242,6 +1242,44 @@ TEST_F(Zel250NoSweepTest, ASilentPulseLineRecordsAndSavesNothing) {
   runWithoutPulses(false);
 }
 
+// Stop before the sweep's first pulse: no spectrum, nothing auto-saved, no message; the spectra
+// before it stay as they were.
+TEST_F(Zel250NoSweepTest, AStopBeforeTheFirstPulseSavesNothing) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->DisplayAllOpt->setChecked(true);
+  ASSERT_EQ(addScan(w, 1), 1);
+  const std::vector<double> before = w->state().Plots.Slot[1].Y;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.Folder = dir.path();
+  data::gSavePlus.Prefix = "spec";
+  data::gSavePlus.Counter = 0;
+  data::gSaveOptions.SaveAsAscii = 0;
+  // Once the instrument sweeps, its pulse line is held low and Stop is pressed.
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!zel.scanning()) return;
+    board.setSignal(2, sim::SimSignal::Constant(0.0));
+    if (w->gStop->isEnabled()) w->gStop->click();
+  });
+  stopper.start(0);
+  {
+    MsgBoxAnswerer boxes;
+    w->gRun->click();
+    EXPECT_TRUE(boxes.texts().empty());
+  }
+  stopper.stop();
+  data::gSavePlus.AutoSaveTraces = 0;
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  ASSERT_EQ(w->state().Plots.PlotCount, 1);
+  EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+  EXPECT_EQ(data::gSavePlus.Counter, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  closeUnsaved(w);
+}
+
 // The acquisition stays busy while a sweep waits for its trigger: no other window can start
 // one on the board meanwhile.
 TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
