@@ -183,6 +183,7 @@ bool startPotentiostat(bool qtr200) {
                                     rebuildable))
     return false;
   setenv("PTX2LIB_FIRMWARE_DIR", folder.c_str(), 1);
+  // No settling waits for a simulated channel.
   setenv("PTX2LIB_SETTLE_SCALE", "0", 1);
   if (!qtr200) return true;
   core::gConductimeterInstalled = core::kTrue;
