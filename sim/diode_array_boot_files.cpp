@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <string_view>
+
+#include "platform/safe_write.h"
 
 namespace sim {
 namespace {
@@ -25,15 +27,15 @@ bool ProvideDiodeArrayBootFiles(const std::string& folder, std::string* why) {
     const QString path = target.filePath(QString::fromStdString(name));
     if (QFile::exists(path)) continue;
     QFile source(kResourceFolder + "/" + QString::fromStdString(name));
-    QSaveFile file(path);
-    const bool written = source.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly) &&
-                         file.write(source.readAll()) == source.size() && file.commit();
-    if (!written) {
-      if (why) {
-        *why = path.toStdString() + ": " +
-               (file.errorString().isEmpty() ? source.errorString() : file.errorString())
-                   .toStdString();
-      }
+    if (!source.open(QIODevice::ReadOnly)) {
+      if (why) *why = path.toStdString() + ": " + source.errorString().toStdString();
+      return false;
+    }
+    const QByteArray bytes = source.readAll();
+    int error = 0;
+    if (!platform::WriteFileReplacing(QFile::encodeName(path).toStdString(),
+                                      std::string_view(bytes.constData(), bytes.size()), &error)) {
+      if (why) *why = path.toStdString() + ": " + platform::WriteErrorReason(error);
       return false;
     }
   }

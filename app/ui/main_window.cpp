@@ -8,11 +8,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "acq/daq_board.h"
 #include "acq/voltmeter.h"
 #include "app/board_events.h"
+#include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
@@ -270,7 +272,14 @@ void startMDI::MDIForm_Unload() {
   std::vector<std::string> unwritten;
   auto keep = [&unwritten](platform::IniWriteBatch& batch) {
     batch.commit();
-    for (const std::string& d : batch.failedDetails()) unwritten.push_back(d);
+    const std::vector<std::string>& told = gSettingsToldUnwritable;
+    for (std::size_t i = 0; i < batch.failedPaths().size(); ++i) {
+      // A file that start-up said it cannot read and will not write is not told again.
+      if (batch.failedUnread(i) &&
+          std::find(told.begin(), told.end(), batch.failedPaths()[i]) != told.end())
+        continue;
+      unwritten.push_back(batch.failedDetails()[i]);
+    }
   };
   {
     // The profile is written once, with every key in place.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/program_state.h"
 #include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
@@ -16,7 +17,6 @@
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/ucn_display.h"
-#include "chart/chart_record.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -25,7 +25,6 @@
 #include "data/temp_folder.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
-#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -65,9 +64,17 @@ std::string defaultLockFolder(std::string& why) {
 void tellDamagedSettings(const std::vector<std::string>& paths) {
   const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(paths);
   if (damaged.empty()) return;
+  using State = platform::IniFileCheck::State;
+  for (const DamagedSettingsFile& d : damaged)
+    if (d.check.state == State::Folder || d.check.state == State::Unreadable)
+      gSettingsToldUnwritable.push_back(d.path);
   platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
-  RepairSettingsFiles(damaged);
+  const SettingsFolderOutcome repaired = RepairSettingsFiles(damaged);
+  if (!repaired.details.empty()) {
+    platform::MsgBox(SettingsFolderReport(repaired), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+  }
 }
 
 // The data file named on the command line goes to the load road. True when a file of that name
@@ -136,12 +143,13 @@ bool Main(const StartupOptions& options) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
   }
-  // What saves cut short by a crash left behind; this instance holds the lock, so none of them
-  // is being written.
-  platform::RemoveSafeWriteLeftovers(core::gSettingsFolder);
-  platform::RemoveSafeWriteLeftovers(privateFolder);
-  // Chart records cut short by a crash get the point count of the values they hold.
-  chart::RecoverChartRecords(privateFolder);
+  // What sessions that ended without their exit left behind.
+  const std::vector<std::string> records =
+      CleanUpAfterEndedSessions(core::gSettingsFolder, privateFolder);
+  if (!records.empty()) {
+    platform::MsgBox(RecoveredChartRecordsText(records, privateFolder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Information);
+  }
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);
   // Settings files found damaged are told about once, before any of them is rewritten (the

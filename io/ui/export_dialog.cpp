@@ -133,9 +133,10 @@ void Export::OK_Click() {
   const std::string path = data::IsAbsolutePath(check.fileName)
                                ? check.fileName
                                : data::JoinPath(picker->folder(), check.fileName);
-  if (!data::CanCreateFile(path)) {
-    platform::MsgBox("File syntax error", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
+  // A name that cannot be created says why: a missing folder, no right to write there.
+  if (const int error = data::CreateFileError(path); error != 0) {
+    platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
     return;
   }
   if (data::FileExists(path) &&
