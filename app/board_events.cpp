@@ -9,19 +9,6 @@
 
 namespace app {
 
-std::string BoardEventMessage(bool warning, platform::BoardStatus status,
-                              const std::string& context, const std::string& driverText) {
-  std::string first;
-  if (warning) {
-    first = "Acquisition warning : " + std::to_string(status);
-  } else if (status == platform::kBoardOverrun) {
-    first = "Overrun error : modify acquisition parameters (sampling period and time) ";
-  } else {
-    first = "Acquisition error : " + std::to_string(status);
-  }
-  return first + "\r\n\r\nContext: " + context + "\r\n" + driverText;
-}
-
 BoardEventRouter::BoardEventRouter(QObject* parent) : QObject(parent) {}
 
 void BoardEventRouter::attach(platform::AnalogInput* input) {

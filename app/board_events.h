@@ -9,15 +9,12 @@
 #include <QPointer>
 #include <string>
 
+#include "acq/board_listener.h"
 #include "platform/board.h"
 
 namespace app {
 
-// The message of a board error or warning: its first line ("Overrun error : ..." for the
-// overrun code, else "Acquisition error : " or "Acquisition warning : " with the code), a blank
-// line, "Context: " with the context text, and the driver's text for the code.
-std::string BoardEventMessage(bool warning, platform::BoardStatus status,
-                              const std::string& context, const std::string& driverText);
+using acq::BoardEventMessage;
 
 class BoardEventRouter : public QObject {
   Q_OBJECT
