@@ -146,9 +146,9 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   // The panel is as wide as its widest row of captions needs, at least as designed.
   ControlPanel->setFixedWidth(std::max(kPanelWidth, ControlPanel->sizeHint().width()));
   View3D = graph::Create3DViewControls(*this);
-  Timersp = Named(new QTimer(this), "Timersp");
-  Timersp->setInterval(1000);
+  Timersp = &Run.timer();
   connectControls();
+  connectRun();
   Form_Load();
 }
 
@@ -285,7 +285,6 @@ void GraphDAD::layoutWindow() {
 void GraphDAD::connectControls() {
   connect(brun, &QPushButton::clicked, this, &GraphDAD::brun_Click);
   connect(bstopnow, &QPushButton::clicked, this, &GraphDAD::bstopnow_Click);
-  connect(Timersp, &QTimer::timeout, this, &GraphDAD::Timersp_Timer);
   connect(Commandmoni, &QPushButton::clicked, this, &GraphDAD::Commandmoni_Click);
   connect(CommandRdark, &QPushButton::clicked, this, &GraphDAD::CommandRdark_Click);
   connect(Commandrref, &QPushButton::clicked, this, &GraphDAD::Commandrref_Click);

@@ -29,7 +29,6 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_events.h"
-#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
@@ -49,36 +48,44 @@ void setFrameCaptionColour(QGroupBox* frame, bool red) {
 
 }  // namespace
 
-// ----- RunHost ---------------------------------------------------------------------------------
+// ----- The run on the controls ----------------------------------------------------------------
 
-void GraphDAD::setAcqState(const std::string& text) {
-  AcqState->setText(QString::fromLatin1(text.c_str()));
+void GraphDAD::connectRun() {
+  Run.confirmDiscardUnsaved = [this](int action) { return ConfirmUnsavedSpectra(action); };
+  connect(&Run, &SpectraRun::stateChanged, this, &GraphDAD::showRunState);
+  connect(&Run, &SpectraRun::started, this, &GraphDAD::runStarting);
+  connect(&Run, &SpectraRun::leaveAverageView, this, &GraphDAD::ShowHideAverage_Click);
+  connect(&Run, &SpectraRun::triggered, this, &GraphDAD::triggerSeen);
+  connect(&Run, &SpectraRun::ended, this, &GraphDAD::acquisitionEnded);
+  connect(&Run, &SpectraRun::averageControlsEnabled, this, &GraphDAD::SetAverageControlsEnabled);
+  connect(&Run, &SpectraRun::saveCommandsEnabled, this, &GraphDAD::SetSaveCommandsEnabled);
+  connect(&Run, &SpectraRun::spectraProcessed, this, &GraphDAD::trt_pix);
+  connect(&Run, &SpectraRun::liveColumn, this, [this](std::int32_t column, bool first) {
+    // The live trace belongs to the 2-D view.
+    if (Display3D != kTrue) showLiveColumn(column, first);
+  });
+  connect(&Run, &SpectraRun::recordingOver, this,
+          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(&Run, &SpectraRun::monitoringDue, this, &GraphDAD::monitoringTick);
+}
+
+void GraphDAD::showRunState(SpectraRun::State state) {
+  switch (state) {
+    case SpectraRun::State::Idle:
+      AcqState->clear();
+      break;
+    case SpectraRun::State::WaitingForTrigger:
+      AcqState->setText(QString::fromLatin1(kWaitingForTrigger));
+      break;
+    case SpectraRun::State::Running:
+      AcqState->setText(QString::fromLatin1(kRunningText));
+      break;
+  }
   AcqState->repaint();
-}
-
-void GraphDAD::setTimer(int intervalMs, bool enabled) {
-  Timersp->setInterval(intervalMs);
-  if (enabled)
-    Timersp->start();
-  else
-    Timersp->stop();
-}
-
-void GraphDAD::processEvents() {
-  QCoreApplication::processEvents();
-}
-
-void GraphDAD::setWaitCursor(bool on) {
-  core::SetWaitCursor(on);
-}
-
-void GraphDAD::leaveAverageView() {
-  ShowHideAverage_Click();
 }
 
 void GraphDAD::runStarting() {
   View3D.CWGraph3D1->clearData();
-  graph::gAcquisitionForm = this;
   SetRunningState(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -114,7 +121,6 @@ void GraphDAD::acquisitionEnded() {
   SetRunningState(false);
   if (Display3D == kTrue) graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   Menus.mExit->setEnabled(true);
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
@@ -122,10 +128,6 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
   Menus.mSaveAs->setEnabled(enabled);
   Menus.mSavePlus->setEnabled(enabled);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
-}
-
-void GraphDAD::stopUcnAfterAcquisition() {
-  ucn::StopUcnAfterAcquisition(core::gAutorunOn);
 }
 
 void GraphDAD::trt_pix() {
@@ -223,11 +225,7 @@ void GraphDAD::bstopnow_Click() {
 }
 
 void GraphDAD::Timersp_Timer() {
-  if (Run.MonitoringOn == kTrue) {
-    monitoringTick();
-    return;
-  }
-  Run.tick();
+  Run.timerTick();
 }
 
 void GraphDAD::bSetup() {
