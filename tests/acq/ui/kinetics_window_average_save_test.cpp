@@ -411,7 +411,8 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
   ASSERT_TRUE(w->state().Running);
 
   const std::string text = Shot();
-  for (std::size_t at = 0; at < text.size(); at += 7) w->acquireddata_J810(text.substr(at, 7));
+  for (std::size_t at = 0; at < text.size(); at += 7)
+    w->Acquisition->acquireddata_J810(text.substr(at, 7));
   const data::PlotSet& set = w->state().Plots;
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 1.0);
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[4], -1.0);
@@ -434,12 +435,12 @@ TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
   // An error ends the acquisition; what comes afterwards changes nothing.
   {
     MsgBoxAnswerer answers;
-    w->acquireddata_J810("Z05\r");
+    w->Acquisition->acquireddata_J810("Z05\r");
     EXPECT_EQ(answers.texts(), std::vector<std::string>{"Measurement error."});
   }
   EXPECT_FALSE(w->state().Running);
   EXPECT_TRUE(w->brun->isEnabled());
-  w->acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
+  w->Acquisition->acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
   EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
   EXPECT_EQ(spy.starts, 2);
 }
@@ -448,7 +449,7 @@ TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
   ASSERT_TRUE(open({2}, false));
   w->cSingleShot->setChecked(true);
   w->brun->click();
-  w->acquireddata_J810(Shot());
+  w->Acquisition->acquireddata_J810(Shot());
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->AddToAverage->isEnabled());

@@ -155,7 +155,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
-           graph::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
 
   // Lets the board's clock run, taking each block as it comes (as the event loop does).
@@ -190,7 +190,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_TRUE(w->IsAcqReady());
-  EXPECT_EQ(graph::gAcquisitionForm, w);
+  EXPECT_TRUE(w->Acquisition->hearsBoard());
   EXPECT_TRUE(gAcquisitionBusy);
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bstopnow->isEnabled());

@@ -26,12 +26,30 @@
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/clock.h"
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace acq {
 namespace {
+
+// The run's clock: the test's time; timers never fire on their own (the test ticks Timer1).
+class TestClock final : public platform::Clock {
+ public:
+  explicit TestClock(const std::int64_t& now) : now_(now) {}
+  std::int64_t nowMs() override { return now_; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+
+ private:
+  const std::int64_t& now_;
+};
 
 class Graph3ProtocolTest : public fxtest::CondLinkTest {
  protected:
@@ -56,7 +74,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
     QCoreApplication::processEvents();
-    w->CondClock = [this] { return now; };
+    w->Acquisition->setClock(&clock);
     // The Vorlex curves are channels 1 and 2, as the measurement window's OK sets them.
     ScopeSettings& s = w->Kinetics.ScopeCopy;
     s.ChannelCount = 2;
@@ -111,6 +129,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
   Graph3* w = nullptr;
   std::vector<std::string> status;
   std::int64_t now = 0;
+  TestClock clock{now};
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -124,7 +143,7 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   EXPECT_FALSE(w->Framedcond->isEnabled());
   w->RunZpot();
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_EQ(w->CondRun.cond_Protocol, cond::kProtocolZpot);
+  EXPECT_EQ(w->Acquisition->protocol().cond_Protocol, cond::kProtocolZpot);
   tickUntilIdle();
   ASSERT_FALSE(w->Timer1->isActive());
   ASSERT_GE(status.size(), 3u);
@@ -132,7 +151,7 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   EXPECT_EQ(status[1], "Running (0/30)");  // the count before the block just stored
   EXPECT_EQ(status[2], "Running (8/30)");
   EXPECT_EQ(status.back(), "(hidden)");
-  EXPECT_EQ(w->CondRun.ReceivedRows, 30);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 30);
 
   const data::PlotSet& set = w->state().Plots;
   EXPECT_TRUE(w->Framedcond->isEnabled());
@@ -178,7 +197,7 @@ TEST_F(Graph3ProtocolTest, ASpectrumCutShortIsDrawnForTheExpectedPoints) {
   w->Timer1_Timer();
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 11; });
   tickUntilIdle();
-  EXPECT_EQ(w->CondRun.ReceivedRows, 11);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 11);
   EXPECT_EQ(slot(1).PointCount, 20);
   EXPECT_EQ(w->ZpotKept.Freq[12], 0.0f);
 }
@@ -266,7 +285,8 @@ TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   // A refusal on a re-run ends the series after its message.
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = false; });
   w->brun->click();
-  ASSERT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));  // run 1 has ended
+  ASSERT_TRUE(
+      tickUntil([&] { return w->Acquisition->protocol().RerunPending; }));  // run 1 has ended
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
   tickUntilIdle();
   ASSERT_EQ(answers.shown().size(), 3u);
@@ -287,8 +307,8 @@ TEST_F(Graph3ProtocolTest, FailedPollsAreSkippedAndFiveSecondsOfThemLoseTheRun) 
   EXPECT_TRUE(w->state().Running);
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
   // The run goes on where it was.
-  EXPECT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));
-  EXPECT_EQ(w->CondRun.ReceivedRows, 20);
+  EXPECT_TRUE(tickUntil([&] { return w->Acquisition->protocol().RerunPending; }));
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 20);
   EXPECT_EQ(startsReceived(), 1);
   w->bstopend->click();
   tickUntilIdle();
@@ -322,8 +342,8 @@ TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally
   });
   tickUntilIdle();
   EXPECT_TRUE(atRest());
-  EXPECT_EQ(w->CondRun.ReceivedRows, 10);
-  EXPECT_EQ(w->CondRun.RowColumns, 16);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 10);
+  EXPECT_EQ(w->Acquisition->protocol().RowColumns, 16);
   EXPECT_EQ(slot(1).PointCount, 10);
   EXPECT_NEAR(slot(1).Y[10], 500, 1);
 }
