@@ -139,7 +139,6 @@ bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot) {
     if (static_cast<std::size_t>(slot) < table.size() && table[slot] != 0) {
       auto& windows = WindowsOfMode(kind);
       if (static_cast<std::size_t>(slot) < windows.size()) {
-        if (windows[slot] && windows[slot] == gAcquisitionForm) gAcquisitionForm = nullptr;
         windows[slot] = nullptr;
       }
       table[slot] = core::kFalse;
@@ -187,7 +186,6 @@ void ResetWindowRegistry() {
                         &gChartWindows, &gDiodeArrayWindows}) {
     windows->assign(1, nullptr);
   }
-  gAcquisitionForm = nullptr;
 }
 
 }  // namespace graph

@@ -140,12 +140,6 @@ void ConnectShotDisplay(startMDI* w) {
     titrator::EnableTitratorReady(enabled);
     ucn::EnableJogControls(enabled);
   });
-  // The next shot of a global-mode scan goes to the window whose scan runs, not to whichever
-  // window was focused last.
-  QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
-    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
-      window->Shot_Global();
-  });
 
   programs::ProgramEvents& events = programs::Events();
   QObject::connect(&events, &programs::ProgramEvents::recentFilesChanged, w,

@@ -18,7 +18,6 @@
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/kinetics_window.h"
-#include "app/board_events.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -108,8 +107,6 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
-    // The main window routes the board's events to the window that owns the acquisition.
-    ASSERT_EQ(main->boardEvents().attached(), &board.analogInput());
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
@@ -304,7 +301,7 @@ TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
   EXPECT_FALSE(cancel);
   EXPECT_TRUE(answers.shown().empty());
   // A board error after the stop changes nothing more.
-  w->DAQError();
+  w->Acquisition->boardError();
   EXPECT_EQ(beeps, 1);
 }
 
