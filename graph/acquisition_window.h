@@ -1,12 +1,12 @@
 #pragma once
 // What the acquisition windows (global mode, kinetics, spectra, chart recorder, diode array)
-// offer their set-up dialogs, the board's event router, the main window and the autorun. A
-// command that only some of these kinds have does nothing on the others; the kinds are named.
+// offer their set-up dialogs, the main window and the autorun. A command that only some of these
+// kinds have does nothing on the others; the kinds are named. The board's events go to the runs
+// themselves, not through here.
 //
 // Logic may include this header.
 
 #include <cstdint>
-#include "platform/board.h"
 
 namespace graph {
 
