@@ -210,9 +210,9 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   control().SingleShotMode = singleShot;
   cursor(true);
   QCoreApplication::processEvents();
-  if (!(link().UcnConnected && link().UcnPortOpen)) {
+  if (!Shots().online()) {
     ConnectUcn();
-    if (!link().UcnConnected || !link().UcnPortOpen) {
+    if (!Shots().online()) {
       cursor(false);
       warn(kNoConnection, MixerTitle());
       return false;
@@ -252,10 +252,10 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   gUcnTableRowCount = result.rowCount;
   gShotDuration = result.shotDuration;
 
-  link().UcnHardStopWanted = (gHardStop | gManualHardStop) != 0 ? core::kTrue : core::kFalse;
+  Shots().setHardStopWanted((gHardStop | gManualHardStop) != 0);
   const DownloadOutcome outcome = RequestDownload();
   if (outcome != DownloadOutcome::Loaded) {
-    link().UcnLeaveAutoRequest = core::kTrue;
+    Shots().raiseLeaveAutoRequest();
     cursor(false);
     warn(DownloadFailureText(outcome), MixerTitle());
     return false;
@@ -264,7 +264,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     EnterShotMode();
     WaitTenths(6);
     if (gHardStop == core::kTrue) {
-      link().UcnLeaveAutoRequest = core::kTrue;
+      Shots().raiseLeaveAutoRequest();
       WaitForPoll([] { return !link().UcnAutoMode || !link().UcnConnected; }, linkDeadlineMs());
     }
   }

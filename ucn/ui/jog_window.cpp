@@ -187,7 +187,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
   emit Shots().mixingWindowsChanged();
-  link().UcnLeaveAutoRequest = core::kTrue;
+  Shots().raiseLeaveAutoRequest();
   emit Shots().syringeControlEnabledChanged(true);
   RefreshJogDisplay();
   TimerSyr->start();
@@ -442,9 +442,9 @@ void OpenSyringeControl(QWidget* mainWindow) {
     }
     return;
   }
-  if (!link().UcnConnected || !link().UcnPortOpen) {
+  if (!Shots().online()) {
     ConnectUcn();
-    if (!link().UcnConnected || !link().UcnPortOpen) {
+    if (!Shots().online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());
       return;
