@@ -47,6 +47,7 @@ struct Peer {
                        shown.push_back({text, kind});
                      });
     QObject::connect(&run, &KineticsRun::ended, &object, [this] { ++ended; });
+    QObject::connect(&run, &KineticsRun::shotEnded, &object, [this](bool) { ++kept; });
     QObject::connect(&run, &KineticsRun::averageAdded, &object, [this](std::int16_t) { ++added; });
     QObject::connect(&run, &KineticsRun::autoSaveDue, &object,
                      [this](bool averages) { (averages ? averageSaves : shotSaves) += 1; });
@@ -56,7 +57,7 @@ struct Peer {
   QObject object;
   std::vector<State> states;
   std::vector<Shown> shown;
-  int ended = 0, added = 0, averageSaves = 0, shotSaves = 0;
+  int ended = 0, kept = 0, added = 0, averageSaves = 0, shotSaves = 0;
   std::int32_t drawnTo = 0;
 };
 
@@ -186,7 +187,7 @@ TEST_F(J810RunTest, UntriggeredShotsRestartAndStopAtEndOrStopNowEndThem) {
     SCOPED_TRACE(c.name);
     Configure(k, window, {2}, 200, false);
     spy.starts = spy.stops = 0;
-    peer.ended = 0;
+    peer.ended = peer.kept = 0;
     run.setSingleShot(c.singleShot);
     ASSERT_EQ(run.start({}), Result::Started);
     EXPECT_EQ(run.state(), State::Running);
@@ -209,6 +210,7 @@ TEST_F(J810RunTest, UntriggeredShotsRestartAndStopAtEndOrStopNowEndThem) {
     EXPECT_FALSE(run.active());
     EXPECT_EQ(peer.ended, 1);
     EXPECT_FALSE(window.DataSaved);
+    EXPECT_EQ(peer.kept, c.stopNow ? 0 : 1);  // an untriggered shot is kept only at the end
     clock.runFor(500);
     EXPECT_EQ(spy.starts, c.starts);
   }
@@ -411,6 +413,25 @@ TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
 // the run.
 TEST_F(VorlexRunTest, ASilentInstrumentIsGivenFiveSecondsThenTheRunIsLost) {
   cond::gConductimetrySettings.Vorlexrepeat = 20;
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+  for (int i = 0; i < 10; ++i) {
+    run.protocolTick();
+    clock.now += 100;
+  }
+  EXPECT_TRUE(run.protocolTimer().isActive());
+  EXPECT_TRUE(window.Running);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+  // The run goes on where it was.
+  EXPECT_TRUE(tickUntil([&] { return run.protocol().RerunPending; }));
+  EXPECT_EQ(run.protocol().ReceivedRows, 20);
+  EXPECT_EQ(startsReceived(), 1);
+  run.stopAtEnd();
+  ASSERT_TRUE(tickUntil([&] { return atRest(); }));
+  EXPECT_TRUE(peer.shown.empty());
+
+  window.DataSaved = core::kTrue;
   ASSERT_EQ(run.start({}), Result::Started);
   run.protocolTick();
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });

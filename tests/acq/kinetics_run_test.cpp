@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -537,11 +538,12 @@ TEST_F(KineticsRunTest, TitrationMakesOnePointPerShotAndAsksTheTitratorForTheNex
 }
 
 TEST_F(KineticsRunTest, AutoAddAveragesEveryShotAndAutosavesTheAveragesThenTheShots) {
-  board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, 6.0, 0.01));
   board.setNoiseEnabled(true);
   board.setSeed(5);
-  setUp({1}, {{1e-3f, 200}}, true);
-  window.Plots.Slot[1].Header.Comment = "set-up";
+  board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, 6.0, 0.01));
+  board.setSignal(1, sim::SimSignal::FirstOrder(3.0, -1.0, 20.0, 0.01));
+  board.setSignal(2, sim::SimSignal::FirstOrder(0.5, 0.5, 2.0, 0.01));
+  setUp({2, 3, 1}, {{1e-3f, 200}}, true);
   run.setAutoAdd(true);
   data::gSavePlus.AutoSaveAverages = core::kTrue;
   data::gSavePlus.AutoSaveTraces = core::kTrue;
@@ -554,11 +556,11 @@ TEST_F(KineticsRunTest, AutoAddAveragesEveryShotAndAutosavesTheAveragesThenTheSh
     events.push_back(averages ? "save averages" : "save shots");
   });
   ASSERT_EQ(start(), Result::Started);
-  std::vector<std::vector<double>> shots;
+  std::vector<std::array<std::vector<double>, 4>> shots;
   std::string firstComment;
   for (int n = 1; n <= 3; ++n) {
     shot();
-    shots.push_back(Y(1));
+    shots.push_back({std::vector<double>{}, Y(1), Y(2), Y(3)});
     if (n == 1) firstComment = window.Plots.Slot[1].Header.Comment;
   }
   EXPECT_THAT(events,
@@ -567,12 +569,16 @@ TEST_F(KineticsRunTest, AutoAddAveragesEveryShotAndAutosavesTheAveragesThenTheSh
   EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
   EXPECT_EQ(k.AverageCount, 3);
   EXPECT_EQ(k.AveragesAutosaved, 3);
-  ASSERT_NE(shots[0], shots[1]);  // the noise makes every shot different
-  const data::DataSet& average = window.Plots.Slot[5];
-  ASSERT_EQ(average.PointCount, 200);
-  for (std::size_t p = 1; p <= 200; ++p)
-    ASSERT_NEAR(average.Y[p], (shots[0][p] + shots[1][p] + shots[2][p]) / 3, 1e-12) << p;
-  EXPECT_EQ(average.Header.Comment, "Average of 3 file(s).\r\n" + firstComment);
+  ASSERT_NE(shots[0][1], shots[1][1]);  // the noise makes every shot different
+  for (std::size_t c = 1; c <= 3; ++c) {
+    const data::DataSet& average = window.Plots.Slot[c + 4];
+    ASSERT_EQ(average.PointCount, 200);
+    for (std::size_t p = 1; p <= 200; ++p) {
+      ASSERT_NEAR(average.Y[p], (shots[0][c][p] + shots[1][c][p] + shots[2][c][p]) / 3, 1e-12)
+          << "channel " << c << " point " << p;
+    }
+    EXPECT_EQ(average.Header.Comment, "Average of 3 file(s).\r\n" + firstComment) << c;
+  }
 
   // Clear: a new series of averages starts, and its first Add saves it again.
   run.stopNow();

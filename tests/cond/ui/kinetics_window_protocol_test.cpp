@@ -1,6 +1,8 @@
 // Impedance spectra and Vorlex runs of the kinetics window against the simulated potentiostat,
-// through the built library: polling, the end of a run, the plots, the Vorlex series with its
-// averaging and automatic saving, Stop Now and End, refusals, failing polls and oversized runs.
+// through the built library: polling, the end of a run, the plots, a Vorlex run with its
+// averaging and automatic saving, the refusals' messages and oversized runs. The Vorlex series
+// itself (End and Stop Now, refusals of a re-run, failing polls) is tested with the run
+// (tests/acq/kinetics_run_sources_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -105,14 +107,6 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
       ++n;
     }
     return n;
-  }
-  // Ticks until `done` holds (at most `max` ticks); whether it does.
-  bool tickUntil(const std::function<bool()>& done, int max = 200) {
-    for (int n = 0; n < max && !done(); ++n) {
-      w->Timer1_Timer();
-      now += 100;
-    }
-    return done();
   }
   int startsReceived() {
     int n = 0;
@@ -239,31 +233,6 @@ TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
   EXPECT_TRUE(answers.shown().empty());
 }
 
-TEST_F(Graph3ProtocolTest, SeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
-  cond::gConductimetrySettings.Vorlexrepeat = 10;
-  w->Checkautoavg->setChecked(true);
-  w->brun->click();
-  w->Timer1_Timer();  // the first block of run 1
-  EXPECT_EQ(w->Kinetics.AverageCount, 0);
-  ASSERT_TRUE(tickUntil([&] { return startsReceived() == 2; }));
-  EXPECT_EQ(w->Kinetics.AverageCount, 1);
-  EXPECT_TRUE(w->bstopnow->isEnabled());
-  EXPECT_TRUE(gAcquisitionBusy);
-  w->bstopend->click();
-  tickUntilIdle();
-  EXPECT_TRUE(atRest());
-  EXPECT_EQ(startsReceived(), 2);
-  EXPECT_EQ(w->Kinetics.AverageCount, 2);
-
-  w->state().DataSaved = core::kTrue;
-  w->brun->click();
-  w->Timer1_Timer();
-  w->bstopnow->click();
-  EXPECT_TRUE(atRest());
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
-  EXPECT_EQ(w->Kinetics.AverageCount, 2);  // nothing of the stopped run is kept
-}
-
 TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
@@ -281,54 +250,6 @@ TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   ASSERT_EQ(answers.shown().size(), 2u);
   EXPECT_EQ(answers.shown()[1].text, "Impossible to start protocol");
   EXPECT_FALSE(w->Timer1->isActive());
-
-  // A refusal on a re-run ends the series after its message.
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = false; });
-  w->brun->click();
-  ASSERT_TRUE(
-      tickUntil([&] { return w->Acquisition->protocol().RerunPending; }));  // run 1 has ended
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
-  tickUntilIdle();
-  ASSERT_EQ(answers.shown().size(), 3u);
-  EXPECT_EQ(answers.shown()[2].text, "Impossible to start protocol");
-  EXPECT_TRUE(atRest());
-}
-
-TEST_F(Graph3ProtocolTest, FailedPollsAreSkippedAndFiveSecondsOfThemLoseTheRun) {
-  cond::gConductimetrySettings.Vorlexrepeat = 20;
-  w->brun->click();
-  w->Timer1_Timer();
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
-  for (int i = 0; i < 10; ++i) {
-    w->Timer1_Timer();
-    now += 100;
-  }
-  EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->state().Running);
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
-  // The run goes on where it was.
-  EXPECT_TRUE(tickUntil([&] { return w->Acquisition->protocol().RerunPending; }));
-  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 20);
-  EXPECT_EQ(startsReceived(), 1);
-  w->bstopend->click();
-  tickUntilIdle();
-  EXPECT_TRUE(atRest());
-  EXPECT_TRUE(answers.shown().empty());
-
-  w->state().DataSaved = core::kTrue;  // no question about the curves of the last run
-  w->brun->click();
-  w->Timer1_Timer();
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
-  w->Timer1_Timer();
-  now += 4900;
-  w->Timer1_Timer();
-  EXPECT_TRUE(answers.shown().empty());
-  now += 100;
-  w->Timer1_Timer();
-  ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(answers.shown()[0].text, "Connection with the instrument lost");
-  EXPECT_EQ(answers.shown()[0].title, " Error");
-  EXPECT_TRUE(atRest());
 }
 
 TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally) {
