@@ -8,9 +8,11 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
+#include "data/data_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
+#include "diodearray/spectra_saving.h"
 #include "graph/window_events.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
@@ -412,6 +414,15 @@ void SpectraRun::processSpectra() {
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
   emit spectraProcessed();
+  emit averageControlsEnabled(true, true);
+  if (autoAdd_) addToAverage();
+  data::SavePlusSettings& plus = data::gSavePlus;
+  if (plus.AutoSaveTraces == kTrue) {
+    plus.ConfirmOverwrite = kFalse;
+    emit autoSaveDue(false);
+    plus.ConfirmOverwrite = kTrue;
+  }
+  emit dataSetShown();
   hideStatus();
 }
 
@@ -500,6 +511,29 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   data.SpectraCount = m;
   processSpectra();
   rearmOrEnd();
+}
+
+bool SpectraRun::addToAverage() {
+  if (!AddToAverageMatrix(data)) {
+    emit averageRefused();
+    return false;
+  }
+  emit averageAdded(data.AverageCount);
+  data::SavePlusSettings& plus = data::gSavePlus;
+  if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
+      data.AverageCount > 0) {
+    plus.ConfirmOverwrite = kFalse;
+    emit autoSaveDue(true);
+    plus.ConfirmOverwrite = kTrue;
+    averageAutosaved_ = data.AverageCount;
+  }
+  return true;
+}
+
+void SpectraRun::clearAverage() {
+  data.AverageCount = 0;
+  averageAutosaved_ = 0;
+  data::gSavePlus.AverageNumber = -1;
 }
 
 void SpectraRun::EndDiodeArrayAcquisition() {

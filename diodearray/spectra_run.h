@@ -105,6 +105,8 @@ class SpectraRun : public QObject {
 
   // Run asks whether to drop an unsaved data set (the action of the question). Unset: true.
   std::function<bool(int action)> confirmDiscardUnsaved;
+  // "Auto Add": each data set goes into the average at the end of its run.
+  void setAutoAdd(bool on) { autoAdd_ = on; }
 
   DiodeArraySpectra data;
 
@@ -156,6 +158,14 @@ class SpectraRun : public QObject {
   // Message of the last failure (empty when none); the window has shown it already.
   const std::string& lastError() const { return lastError_; }
 
+  // Add: the data set goes into the average; false, with nothing changed, for a data set of
+  // another shape. With the "Average " autosave on, a Save + of the average once per new count.
+  bool addToAverage();
+  // The average emptied: no data set in it, and the next autosave starts a new series.
+  void clearAverage();
+  // The average's count at its last autosave.
+  std::int32_t averageAutosaved() const { return averageAutosaved_; }
+
  signals:
   // The label of the run changed (the pointer is the hourglass while it reads "Running").
   void stateChanged(diodearray::SpectraRun::State state);
@@ -169,8 +179,18 @@ class SpectraRun : public QObject {
   void ended();
   void averageControlsEnabled(bool enabled, bool addEnabled);
   void saveCommandsEnabled(bool enabled);
-  // A data set is in `data` (end of a run or of a series): surface, axes, average, autosave.
+  // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
+  // average and the autosave follow, then dataSetShown.
   void spectraProcessed();
+  // After the end-of-run processing: the active name (3-D view) or the slice (2-D view).
+  void dataSetShown();
+  // The average holds `count` data sets now (Add, or Auto Add at the end of a run).
+  void averageAdded(std::int16_t count);
+  // Add refused a data set of another shape.
+  void averageRefused();
+  // Save + of the average (or of the data set) is due, with the overwrite question off while
+  // this is emitted.
+  void autoSaveDue(bool average);
   // A delayed series took the spectrum of this column (the first of the series: first); the
   // 2-D view shows it as the live trace.
   void liveColumn(std::int32_t column, bool first);
@@ -199,6 +219,8 @@ class SpectraRun : public QObject {
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;
   bool timerOn_ = false;
+  bool autoAdd_ = false;
+  std::int32_t averageAutosaved_ = 0;
   State state_ = State::Idle;
   bool inTick_ = false;
   bool recording_ = false;

@@ -656,27 +656,23 @@ void GraphDAD::refreshAverageLabel() {
 }
 
 void GraphDAD::AddToAverage_Click() {
-  DiodeArraySpectra& d = Data();
-  if (!AddToAverageMatrix(d)) {
-    platform::MsgBox(kAverageShapeMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     kCaption);
-    core::SafeSetFocus(FalseText);
-    return;
-  }
+  Run.addToAverage();
+}
+
+void GraphDAD::showAverageRefused() {
+  platform::MsgBox(kAverageShapeMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   kCaption);
+  core::SafeSetFocus(FalseText);
+}
+
+void GraphDAD::showAverageAdded(std::int16_t count) {
   refreshAverageLabel();
-  if (d.AverageCount == 1) {
+  if (count == 1) {
     ClearAverage->setEnabled(true);
     ShowHideAverage->setEnabled(true);
   }
   AddToAverage->setEnabled(false);
-  if (d.AverageShown != kTrue && CheckAddShow->isChecked()) ShowHideAverage_Click();
-  data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveAverages == kTrue && AverageSavedCount < d.AverageCount && d.AverageCount > 0) {
-    plus.ConfirmOverwrite = kFalse;
-    savePlus(true, false);
-    plus.ConfirmOverwrite = kTrue;
-    AverageSavedCount = d.AverageCount;
-  }
+  if (Data().AverageShown != kTrue && CheckAddShow->isChecked()) ShowHideAverage_Click();
   core::SafeSetFocus(FalseText);
 }
 
@@ -708,10 +704,8 @@ void GraphDAD::ClearAverage_Click() {
                        platform::MsgIcon::Question, kCaption) != platform::MsgResult::No) {
     DiodeArraySpectra& d = Data();
     if (d.AverageShown == kTrue) ShowHideAverage_Click();
-    d.AverageCount = 0;
+    Run.clearAverage();
     refreshAverageLabel();
-    AverageSavedCount = 0;
-    data::gSavePlus.AverageNumber = -1;
     data::PlotSet& set = state_.Plots;
     for (int i = 1; i <= std::min<int>(set.PlotCount, 4); ++i) {
       const int k = set.SlotOrder[static_cast<std::size_t>(i)] + 4;

@@ -81,7 +81,6 @@ class GraphDAD : public graph::GraphWindowBase,
   DiodeArraySpectra& Data() { return Run.data; }
   SliceState Slice;
   std::int16_t Display3D = -1;
-  std::int32_t AverageSavedCount = 0;
   std::int16_t CtrlKeyDown = 0;
   std::int16_t WindowLoading = 0;
   std::int32_t LivePointCount = 0;
@@ -109,8 +108,9 @@ class GraphDAD : public graph::GraphWindowBase,
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
 
-  // ===== Run (diode_array_window_run.cpp) ============================================================
-  // End-of-run processing: surface, axes, average and automatic save.
+  // ===== Run (diode_array_window_run.cpp)
+  // ============================================================ End-of-run processing: surface and
+  // axes (the run then adds to the average and autosaves).
   void trt_pix();
   void brun_Click();
   void bstopnow_Click();
@@ -183,6 +183,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void triggerSeen();
   void acquisitionEnded();
   void showLiveColumn(std::int32_t column, bool first);
+  void showAverageAdded(std::int16_t count);
+  void showAverageRefused();
   // ctrlDAD's OK sets the frames while the window is loaded.
   QMetaObject::Connection framesFollowPanel_;
   void buildMenus();

@@ -60,6 +60,20 @@ void GraphDAD::connectRun() {
   connect(&Run, &SpectraRun::averageControlsEnabled, this, &GraphDAD::SetAverageControlsEnabled);
   connect(&Run, &SpectraRun::saveCommandsEnabled, this, &GraphDAD::SetSaveCommandsEnabled);
   connect(&Run, &SpectraRun::spectraProcessed, this, &GraphDAD::trt_pix);
+  connect(&Run, &SpectraRun::dataSetShown, this, [this] {
+    const DiodeArraySpectra& d = Data();
+    if (Display3D == kTrue) {
+      showActiveName(d.AverageShown == kTrue ? d.AverageName : d.DataName);
+    } else {
+      ExtractSliceAtBox();
+    }
+  });
+  connect(Checkautoavg, &QCheckBox::toggled, &Run, &SpectraRun::setAutoAdd);
+  connect(&Run, &SpectraRun::averageAdded, this, &GraphDAD::showAverageAdded);
+  connect(&Run, &SpectraRun::averageRefused, this, &GraphDAD::showAverageRefused);
+  // The run has switched the overwrite question off meanwhile.
+  connect(&Run, &SpectraRun::autoSaveDue, this,
+          [this](bool average) { savePlus(average, !average); });
   connect(&Run, &SpectraRun::liveColumn, this, [this](std::int32_t column, bool first) {
     // The live trace belongs to the 2-D view.
     if (Display3D != kTrue) showLiveColumn(column, first);
@@ -131,25 +145,11 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
 }
 
 void GraphDAD::trt_pix() {
-  DiodeArraySpectra& d = Data();
   Fit3DAxesToSpectra();
   plotSurface();
   graph::Graph3D& g = *View3D.CWGraph3D1;
   g.autoScaleAxis(graph::Graph3D::kValueAxis);
   RefreshAxisBoxes();
-  SetAverageControlsEnabled(true, true);
-  if (Checkautoavg->isChecked()) AddToAverage_Click();
-  data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveTraces == kTrue) {
-    plus.ConfirmOverwrite = kFalse;
-    savePlus(false, true);
-    plus.ConfirmOverwrite = kTrue;
-  }
-  if (Display3D == kTrue) {
-    showActiveName(d.AverageShown == kTrue ? d.AverageName : d.DataName);
-  } else {
-    ExtractSliceAtBox();
-  }
 }
 
 void GraphDAD::showLiveColumn(std::int32_t column, bool first) {

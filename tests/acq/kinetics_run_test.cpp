@@ -327,13 +327,17 @@ TEST_F(KineticsRunTest, StopNowAndStopAtEndInEachState) {
     setUp({1}, {{1e-3f, 1200}}, c.trigger);
     kept = ended = interrupted = beeps = 0;
     ASSERT_EQ(start(), Result::Started);
-    if (c.trigger && c.before >= 0) ASSERT_TRUE(board.trigger());
+    if (c.trigger && c.before >= 0) {
+      ASSERT_TRUE(board.trigger());
+    }
     if (c.before >= 0) pass(c.before);
     EXPECT_EQ(run.state(), c.before >= 0 ? State::Running : State::WaitingForTrigger);
     if (c.atEnd) {
       run.stopAtEnd();
       EXPECT_TRUE(run.active());
-      if (c.trigger && c.before < 0) ASSERT_TRUE(board.trigger());
+      if (c.trigger && c.before < 0) {
+        ASSERT_TRUE(board.trigger());
+      }
       pass(2.0);
     } else {
       run.stopNow();

@@ -1,12 +1,14 @@
 // The diode-array run over a fake driver: conversions, time axes, the run's states, its
 // refusals, its failures and deadlines, and the dark and reference recordings.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "acq/acq_state.h"
 #include "core_app.h"
+#include "data/data_state.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
 #include "fake_orvex_driver.h"
@@ -168,6 +170,59 @@ TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   EXPECT_EQ(run.data.SpectraPresent, 1);
   EXPECT_EQ(run.data.DataName, "Spectrum");
   EXPECT_EQ(run.data.SpectraCount, 7);
+}
+
+TEST_F(SpectraRunTest, EachDataSetGoesIntoTheAverageAndIsAutosavedAtTheEndOfItsRun) {
+  run.setAutoAdd(true);
+  data::gSavePlus.AutoSaveAverages = -1;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.ConfirmOverwrite = -1;
+  std::vector<std::string> events;
+  QObject::connect(&run, &SpectraRun::spectraProcessed, &host.peer,
+                   [&] { events.push_back("drawn"); });
+  QObject::connect(&run, &SpectraRun::averageAdded, &host.peer,
+                   [&](std::int16_t n) { events.push_back("added " + std::to_string(n)); });
+  QObject::connect(&run, &SpectraRun::autoSaveDue, &host.peer, [&](bool average) {
+    EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, 0);  // autosaves never ask
+    events.push_back(average ? "save average" : "save spectra");
+  });
+  QObject::connect(&run, &SpectraRun::dataSetShown, &host.peer, [&] { events.push_back("shown"); });
+  for (int n = 0; n < 2; ++n) {
+    driver.spectrumValue = [n](std::int32_t index, std::int32_t pixel) {
+      return float(1000 + 100 * index + pixel + 10 * n);
+    };
+    ASSERT_TRUE(run.run());
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    tickUntilIdle();
+  }
+  EXPECT_THAT(events,
+              ::testing::ElementsAre("drawn", "added 1", "save average", "save spectra", "shown",
+                                     "drawn", "added 2", "save average", "save spectra", "shown"));
+  EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
+  EXPECT_EQ(run.data.AverageCount, 2);
+  EXPECT_EQ(run.averageAutosaved(), 2);
+  // Pixel 2 of spectrum 0, less the dark (2): the mean of 1000 and 1010.
+  EXPECT_DOUBLE_EQ(run.data.Average.value(0, 0), 1005.0);
+
+  // A data set of another shape is refused, and the average stays.
+  int refused = 0;
+  QObject::connect(&run, &SpectraRun::averageRefused, &host.peer, [&] { ++refused; });
+  gDad.SpecPara.PixelCount = 3;
+  ASSERT_TRUE(run.run());
+  tickUntilIdle();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(run.data.AverageCount, 2);
+
+  // Clear: the next average is a new series, saved again at its first Add.
+  data::gSavePlus.AverageNumber = 4;
+  run.clearAverage();
+  EXPECT_EQ(run.data.AverageCount, 0);
+  EXPECT_EQ(run.averageAutosaved(), 0);
+  EXPECT_EQ(data::gSavePlus.AverageNumber, -1);
+  events.clear();
+  EXPECT_TRUE(run.addToAverage());
+  EXPECT_THAT(events, ::testing::ElementsAre("added 1", "save average"));
 }
 
 TEST_F(SpectraRunTest, RunRefusals) {

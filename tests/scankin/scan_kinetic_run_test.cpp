@@ -409,8 +409,9 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
     if (c.context) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0].second, c.kind);
-      if (c.kind == Kind::BoardError)
+      if (c.kind == Kind::BoardError) {
         EXPECT_EQ(shown[0].first.rfind("Acquisition error : ", 0), 0u) << shown[0].first;
+      }
       EXPECT_NE(shown[0].first.find(c.context), std::string::npos) << shown[0].first;
     } else {
       EXPECT_TRUE(shown.empty());
