@@ -142,7 +142,8 @@ std::int64_t SpectraRun::nowMs() {
 }
 
 void SpectraRun::serveEvents() {
-  QCoreApplication::processEvents();
+  // Without an application there is nothing to serve.
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
 void SpectraRun::setState(State s) {

@@ -2,33 +2,24 @@
 // impedance spectrum and the Vorlex kinetics on the potentiostat; the window draws the curves
 // when the channel stops.
 
-#include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
-#include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
-#include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
-#include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
-#include "graph/window_events.h"
 #include "platform/beep.h"
-#include "platform/msgbox.h"
 
 namespace acq {
 
