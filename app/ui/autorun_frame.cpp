@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/ui/background.h"
 #include "platform/ui/colors.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace app {
@@ -116,7 +117,7 @@ void AutorunFrame::setAutorunState(bool on) {
 }
 
 void AutorunFrame::Autorun_Click() {
-  if (!ucn::gShotModeOn || ucn::gSingleShotMode != 0) {
+  if (!ucn::gShotModeOn || ucn::Shots().singleShotMode()) {
     platform::MsgBox("Stopped Flow device must be ready in \"Multiple Shots\" mode",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      host_.caption ? host_.caption() : std::string());

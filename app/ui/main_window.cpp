@@ -131,8 +131,8 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::gUcnComm == MSCommUCN) {
-    ucn::gUcnComm = nullptr;
+  if (ucn::Shots().port() == MSCommUCN) {
+    ucn::Shots().setPort(nullptr);
     RemoveMixingLinks();
   }
 }
@@ -228,7 +228,7 @@ void startMDI::MDIForm_Load() {
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
-  ucn::gUcnComm = MSCommUCN;
+  ucn::Shots().setPort(MSCommUCN);
   ConnectShotDisplay(this);
   InstallMixingLinks();
   ucn::ResetUcnLink();
@@ -240,10 +240,11 @@ void startMDI::MDIForm_Load() {
   ucn::InitRatioProgram();
   ucn::ReadUcnSettings();
   ucn::ApplySyringeTypes();
-  ucn::gUcnPortOpen = core::kFalse;
+  ucn::ShotController& shots = ucn::Shots();
+  shots.link().UcnPortOpen = core::kFalse;
   ucn::gJogWindowOpen = core::kFalse;
-  ucn::gShotModeOn = core::kFalse;
-  ucn::gUcnPollBusy = core::kFalse;
+  shots.setShotState(ucn::ShotController::ShotState::Off);
+  shots.shotControl().UcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
   ShowSequenceButtonCaption();
@@ -295,7 +296,8 @@ void startMDI::MDIForm_Unload() {
 
   Timer2->stop();
   core::SetWaitCursor(true);
-  WaitForControllerPoll(ucn::gUcnPollBusy, pollTickDepth_ > 0, ucn::gUcnReceiveTimeout);
+  WaitForControllerPoll(ucn::Shots().shotControl().UcnPollBusy, pollTickDepth_ > 0,
+                        ucn::gUcnReceiveTimeout);
   core::SetWaitCursor(false);
 
   ucn::CloseUcnPort();
@@ -339,12 +341,13 @@ void startMDI::closeEvent(QCloseEvent* event) {
 void startMDI::Timer2_Timer() {
   // A tick that arrives while the previous one still runs (inside a message box or a wait) is
   // dropped.
-  if (ucn::gUcnPollBusy) return;
-  ucn::gUcnPollBusy = core::kTrue;
+  std::int16_t& busy = ucn::Shots().shotControl().UcnPollBusy;
+  if (busy) return;
+  busy = core::kTrue;
   ++pollTickDepth_;
   if (pollPass_) pollPass_();
   --pollTickDepth_;
-  ucn::gUcnPollBusy = core::kFalse;
+  busy = core::kFalse;
 }
 
 void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {

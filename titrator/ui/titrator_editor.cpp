@@ -43,6 +43,7 @@
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -600,12 +601,12 @@ void Titrator::loadClick() {
 void Titrator::ready() {
   closeEdit();
   Grid1->setFocus();
-  if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+  if (!ucn::Shots().online()) {
     {
       core::WaitCursorGuard hourglass;
       ucn::ConnectUcn();
     }
-    if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+    if (!ucn::Shots().online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
       return;

@@ -35,6 +35,7 @@
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
 
@@ -224,7 +225,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_EQ(mainText("LabelUnit_1").toStdString(),
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
   EXPECT_TRUE(mainText("LabelMeasure_3").isEmpty());
-  EXPECT_FALSE(ucn::gUcnLeaveAutoRequest);
+  EXPECT_FALSE(ucn::Shots().leaveAutoPending());
 
   pass(1.5);                                              // the rest of the shot
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");  // re-armed for the next shot
@@ -232,7 +233,7 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
   EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->AddToAverage->isEnabled());
-  EXPECT_TRUE(ucn::gUcnLeaveAutoRequest);  // the controller's Stop at the end of the shot
+  EXPECT_TRUE(ucn::Shots().leaveAutoPending());  // the controller's Stop at the end of the shot
   auto [t, y] = curve(1);
   const FirstOrderFit fit = FitFirstOrder(t, y);
   EXPECT_NEAR(fit.k, kRate, 0.01 * kRate);

@@ -286,7 +286,7 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
 
 TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
-  ucn::gUcnAutoMode = core::kTrue;  // armed: Run needs no download
+  ucn::Shots().link().UcnAutoMode = core::kTrue;  // armed: Run needs no download
   ucn::gUcnShotsLeft = 5;
   struct Case {
     const char* what;
@@ -311,26 +311,26 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
       {"R in a graph window", &window, true, true, Qt::Key_R, Qt::NoModifier, false},
   };
   for (const Case& c : cases) {
-    ucn::gUcnStartRequest = 0;
+    ucn::Shots().link().UcnStartRequest = 0;
     ucn::gShotModeOn = c.shotMode ? core::kTrue : core::kFalse;
     main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
     const QString text = c.code == Qt::Key_R ? "r" : "t";
     key(c.target, c.code, c.modifiers, text);
-    EXPECT_EQ(ucn::gUcnStartRequest != 0, c.shot) << c.what;
+    EXPECT_EQ(ucn::Shots().link().UcnStartRequest != 0, c.shot) << c.what;
   }
 }
 
 TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
   ucn::gUcnShotsLeft = 4;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   main->ToolbarSF->bUCNRun->setEnabled(true);
   main->ToolbarSF->bUCNStop->setEnabled(true);
   main->ToolbarSF->bUCNRun->click();
-  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
-  ucn::gUcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
+  ucn::Shots().link().UcnRunning = core::kTrue;
   main->ToolbarSF->bUCNStop->click();
-  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, core::kTrue);
 }
 
 // The shot controller and the program code say what happened; the main window shows it on its
@@ -371,12 +371,12 @@ TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
 
   // A window asks for a shot and for a stop without naming a button.
   ucn::gUcnShotsLeft = 4;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   shots.requestShot();
-  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
-  ucn::gUcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
+  ucn::Shots().link().UcnRunning = core::kTrue;
   shots.requestStop();
-  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
   emit shots.shotControlShown(false);
   EXPECT_TRUE(bar.FrameUCN->isHidden());
 }
@@ -427,7 +427,7 @@ TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
 
   // The autorun frame takes the shot frame's place in the same toolbar.
   AutorunFrame& frame = *main->FrameAutoRun;
-  ucn::gShotModeOn = ucn::gShotReady = ucn::gUcnAutoMode = core::kTrue;
+  ucn::gShotModeOn = ucn::gShotReady = ucn::Shots().link().UcnAutoMode = core::kTrue;
   ucn::gUcnShotsLeft = 10;
   bar.Autorun->setEnabled(true);
   bar.Autorun->click();
@@ -459,7 +459,7 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   }
   ucn::gShotModeOn = core::kTrue;
   ucn::gShotReady = core::kTrue;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   ucn::gUcnShotsLeft = 10;
   core::gAutorunRepeat = 25;
   bar.Autorun->click();
@@ -478,9 +478,9 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   std::vector<int> shots;
   for (int tick = 1; tick <= 9; ++tick) {
     frame.TimerAutorun_Timer();
-    if (ucn::gUcnStartRequest) {
+    if (ucn::Shots().link().UcnStartRequest) {
       shots.push_back(tick);
-      ucn::gUcnStartRequest = 0;  // the poll fires it
+      ucn::Shots().link().UcnStartRequest = 0;  // the poll fires it
       --ucn::gUcnShotsLeft;
     }
   }
@@ -488,7 +488,8 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   EXPECT_FALSE(frame.TimerAutorun->isActive());
   EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
   EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);  // the series' end stops the controller
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest,
+            core::kTrue);  // the series' end stops the controller
 
   frame.bAutorunstop->click();  // disabled once stopped
   frame.EndAutorun->click();

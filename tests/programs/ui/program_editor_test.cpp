@@ -478,11 +478,12 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   EXPECT_FALSE(e->Grid1->isEnabled());
   model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
   // Run fires the shot on the controller; End unlocks the editor.
-  ucn::gUcnStartRequest = -1;
+  ucn::Shots().link().UcnStartRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode();
-  EXPECT_EQ(ucn::gUcnRunning, 0);  // the poll has ended the shot, not the wait's deadline
+  EXPECT_EQ(ucn::Shots().link().UcnRunning,
+            0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }
 
