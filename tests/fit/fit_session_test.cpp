@@ -97,7 +97,9 @@ TEST_F(FitSessionTest, StopFromTheEventPumpEndsTheRunWithItsBestVertex) {
   EXPECT_TRUE(runningSeen);
   EXPECT_FALSE(s.running());
   EXPECT_EQ(pumps, 3);
-  EXPECT_LT(stopped.EvalCount, 3 * 8);
+  // The pump comes before a step's trials: two steps of the six free parameters at most (a
+  // reflection, one more trial and a shrink each).
+  EXPECT_LE(stopped.EvalCount, 2 * (2 + 6));
   const double reached = s.sumOfSquares();
   EXPECT_LE(reached, SumAt(set, set.Start));
   EXPECT_EQ(SumAt(set, stopped.Params), reached);
