@@ -22,8 +22,8 @@ struct FitRunResult {
   bool BudgetReached = false;
 };
 
-// Whether the limit message was shown for the last Start. A window keeps one so that presses of
-// Start that go on from where the budget stopped the last one show the message once only.
+// Whether the limit message was shown for the last Start. A fit session keeps one so that presses
+// of Start that go on from where the budget stopped the last one show the message once only.
 struct BudgetNotice {
   bool Shown = false;
 };

@@ -244,7 +244,7 @@ bool SimplexStart::ShowStartValues(int n) {
   const int previous = fit::gExpFitPrevious.ExpCount;
   if (OptSimplex->isChecked() && n != previous) return false;
   OptSimplex->setEnabled(n == previous && gExpFitDrawn != 0);
-  const double S = fit::gExpFit.Scale;
+  const double S = window_.session().Fit.Scale;
   const fit::ExpStartValues v = OptSimplex->isChecked()
                                     ? fit::PreviousExpStart(fit::gExpFitPrevious, S, n)
                                     : fit::AutoExpStart(gExpAutoEstimate, n);
@@ -278,7 +278,7 @@ void SimplexStart::bOK_Click() {
     start = fit::gExpFitPrevious;
   } else {
     fit::StoreExpStart(start, fit::AutoExpStart(gExpAutoEstimate, order_), order_,
-                       fit::gExpFit.Scale);
+                       window_.session().Fit.Scale);
   }
   start.ExpCount = static_cast<std::int16_t>(order_);
   window_.takeStartValues();

@@ -1,20 +1,18 @@
 #pragma once
-// What the three fit windows of an analysis window share: the sum-of-squares panel, the Start and
-// Stop buttons, the Deviation, Init, Fit and Close commands, the run in progress that holds the
-// window open, and the fit commands greyed in every analysis window while one is open.
+// What the three fit windows of an analysis window share: the fit session they run, the
+// sum-of-squares panel, the Start and Stop buttons, the Deviation, Init, Fit and Close commands,
+// the run in progress that holds the window open, and the fit commands greyed in every analysis
+// window while one is open.
 
 #include <QDialog>
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
-#include <utility>
 
-#include "fit/fit_run.h"
+#include "fit/fit_session.h"
 
 class QLabel;
 class QLayout;
@@ -42,9 +40,12 @@ class FitWindowBase : public QDialog {
   QPushButton* bClose = nullptr;
 
   Graph1* owner() const { return owner_; }
-  bool running() const { return running_; }
+  bool running() const { return session_.running(); }
   // The last Start's run: its result, evaluations and whether its budget ended it.
-  const fit::FitRunResult& lastRun() const { return LastRun; }
+  const fit::FitRunResult& lastRun() const { return session_.lastRun(); }
+  // The fit this window runs: the data its owner prepared and the parameters it shows.
+  fit::FitSession& session() { return session_; }
+  const fit::FitSession& session() const { return session_; }
 
  protected:
   // The open flag and the window index of fit::* that say which analysis window holds this fit,
@@ -54,7 +55,7 @@ class FitWindowBase : public QDialog {
     std::int16_t* window;
     std::string_view menuName;
   };
-  FitWindowBase(Graph1* owner, Kind kind);
+  FitWindowBase(Graph1* owner, Kind kind, fit::FitSession session);
 
   // The panel, the Start and Stop buttons and the four commands (Deviation greyed), each made
   // where the window's own controls leave their turn in the focus order.
@@ -72,11 +73,11 @@ class FitWindowBase : public QDialog {
   // Runs a modal dialog with the tool windows below it.
   static void belowToolWindows(const std::function<void()>& modal);
 
-  // A parameter box shows its value to eight digits. The window keeps the whole value behind the
-  // text it writes, so that a Start goes on from where the last run ended rather than from the
-  // rounding; once the text is typed over, the box holds what was typed.
+  // A parameter box shows its value to eight digits; the session keeps the whole value, so that
+  // Start and Fit go on from where the last run ended rather than from the rounding. What the
+  // window writes is not typing (filling_ is set meanwhile): only a box the user typed in gives
+  // what it shows.
   void showValue(QLineEdit* box, double value, bool tiny = false);
-  std::optional<double> valueBehind(const QLineEdit* box) const;
 
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;
@@ -86,15 +87,12 @@ class FitWindowBase : public QDialog {
   bool unloaded() const { return unloaded_; }
 
   QPointer<Graph1> owner_;
-  std::int16_t StopRequest = 0;
-  fit::FitRunResult LastRun;
-  fit::BudgetNotice Budget;
-  bool running_ = false;
+  fit::FitSession session_;
+  bool filling_ = false;
 
  private:
   Kind kind_;
   bool unloaded_ = false;
-  QHash<const QLineEdit*, std::pair<QString, double>> shownValues_;
 };
 
 }  // namespace analysis

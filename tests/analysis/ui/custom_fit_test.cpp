@@ -271,7 +271,7 @@ TEST_F(CustomFitTest, FitConvergesLocksAndDeviationsMatchAnIndependentComputatio
 
   // Deviations against J'J of the residuals at the optimum, S0 / (N - F).
   const double A = f.ParamValue[1], k = f.ParamValue[2], B = f.ParamValue[3];
-  const fit::FitData& d = fit::gCustomFit;
+  const fit::FitData& d = s->session().Fit;
   fit::Matrix JtJ(3, 3);
   double s0 = 0;
   for (int i = 1; i <= d.PointCount; ++i) {
@@ -332,9 +332,9 @@ TEST_F(CustomFitTest, StopAtOnceKeepsTheBestVertexAndStartDuringARunIsIgnored) {
   ASSERT_NE(s, nullptr);
   std::int16_t seen = 0;
   QTimer::singleShot(0, [&] {
-    core::gDialogResult = 77;
+    w->Fields.FittedSlot = 77;
     s->bStart_Click();  // ignored: the data are not prepared again
-    seen = core::gDialogResult;
+    seen = w->Fields.FittedSlot;
     s->bStop->click();
   });
   s->bStart_Click();

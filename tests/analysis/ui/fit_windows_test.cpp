@@ -138,7 +138,7 @@ TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
 
   s->bStart->click();
   const data::PlotSet& set = w->Plots();
-  const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = s->session().Fit;
   EXPECT_NEAR(r.Scale * r.Param[3], 1.5, 1e-3);
   EXPECT_NEAR(r.Param[4], 2, 1e-3);
   EXPECT_NEAR(s->tOffset->text().toDouble(), 0.2, 1e-3);
@@ -231,7 +231,7 @@ TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
   EXPECT_EQ(w->Plots().Slot[w->state().ResidualSlot].X[1], 0);
 
   // An origin that would need exp(30) or more is refused with a beep.
-  fit::gExpFit.Param[4] = 100;
+  s->session().Fit.Param[4] = 100;
   s->ScrollX->setValue(top - 50);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(s->ScrollX->value(), top - 100);
@@ -333,8 +333,9 @@ TEST_F(FitWindowsTest, Lanczos3FromTheSecondNistStartConvergesInTwoStarts) {
   std::vector<std::int16_t> identity(9);
   for (std::int16_t k = 0; k <= 8; ++k) identity[k] = k;
   const double certifiedSum = 1.6117193594E-08;
-  EXPECT_NEAR(fit::SumOfSquares(s->lastRun().Params, identity, 8, fit::gExpFit, "Exponential", 0),
-              certifiedSum, 1e-6 * certifiedSum);
+  EXPECT_NEAR(
+      fit::SumOfSquares(s->lastRun().Params, identity, 8, s->session().Fit, "Exponential", 0),
+      certifiedSum, 1e-6 * certifiedSum);
 }
 
 // Start takes the whole value behind a box while the box still shows what the last run wrote
@@ -371,6 +372,36 @@ TEST_F(FitWindowsTest, StartTakesTheValueBehindAWrittenBoxAndATypedOneAsTyped) {
   }
 }
 
+// The values a Start ends at are drawn as they are: the boxes show them to eight digits, and Fit
+// does not read that rounding back. For both fit windows (Start draws in the Simplex window).
+TEST_F(FitWindowsTest, FitDrawsTheRunsValuesNotTheBoxesRounding) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  struct Case {
+    const char* window;
+    FitWindowBase* fit;
+    const fit::ExpFitRecord& drawn;
+  };
+  const Case cases[] = {{"Simplex", s, fit::gExpFitPrevious},
+                        {"Second Order", o, fit::gOrder2FitPrevious}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    c.fit->bStart->click();
+    c.fit->bFit->click();
+    const fit::FitRunResult& run = c.fit->lastRun();
+    ASSERT_GT(run.ParamCount, 0);
+    for (int k = 1; k <= run.ParamCount; ++k) {
+      EXPECT_EQ(c.fit->session().Fit.Param[k], run.Params[k]) << k;
+      EXPECT_EQ(c.drawn.Param[k], run.Params[k]) << k;
+    }
+  }
+}
+
 TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
   w->mOrder2->trigger();
@@ -379,7 +410,7 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   EXPECT_EQ(o->windowTitle(), QStringLiteral(" Second Order"));
   EXPECT_FALSE(w->mOrder2->isEnabled());
   o->bStart->click();
-  const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  const fit::ExpFitRecord& r = o->session().Fit;
   EXPECT_NEAR(r.Scale * r.Param[3], 1, 1e-2);
   EXPECT_NEAR(r.Param[4], 3, 5e-2);
   o->bFit->click();
@@ -398,10 +429,10 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   // The owner gone: Start and Fit do nothing.
   graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
   delete w;
-  const double before = fit::gOrder2Fit.Param[4];
+  const double before = o->session().Fit.Param[4];
   o->bStart->click();
   o->bFit->click();
-  EXPECT_EQ(fit::gOrder2Fit.Param[4], before);
+  EXPECT_EQ(o->session().Fit.Param[4], before);
   EXPECT_FALSE(o->bStart->isChecked());
 }
 
@@ -465,7 +496,8 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   w->mOrder2->trigger();
   Order2Window* o = fitWindow<Order2Window>();
   ASSERT_NE(o, nullptr);
-  fit::gOrder2Fit.Scale = 1000;
+  fit::ExpFitRecord& r = o->session().Fit;
+  r.Scale = 1000;
   gOrder2AutoEstimate = {2, 5, 3, 0.5f};
   // "2nd Order" asked for without a drawn fit: the estimate, on screen and at OK.
   gOrder2StartMode = "2nd Order";
@@ -476,9 +508,9 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
     d.bOK->click();
   });
   o->bInit->click();
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[1], 0.002);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  EXPECT_DOUBLE_EQ(r.Param[1], 0.002);
+  EXPECT_DOUBLE_EQ(r.Param[3], 0.003);
+  EXPECT_DOUBLE_EQ(r.Param[4], 0.5);
   EXPECT_EQ(o->tParam[1]->text(), "2");
   EXPECT_EQ(o->tParam[4]->text(), "0.5");
 
@@ -494,14 +526,14 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   });
   o->bInit->click();
   EXPECT_EQ(gOrder2StartMode, "2nd Order");
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  EXPECT_DOUBLE_EQ(r.Param[4], 0.5);
   onModal<Order2Start>([](Order2Start& d) {
     EXPECT_TRUE(d.OptOrder2->isChecked());
     d.bOK->click();
   });
   o->bInit->click();
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 4);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
+  EXPECT_DOUBLE_EQ(r.Param[4], 4);
+  EXPECT_DOUBLE_EQ(r.Param[3], 0.003);
 }
 
 TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrder) {
@@ -509,7 +541,7 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
   w->mmulti->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
-  fit::gExpFit.Scale = 4;
+  s->session().Fit.Scale = 4;
   gExpAutoEstimate = {0.5f, 0.01f, 50, 2};
   onModal<SimplexStart>([](SimplexStart& d) {
     EXPECT_FALSE(d.OptSimplex->isEnabled());  // no fit drawn yet
@@ -603,7 +635,7 @@ TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
   s->tOffset->clear();  // no value: the estimate
   s->bStart->click();
   ASSERT_FALSE(s->bStart->isChecked());
-  EXPECT_EQ(fit::gExpFit.ExpCount, 2);
+  EXPECT_EQ(s->session().Fit.ExpCount, 2);
   std::vector<double> after;
   for (int i = 1; i <= 2; ++i) {
     after.push_back(s->tAmpl[i]->text().toDouble());

@@ -211,7 +211,7 @@ Box FitRate() {
   return {[box](const QString& t) { Type(box, t); },
           [fitWindow] {
             fitWindow->bFit->click();
-            return fit::gExpFit.Param[4];
+            return fitWindow->session().Fit.Param[4];
           },
           Keep(s)};
 }

@@ -37,14 +37,23 @@ class ImportDialogsTest : public ::testing::Test {
   void SetUp() override {
     graph::ClearPlotExchange();
     data::gFilePath = dir.path().string();
+    // An import opens an analysis window on its traces; these tests look at the traces alone.
+    previousFactory_ = graph::RegisterWindowFactory(
+        graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
   }
-  void TearDown() override { graph::ClearPlotExchange(); }
+  void TearDown() override {
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, previousFactory_);
+    graph::ClearPlotExchange();
+  }
   static void click(io::FilePicker* picker, const std::string& name) {
     picker->File1->refresh();
     picker->File1->selectNames({name});
     emit picker->File1->itemClicked(picker->File1->currentItem());
   }
   fxtest::TempDir dir;
+
+ private:
+  graph::WindowFactory previousFactory_;
 };
 
 TEST_F(ImportDialogsTest, TramselHeaderFollowsTheClickedFileAndImports) {
