@@ -347,6 +347,9 @@ TEST_F(KineticsRunTest, StopNowAndStopAtEndInEachState) {
     EXPECT_EQ(interrupted, c.atEnd ? 0 : 1);
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(window.DataSaved != 0, c.dataSaved);  // nothing to save before the first point
+    if (c.dataSaved) {
+      for (std::size_t i = 1; i <= 1200; ++i) ASSERT_EQ(Y(1)[i], kNoDataValue) << i;
+    }
     // A board error after the end changes nothing more.
     run.boardError();
     EXPECT_EQ(beeps, 1);
