@@ -148,7 +148,6 @@ bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot) {
     if (static_cast<std::size_t>(slot) < table.size() && table[slot] != 0) {
       auto& windows = WindowsOfMode(kind);
       if (static_cast<std::size_t>(slot) < windows.size()) {
-        if (windows[slot] && windows[slot] == gAcquisitionForm) gAcquisitionForm = nullptr;
         windows[slot] = nullptr;
       }
       table[slot] = core::kFalse;
@@ -196,7 +195,6 @@ void ResetWindowRegistry() {
                         &gChartWindows, &gDiodeArrayWindows}) {
     windows->assign(1, nullptr);
   }
-  gAcquisitionForm = nullptr;
 }
 
 }  // namespace graph

@@ -13,7 +13,6 @@
 
 #include "acq/daq_board.h"
 #include "acq/voltmeter.h"
-#include "app/board_events.h"
 #include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
@@ -212,7 +211,6 @@ void startMDI::MDIForm_Load() {
 
   // The board, then each installed instrument.
   acq::InitDAQBoard();
-  boardEvents_->attach(&acq::BoardInUse().analogInput());
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.

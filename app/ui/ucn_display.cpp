@@ -10,9 +10,7 @@
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
-#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
-#include "graph/window_registry.h"
 #include "platform/text_codec.h"
 #include "platform/ui/background.h"
 #include "programs/program_events.h"
@@ -139,12 +137,6 @@ void ConnectShotDisplay(startMDI* w) {
     if (ShotToolbar* b = bar()) b->bsyringes->setEnabled(enabled);
     titrator::EnableTitratorReady(enabled);
     ucn::EnableJogControls(enabled);
-  });
-  // The next shot of a global-mode scan goes to the window whose scan runs, not to whichever
-  // window was focused last.
-  QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
-    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
-      window->Shot_Global();
   });
 
   programs::ProgramEvents& events = programs::Events();

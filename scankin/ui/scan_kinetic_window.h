@@ -78,9 +78,8 @@ class Graphgk : public graph::GraphWindowBase,
   // ===== Run (called by name) ================================================================
   void brun_Click();
   void bstopnow_Click();
-  void Shot_Global() override;
-  void acquireddata(const platform::VoltBlock& tabdata) override;
-  void DAQError() override;
+  // The controller poll's next shot (the run also hears the poll itself).
+  void Shot_Global();
   void InitDMA(std::int16_t Shift) override;
   void bSetup() override;
   bool Get_3D_Data(data::Data3D& out) override;

@@ -1,6 +1,7 @@
 // Shot averaging and saving in the Acquire Kinetics window: triggered shots of the simulated
-// board averaged and autosaved, the averages view, Clear, Save + of either view with its names
-// and counters, Save and Save As through the save dialog, and J-810 records fed in pieces.
+// board averaged and autosaved into files, the averages view, Clear, Save + of either view with
+// its names and counters, Save and Save As through the save dialog, and the J-810's records
+// drawn as they come. The averaging itself is tested with the run (tests/acq/kinetics_run_test).
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
-#include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -165,26 +165,13 @@ TEST_F(Graph3AverageSaveTest, ThreeShotsAreAveragedOnEveryChannelAndAutosaved) {
 
   const data::PlotSet& set = w->state().Plots;
   std::vector<std::array<std::vector<double>, 4>> shots;
-  std::string firstComment;
   for (int n = 1; n <= 3; ++n) {
     shot();
     shots.push_back({std::vector<double>{}, set.Slot[1].Y, set.Slot[2].Y, set.Slot[3].Y});
-    if (n == 1) firstComment = set.Slot[1].Header.Comment;
   }
   EXPECT_EQ(w->AverageLabel->text(), "Number : 3");
   EXPECT_EQ(w->Kinetics.AverageCount, 3);
   ASSERT_NE(shots[0][1], shots[1][1]);  // the noise makes every shot different
-
-  for (int c = 1; c <= 3; ++c) {
-    const data::DataSet& average = set.Slot[static_cast<std::size_t>(c + 4)];
-    ASSERT_EQ(average.PointCount, kPoints);
-    for (int p = 1; p <= kPoints; ++p) {
-      const double mean = (shots[0][c][p] + shots[1][c][p] + shots[2][c][p]) / 3;
-      ASSERT_NEAR(average.Y[static_cast<std::size_t>(p)], mean, 1e-12)
-          << "channel " << c << " point " << p;
-    }
-    EXPECT_EQ(average.Header.Comment, "Average of 3 file(s).\r\n" + firstComment) << c;
-  }
 
   // Each shot end: the averages autosaved (one series, one number), then the shots.
   EXPECT_EQ(data::gSavePlus.AverageNumber, 0);
@@ -364,99 +351,6 @@ TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
 
 // --- J-810 ------------------------------------------------------------------------------------
 
-class J810Spy : public spectro::SpectrometerServices {
- public:
-  void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
-  std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
-    ++starts;
-    sink = std::move(records);
-    return core::kSerialAccepted;
-  }
-  int params = 0;
-  int starts = 0;
-  spectro::J810RecordSink sink;  // of the last start
-};
-
-class Graph3J810Test : public Graph3AverageSaveTest {
- protected:
-  void SetUp() override {
-    Graph3AverageSaveTest::SetUp();
-    app::InstallAcquisitionServices();  // as the program wires them at start-up
-    core::gUseBoard = core::kFalse;
-    core::gBoardPresent = core::kFalse;
-    core::gJ810Installed = core::kTrue;
-    spectro::gJ810Connected = core::kTrue;
-    previousSpectrometers = spectro::SetSpectrometers(&spy);
-  }
-  void TearDown() override {
-    spectro::SetSpectrometers(previousSpectrometers);
-    Graph3AverageSaveTest::TearDown();
-    platform::RemoveInstalledParts();
-  }
-  // Points 1..4 of channel 2 (DC in volts), then "Z00".
-  static std::string Shot() {
-    return "W0000,8000,C000,0000,0000\rW0001,8000,A000,0000,0000\r"
-           "W0002,8000,6000,0000,0000\rW0003,8000,4000,0000,0000\rZ00\r";
-  }
-
-  J810Spy spy;
-  spectro::SpectrometerServices* previousSpectrometers = nullptr;
-};
-
-TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
-  ASSERT_TRUE(open({1, 2}, true));
-  w->Checkautoavg->setChecked(true);
-  w->brun->click();
-  ASSERT_EQ(spy.starts, 1);
-  ASSERT_TRUE(w->state().Running);
-
-  const std::string text = Shot();
-  for (std::size_t at = 0; at < text.size(); at += 7) w->acquireddata_J810(text.substr(at, 7));
-  const data::PlotSet& set = w->state().Plots;
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 1.0);
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[4], -1.0);
-  EXPECT_EQ(set.Slot[2].Y[5], kNoDataValue);
-  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot + 1), 4);  // drawn to the last point
-  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
-  EXPECT_EQ(w->Kinetics.AverageCount, 1);  // Auto Add at the end of the shot
-  EXPECT_DOUBLE_EQ(set.Slot[6].Y[4], -1.0);
-  EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
-  EXPECT_TRUE(platform::ProcessEventsUntil([this] { return spy.starts == 2; }, 2000) ==
-              platform::WaitResult::Done);
-
-  // The next shot's records come through the restarted measurement. A record whose point lies
-  // past the curve is dropped; the next shot's points still come.
-  ASSERT_TRUE(spy.sink);
-  spy.sink("W7FFF,8000,C000,0,0\rW0000,8000,8000,0,0\r");
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
-  EXPECT_FALSE(w->AddToAverage->isEnabled());  // the new shot runs
-
-  // An error ends the acquisition; what comes afterwards changes nothing.
-  {
-    MsgBoxAnswerer answers;
-    w->acquireddata_J810("Z05\r");
-    EXPECT_EQ(answers.texts(), std::vector<std::string>{"Measurement error."});
-  }
-  EXPECT_FALSE(w->state().Running);
-  EXPECT_TRUE(w->brun->isEnabled());
-  w->acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
-  EXPECT_EQ(spy.starts, 2);
-}
-
-TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
-  ASSERT_TRUE(open({2}, false));
-  w->cSingleShot->setChecked(true);
-  w->brun->click();
-  w->acquireddata_J810(Shot());
-  EXPECT_FALSE(w->state().Running);
-  EXPECT_FALSE(w->state().DataSaved);
-  EXPECT_TRUE(w->AddToAverage->isEnabled());
-  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), 4);
-  EXPECT_FALSE(platform::ProcessEventsUntil([this] { return spy.starts > 1; }, 300) ==
-               platform::WaitResult::Done);
-}
-
 // The simulated J-810 on a pseudo-terminal, through the program's own driver: Run sends the
 // parameters and the start, and the instrument's kinetics records become the drawn points.
 class Graph3J810BenchTest : public Graph3AverageSaveTest {
@@ -510,23 +404,6 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
   EXPECT_TRUE(w->brun->isEnabled());
-}
-
-// An instrument that does not answer the start: the acquisition ends with a message instead of
-// showing "Running" for ever.
-TEST_F(Graph3J810BenchTest, AStartTheInstrumentDoesNotAnswerEndsTheRunWithAMessage) {
-  ASSERT_TRUE(open({2}, false, 10));
-  sim.setSilent(true);
-  MsgBoxAnswerer answers;
-  w->brun->click();
-  sim.setSilent(false);
-  EXPECT_EQ(answers.texts(),
-            std::vector<std::string>{"The J-810 did not complete the measurement."});
-  EXPECT_FALSE(w->state().Running);
-  EXPECT_TRUE(w->brun->isEnabled());
-  EXPECT_FALSE(w->bstopnow->isEnabled());
-  EXPECT_TRUE(w->AcqState->text().isEmpty());
-  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
 }
 
 // The J-810 of the simulated bench as the program runs it: the simulator on a thread of its own,

@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "acq/acquired_block.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -38,7 +37,6 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "programs/program_events.h"
-#include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "stub_analysis_window.h"
 #include "ucn/shot_controller.h"
@@ -92,17 +90,12 @@ class RecordingAnalysisWindow : public RecordingWindow, public fxtest::StubAnaly
   void bVertLines() override { calls.push_back("bVertLines"); }
 };
 
-// An acquisition window (kinds 2 to 6): a set-up, the board's events, no vertical lines.
+// An acquisition window (kinds 2 to 6): a set-up, no vertical lines.
 class RecordingAcquisitionWindow : public RecordingWindow, public graph::AcquisitionWindow {
  public:
   using RecordingWindow::RecordingWindow;
   void bSetup() override { calls.push_back("bSetup"); }
   bool IsAcqReady() override { return true; }
-  void acquireddata(const acq::AcquiredBlock& block) override {
-    calls.push_back("acquireddata " + std::to_string(block.scanCount()));
-  }
-  void DAQError() override { calls.push_back("DAQError"); }
-  void Shot_Global() override { calls.push_back("Shot_Global"); }
 };
 
 class MainWindowCommandsTest : public ::testing::Test {
@@ -582,50 +575,6 @@ TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrume
   EXPECT_EQ(core::gVoltmeterShown, core::kTrue);
   main->Toolbar->Commandvm->click();
   EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
-}
-
-TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWindow) {
-  sim::SimBoard board;
-  board.setManualClock(true);
-  platform::Board* previous = platform::SetCurrentBoard(&board);
-  main = std::make_unique<startMDI>();  // attaches to the board in use
-  RecordingAcquisitionWindow owner(graph::kKineticsWindow);
-  graph::gAcquisitionForm = &owner;
-
-  platform::AnalogInput& ai = board.analogInput();
-  ai.addChannels({"0"});
-  ai.setScansPerEvent(20);
-  ai.setBufferSize(200);
-  ai.setStopCondition(platform::kStopContinuous);
-  ASSERT_EQ(ai.configure(), platform::kBoardOk);
-  ASSERT_EQ(ai.start(), platform::kBoardOk);
-  ASSERT_TRUE(board.deliverBlock());
-  fxtest::MsgBoxAnswerer answers;
-  board.injectError(-10401, "Analog input acquisition");
-  EXPECT_THAT(owner.calls, ElementsAre("acquireddata 20", "DAQError"));
-  ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(answers.shown()[0].text.rfind("Acquisition error : -10401\r\n\r\nContext: Analog "
-                                          "input acquisition\r\n",
-                                          0),
-            0u);
-
-  graph::gAcquisitionForm = nullptr;
-  main.reset();
-  platform::SetCurrentBoard(previous);
-}
-
-// The poll's next shot of a global-mode scan goes to the window whose scan runs, even after
-// another window was activated.
-TEST_F(MainWindowCommandsTest, TheScansNextShotGoesToTheScanningWindowNotTheActiveOne) {
-  app::ConnectShotDisplay(main.get());
-  RecordingWindow& scanning = openWindow(graph::kGlobalModeWindow);
-  graph::gAcquisitionForm = &scanning;
-  RecordingWindow& other = openWindow(graph::kKineticsWindow);
-
-  emit ucn::Shots().globalShotDue();
-  EXPECT_THAT(scanning.calls, ElementsAre("Shot_Global"));
-  EXPECT_THAT(other.calls, IsEmpty());
-  graph::gAcquisitionForm = nullptr;
 }
 
 }  // namespace

@@ -83,13 +83,10 @@ class ScanBenchTest : public fxtest::LinkTest {
     g.NbScanAverage = 1;
     g.FixedMono = 1;
 
-    // What the program wires at start-up: the stopped-flow Run and the poll's Shot_Global.
+    // What the program wires at start-up: the stopped-flow Run (the run hears the poll's next
+    // shot itself).
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
                      [] { app::RunShot(app::ShotControlView{}, 1000); });
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
-      auto* w = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm);
-      if (w) w->Shot_Global();
-    });
     RegisterScanKineticWindow();
   }
   void TearDown() override {
@@ -140,8 +137,6 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   graph::OpenModeWindow(graph::kGlobalModeWindow);
   window = dynamic_cast<Graphgk*>(graph::WindowAt(graph::kGlobalModeWindow, 1));
   ASSERT_NE(window, nullptr);
-  QObject::connect(&board.simAnalogInput(), &platform::AnalogInput::acquiredData, window,
-                   [this](const platform::VoltBlock& b) { window->acquireddata(b); });
   const std::int32_t shotsBefore = ucn::gUcnShotsLeft;
 
   window->brun->click();

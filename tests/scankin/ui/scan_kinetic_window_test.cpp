@@ -281,7 +281,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   EXPECT_FALSE(ucn::gGlobalShotPending);
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->Data3DReady);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->Acquisition->hearsBoard());
   data::Data3D d;
   w->Get_3D_Data(d);
   ASSERT_EQ(d.wavelengthCount(), 11u);
@@ -317,7 +317,7 @@ TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
   EXPECT_EQ(shotRequests, 0);
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(w->bstopnow->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->Acquisition->hearsBoard());
   EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
 }
 

@@ -563,7 +563,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(gBaseLineDone, -1);
     EXPECT_EQ(gBaseLineMode, 2);
-    EXPECT_EQ(graph::gAcquisitionForm, w);
+    EXPECT_TRUE(w->hearsBoard());
     gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
@@ -858,7 +858,7 @@ TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
     EXPECT_EQ(acq::gAcquisitionBusy, 0);
     EXPECT_TRUE(w->gRun->isEnabled());
     EXPECT_FALSE(w->gRun->isDown());
-    EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+    EXPECT_FALSE(w->hearsBoard());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     EXPECT_EQ(w->state().Plots.PlotCount, 0);
     s = before;
@@ -941,15 +941,19 @@ TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
   ASSERT_NE(w, nullptr);
   w->gRun->click();
   bool failed = false;
+  MsgBoxAnswerer boxes;
   drive(w, [&](int) {
     if (!failed && w->Data.PointIndex == 3 &&
         board.analogInput().state() == platform::AnalogInput::State::Running) {
       failed = true;
-      board.analogInput().stop();
-      w->DAQError();
+      board.injectError(platform::kBoardOverrun, "test");
     }
   });
   ASSERT_TRUE(failed);
+  // The window heard the board's error: its message, then the end of the run.
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("Overrun error : ", 0), 0u) << boxes.texts()[0];
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
@@ -1005,7 +1009,7 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   w->gRun->click();  // returns at the end of the run
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
   const std::vector<std::string> sent = zel.commands();
@@ -1334,7 +1338,7 @@ TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
   EXPECT_EQ(s.FixedWavelength[1], 500);
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
 
   w->gRun->click();
   const data::DataSet& scan = w->state().Plots.Slot[1];
@@ -1499,7 +1503,7 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(w->Data.BaseLineMode, 2);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   s.Mode = 0;
 }
