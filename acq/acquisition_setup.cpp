@@ -26,7 +26,7 @@ int rowCount(std::int16_t n) {
 }
 
 double number(std::string_view text) {
-  return core::ParseNumberPrefix(text);
+  return core::TypedValue(text);
 }
 
 // A count made from a number: rounded, and kept within the 32-bit range (beyond it a count is

@@ -5,7 +5,7 @@
 //
 // The rows hold what their controls show (period selection, start label, end and points texts),
 // so the dialog only copies them to its widgets and back. Numbers typed into the boxes are read
-// by the leading-number rule ("." as decimal mark, 0 for no number).
+// by the leading-number rule ("." or "," as decimal mark, 0 for no number).
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "acq/kinetics_run.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,11 +8,23 @@
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
+#include "acq/detector_adaptor.h"
+#include "acq/j810_records.h"
+#include "acq/kinetics_blocks.h"
+#include "acq/shot_average.h"
 #include "acq/signal_conversion.h"
+#include "cond/cond_settings.h"
+#include "cond/ptx2lib_link.h"
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
+#include "data/data_state.h"
+#include "graph/window_events.h"
+#include "platform/beep.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel250_slits.h"
+#include "titrator/titrator_run.h"
+#include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -90,6 +103,591 @@ std::string RunBoardFailureMessage(platform::BoardStatus status, const std::stri
                                    const std::string& boardText) {
   return "Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context + "\r\n" +
          boardText;
+}
+
+}  // namespace acq
+
+// ----- The kinetics run --------------------------------------------------------------------------
+
+namespace acq {
+namespace {
+
+constexpr float kBlockTime = 0.5f;           // s of scans per data event
+constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
+constexpr int kJ810RestartDelayMs = 100;
+constexpr int kProtocolPollMs = 100;
+
+void ShowStatus(const std::string& text) {
+  emit graph::WindowSignals().statusMessageShown(text);
+}
+
+void HideStatus() {
+  emit graph::WindowSignals().statusMessageHidden();
+}
+
+bool IsChannel(int c) {
+  return c >= 1 && c <= kScopeMaxChannels;
+}
+
+}  // namespace
+
+KineticsRun::KineticsRun(platform::Board& board, KineticsAcquisition& acquisition,
+                         graph::GraphWindowState& window, QObject* parent)
+    : QObject(parent),
+      board_(&board),
+      acquisition_(acquisition),
+      window_(window),
+      j810Restart_(this),
+      protocolTimer_(this) {
+  j810Restart_.setObjectName(QStringLiteral("J810Restart"));
+  j810Restart_.setInterval(kJ810RestartDelayMs);
+  connect(&j810Restart_, &platform::ClockTimer::timeout, this, &KineticsRun::startJ810Measurement);
+  protocolTimer_.setObjectName(QStringLiteral("Timer1"));
+  protocolTimer_.setInterval(kProtocolPollMs);
+  connect(&protocolTimer_, &platform::ClockTimer::timeout, this, [this] {
+    protocolTick();
+    // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
+    if (pollOn_ && !protocolTimer_.isActive()) protocolTimer_.start();
+  });
+}
+
+KineticsRun::~KineticsRun() = default;
+
+void KineticsRun::setClock(platform::Clock* clock) {
+  clock_ = clock;
+  j810Restart_.setClock(clock);
+  protocolTimer_.setClock(clock);
+  if (pollOn_) protocolTimer_.start();
+}
+
+std::int64_t KineticsRun::nowMs() {
+  return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
+}
+
+void KineticsRun::setState(State s) {
+  if (s == state_) return;
+  state_ = s;
+  emit stateChanged(s);
+}
+
+void KineticsRun::startPoll() {
+  pollOn_ = true;
+  protocolTimer_.start();
+}
+
+void KineticsRun::stopPoll() {
+  pollOn_ = false;
+  protocolTimer_.stop();
+}
+
+// ----- Run ---------------------------------------------------------------------------------------
+
+KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
+  // One acquisition at a time, in any window.
+  if (active() || gAcquisitionBusy) return StartResult::Busy;
+  // The run replaces the curves.
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return StartResult::Refused;
+
+  // A titration follows its sequence, point by point with the titrator.
+  if (acquisition_.ScopeCopy.TitrationMode) {
+    if (!titrator::gAutoTitration.Defined) {
+      emit message("Titration sequence is not defined. Impossible to run !", MessageKind::Refusal);
+      return StartResult::Refused;
+    }
+    if (!titrator::gTitratorRunOpen) {
+      emit message("Titrator must be ready for shots", MessageKind::Refusal);
+      return StartResult::Refused;
+    }
+    emit setUpAgain();
+  }
+  emit starting();
+
+  // The sampling and the source of the data.
+  if (!core::gConductimeterInstalled && !startSource(request)) {
+    // A start that fails leaves the window at rest, with nothing of the run to save.
+    gAcquisitionBusy = core::kFalse;
+    window_.DataSaved = core::kTrue;
+    return StartResult::SourceFailed;
+  }
+
+  // The run owns the acquisition, and hears the board's events.
+  ScopeSettings& s = acquisition_.ScopeCopy;
+  if (core::gConductimeterInstalled) s.Trigger = core::kTrue;
+  window_.Running = core::kTrue;
+  gAcquisitionBusy = core::kTrue;
+  copyShotTextsToHeaders();
+  boardEvents_.listen(
+      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
+      [this](const std::string& text) { boardEvent(text); });
+  setState(State::Pending);
+  emit started();
+
+  // Start, once everything of the shot is ready for its first data event.
+  if (core::gConductimeterInstalled) {
+    acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
+    acquisition_.RunHasData = false;
+    if (!runVorlex()) {
+      end();
+      return StartResult::Started;
+    }
+  } else if (core::gBoardPresent) {
+    if (!startBoard()) return StartResult::Started;
+  } else {
+    // The J-810's start holds until its measurement has ended: the state is shown before it.
+    setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+    startJ810Measurement();
+    return StartResult::Started;
+  }
+  setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+  return StartResult::Started;
+}
+
+bool KineticsRun::startSource(const StartRequest& request) {
+  ScopeSettings& s = acquisition_.ScopeCopy;
+  data::PlotSet& set = window_.Plots;
+  const bool titration = s.TitrationMode != 0;
+  PrepareKineticsRun(acquisition_, set, core::gUseBoard && core::gJ810Installed);
+  acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
+  if (core::gBoardPresent) {
+    // The first titration point is measured at once.
+    if (titration) s.Trigger = core::kFalse;
+    platform::AnalogInput& ai = board_->analogInput();
+    ai.stop();  // an acquisition left running by a board warning
+    const platform::BoardStatus status =
+        ConfigureAnalogInput(ai, s.Ch, s.ChCount, acquisition_.SamplePeriod, s.Trigger);
+    if (status != platform::kBoardOk) {
+      reportBoardFailure(status, "Analog input configuration");
+      return false;
+    }
+    std::int64_t total = acquisition_.TotalScans;
+    if (!SizeAcquisitionBuffer(ai, acquisition_.SamplePeriod, 1, total, acquisition_.ScansPerEvent,
+                               acquisition_.EventCount,
+                               titration ? kTitrationBlockTime : kBlockTime, 0, core::kFalse)) {
+      return false;
+    }
+    acquisition_.TotalScans = total;
+    acquisition_.LogError = core::kFalse;
+    acquisition_.RedrawTime = 0;
+    gAcquisitionBusy = core::kTrue;
+  } else {
+    gJ810Pending.clear();
+    if (!(core::gJ810Installed && spectro::gJ810Connected)) {
+      emit message(kNoAcquisitionSourceMessage, MessageKind::NoSource);
+      return false;
+    }
+    spectro::Spectrometers().SetJ810AcquisitionParams(
+        acquisition_.SamplePeriod, static_cast<std::int32_t>(acquisition_.TotalScans), s.Trigger);
+  }
+  if (core::gZel250Installed) {
+    // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
+    std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
+    Adaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV, unused2);
+    Adaptor().SetAdaptorAutoHV(off);
+  }
+  if (core::gZel450Installed) {
+    // No automatic regulation of the detector sets' high voltage during the run, and the
+    // detectors' time constant for the sampling period.
+    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
+                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
+    spectro::Spectrometers().ApplyDetectorSettings(graph::kKineticsWindow, derive, set1, auto1, hv1,
+                                                   set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(acquisition_.SamplePeriod));
+  }
+  for (int i = 1; i <= set.PlotCount; ++i) {
+    const int c = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (!IsChannel(c)) continue;
+    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(c)].Header;
+    h.Comment = KineticsHeaderComment(c, s, h, request.ExcitationText, request.EmissionText);
+  }
+  return true;
+}
+
+bool KineticsRun::startBoard() {
+  platform::AnalogInput& ai = board_->analogInput();
+  platform::BoardStatus status = ai.configure();
+  const char* context = "Analog input configuration";
+  if (status == platform::kBoardOk) {
+    status = ai.start();
+    context = "Analog input start";
+  }
+  if (status == platform::kBoardOk) return true;
+  reportBoardFailure(status, context);
+  end();
+  return false;
+}
+
+void KineticsRun::reportBoardFailure(platform::BoardStatus status, const char* context) {
+  emit message(RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
+               MessageKind::BoardFailure);
+}
+
+void KineticsRun::boardEvent(const std::string& text) {
+  // The message first; the window may have ended the run meanwhile.
+  const QPointer<KineticsRun> self(this);
+  emit message(text, MessageKind::Notice);
+  if (self) boardError();
+}
+
+// ----- Stop --------------------------------------------------------------------------------------
+
+void KineticsRun::stopNow() {
+  if (core::gBoardPresent) {
+    board_->analogInput().stop();
+  } else if (core::gJ810Installed) {
+    spectro::Spectrometers().StopJ810Measurement();
+  }
+  if (core::gConductimeterInstalled) stopProtocol();
+  end();
+  emit interrupted();
+}
+
+void KineticsRun::end() {
+  // Only an acquisition in progress ends.
+  if (!active()) return;
+  // An input left armed or running would refuse the next run.
+  if (core::gBoardPresent) board_->analogInput().stop();
+  boardEvents_.stop();
+  j810Restart_.stop();
+  platform::Beep();
+  setState(State::Idle);
+  emit ended();
+  // The shot texts go into the headers; the controller stops unless repeated shots run.
+  copyShotTextsToHeaders();
+  emit controllerStopDue();
+  // A run stopped before its first point leaves only empty curves: nothing to save.
+  window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
+  gAcquisitionBusy = core::kFalse;
+  window_.Running = core::kFalse;
+}
+
+// ----- Board data events -------------------------------------------------------------------------
+
+bool KineticsRun::restartInput() {
+  const platform::BoardStatus status = board_->analogInput().start();
+  if (status == platform::kBoardOk) return true;
+  reportBoardFailure(status, "Analog input start");
+  end();
+  return false;
+}
+
+void KineticsRun::acquireddata(const AcquiredBlock& block) {
+  // Events that come after the acquisition ended belong to nobody.
+  if (!window_.Running) return;
+  ScopeSettings& s = acquisition_.ScopeCopy;
+  emit dataEvent();
+
+  setState(State::Running);
+  resetChannelFileNames();
+  if (s.Trigger) emit shotInProgress();
+
+  const BlockOutcome o =
+      ProcessKineticsBlock(acquisition_, block, window_.Plots, logY_ ? core::kTrue : core::kFalse);
+
+  if (s.TitrationMode) {
+    // A titration point is complete: the next one is measured at its shot's trigger.
+    if (!o.ShotComplete) return;
+    platform::AnalogInput& ai = board_->analogInput();
+    ai.stop();
+    if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
+    if (o.LastTitrationPoint) {
+      end();
+      return;
+    }
+    if (o.TriggerNow) {
+      platform::BoardStatus status =
+          ConfigureAnalogInput(ai, s.Ch, s.ChCount, acquisition_.SamplePeriod, s.Trigger);
+      if (status == platform::kBoardOk) status = ai.configure();
+      if (status != platform::kBoardOk) {
+        reportBoardFailure(status, "Analog input configuration");
+        end();
+        return;
+      }
+    }
+    if (s.Trigger) setState(State::WaitingForTrigger);
+    if (!restartInput()) return;
+    if (o.TriggerNow && titrator::gTitratorRunOpen) titrator::PressTitratorRun();
+    return;
+  }
+
+  // The main window's read-outs of the newest point, and the curves now and then.
+  if (o.NewestPoint > 0) {
+    graph::ChannelReadoutTexts texts;
+    if (graph::UpdateChannelReadouts(s.Channels, s.ChannelCount, window_.Plots, o.NewestPoint,
+                                     window_.Plots.YMilli, acquisition_.ReadoutMeans,
+                                     graph::ReadoutMode::Redraw, 0, 0, texts)) {
+      emit readouts(texts);
+    }
+  }
+  if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
+
+  // The end of a shot.
+  if (o.ShotComplete) {
+    board_->analogInput().stop();
+    copyShotTextsToHeaders();
+    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+    if (acquisition_.StopAtEnd) {
+      end();
+    } else if (active()) {
+      window_.DataSaved = core::kFalse;
+      if (s.Trigger) setState(State::WaitingForTrigger);
+      emit controllerStopDue();
+      if (!restartInput()) return;
+    }
+  }
+
+  if (o.Overrange || o.ConversionFailed || acquisition_.LogError) {
+    platform::Beep();
+    if (acquisition_.LogError) end();
+  }
+}
+
+// ----- J-810 records -----------------------------------------------------------------------------
+
+void KineticsRun::startJ810Measurement() {
+  // A restart due after the end of the acquisition starts nothing.
+  if (!window_.Running) return;
+  // Another exchange (a reading of the meters between two shots) holds the port: the start
+  // follows it.
+  if (core::gSerialBusy) {
+    j810Restart_.start();
+    return;
+  }
+  const QPointer<KineticsRun> self(this);
+  const std::int16_t status =
+      spectro::Spectrometers().StartJ810Measurement([self](const std::string& records) {
+        if (self) self->acquireddata_J810(records);
+      });
+  // The start holds the port until the measurement has ended. One that ended without its final
+  // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
+  // record or the end of the shot already did.
+  if (!self || status == core::kSerialAccepted || !window_.Running) return;
+  emit message(kJ810MeasurementFailedText, MessageKind::Notice);
+  end();
+}
+
+void KineticsRun::acquireddata_J810(const std::string& recep) {
+  // After the end of the acquisition nothing may change the curves or start the J-810 again.
+  if (!window_.Running) return;
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+
+  const std::int32_t before = acquisition_.NextPoint;
+  const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, acquisition_, window_.Plots);
+  if (r.TriggerSeen) core::gSerialStatus = core::kSerialAccepted;
+  if (r.PointStored) {
+    acquisition_.RunHasData = true;
+    setState(State::Running);
+  }
+  const bool newPoints = acquisition_.NextPoint != before;
+  // The curves are named as unsaved before the end of the shot may autosave them.
+  if (newPoints) resetChannelFileNames();
+
+  if (r.End == J810ShotEnd::Error) {
+    emit message("Measurement error.", MessageKind::Notice);
+    end();
+  } else if (r.End == J810ShotEnd::Normal) {
+    setState(State::Pending);
+    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+    if (acquisition_.StopAtEnd) {
+      end();
+    } else if (active()) {
+      window_.DataSaved = core::kFalse;
+      if (s.Trigger) setState(State::WaitingForTrigger);
+      j810Restart_.start();
+    }
+  }
+  const bool shotEnded = r.End != J810ShotEnd::None;
+  if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
+
+  if (!newPoints) return;
+  if (s.Trigger && !shotEnded) emit shotInProgress();
+  emit pointsReady(1, acquisition_.NextPoint + 1);
+}
+
+// ----- End of a shot and averages ----------------------------------------------------------------
+
+void KineticsRun::keepEndedShot() {
+  emit shotEnded(true);
+  window_.DataSaved = core::kFalse;
+  if (autoAdd_) addToAverage();
+  if (data::gSavePlus.AutoSaveTraces) {
+    data::SavePlusSettings& plus = data::gSavePlus;
+    plus.ConfirmOverwrite = core::kFalse;
+    emit autoSaveDue(false);
+    plus.ConfirmOverwrite = core::kTrue;
+  }
+}
+
+void KineticsRun::addToAverage() {
+  acquisition_.AverageCount = static_cast<std::int16_t>(acquisition_.AverageCount + 1);
+  AddShotsToAverages(window_.Plots, acquisition_.AverageCount, acquisition_.TotalPoints);
+  emit averageAdded(acquisition_.AverageCount);
+  data::SavePlusSettings& plus = data::gSavePlus;
+  if (plus.AutoSaveAverages && acquisition_.AveragesAutosaved < acquisition_.AverageCount &&
+      acquisition_.AverageCount > 0) {
+    plus.ConfirmOverwrite = core::kFalse;
+    emit autoSaveDue(true);
+    plus.ConfirmOverwrite = core::kTrue;
+    acquisition_.AveragesAutosaved = acquisition_.AverageCount;
+  }
+}
+
+void KineticsRun::clearAverage() {
+  acquisition_.AverageCount = 0;
+  acquisition_.AveragesAutosaved = 0;
+  data::gSavePlus.AverageNumber = -1;
+  ClearAverages(window_.Plots);
+}
+
+void KineticsRun::copyShotTextsToHeaders() {
+  if (!core::gStoppedFlowInstalled) return;
+  data::PlotSet& set = window_.Plots;
+  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (!IsChannel(k)) continue;  // the averages keep their headers
+    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
+    h.SfTitle = ucn::gShotMixerText;
+    h.SfSequence = ucn::gShotProgramText;
+    h.SfConfig = ucn::gShotOptionsText;
+  }
+}
+
+void KineticsRun::resetChannelFileNames() {
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+  acq::ResetChannelFileNames(s.Channels, s.ChannelCount, window_.Plots);
+  emit channelsRenamed();
+}
+
+// ----- Conductimetry protocols -------------------------------------------------------------------
+
+bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
+                                       int count) {
+  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  const std::string file = cond::TechniqueFilePath(storedFile);
+  const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
+  // The library takes the name with a one-byte length.
+  if (file.size() > 255 ||
+      cond::Ptx2_LoadProtocol(s.Channel, file.c_str(), static_cast<std::uint8_t>(file.size()),
+                              params.data(), static_cast<std::uint16_t>(count), 1, 1) != 0) {
+    emit message("Impossible to load protocol", MessageKind::Refusal);
+    return false;
+  }
+  if (cond::Ptx2_StartChannel(s.Channel) != 0) {
+    emit message("Impossible to start protocol", MessageKind::Refusal);
+    return false;
+  }
+  return true;
+}
+
+bool KineticsRun::startImpedanceSpectrum() {
+  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  protocol_.cond_Protocol = cond::kProtocolZpot;
+  cond::FillZpotParams();
+  if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount))
+    return false;
+  protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
+  window_.Running = core::kTrue;
+  ShowStatus("Protocol running");
+  startPoll();
+  return true;
+}
+
+bool KineticsRun::runVorlex() {
+  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  protocol_.cond_Protocol = cond::kProtocolVorlex;
+  cond::FillVorlexParams();
+  if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount))
+    return false;
+  protocol_.start(cond::kProtocolVorlex, s.Vorlexrepeat);
+  ShowStatus("Protocol running");
+  startPoll();
+  return true;
+}
+
+void KineticsRun::stopProtocol() {
+  stopPoll();
+  protocol_.RerunPending = false;
+  cond::Ptx2_StopChannel(cond::gConductimetrySettings.Channel);
+  HideStatus();
+  window_.Running = core::kFalse;
+}
+
+void KineticsRun::protocolTick() {
+  const std::uint8_t channel = cond::gConductimetrySettings.Channel;
+  // The next run of a Vorlex series.
+  if (protocol_.RerunPending) {
+    protocol_.RerunPending = false;
+    stopPoll();
+    // A run that cannot be loaded or started ends the series after its message.
+    if (!runVorlex()) {
+      window_.Running = core::kFalse;
+      end();
+    }
+    return;
+  }
+  // The channel's state and the data block waiting on it.
+  PtxChannelInfo info{};
+  cond::Ptx2_GetChannelInfos(channel, &info);
+  std::vector<float> block(cond::kDataBlockSize, 0.0f);
+  PtxDataHeader header{};
+  const std::int32_t result =
+      cond::Ptx2_GetData(channel, block.data(), cond::kDataBlockSize, &header);
+  // A stop meanwhile leaves the block unused.
+  if (!window_.Running) return;
+  // A failed call (the library busy with another call, a lost exchange) tells nothing about the
+  // run; only when the calls keep failing is the run given up.
+  switch (cond::ClassifyPoll(protocol_, result, header, nowMs())) {
+    case cond::PollResult::Skipped:
+      return;
+    case cond::PollResult::Lost: {
+      const bool series = active();
+      stopProtocol();
+      if (series) {
+        end();
+        emit interrupted();
+      }
+      emit message("Connection with the instrument lost", MessageKind::Refusal);
+      return;
+    }
+    default:
+      break;
+  }
+  // New rows: the progress shown and the rows kept.
+  if (header.Rows != 0) {
+    if (protocol_.cond_Protocol == cond::kProtocolVorlex) setState(State::Running);
+    ShowStatus("Running (" + std::to_string(protocol_.ReceivedRows) + "/" +
+               std::to_string(protocol_.ExpectedRows) + ")");
+    protocol_.takeBlock(header, block.data(), block.size());
+  }
+  // The channel still measures: the next tick reads on.
+  if (header.Technique != 0) return;
+  // The channel has stopped.
+  stopPoll();
+  HideStatus();
+  // An impedance spectrum is complete: drawn, and the run is over.
+  if (protocol_.cond_Protocol == cond::kProtocolZpot) {
+    window_.Running = core::kFalse;
+    emit impedanceSpectrumDone();
+    return;
+  }
+  if (protocol_.cond_Protocol != cond::kProtocolVorlex) return;
+  // A Vorlex run is complete: drawn; the series ends or waits for its next run.
+  emit vorlexRunDone();
+  setState(State::Pending);
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+  if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+  if (acquisition_.StopAtEnd) {
+    end();
+    return;
+  }
+  window_.DataSaved = core::kFalse;
+  if (s.Trigger) setState(State::WaitingForTrigger);
+  // The drawing put the window at rest: the series goes on, so the window and the acquisition
+  // are marked busy again (no other window may start an acquisition between two runs).
+  emit seriesContinues();
+  window_.Running = core::kTrue;
+  gAcquisitionBusy = core::kTrue;
+  protocol_.RerunPending = true;
+  startPoll();
 }
 
 }  // namespace acq

@@ -1,13 +1,24 @@
 #pragma once
-// Texts of a kinetic run: the description written into each channel's header comment when the
-// run starts, and the messages of a run that cannot start.
+// A kinetic run: the texts it writes (the description of each channel's header comment, the
+// messages of a run that cannot start) and the run itself (KineticsRun).
 
+#include <QObject>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "acq/acquired_block.h"
+#include "acq/board_listener.h"
+#include "acq/kinetics_setup.h"
 #include "acq/scope_settings.h"
+#include "cond/cond_state.h"
+#include "cond/protocol_run.h"
+#include "core/app_state.h"
 #include "data/data_set_header.h"
+#include "graph/channel_readouts.h"
+#include "graph/graph_window.h"
 #include "platform/board.h"
+#include "platform/clock.h"
 
 namespace acq {
 
@@ -27,5 +38,188 @@ std::string RunBoardFailureMessage(platform::BoardStatus status, const std::stri
 // Run without the board and without a connected J-810: nothing can deliver data.
 inline constexpr const char* kNoAcquisitionSourceMessage =
     "No acquisition board and no connected J-810: there is nothing to acquire from.";
+// A J-810 measurement that ended without its final status.
+inline constexpr const char* kJ810MeasurementFailedText =
+    "The J-810 did not complete the measurement.";
+
+// ----- The kinetics run --------------------------------------------------------------------------
+
+// One kinetics acquisition of the Acquire Kinetics window, without widgets: Run with its checks,
+// the sampling and the source armed (the board, the J-810 sampling on its own without the
+// board, or the conductimeter's Vorlex protocol), the board's data events and the J-810's records
+// turned into points, the end of each shot (the average, the autosave, the next shot armed),
+// Stop Now and Stop at End, board errors, and the return to rest. The run also polls the
+// conductimeter's impedance spectrum, which shares the Vorlex protocol's poll.
+//
+// The run works on the window's acquisition record, curves and Running and DataSaved flags; they
+// outlive it. The window asks the user what the run needs to know, starts it, shows what its
+// signals report and keeps its own view (the shots or the averages). From Run to the end the run
+// hears the board's data, error and warning events itself. The J-810's restart between shots
+// and the protocol's poll run on timers of an injectable clock.
+class KineticsRun : public QObject {
+  Q_OBJECT
+ public:
+  // Idle at rest; Pending while the run owns the acquisition but no shot is armed or running
+  // (the source being started, or a shot that ended before the next starts without a trigger:
+  // the J-810 restarted after its delay); WaitingForTrigger while armed; Running while points
+  // come. The label reads "Waiting for Trigger", "Running", or nothing.
+  enum class State { Idle, Pending, WaitingForTrigger, Running };
+  // How a message is shown: a plain box (a board error or warning event, a failed measurement),
+  // a failed board call (critical), a refusal titled " Error", or the refusal of a run without
+  // any source (" Error" with an exclamation mark).
+  enum class MessageKind { Notice, BoardFailure, Refusal, NoSource };
+  enum class StartResult {
+    Busy,          // an acquisition runs (here or in another window): nothing happens
+    Refused,       // unsaved curves kept, or a titration that cannot run: nothing changed
+    SourceFailed,  // the board or the J-810 could not be armed: the window is at rest again
+    Started,       // the run started (and may have ended at once, which it reported)
+  };
+  struct StartRequest {
+    // The texts of the main window's wavelength boxes, for the channels' header comments.
+    std::string ExcitationText;
+    std::string EmissionText;
+  };
+
+  KineticsRun(platform::Board& board, KineticsAcquisition& acquisition,
+              graph::GraphWindowState& window, QObject* parent = nullptr);
+  ~KineticsRun() override;
+
+  // Null: the steady clock.
+  void setClock(platform::Clock* clock);
+  // The board of the next run (the one in use may change between runs). Idle only.
+  void setBoard(platform::Board& board) {
+    if (!active()) board_ = &board;
+  }
+
+  // The options of the window's check boxes: Single Shot (taken at Run) and Auto Add.
+  void setSingleShot(bool on) { singleShot_ = on; }
+  void setAutoAdd(bool on) { autoAdd_ = on; }
+  bool singleShot() const { return singleShot_; }
+  // What a data event needs of the display.
+  void setLogY(bool on) { logY_ = on; }
+
+  // True: the curves may go (none unsaved, or the user let them go). Unset: true.
+  std::function<bool()> confirmDiscardUnsaved;
+
+  State state() const { return state_; }
+  bool active() const { return state_ != State::Idle; }
+  // Armed and waiting for the trigger of the next shot (the autorun asks before each shot).
+  bool IsAcqReady() const { return window_.Running && state_ == State::WaitingForTrigger; }
+  // Stop once the current shot is complete (Single Shot at Run, or Stop at End).
+  bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
+  // The run hears the board's events.
+  bool hearsBoard() const { return boardEvents_.listening(); }
+
+  StartResult start(const StartRequest& request);
+  // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.
+  void stopNow();
+  // Stop at End: the current shot completes, then the acquisition ends.
+  void stopAtEnd() { acquisition_.StopAtEnd = core::kTrue; }
+  // A board error or warning (its message shown): the acquisition ends.
+  void boardError() { end(); }
+  // EndKineticsAcquisition: back to rest, when an acquisition is in progress.
+  void end();
+
+  // A data event of the board (the run hears the board's own while it acquires).
+  void acquireddata(const AcquiredBlock& block);
+  // A piece of J-810 measurement text of the run without the board.
+  void acquireddata_J810(const std::string& recep);
+  // Starts a J-810 measurement whose records come to this run (Run, and the restart between
+  // shots).
+  void startJ810Measurement();
+  platform::ClockTimer& j810Restart() { return j810Restart_; }
+
+  // The averages: Add (also Auto Add at the end of a shot, and the Vorlex series), and clearavg's
+  // emptying (the window returns to the shots view first).
+  void addToAverage();
+  void clearAverage();
+
+  // The conductimeter's protocols. The impedance spectrum runs outside any kinetics run; the
+  // Vorlex series is the run of the conductimeter source.
+  bool startImpedanceSpectrum();
+  // StopProtocol: the channel and the poll stopped; what was received is not shown.
+  void stopProtocol();
+  // A tick of the protocol's poll (Timer1, every 100 ms while a protocol runs).
+  void protocolTick();
+  platform::ClockTimer& protocolTimer() { return protocolTimer_; }
+  cond::ProtocolRun& protocol() { return protocol_; }
+
+ signals:
+  // The state changed (the label follows it).
+  void stateChanged(acq::KineticsRun::State state);
+  // Run checked the set-up: a titration takes the set-up again (the window's InitDMA with
+  // Shift 1) before its run.
+  void setUpAgain();
+  // The checks passed: the voltmeter leaves the board to the run.
+  void starting();
+  // The run owns the acquisition: the window locks its controls and shows the last shots.
+  void started();
+  // Back at rest (EndKineticsAcquisition): buttons, locks, save menus and Exit back.
+  void ended();
+  // The acquisition was stopped before its end (Stop Now, a lost instrument): the average
+  // controls are enabled without Add.
+  void interrupted();
+  // A data event of the board came; its points are about to be made (the display tells what
+  // they need of it: setLogY).
+  void dataEvent();
+  // The channel curves are named "Channel<n>" again and unsaved (at each data event).
+  void channelsRenamed();
+  // Points of a triggered shot come: the averages and the saving wait for its end, and the
+  // shots are shown.
+  void shotInProgress();
+  // Points first .. end - 1 of every shown channel are to be drawn.
+  void pointsReady(std::int32_t first, std::int32_t end);
+  // The main window's read-outs of the newest point.
+  void readouts(const graph::ChannelReadoutTexts& texts);
+  // A shot ended; kept (Stop at End, or a triggered shot): the average controls are enabled
+  // with Add, before Auto Add and the autosave.
+  void shotEnded(bool kept);
+  // The averages hold `count` shots now (Add): the window shows them.
+  void averageAdded(std::int16_t count);
+  // Save + of the averages (or of the last shots) is due, with the overwrite question off
+  // while this is emitted.
+  void autoSaveDue(bool averages);
+  // The syringe controller's Stop is due (unless repeated shots run).
+  void controllerStopDue();
+  void message(const std::string& text, acq::KineticsRun::MessageKind kind);
+  // The protocol's channel stopped: the impedance spectrum, or a Vorlex run, is to be kept and
+  // drawn (the window returns to the shots view first).
+  void impedanceSpectrumDone();
+  void vorlexRunDone();
+  // A Vorlex run was drawn (which put the window at rest) and the series goes on: the window is
+  // locked again.
+  void seriesContinues();
+
+ private:
+  void setState(State s);
+  void startPoll();
+  void stopPoll();
+  bool startSource(const StartRequest& request);
+  bool startBoard();
+  void boardEvent(const std::string& text);
+  void reportBoardFailure(platform::BoardStatus status, const char* context);
+  bool restartInput();
+  void keepEndedShot();
+  void copyShotTextsToHeaders();
+  void resetChannelFileNames();
+  bool runVorlex();
+  bool loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
+                            int count);
+  std::int64_t nowMs();
+
+  platform::Board* board_;
+  KineticsAcquisition& acquisition_;
+  graph::GraphWindowState& window_;
+  platform::Clock* clock_ = nullptr;
+  platform::ClockTimer j810Restart_;
+  platform::ClockTimer protocolTimer_;
+  cond::ProtocolRun protocol_;
+  acq::BoardListener boardEvents_{*this};
+  State state_ = State::Idle;
+  bool singleShot_ = false;
+  bool autoAdd_ = false;
+  bool logY_ = false;
+  bool pollOn_ = false;  // the protocol's poll is to keep ticking
+};
 
 }  // namespace acq

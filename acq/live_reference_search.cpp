@@ -6,6 +6,7 @@
 #include "acq/calibration.h"
 #include "acq/live_reference.h"
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/settings_access.h"
 #include "spectro/spectro_state.h"
 
@@ -48,8 +49,7 @@ bool LiveReferenceSearch::press(AcquisitionSetupForm& form, int set, Kind kind) 
     showSearching(form, set, false, g);
     if (g) {
       // The factor the search showed last is the one kept.
-      spectro::gChannelReferences.G =
-          static_cast<float>(core::ParseNumberPrefix(form.TextG[k].Text));
+      spectro::gChannelReferences.G = static_cast<float>(core::TypedValue(form.TextG[k].Text));
     }
   }
   ResetLiveMean();

@@ -202,6 +202,13 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
       f.CN[4].Enabled = false;
     }
   }
+  // With the Peltier controller, channel 4 reads its temperature, and a stored set-up ticks that
+  // box for the temperature input it carries: the box says so (not the DEK-250's reference box).
+  if (core::gPeltierInstalled && !(zel450or200() && dek.Dek250OnSet2)) {
+    f.CN[4].Caption +=
+        " (\xB0"
+        "C)";
+  }
   f.Optd2[1].Value = displaymode == 2;
   f.Optd1[1].Value = !f.Optd2[1].Value;
   f.Optd2[2].Value = displaymode2 == 2;
@@ -319,7 +326,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
         show(f.FrameCD[1], false);
         f.RunI0[1].Enabled = false;
         f.CN[1].Enabled = true;
-        f.CN[1].Value = f.CN[2].Value;
+        // The CD is read on the first box, the fluorescence on the second: the tick moves over,
+        // but a first box the stored set-up ticked stays ticked.
+        f.CN[1].Value = f.CN[1].Value || f.CN[2].Value;
       } else {
         show(f.Framedisp[1], true);
         f.Optd1[1].Caption = "CD";
@@ -579,8 +588,8 @@ void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, Sig
                          spectro::ChannelReferences& refs) {
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
-    const auto first = static_cast<float>(core::ParseNumberPrefix(form.TextI0[k].Text));
-    const auto second = static_cast<float>(core::ParseNumberPrefix(form.Text2I0[k].Text));
+    const auto first = static_cast<float>(core::TypedValue(form.TextI0[k].Text));
+    const auto second = static_cast<float>(core::TypedValue(form.Text2I0[k].Text));
     switch (set == 1 ? mode1 : mode2) {
       case kSignalTransmittance:
       case kSignalAbsorbance:

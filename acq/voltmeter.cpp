@@ -21,6 +21,7 @@
 #include "graph/window_registry.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "titrator/peltier.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -118,6 +119,21 @@ void temperatureLabel() {
     gVoltmeterPanel.TempText = text + "---";
     gVoltmeterPanel.TempColor = kMeterNoTempColor;
   }
+}
+
+// The Peltier window shows the probe whatever window is active. With the panel off (a spectra
+// window switches it off for its scans and leaves it so) the temperature input is still read,
+// whenever no acquisition holds the board's analog input; an acquisition window that records
+// the temperature input writes the reading itself meanwhile.
+void peltierReading() {
+  if (!core::gPeltierInstalled || !core::gBoardPresent) return;
+  const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
+  if (core::gZel250Installed && !adaptor) return;
+  if (BoardInUse().analogInput().state() != platform::AnalogInput::State::Idle) return;
+  InputValues x{};
+  if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
+  titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
+      static_cast<float>(x[static_cast<std::size_t>(TemperatureInputChannel())]));
 }
 
 void j810Display() {
@@ -434,6 +450,8 @@ void VoltmeterTick() {
     } else {
       j810Display();
     }
+  } else {
+    peltierReading();
   }
   notifyPanel();
 }

@@ -24,15 +24,15 @@ struct Refusals {
   const char* tooMany;
 };
 
-Refusals RefusalsOf(FitKind kind) {
-  switch (kind) {
-    case FitKind::Order2:
+Refusals RefusalsOf(fit::FitModel model) {
+  switch (model) {
+    case fit::FitModel::SecondOrder:
       return {"The second order method can not be run on fit plot !",
               "Can not run the second order method on more than 8000 points"};
-    case FitKind::Exponential:
+    case fit::FitModel::Exponential:
       return {"Simplex method can not be run on fit plot !",
               "Can not run the Simplex on more than 8000 points"};
-    case FitKind::Custom:
+    case fit::FitModel::Custom:
       break;
   }
   return {"The simplex method can not be run on fit plot !",
@@ -79,9 +79,22 @@ void Fill(fit::FitData& d, const data::DataSet& s, std::int32_t F, std::int32_t 
 
 }  // namespace
 
-std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& fields,
+fit::FitSession NewFitSession(fit::FitModel model) {
+  fit::FitSession session(model);
+  const fit::ExpFitRecord* drawn = nullptr;
+  if (model == fit::FitModel::Exponential && gExpFitDrawn != 0) drawn = &fit::gExpFitPrevious;
+  if (model == fit::FitModel::SecondOrder && gOrder2FitDrawn != 0) drawn = &fit::gOrder2FitPrevious;
+  if (drawn) {
+    session.Fit.Param = drawn->Param;
+    session.Fit.ExpCount = drawn->ExpCount;
+  }
+  return session;
+}
+
+std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, AnalysisFields& fields,
                        const FitView& view) {
-  const Refusals text = RefusalsOf(kind);
+  const fit::FitModel model = session.Model;
+  const Refusals text = RefusalsOf(model);
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[at(k)].isFree())
     return "There are not enougth points between vertical lines 0 and 2.";
@@ -100,22 +113,19 @@ std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& f
 
   const data::DataSet& s = set.Slot[at(k)];
   fields.FittedSlot = static_cast<std::int16_t>(k);
-  if (kind == FitKind::Custom) {
-    fit::gFitModel = "Custom";
-    Fill(fit::gCustomFit, s, F, L, X0, 1);
+  if (model == fit::FitModel::Custom) {
+    Fill(session.Fit, s, F, L, X0, 1);
     return {};
   }
   double S = fit::MaxAbsValue(s.Y, F, L);
   if (S == 0) S = 1;
-  fit::gFitScale = S;
   float a = 0, b0 = 0;
   std::int32_t q = 0;
   bool fromLines = false;
   TailLine(set, fields, view, F, L, X0, a, b0, q, fromLines);
 
-  if (kind == FitKind::Order2) {
-    fit::gFitModel = "Second Order";
-    fit::ExpFitRecord& r = fit::gOrder2Fit;
+  if (model == fit::FitModel::SecondOrder) {
+    fit::ExpFitRecord& r = session.Fit;
     Fill(r, s, F, L, X0, S);
     float ah = 0, bh = 0;
     LinearRegression(s.X, s.Y, F, F + std::max<std::int32_t>(n / 10, 2) - 1, ah, bh);
@@ -134,7 +144,6 @@ std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& f
     return {};
   }
 
-  fit::gFitModel = "Simplex";
   if (!fromLines) q = static_cast<std::int32_t>((L - F) / 4 + F);
   float c = 0;
   for (std::int32_t i = F; i <= L; ++i) {
@@ -144,7 +153,7 @@ std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& f
   std::int16_t err = 0;
   const auto kRate = static_cast<float>(10 * core::SafeDivide(0.301, s.X[at(q)] - s.X[at(F)], err));
   gExpAutoEstimate = {b0, a, kRate, c};
-  fit::ExpFitRecord& r = fit::gExpFit;
+  fit::ExpFitRecord& r = session.Fit;
   Fill(r, s, F, L, X0, S);
   if (F < 2) {
     r.OriginCount = 0;
@@ -177,13 +186,14 @@ std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& f
   return {};
 }
 
-FitCurve DrawnFit(const std::string& model, const data::PlotSet& set, AnalysisFields& fields) {
+FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
+                  AnalysisFields& fields) {
   float oa = 0, ob = 0, oc = 0, od = 0;
-  double X0 = fit::gFitOrigin;
-  if (model == "Simplex") {
-    const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::FitModel model = session.Model;
+  const fit::ExpFitRecord& r = session.Fit;
+  const double X0 = r.Origin;
+  if (model == fit::FitModel::Exponential) {
     const double S = r.Scale;
-    X0 = r.Origin;
     fields.FitExpCount = r.ExpCount;
     for (int i = 1; i <= 10; ++i) {
       const bool used = i <= r.ExpCount && i <= 6;
@@ -195,10 +205,8 @@ FitCurve DrawnFit(const std::string& model, const data::PlotSet& set, AnalysisFi
         static_cast<float>(S * r.Param[1] - static_cast<double>(fields.BaselineSlope[1]) * X0);
     fit::gExpFitPrevious = r;
     gExpFitDrawn = -1;
-  } else if (model == "Second Order") {
-    const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  } else if (model == fit::FitModel::SecondOrder) {
     const double S = r.Scale;
-    X0 = r.Origin;
     oa = static_cast<float>(S * r.Param[1]);
     ob = static_cast<float>(S * r.Param[2]);
     oc = static_cast<float>(S * r.Param[3]);
@@ -206,9 +214,9 @@ FitCurve DrawnFit(const std::string& model, const data::PlotSet& set, AnalysisFi
     gOrder2FitValues = {oa, ob, oc, od};
     fields.BaselineSlope[1] = oa;
     fields.BaselineOffset[1] = static_cast<float>(ob - static_cast<double>(oa) * X0);
+    fit::gOrder2FitPrevious = r;
     gOrder2FitDrawn = -1;
-  } else if (model == "Custom") {
-    X0 = fit::gCustomFit.Origin;
+  } else {
     const int f = fit::gCurrentFormula;
     if (f >= 1 && static_cast<std::size_t>(f) < fit::gFormulas.size()) {
       const fit::UserFormula& u = fit::gFormulas[at(f)];
@@ -242,9 +250,9 @@ FitCurve DrawnFit(const std::string& model, const data::PlotSet& set, AnalysisFi
     const double X = s.X[at(first + j - 1)];
     const double x = X - X0;
     double y = 0;
-    if (model == "Second Order") {
+    if (model == fit::FitModel::SecondOrder) {
       y = oa * x + ob + oc / (od * x + 1);
-    } else if (model == "Custom") {
+    } else if (model == fit::FitModel::Custom) {
       y = formula ? fit::ModelValue(x, formula->ParamValue, identity, formula->NbParam, "Custom")
                   : 0;
     } else {

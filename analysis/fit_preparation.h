@@ -10,10 +10,9 @@
 
 #include "analysis/analysis_fields.h"
 #include "data/plot_set.h"
+#include "fit/fit_session.h"
 
 namespace analysis {
-
-enum class FitKind { Order2, Exponential, Custom };
 
 // The most samples a fit takes.
 inline constexpr std::int32_t kMaxFitSamples = 8000;
@@ -25,11 +24,15 @@ struct FitView {
   std::int16_t fitTraceSlot = 0;  // slot of the fit curve, 0 none
 };
 
-// Fills the record of the kind (gOrder2Fit, gExpFit or gCustomFit) with the samples between
-// lines 0 and 2 (X - X0, Y / S), its scale and origin, the estimates and the start values, and
-// sets gFitModel and FittedSlot. On a refusal the message is returned and the record, the model
-// and the estimates are unchanged.
-std::string PrepareFit(FitKind kind, const data::PlotSet& set, AnalysisFields& fields,
+// A session of the model for a fit window about to open. A built-in model starts from the
+// parameters of the last drawn fit of its model while one is drawn (the preparation then keeps
+// them), from none otherwise.
+fit::FitSession NewFitSession(fit::FitModel model);
+
+// Fills the session's record with the samples between lines 0 and 2 (X - X0, Y / S), its scale
+// and origin, and for the built-in models the estimates and the start values; sets FittedSlot.
+// On a refusal the message is returned and the session and the estimates are unchanged.
+std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, AnalysisFields& fields,
                        const FitView& view);
 
 // The values of a drawn fit: the model's straight line (in the trace's X), the curve over
@@ -40,8 +43,8 @@ struct FitCurve {
   std::vector<double> Residual = std::vector<double>(1, 0.0);  // trace minus curve
   std::int32_t Count = 0;
 };
-// Takes the drawn parameters of the model into the fields (FitExpCount, amplitudes, rates, base
-// line 1, gOrder2FitValues, gCustomFitPrevious, the drawn flags) and computes the curve.
-FitCurve DrawnFit(const std::string& model, const data::PlotSet& set, AnalysisFields& fields);
+// Takes the session's parameters into the fields (FitExpCount, amplitudes, rates, base line 1,
+// gOrder2FitValues, gCustomFitPrevious, the last drawn records and flags) and computes the curve.
+FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set, AnalysisFields& fields);
 
 }  // namespace analysis

@@ -1,20 +1,14 @@
 #include "analysis/processing_checks.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 
 namespace analysis {
 
 double LeadingNumber(std::string_view text) {
-  std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return 0;
-  text.remove_prefix(b);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
+  return core::TypedValue(text);
 }
 
 namespace {

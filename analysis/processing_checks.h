@@ -12,8 +12,8 @@
 
 namespace analysis {
 
-// The number a text starts with ("." as the decimal mark whatever the locale), 0 when it starts
-// with none.
+// The number a typed text starts with, "." or "," as the decimal mark whatever the locale (see
+// core::TypedValue), 0 when it starts with none.
 double LeadingNumber(std::string_view text);
 
 // LogSampling OK: times typed in ms are stored in s. A refusal returns its text and stores

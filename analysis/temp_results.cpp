@@ -47,7 +47,8 @@ struct ResultFile {
     data::DataSetHeader h = source;
     h.FileKind = data::kBinaryTraceFile;
     h.XStep = step;
-    return writer.open(path, data::kBinaryTraceFile, h, markers, count, step, firstX, false);
+    return writer.open(path, data::kBinaryTraceFile, h, markers, count, step, firstX, false,
+                       platform::Durability::Rebuildable);
   }
   StreamResult commit() {
     StreamResult r;

@@ -1,11 +1,16 @@
 #include "analysis/time_origin.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "analysis/line_ranges.h"
 #include "core/vb_text.h"
@@ -13,6 +18,7 @@
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "graph/plot_slots.h"
+#include "platform/safe_write.h"
 
 namespace analysis {
 
@@ -52,37 +58,96 @@ RewriteResult Failure(const std::string& path, std::int16_t kind) {
   return r;
 }
 
-constexpr qint64 kBlock = 1 << 20;
+constexpr std::size_t kBlock = 1 << 20;
 
-// Binary: the bytes copied, the first X (constant step) or every X (pairs) lowered.
-bool RewriteBinary(QFile& in, QSaveFile& out, float step, std::int32_t pointCount, double newFirstX,
-                   double t0) {
-  QByteArray head = in.read(data::fxw::kHeaderSize);
-  if (head.size() != data::fxw::kHeaderSize || out.write(head) != head.size()) return false;
-  if (step != 0) {
-    unsigned char b[4];
-    data::StoreF32(b, static_cast<float>(newFirstX));
-    if (in.read(4).size() != 4 || out.write(reinterpret_cast<const char*>(b), 4) != 4) return false;
-    while (!in.atEnd()) {
-      const QByteArray block = in.read(kBlock);
-      if (block.isEmpty() || out.write(block) != block.size()) return false;
+// The trace's file, read in order. Opened without waiting, so that a pipe under the name is
+// refused rather than waited on; only a plain file is read.
+class SourceFile {
+ public:
+  SourceFile() = default;
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  ~SourceFile() {
+    if (file_) std::fclose(file_);
+    std::free(line_);  // getline's buffer
+  }
+  bool open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file_ = ::fdopen(fd, "rb"))) {
+      ::close(fd);
+      return false;
     }
     return true;
   }
+  // Up to n bytes; fewer only at the end of the file or on a read error (failed()).
+  std::size_t read(char* to, std::size_t n) { return std::fread(to, 1, n, file_); }
+  // The next line with its end; false at the end of the file.
+  bool line(std::string_view& out) {
+    const ssize_t n = ::getline(&line_, &capacity_, file_);
+    if (n <= 0) return false;
+    out = std::string_view(line_, static_cast<std::size_t>(n));
+    return true;
+  }
+  bool failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  char* line_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// The new file, written in blocks through the safe writer.
+class TargetFile {
+ public:
+  explicit TargetFile(const std::string& path) : out_(path) {}
+  bool open() { return out_.open(); }
+  bool put(std::string_view s) {
+    buffer_ += s;
+    return buffer_.size() < kBlock || flush();
+  }
+  bool commit() { return flush() && out_.commit(); }
+  std::string failureDetail() const { return out_.failureDetail(); }
+
+ private:
+  bool flush() {
+    const bool ok = out_.write(buffer_);
+    buffer_.clear();
+    return ok;
+  }
+  platform::SafeFileWriter out_;
+  std::string buffer_;
+};
+
+// Binary: the bytes copied, the first X (constant step) or every X (pairs) lowered.
+bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t pointCount,
+                   double newFirstX, double t0) {
+  std::vector<char> block(kBlock);  // a multiple of 8: pairs never split
+  const std::size_t head = data::fxw::kHeaderSize;
+  if (in.read(block.data(), head) != head || !out.put(std::string_view(block.data(), head)))
+    return false;
+  if (step != 0) {
+    unsigned char b[4];
+    data::StoreF32(b, static_cast<float>(newFirstX));
+    if (in.read(block.data(), 4) != 4 || !out.put(std::string_view(reinterpret_cast<char*>(b), 4)))
+      return false;
+    for (std::size_t n; (n = in.read(block.data(), block.size())) > 0;)
+      if (!out.put(std::string_view(block.data(), n))) return false;
+    return !in.failed();
+  }
   std::int64_t left = pointCount;
-  while (!in.atEnd()) {
-    QByteArray block = in.read(kBlock);  // a multiple of 8: pairs never split
-    if (block.isEmpty()) return false;
+  for (std::size_t n; (n = in.read(block.data(), block.size())) > 0;) {
     auto* p = reinterpret_cast<unsigned char*>(block.data());
-    const std::int64_t pairs = std::min<std::int64_t>(left, block.size() / 8);
+    const std::int64_t pairs = std::min<std::int64_t>(left, static_cast<std::int64_t>(n / 8));
     for (std::int64_t j = 0; j < pairs; ++j) {
       const float x = data::LoadF32(p + 8 * j);
       data::StoreF32(p + 8 * j, static_cast<float>(x - t0));
     }
     left -= pairs;
-    if (out.write(block) != block.size()) return false;
+    if (!out.put(std::string_view(block.data(), n))) return false;
   }
-  return true;
+  return !in.failed();
 }
 
 bool StartsWithKey(std::string_view line, std::string_view key) {
@@ -97,17 +162,14 @@ std::string_view LineEnd(std::string_view line) {
   return "";
 }
 
-bool RewriteAscii(QFile& in, QSaveFile& out, double newFirstX, double t0) {
+bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) {
   bool inData = false, stepSeen = false, firstXDone = false;
   float step = 0;
   std::string eol = "\r\n";
-  auto put = [&out](std::string_view s) {
-    return out.write(s.data(), static_cast<qint64>(s.size())) == static_cast<qint64>(s.size());
-  };
+  auto put = [&out](std::string_view s) { return out.put(s); };
   auto firstXLine = [&] { return "\"_FIRSTX\"\t" + data::AsciiNumberText(newFirstX) + eol; };
-  while (!in.atEnd()) {
-    const QByteArray raw = in.readLine();
-    const std::string_view line(raw.constData(), static_cast<std::size_t>(raw.size()));
+  std::string_view line;
+  while (in.line(line)) {
     const std::string_view end = LineEnd(line);
     const std::string_view body = line.substr(0, line.size() - end.size());
     if (!inData) {
@@ -157,7 +219,7 @@ bool RewriteAscii(QFile& in, QSaveFile& out, double newFirstX, double t0) {
         cut == std::string_view::npos ? std::string() : std::string(body.substr(cut));
     if (!put(data::AsciiNumberText(x - t0) + rest + std::string(end))) return false;
   }
-  return true;
+  return !in.failed();
 }
 
 }  // namespace
@@ -170,22 +232,19 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     if (probe.open(path) != data::TraceFileError::None) return Failure(path, fileKind);
     step = probe.step();
   }
-  QFile in(QString::fromStdString(path));
-  if (!in.open(QIODevice::ReadOnly)) return Failure(path, fileKind);
-  QSaveFile out(QString::fromStdString(path));
-  if (!out.open(QIODevice::WriteOnly)) return Failure(path, fileKind);
-  const bool ok = fileKind == data::kBinaryTraceFile
-                      ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
-                      : RewriteAscii(in, out, newFirstX, t0);
-  in.close();
-  if (!ok || !out.commit()) {
-    out.cancelWriting();
-    RewriteResult r;
-    r.message = std::string(data::kSaveFailureText);
-    return r;
-  }
+  SourceFile in;
+  if (!in.open(path)) return Failure(path, fileKind);
+  TargetFile out(path);
+  const bool ok =
+      out.open() &&
+      (fileKind == data::kBinaryTraceFile ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
+                                          : RewriteAscii(in, out, newFirstX, t0)) &&
+      out.commit();
   RewriteResult r;
-  r.ok = true;
+  r.ok = ok;
+  // The new file is abandoned and the old one left as it was; the message says which file and
+  // why.
+  if (!ok) r.message = std::string(data::kSaveFailureText) + "\r" + out.failureDetail();
   return r;
 }
 

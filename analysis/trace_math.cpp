@@ -330,7 +330,9 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   data::TracePointWriter out;
   const std::int32_t N = source.Header.PointCount;
   const float firstX = source.Header.FirstX;
-  if (!out.open(path, kind, source.Header, shared, N, in.step(), firstX, false).ok())
+  if (!out.open(path, kind, source.Header, shared, N, in.step(), firstX, false,
+                platform::Durability::Rebuildable)
+           .ok())
     return Failure(std::string(data::kSaveFailureText));
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "app/board_back_end.h"
-#include "app/sim_bench.h"
-#include "app/ui/device_menus.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
-#include "app/ui/ucn_display.h"
 #include "app/ui/window_handlers.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
@@ -70,26 +67,16 @@ int main(int argc, char** argv) {
   app::InstallWindowHandlers();
   installTestAutoClose();
   const auto spectrometerBench = startSpectrometerBench(argc, argv);
-  if (!app::Main()) {
+  std::vector<std::string> arguments;
+  for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
+  if (!app::StartProgram(arguments)) {
     app::EndSession();
     return 0;
   }
-  std::vector<std::string> arguments;
-  for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
-  if (app::SimBenchRequested(arguments)) {
-    if (!app::StartSimBench(app::SimBenchQtr200Requested(arguments))) {
-      std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
-    }
-    app::UpdateDeviceButton();
-  }
-  if (app::SimBenchRequested(arguments)) {
-    app::StartBenchTitratorMode(arguments);
-    app::ShowSequenceButtonCaption();
-  }
-  // A main window closed while start-up still ran (its events are processed on the way) has
-  // already asked the event loop to end, before that loop existed: there is nothing to run.
   // The settings are read: the spectrometer's port leads to the simulator.
   if (spectrometerBench) spectrometerBench->routeComPort(spectro::gScanSettings.ComNumber);
+  // A main window closed while start-up still ran (its events are processed on the way) has
+  // already asked the event loop to end, before that loop existed: there is nothing to run.
   const app::startMDI* window = app::startMDI::instance();
   const int code = window && window->isUnloaded() ? 0 : QApplication::exec();
   app::EndSession();

@@ -5,6 +5,7 @@ namespace app {
 
 void ResetProgramState() {
   gSettingsLocale.reset();
+  gSettingsToldUnwritable.clear();
 }
 
 }  // namespace app

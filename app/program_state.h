@@ -4,11 +4,17 @@
 
 #include <QLocale>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
 // The locale whose decimal mark the settings follow; none: QLocale::system().
 inline std::optional<QLocale> gSettingsLocale;
+
+// The settings files that start-up told the user it cannot read and will not write: the exit
+// does not tell them again.
+inline std::vector<std::string> gSettingsToldUnwritable;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetProgramState();

@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -38,12 +39,13 @@ bool awaitDownload(const ShotControlView& view, int timeoutMs) {
 }  // namespace
 
 bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
+  ucn::ShotController& shots = ucn::Shots();
   bool go = true;
-  if (!ucn::gUcnAutoMode) go = awaitDownload(view, downloadTimeoutMs);
+  if (!shots.autoMode()) go = awaitDownload(view, downloadTimeoutMs);
   core::gRunLoadPending = core::kFalse;
   bool requested = false;
-  if (go && ucn::gUcnShotsLeft > 0 && !ucn::gUcnRunning) {
-    ucn::gUcnStartRequest = core::kTrue;
+  if (go && ucn::gUcnShotsLeft > 0 && !shots.running()) {
+    shots.raiseStartRequest();
     ucn::BuildShotDescription();
     requested = true;
   }
@@ -52,12 +54,13 @@ bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
 }
 
 void StopShot(const ShotControlView& view) {
-  if (ucn::gUcnShotsLeft > 0 && ucn::gUcnRunning) ucn::gUcnStopRequest = core::kTrue;
+  ucn::ShotController& shots = ucn::Shots();
+  if (ucn::gUcnShotsLeft > 0 && shots.running()) shots.raiseStopRequest();
   if (core::gRunLoadPending) {
     showStatus(view, "Ready", kStatusReadyColor);
     core::gRunLoadPending = core::kFalse;
   }
-  ucn::gUcnLeaveAutoRequest = core::kTrue;
+  shots.raiseLeaveAutoRequest();
 }
 
 }  // namespace app

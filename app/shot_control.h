@@ -27,7 +27,7 @@ struct ShotControlView {
 };
 
 // bUCNRun.Click. downloadTimeoutMs < 0: the controller's receive time-out. True when a shot
-// was requested (gUcnStartRequest set).
+// was requested (the controller's start request raised).
 bool RunShot(const ShotControlView& view, int downloadTimeoutMs = -1);
 
 // bUcnstop.Click.

@@ -3,14 +3,18 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QTimer>
 #include <limits>
 #include <map>
@@ -20,6 +24,9 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "data/temp_folder.h"
+#include "platform/safe_write.h"
+#include "sim/diode_array_boot_files.h"
 #include "sim/peltier_model.h"
 #include "sim/potentiostat_sim.h"
 #include "sim/sim_board.h"
@@ -57,6 +64,12 @@ std::unique_ptr<BenchPeltier>& peltier() {
   return p;
 }
 
+// The ZEL-450 optics and the Peltier controller are on the simulated board.
+bool& boardInstrumentsPlaced() {
+  static bool placed = false;
+  return placed;
+}
+
 constexpr int kPeltierStepMs = 200;
 
 // The set-point leaves the program on the first of these outputs that an installed device
@@ -75,6 +88,13 @@ void startPeltier() {
   QObject::connect(&p->timer, &QTimer::timeout,
                    [] { StepSimBenchPeltier(kPeltierStepMs / 1000.0); });
   p->timer.start(kPeltierStepMs);
+}
+
+void placeBoardInstruments() {
+  if (boardInstrumentsPlaced()) return;
+  sim::InstallZel450Optics(sim::InstallSimulatedBoard());
+  startPeltier();
+  boardInstrumentsPlaced() = true;
 }
 
 void stopPeltier() {
@@ -130,11 +150,33 @@ void restoreBenchVariables() {
 }
 
 // Writes the file unless it exists already (a file of the user's is kept).
-bool writeNew(const QString& path, const std::string& bytes) {
-  if (QFile::exists(path)) return true;
-  QSaveFile f(path);
-  return f.open(QIODevice::WriteOnly) &&
-         f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && f.commit();
+bool writeNew(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return true;
+  return platform::WriteFileReplacing(path, bytes);
+}
+
+constexpr std::string_view kBenchFolderPrefix = "bench-";
+
+// The folders of benches whose program ended without stopping them (it was killed): each is
+// named after its process, which no longer runs.
+void removeFoldersOfEndedBenches(const std::string& privateFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(privateFolder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kBenchFolderPrefix, 0) != 0) continue;
+    const std::string digits = name.substr(kBenchFolderPrefix.size());
+    if (digits.empty() || digits.size() > 10 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const long long number = std::stoll(digits);
+    if (number > std::numeric_limits<pid_t>::max()) continue;
+    const auto pid = static_cast<pid_t>(number);
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    fs::remove_all(e.path(), removeError);
+  }
 }
 
 bool startPotentiostat(bool qtr200) {
@@ -145,22 +187,30 @@ bool startPotentiostat(bool qtr200) {
     return false;
   }
   setBenchVariable("PTX2LIB_PORT_BASE", std::to_string(p->portBase()));
-  // Synthetic firmware in a private folder; no settling waits for a simulated channel.
-  const QString folder = QDir::tempPath() + QStringLiteral("/fluxora-bench-%1-%2")
-                                                .arg(qEnvironmentVariable("USER"))
-                                                .arg(QCoreApplication::applicationPid());
-  if (!QDir().mkpath(folder)) return false;
-  firmwareFolder() = folder;
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Synthetic firmware in a folder of this process inside the private temporary folder; the
+  // folders that killed runs left there go first.
+  const std::string privateFolder = data::PrivateTempFolder();
+  if (!data::EnsureTempFolder(privateFolder)) return false;
+  removeFoldersOfEndedBenches(privateFolder);
+  const std::string folder =
+      privateFolder + "/" + std::string(kBenchFolderPrefix) + std::to_string(::getpid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  firmwareFolder() = QString::fromStdString(folder);
+  // Made again at every start: nothing of the user's.
   const std::vector<uint8_t> kernel = sim::makeKernelImage(8, 50);
-  if (!writeNew(folder + "/kernel.bin", std::string(kernel.begin(), kernel.end())) ||
-      !writeNew(folder + "/x100_01.txt", sim::makeFirmwareText(200)))
+  constexpr auto rebuildable = platform::Durability::Rebuildable;
+  if (!platform::WriteFileReplacing(folder + "/kernel.bin",
+                                    std::string(kernel.begin(), kernel.end()), nullptr,
+                                    rebuildable) ||
+      !platform::WriteFileReplacing(folder + "/x100_01.txt", sim::makeFirmwareText(200), nullptr,
+                                    rebuildable))
     return false;
-  setBenchVariable("PTX2LIB_FIRMWARE_DIR", folder.toStdString());
+  setBenchVariable("PTX2LIB_FIRMWARE_DIR", folder);
+  // No settling waits for a simulated channel.
   setBenchVariable("PTX2LIB_SETTLE_SCALE", "0");
   if (!qtr200) return true;
   core::gConductimeterInstalled = core::kTrue;
-  const QString settings = QString::fromStdString(core::gSettingsFolder);
+  const std::string& settings = core::gSettingsFolder;
   if (!writeNew(settings + "/eisp.ecc", sim::benchTechniqueFile(104)) ||
       !writeNew(settings + "/vorlex_eis.ecc", sim::benchTechniqueFile(123)))
     return false;
@@ -179,6 +229,11 @@ bool SimBenchQtr200Requested(const std::vector<std::string>& arguments) {
 
 bool SimBenchRequested(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), kSimBenchOption) != arguments.end();
+}
+
+bool PrepareSimBench(const std::string& startFolder, std::string* why) {
+  placeBoardInstruments();
+  return sim::ProvideDiodeArrayBootFiles(startFolder, why);
 }
 
 bool StartSimBench(bool qtr200) {
@@ -208,8 +263,7 @@ bool StartSimBench(bool qtr200) {
     return 0;
   });
   setBenchVariable("FLUXORA_COM" + std::to_string(ucn::gUcnPortNumber), c->device());
-  sim::InstallZel450Optics(sim::InstallSimulatedBoard());
-  startPeltier();
+  placeBoardInstruments();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopSimBench(); });
   }
@@ -237,6 +291,8 @@ double SimBenchPeltierTemperature() {
 
 void StopSimBench() {
   stopPeltier();
+  if (boardInstrumentsPlaced()) sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
+  boardInstrumentsPlaced() = false;
   potentiostat().reset();
   if (!firmwareFolder().isEmpty()) QDir(firmwareFolder()).removeRecursively();
   firmwareFolder().clear();
@@ -244,7 +300,6 @@ void StopSimBench() {
   restoreBenchVariables();
   auto& c = controller();
   if (!c) return;
-  sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
   c->with([](sim::UcnControllerModel& m) {
     m.onSynchro1 = nullptr;
     return 0;

@@ -23,9 +23,16 @@ inline constexpr const char* kSimBenchQtr200Option = "--sim-qtr200";
 // True when the arguments ask for the bench.
 bool SimBenchRequested(const std::vector<std::string>& arguments);
 bool SimBenchQtr200Requested(const std::vector<std::string>& arguments);
+// The instruments on the simulated board (the ZEL-450/200 optics with its DEK sets, the Peltier
+// controller), and the diode array's boot files in `startFolder`, the folder the program starts
+// in (a file already there is kept). Called before start-up, which asks the board for its
+// detectors. False, with the reason in `why`, when a boot file cannot be written; the rest of the
+// bench is in place all the same.
+bool PrepareSimBench(const std::string& startFolder, std::string* why = nullptr);
 // Starts the simulators and points their COM ports at them (the controller's port is
-// [UcnPort] Number). Ends with the application. False when a simulator cannot start. Called
-// after the settings are read and before the potentiostat library is first used.
+// [UcnPort] Number); places the board's instruments unless PrepareSimBench did. Ends with the
+// application. False when a simulator cannot start. Called after the settings are read and
+// before the potentiostat library is first used.
 bool StartSimBench(bool qtr200 = false);
 void StopSimBench();
 // Lets the bench's Peltier controller follow its set-point for that many seconds (its timer

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,15 +12,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <thread>
 
 #include "acq/acq_settings_file.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
+#include "chart/chart_record.h"
 #include "chart/chart_settings_file.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -29,6 +34,8 @@
 #include "diodearray/diode_array_link.h"
 #include "graph/graph_state.h"
 #include "platform/ini_file.h"
+#include "platform/process_reset.h"
+#include "platform/safe_write.h"
 #include "spectra/spectra_settings_file.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectrometer_services.h"
@@ -38,58 +45,84 @@ namespace app {
 
 namespace {
 
+testing::InstanceLockStep gInstanceLockStep = nullptr;
+
+const bool gInstanceLockStepRegistered = platform::RegisterResettable(
+    "app::AcquireInstanceLock step", platform::kResetApp, [] { gInstanceLockStep = nullptr; },
+    [] { return std::vector<std::string>(gInstanceLockStep ? 1 : 0); });
+
+// The reason of a failed call, without the full stop, for a text in brackets.
+std::string reasonOf(int error) {
+  std::string r = platform::WriteErrorReason(error);
+  if (!r.empty() && r.back() == '.') r.pop_back();
+  return r;
+}
+
+std::string thisHost() {
+  return QSysInfo::machineHostName().toStdString();
+}
+
+// The name of the program a process runs; empty when it cannot be seen.
+std::string programOf(pid_t pid) {
+  std::error_code ec;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return ec ? std::string() : exe.filename().string();
+}
+
+// What an instance writes into its lock file once it holds it: its process, its program and its
+// computer, one a line.
+std::string lockText() {
+  return std::to_string(::getpid()) + "\n" + programOf(::getpid()) + "\n" + thisHost() + "\n";
+}
+
 struct LockJudgement {
-  enum Verdict { Live, Stale, Unknown } verdict = Unknown;
+  enum Verdict { Free, Live, Unknown } verdict = Free;
   std::string why;  // for Unknown: what makes the lock impossible to judge
 };
 
-// A lock that QLockFile would not take: the lock of a running instance, one left by a program
-// that ended before writing it whole (empty or garbled, and held by no process), or one that
-// nobody here can judge (made on another machine, not a file, unreadable).
-LockJudgement judgeLock(QLockFile& lock, const std::string& path) {
+// A lock file that nobody holds: free, unless it names a running instance of this computer (a
+// program that keeps its lock by its process alone) or was made on a computer whose programs
+// cannot be seen from here. Empty or garbled: free.
+LockJudgement judgeUnheldLock(int fd) {
   LockJudgement j;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    // Gone since the attempt: try again.
-    j.verdict = errno == ENOENT ? LockJudgement::Stale : LockJudgement::Unknown;
-    j.why = "cannot be looked at (" + std::string(std::strerror(errno)) + ")";
+  char buf[512];
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return j;
+  std::istringstream in(std::string(buf, static_cast<std::size_t>(n)));
+  std::string pidText, program, host;
+  if (!std::getline(in, pidText) || !std::getline(in, program) || !std::getline(in, host)) return j;
+  long long pid = 0;
+  const auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  if (ec != std::errc() || end != pidText.data() + pidText.size() || pid <= 0 ||
+      pid > std::numeric_limits<pid_t>::max())
+    return j;
+  if (!host.empty() && host != thisHost()) {
+    j.verdict = LockJudgement::Unknown;
+    j.why =
+        "was made on the computer " + host + " (process " + std::to_string(pid) +
+        "), whose programs cannot be seen from here: remove it if FLUX-ORA is not running there";
     return j;
   }
-  if (S_ISLNK(st.st_mode)) {
-    j.why = "is a symbolic link, not a lock: remove it if FLUX-ORA is not running";
-    return j;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    j.why = "is not a file: remove it if FLUX-ORA is not running";
-    return j;
-  }
-  qint64 pid = 0;
-  QString host, application;
-  if (lock.getLockInfo(&pid, &host, &application)) {
-    // QLockFile takes over the lock of a process of this machine that has ended, so a lock of
-    // this machine that it refused names a running process.
-    if (host.isEmpty() || host == QSysInfo::machineHostName()) {
-      j.verdict = LockJudgement::Live;
-      return j;
-    }
-    j.why = "was made on the computer " + host.toStdString() + " (process " +
-            std::to_string(pid) +
-            "), whose programs cannot be seen from here: remove it if FLUX-ORA is not running there";
-    return j;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    j.why = "cannot be read (" + std::string(std::strerror(errno)) + ")";
-    return j;
-  }
-  // Empty or garbled: a program that ended while making it. A running instance would hold it.
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  j.verdict = held ? LockJudgement::Live : LockJudgement::Stale;
+  const auto p = static_cast<pid_t>(pid);
+  const bool alive = ::kill(p, 0) == 0 || errno == EPERM;
+  // A process number taken since by another program does not hold the lock.
+  const std::string running = alive ? programOf(p) : std::string();
+  if (alive && (running.empty() || running == program)) j.verdict = LockJudgement::Live;
   return j;
 }
 
 }  // namespace
+
+HeldInstanceLock::~HeldInstanceLock() {
+  // The file goes while it is still locked, and only while it is this lock's file.
+  struct stat own {};
+  struct stat named {};
+  if (::fstat(fd_, &own) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+      own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+    ::unlink(path_.c_str());
+  ::close(fd_);
+}
 
 InstanceLock AcquireInstanceLock(const std::string& folder) {
   InstanceLock result;
@@ -98,35 +131,62 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
     return result;
   }
   const std::string path = folder + "/" + kInstanceLockName;
-  auto lock = std::make_unique<QLockFile>(QString::fromStdString(path));
-  // A lock left by a program that died is taken over (its process no longer exists); the lock
-  // of a running instance never goes stale, however long it has run.
-  lock->setStaleLockTime(0);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (lock->tryLock(0)) {
-      result.state = InstanceLock::State::Held;
-      result.lock = std::move(lock);
+  const std::string named = "the lock file " + path;
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // Never through a link, and without waiting on whatever else may be under the name.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      result.problem =
+          named + (errno == ELOOP
+                       ? " is a symbolic link, not a lock: remove it if FLUX-ORA is not running"
+                       : " cannot be made (" + reasonOf(errno) + ")");
       return result;
     }
-    if (lock->error() != QLockFile::LockFailedError) {
-      result.problem = "the lock file " + path + " cannot be made";
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
+      ::close(fd);
+      result.problem = named + " is not a file: remove it if FLUX-ORA is not running";
       return result;
     }
-    const LockJudgement j = judgeLock(*lock, path);
-    if (j.verdict == LockJudgement::Live) {
-      result.state = InstanceLock::State::HeldByAnother;
+    if (gInstanceLockStep) gInstanceLockStep();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) {
+        result.state = InstanceLock::State::HeldByAnother;
+        return result;
+      }
+      result.problem = named + " cannot be locked (" + std::string(std::strerror(err)) + ")";
       return result;
     }
-    if (j.verdict == LockJudgement::Unknown) {
-      result.problem = "the lock file " + path + " " + j.why;
+    // The file locked must still be the one under the name: an instance that ended may have
+    // removed it meanwhile, and another start made a new one.
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != own.st_dev || now.st_ino != own.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    const LockJudgement j = judgeUnheldLock(fd);
+    if (j.verdict != LockJudgement::Free) {
+      ::close(fd);
+      if (j.verdict == LockJudgement::Live) {
+        result.state = InstanceLock::State::HeldByAnother;
+      } else {
+        result.problem = named + " " + j.why;
+      }
       return result;
     }
-    // Stale: nobody holds it. Taken over once; a second refusal is another instance's.
-    if (!lock->removeStaleLockFile()) {
-      result.problem = "the lock file " + path + " is left by a program that ended, but it " +
-                       "cannot be removed";
-      return result;
+    // Who holds it, for the one who finds it: the lock itself is already taken, whether or not
+    // this can be written (a full disk).
+    const std::string text = lockText();
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) < 0) {
+      // The lock holds all the same.
     }
+    result.state = InstanceLock::State::Held;
+    result.lock = std::make_unique<HeldInstanceLock>(fd, path);
+    return result;
   }
   result.state = InstanceLock::State::HeldByAnother;
   return result;
@@ -135,6 +195,14 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
 std::string InstanceCheckFailedText(const InstanceLock& lock) {
   return "FLUX-ORA cannot check that no other instance is running: " + lock.problem + ".";
 }
+
+namespace testing {
+InstanceLockStep SetInstanceLockStep(InstanceLockStep step) {
+  InstanceLockStep old = gInstanceLockStep;
+  gInstanceLockStep = step;
+  return old;
+}
+}  // namespace testing
 
 void SetSettingsPaths(const std::string& currentDir) {
   core::gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
@@ -173,10 +241,10 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   const bool profileMissing = !profileChosen && !fs::exists(defaultProfile, ec);
   if (!systemMissing && !profileMissing) return out;
   platform::IniWriteBatch batch;
-  if (profileMissing) {
-    core::gProfilePath = defaultProfile;
-    LoadAllSettings();
-  }
+  // Whichever file is missing, no profile has been chosen: the current one is the default
+  // profile. Every value not in a file takes its default before any of them is written.
+  core::gProfilePath = defaultProfile;
+  LoadAllSettings();
   if (systemMissing) {
     acq::WriteAnisotropyCalibration();
     spectro::WriteSpectrometerOffsets();
@@ -184,6 +252,7 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   if (profileMissing) SaveAllSettings();
   batch.commit();
   out.unwritten = batch.failedPaths();
+  out.details = batch.failedDetails();
   return out;
 }
 
@@ -197,12 +266,11 @@ std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
     case SettingsFolderOutcome::Folder::Ready:
       break;
   }
-  if (outcome.unwritten.empty()) return {};
+  if (outcome.details.empty()) return {};
   std::string text = "Impossible to write the settings file";
-  if (outcome.unwritten.size() > 1) text += "s";
-  for (std::size_t i = 0; i < outcome.unwritten.size(); ++i) {
-    text += (i == 0 ? " " : ", ") + outcome.unwritten[i];
-  }
+  if (outcome.details.size() > 1) text += "s";
+  text += ":";
+  for (const std::string& d : outcome.details) text += "\r" + d;
   return text;
 }
 
@@ -215,12 +283,24 @@ std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::strin
       continue;
     DamagedSettingsFile d{path, platform::CheckIniFile(path), {}};
     if (d.check.state == State::Fine || d.check.state == State::Missing) continue;
-    if (d.check.state == State::Truncated || d.check.state == State::Garbled)
+    if (d.check.state == State::Truncated || d.check.state == State::Garbled ||
+        d.check.state == State::NoSettings)
       d.copy = platform::KeepDamagedIniCopy(path);
     damaged.push_back(std::move(d));
   }
   return damaged;
 }
+
+namespace {
+
+// A damaged file that gives way to the defaults: nothing of it can be read, and what it held is
+// kept elsewhere when there was anything.
+bool replacedByDefaults(const DamagedSettingsFile& d) {
+  using State = platform::IniFileCheck::State;
+  return d.check.state == State::Empty || (d.check.state == State::NoSettings && !d.copy.empty());
+}
+
+}  // namespace
 
 std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
   using State = platform::IniFileCheck::State;
@@ -241,32 +321,71 @@ std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
         text += "holds " + std::to_string(d.check.badLines) + " line" +
                 (d.check.badLines == 1 ? "" : "s") + " that are not settings: " + readSome + ".";
         break;
+      case State::NoSettings:
+        text += "cannot be read (not one line of it is a setting): " + readNone + ".";
+        break;
       case State::Folder:
         text += "is a folder, not a settings file: " + readNone + ", and it is not written.";
         break;
       case State::Unreadable:
-        text += "cannot be read (" + std::string(std::strerror(d.check.error)) +
-                "): " + readNone + ", and it is not written.";
+        text += "cannot be read (" + std::string(std::strerror(d.check.error)) + "): " + readNone +
+                ", and it is not written.";
         break;
       case State::Fine:
       case State::Missing:
         break;
     }
-    if (!d.copy.empty())
+    if (replacedByDefaults(d)) {
+      text += " It is replaced by the default settings";
+      text += d.copy.empty() ? "." : "; the file as it was is kept as " + d.copy + ".";
+    } else if (!d.copy.empty()) {
       text += " It is written again with what could be read; the file as it was is kept as " +
               d.copy + ".";
+    }
   }
   return text;
 }
 
-void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files) {
-  for (const DamagedSettingsFile& d : files)
-    if (!d.copy.empty()) platform::RewriteReadableIniLines(d.path);
+SettingsFolderOutcome RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files) {
+  bool replaced = false;
+  for (const DamagedSettingsFile& d : files) {
+    if (replacedByDefaults(d)) {
+      std::error_code ec;
+      replaced = std::filesystem::remove(d.path, ec) || replaced;
+    } else if (!d.copy.empty()) {
+      platform::RewriteReadableIniLines(d.path);
+    }
+  }
+  // The first start's files that are now missing are written with the defaults.
+  return replaced ? PrepareSettingsFolder() : SettingsFolderOutcome{};
 }
 
 std::string UnwrittenSettingsText(const std::vector<std::string>& details) {
   std::string text = "The settings of this session could not all be saved.";
   for (const std::string& d : details) text += "\r" + d;
+  return text;
+}
+
+std::vector<std::string> CleanUpAfterEndedSessions(const std::string& settingsFolder,
+                                                   const std::string& privateFolder) {
+  platform::RemoveSafeWriteLeftovers(settingsFolder);
+  platform::RemoveSafeWriteLeftovers(privateFolder);
+  std::vector<std::string> records = chart::RecoverChartRecords(privateFolder);
+  data::RememberFilesPresentAtStart(privateFolder);
+  return records;
+}
+
+std::string RecoveredChartRecordsText(const std::vector<std::string>& records,
+                                      const std::string& folder) {
+  if (records.empty()) return {};
+  const bool one = records.size() == 1;
+  std::string text = one ? "A chart record that was being written when FLUX-ORA last ended has "
+                           "been completed and kept:"
+                         : "Chart records that were being written when FLUX-ORA last ended have "
+                           "been completed and kept:";
+  for (const std::string& r : records) text += "\r" + r;
+  text += std::string("\r") + (one ? "Load it" : "Load them") + " from the temporary folder " +
+          folder + "; the exit's clearing of temporary files leaves " + (one ? "it." : "them.");
   return text;
 }
 
@@ -346,12 +465,18 @@ std::string TemporaryFileName(std::string_view letters, int n) {
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now) {
   if (folder.empty() || letters.find('/') != std::string_view::npos) return 0;
   int deleted = 0;
-  for (int n : TemporaryFileNumbersSince(start, now)) {
+  auto remove = [&deleted](const std::string& path) {
     // A file that was there before this run (a chart record kept from a crash) is not its own.
-    if (data::TemporaryNumberWasTaken(n)) continue;
+    if (data::TemporaryFileIsNotThisRuns(path)) return;
     std::error_code ec;
-    if (std::filesystem::remove(data::JoinPath(folder, TemporaryFileName(letters, n)), ec))
-      ++deleted;
+    if (std::filesystem::remove(path, ec)) ++deleted;
+  };
+  for (int n : TemporaryFileNumbersSince(start, now))
+    remove(data::JoinPath(folder, TemporaryFileName(letters, n)));
+  // Those the run made before its letters were changed.
+  for (const std::string& path : data::TemporaryPathsOfThisRun()) {
+    std::string made, name;
+    if (data::SplitPath(path, made, name) && path == data::JoinPath(folder, name)) remove(path);
   }
   return deleted;
 }

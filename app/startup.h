@@ -4,7 +4,6 @@
 // wait for the controller poll at exit. The sequences themselves are app/ui/startup_main.h
 // (start-up) and the main window's load and unload.
 
-#include <QLockFile>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,18 +24,42 @@ inline constexpr const char* kUcnSettingsName = "fxucn.ini";
 inline constexpr const char* kInstanceLockName = "fxqtr200.lock";
 inline constexpr const char* kOneInstanceText = "Only one instance of FLUX-ORA can be loaded";
 
+// The lock that a running instance holds on its lock file; given back (the file removed) when
+// destroyed, and by the system when the process ends however it ends.
+class HeldInstanceLock {
+ public:
+  HeldInstanceLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HeldInstanceLock();
+  HeldInstanceLock(const HeldInstanceLock&) = delete;
+  HeldInstanceLock& operator=(const HeldInstanceLock&) = delete;
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 // The lock that keeps a second instance from starting, in `folder`.
 struct InstanceLock {
   enum class State { Held, HeldByAnother, Unavailable };
   State state = State::Unavailable;
-  std::unique_ptr<QLockFile> lock;  // held while the program runs
-  std::string problem;              // why the lock is Unavailable
+  std::unique_ptr<HeldInstanceLock> lock;  // held while the program runs
+  std::string problem;                     // why the lock is Unavailable
 };
-// An empty folder stands for a private temporary folder that could not be made. Unavailable
-// means that no one can tell whether another instance runs: start-up ends then too.
+// The lock is the system's lock on the file, taken in one step: whoever takes it first holds
+// it, and a start that finds the file made but not yet locked takes that same file, so two
+// starts can never both hold it. A file that nobody holds is taken whatever it says, unless it
+// names a running instance of this computer or was made on another computer. An empty folder
+// stands for a private temporary folder that could not be made. Unavailable means that no one
+// can tell whether another instance runs: start-up ends then too.
 InstanceLock AcquireInstanceLock(const std::string& folder);
 // The message of an Unavailable lock.
 std::string InstanceCheckFailedText(const InstanceLock& lock);
+namespace testing {
+// Called by AcquireInstanceLock between opening the lock file and locking it (nullptr: none);
+// returns the previous function.
+using InstanceLockStep = void (*)();
+InstanceLockStep SetInstanceLockStep(InstanceLockStep step);
+}  // namespace testing
 
 // gSettingsFolder = currentDir/FXSYS, gSystemSettingsPath and gUcnSettingsPath in it.
 void SetSettingsPaths(const std::string& currentDir);
@@ -48,6 +71,7 @@ struct SettingsFolderOutcome {
   enum class Folder { Ready, NotAFolder, CannotCreate };
   Folder folder = Folder::Ready;
   std::vector<std::string> unwritten;  // settings files that could not be written
+  std::vector<std::string> details;    // for each of them, which file and why
 };
 // The settings folder at start-up: refused when FXSYS is there but is not a folder, made when it
 // is missing (nothing is written when it cannot be). Then each file of the first start that is
@@ -69,12 +93,26 @@ struct DamagedSettingsFile {
 };
 // Looks at each settings file; a damaged one that can be read is copied beside itself first.
 // Nothing is rewritten here: the user is told first (DamagedSettingsText), then
-// RepairSettingsFiles() drops what cannot be read.
+// RepairSettingsFiles() mends what can be mended.
 std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::string>& paths);
 // One message for all of them: each file, what is wrong and what was done.
 std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files);
-// Rewrites each damaged file that was copied with the lines that can be read.
-void RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
+// Rewrites each damaged file that was copied with the lines that can be read. A file with
+// nothing to read (empty, or not one setting in it, once copied) is replaced by the defaults: the
+// first start's files are written again at once, the others are written at exit as any missing
+// settings file. The outcome tells the files that could not be written.
+SettingsFolderOutcome RepairSettingsFiles(const std::vector<DamagedSettingsFile>& files);
+
+// What sessions that ended without their exit (a crash, a kill) left behind, cleared at
+// start-up: the leftovers of interrupted saves in the settings folder and the private temporary
+// folder, only those whose writer is gone (another session of the same settings folder may be
+// saving at this moment), and the chart records cut short, which are completed. The files then
+// in the private folder are remembered as not this run's. Returns the records completed.
+std::vector<std::string> CleanUpAfterEndedSessions(const std::string& settingsFolder,
+                                                   const std::string& privateFolder);
+// The start-up's word on those records: that they were kept, and where.
+std::string RecoveredChartRecordsText(const std::vector<std::string>& records,
+                                      const std::string& folder);
 
 // Every setting with its default where it is missing (the first start's reading).
 void LoadAllSettings();
@@ -94,9 +132,10 @@ bool IsEastAsianLocale();
 std::vector<int> TemporaryFileNumbersSince(int start, int now);
 // The name of temporary file n: the two letters, n in 4 digits, ".tmp", in lower case.
 std::string TemporaryFileName(std::string_view letters, int n);
-// Deletes the temporary files made since start-up from `folder`; missing files, files that were
-// there before (data::TemporaryNumberWasTaken) and failures are skipped file by file. Returns
-// the number deleted.
+// Deletes the temporary files made since start-up from `folder`: the numbers since start-up
+// under the letters of now, and the files this run made under letters it had before. Missing
+// files, files that were there before this run (data::TemporaryFileIsNotThisRuns) and failures
+// are skipped file by file. Returns the number deleted.
 int DeleteTemporaryFiles(const std::string& folder, std::string_view letters, int start, int now);
 
 // The exit's wait for the syringe-controller poll: while `busy` is set, at most `timeoutSeconds`.

@@ -72,8 +72,7 @@ void DiodeArrayMatrix(benchmark::State& state) {
   gDad.Average = {0, 1, 1, 1};
   gDad.Mode = 2;
 
-  diodearray::RunHost host;
-  diodearray::SpectraRun run(host);
+  diodearray::SpectraRun run;
   for (auto* r : {&run.data.DarkSpectrum, &run.data.ReferenceSpectrum}) {
     r->N = pixels;
     r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);

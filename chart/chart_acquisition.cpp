@@ -1,5 +1,6 @@
 #include "chart/chart_acquisition.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -70,6 +71,13 @@ void ChartAcquisition::stopTimer() {
   timer_.stop();
 }
 
+void ChartAcquisition::boardEvent(const std::string& text) {
+  // The message first; the window may have ended the run meanwhile.
+  const QPointer<ChartAcquisition> self(this);
+  emit message(text, MessageKind::BoardEvent);
+  if (self) boardError();
+}
+
 void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
   emit message(std::string(context) + " : " + board_->deviceTools().errorText(status),
                MessageKind::BoardError);
@@ -138,8 +146,11 @@ bool ChartAcquisition::start(const StartRequest& request) {
     }
   }
   acq::gAcquisitionBusy = core::kTrue;
-  // The window takes the run (its controls, the voltmeter, the data events) before the detectors
-  // and the board are set.
+  // The window takes the run (its controls, the voltmeter) and the run the board's events before
+  // the detectors and the board are set.
+  boardEvents_.listen(
+      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
+      [this](const std::string& text) { boardEvent(text); });
   setState(s.Trigger ? State::WaitingForTrigger : State::Running);
 
   if (spectro::gZel250Connected) {
@@ -252,6 +263,7 @@ void ChartAcquisition::stop() {
   if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
   acq::gAcquisitionBusy = core::kFalse;
   gTriggerBlockPending = core::kFalse;
+  boardEvents_.stop();
   setState(State::Idle);
 
   if (run_.Saturation)

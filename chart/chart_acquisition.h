@@ -5,9 +5,10 @@
 // read back, or the strips trimmed). The window asks the user what the run needs to know,
 // starts it, maps its state to its controls and draws what its signals report.
 //
-// The board is the one given (the simulated board in tests); the ZEL-250 adaptor and the
-// spectrometer's detectors are the acq and spectro services in use; the slow mode's timer runs
-// on the given clock.
+// The board is the one given (the simulated board in tests): the run hears its data, error and
+// warning events from Run to the end of the run. The ZEL-250 adaptor and the spectrometer's
+// detectors are the acq and spectro services in use; the slow mode's timer runs on the given
+// clock.
 
 #include <QObject>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "acq/acquired_block.h"
+#include "acq/board_listener.h"
 #include "chart/chart_markers.h"
 #include "chart/chart_record.h"
 #include "chart/chart_run.h"
@@ -33,8 +35,9 @@ class ChartAcquisition : public QObject {
  public:
   enum class State { Idle, WaitingForTrigger, Running, Paused };
   // How a message is shown: a board failure (critical, untitled), a record file that could not
-  // be written (critical) or a warning.
-  enum class MessageKind { BoardError, WriteError, Warning };
+  // be written (critical), a warning, or a board error or warning event (a plain box, after
+  // which the run ends).
+  enum class MessageKind { BoardError, WriteError, Warning, BoardEvent };
 
   // The run works on the window's set-up, strips and markers; they outlive it.
   ChartAcquisition(platform::Board& board, ChartSettings& settings, data::PlotSet& plots,
@@ -72,8 +75,10 @@ class ChartAcquisition : public QObject {
   void stop();
   // A board error reported during the run.
   void boardError() { stop(); }
-  // A data event of the board.
+  // A data event of the board (the run hears the board's own from Run to the end).
   void acquireddata(const acq::AcquiredBlock& block);
+  // The run hears the board's events.
+  bool hearsBoard() const { return boardEvents_.listening(); }
   // The slow mode's timer (the window's timer calls it; tests call it directly).
   void tick();
 
@@ -111,6 +116,7 @@ class ChartAcquisition : public QObject {
   void closeRecordFiles();
   void readBackRecordFiles();
   void reportBoard(platform::BoardStatus status, const char* context);
+  void boardEvent(const std::string& text);
   void startTimer(int ms);
   void stopTimer();
 
@@ -128,6 +134,7 @@ class ChartAcquisition : public QObject {
   bool shutterTickPending_ = false;  // slow mode: the shutter is open, the start is next
   std::int16_t tickCountdown_ = 0;
   std::string writeFailure_;
+  acq::BoardListener boardEvents_{*this};
 };
 
 }  // namespace chart

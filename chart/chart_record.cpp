@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "data/temp_folder.h"
+#include "platform/safe_write.h"
 
 namespace chart {
 namespace {
@@ -131,17 +132,12 @@ bool ChartRecordFiles::open(int signal, const std::string& path, const data::Dat
   File& f = files_[static_cast<std::size_t>(signal)];
   if (f.fd >= 0) ::close(f.fd);
   f = File{};
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "Cannot create file " + path + " : " + reason(errno);
-    return false;
-  }
+  // The file appears under its name with its header whole: a crash never leaves it empty.
   const std::string head = data::BinaryHeaderBytes(header, data::MarkerList{}, 0, period, 0.0);
-  std::size_t written = 0;
-  if (!writeAll(fd, reinterpret_cast<const unsigned char*>(head.data()), head.size(), written)) {
-    error = "Cannot write file " + path + " : " + reason(errno);
-    ::close(fd);
-    ::unlink(path.c_str());
+  int err = 0;
+  const int fd = platform::CreateFileHolding(path, head, 0600, err);
+  if (fd < 0) {
+    error = "Cannot create file " + path + " : " + reason(err);
     return false;
   }
   f.fd = fd;

@@ -235,7 +235,8 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
     FollowStrip(*ctx.Markers, st.LastTime, newest, ctx.XMilli != 0);
   }
 
-  // 9-11. Block cycle and redraw pacing.
+  // The block's place in the window's cycle of blocks; a redraw once 0.4 s of acquisition time
+  // has gathered since the last one, and at the start of every cycle.
   st.BlockCounter = st.BlockCounter < t.BlocksPerWindow ? st.BlockCounter + 1 : 1;
   st.SinceRedraw += static_cast<float>(t.ScansPerBlock * t.HardwarePeriod);
   if (st.SinceRedraw >= 0.4f || st.BlockCounter == 1) {

@@ -108,7 +108,7 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
     tb.Window.clear();
     return;
   }
-  const auto window = static_cast<float>(core::ParseNumberPrefix(tb.Window));
+  const auto window = static_cast<float>(core::TypedValue(tb.Window));
   std::int32_t n = 0;
   if (window > 0) {
     const double q = core::RoundHalfEven(static_cast<double>(window) / periodOf(tb));
@@ -197,12 +197,12 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
-      refs.G = static_cast<float>(core::ParseNumberPrefix(form.TextG[1].Text));
+      refs.G = static_cast<float>(core::TypedValue(form.TextG[1].Text));
     }
   }
   if (s.Mode2 == kSignalAnisotropy) {
     s.MeasureMode2 = 2;
-    refs.G = static_cast<float>(core::ParseNumberPrefix(form.TextG[2].Text));
+    refs.G = static_cast<float>(core::TypedValue(form.TextG[2].Text));
   }
 
   result.Commit = ChartSetupCommit{s, refs, gainIndex, resetEtalonnage};

@@ -1,7 +1,7 @@
 #pragma once
 // The logic of the chart-recorder set-up dialog (SetUpChart): the table of sampling periods, the
 // time window and displayed points with their clamps, and the record that OK builds from the
-// controls. Numbers typed into the boxes are read by the leading-number rule ("." as the
+// controls. Numbers typed into the boxes are read by the leading-number rule ("." or "," as the
 // decimal mark, 0 for no number).
 
 #include <array>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
@@ -96,7 +97,7 @@ void FilterKeyAscii(std::int16_t& keyAscii, bool digits, bool enter, bool point,
   bool ok = k == 8;
   ok = ok || (digits && k >= '0' && k <= '9');
   ok = ok || (enter && k == 13);
-  ok = ok || (point && k == '.');
+  ok = ok || (point && IsDecimalMark(k));
   ok = ok || (minus && k == '-');
   ok = ok || (plus && k == '+');
   ok = ok || (exponent && (k == 'E' || k == 'e'));

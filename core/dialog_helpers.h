@@ -55,8 +55,8 @@ void SetToolWindowsTopmost(std::int16_t insertAfter);
 std::function<void(bool)> SetToolWindowLayerHandler(std::function<void(bool topmost)> handler);
 
 // Key-press filter of text boxes: Backspace always passes, the other keys only when their class
-// is allowed; a refused key becomes 0 and the platform beeps. Punctuation is ! # $ % & ' ( ) ^ _
-// { } ~.
+// is allowed; a refused key becomes 0 and the platform beeps. The point class is the decimal
+// mark, "." and "," alike. Punctuation is ! # $ % & ' ( ) ^ _ { } ~.
 void FilterKeyAscii(std::int16_t& keyAscii, bool digits, bool enter, bool point, bool minus,
                     bool plus, bool exponent, bool letters, bool punctuation);
 

@@ -286,6 +286,21 @@ float TextToSingle(std::string_view text) {
   return static_cast<float>(v);
 }
 
+std::string WithDotMark(std::string_view typed) {
+  std::string s(typed);
+  for (char& c : s) {
+    if (IsDecimalMark(c)) {
+      c = '.';
+      break;
+    }
+  }
+  return s;
+}
+
+double TypedValue(std::string_view text) {
+  return ParseNumberPrefix(WithDotMark(text));
+}
+
 bool IsNumericAnySeparator(std::string_view text) {
   const std::string& mark = gDecimalSeparator;
   const char other = mark == "," ? '.' : ',';

@@ -34,6 +34,21 @@ std::string FormatSignificantOrZero(double value, int digits, double threshold);
 float TextToSingle(std::string_view text);
 bool IsNumericAnySeparator(std::string_view text);
 
+// A decimal mark as the user types it: "." and "," alike, whatever the locale. The key filters
+// of the number boxes let both through.
+constexpr bool IsDecimalMark(int c) {
+  return c == '.' || c == ',';
+}
+// The text of a number typed by the user with its decimal mark written ".": the first "." or ","
+// becomes "."; a later mark is left as it stands (it ends the number for every reader).
+std::string WithDotMark(std::string_view typed);
+// The number a user typed into a box: the leading number of the text as the program reads typed
+// numbers everywhere (blanks ignored, an optional sign, digits, one decimal mark, an optional
+// exponent; whatever follows is ignored; 0 when the text starts with no number; beyond the range
+// of a double, the largest number of its sign), with "." and "," alike as the decimal mark. A
+// second mark ends the number: 2,5 and 2.5 read 2.5, 1,5.7 reads 1.5.
+double TypedValue(std::string_view text);
+
 // 1-based arrays: the step when X[p..q] is evenly spaced (to 0.1 %), else 0.
 float FindConstantStep(const std::vector<double>& X, std::int32_t p, std::int32_t q);
 // Y of the sample whose X equals x exactly (ascending X), else 0.

@@ -17,7 +17,7 @@ void ResetDataState() {
   gSaveOptions = SaveOptions{};
   gSavePlus = SavePlusSettings{};
   gTempFiles = TempFileSettings{};
-  ForgetTakenTemporaryNumbers();
+  ForgetTemporaryFilesOfThisRun();
   gLoadPatternIndex = 0;
   gSavePatternIndex = 0;
   gTempFolder.clear();

@@ -636,15 +636,19 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
                        false);
 }
 
-bool CanCreateFile(const std::string& path) {
-  if (path.empty()) return false;
+int CreateFileError(const std::string& path) {
+  if (path.empty()) return EINVAL;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return true;
+  if (::stat(path.c_str(), &st) == 0) return 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   ::close(fd);
   ::unlink(path.c_str());
-  return true;
+  return 0;
+}
+
+bool CanCreateFile(const std::string& path) {
+  return CreateFileError(path) == 0;
 }
 
 }  // namespace data

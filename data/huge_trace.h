@@ -112,5 +112,8 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
 // Whether a file can be created at path: a missing file is created exclusively and removed
 // again; an existing file gives true.
 bool CanCreateFile(const std::string& path);
+// The same test, with the reason: 0 when the file can be created, else the errno of the attempt
+// (EINVAL for an empty path).
+int CreateFileError(const std::string& path);
 
 }  // namespace data

@@ -1,5 +1,6 @@
 #include "data/temp_folder.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +53,7 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
   if (st.st_uid != geteuid()) {
     const passwd* pw = getpwuid(st.st_uid);
     return refuse("it belongs to another user (" +
-                  (pw && pw->pw_name ? std::string(pw->pw_name) : std::to_string(st.st_uid)) +
-                  ")");
+                  (pw && pw->pw_name ? std::string(pw->pw_name) : std::to_string(st.st_uid)) + ")");
   }
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
     return refuse("it cannot be made private: " + systemReason(errno));
@@ -61,18 +61,46 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
 }
 
 namespace {
-std::set<int>& takenNumbers() {
-  static std::set<int> numbers;
-  return numbers;
+
+// The paths of files that are not this run's, and those this run was handed.
+struct RunFiles {
+  std::set<std::string> notOurs;
+  std::vector<std::string> ours;
+};
+
+RunFiles& runFiles() {
+  static RunFiles files;
+  return files;
 }
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
 }  // namespace
 
-bool TemporaryNumberWasTaken(int n) {
-  return takenNumbers().count(n) != 0;
+void RememberFilesPresentAtStart(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") runFiles().notOurs.insert(inFolder(folder, name));
+  }
+  ::closedir(dir);
 }
 
-void ForgetTakenTemporaryNumbers() {
-  takenNumbers().clear();
+bool TemporaryFileIsNotThisRuns(const std::string& path) {
+  return runFiles().notOurs.count(path) != 0;
+}
+
+const std::vector<std::string>& TemporaryPathsOfThisRun() {
+  return runFiles().ours;
+}
+
+void ForgetTemporaryFilesOfThisRun() {
+  runFiles() = RunFiles{};
 }
 
 std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
@@ -89,10 +117,11 @@ std::string NextFreeTemporaryPath(const std::string& folder, const std::string& 
     const std::string path = base + name;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
-      takenNumbers().insert(n);
+      runFiles().notOurs.insert(path);
       continue;
     }
     counter = static_cast<std::int16_t>((n + 1) % kNumbers);
+    runFiles().ours.push_back(path);
     return path;
   }
   return {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace data {
 
@@ -22,10 +23,14 @@ bool EnsureTempFolder(const std::string& folder, std::string* why = nullptr);
 // is never handed out again. Empty, the counter unchanged, when all 10000 names are taken.
 std::string NextFreeTemporaryPath(const std::string& folder, const std::string& letters,
                                   std::int16_t& counter);
-// True when NextFreeTemporaryPath() passed over number n in this run because its file existed:
-// that file is not this run's, and the exit's clearing leaves it.
-bool TemporaryNumberWasTaken(int n);
-// Forgets those numbers (a new run in tests).
-void ForgetTakenTemporaryNumbers();
+// Remembers the files that `folder` holds at start-up: none of them is this run's.
+void RememberFilesPresentAtStart(const std::string& folder);
+// True when the file was there before this run made any: present at start-up, or passed over by
+// NextFreeTemporaryPath() because it existed. The exit's clearing leaves it.
+bool TemporaryFileIsNotThisRuns(const std::string& path);
+// The paths NextFreeTemporaryPath() handed out in this run, whatever the letters then.
+const std::vector<std::string>& TemporaryPathsOfThisRun();
+// Forgets all of the above (a new run in tests).
+void ForgetTemporaryFilesOfThisRun();
 
 }  // namespace data

@@ -127,7 +127,7 @@ bool TracePointReader::atEnd() {
 // --- Point writer ---------------------------------------------------------------------------
 
 struct TracePointWriter::Impl {
-  explicit Impl(const std::string& path) : file(path) {}
+  Impl(const std::string& path, platform::Durability durability) : file(path, durability) {}
 
   static constexpr std::size_t kFlushAt = 256 * 1024;
   // Points a block write adds before it looks at the buffer again.
@@ -155,13 +155,13 @@ TracePointWriter::~TracePointWriter() = default;
 TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t kind,
                                         const DataSetHeader& header, const MarkerList& markers,
                                         std::int32_t pointCount, float step, double firstX,
-                                        bool forceXY) {
+                                        bool forceXY, platform::Durability durability) {
   impl_.reset();
   written_ = 0;
   if (kind != kBinaryTraceFile && kind != kAsciiTraceFile)
     return WriteFailure(TraceFileError::BadRange);
   if (kind == kBinaryTraceFile && pointCount < 1) return WriteFailure(TraceFileError::BadRange);
-  auto impl = std::make_unique<Impl>(path);
+  auto impl = std::make_unique<Impl>(path, durability);
   if (!impl->file.open())
     return WriteFailure(TraceFileError::WriteFailed, impl->file.failureDetail());
   impl->kind = kind;

@@ -8,6 +8,7 @@
 
 #include "data/data_set_header.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -62,9 +63,12 @@ class TracePointWriter {
   // kind kBinaryTraceFile: the binary header for pointCount points with this step and first X;
   // exactly pointCount points must follow. kind kAsciiTraceFile: the ASCII header lines (the
   // step is written as 0 when forceXY is set). step 0 means X per point.
+  // A file the program can make again (a temporary result) is written Rebuildable: renamed whole
+  // into place, never forced to the disk.
   TraceWriteResult open(const std::string& path, std::int16_t kind, const DataSetHeader& header,
                         const MarkerList& markers, std::int32_t pointCount, float step,
-                        double firstX, bool forceXY);
+                        double firstX, bool forceXY,
+                        platform::Durability durability = platform::Durability::Flushed);
   // The next point. With a non-zero step the binary file stores Y alone and an ASCII file Y
   // alone, or (forceXY) X = firstX + step x (n - 1), TAB, Y; with step 0 X and Y.
   void writePoint(double x, double y);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -51,6 +52,19 @@ std::string failureText(OrvexStatus status, const std::string& fallback) {
   std::string text = Driver().ErrorText(status);
   if (text.empty()) text = fallback;
   return std::string(kInitFailed) + "\n" + text;
+}
+
+// One line for each boot file that is not in the folder the driver reads them from (the current
+// one), naming where it was looked for.
+std::string missingBootFilesText(const DiodeArrayState& s) {
+  std::string text;
+  for (const std::string* name : {&s.File1, &s.File2, &s.File3}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*name, ec)) continue;
+    const std::filesystem::path where = std::filesystem::absolute(*name, ec);
+    text += "\nBoot file not found: " + (ec ? *name : where.string());
+  }
+  return text;
 }
 
 void fail(const std::string& text) {
@@ -148,11 +162,11 @@ void InitDiodeArray() {
     });
     // The driver ends the boot by its own time-outs; keys and clicks wait for its end.
     platform::ProcessEventsUntil([&] { return done.load(); }, std::numeric_limits<int>::max(),
-                                false);
+                                 false);
     boot.join();
   }
   if (booted != 1) {
-    fail(kInitFailed);
+    fail(kInitFailed + missingBootFilesText(s));
   } else if (readDescription()) {
     const std::int32_t pixels = s.HardwareInfo.PixelCount;
     // A window reaching the last pixel is reset to the whole detector but that pixel.

@@ -35,7 +35,9 @@ std::string plain(double v) {
 
 }  // namespace
 
-double ReadTypedNumber(std::string_view text) {
+double ReadTypedNumber(std::string_view typed) {
+  const std::string dotted = core::WithDotMark(typed);
+  const std::string_view text = dotted;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   const std::size_t start = i;

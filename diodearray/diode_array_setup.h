@@ -12,8 +12,8 @@
 
 namespace diodearray {
 
-// A typed number: "." as the mark, read up to the first character that cannot continue a
-// number; 0 when there is none.
+// A typed number: "." or "," as the mark, read up to the first character that cannot continue
+// a number; 0 when there is none.
 double ReadTypedNumber(std::string_view text);
 // Halves to even into 16 bits; nullopt beyond.
 std::optional<std::int16_t> RoundToInt16(double value);

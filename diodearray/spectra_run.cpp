@@ -1,15 +1,18 @@
 #include "diodearray/spectra_run.h"
 
+#include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "acq/acq_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "core/wait_cursor.h"
+#include "data/data_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
+#include "diodearray/spectra_saving.h"
 #include "graph/window_events.h"
 #include "platform/msgbox.h"
 #include "ucn/ucn_state.h"
@@ -51,11 +54,6 @@ void fillReferenceHeader(data::DataSetHeader& h, std::int32_t n, const std::stri
 }
 
 }  // namespace
-
-std::int64_t RunHost::nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string GetDADUnitY(std::int16_t code) {
   switch (code) {
@@ -165,6 +163,61 @@ std::string RemainingTimeText(std::int32_t r) {
 
 // --- Run ------------------------------------------------------------------------------------
 
+namespace {
+
+// How often a wait for the instrument polls it.
+constexpr int kPollMs = 10;
+
+}  // namespace
+
+SpectraRun::SpectraRun(QObject* parent) : QObject(parent), timer_(this) {
+  timer_.setObjectName(QStringLiteral("Timersp"));
+  timer_.setInterval(1000);
+  connect(&timer_, &platform::ClockTimer::timeout, this, &SpectraRun::timerTick);
+}
+
+SpectraRun::~SpectraRun() = default;
+
+void SpectraRun::setClock(platform::Clock* clock) {
+  clock_ = clock;
+  timer_.setClock(clock);
+  if (timerOn_) timer_.start();
+}
+
+std::int64_t SpectraRun::nowMs() {
+  return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
+}
+
+void SpectraRun::serveEvents() {
+  // Without an application there is nothing to serve.
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void SpectraRun::setState(State s) {
+  state_ = s;
+  emit stateChanged(s);
+}
+
+void SpectraRun::setTimer(int intervalMs, bool enabled) {
+  timerOn_ = enabled;
+  timer_.setInterval(intervalMs);
+  if (enabled) {
+    timer_.start();
+  } else {
+    timer_.stop();
+  }
+}
+
+void SpectraRun::timerTick() {
+  if (MonitoringOn == kTrue) {
+    emit monitoringDue();
+  } else {
+    tick();
+  }
+  // The timer keeps its period until a tick switched it off.
+  if (timerOn_ && !timer_.isActive()) timer_.start();
+}
+
 bool SpectraRun::run() {
   if (acq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
   if (RunActive == kTrue || MonitoringOn == kTrue) return false;
@@ -176,24 +229,23 @@ bool SpectraRun::run() {
     platform::MsgBox(kNoReferenceMessage);
     return false;
   }
-  if (!host_.confirmUnsaved(7)) return false;
-  if (data.AverageShown == kTrue) host_.leaveAverageView();
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved(7)) return false;
+  if (data.AverageShown == kTrue) emit leaveAverageView();
 
   data.SpectraPresent = 0;
   RunActive = kTrue;
   acq::gAcquisitionBusy = kTrue;
   lastError_.clear();
-  host_.runStarting();
+  emit started();
   StopNow = kFalse;
-  host_.setAverageControlsEnabled(false, false);
-  runStartMs_ = host_.nowMs();
+  emit averageControlsEnabled(false, false);
+  runStartMs_ = nowMs();
   if (gDad.TriggerPara.TriggerMode == 1) {
-    AcqState = kWaitingForTrigger;
+    setState(State::WaitingForTrigger);
   } else {
-    AcqState = kRunningText;
-    host_.setWaitCursor(true);
+    setState(State::Running);
+    core::SetWaitCursor(true);
   }
-  host_.setAcqState(AcqState);
 
   data::DataSetHeader& h = data.Spectra.Header;
   if (ucn::gShotModeOn == kTrue && ucn::gShotReady == kTrue) {
@@ -210,7 +262,7 @@ bool SpectraRun::run() {
     WaitingForDelay = kFalse;
     gDad.DelayedSpectraCount = 0;
     StartSingleSpectrum(kFalse, kFalse, kTrue);
-    spectrumStartMs_ = host_.nowMs();
+    spectrumStartMs_ = nowMs();
   } else {
     DelayedSeries = kFalse;
     StartDiodeArrayRecord();
@@ -220,7 +272,7 @@ bool SpectraRun::run() {
     return true;
   }
   if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
-  host_.setTimer(100, true);
+  setTimer(100, true);
   return true;
 }
 
@@ -245,16 +297,16 @@ void SpectraRun::fail(const std::string& text) {
 }
 
 void SpectraRun::failRun(const std::string& text) {
-  host_.setTimer(100, false);
+  setTimer(100, false);
   EndDiodeArrayAcquisition();
-  host_.setAverageControlsEnabled(true, false);
+  emit averageControlsEnabled(true, false);
   fail(text);
 }
 
 void SpectraRun::endStopped() {
   EndDiodeArrayAcquisition();
-  host_.setTimer(100, false);
-  host_.setAverageControlsEnabled(true, false);
+  setTimer(100, false);
+  emit averageControlsEnabled(true, false);
 }
 
 void SpectraRun::tick() {
@@ -265,9 +317,9 @@ void SpectraRun::tick() {
     ~Leave() { flag = false; }
   } leave{inTick_};
 
-  if (MonitoringOn == kTrue) return;  // the window runs its monitoring tick itself
+  if (MonitoringOn == kTrue) return;  // monitoring has its own tick
   if (RunActive != kTrue) {
-    host_.setTimer(100, false);
+    setTimer(100, false);
     return;
   }
   std::int32_t spectraDone = 0;
@@ -276,13 +328,12 @@ void SpectraRun::tick() {
       failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
       return;
     }
-    if (AcqState != kRunningText && gDad.TriggerPara.TriggerMode != 0 && spectraDone != 0) {
-      AcqState = kRunningText;
-      host_.setAcqState(AcqState);
-      runStartMs_ = spectrumStartMs_ = host_.nowMs();
+    if (state_ != State::Running && gDad.TriggerPara.TriggerMode != 0 && spectraDone != 0) {
+      setState(State::Running);
+      runStartMs_ = spectrumStartMs_ = nowMs();
       showStatus(kMeasurementInProgress);
-      host_.triggerSeen();
-      host_.setWaitCursor(true);
+      emit triggered();
+      core::SetWaitCursor(true);
     }
   }
   if (DelayedSeries == kTrue)
@@ -292,13 +343,13 @@ void SpectraRun::tick() {
 }
 
 void SpectraRun::normalStep(std::int32_t spectraDone) {
-  const bool running = AcqState == kRunningText;
+  const bool running = state_ == State::Running;
   if (running && ++StatusTickCount > 19) {
     StatusTickCount = 1;
     const auto r = static_cast<std::int32_t>(gDad.PlannedSeconds - elapsedMs() / 1000);
     showStatus(RemainingTimeText(r));
   }
-  host_.processEvents();
+  serveEvents();
   const bool allTaken = gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra;
   if (!allTaken && StopNow != kTrue) {
     if (running && elapsedMs() > std::int64_t(gDad.PlannedSeconds) * 1000 + kWaitMarginMs) {
@@ -308,8 +359,8 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     }
     return;
   }
-  host_.setTimer(100, false);
-  host_.stopUcnAfterAcquisition();
+  setTimer(100, false);
+  emit recordingOver();
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
@@ -333,11 +384,10 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
 void SpectraRun::rearmOrEnd() {
   if (StopNow == kTrue) {
     EndDiodeArrayAcquisition();
-    host_.setAverageControlsEnabled(true, false);
+    emit averageControlsEnabled(true, false);
   } else if (gDad.TriggerPara.TriggerMode != 0) {
-    AcqState = kWaitingForTrigger;
-    host_.setAcqState(AcqState);
-    host_.setWaitCursor(false);
+    setState(State::WaitingForTrigger);
+    core::SetWaitCursor(false);
     if (DelayedSeries == kTrue) {
       gDad.DelayedSpectraCount = 0;
       StartSingleSpectrum(kFalse, kFalse, kTrue);
@@ -349,10 +399,10 @@ void SpectraRun::rearmOrEnd() {
       failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
       return;
     }
-    host_.setTimer(100, true);
+    setTimer(100, true);
   } else {
     EndDiodeArrayAcquisition();
-    if (DelayedSeries == kTrue) host_.setAverageControlsEnabled(true, false);
+    if (DelayedSeries == kTrue) emit averageControlsEnabled(true, false);
   }
 }
 
@@ -419,7 +469,7 @@ bool SpectraRun::readRecording() {
                                              static_cast<std::size_t>(p));
     // The matrix is whole up to the last spectrum read whenever other events run.
     if (index % kTogether == 0 || index + 1 == recorded) putPending(index + 1);
-    if (index % 10 == 0) host_.processEvents();
+    if (index % 10 == 0) serveEvents();
   }
   return true;
 }
@@ -430,7 +480,16 @@ void SpectraRun::processSpectra() {
   data.DataSaved = kFalse;
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
-  host_.spectraProcessed();
+  emit spectraProcessed();
+  emit averageControlsEnabled(true, true);
+  if (autoAdd_) addToAverage();
+  data::SavePlusSettings& plus = data::gSavePlus;
+  if (plus.AutoSaveTraces == kTrue) {
+    plus.ConfirmOverwrite = kFalse;
+    emit autoSaveDue(false);
+    plus.ConfirmOverwrite = kTrue;
+  }
+  emit dataSetShown();
   hideStatus();
 }
 
@@ -446,22 +505,22 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     WaitingForDelay = kFalse;
     if (s.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
     StartSingleSpectrum(kFalse, kFalse, kFalse);
-    spectrumStartMs_ = host_.nowMs();
+    spectrumStartMs_ = nowMs();
     if (!linkOk(1))
       failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
     return;
   }
   const bool taken = s.TotalSpectra > 0 && spectraDone >= s.TotalSpectra;
   if (!taken && StopNow != kTrue) {
-    if (AcqState == kRunningText &&
-        host_.nowMs() - spectrumStartMs_ > accumulationMs(s.Average[1]) + kWaitMarginMs) {
+    if (state_ == State::Running &&
+        nowMs() - spectrumStartMs_ > accumulationMs(s.Average[1]) + kWaitMarginMs) {
       std::int32_t ignored = 0;
       poll(1, ignored);
       failRun(kNoAnswerMessage);
     }
     return;
   }
-  host_.setTimer(100, false);
+  setTimer(100, false);
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
@@ -510,10 +569,10 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     if (s.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
     DelayTicksLeft = DelayTicks(s.Delaytime, s.Average[1], s.SpecPara.IntegrationMs);
     WaitingForDelay = kTrue;
-    host_.setTimer(100, true);
+    setTimer(100, true);
     showStatus(std::string(kMeasurementInProgress) + "  -  " +
                std::to_string(s.DelayedSpectraCount) + " / " + core::VbSingleText(s.Measure[1]));
-    if (host_.liveTraceShown()) host_.showLiveColumn(column, s.DelayedSpectraCount == 1);
+    emit liveColumn(column, s.DelayedSpectraCount == 1);
     return;
   }
   data.SpectraCount = m;
@@ -521,37 +580,61 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   rearmOrEnd();
 }
 
+bool SpectraRun::addToAverage() {
+  if (!AddToAverageMatrix(data)) {
+    emit averageRefused();
+    return false;
+  }
+  emit averageAdded(data.AverageCount);
+  data::SavePlusSettings& plus = data::gSavePlus;
+  if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
+      data.AverageCount > 0) {
+    plus.ConfirmOverwrite = kFalse;
+    emit autoSaveDue(true);
+    plus.ConfirmOverwrite = kTrue;
+    averageAutosaved_ = data.AverageCount;
+  }
+  return true;
+}
+
+void SpectraRun::clearAverage() {
+  data.AverageCount = 0;
+  averageAutosaved_ = 0;
+  data::gSavePlus.AverageNumber = -1;
+}
+
 void SpectraRun::EndDiodeArrayAcquisition() {
   if (RunActive != kTrue && !recording_) return;
-  host_.acquisitionEnded();
+  emit ended();
   hideStatus();
-  AcqState.clear();
-  host_.setAcqState(AcqState);
-  host_.setSaveCommandsEnabled(true);
+  setState(State::Idle);
+  emit saveCommandsEnabled(true);
   data.NothingAcquired = kFalse;
   acq::gAcquisitionBusy = kFalse;
   RunActive = kFalse;
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
-  host_.setWaitCursor(false);
+  core::SetWaitCursor(false);
 }
 
 // --- Single spectra: dark, reference, monitoring ----------------------------------------------
 
 WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
-  const std::int64_t start = host_.nowMs();
+  const std::int64_t start = nowMs();
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
+  platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   while (StopNow != kTrue) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
       break;
     }
     if (gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra) break;
-    if (host_.nowMs() - start > deadlineMs) {
+    if (nowMs() - start > deadlineMs) {
       result = WaitResult::TimedOut;
       break;
     }
-    host_.processEvents();
+    // Events run until the next poll; Stop now ends the wait.
+    clock.waitUntil([this] { return StopNow == kTrue; }, kPollMs);
   }
   if (StopNow == kTrue && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
@@ -648,7 +731,7 @@ void SpectraRun::startMonitoring() {
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
   StopNow = kFalse;
   MonitoringOn = kTrue;
-  host_.setTimer(1000, true);
+  setTimer(1000, true);
 }
 
 SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::vector<double>& Y) {
@@ -670,7 +753,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     result = WaitResult::Failed;
   }
   MonitoringOn = kFalse;
-  host_.setTimer(1000, false);
+  setTimer(1000, false);
   if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(0, 0);
   if (result == WaitResult::Stopped) return MonitorTick::Ended;
   hideStatus();

@@ -1,13 +1,15 @@
 #pragma once
 // The acquisition side of the diode-array window: its data (the spectra matrix with its axes and
-// average, the dark and reference spectra) and the run driven by the window's timer through the
-// fast-scan recorder: polling, reading, converting, re-arming; the dark and reference recordings
-// and the monitoring ticks. The window implements RunHost for everything it shows.
+// average, the dark and reference spectra) and the run driven by its timer through the fast-scan
+// recorder: polling, reading, converting, re-arming; the dark and reference recordings and the
+// monitoring ticks. The run tells the window what to show by its signals; its polls, waits and
+// timer run on an injectable clock.
 //
 // Every wait on the instrument has a deadline, each tick looks at the status word (a lost link
 // ends the run with the driver's text), and no more spectra are read than the recording was
 // started for.
 
+#include <QObject>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "data/data3d.h"
 #include "data/data_set_header.h"
+#include "platform/clock.h"
 
 namespace diodearray {
 
@@ -101,46 +104,30 @@ std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float i
 // "Measurement in progress  -  m mn s s " (or without the remaining time when r <= 0).
 std::string RemainingTimeText(std::int32_t seconds);
 
-// What the window does for the run: its controls, its display and its waits.
-class RunHost {
- public:
-  virtual ~RunHost() = default;
-  virtual void setAcqState(const std::string& text) {}
-  virtual void setTimer(int intervalMs, bool enabled) {}
-  virtual void processEvents() {}
-  virtual void setWaitCursor(bool on) {}
-  // Run asks whether to drop an unsaved data set (action 7).
-  virtual bool confirmUnsaved(int action) { return true; }
-  // The Show/Hide average click that goes back to the last data set.
-  virtual void leaveAverageView() {}
-  // Run: empties the 3-D view and locks the window and its controls.
-  virtual void runStarting() {}
-  // The trigger came: average and save commands off; the average view dropped (not redrawn).
-  virtual void triggerSeen() {}
-  // End of the acquisition: controls back, lock released.
-  virtual void acquisitionEnded() {}
-  virtual void setAverageControlsEnabled(bool enabled, bool addEnabled) {}
-  virtual void setSaveCommandsEnabled(bool enabled) {}
-  // End-of-run display: surface, axes, average and automatic save.
-  virtual void spectraProcessed() {}
-  // Delayed series in the 2-D view: the newest column as the live trace.
-  virtual bool liveTraceShown() const { return false; }
-  virtual void showLiveColumn(std::int32_t column, bool first) {}
-  virtual void stopUcnAfterAcquisition() {}
-  // Milliseconds of a monotonic clock.
-  virtual std::int64_t nowMs();
-};
-
 enum class WaitResult { Done, Stopped, Failed, TimedOut };
 
-class SpectraRun {
+class SpectraRun : public QObject {
+  Q_OBJECT
  public:
-  explicit SpectraRun(RunHost& host) : host_(host) {}
+  // The label of the run: empty, "Waiting for Trigger" or "Running".
+  enum class State { Idle, WaitingForTrigger, Running };
+
+  explicit SpectraRun(QObject* parent = nullptr);
+  ~SpectraRun() override;
+
+  // The clock of the polls, deadlines and waits, and of the timer. Null: the steady clock.
+  void setClock(platform::Clock* clock);
+  // Timersp: 100 ms ticks while a run polls, 1000 ms while monitoring.
+  platform::ClockTimer& timer() { return timer_; }
+
+  // Run asks whether to drop an unsaved data set (the action of the question). Unset: true.
+  std::function<bool(int action)> confirmDiscardUnsaved;
+  // "Auto Add": each data set goes into the average at the end of its run.
+  void setAutoAdd(bool on) { autoAdd_ = on; }
 
   DiodeArraySpectra data;
 
   // Run state (flags -1 / 0).
-  std::string AcqState;
   std::int16_t RunActive = 0;
   std::int16_t StopNow = 0;
   std::int16_t MonitoringOn = 0;
@@ -148,14 +135,17 @@ class SpectraRun {
   std::int16_t WaitingForDelay = 0;
   std::int32_t DelayTicksLeft = 0;
   std::int16_t StatusTickCount = 0;
+  State state() const { return state_; }
 
   // The Run button. False when refused (nothing started).
   bool run();
   // The Stop now button.
   void stopNow() { StopNow = -1; }
-  // One tick of Timersp (run or monitoring); a tick asked for while one runs is skipped.
+  // A tick of Timersp: the monitoring tick (monitoringDue) while monitoring, else the run's.
+  void timerTick();
+  // One tick of a run; a tick asked for while one runs is skipped.
   void tick();
-  bool IsAcqReady() const { return AcqState == kWaitingForTrigger && RunActive == -1; }
+  bool IsAcqReady() const { return state_ == State::WaitingForTrigger && RunActive == -1; }
   // End of an acquisition (no-op unless a run or recording is active).
   void EndDiodeArrayAcquisition();
 
@@ -185,7 +175,52 @@ class SpectraRun {
   // Message of the last failure (empty when none); the window has shown it already.
   const std::string& lastError() const { return lastError_; }
 
+  // Add: the data set goes into the average; false, with nothing changed, for a data set of
+  // another shape. With the "Average " autosave on, a Save + of the average once per new count.
+  bool addToAverage();
+  // The average emptied: no data set in it, and the next autosave starts a new series.
+  void clearAverage();
+  // The average's count at its last autosave.
+  std::int32_t averageAutosaved() const { return averageAutosaved_; }
+
+ signals:
+  // The label of the run changed (the pointer is the hourglass while it reads "Running").
+  void stateChanged(diodearray::SpectraRun::State state);
+  // Run: the 3-D view is to be emptied and the window locked, before anything is sent.
+  void started();
+  // The average is shown: the window goes back to the last data set first.
+  void leaveAverageView();
+  // The trigger came: average and save commands off; the average view dropped (not redrawn).
+  void triggered();
+  // The end of the acquisition: controls back, lock released.
+  void ended();
+  void averageControlsEnabled(bool enabled, bool addEnabled);
+  void saveCommandsEnabled(bool enabled);
+  // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
+  // average and the autosave follow, then dataSetShown.
+  void spectraProcessed();
+  // After the end-of-run processing: the active name (3-D view) or the slice (2-D view).
+  void dataSetShown();
+  // The average holds `count` data sets now (Add, or Auto Add at the end of a run).
+  void averageAdded(std::int16_t count);
+  // Add refused a data set of another shape.
+  void averageRefused();
+  // Save + of the average (or of the data set) is due, with the overwrite question off while
+  // this is emitted.
+  void autoSaveDue(bool average);
+  // A delayed series took the spectrum of this column (the first of the series: first); the
+  // 2-D view shows it as the live trace.
+  void liveColumn(std::int32_t column, bool first);
+  // The recording of a run is over: the syringe controller may stop.
+  void recordingOver();
+  // A monitoring tick is due (the window reads and draws it through monitoringTick).
+  void monitoringDue();
+
  private:
+  void setState(State s);
+  void setTimer(int intervalMs, bool enabled);
+  std::int64_t nowMs();
+  void serveEvents();
   void normalStep(std::int32_t spectraDone);
   void delayedStep(std::int32_t spectraDone);
   bool poll(std::int16_t mode, std::int32_t& spectraDone);
@@ -196,9 +231,14 @@ class SpectraRun {
   bool readSpectrum(std::int32_t index);
   void processSpectra();
   void rearmOrEnd();
-  std::int64_t elapsedMs() const { return host_.nowMs() - runStartMs_; }
+  std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
-  RunHost& host_;
+  platform::Clock* clock_ = nullptr;
+  platform::ClockTimer timer_;
+  bool timerOn_ = false;
+  bool autoAdd_ = false;
+  std::int32_t averageAutosaved_ = 0;
+  State state_ = State::Idle;
   bool inTick_ = false;
   bool recording_ = false;
   std::int64_t runStartMs_ = 0;

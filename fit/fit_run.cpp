@@ -12,6 +12,8 @@ namespace {
 // Rates closer than this (relative) count as met; a met pair restarts this factor apart.
 constexpr double kMetRates = 1e-2;
 constexpr double kRateSpread = 1.5;
+// Derivatives of two parameters whose cosine is within this of 1 (or -1) move the model alike.
+constexpr double kParallel = 1e-6;
 // Each edge of a restart's simplex alone raises the linearised sum by this share of the sum at its
 // centre: small, so that near the minimum the simplex starts at the scale of what is left to
 // gain; its expansions make it grow where more is.
@@ -24,6 +26,10 @@ constexpr double kDampings[] = {0.0, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1
 // the start point, the damped linearised steps and F new vertices.
 int RestartCost(std::int16_t f) {
   return 3 * f + 2 + static_cast<int>(std::size(kDampings));
+}
+// And of looking for met parameters of a user formula (their derivatives).
+int SeparationCost(std::int16_t f, std::string_view model) {
+  return model == "Custom" ? 2 * f : 0;
 }
 
 std::size_t at(std::int32_t i) {
@@ -180,6 +186,58 @@ bool SeparateMetRates(std::vector<double>& p, const FitRunResult& r) {
   return separated;
 }
 
+// A user formula does not say which of its parameters are rates and which go with them. Two free
+// parameters that have met, and that move the model alike (their derivatives parallel), are
+// taken for such a pair: the formula then describes one term twice. Other pairs of free
+// parameters whose derivatives point the same way are that term's shares (its amplitudes, say):
+// the model depends only on their sum, which is shared equally, leaving the model as it is. The
+// met pair then moves a factor kRateSpread apart either way, as the built-in model's rates do.
+// True when a pair was separated; the derivatives cost 2F evaluations (SeparationCost).
+bool SeparateMetParameters(std::vector<double>& p, const FitRunResult& r, const FitData& data,
+                           std::string_view model, std::int16_t& evalCount) {
+  const std::int16_t f = r.FreeCount;
+  auto met = [&p](std::int16_t i, std::int16_t j) {
+    const double pi = p[at(i)];
+    const double pj = p[at(j)];
+    return pi + pj != 0 && std::fabs(pi - pj) <= kMetRates * std::max(std::fabs(pi), std::fabs(pj));
+  };
+  bool anyMet = false;
+  for (std::int16_t i = 1; i <= f && !anyMet; ++i)
+    for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= f && !anyMet; ++j)
+      anyMet = met(i, j);
+  if (!anyMet) return false;
+  Matrix a;
+  if (NormalMatrix(p, r.ParamIndex, f, r.ParamCount, data, model, a, nullptr) != nullptr)
+    return false;
+  evalCount = static_cast<std::int16_t>(evalCount + 2 * f);
+  // Cosine of the angle between the derivatives of positions i and j.
+  auto cosine = [&a](std::int16_t i, std::int16_t j) {
+    const double d = std::sqrt(a(i, i) * a(j, j));
+    return d > 0 ? a(i, j) / d : 0.0;
+  };
+  std::vector<bool> used(at(f) + 1, false);
+  bool separated = false;
+  for (std::int16_t i = 1; i <= f; ++i) {
+    for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= f; ++j) {
+      if (used[at(i)] || used[at(j)] || !met(i, j) || 1 - std::fabs(cosine(i, j)) > kParallel)
+        continue;
+      used[at(i)] = used[at(j)] = true;
+      for (std::int16_t u = 1; u <= f; ++u) {
+        for (std::int16_t v = static_cast<std::int16_t>(u + 1); v <= f; ++v) {
+          if (used[at(u)] || used[at(v)] || 1 - cosine(u, v) > kParallel) continue;
+          used[at(u)] = used[at(v)] = true;
+          p[at(u)] = p[at(v)] = 0.5 * (p[at(u)] + p[at(v)]);
+        }
+      }
+      const double m = 0.5 * (p[at(i)] + p[at(j)]);
+      p[at(i)] = m / kRateSpread;
+      p[at(j)] = m * kRateSpread;
+      separated = true;
+    }
+  }
+  return separated;
+}
+
 }  // namespace
 
 FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vector<double>& Start,
@@ -236,7 +294,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   for (;;) {
     outcome = MinimiseSimplex(vertices, vertexValues, r.FreeCount, r.ParamIndex, n, values,
                               kTolerance, r.EvalCount, kMaxSimplexEvaluations, Data, Model,
-                              StopRequest, Display, pace);
+                              StopRequest, Display, pace, kSumRounding);
     std::int16_t best = 1;
     for (std::int16_t v = 2; v <= m; ++v)
       if (vertexValues[at(v)] < vertexValues[at(best)]) best = v;
@@ -249,10 +307,15 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
     // A restart from separated rates that found nothing better is followed by a plain one.
     const bool gained = previous - bestValue > resolution(bestValue);
     if (restarts > 0 && !gained && !separated) break;
-    if (r.EvalCount + RestartCost(r.FreeCount) >= kMaxSimplexEvaluations) break;
+    if (r.EvalCount + RestartCost(r.FreeCount) + SeparationCost(r.FreeCount, Model) >=
+        kMaxSimplexEvaluations)
+      break;
     ++restarts;
     std::vector<double> from = r.BestVertex;
-    separated = (restarts == 1 || gained) && Model == "Exponential" && SeparateMetRates(from, r);
+    separated = (restarts == 1 || gained) &&
+                (Model == "Exponential" ? SeparateMetRates(from, r)
+                 : Model == "Custom"    ? SeparateMetParameters(from, r, Data, Model, r.EvalCount)
+                                        : false);
     RestartPlan plan;
     const bool planned = PlanRestart(plan, from, r, Data, Model, r.EvalCount);
     if (planned && !separated && !(plan.StartSum - plan.CentreSum > resolution(bestValue))) {

@@ -22,14 +22,15 @@ struct FitRunResult {
   bool BudgetReached = false;
 };
 
-// Whether the limit message was shown for the last Start. A window keeps one so that presses of
-// Start that go on from where the budget stopped the last one show the message once only.
+// Whether the limit message was shown for the last Start. A fit session keeps one so that presses
+// of Start that go on from where the budget stopped the last one show the message once only.
 struct BudgetNotice {
   bool Shown = false;
 };
 
 // Start and Locked are 1-based by model parameter (ParamCount of them). Two free rates of the
-// "Exponential" model that meet are moved apart at a restart.
+// "Exponential" model that meet are moved apart at a restart, and so are two free parameters of a
+// "Custom" formula that meet and move the model alike.
 FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vector<double>& Start,
                     const std::vector<bool>& Locked, const std::int16_t& StopRequest,
                     const SimplexDisplay& Display, BudgetNotice* Notice = nullptr);

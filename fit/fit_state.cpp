@@ -6,14 +6,11 @@ namespace fit {
 void ResetFitState() {
   gSimplexOpen = gOrder2Open = gSplxOpen = 0;
   gSimplexWindow = gOrder2Window = gSplxWindow = 0;
-  gFitModel.clear();
   gPadeLaplaceReady = 0;
   gPadeLaplaceExpCount = -1;
   gFitExtensionPoints = 0;
-  gFitScale = 1;
   gFitOrigin = 0;
-  gExpFit = gExpFitStart = gExpFitPrevious = gOrder2Fit = ExpFitRecord{};
-  gCustomFit = FitData{};
+  gExpFitStart = gExpFitPrevious = gOrder2FitPrevious = ExpFitRecord{};
   gFitDeviations.assign(15, 0.0f);
   gFitDeviationCount = 0;
   gSimulationParams = SimulationParams{};

@@ -22,23 +22,18 @@ inline std::int16_t gSplxOpen = 0;
 inline std::int16_t gSimplexWindow = 0;
 inline std::int16_t gOrder2Window = 0;
 inline std::int16_t gSplxWindow = 0;
-// Model of the fit being drawn ("Custom", ...; empty for none), the Pade-Laplace estimate (ready
-// flag, number of exponentials, -1 none), and the points a fit curve extends beyond its range.
-inline std::string gFitModel;
+// The Pade-Laplace estimate (ready flag, number of exponentials, -1 none), and the points a fit
+// curve extends beyond its range.
 inline std::int16_t gPadeLaplaceReady = 0;
 inline std::int16_t gPadeLaplaceExpCount = -1;
 inline std::int32_t gFitExtensionPoints = 0;
 
-// --- Fit records (see fit_records.h) ----------------------------------------------------------
-// Scale S of the fit being prepared (largest |Y| of the range, 1 when 0; 1 for the custom fit)
-// and the X origin subtracted from the fitted X (0 while the vertical lines are off).
-inline double gFitScale = 1;
+// --- Fit records (see fit_records.h; the fit being run is a FitSession, fit_session.h) ------
+// The X origin subtracted from the fitted X (0 while the vertical lines are off).
 inline double gFitOrigin = 0;
-inline ExpFitRecord gExpFit;          // the current multi-exponential fit
-inline ExpFitRecord gExpFitStart;     // start values chosen in the start-values dialog
-inline ExpFitRecord gExpFitPrevious;  // the last drawn multi-exponential fit
-inline ExpFitRecord gOrder2Fit;       // the current second-order fit
-inline FitData gCustomFit;            // data of the custom-formula fit
+inline ExpFitRecord gExpFitStart;        // start values chosen in the start-values dialog
+inline ExpFitRecord gExpFitPrevious;     // the last drawn multi-exponential fit
+inline ExpFitRecord gOrder2FitPrevious;  // the last drawn second-order fit, at full precision
 // Standard deviations of the last fit in display units, by model parameter (1-based), and the
 // number of valid entries (0 none).
 inline std::vector<float> gFitDeviations = std::vector<float>(15, 0.0f);

@@ -255,7 +255,7 @@ SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValu
                                double Tolerance, std::int16_t& EvalCount, std::int16_t Budget,
                                const FitData& Data, std::string_view Model,
                                const std::int16_t& StopRequest, const SimplexDisplay& Display,
-                               DisplayPace& Pace) {
+                               DisplayPace& Pace, double RelativeSpread) {
   const std::int16_t F = FreeCount;
   const std::int16_t M = static_cast<std::int16_t>(F + 1);
   const char* error = nullptr;
@@ -307,6 +307,7 @@ SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValu
     for (std::int16_t i = 1; i <= M; ++i) variance += (val(i) - mean) * (val(i) - mean);
     variance /= M;
     if (!(variance >= Tolerance)) break;
+    if (RelativeSpread > 0 && val(w) - val(b) <= RelativeSpread * std::fabs(val(b))) break;
     if (EvalCount >= Budget) break;
     bool show = !paced || !Pace.Shown;
     if (!show) {

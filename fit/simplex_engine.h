@@ -95,14 +95,17 @@ void RunSimplex(Matrix& Vertices, std::vector<double>& VertexValues, std::int16_
                 const SimplexDisplay& Display);
 
 // RunSimplex without its messages, for runs that share one budget: EvalCount goes on from its
-// value and the run stops once it reaches Budget; the caller reports the outcome.
+// value and the run stops once it reaches Budget; the caller reports the outcome. With a
+// RelativeSpread above 0 it also stops once the worst vertex value lies within that share of the
+// best one's magnitude: the variance test is absolute, and the values of a large sum that agree
+// to its rounding can keep a variance above it while no step changes them any more.
 SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValues,
                                std::int16_t FreeCount, const std::vector<std::int16_t>& ParamIndex,
                                std::int16_t ParamCount, const std::vector<double>& ParamValues,
                                double Tolerance, std::int16_t& EvalCount, std::int16_t Budget,
                                const FitData& Data, std::string_view Model,
                                const std::int16_t& StopRequest, const SimplexDisplay& Display,
-                               DisplayPace& Pace);
+                               DisplayPace& Pace, double RelativeSpread = 0);
 
 // The limit message of a run that used up its budget, and the text of a run-time error.
 void ReportSimplexOutcome(const SimplexOutcome& Outcome);

@@ -1,12 +1,12 @@
 #pragma once
 // What the acquisition windows (global mode, kinetics, spectra, chart recorder, diode array)
-// offer their set-up dialogs, the board's event router, the main window and the autorun. A
-// command that only some of these kinds have does nothing on the others; the kinds are named.
+// offer their set-up dialogs, the main window and the autorun. A command that only some of these
+// kinds have does nothing on the others; the kinds are named. The board's events go to the runs
+// themselves, not through here.
 //
 // Logic may include this header.
 
 #include <cstdint>
-#include "platform/board.h"
 
 namespace graph {
 
@@ -19,11 +19,8 @@ class AcquisitionWindow {
   // After the set-up dialog's OK: the acquisition is prepared again.
   virtual void InitDMA(std::int16_t Shift) {}  // kinetics, chart, global mode
   virtual void InitAcq() {}                    // spectra, diode array
-  // The board's blocks and errors, sent to the window that owns the acquisition.
-  virtual void acquireddata(const platform::VoltBlock& tabdata) {}
-  virtual void DAQError() {}
-  virtual bool IsAcqReady() { return false; }  // waiting for a trigger
-  virtual void Shot_Global() {}                // global mode
+  // The autorun asks before each shot whether the window's run waits for its trigger.
+  virtual bool IsAcqReady() { return false; }
   virtual void bUpdateVMData() {}              // spectra
   virtual void LoadBlankExt() {}               // spectra
   // Conductimetry runs of the kinetics window.

@@ -75,7 +75,7 @@ std::string AxisLimitText(double value) {
 }
 
 double AxisLimitValue(std::string_view text) {
-  return core::ParseNumberPrefix(text);
+  return core::TypedValue(text);
 }
 
 std::string StepLimitText(int direction, double value, double increment) {
@@ -94,7 +94,7 @@ std::string StepLimitText(int direction, double value, double increment) {
 }
 
 bool IsAxisLimitKey(int keyAscii) {
-  return (keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == '-' ||
+  return (keyAscii >= '0' && keyAscii <= '9') || core::IsDecimalMark(keyAscii) || keyAscii == '-' ||
          keyAscii == 'e' || keyAscii == 8;
 }
 

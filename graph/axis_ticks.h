@@ -25,7 +25,7 @@ double RoundToDecimals(double value, int decimals);
 // Text of an axis limit: 4 significant digits, magnitudes below 1e-40 written "0".
 std::string AxisLimitText(double value);
 
-// A limit box's number: the leading number of the text, "." as decimal mark, 0 when none.
+// A limit box's number: the leading number of the text, "." or "," as decimal mark, 0 when none.
 double AxisLimitValue(std::string_view text);
 
 // Text of a limit moved up (direction != 0) or down (direction 0) by one increment. A move too
@@ -33,8 +33,8 @@ double AxisLimitValue(std::string_view text);
 // that the limit always moves.
 std::string StepLimitText(int direction, double value, double increment);
 
-// Characters a limit box accepts as typed: digits, ".", "-", "e" and Backspace. Enter (13) is
-// handled by the caller before this test.
+// Characters a limit box accepts as typed: digits, "." or ",", "-", "e" and Backspace. Enter (13)
+// is handled by the caller before this test.
 bool IsAxisLimitKey(int keyAscii);
 
 }  // namespace graph

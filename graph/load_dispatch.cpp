@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
@@ -30,8 +31,19 @@ void closeLoadDialog() {
   platform::CallSeam("data::gFileDialogs.closeLoadDialog", data::gFileDialogs.closeLoadDialog);
 }
 
-bool titratorModeOn() {
-  return gForeignFileReaders.titratorModeOn && gForeignFileReaders.titratorModeOn();
+// Whether the titrator mode is on; nothing, and reported, while no check is installed: that is
+// a wiring fault, not a mode the user is in, and no message about the mode follows it.
+std::optional<bool> titratorModeOn() {
+  if (!gForeignFileReaders.titratorModeOn) {
+    platform::ReportMissingSeam("graph::gForeignFileReaders.titratorModeOn");
+    return std::nullopt;
+  }
+  return gForeignFileReaders.titratorModeOn();
+}
+
+void importJasco(const std::string& path) {
+  platform::CallSeam("graph::gForeignFileReaders.importJasco", gForeignFileReaders.importJasco,
+                     path);
 }
 
 constexpr int kShortPathWidth = 55;
@@ -152,7 +164,7 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
     if (data::gLoadDialogOpen != 0) closeLoadDialog();
     data::gLoadList.Count = 0;
     newWindow = -1;
-    if (gForeignFileReaders.importJasco) gForeignFileReaders.importJasco(path);
+    importJasco(path);
     return;
   }
   // The caller may close while the road runs (a window loaded into can be replaced).
@@ -192,12 +204,15 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
 
   if (endsWith(path, ".jws")) {
     data::gLoadList.Count = 0;
-    if (gForeignFileReaders.importJasco) gForeignFileReaders.importJasco(path);
+    importJasco(path);
     return;
   }
   if (endsWith(path, ".tit")) {
-    if (titratorModeOn()) {
-      if (gForeignFileReaders.readTitratorFile) gForeignFileReaders.readTitratorFile(path, name);
+    const std::optional<bool> titrator = titratorModeOn();
+    if (!titrator) return;
+    if (*titrator) {
+      platform::CallSeam("graph::gForeignFileReaders.readTitratorFile",
+                         gForeignFileReaders.readTitratorFile, path, name);
     } else {
       platform::MsgBox("Titrator file not available in this mode.");
     }
@@ -205,10 +220,13 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   }
   const std::string tail = lowerCase(path.substr(path.size() > 5 ? path.size() - 5 : 0));
   if (tail.find("hv") != std::string::npos || tail.find("kr") != std::string::npos) {
-    if (titratorModeOn()) {
+    const std::optional<bool> titrator = titratorModeOn();
+    if (!titrator) return;
+    if (*titrator) {
       platform::MsgBox("Files not available in titrator mode");
-    } else if (gForeignFileReaders.readProgramFile) {
-      gForeignFileReaders.readProgramFile(path, name);
+    } else {
+      platform::CallSeam("graph::gForeignFileReaders.readProgramFile",
+                         gForeignFileReaders.readProgramFile, path, name);
     }
     return;
   }

@@ -52,8 +52,9 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow);
 
 // Readers of the files that other subsystems own (Jasco spectra, titrator files, mixing
-// programs), installed by the program at start-up. An empty reader ignores the file; without
-// titratorModeOn the titrator mode is off; without previewJasco no Jasco header is previewed.
+// programs), installed by the program at start-up. A call through one that nothing installed is
+// a wiring fault: it is reported by name (platform::ReportMissingSeam) and reads nothing; without
+// titratorModeOn neither titrator nor program files are opened.
 struct ForeignFileReaders {
   std::function<void(const std::string& path)> importJasco;
   // The Load dialog's preview text of a Jasco file; none when it is not a readable one.

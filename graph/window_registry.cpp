@@ -1,10 +1,12 @@
 #include "graph/window_registry.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 
@@ -48,10 +50,17 @@ void markSlot(std::int16_t kind, std::int16_t slot, bool used) {
   if (static_cast<std::size_t>(slot) >= windows.size()) windows.resize(slot + 1, nullptr);
 }
 
-// Loads the window in its reserved slot; on failure the slot is given back.
+// Loads the window in its reserved slot; on failure the slot is given back. A kind that has no
+// factory is a wiring fault, reported by name.
 graph::GraphWindow* loadInSlot(std::int16_t kind, std::int16_t slot) {
   graph::GraphWindow* window = WindowsOfMode(kind)[slot];
-  if (!window && factories()[kind]) window = factories()[kind](slot);
+  if (!window) {
+    if (const WindowFactory& factory = factories()[kind]) {
+      window = factory(slot);
+    } else {
+      platform::ReportMissingSeam("graph::RegisterWindowFactory(" + std::to_string(kind) + ")");
+    }
+  }
   if (!window) {
     markSlot(kind, slot, false);
     deriveWindowCount(kind);
@@ -139,7 +148,6 @@ bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot) {
     if (static_cast<std::size_t>(slot) < table.size() && table[slot] != 0) {
       auto& windows = WindowsOfMode(kind);
       if (static_cast<std::size_t>(slot) < windows.size()) {
-        if (windows[slot] && windows[slot] == gAcquisitionForm) gAcquisitionForm = nullptr;
         windows[slot] = nullptr;
       }
       table[slot] = core::kFalse;
@@ -187,7 +195,6 @@ void ResetWindowRegistry() {
                         &gChartWindows, &gDiodeArrayWindows}) {
     windows->assign(1, nullptr);
   }
-  gAcquisitionForm = nullptr;
 }
 
 }  // namespace graph

@@ -29,8 +29,6 @@ inline std::vector<GraphWindow*> gKineticsWindows = std::vector<GraphWindow*>(1)
 inline std::vector<GraphWindow*> gSpectraWindows = std::vector<GraphWindow*>(1);
 inline std::vector<GraphWindow*> gChartWindows = std::vector<GraphWindow*>(1);
 inline std::vector<GraphWindow*> gDiodeArrayWindows = std::vector<GraphWindow*>(1);
-// The window that owns the running board acquisition, null otherwise.
-inline GraphWindow* gAcquisitionForm = nullptr;
 
 // Creates and loads a window of a kind in the slot the registry reserved (also in
 // gNewWindowIndex[kind]); returns it, or null when it could not be made.
@@ -51,8 +49,7 @@ bool NoWindowOfModeOpen(std::int16_t kind);
 
 // Called by a window's close code: frees its slot, lowers gOpenWindowCount and derives the slot
 // count again; when it was the active window or the last open graph window the active kind and
-// slot become -1. A window that owned the acquisition releases it. Returns true when no graph
-// window is left open.
+// slot become -1. Returns true when no graph window is left open.
 bool ReleaseWindowSlot(std::int16_t kind, std::int16_t slot);
 
 // The instance array of a kind (gAnalysisWindows ... gDiodeArrayWindows), 1-based.
@@ -63,8 +60,7 @@ std::vector<std::pair<std::int16_t, graph::GraphWindow*>> OpenWindowsOfMode(std:
 // The window in a slot, or null.
 graph::GraphWindow* WindowAt(std::int16_t kind, std::int16_t slot);
 
-// Empty registry: 5 free slots per kind, no window, no active window, no acquisition owner.
-// Factories stay.
+// Empty registry: 5 free slots per kind, no window, no active window. Factories stay.
 void ResetWindowRegistry();
 
 }  // namespace graph

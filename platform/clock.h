@@ -51,7 +51,9 @@ class ClockTimer : public QObject {
 
  private:
   Clock* clock_ = nullptr;
-  QTimer real_;
+  // A child, so that it moves to another thread with its owner (a simulator on a thread of its
+  // own): a timer left on the first thread refuses to start from the new one.
+  QTimer real_{this};
   int interval_ = 0;
   bool active_ = false;  // on a clock of another kind
   std::uint64_t generation_ = 0;

@@ -192,8 +192,8 @@ IniDoc readFile(const std::string& path) {
   IniDoc d;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    d.state = errno == ENOENT || errno == ENOTDIR ? IniDoc::State::Missing
-                                                  : IniDoc::State::Unreadable;
+    d.state =
+        errno == ENOENT || errno == ENOTDIR ? IniDoc::State::Missing : IniDoc::State::Unreadable;
     d.error = errno;
     return d;
   }
@@ -350,7 +350,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
       std::size_t at = span->end;
       while (at > span->header + 1 && trim(lines[at - 1].text).empty()) --at;
       if (lines[at - 1].end.empty()) lines[at - 1].end = kCrLf;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{doc->keep(newLine), kCrLf});
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   Line{doc->keep(newLine), kCrLf});
       doc->indexed = false;
     }
   } else {
@@ -404,8 +405,8 @@ IniFileCheck CheckIniFile(const std::string& path) {
     return check;
   }
   if (doc.state == IniDoc::State::Unreadable) {
-    check.state = doc.error == EISDIR ? IniFileCheck::State::Folder
-                                      : IniFileCheck::State::Unreadable;
+    check.state =
+        doc.error == EISDIR ? IniFileCheck::State::Folder : IniFileCheck::State::Unreadable;
     check.error = doc.error;
     return check;
   }
@@ -413,9 +414,21 @@ IniFileCheck CheckIniFile(const std::string& path) {
     check.state = IniFileCheck::State::Empty;
     return check;
   }
-  for (const Line& l : doc.lines)
-    if (!readableLine(l.text)) ++check.badLines;
-  if (!doc.lines.empty() && doc.lines.back().end.empty()) {
+  std::size_t settingLines = 0;
+  for (const Line& l : doc.lines) {
+    if (!readableLine(l.text)) {
+      ++check.badLines;
+    } else if (!trim(l.text).empty()) {
+      ++settingLines;
+    }
+  }
+  const bool cut = !doc.lines.empty() && doc.lines.back().end.empty();
+  const bool lastOnlyBad =
+      check.badLines == 0 || (check.badLines == 1 && !readableLine(doc.lines.back().text));
+  if (settingLines == 0 && check.badLines > 0) {
+    check.state = IniFileCheck::State::NoSettings;
+  } else if (cut && lastOnlyBad) {
+    // Only its end is wrong: a write stopped there.
     check.state = IniFileCheck::State::Truncated;
   } else if (check.badLines > 0) {
     check.state = IniFileCheck::State::Garbled;
@@ -427,29 +440,24 @@ std::string KeepDamagedIniCopy(const std::string& path) {
   IniDoc doc = readFile(path);
   if (doc.state != IniDoc::State::Read) return {};
   std::string bytes = doc.bom + joinLines(doc.lines);
-  // The copy, under a name no file has.
-  std::string copy;
-  int fd = -1;
-  for (int n = 1; n < 100 && fd < 0; ++n) {
-    copy = path + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
-    fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return {};
+  // The copy, under a name no file has, never seen there without all of its bytes.
+  for (int n = 1; n < 100; ++n) {
+    const std::string copy = path + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+    int error = 0;
+    const int fd = CreateFileHolding(copy, bytes, 0600, error);
+    if (fd < 0) {
+      if (error == EEXIST) continue;
+      return {};
+    }
+    // On the disk before the file it was copied from is rewritten.
+    const bool ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+      ::unlink(copy.c_str());
+      return {};
+    }
+    return copy;
   }
-  if (fd < 0) return {};
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(copy.c_str());
-    return {};
-  }
-  return copy;
+  return {};
 }
 
 bool RewriteReadableIniLines(const std::string& path) {
@@ -486,12 +494,14 @@ bool IniWriteBatch::commit() {
     if (!WriteFileReplacing(path, held.doc.bom + joinLines(held.doc.lines), &error)) {
       failed_.push_back(path);
       details_.push_back(WriteFailureDetail(path, error));
+      unread_.push_back(false);
     }
   }
   for (const auto& [path, error] : own_->refused) {
     failed_.push_back(path);
     details_.push_back(WriteFailureDetail(path, error) +
                        " The file can not be read, so it was left as it is.");
+    unread_.push_back(true);
   }
   own_.reset();
   return failed_.empty();

@@ -44,17 +44,19 @@ struct IniFileCheck {
     Unreadable,  // no right to read it, a read error
     Folder,      // a folder of that name
     Empty,       // no byte at all: a write cut short
-    Truncated,   // the last line has no line end: the file may have been cut
+    Truncated,   // the last line has no line end and no other line is damaged: a cut file
     Garbled,     // lines that are neither a section, a key, a comment nor blank
+    NoSettings,  // bytes, but not one line of them is a section, a key or a comment
   };
   State state = State::Fine;
   int error = 0;             // Unreadable: errno
-  std::size_t badLines = 0;  // Garbled and Truncated: lines that cannot be read
+  std::size_t badLines = 0;  // Garbled, Truncated and NoSettings: lines that cannot be read
 };
 IniFileCheck CheckIniFile(const std::string& path);
 
-// For a file found Empty, Truncated or Garbled: a copy of it as it is, under a free name beside
-// it (<name>.damaged, <name>.damaged2, ...). Returns the copy's path, empty when it failed.
+// For a file found Empty, Truncated, Garbled or NoSettings: a copy of it as it is, under a free
+// name beside it (<name>.damaged, <name>.damaged2, ...). Returns the copy's path, empty when it
+// failed.
 std::string KeepDamagedIniCopy(const std::string& path);
 // Rewrites the file with only the lines that can be read, each with its line end.
 bool RewriteReadableIniLines(const std::string& path);
@@ -80,11 +82,15 @@ class IniWriteBatch {
   const std::vector<std::string>& failedPaths() const { return failed_; }
   // For each of failedPaths(), which file and why (WriteFailureDetail).
   const std::vector<std::string>& failedDetails() const { return details_; }
+  // Whether failedPaths()[i] was left as it was because it could not be read (no write was
+  // tried), rather than because its write failed.
+  bool failedUnread(std::size_t i) const { return i < unread_.size() && unread_[i]; }
 
  private:
   std::unique_ptr<BatchState> own_;  // set for the outermost batch only
   std::vector<std::string> failed_;
   std::vector<std::string> details_;
+  std::vector<bool> unread_;
   bool done_ = false;
 };
 

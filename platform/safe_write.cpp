@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/process_reset.h"
+
 namespace platform {
 
 namespace {
@@ -17,9 +19,24 @@ namespace {
 constexpr std::string_view kLeftoverMark = ".~fx";
 constexpr std::size_t kRandomLength = 6;  // mkstemp's XXXXXX
 constexpr int kMaxLinkDepth = 40;
+constexpr int kCreateAttempts = 8;
+constexpr long kDefaultNameMax = 255;
 
 testing::FlushFunction gFlush = ::fsync;
 testing::StepFunction gStep = nullptr;
+
+const bool gHooksRegistered = RegisterResettable(
+    "platform::safe_write test hooks", kResetPlatform,
+    [] {
+      gFlush = ::fsync;
+      gStep = nullptr;
+    },
+    [] {
+      std::vector<std::string> left;
+      if (gFlush != ::fsync) left.push_back("flush function");
+      if (gStep != nullptr) left.push_back("step function");
+      return left;
+    });
 
 void step(SafeWriteStep s) {
   if (gStep) gStep(s);
@@ -56,23 +73,91 @@ bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Removes the leftovers in `folder` whose names begin with `prefix` ("" for all of them).
-int removeLeftovers(const std::string& folder, std::string_view prefix) {
+std::size_t nameMax(const std::string& folder) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return static_cast<std::size_t>(max > 0 ? max : kDefaultNameMax);
+}
+
+// The part of a target's name that its temporary names begin with: the whole name, or as much
+// of it as leaves room for the mark and the random letters (never half of a UTF-8 character).
+std::string leftoverStem(const std::string& name, std::size_t max) {
+  const std::size_t tail = kLeftoverMark.size() + kRandomLength;
+  const std::size_t room = max > tail ? max - tail : 0;
+  if (name.size() <= room) return name;
+  std::size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+// A lock on the whole file that belongs to this open file (not to the process), so that a
+// cleaner in this process sees a writer of this process as it sees any other.
+bool lockWhole(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates a temporary file beside `target` and locks it for its writer's life. The lock is taken
+// before anything is written; a file that a cleaner removed between its creation and the lock is
+// given up for another name. -1 with errno on failure.
+int createLockedTemp(const std::string& target, std::string& tempPath) {
+  const std::string folder = folderOf(target);
+  const std::string stem = leftoverStem(nameOf(target), nameMax(folder));
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string templ =
+        folder + "/" + stem + std::string(kLeftoverMark) + std::string(kRandomLength, 'X');
+    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // A cleaner that holds the file now is about to remove it: take another name. Where the
+    // file system has no locks at all the write goes on without.
+    if (!lockWhole(fd, F_WRLCK) && (errno == EAGAIN || errno == EACCES)) {
+      ::close(fd);
+      continue;
+    }
+    struct stat own {};
+    struct stat named {};
+    if (::fstat(fd, &own) == 0 && own.st_nlink > 0 && ::lstat(templ.c_str(), &named) == 0 &&
+        sameFile(own, named)) {
+      tempPath = std::move(templ);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// Removes the leftovers in `folder` whose writers are gone: all of them, or (with a target's
+// name) those of that target only.
+int removeLeftovers(const std::string& folder, const std::string* targetName) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
+  const std::string stem = targetName ? leftoverStem(*targetName, nameMax(folder)) : std::string();
   int removed = 0;
   const int dfd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (!IsSafeWriteLeftover(name)) continue;
-    if (!prefix.empty() &&
-        (name.size() != prefix.size() + kLeftoverMark.size() + kRandomLength ||
-         name.substr(0, prefix.size()) != prefix))
+    if (targetName && (name.size() != stem.size() + kLeftoverMark.size() + kRandomLength ||
+                       name.substr(0, stem.size()) != stem))
       continue;
-    struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat own {};
+    struct stat named {};
+    // A writer that still lives holds its file locked; one that cannot be tested is kept too.
+    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && lockWhole(fd, F_RDLCK) &&
+        ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(own, named) &&
+        ::unlinkat(dfd, e->d_name, 0) == 0)
+      ++removed;
+    ::close(fd);
   }
   ::closedir(dir);
   return removed;
@@ -85,6 +170,25 @@ void flushFolder(const std::string& folder) {
   ::close(dfd);
 }
 
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string WriteErrorReason(int error) {
@@ -93,6 +197,8 @@ std::string WriteErrorReason(int error) {
       return {};
     case kErrWriteProtected:
       return "The file is write-protected.";
+    case kErrNotAFile:
+      return "A device or a pipe of that name is there, not a file.";
     case ENOSPC:
     case EDQUOT:
       return "No space left on the disk.";
@@ -127,7 +233,8 @@ std::string WriteFailureDetail(const std::string& path, int error) {
   return text;
 }
 
-SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {}
+SafeFileWriter::SafeFileWriter(std::string path, Durability durability)
+    : path_(std::move(path)), durability_(durability) {}
 
 SafeFileWriter::~SafeFileWriter() {
   discard();
@@ -149,19 +256,19 @@ bool SafeFileWriter::open() {
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    // A rename would put a plain file where the device or the pipe was.
+    if (!S_ISREG(st.st_mode)) return fail(kErrNotAFile);
     // A replace needs no write permission on the file itself: refuse what the owner protected.
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return fail(kErrWriteProtected);
-    if (S_ISREG(st.st_mode) && ::access(target_.c_str(), W_OK) != 0 &&
-        (errno == EACCES || errno == EROFS))
+    if ((st.st_mode & 0222) == 0) return fail(kErrWriteProtected);
+    if (::access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
       return fail(errno);
   }
   // What an interrupted save of this file left beside it.
-  removeLeftovers(folderOf(target_), nameOf(target_));
+  const std::string name = nameOf(target_);
+  removeLeftovers(folderOf(target_), &name);
 
-  std::string templ = target_ + std::string(kLeftoverMark) + std::string(kRandomLength, 'X');
-  fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+  fd_ = createLockedTemp(target_, tempPath_);
   if (fd_ < 0) return fail(errno);
-  tempPath_ = templ;
   // Keep the permissions and, where allowed, the owner the old file had; a new file gets the
   // usual 0666 & ~umask.
   if (exists) {
@@ -179,17 +286,7 @@ bool SafeFileWriter::open() {
 
 bool SafeFileWriter::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!writeAll(fd_, bytes)) return fail(errno);
   return true;
 }
 
@@ -199,52 +296,88 @@ bool SafeFileWriter::commit() {
     if (!failed_) fail(EBADF);
     return false;
   }
+  const bool flushed = durability_ == Durability::Flushed;
   step(SafeWriteStep::BeforeFlush);
   // The data must be on the disk before the name points at it: otherwise a power cut soon after
   // the rename can leave an empty file where both the old and the new content were.
-  int err = gFlush(fd_) == 0 ? 0 : errno;
+  int err = flushed && gFlush(fd_) != 0 ? errno : 0;
+  // A second descriptor keeps the lock (it belongs to the open file) until the temporary name
+  // is gone, while closing this one reports what a file system tells only at the close.
+  const int keep = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (::close(fd_) != 0 && err == 0) err = errno;
-  fd_ = -1;
+  fd_ = keep;
   if (err == 0) {
     step(SafeWriteStep::BeforeRename);
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
   }
   if (err != 0) {
-    ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    discard();
     return fail(err);
   }
   tempPath_.clear();
+  discard();
   step(SafeWriteStep::AfterRename);
   // The rename itself is on the disk only once the folder is. The new file is in place by now
   // whatever this flush says, so the save has succeeded.
-  flushFolder(folderOf(target_));
+  if (flushed) flushFolder(folderOf(target_));
   return true;
 }
 
 void SafeFileWriter::discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  // The name goes before the lock: a cleaner never finds the file unlocked under it.
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error) {
-  SafeFileWriter w(path);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error,
+                        Durability durability) {
+  SafeFileWriter w(path, durability);
   const bool ok = w.open() && w.write(bytes) && w.commit();
   if (error) *error = ok ? 0 : w.error();
   return ok;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& detail) {
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& detail,
+                        Durability durability) {
   int error = 0;
-  const bool ok = WriteFileReplacing(path, bytes, &error);
+  const bool ok = WriteFileReplacing(path, bytes, &error, durability);
   detail = ok ? std::string() : WriteFailureDetail(path, error);
   return ok;
+}
+
+int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mode, int& error) {
+  error = 0;
+  std::string temp;
+  int fd = createLockedTemp(path, temp);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  ::fchmod(fd, mode);
+  bool ok = writeAll(fd, bytes);
+  if (ok) {
+    step(SafeWriteStep::BeforeRename);
+    // Published under its name only if no file has that name by now.
+    ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without that rename: a second name, then the first one goes.
+      ok = ::link(temp.c_str(), path.c_str()) == 0;
+      if (ok) ::unlink(temp.c_str());
+    }
+  }
+  if (!ok) {
+    error = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int OtherNameCount(const std::string& path) {
@@ -263,7 +396,7 @@ bool IsSafeWriteLeftover(std::string_view name) {
 }
 
 int RemoveSafeWriteLeftovers(const std::string& folder) {
-  return removeLeftovers(folder, {});
+  return removeLeftovers(folder, nullptr);
 }
 
 namespace testing {

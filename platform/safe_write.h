@@ -3,18 +3,31 @@
 // the same folder, which is flushed to the disk, renamed over the target, and the folder flushed
 // in its turn, so that a crash or a power cut leaves the old file or the new one, never less.
 //
-// The temporary file is named <target>.~fx followed by six letters or digits; a name of that
-// form is a leftover of an interrupted write, which RemoveSafeWriteLeftovers() and the next
-// save of the same target remove.
+// The temporary file is named <target>.~fx followed by six letters or digits (the target's name
+// cut short when the whole would not fit a file name); a name of that form is a leftover of an
+// interrupted write. Its writer holds a lock on it for as long as it lives, so a leftover is
+// removed (by RemoveSafeWriteLeftovers() or the next save of the same target) only once its
+// writer is gone: a save that another program or another user is making at the same moment is
+// never touched.
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Error code besides the errno values: the target exists and is write-protected (no write
-// permission bit at all), which a replace would ignore.
+// Error codes besides the errno values: the target exists and is write-protected (no write
+// permission bit at all), which a replace would ignore; the target is a device, a pipe or a
+// socket, which a replace would turn into a plain file.
 inline constexpr int kErrWriteProtected = -1001;
+inline constexpr int kErrNotAFile = -1002;
+
+// How far a write goes to survive a power cut. What the user saves is flushed to the disk before
+// and after the rename. A file the program can make again (a temporary result, a display copy)
+// is written whole and renamed, but not forced to the disk: a crash of the program still leaves
+// the old file or the new one at the name, a power cut may leave neither.
+enum class Durability { Flushed, Rebuildable };
 
 // The reason of a failed write in words, for the second line of a message ("No space left on
 // the disk.").
@@ -25,22 +38,24 @@ std::string WriteFailureDetail(const std::string& path, int error);
 // Writes `bytes` to `path` through a temporary file and a rename. On failure the old file (if
 // any) is untouched, the temporary file is removed, `error` (when given) receives the reason and
 // false is returned. The folder is not created.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error = nullptr);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error = nullptr,
+                        Durability durability = Durability::Flushed);
 // As above; on failure `detail` receives WriteFailureDetail() of the file and the reason.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& detail);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& detail,
+                        Durability durability = Durability::Flushed);
 
 // For writers that stream their output: open() creates the temporary file, commit() flushes it
 // and renames it over the target, and a writer destroyed without commit() removes it.
 //
 // A target that is a symbolic link is followed: the file it names is replaced, beside itself,
-// and the link stays. A write-protected target is refused. A target with several names (hard
-// links) gets a new file under this name only: the other names keep the old content (a rewrite
-// in place would keep them but could leave a half-written file); OtherNameCount() lets a caller
-// tell the user beforehand.
+// and the link stays. A write-protected target is refused, and so is a device, a pipe or a
+// socket. A target with several names (hard links) gets a new file under this name only: the
+// other names keep the old content (a rewrite in place would keep them but could leave a
+// half-written file); OtherNameCount() lets a caller tell the user beforehand.
 class SafeFileWriter {
  public:
   SafeFileWriter() = default;
-  explicit SafeFileWriter(std::string path);
+  explicit SafeFileWriter(std::string path, Durability durability = Durability::Flushed);
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -50,7 +65,7 @@ class SafeFileWriter {
   bool commit();
   void discard();
   bool failed() const { return failed_; }
-  // errno (or kErrWriteProtected) of the first failure; 0 when none.
+  // errno (or one of the kErr codes above) of the first failure; 0 when none.
   int error() const { return error_; }
   // The path as the caller gave it.
   const std::string& path() const { return path_; }
@@ -61,6 +76,7 @@ class SafeFileWriter {
   bool fail(int err);
 
   std::string path_;
+  Durability durability_ = Durability::Flushed;
   std::string target_;  // the file really replaced: path_ with its symbolic links followed
   std::string tempPath_;
   int fd_ = -1;
@@ -68,13 +84,20 @@ class SafeFileWriter {
   int error_ = 0;
 };
 
+// Creates the file `path`, which must not exist, already holding `bytes`: they are written under
+// a temporary name that then takes the file's name, so that nobody (a crash included) ever finds
+// the file there without them. Returns a descriptor open for writing at the file's end, or -1
+// with the reason in `error` (EEXIST when the name is taken). Nothing is forced to the disk.
+int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mode, int& error);
+
 // How many other names (hard links) the file that a save to `path` replaces has: 0 for a file
 // with one name, a missing file or one that cannot be looked at.
 int OtherNameCount(const std::string& path);
 
 // True for a file name made by SafeFileWriter for its temporary file.
 bool IsSafeWriteLeftover(std::string_view fileName);
-// Removes the leftovers of interrupted writes from `folder` (not below it). Returns how many.
+// Removes from `folder` (not below it) the leftovers of writes whose writer is gone; those of a
+// write still in progress stay. Returns how many were removed.
 int RemoveSafeWriteLeftovers(const std::string& folder);
 
 // Steps of a commit, for tests that stop a writer between two of them.

@@ -79,6 +79,16 @@ CustomEdit SuppressCustomSyringe(int k) {
   return CustomEdit::Done;
 }
 
+SyringeCatalogueState SaveSyringeCatalogue() {
+  return {ucn::gSyringeTypes, ucn::gCustomSyringeCount, ucn::gSyringeAtPosition};
+}
+
+void RestoreSyringeCatalogue(const SyringeCatalogueState& state) {
+  ucn::gSyringeTypes = state.types;
+  ucn::gCustomSyringeCount = state.customCount;
+  ucn::gSyringeAtPosition = state.positions;
+}
+
 DeviceCommitOutcome CommitDeviceChoice(const DeviceChoice& c, bool titratorWasOn,
                                        bool titratorAllowedForModel) {
   DeviceCommitOutcome out;

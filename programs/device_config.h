@@ -3,6 +3,7 @@
 // the catalogue's custom slots, the working copy of the syringe per position, and the commit of
 // a chosen configuration.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,17 @@ CustomEdit ModifyCustomSyringe(int k, const CustomSyringeValues& v);
 // Removes custom slot k; later slots move down; positions that held it get type 0 and later
 // types follow their slot, in the working copy and in the committed positions alike.
 CustomEdit SuppressCustomSyringe(int k);
+
+// The syringe catalogue and the committed syringe per position as they stood when the
+// configuration dialog opened. The custom editor changes both at once; a cancelled dialog puts
+// them back, so that no type of a cancelled dialog reaches the settings file.
+struct SyringeCatalogueState {
+  std::array<ucn::SyringeType, ucn::kSyringeSlots> types;
+  std::int16_t customCount = 0;
+  ucn::PerPosition<std::int16_t> positions{};
+};
+SyringeCatalogueState SaveSyringeCatalogue();
+void RestoreSyringeCatalogue(const SyringeCatalogueState& state);
 
 // The choices of the configuration dialog that OK commits.
 struct DeviceChoice {

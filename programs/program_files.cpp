@@ -188,7 +188,7 @@ bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
       if (model() == 5 && r == n + 1) {
         keep(r, p, v == "0" ? "Collect" : "Waste");
       } else {
-        keep(r, p, core::VbDoubleText(LeadingNumber(v)));
+        keep(r, p, core::VbDoubleTextDot(LeadingNumber(v)));
       }
     }
   }

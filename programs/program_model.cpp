@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "ucn/ucn_state.h"
 
@@ -179,7 +180,8 @@ std::string ValveByKey(int key) {
 }
 
 std::optional<std::string> EditBoxStart(int key, const std::string& cell, bool minusAllowed) {
-  if ((key >= '0' && key <= '9') || key == '.') return std::string(1, static_cast<char>(key));
+  if ((key >= '0' && key <= '9') || core::IsDecimalMark(key))
+    return std::string(1, static_cast<char>(key));
   if (key == 8) return cell.empty() ? cell : cell.substr(0, cell.size() - 1);
   if (key == '-' && minusAllowed) return cell.empty() ? std::string("-") : cell;
   if (key == 13) return cell;
@@ -187,7 +189,7 @@ std::optional<std::string> EditBoxStart(int key, const std::string& cell, bool m
 }
 
 std::optional<std::string> EditBoxKey(int key, const std::string& text, bool minusAllowed) {
-  if ((key >= '0' && key <= '9') || key == '.') {
+  if ((key >= '0' && key <= '9') || core::IsDecimalMark(key)) {
     if (text.size() >= 8) return text;
     return text + static_cast<char>(key);
   }

@@ -120,7 +120,9 @@ bool BuildRatioDataTable(RatioPlan& plan, bool* fluxLowered) {
     for (int k = 1; k <= N; ++k) plan.flow[k] = prg().fluxMaxTotal * plan.flow[k] / plan.totalFlow;
     plan.totalFlow = prg().fluxMaxTotal;
   }
-  // Stage 1: durations and volumes of the five phases.
+  // The five phases in stageTab1 (row 0 their durations, row k the volumes of syringe k): the
+  // excess of a volume rounded up to whole double steps, three ramps of tacc at 30, 60 and 80 % of
+  // the flow, and the steady rest of the shot.
   auto& t1 = plan.stageTab1;
   t1 = {};
   const float tacc = static_cast<float>(ucn::gTacc60);

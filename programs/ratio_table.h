@@ -32,7 +32,8 @@ struct RatioPlan {
 
 // The lowest syringe (smallest ratio above 0, the last of equal ones); 0 when none.
 std::int16_t LowestRatioSyringe();
-// Step 1: the smallest volumes the ratios allow.
+// The smallest volumes the ratios allow: the lowest-ratio syringe's least whole number of double
+// steps that makes 10 or more, the other syringes' volumes in proportion to their ratios.
 void ComputeMinimalVolumes(RatioPlan& plan);
 // Volumes, fast syringe and flows, then the table; the table's flag.
 bool ComputeRatioVolumes(RatioPlan& plan, bool* fluxLowered = nullptr);

@@ -1,6 +1,7 @@
 #include "scankin/scan_kinetic_run.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -131,6 +132,12 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   const int first = plots_.PlotCount > 0 ? plots_.SlotOrder[1] : 0;
   if (IsChannel(first)) run_.ScanData.Header = plots_.Slot[static_cast<std::size_t>(first)].Header;
 
+  // The board's events and the poll's next shot come to the run from now on.
+  boardEvents_.listen(
+      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
+      [this](const std::string& text) { boardEvent(text); });
+  shotDue_ =
+      connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, this, &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   instruments_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
   shotDue();
@@ -170,6 +177,8 @@ void ScanKineticRun::shotDue() {
 }
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
+  if (!active()) return;
+  emit dataEvent();
   if (!active()) return;
   if (state_ == State::WaitingForShot) setState(State::AcquiringShot);
   const ScanBlockOutcome out =
@@ -213,6 +222,13 @@ void ScanKineticRun::boardError() {
   finish(End::BoardError);
 }
 
+void ScanKineticRun::boardEvent(const std::string& text) {
+  // The message first; the window may have ended the run meanwhile.
+  const QPointer<ScanKineticRun> self(this);
+  emit message(text, MessageKind::BoardEvent);
+  if (self) boardError();
+}
+
 void ScanKineticRun::finish(End how) {
   if (!active()) return;
   // No block may reach the run once it is at rest.
@@ -221,6 +237,8 @@ void ScanKineticRun::finish(End how) {
   ucn::gGlobalShotPending = core::kFalse;
   copyShotTexts();
   acq::gAcquisitionBusy = core::kFalse;
+  boardEvents_.stop();
+  disconnect(shotDue_);
   setState(State::Idle);
   emit ended(how);
 }
@@ -240,7 +258,8 @@ void ScanKineticRun::copyShotTexts() {
 // ----- Reference spectrum ------------------------------------------------------------------------
 
 bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                                     std::int16_t signalInput) {
+                                     std::int16_t signalInput, std::optional<float> emissionWave) {
+  if (emissionWave && !instruments_.moveMonochromator(1, *emissionWave)) return false;
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [this](float nm) { return instruments_.moveForReference(nm); };
   ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };

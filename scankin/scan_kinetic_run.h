@@ -7,12 +7,16 @@
 //
 // The window asks the user what the run needs to know, starts it, maps its state to its
 // controls, draws the points it reports and saves the traces when it says so. The monochromators
-// and the detectors are behind ScanKineticInstruments; the board is the one given.
+// and the detectors are behind ScanKineticInstruments; the board is the one given. From Run to
+// its end the run hears the board's data, error and warning events and the controller poll's
+// call for the next shot itself.
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "acq/board_listener.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "scankin/global_mode_settings.h"
@@ -47,8 +51,9 @@ class ScanKineticRun : public QObject {
   enum class State { Idle, WaitingForShot, AcquiringShot };
   // How a run ended.
   enum class End { Completed, Stopped, BoardError, LogAxisError, MonochromatorFailed };
-  // A refusal of Run (plain, OK only) or a board failure (critical).
-  enum class MessageKind { Refusal, BoardError };
+  // A refusal of Run (plain, OK only), a board failure (critical), or a board error or warning
+  // event (plain, after which the run ends).
+  enum class MessageKind { Refusal, BoardError, BoardEvent };
   enum class StartResult { Busy, Refused, BoardRefused, Started };
 
   struct StartRequest {
@@ -74,6 +79,8 @@ class ScanKineticRun : public QObject {
 
   State state() const { return state_; }
   bool active() const { return state_ != State::Idle; }
+  // The run hears the board's events.
+  bool hearsBoard() const { return boardEvents_.listening(); }
 
   // Run: the controller, reference and shot checks, then the sampling, the board sized for one
   // shot, the detectors, the headers, the fixed monochromator and the first shot; the board is
@@ -84,16 +91,18 @@ class ScanKineticRun : public QObject {
   // The next shot is due (the controller poll, once the controller is ready): the scanned
   // monochromator moves to the current wavelength and one shot is asked for.
   void shotDue();
-  // A data event of the board.
+  // A data event of the board (the run hears the board's own while it runs).
   void acquireddata(const platform::VoltBlock& block);
   // Stop, and a board error or warning (the board has said it).
   void stop();
   void boardError();
 
   // Record_scan: one point per nanometre from begin to end on board input `signalInput`; the
-  // spectrum replaces `ref` only when every point was recorded.
+  // spectrum replaces `ref` only when every point was recorded. With `emissionWave`, the
+  // emission monochromator goes there first, where the shots of the scan will have it (false,
+  // nothing recorded, when it does not arrive).
   bool recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                       std::int16_t signalInput);
+                       std::int16_t signalInput, std::optional<float> emissionWave = std::nullopt);
 
  signals:
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
@@ -109,6 +118,8 @@ class ScanKineticRun : public QObject {
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
   void autoSaveDue();
+  // A data event came while the run acquires; its points follow.
+  void dataEvent();
   // A shot ended and another follows.
   void shotComplete();
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind);
@@ -122,6 +133,7 @@ class ScanKineticRun : public QObject {
   void startBoard();
   void finish(End how);
   void copyShotTexts();
+  void boardEvent(const std::string& text);
 
   platform::Board* board_;
   ScanKineticInstruments& instruments_;
@@ -132,6 +144,8 @@ class ScanKineticRun : public QObject {
   ReferenceSpectrum reference_;
   State state_ = State::Idle;
   bool logY_ = false;
+  acq::BoardListener boardEvents_{*this};
+  QMetaObject::Connection shotDue_;
 };
 
 }  // namespace scankin

@@ -56,7 +56,7 @@ class PeltierThermalModel : public QObject {
   int level_[3] = {0, 0, 0};
   std::int32_t shift_ = 0;
   int bits_ = 0;
-  QTimer timer_;
+  QTimer timer_{this};  // a child, so that it moves with the model to another thread
 };
 
 }  // namespace sim

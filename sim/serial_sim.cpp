@@ -5,6 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/clock.h"
 
 namespace sim {
@@ -41,6 +44,10 @@ void SerialSim::clearCommands() {
   log_.clear();
 }
 
+void SerialSim::setUnanswered(std::vector<std::string> commands) {
+  unanswered_ = std::move(commands);
+}
+
 void SerialSim::setClock(platform::Clock* clock) {
   clock_ = clock ? clock : &platform::SteadyClock();
 }
@@ -61,6 +68,7 @@ void SerialSim::readable() {
       std::lock_guard lock(logMutex_);
       log_.push_back(command);
     }
+    if (std::find(unanswered_.begin(), unanswered_.end(), command) != unanswered_.end()) continue;
     handle(command);
   }
 }

@@ -32,6 +32,8 @@ class SerialSim : public QObject {
 
   // --- Faults -------------------------------------------------------------------------------
   void setSilent(bool on) { silent_ = on; }
+  // These commands are lost on their way: logged, but neither carried out nor answered.
+  void setUnanswered(std::vector<std::string> commands);
   // Every reply replaced by bytes that mean nothing.
   void setGarbage(bool on) { garbage_ = on; }
   // Every reply sent in two pieces, the second `ms` after the first.
@@ -75,6 +77,7 @@ class SerialSim : public QObject {
   std::atomic<std::uint64_t> read_{0};
   mutable std::mutex logMutex_;
   std::vector<std::string> log_;
+  std::vector<std::string> unanswered_;
 };
 
 }  // namespace sim

@@ -225,8 +225,9 @@ class SimBoard : public QObject, public platform::Board {
   double lastShot_ = -1;  // clock time of the last trigger or untriggered start
   bool shotTriggered_ = false;
   QElapsedTimer clock_;
-  QTimer blockTimer_;
-  QTimer autoTriggerTimer_;
+  // Children, so that they move with the board to another thread.
+  QTimer blockTimer_{this};
+  QTimer autoTriggerTimer_{this};
   std::mt19937_64 rng_{20240611};
   std::normal_distribution<double> gauss_{0.0, 1.0};
   std::array<SimSignal, kSimInputCount> signals_;

@@ -44,6 +44,10 @@ const std::string& SpectrometerBench::device() const {
   return impl_->device;
 }
 
+std::vector<std::string> SpectrometerBench::commands() const {
+  return impl_->instrument ? impl_->instrument->commands() : std::vector<std::string>{};
+}
+
 void SpectrometerBench::routeComPort(int n) const {
   if (n < 1 || !ok()) return;
   setenv(("FLUXORA_COM" + std::to_string(n)).c_str(), impl_->device.c_str(), 1);

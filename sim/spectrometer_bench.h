@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -23,6 +24,8 @@ class SpectrometerBench {
   const std::string& device() const;
   // Points FLUXORA_COM{n} at the simulator's device.
   void routeComPort(int n) const;
+  // The commands the simulator has received so far.
+  std::vector<std::string> commands() const;
 
  private:
   struct Impl;

@@ -17,7 +17,8 @@ std::string Dot(float v) {
 
 }  // namespace
 
-double ValOf(const std::string& text) {
+double ValOf(const std::string& typed) {
+  const std::string text = core::WithDotMark(typed);
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   std::size_t j = i;

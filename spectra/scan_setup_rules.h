@@ -12,7 +12,8 @@
 
 namespace spectra {
 
-// The leading number of a box's text, "." as decimal mark, as VB's Val reads it (0 when none).
+// The leading number of a box's text, as Val reads it (0 when none), "." or "," as the decimal
+// mark.
 double ValOf(const std::string& text);
 
 // The scan range boxes as typed; the rules correct them as the dialog then shows them.

@@ -148,6 +148,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   stop_ = false;
   refused_ = false;
   noSweep_ = false;
+  sweepsRecorded_ = 0;
   trigger_ = request.trigger;
   setState(Zel250RunState::SettingUp);
   data_.RunRefused = 0;
@@ -279,19 +280,24 @@ void Zel250ScanRun::runSweep() {
     stop_ = true;
     data_.ScanDone = core::kTrue;
   }
-  // An instrument that did not take the measurement command, or a sweep that reached no
-  // wavelength (no pulse), gives no spectrum: the run ends and nothing is kept or saved.
-  if (!started || (sweep_.PointsAssigned == 0 && (!stop_ || overdue))) {
+  // A sweep that reached no wavelength (no pulse) gives no spectrum: its empty plot goes and
+  // nothing is saved. Stop (or a board error) before its first pulse says nothing more;
+  // otherwise the instrument did not take the measurement command or its pulses never came: the
+  // run ends and says so, keeping the spectra of the sweeps before it.
+  if (!started || sweep_.PointsAssigned == 0) {
     board_->stop();
     if (started) instrument_.stopScan();
+    const bool stopped = stop_ && !overdue;
     stop_ = true;
-    noSweep_ = true;
     emit sweepAbandoned();
-    emit message(QString::fromLatin1(kSweepNotStartedText));
+    if (stopped) return;
+    noSweep_ = sweepsRecorded_ == 0;
+    emit message(QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText));
     return;
   }
   board_->stop();
   instrument_.stopScan();
+  ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   emit sweepEnded(stop_, !stop_ && sweep_.RepeatIndex <= repeats_);
 }

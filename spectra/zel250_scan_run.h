@@ -57,7 +57,7 @@ enum class Zel250RunState {
 enum class Zel250RunEnd {
   Refused,  // a check failed or the first plot could not be opened: nothing was sent
   Ran,      // every sweep done, or Stop
-  NoSweep,  // a sweep reached no wavelength: no spectrum
+  NoSweep,  // the first sweep reached no wavelength without Stop: no spectrum
 };
 
 // What the window knows of the coming run.
@@ -80,6 +80,9 @@ inline constexpr const char* kBadBlankText =
     "Incorrect blank values. Can not substract blank.";
 inline constexpr const char* kSweepNotStartedText =
     "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
+inline constexpr const char* kLaterSweepNotStartedText =
+    "The ZEL-250 scan did not start (no wavelength pulse came): the run ends with the spectra "
+    "recorded before.";
 
 // Arms the board on the trigger line for one short event (both kinds of scan wait for their
 // trigger so): channel list 1, 2 in data, ScanDone cleared.
@@ -154,7 +157,8 @@ class Zel250ScanRun : public QObject {
   void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
   void sweepEnded(bool stopped, bool anotherFollows);
-  // A sweep reached no wavelength: its empty plot goes.
+  // A sweep reached no wavelength (also when stopped before its first pulse): its empty plot
+  // goes, and nothing of it is saved.
   void sweepAbandoned();
   // The sweeps at one fixed wavelength are done; another fixed wavelength follows.
   void fixedWavelengthEnded(bool anotherFollows);
@@ -181,6 +185,7 @@ class Zel250ScanRun : public QObject {
   bool refused_ = false;
   bool triggerCame_ = false;
   bool noSweep_ = false;
+  int sweepsRecorded_ = 0;  // sweeps of this run that ended with points
   bool trigger_ = false;
   std::int16_t repeats_ = 1;
   std::int32_t blockSize_ = 0;

@@ -27,6 +27,9 @@ using link::exchange;
 
 // The records' taker of the measurement that waits, for as long as it waits.
 J810RecordSink gMeasurementRecords;
+// A measurement's wait holds the port; a Stop meanwhile ends the wait, and "JB" follows it.
+bool gMeasurementWaits = false;
+bool gStopAfterMeasurement = false;
 
 // Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
 // title, and the messages of the reply texts that name a fault.
@@ -274,11 +277,20 @@ std::int16_t StartJ810Measurement(J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return kSerialBadReply;
   gMeasurementRecords = std::move(records);
+  gMeasurementWaits = true;
+  gStopAfterMeasurement = false;
   const std::int16_t st = SendJ810Command(18, 0);
+  gMeasurementWaits = false;
   gMeasurementRecords = nullptr;
+  if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(19, 0);
   return st;
 }
 std::int16_t StopJ810Measurement() {
+  if (gMeasurementWaits) {
+    gStopAfterMeasurement = true;
+    AbortSerialCommand();
+    return core::kSerialWaiting;
+  }
   return SendJ810Command(19, 0);
 }
 

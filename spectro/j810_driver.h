@@ -44,8 +44,10 @@ std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::i
 using J810RecordSink = std::function<void(const std::string& records)>;
 // "JS": the records go to `records` (the caller that started the measurement) until it ends
 // the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
-// records are dropped.
+// records are dropped. Returns when the measurement has ended.
 std::int16_t StartJ810Measurement(J810RecordSink records);
+// "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
+// (kSerialWaiting).
 std::int16_t StopJ810Measurement();
 // Readers: nothing when the exchange fails or the reply is not a number.
 std::optional<float> ReadJ810Wavelength();

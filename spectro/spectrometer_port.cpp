@@ -13,9 +13,6 @@ namespace {
 
 // The wait also ends on its own after both time-outs and this much more, should no timer run.
 constexpr int kExchangeSlackMs = 1000;
-// How long after a time-out its reply is still waited for (the command's time-out, at most this)
-// before the next command is sent.
-constexpr std::int64_t kLateReplyWaitMs = 1000;
 
 }  // namespace
 
@@ -79,6 +76,11 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   MSComm.setInBufferCount(0);
   MSComm.setRThreshold(threshold);
   core::gSerialStatus = core::kSerialWaiting;
+  sentAt_ = clock_->nowMs();
+  // The longest its reply may take: the first byte within the time-out, the rest within the
+  // time-out again, then the framing time (or the overall limit of a reply in chunks).
+  longestReplyMs_ = 2 * std::int64_t{timeout} + kReplySilenceMs + kExchangeSlackMs;
+  if (overallMs > 0) longestReplyMs_ = std::min<std::int64_t>(longestReplyMs_, overallMs);
   if (!MSComm.Output(core::gSerialCommand)) {
     // Nothing can answer a command that was not sent.
     Timer_rs2.stop();
@@ -88,6 +90,7 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   core::gSerialBusy = core::kTrue;
   exchange_ = true;
   receiving_ = false;
+  aborted_ = false;
   const auto done = [&] {
     if (core::gSerialStatus != core::kSerialWaiting) return true;
     if (overallMs > 0 || !receiving_ || clock_->nowMs() - firstByteAt_ <= timeout) return false;
@@ -112,7 +115,9 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
-  lateUntil_ = clock_->nowMs() + std::min<std::int64_t>(timeout_, kLateReplyWaitMs);
+  // Its reply is waited for as long as it could take, counted from the sending; after Stop it
+  // is not waited for: the port need only fall quiet.
+  lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
 }
 
 bool SpectrometerPort::drainLateReply() {
@@ -138,8 +143,10 @@ void SpectrometerPort::restartReplyTimeout() {
 
 void SpectrometerPort::abortExchange() {
   if (draining_) drainStopped_ = true;
-  if (exchange_ && core::gSerialStatus == core::kSerialWaiting)
+  if (exchange_ && core::gSerialStatus == core::kSerialWaiting) {
     core::gSerialStatus = core::kSerialTimeOut;
+    aborted_ = true;
+  }
 }
 
 void SpectrometerPort::MSComm_OnComm() {

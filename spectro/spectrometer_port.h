@@ -16,9 +16,11 @@
 // refused without sending anything.
 //
 // A reply may still come after its command timed out. Until the next command, whatever arrives
-// is thrown away, and the next command first drains the port: it waits for the late reply (up
-// to the timed-out command's time-out again, 1 s at most) and for the framing time of quiet
-// after it, so a late reply is never taken for the next command's.
+// is thrown away, and the next command first drains the port: it waits for the late reply (as
+// long as the timed-out command's reply could take from its sending: twice its time-out, the
+// framing time and the slack of its wait, or its overall limit) and for the framing time of
+// quiet after it, so a late reply is not taken for the next command's. After Stop the port is
+// only left to fall quiet.
 
 #include <QObject>
 #include <array>
@@ -83,6 +85,7 @@ class SpectrometerPort : public QObject {
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
+  bool aborted_ = false;    // Stop ended it
   std::int32_t timeout_ = 0;
   std::int64_t firstByteAt_ = 0;
   std::int64_t lastByteAt_ = 0;
@@ -91,6 +94,8 @@ class SpectrometerPort : public QObject {
   bool draining_ = false;
   bool drainStopped_ = false;   // Stop came while draining
   std::int64_t lateUntil_ = 0;  // when its late reply is no longer waited for
+  std::int64_t sentAt_ = 0;     // the last command's sending
+  std::int64_t longestReplyMs_ = 0;  // how long its reply could take from then
   platform::Clock* clock_;
 };
 

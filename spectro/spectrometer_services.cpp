@@ -81,8 +81,8 @@ void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t 
                                                     std::int16_t trigger) {
   spectro::SetJ810AcquisitionParams(period, scans, trigger);
 }
-void SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
-  spectro::StartJ810Measurement(std::move(records));
+std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
+  return spectro::StartJ810Measurement(std::move(records));
 }
 void SpectrometerServices::StopJ810Measurement() {
   spectro::StopJ810Measurement();

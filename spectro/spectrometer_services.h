@@ -74,7 +74,9 @@ class SpectrometerServices {
   // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
   virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger);
   // Starts ("JS") and stops ("JB") a J-810 kinetics measurement; its records go to `records`.
-  virtual void StartJ810Measurement(J810RecordSink records);
+  // The start returns the outcome once the measurement has ended (kSerialAccepted: it ended with
+  // its final status).
+  virtual std::int16_t StartJ810Measurement(J810RecordSink records);
   virtual void StopJ810Measurement();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
   // place into channel order by the rules of the window kind that acquires.

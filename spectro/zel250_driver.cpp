@@ -87,15 +87,16 @@ void connectAndInitialise() {
   core::HideStatusMessage();
 }
 
-// A slit state: shutter, then the bandwidth of an open slit.
+// A slit state: shutter, then the bandwidth of an open slit. Both are sent; the first one not
+// acknowledged gives the result, so that a half-set slit is not taken as set.
 std::int16_t configureSlit(std::int16_t state, const char* which, std::int16_t shutterReply,
                            std::int16_t bandwidthReply) {
-  std::int16_t st =
+  const std::int16_t st =
       exchange(std::string(state == 0 ? "1 sh" : "0 sh") + which + " set", shutterReply, 5000);
-  if (state >= 1 && state <= 3) {
-    st = exchange(std::to_string(state - 1) + " bw" + which + " set", bandwidthReply, 5000);
-  }
-  return st;
+  if (state < 1 || state > 3) return st;
+  const std::int16_t bw =
+      exchange(std::to_string(state - 1) + " bw" + which + " set", bandwidthReply, 5000);
+  return st != kSerialAccepted ? st : bw;
 }
 
 std::int16_t setWavelength(double value, std::int16_t monochromator, const char* setText,
@@ -335,14 +336,15 @@ void OpenZel250Link() {
   // A slit whose read fails keeps the state last known.
   if (const auto em = ReadZel250SlitState(1)) gScanSettings.SlitState[0] = *em;
   if (const auto ex = ReadZel250SlitState(0)) gScanSettings.SlitState[1] = *ex;
-  // Closed slits give no light: open them at 10 nm, the emission slit first.
+  // Closed slits give no light: open them at 10 nm, the emission slit first. A slit the
+  // instrument did not acknowledge stays known as closed.
   if (gScanSettings.SlitState[0] == 0) {
     gScanSettings.SlitState[0] = 2;
-    ConfigureZel250EmissionSlit();
+    if (ConfigureZel250EmissionSlit() != kSerialAccepted) gScanSettings.SlitState[0] = 0;
   }
   if (gScanSettings.SlitState[1] == 0) {
     gScanSettings.SlitState[1] = 2;
-    ConfigureZel250ExcitationSlit();
+    if (ConfigureZel250ExcitationSlit() != kSerialAccepted) gScanSettings.SlitState[1] = 0;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/status_message.h"
 #include "core/vb_text.h"
+#include "core/wait_cursor.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_wait.h"
@@ -47,7 +49,16 @@ void CalibrateMotorSpeed() {
 }
 
 void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText) {
+  const bool wasInUse = gEmissionMonoPresent != 0;
   gEmissionMonoPresent = useEmission ? -1 : 0;
+  // Put in use after the reference search left it out, the emission monochromator stands where
+  // nobody knows: it is searched now, or the next acquisition window searches both.
+  if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
+    core::WaitCursorGuard hourglass;
+    core::ShowStatusMessage("Emission initialization in progress");
+    gMonochromatorsReady = FindMonochromatorReference(1) ? -1 : 0;
+    core::HideStatusMessage();
+  }
   if (speedShown) {
     const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
     if (factor == 0)

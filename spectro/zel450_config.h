@@ -13,7 +13,9 @@ namespace spectro {
 void CalibrateMotorSpeed();
 
 // OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or
-// empty refused with a message, the rest still saved), then the settings written.
+// empty refused with a message, the rest still saved), then the settings written. An emission
+// monochromator put in use once the monochromators are referenced is searched for its reference
+// at once (the result becomes gMonochromatorsReady).
 void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText);
 
 }  // namespace spectro

@@ -186,7 +186,18 @@ bool ApplyReferenceOffset(std::int16_t m) {
   return SetMotorDirectionUp(m) && StepMotor(m, n);
 }
 
-bool FindMonochromatorReference(std::int16_t m) {
+namespace {
+
+enum class ReferenceSearch { Found, NotFound, BoardFailed };
+
+constexpr const char* kReferenceNotFoundText = "Impossible to initialize monochromator.";
+
+void reportReferenceNotFound() {
+  platform::MsgBox(kReferenceNotFoundText, platform::MsgButtons::Ok, platform::MsgIcon::None,
+                   " Monochromator reference ");
+}
+
+ReferenceSearch searchReference(std::int16_t m) {
   SetHighVoltageSet1(0);
   SetHighVoltageSet2(0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
@@ -211,35 +222,42 @@ bool FindMonochromatorReference(std::int16_t m) {
       }
     }
   }
+  ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
   if (found && ApplyReferenceOffset(m)) {
     const float w = gCurrentWavelengths[i];
     gCurrentWavelengths[i] = 0;
     gMotorSteps[i] = 0;
-    found = MoveMonochromator(m, w);
-  } else {
-    found = false;
-    if (!failed) {
-      platform::MsgBox("Impossible to initialize monochromator.", platform::MsgButtons::Ok,
-                       platform::MsgIcon::None, " Monochromator reference ");
-    }
+    result = MoveMonochromator(m, w) ? ReferenceSearch::Found : ReferenceSearch::BoardFailed;
   }
   SetHighVoltageSet1(spectro::gHighVoltage[0]);
   SetHighVoltageSet2(spectro::gHighVoltage[1]);
-  return found;
+  return result;
+}
+
+}  // namespace
+
+bool FindMonochromatorReference(std::int16_t m) {
+  const ReferenceSearch result = searchReference(m);
+  if (result == ReferenceSearch::NotFound) reportReferenceNotFound();
+  return result == ReferenceSearch::Found;
 }
 
 void InitMonochromators() {
   if (gMonochromatorsReady == kTrue) return;
   CloseZel450Shutter();
   core::ShowStatusMessage("Excitation initialization in progress");
-  const bool r0 = FindMonochromatorReference(0);
-  bool r1 = true;
+  const ReferenceSearch r0 = searchReference(0);
+  ReferenceSearch r1 = ReferenceSearch::Found;
   if (gEmissionMonoPresent == kTrue) {
     core::ShowStatusMessage("Emission initialization in progress");
-    r1 = FindMonochromatorReference(1);
+    r1 = searchReference(1);
   }
-  if (r0 && r1) gMonochromatorsReady = kTrue;
+  if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found) gMonochromatorsReady = kTrue;
   core::HideStatusMessage();
+  // One message for the opening, however many of the two searches failed.
+  if (r0 == ReferenceSearch::NotFound || r1 == ReferenceSearch::NotFound) {
+    reportReferenceNotFound();
+  }
 }
 
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,

@@ -8,6 +8,7 @@
 #include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace titrator {
@@ -18,7 +19,7 @@ void warn(const std::string& text, const std::string& title) {
 }
 
 bool linkUp() {
-  return ucn::gUcnConnected && ucn::gUcnPortOpen;
+  return ucn::Shots().online();
 }
 
 bool validPosition(int p) {
@@ -91,13 +92,14 @@ std::uint8_t TestVol(double v, int p) {
   const double s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
   if (v < 0) {
     if (!(s > 0)) return kVolTooLittle;
-    if (static_cast<float>(-v / s) > ucn::gSyringePositions[static_cast<std::size_t>(p)]) {
+    if (static_cast<float>(-v / s) >
+        ucn::Shots().link().SyringePositions[static_cast<std::size_t>(p)]) {
       return kVolTooLittle;
     }
   } else if (v > 0) {
     if (!(s > 0)) return kVolNoRoom;
     const double room = static_cast<double>(ucn::gVolumeLimits[static_cast<std::size_t>(p)]) -
-                        ucn::gSyringePositions[static_cast<std::size_t>(p)];
+                        ucn::Shots().link().SyringePositions[static_cast<std::size_t>(p)];
     if (room < v / s) return kVolNoRoom;
   }
   return kVolFits;
@@ -171,7 +173,7 @@ bool CheckSyringeRange(const TitratorGrid& grid, int k) {
     return false;
   }
   const auto pi = static_cast<std::size_t>(position);
-  const float pos = ucn::gSyringePositions[pi];
+  const float pos = ucn::Shots().link().SyringePositions[pi];
   const float limit = static_cast<float>(ucn::gVolumeLimits[pi]);
   if (pos < 0 || pos > static_cast<float>(ucn::gSyringeTravel[pi]) || pos > limit) {
     warn("Syringe" + MsgNumber(position) + " volume out ouf range !", title);

@@ -13,6 +13,7 @@
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace titrator {
@@ -107,18 +108,19 @@ bool TitratorRun::BuildShotProgram(std::int16_t L, ucn::PhaseCells& cells) {
 bool TitratorRun::ShotLine(std::int16_t L) {
   ucn::PhaseCells cells;
   if (!BuildShotProgram(L, cells)) return false;
-  if (ucn::gUcnRunning) return warn("The UCN is still running (previous line shot not finished) !");
+  if (ucn::Shots().running())
+    return warn("The UCN is still running (previous line shot not finished) !");
   const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
   if (!compile(cells, static_cast<std::int16_t>(N + 4),
                static_cast<std::int16_t>(gTitratorSteps.StepCount + 1))) {
     return false;
   }
   waitTenths(6);
-  if (!ucn::gUcnAutoMode) {
+  if (!ucn::Shots().autoMode()) {
     return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
   }
   if (ucn::gUcnShotsLeft > 0) {
-    ucn::gUcnStartRequest = core::kTrue;
+    ucn::Shots().raiseStartRequest();
     return true;
   }
   return warn("No shot avaliable !");
@@ -160,7 +162,7 @@ void TitratorRun::tick() {
   if (TimerBusy) return;
   TimerBusy = true;
   if (CurLine == 1 && RepeatLine == 1) {
-    if (!ucn::gUcnRunning && !ucn::gUcnAutoMode && !PauseRequested) {
+    if (!ucn::Shots().running() && !ucn::Shots().autoMode() && !PauseRequested) {
       pCurLine = "1";
       pRepeat = "1";
       if (selectLine) selectLine(1);
@@ -183,7 +185,8 @@ void TitratorRun::tick() {
     const auto whole = static_cast<long long>(ElapsedSeconds);
     pRunTime = number(whole / 3600) + ":" + number((whole % 3600) / 60) + ":" + number(whole % 60);
     if (panelsChanged) panelsChanged();
-    if (!ucn::gUcnRunning && !ucn::gUcnAutoMode) {
+    ucn::ShotController& shots = ucn::Shots();
+    if (!shots.running() && !shots.autoMode()) {
       if (PauseRequested) Paused = true;
       if (Paused) {
         ElapsedSeconds = shot;
@@ -196,10 +199,10 @@ void TitratorRun::tick() {
         IncCurLine();
       }
     } else if (ElapsedSeconds >= guard) {
-      if (ucn::gUcnRunning && ucn::gUcnAutoMode) {
-        ucn::gUcnStopRequest = core::kTrue;
-      } else if (ucn::gUcnAutoMode) {
-        ucn::gUcnLeaveAutoRequest = core::kTrue;
+      if (shots.running() && shots.autoMode()) {
+        shots.raiseStopRequest();
+      } else if (shots.autoMode()) {
+        shots.raiseLeaveAutoRequest();
       }
     }
   }
@@ -210,14 +213,15 @@ void TitratorRun::tick() {
 void TitratorRun::updateStatus() {
   std::string caption;
   std::int32_t color = 0;
-  const bool autoMode = ucn::gUcnAutoMode != 0;
+  ucn::ShotController& shots = ucn::Shots();
+  const bool autoMode = shots.autoMode();
   if (autoMode && PauseRequested) {
     caption = "E N D I N G   S E Q U E N C E ...";
     color = kStatusOrange;
-  } else if (autoMode && ucn::gUcnRunning) {
+  } else if (autoMode && shots.running()) {
     caption = "R U N N I N G ...";
     color = kStatusRed;
-  } else if (autoMode && ucn::gUcnStartRequest) {
+  } else if (autoMode && shots.startPending()) {
     caption = "L O A D I N G   S E Q U E N C E ...";
     color = kStatusRed;
   } else if (autoMode) {
@@ -233,8 +237,8 @@ void TitratorRun::updateStatus() {
     caption = "W A I T I N G   N E X T   S T E P ...";
     color = kStatusCyan;
   }
-  if (autoMode && !ucn::gUcnRunning && !ucn::gUcnStartRequest) {
-    ucn::gUcnLeaveAutoRequest = core::kTrue;
+  if (autoMode && !shots.running() && !shots.startPending()) {
+    shots.raiseLeaveAutoRequest();
   }
   if (caption != statusCaption || color != statusColor) {
     statusCaption = caption;
@@ -262,11 +266,12 @@ void TitratorRun::pauseClick(bool value) {
 
 void TitratorRun::stop() {
   TimerEnabled = false;
-  if (ucn::gUcnRunning) {
-    ucn::gUcnStopRequest = core::kTrue;
-    platform::ProcessEventsUntil([] { return !ucn::gUcnRunning; }, kRunStopDeadlineMs);
+  ucn::ShotController& shots = ucn::Shots();
+  if (shots.running()) {
+    shots.raiseStopRequest();
+    platform::ProcessEventsUntil([&shots] { return !shots.running(); }, kRunStopDeadlineMs);
   }
-  ucn::gUcnLeaveAutoRequest = core::kTrue;
+  shots.raiseLeaveAutoRequest();
   statusCaption = kReadyCaption;
   statusColor = kStatusGrey;
   pCurLine = "1";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
 #include "platform/beep.h"
@@ -278,7 +279,7 @@ void AdjustShortStepCount(std::int32_t& count) {
 
 void FilterDecimalKey(std::int16_t& keyCode, std::int16_t decimalPointAllowed) {
   if ((keyCode >= '0' && keyCode <= '9') || keyCode == 8) return;
-  if (keyCode == '.' && decimalPointAllowed != 0) return;
+  if (core::IsDecimalMark(keyCode) && decimalPointAllowed != 0) return;
   keyCode = 0;
   platform::Beep();
 }

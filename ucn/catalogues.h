@@ -48,8 +48,8 @@ std::vector<SyringeListItem> FillSyringeList(std::int16_t model);
 std::int16_t HasEjectionDelayLine(std::int16_t model);
 std::int16_t AdvancedModeAllowed(std::int16_t model);
 void AdjustShortStepCount(std::int32_t& count);
-// Key-press filter of numeric boxes: digits and backspace pass, "." when allowed; any other
-// key becomes 0 and beeps.
+// Key-press filter of numeric boxes: digits and backspace pass, the decimal mark ("." or ",")
+// when allowed; any other key becomes 0 and beeps.
 void FilterDecimalKey(std::int16_t& keyCode, std::int16_t decimalPointAllowed);
 
 // The current mixer model's catalogue name, the title of the subsystem's message boxes.

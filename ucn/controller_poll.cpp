@@ -17,6 +17,10 @@ constexpr std::int32_t kRunningColor = 255;
 constexpr std::int32_t kIdleColor = 12632256;
 constexpr std::int32_t kCoolingColor = 8438015;
 
+UcnLinkState& link() {
+  return Shots().link();
+}
+
 void positions() {
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
     QueryMotorPosition(static_cast<std::int16_t>(k));
@@ -24,58 +28,58 @@ void positions() {
 }
 
 void manualState() {
-  if (gUcnJogCount != 0) {
-    if (gUcnJogActive) {
-      if (gUcnJogCount > 0) {
+  if (link().UcnJogCount != 0) {
+    if (link().UcnJogActive) {
+      if (link().UcnJogCount > 0) {
         JogStepPositive();
       } else {
         JogStepNegative();
       }
     } else {
       BeginJog();
-      gUcnJogActive = core::kTrue;
+      link().UcnJogActive = core::kTrue;
     }
     return;
   }
   QueryStatus();
-  if (!gUcnReady) return;  // busy
+  if (!link().UcnReady) return;  // busy
   QueryAutoMode();
-  if (gUcnAutoMode) {
-    gUcnArmAfterDownload = core::kTrue;
+  if (link().UcnAutoMode) {
+    link().UcnArmAfterDownload = core::kTrue;
     QueryShotsLeft();
     return;
   }
-  if (gUcnJogActive) {
+  if (link().UcnJogActive) {
     EndJog();
-    gUcnJogActive = core::kFalse;
+    link().UcnJogActive = core::kFalse;
   }
-  if (gManualSpeed != gJogSpeedSent || gJogSpeedResend) {
+  if (gManualSpeed != link().JogSpeedSent || link().JogSpeedResend) {
     if (gManualSpeed >= 1 && gManualSpeed <= 6) SendJogSpeed();
-    gJogSpeedResend = core::kFalse;
+    link().JogSpeedResend = core::kFalse;
   }
-  if (gUcnResetRequest > 0) ResetMotor();
-  if (gUcnSelectRequest == 0) {
+  if (link().UcnResetRequest > 0) ResetMotor();
+  if (link().UcnSelectRequest == 0) {
     QuerySelectedMotor();
-  } else if (gUcnSelectRequest >= 1 && gUcnSelectRequest <= gSyringeCount) {
+  } else if (link().UcnSelectRequest >= 1 && link().UcnSelectRequest <= gSyringeCount) {
     SelectMotor();
     QuerySelectedMotor();
   } else {
-    gUcnSelectRequest = 0;
+    link().UcnSelectRequest = 0;
   }
   QueryMovingMotors();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    if (gMotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
+    if (link().MotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
   }
-  if (gUcnHardStopWanted != gUcnHardStopSent) SendHardStop();
-  if (gUcnDownloadRequest) {
+  if (link().UcnHardStopWanted != link().UcnHardStopSent) SendHardStop();
+  if (link().UcnDownloadRequest) {
     DownloadDataTable();
-    if (gUcnArmAfterDownload) {
+    if (link().UcnArmAfterDownload) {
       EnterAutoMode();
       QueryAutoMode();
-      if (gUcnAutoMode) {
+      if (link().UcnAutoMode) {
         QueryShotsLeft();
       } else {
-        gUcnArmAfterDownload = core::kFalse;
+        link().UcnArmAfterDownload = core::kFalse;
       }
     }
   }
@@ -84,22 +88,22 @@ void manualState() {
 }
 
 void automaticState() {
-  if (gUcnRunning) {
-    if (gPollHoldOff > 0) return;
+  if (link().UcnRunning) {
+    if (Shots().shotControl().PollHoldOff > 0) return;
     QueryRunning();
-    if (!gUcnRunning) {
+    if (!link().UcnRunning) {
       // The shot has ended: a stop asked for it must not act on a later one.
-      gUcnStopRequest = core::kFalse;
+      link().UcnStopRequest = core::kFalse;
       QueryAutoMode();
-      if (!gUcnAutoMode) {
-        gUcnArmAfterDownload = core::kFalse;
-        gUcnStartRequest = core::kFalse;
+      if (!link().UcnAutoMode) {
+        link().UcnArmAfterDownload = core::kFalse;
+        link().UcnStartRequest = core::kFalse;
       }
       QueryShotsLeft();
       positions();
-    } else if (gUcnStopRequest) {
+    } else if (link().UcnStopRequest) {
       StopSequence();
-      gUcnRunning = core::kFalse;
+      link().UcnRunning = core::kFalse;
       QueryShotsLeft();
       positions();
     }
@@ -107,124 +111,121 @@ void automaticState() {
   }
   QueryAutoMode();
   QueryRunning();
-  if (!gUcnAutoMode) {
-    gUcnStartRequest = core::kFalse;
-    gUcnStopRequest = core::kFalse;
+  if (!link().UcnAutoMode) {
+    link().UcnStartRequest = core::kFalse;
+    link().UcnStopRequest = core::kFalse;
     QueryShotsLeft();
     positions();
-  } else if (gUcnStartRequest) {
+  } else if (link().UcnStartRequest) {
     StartSequence();
-    gUcnStopRequest = core::kFalse;  // raised before this shot began
-    gUcnRunning = core::kTrue;
-  } else if (gUcnLeaveAutoRequest) {
+    link().UcnStopRequest = core::kFalse;  // raised before this shot began
+    link().UcnRunning = core::kTrue;
+  } else if (link().UcnLeaveAutoRequest) {
     LeaveAutoMode();
-    gUcnRunning = core::kFalse;
-    gUcnAutoMode = core::kFalse;
-    gUcnArmAfterDownload = core::kFalse;
+    link().UcnRunning = core::kFalse;
+    link().UcnAutoMode = core::kFalse;
+    link().UcnArmAfterDownload = core::kFalse;
     positions();
   }
-}
-
-// Which shot controls may be used: Run, Stop, and (when given) End and Autorun.
-void controls(bool run, bool stop) {
-  Shots().setRunEnabled(run);
-  emit Shots().stopEnabledChanged(stop);
-}
-void endAndAutorun(bool enabled) {
-  emit Shots().endEnabledChanged(enabled);
-  emit Shots().autorunEnabledChanged(enabled);
-}
-
-void status(const std::string& caption, std::int32_t color) {
-  emit Shots().shotStatusChanged(caption, color);
 }
 
 }  // namespace
 
 void PollUcn() {
-  if (gPollUcnActive) return;
-  gPollUcnActive = core::kTrue;
-  if (!gUcnConnected && gUcnJogActive) {
+  if (link().PollUcnActive) return;
+  link().PollUcnActive = core::kTrue;
+  if (!link().UcnConnected && link().UcnJogActive) {
     // A jog never stays open on the controller after the link was lost.
-    gUcnConnected = core::kTrue;
+    link().UcnConnected = core::kTrue;
     EndJog();
-    gUcnJogActive = core::kFalse;
-    gUcnConnected = core::kFalse;
+    link().UcnJogActive = core::kFalse;
+    link().UcnConnected = core::kFalse;
   }
-  if (gUcnConnectRequest) RunConnectSequence();
-  if (gUcnConnected) {
+  if (link().UcnConnectRequest) RunConnectSequence();
+  if (link().UcnConnected) {
     if (gUcnTemperatureRequest) {
       QueryTemperature();
       gUcnTemperatureRequest = core::kFalse;
     }
-    if (!gUcnAutoMode) {
+    if (!link().UcnAutoMode) {
       manualState();
     } else {
       automaticState();
     }
   }
-  gPollUcnActive = core::kFalse;
+  link().PollUcnActive = core::kFalse;
+}
+
+void ShotController::displayTick() {
+  if (link_.UcnConnected && !link_.UcnPortOpen) {
+    ShowUcnOffLine();
+    emit jogWindowCloseRequested();
+  }
+  const bool protect = gOverheatingProtection != 0;
+  switch (shot_) {
+    case ShotState::Off:
+      return;
+    case ShotState::Ready:
+      emit shotsLeftChanged(gUcnShotsLeft);
+      if (link_.UcnRunning) {
+        showStatus("Running", kRunningColor);
+        setRunEnabled(false);
+        if (protect) showEndAndAutorun(false);
+        control_.ShotCountdown = gShotDuration * 10 + 5;
+        control_.PollHoldOff = gShotDuration * 5 + 5;
+        setShotState(ShotState::Running);
+      } else if (gGlobalShotPending) {
+        emit globalShotDue();
+        gGlobalShotPending = core::kFalse;
+      }
+      return;
+    case ShotState::Running:
+      if (link_.UcnRunning) {
+        if (control_.ShotCountdown <= 0) link_.UcnStopRequest = core::kTrue;
+        return;
+      }
+      if (gUcnShotsLeft <= 0 || control_.SingleShotMode) {
+        showStatus("", kIdleColor);
+        showControls(false, false);
+        showEndAndAutorun(true);
+        setShotState(ShotState::Ready);
+      } else if (protect) {
+        control_.ShotCountdown = gShotDuration * 10;
+        showStatus("Cooling", kCoolingColor);
+        showControls(false, false);
+        setShotState(ShotState::Cooling);
+      } else {
+        showStatus("Ready", kIdleColor);
+        showControls(true, true);
+        setShotState(ShotState::Ready);
+      }
+      return;
+    case ShotState::Cooling:
+      if (control_.ShotCountdown > 0) return;
+      showStatus("Ready", kIdleColor);
+      showControls(true, true);
+      showEndAndAutorun(true);
+      setShotState(ShotState::Ready);
+      return;
+  }
+}
+
+void ShotController::countDown() {
+  if (control_.ShotCountdown > 0) --control_.ShotCountdown;
+  if (control_.PollHoldOff > 0) --control_.PollHoldOff;
 }
 
 void ShotDisplayTick() {
-  if (gUcnConnected && !gUcnPortOpen) {
-    ShowUcnOffLine();
-    emit Shots().jogWindowCloseRequested();
-  }
-  if (!gShotModeOn) return;
-  const bool protect = gOverheatingProtection != 0;
-  if (gShotReady) {
-    emit Shots().shotsLeftChanged(gUcnShotsLeft);
-    if (gUcnRunning) {
-      status("Running", kRunningColor);
-      Shots().setRunEnabled(false);
-      if (protect) endAndAutorun(false);
-      gShotCountdown = gShotDuration * 10 + 5;
-      gPollHoldOff = gShotDuration * 5 + 5;
-      gShotReady = core::kFalse;
-      gShotRunSeen = core::kTrue;
-    } else if (gGlobalShotPending) {
-      emit Shots().globalShotDue();
-      gGlobalShotPending = core::kFalse;
-    }
-  } else if (gShotRunSeen) {
-    if (gUcnRunning) {
-      if (gShotCountdown <= 0) gUcnStopRequest = core::kTrue;
-      return;
-    }
-    gShotRunSeen = core::kFalse;
-    if (gUcnShotsLeft <= 0 || gSingleShotMode) {
-      status("", kIdleColor);
-      controls(false, false);
-      endAndAutorun(true);
-      gShotReady = core::kTrue;
-    } else if (protect) {
-      gShotCountdown = gShotDuration * 10;
-      status("Cooling", kCoolingColor);
-      controls(false, false);
-      gShotCooling = core::kTrue;
-    } else {
-      status("Ready", kIdleColor);
-      controls(true, true);
-      gShotReady = core::kTrue;
-    }
-  } else if (gShotCountdown <= 0) {
-    status("Ready", kIdleColor);
-    controls(true, true);
-    endAndAutorun(true);
-    gShotReady = core::kTrue;
-    gShotCooling = core::kFalse;
-  }
+  Shots().displayTick();
 }
 
 void Timer2Pass() {
   PollUcn();
-  ShotDisplayTick();
+  Shots().displayTick();
 }
 
 void CountDownShotTicks() {
-  if (gShotCountdown > 0) --gShotCountdown;
-  if (gPollHoldOff > 0) --gPollHoldOff;
+  Shots().countDown();
 }
 
 }  // namespace ucn

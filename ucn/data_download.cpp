@@ -8,12 +8,17 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
 
 namespace {
+
+UcnLinkState& link() {
+  return Shots().link();
+}
 
 constexpr int kBlocksPerPacket = 100;
 constexpr int kPacketBytes = 700;
@@ -56,9 +61,9 @@ int outputWaitMs() {
 // Writes a packet and waits until it has left; a port that does not take it within the receive
 // time-out takes the link down.
 bool writePacket(const std::string& bytes) {
-  if (!gUcnConnected || !gUcnComm || !gUcnComm->isOpen()) return false;
-  if (!gUcnComm->Output(bytes) || !gUcnComm->waitForSent(outputWaitMs())) {
-    gUcnConnected = core::kFalse;
+  if (!link().UcnConnected || !link().UcnComm || !link().UcnComm->isOpen()) return false;
+  if (!link().UcnComm->Output(bytes) || !link().UcnComm->waitForSent(outputWaitMs())) {
+    link().UcnConnected = core::kFalse;
     return false;
   }
   return true;
@@ -195,11 +200,11 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
 void DownloadDataTable() {
   MotorBlockList& list = MotorBlocks();
   list.fill(UcnMotorBlock{});
-  gUcnDownloadError = core::kFalse;
+  link().UcnDownloadError = core::kFalse;
   auto fail = [] {
-    gUcnArmAfterDownload = core::kFalse;
-    gUcnDownloadError = core::kTrue;
-    gUcnDownloadRequest = core::kFalse;
+    link().UcnArmAfterDownload = core::kFalse;
+    link().UcnDownloadError = core::kTrue;
+    link().UcnDownloadRequest = core::kFalse;
   };
   const bool packets = gUcnFirmwareVersion >= 12;
   const std::int32_t rows = TimedRowCount();
@@ -222,7 +227,7 @@ void DownloadDataTable() {
       return;
     }
     SendUcnCommand(6);
-    SendUcnCommand(gMotorBits[k]);
+    SendUcnCommand(link().MotorBits[k]);
     SendUcnCommand(count & 255);
     SendUcnCommand(count >> 8);
     std::int32_t sum = 0;
@@ -282,13 +287,13 @@ void DownloadDataTable() {
       fail();
       return;
     }
-    if (!gUcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
+    if (!link().UcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
       fail();
       return;
     }
   }
-  gUcnDownloadRequest = core::kFalse;
-  gUcnArmAfterDownload = core::kTrue;
+  link().UcnDownloadRequest = core::kFalse;
+  link().UcnArmAfterDownload = core::kTrue;
 }
 
 }  // namespace ucn

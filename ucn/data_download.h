@@ -32,8 +32,8 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount);
 std::vector<std::uint8_t> SynchroEvents(bool& synchroError);
 std::int32_t TimedRowCount();
 
-// Called by the poll when gUcnDownloadRequest is set; clears it. Sets gUcnDownloadError and
-// gUcnArmAfterDownload.
+// Called by the poll when the download request is raised; clears it. Sets the link's download
+// error and arm-after-download flags.
 void DownloadDataTable();
 
 }  // namespace ucn

@@ -10,11 +10,16 @@
 #include "platform/beep.h"
 #include "ucn/catalogues.h"
 #include "ucn/poll_wait.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace ucn {
 
 namespace {
+
+UcnLinkState& link() {
+  return Shots().link();
+}
 
 int waitDeadlineMs() {
   return std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
@@ -28,9 +33,10 @@ bool valid(int k) {
 
 void SelectSyringe(std::int16_t k) {
   if (k == gJogSyringe) return;
-  gUcnSelectRequest = k;
-  WaitForPoll([] { return gUcnSelectRequest == 0 || !gUcnConnected; }, waitDeadlineMs());
-  gJogSyringe = gSelectedMotor;
+  link().UcnSelectRequest = k;
+  WaitForPoll([] { return link().UcnSelectRequest == 0 || !link().UcnConnected; },
+              waitDeadlineMs());
+  gJogSyringe = link().SelectedMotor;
 }
 
 bool StartJog(std::int16_t action, bool limitsOn) {
@@ -39,8 +45,8 @@ bool StartJog(std::int16_t action, bool limitsOn) {
     platform::Beep();
     return false;
   }
-  const double u = gJogSteps[gManualSpeed];
-  const double p = gSyringePositions[k];
+  const double u = link().JogSteps[gManualSpeed];
+  const double p = link().SyringePositions[k];
   const double limit = gVolumeLimits[k];
   std::int32_t count = 0;
   bool refused = false;
@@ -68,7 +74,7 @@ bool StartJog(std::int16_t action, bool limitsOn) {
     platform::Beep();
     return false;
   }
-  gUcnJogCount = count;
+  link().UcnJogCount = count;
   return true;
 }
 
@@ -79,15 +85,16 @@ std::string ResetConfirmText(std::int16_t k) {
 void ResetAllSyringes() {
   for (int k = 1; k <= std::clamp<int>(gSyringeCount, 0, kMaxPositions); ++k) {
     SelectSyringe(static_cast<std::int16_t>(k));
-    gUcnResetRequest = static_cast<std::int16_t>(k);
-    WaitForPoll([] { return gUcnResetRequest == 0 || !gUcnConnected; }, waitDeadlineMs());
+    link().UcnResetRequest = static_cast<std::int16_t>(k);
+    WaitForPoll([] { return link().UcnResetRequest == 0 || !link().UcnConnected; },
+                waitDeadlineMs());
   }
 }
 
 SyringeLevel SyringeLevelOf(std::int16_t k) {
   SyringeLevel level;
   if (!valid(k)) return level;
-  const float p = gSyringePositions[k];
+  const float p = link().SyringePositions[k];
   const auto travel = static_cast<float>(gSyringeTravel[k]);
   level.referenced = p >= 0 && p <= travel;
   if (!level.referenced) {
@@ -102,9 +109,9 @@ SyringeLevel SyringeLevelOf(std::int16_t k) {
 std::string JogSpeedText() {
   const int k = valid(gJogSyringe) ? gJogSyringe : 1;
   const int level = std::clamp<int>(gManualSpeed, 1, 6);
-  if (gJogPeriods[level] <= 0) return {};
+  if (link().JogPeriods[level] <= 0) return {};
   float flow = static_cast<float>(SyringeStepVolume(static_cast<std::int16_t>(k)) /
-                                  static_cast<double>(gJogPeriods[level]) * 10000000.0);
+                                  static_cast<double>(link().JogPeriods[level]) * 10000000.0);
   std::string unit = core::gEastAsianLocale ? " ul/s" : " \xB5l/s";
   if (flow >= 1000) {
     flow *= 0.001f;
@@ -116,7 +123,7 @@ std::string JogSpeedText() {
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
   if (!valid(k)) return false;
   const float step = SyringeStepVolume(k);
-  const double v = step > 0 ? core::ParseNumberPrefix(text) / step : 0;
+  const double v = step > 0 ? core::TypedValue(text) / step : 0;
   if (!(v <= gSyringeTravel[k])) {
     platform::Beep();
     return false;

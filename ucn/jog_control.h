@@ -13,7 +13,7 @@ enum JogAction : std::int16_t { kJogUp = 1, kJogTenUp = 2, kJogDown = 3, kJogTen
 // Makes syringe k current: asks the poll to select it and waits (events run) until served, the
 // link is down or a deadline; then gJogSyringe is what the controller reports.
 void SelectSyringe(std::int16_t k);
-// Sets gUcnJogCount for gJogSyringe, or beeps and returns false when limitsOn and the move would
+// Sets the jog count for gJogSyringe, or beeps and returns false when limitsOn and the move would
 // leave the top or pass the volume limit.
 bool StartJog(std::int16_t action, bool limitsOn);
 // Resets every syringe in turn, each waited for while the link holds.

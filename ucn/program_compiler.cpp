@@ -8,6 +8,7 @@
 #include "core/vb_text.h"
 #include "ucn/catalogues.h"
 #include "ucn/drive_sequence.h"
+#include "ucn/shot_controller.h"
 
 namespace ucn {
 
@@ -272,7 +273,8 @@ class Compiler {
       }
       PerPosition<std::int32_t> per{}, rest{}, sign{};
       for (int k = 1; k <= n_; ++k) {
-        per[k] = static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(row[k + 1]) / n));
+        per[k] =
+            static_cast<std::int32_t>(core::RoundHalfEven(static_cast<double>(row[k + 1]) / n));
         std::int64_t r = row[k + 1] - n * per[k];
         sign[k] = r < 0 ? -1 : 1;
         rest[k] = static_cast<std::int32_t>(r < 0 ? -r : r);
@@ -318,7 +320,7 @@ class Compiler {
       in.push_back(r);
     }
     auto& outRows = out_.stages.ucnTabTer;
-    auto emit = [&](const StageRow& r) {
+    auto appendRow = [&](const StageRow& r) {
       if (outRows.size() >= static_cast<std::size_t>(kTableRows)) return false;
       outRows.push_back(r);
       return true;
@@ -405,12 +407,12 @@ class Compiler {
         }
       }
       if (ramp.empty()) {
-        if (!emit(row)) return stop(s_, kTooManyBlocks);
+        if (!appendRow(row)) return stop(s_, kTooManyBlocks);
         continue;
       }
       for (StageRow& r : ramp) {
         for (int k = 1; k <= n_; ++k) AdjustShortStepCount(r[k + 1]);
-        if (!emit(r)) return stop(s_, kTooManyBlocks);
+        if (!appendRow(r)) return stop(s_, kTooManyBlocks);
       }
     }
     return std::nullopt;
@@ -423,7 +425,7 @@ class Compiler {
     in.erase(cut, in.end());
     if (in.empty()) return stop(s_, kNoValidPhase);
     auto& outRows = out_.stages.ucnTab4;
-    auto emit = [&](StageRow r, std::int32_t alim) {
+    auto appendRow = [&](StageRow r, std::int32_t alim) {
       if (outRows.size() >= static_cast<std::size_t>(kTableRows)) return false;
       r[alim_] = alim;
       outRows.push_back(r);
@@ -437,8 +439,9 @@ class Compiler {
         a[1] = 100000;
         StageRow b = row;
         b[1] = row[1] - 200000;
-        if (!emit(a, 1) || !emit(b, 0) || !emit(a, 1)) return stop(s_, kTooManyBlocks);
-      } else if (!emit(row, 1)) {
+        if (!appendRow(a, 1) || !appendRow(b, 0) || !appendRow(a, 1))
+          return stop(s_, kTooManyBlocks);
+      } else if (!appendRow(row, 1)) {
         return stop(s_, kTooManyBlocks);
       }
     }
@@ -681,14 +684,14 @@ CompilerSettings CurrentCompilerSettings() {
   s.kind = gMixerModels[model].kind;
   s.syringeCount = gSyringeCount;
   s.ucnType = gUcnType;
-  s.powerOffAllowed = gUcnPowerOffAllowed;
+  s.powerOffAllowed = Shots().link().UcnPowerOffAllowed;
   s.alimOffEnabled = gAlimOffEnabled;
   s.maxPhaseTime = gMaxPhaseTime;
   for (int k = 1; k <= kMaxPositions; ++k)
     s.stepVolume[k] = SyringeStepVolume(static_cast<std::int16_t>(k));
   s.speedMin = gSpeedMin;
   s.speedMax = gSpeedMax;
-  s.positions = gSyringePositions;
+  s.positions = Shots().link().SyringePositions;
   s.travel = gSyringeTravel;
   s.volumeLimits = gVolumeLimits;
   s.autoPulse = gAutoPulse;

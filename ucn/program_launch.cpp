@@ -21,6 +21,13 @@ namespace ucn {
 
 namespace {
 
+UcnLinkState& link() {
+  return Shots().link();
+}
+ShotControlState& control() {
+  return Shots().shotControl();
+}
+
 constexpr const char* kNoConnection = "Impossible to establish connection with UCN Device";
 
 int linkDeadlineMs() {
@@ -73,25 +80,25 @@ void numberSection(std::string& out, const char* title, const Rows& rows, int co
 // --- Download wait -------------------------------------------------------------------------------
 
 DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineMs) {
-  gUcnDownloadError = core::kFalse;
-  gUcnDownloadRequest = core::kTrue;
-  const auto result =
-      WaitForPoll([&] { return !gUcnDownloadRequest || !gUcnConnected || (stop && stop()); },
-                  deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
+  link().UcnDownloadError = core::kFalse;
+  link().UcnDownloadRequest = core::kTrue;
+  const auto result = WaitForPoll(
+      [&] { return !link().UcnDownloadRequest || !link().UcnConnected || (stop && stop()); },
+      deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
   DownloadOutcome outcome = DownloadOutcome::Loaded;
-  if (!gUcnConnected) {
+  if (!link().UcnConnected) {
     outcome = DownloadOutcome::LinkDown;
-  } else if (!gUcnDownloadRequest) {
-    if (gUcnDownloadError || !gUcnArmAfterDownload) outcome = DownloadOutcome::Failed;
+  } else if (!link().UcnDownloadRequest) {
+    if (link().UcnDownloadError || !link().UcnArmAfterDownload) outcome = DownloadOutcome::Failed;
   } else if (stop && stop()) {
     outcome = DownloadOutcome::Stopped;
   } else if (result == platform::WaitResult::TimedOut) {
     outcome = DownloadOutcome::TimedOut;
   }
   if (outcome != DownloadOutcome::Loaded) {
-    gUcnDownloadRequest = core::kFalse;
-    gUcnStartRequest = core::kFalse;
-    gUcnStopRequest = core::kFalse;
+    link().UcnDownloadRequest = core::kFalse;
+    link().UcnStartRequest = core::kFalse;
+    link().UcnStopRequest = core::kFalse;
   }
   return outcome;
 }
@@ -200,12 +207,12 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     warn(refusal->text, refusal->title);
     return false;
   }
-  gSingleShotMode = singleShot;
+  control().SingleShotMode = singleShot;
   cursor(true);
   QCoreApplication::processEvents();
-  if (!(gUcnConnected && gUcnPortOpen)) {
+  if (!Shots().online()) {
     ConnectUcn();
-    if (!gUcnConnected || !gUcnPortOpen) {
+    if (!Shots().online()) {
       cursor(false);
       warn(kNoConnection, MixerTitle());
       return false;
@@ -245,10 +252,10 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   gUcnTableRowCount = result.rowCount;
   gShotDuration = result.shotDuration;
 
-  gUcnHardStopWanted = (gHardStop | gManualHardStop) != 0 ? core::kTrue : core::kFalse;
+  Shots().setHardStopWanted((gHardStop | gManualHardStop) != 0);
   const DownloadOutcome outcome = RequestDownload();
   if (outcome != DownloadOutcome::Loaded) {
-    gUcnLeaveAutoRequest = core::kTrue;
+    Shots().raiseLeaveAutoRequest();
     cursor(false);
     warn(DownloadFailureText(outcome), MixerTitle());
     return false;
@@ -257,8 +264,8 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     EnterShotMode();
     WaitTenths(6);
     if (gHardStop == core::kTrue) {
-      gUcnLeaveAutoRequest = core::kTrue;
-      WaitForPoll([] { return !gUcnAutoMode || !gUcnConnected; }, linkDeadlineMs());
+      Shots().raiseLeaveAutoRequest();
+      WaitForPoll([] { return !link().UcnAutoMode || !link().UcnConnected; }, linkDeadlineMs());
     }
   }
   cursor(false);

@@ -44,30 +44,34 @@ std::string exponentForm(double v) {
 
 }  // namespace
 
-void EnterShotMode() {
-  gShotModeOn = core::kTrue;
-  emit Shots().busyChanged(false);
-  emit Shots().shotStatusChanged("Ready", -1);
-  gShotReady = core::kTrue;
-  gShotCooling = core::kFalse;
-  gShotRunSeen = core::kFalse;
-  emit Shots().shotControlShown(true);
-  Shots().setRunEnabled(true);
-  emit Shots().stopEnabledChanged(true);
+void ShotController::enterShotMode() {
+  setShotState(ShotState::Ready);
+  emit busyChanged(false);
+  showStatus("Ready", -1);
+  emit shotControlShown(true);
+  showControls(true, true);
   EnableMixingForms(core::kFalse);
 }
 
-void LeaveShotMode() {
-  if (gUcnRunning) {
-    gUcnStopRequest = core::kTrue;
+void ShotController::leaveShotMode() {
+  if (link_.UcnRunning) {
+    link_.UcnStopRequest = core::kTrue;
     // Ends once the poll has stopped the shot, or when the link is down and nothing can be.
     const int deadline = std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
-    WaitForPoll([] { return !gUcnRunning || !gUcnConnected; }, deadline);
+    WaitForPoll([this] { return !link_.UcnRunning || !link_.UcnConnected; }, deadline);
   }
-  gUcnLeaveAutoRequest = core::kTrue;
-  gShotModeOn = core::kFalse;
-  emit Shots().shotControlShown(false);
+  link_.UcnLeaveAutoRequest = core::kTrue;
+  setShotState(ShotState::Off);
+  emit shotControlShown(false);
   EnableMixingForms(core::kTrue);
+}
+
+void EnterShotMode() {
+  Shots().enterShotMode();
+}
+
+void LeaveShotMode() {
+  Shots().leaveShotMode();
 }
 
 void EnableMixingForms(std::int16_t enabled) {

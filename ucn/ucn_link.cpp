@@ -16,6 +16,10 @@ namespace ucn {
 
 namespace {
 
+UcnLinkState& link() {
+  return Shots().link();
+}
+
 constexpr std::int32_t kOnLineColor = 12648384;  // light green
 constexpr std::int32_t kOffLineColor = 255;      // red
 constexpr std::int32_t kOpeningColor = 8438015;  // orange
@@ -29,7 +33,7 @@ int receiveTimeoutMs() {
 }
 
 bool portReady() {
-  return gUcnComm && gUcnComm->isOpen();
+  return link().UcnComm && link().UcnComm->isOpen();
 }
 
 std::int32_t lowByte(std::int32_t x) {
@@ -45,7 +49,7 @@ bool askRetry() {
       platform::MsgBox("The UCN is not responding", platform::MsgButtons::RetryCancel,
                        platform::MsgIcon::Critical, "UCN Communication");
   if (answer == platform::MsgResult::Retry) return true;
-  gUcnConnected = core::kFalse;
+  link().UcnConnected = core::kFalse;
   return false;
 }
 
@@ -59,38 +63,38 @@ std::string signBlank(std::int32_t v) {
 // -------------------------------------------------------------------------------
 
 void ClearUcnRequests() {
-  gUcnSelectRequest = 0;
-  gUcnResetRequest = 0;
-  gUcnJogCount = 0;
-  gUcnRunning = core::kFalse;
-  gUcnReady = core::kFalse;
-  gUcnLeaveAutoRequest = core::kTrue;
-  gUcnStopRequest = core::kFalse;
-  gUcnStartRequest = core::kFalse;
+  link().UcnSelectRequest = 0;
+  link().UcnResetRequest = 0;
+  link().UcnJogCount = 0;
+  link().UcnRunning = core::kFalse;
+  link().UcnReady = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kTrue;
+  link().UcnStopRequest = core::kFalse;
+  link().UcnStartRequest = core::kFalse;
   gUcnShotsLeft = 0;
-  gUcnDownloadRequest = core::kFalse;
-  gUcnDownloadError = core::kFalse;
-  gUcnAutoMode = core::kFalse;
-  gUcnArmAfterDownload = core::kFalse;
-  gJogSpeedResend = core::kFalse;
+  link().UcnDownloadRequest = core::kFalse;
+  link().UcnDownloadError = core::kFalse;
+  link().UcnAutoMode = core::kFalse;
+  link().UcnArmAfterDownload = core::kFalse;
+  link().JogSpeedResend = core::kFalse;
 }
 
 void ResetUcnLink() {
   ClearUcnRequests();
-  gUcnConnectRequest = core::kFalse;
-  gPollUcnActive = core::kFalse;
-  gUcnJogActive = core::kFalse;
-  gMotorBits = {0, 1, 2, 4, 8, 16};
-  gSelectedMotor = 1;
+  link().UcnConnectRequest = core::kFalse;
+  link().PollUcnActive = core::kFalse;
+  link().UcnJogActive = core::kFalse;
+  link().MotorBits = {0, 1, 2, 4, 8, 16};
+  link().SelectedMotor = 1;
   gUcnFirmwareVersion = 0;
-  gUcnIdentity.clear();
-  gJogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
-  gJogSteps = {0, 33, 66, 132, 264, 528, 1057};
-  gUcnHardStopWanted = core::kTrue;
-  gUcnHardStopSent = core::kFalse;
+  link().UcnIdentity.clear();
+  link().JogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
+  link().JogSteps = {0, 33, 66, 132, 264, 528, 1057};
+  link().UcnHardStopWanted = core::kTrue;
+  link().UcnHardStopSent = core::kFalse;
   gManualSpeed = 4;
-  gJogSpeedSent = 4;
-  gUcnConnected = core::kFalse;
+  link().JogSpeedSent = 4;
+  link().UcnConnected = core::kFalse;
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
   gSyringeCount = 5;
@@ -122,8 +126,8 @@ void ShowUcnPortError() {
 void OpenUcnPort(std::int16_t port, std::int16_t& result) {
   emit Shots().linkStateChanged("UCN", kOpeningColor);
   result = 3;
-  if (!gUcnComm) return;
-  platform::SerialPort& comm = *gUcnComm;
+  if (!link().UcnComm) return;
+  platform::SerialPort& comm = *link().UcnComm;
   if (comm.isOpen() && comm.CommPort() != port) comm.close();
   result = 2;
   const std::int32_t rates[2] = {gUcnBaudRate1, gUcnBaudRate2};
@@ -147,7 +151,7 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
       }
       comm.setInBufferCount(0);
       comm.Output(std::string(1, static_cast<char>(53)));
-      std::string got = comm.read(1, gUcnHelloWaitMs);
+      std::string got = comm.read(1, link().UcnHelloWaitMs);
       if (!got.empty()) got += comm.read(1, kTrailingByteMs);
       if (got.size() == 1 && static_cast<unsigned char>(got[0]) == 53) {
         result = 0;
@@ -161,13 +165,13 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
 }
 
 void CloseUcnPort() {
-  if (gUcnComm && gUcnComm->isOpen()) gUcnComm->close();
+  if (link().UcnComm && link().UcnComm->isOpen()) link().UcnComm->close();
 }
 
 bool ConnectUcn() {
   emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
-  gUcnHardStopSent = core::kFalse;
+  link().UcnHardStopSent = core::kFalse;
   std::int16_t r = 3;
   OpenUcnPort(gUcnPortNumber, r);
   bool ok = false;
@@ -178,17 +182,17 @@ bool ConnectUcn() {
       ShowUcnOffLine();
     }
     emit Shots().jogWindowCloseRequested();
-    gUcnPortOpen = core::kFalse;
+    link().UcnPortOpen = core::kFalse;
   } else {
-    gUcnPortOpen = core::kTrue;
-    gUcnConnectRequest = core::kTrue;
+    link().UcnPortOpen = core::kTrue;
+    link().UcnConnectRequest = core::kTrue;
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
-    WaitForPoll([] { return !gUcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
-    if (gUcnConnectRequest) {
-      gUcnConnectRequest = core::kFalse;
-      gUcnConnected = core::kFalse;
+    WaitForPoll([] { return !link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
+    if (link().UcnConnectRequest) {
+      link().UcnConnectRequest = core::kFalse;
+      link().UcnConnected = core::kFalse;
     }
-    if (gUcnConnected) {
+    if (link().UcnConnected) {
       ShowUcnOnLine();
       ok = true;
       if (gUcnType != typeBefore) {
@@ -211,20 +215,20 @@ bool ConnectUcn() {
 // ------------------------------------------------------------------------------
 
 void SendUcnByte(std::int32_t b) {
-  if (!gUcnConnected || !portReady()) return;
-  gUcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
+  if (!link().UcnConnected || !portReady()) return;
+  link().UcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
 }
 
 void ReadUcnByte(std::int32_t& b) {
-  while (gUcnConnected) {
+  while (link().UcnConnected) {
     if (!portReady()) {
-      gUcnConnected = core::kFalse;
+      link().UcnConnected = core::kFalse;
       return;
     }
-    const std::string got = gUcnComm->read(1, receiveTimeoutMs());
+    const std::string got = link().UcnComm->read(1, receiveTimeoutMs());
     if (!got.empty()) {
       b = static_cast<unsigned char>(got[0]);
-      gUcnComm->setInBufferCount(0);
+      link().UcnComm->setInBufferCount(0);
       return;
     }
     if (!askRetry()) return;
@@ -249,7 +253,7 @@ void QueryStatus() {
   std::int32_t x = -1;
   SendUcnByte(17);
   ReadUcnByte(x);
-  gUcnReady = x != 1 ? core::kTrue : core::kFalse;
+  link().UcnReady = x != 1 ? core::kTrue : core::kFalse;
 }
 
 void BeginJog() {
@@ -259,17 +263,17 @@ void BeginJog() {
 
 void JogStepPositive() {
   SendUcnCommand(2);
-  --gUcnJogCount;
+  --link().UcnJogCount;
 }
 
 void JogStepNegative() {
   SendUcnCommand(3);
-  ++gUcnJogCount;
+  ++link().UcnJogCount;
 }
 
 void EndPollAccess() {
   SendUcnCommand(18);
-  gUcnReady = core::kFalse;
+  link().UcnReady = core::kFalse;
 }
 
 void EndJog() {
@@ -279,51 +283,52 @@ void EndJog() {
 
 void StartSequence() {
   SendUcnCommand(5);
-  gUcnStartRequest = core::kFalse;
+  link().UcnStartRequest = core::kFalse;
 }
 
 void ResetMotor() {
-  const int k = gUcnResetRequest;
+  const int k = link().UcnResetRequest;
   SendUcnCommand(8);
-  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(gMotorBits[k]);
-  gUcnResetRequest = 0;
+  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(link().MotorBits[k]);
+  link().UcnResetRequest = 0;
 }
 
 void StopSequence() {
   SendUcnCommand(9);
-  gUcnStopRequest = core::kFalse;
+  link().UcnStopRequest = core::kFalse;
 }
 
 void QueryMotorPosition(std::int16_t k) {
   if (k < 1 || k > kMaxPositions) return;
   SendUcnByte(10);
-  SendUcnByte(gMotorBits[k]);
+  SendUcnByte(link().MotorBits[k]);
   std::int32_t b[5] = {-1, -1, -1, -1, -1};
   for (auto& x : b) ReadUcnByteEcho(x);
-  if (!gUcnConnected) return;
-  gSyringePositions[k] =
+  if (!link().UcnConnected) return;
+  link().SyringePositions[k] =
       static_cast<float>(b[0] * 16777216.0 + b[1] * 65536.0 + b[2] * 256.0 + b[3]);
 }
 
 void SendJogSpeed() {
   const int level = gManualSpeed;
   if (level < 1 || level > 6) return;
-  const int motor = std::clamp<int>(gSelectedMotor, 1, kMaxPositions);
-  const auto p = static_cast<std::int32_t>(std::clamp(
-      core::RoundHalfEven(gMotorDividers[motor] * static_cast<double>(gJogPeriods[level]) / 10),
-      0.0, 65535.0));
-  const std::int32_t s = std::clamp<std::int32_t>(gJogSteps[level], 0, 65535);
+  const int motor = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
+  const auto p = static_cast<std::int32_t>(
+      std::clamp(core::RoundHalfEven(gMotorDividers[motor] *
+                                     static_cast<double>(link().JogPeriods[level]) / 10),
+                 0.0, 65535.0));
+  const std::int32_t s = std::clamp<std::int32_t>(link().JogSteps[level], 0, 65535);
   SendUcnCommand(12);
   SendUcnCommand(lowByte(p));
   SendUcnCommand(highByte(p));
   SendUcnCommand(lowByte(s));
   SendUcnCommand(highByte(s));
-  gJogSpeedSent = static_cast<std::int16_t>(level);
+  link().JogSpeedSent = static_cast<std::int16_t>(level);
 }
 
 void SendTravelLimits() {
   SendUcnCommand(15);
-  for (int k = 1; k <= std::min<int>(gUcnMotorsDetected, kMaxPositions); ++k) {
+  for (int k = 1; k <= std::min<int>(link().UcnMotorsDetected, kMaxPositions); ++k) {
     const auto x = static_cast<std::uint32_t>(std::clamp(gSyringeTravel[k], 0.0, 4294967295.0));
     SendUcnCommand(static_cast<std::int32_t>(x >> 24));
     SendUcnCommand(static_cast<std::int32_t>((x >> 16) & 255));
@@ -337,10 +342,10 @@ void QuerySelectedMotor() {
   SendUcnByte(19);
   ReadUcnByte(x);
   for (int k = 1; k <= kMaxPositions; ++k) {
-    if (gMotorBits[k] == x) {
-      const int before = std::clamp<int>(gSelectedMotor, 1, kMaxPositions);
-      if (gMotorDividers[before] != gMotorDividers[k]) gJogSpeedResend = core::kTrue;
-      gSelectedMotor = static_cast<std::int16_t>(k);
+    if (link().MotorBits[k] == x) {
+      const int before = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
+      if (gMotorDividers[before] != gMotorDividers[k]) link().JogSpeedResend = core::kTrue;
+      link().SelectedMotor = static_cast<std::int16_t>(k);
       break;
     }
   }
@@ -351,7 +356,7 @@ void QueryMovingMotors() {
   SendUcnByte(20);
   ReadUcnByte(x);
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    gMotorMoving[k] = (x & gMotorBits[k]) != 0 ? core::kTrue : core::kFalse;
+    link().MotorMoving[k] = (x & link().MotorBits[k]) != 0 ? core::kTrue : core::kFalse;
   }
 }
 
@@ -366,39 +371,39 @@ void SendMicrostepMode() {
 }
 
 void QueryIdentity() {
-  gUcnIdentity.clear();
+  link().UcnIdentity.clear();
   SendUcnByte(21);
   std::int32_t c = -1;
   int received = 0;
-  while (gUcnConnected) {
+  while (link().UcnConnected) {
     c = -1;
     ReadUcnByte(c);
-    if (!gUcnConnected) break;
+    if (!link().UcnConnected) break;
     ++received;
     if (c == 3) break;
     if (received > 80) {
-      gUcnConnected = core::kFalse;  // an identity without its end byte
+      link().UcnConnected = core::kFalse;  // an identity without its end byte
       break;
     }
-    gUcnIdentity.push_back(static_cast<char>(c));
+    link().UcnIdentity.push_back(static_cast<char>(c));
     SendUcnByte(c);
   }
-  const bool type1 = gUcnIdentity.find("UCN-60") != std::string::npos ||
-                     gUcnIdentity.find("UCN-20") != std::string::npos;
+  const bool type1 = link().UcnIdentity.find("UCN-60") != std::string::npos ||
+                     link().UcnIdentity.find("UCN-20") != std::string::npos;
   gUcnType = type1 ? 1 : 0;
   gMicrostepsPerTurn = (gUcnType == 1 && gUcnFirmwareVersion >= 11) ? 6400 : 3200;
   if (gUcnType == 1 && gUcnFirmwareVersion >= 11) SendMicrostepMode();
   RecomputeSyringeStepVolumes();
   ApplyMicrostepSpeedLimit();
-  gUcnPowerOffAllowed = core::kTrue;
+  link().UcnPowerOffAllowed = core::kTrue;
 }
 
 void QueryTemperature() {
   if (gUcnFirmwareVersion < 14 || gUcnFirmwareVersion % 2 != 0) return;
-  if (!gUcnConnected || !portReady()) return;
-  gUcnComm->Output(std::string("\x1a\x00", 2));
-  const std::string got = gUcnComm->read(2, receiveTimeoutMs());
-  if (got.size() == 2 && gUcnComm->InBufferCount() == 0) {
+  if (!link().UcnConnected || !portReady()) return;
+  link().UcnComm->Output(std::string("\x1a\x00", 2));
+  const std::string got = link().UcnComm->read(2, receiveTimeoutMs());
+  if (got.size() == 2 && link().UcnComm->InBufferCount() == 0) {
     float v = static_cast<float>(static_cast<unsigned char>(got[0]) * 256 +
                                  static_cast<unsigned char>(got[1]));
     if (v > 32767) v -= 65536;
@@ -408,53 +413,53 @@ void QueryTemperature() {
     gUcnTemperature.Valid = core::kTrue;
   } else {
     // The reading is skipped whatever the answer: Retry only keeps the link up.
-    gUcnComm->setInBufferCount(0);
+    link().UcnComm->setInBufferCount(0);
     askRetry();
   }
-  if (portReady()) gUcnComm->setInBufferCount(0);
+  if (portReady()) link().UcnComm->setInBufferCount(0);
 }
 
 void EnterAutoMode() {
   SendUcnCommand(50);
-  gUcnLeaveAutoRequest = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void LeaveAutoMode() {
   SendUcnCommand(51);
-  gUcnLeaveAutoRequest = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void QueryRunning() {
   std::int32_t x = 0;
   SendUcnByte(52);
   ReadUcnByte(x);
-  gUcnRunning = x != 0 ? core::kTrue : core::kFalse;
+  link().UcnRunning = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SendHello() {
-  gUcnConnected = core::kTrue;
-  if (portReady()) gUcnComm->setInBufferCount(0);
+  link().UcnConnected = core::kTrue;
+  if (portReady()) link().UcnComm->setInBufferCount(0);
   std::int32_t x = -1;
   SendUcnByte(53);
   ReadUcnByte(x);
-  gUcnConnected = x == 53 ? core::kTrue : core::kFalse;
+  link().UcnConnected = x == 53 ? core::kTrue : core::kFalse;
 }
 
 void QueryAutoMode() {
   std::int32_t x = 0;
   SendUcnByte(54);
   ReadUcnByte(x);
-  gUcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
+  link().UcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SelectMotor() {
-  const int k = gUcnSelectRequest;
+  const int k = link().UcnSelectRequest;
   std::int32_t scratch = 0;
   SendUcnByte(55);
   ReadUcnByte(scratch);
-  SendUcnByte(k >= 1 && k <= kMaxPositions ? gMotorBits[k] : 0);
+  SendUcnByte(k >= 1 && k <= kMaxPositions ? link().MotorBits[k] : 0);
   ReadUcnByte(scratch);
-  gUcnSelectRequest = 0;
+  link().UcnSelectRequest = 0;
 }
 
 void SendMotorMask() {
@@ -472,19 +477,19 @@ void QueryVersionAndMotors() {
   ReadUcnByte(scratch);
   SendUcnByte(kNext);
   ReadUcnByte(x);
-  if (gUcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
+  if (link().UcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
   SendUcnByte(kNext);
   bool ended = false;
-  for (int k = 1; k <= 5 && gUcnConnected; ++k) {
+  for (int k = 1; k <= 5 && link().UcnConnected; ++k) {
     std::int32_t m = -1;
     ReadUcnByte(m);
-    if (!gUcnConnected) break;
+    if (!link().UcnConnected) break;
     if (m == kNext) {
-      gUcnMotorsDetected = static_cast<std::int16_t>(k - 1);
+      link().UcnMotorsDetected = static_cast<std::int16_t>(k - 1);
       ended = true;
       break;
     }
-    gUcnMotorsDetected = 5;
+    link().UcnMotorsDetected = 5;
     SendUcnByte(kNext);
   }
   if (!ended) ReadUcnByte(scratch);  // the end mark after five motors
@@ -497,31 +502,32 @@ void QueryShotsLeft() {
   ReadUcnByteEcho(hi);
   ReadUcnByteEcho(lo);
   ReadUcnByte(end);
-  if (!gUcnConnected || hi < 0 || lo < 0) return;
+  if (!link().UcnConnected || hi < 0 || lo < 0) return;
   gUcnShotsLeft = hi * 256 + lo;
 }
 
 void SendHardStop() {
   SendUcnCommand(61);
-  SendUcnCommand(gUcnHardStopWanted ? 1 : 0);
-  gUcnHardStopSent = gUcnHardStopWanted;
+  SendUcnCommand(link().UcnHardStopWanted ? 1 : 0);
+  link().UcnHardStopSent = link().UcnHardStopWanted;
 }
 
 void RunConnectSequence() {
-  if (!gUcnPortOpen) return;
+  if (!link().UcnPortOpen) return;
   ClearUcnRequests();
   SendHello();
   QueryVersionAndMotors();
-  if (gUcnConnected) {
+  if (link().UcnConnected) {
     if (gUcnFirmwareVersion < 6) {
       platform::MsgBox(
           "The UCN Version is V" + signBlank(gUcnFirmwareVersion) + "... " +
           "The UCN requires an updated CPU board to RUN this Software. Please contact VELTRANE");
-      gUcnConnected = core::kFalse;
-    } else if (gUcnMotorsDetected < gSyringeCount) {
-      platform::MsgBox("ERROR: The detected number of motors is " + signBlank(gUcnMotorsDetected) +
-                       ". The required number is " + signBlank(gSyringeCount) + ".");
-      gUcnConnected = core::kFalse;
+      link().UcnConnected = core::kFalse;
+    } else if (link().UcnMotorsDetected < gSyringeCount) {
+      platform::MsgBox("ERROR: The detected number of motors is " +
+                       signBlank(link().UcnMotorsDetected) + ". The required number is " +
+                       signBlank(gSyringeCount) + ".");
+      link().UcnConnected = core::kFalse;
     }
   }
   QueryIdentity();
@@ -530,7 +536,7 @@ void RunConnectSequence() {
   SendMotorMask();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k)
     QueryMotorPosition(static_cast<std::int16_t>(k));
-  gUcnConnectRequest = core::kFalse;
+  link().UcnConnectRequest = core::kFalse;
 }
 
 void InitRatioProgram() {

@@ -2,7 +2,7 @@
 // The syringe controller's serial link: the port with its fall-back between two baud rates,
 // the byte primitives every exchange is made of, one routine per command, the connect
 // sequence, ConnectUcn, and the start-up state. Every exchange does nothing while the link is
-// down (gUcnConnected false).
+// down. The state they read and update is the shot controller's link state (shot_controller.h).
 
 #include <cstdint>
 #include <string>
@@ -68,7 +68,7 @@ void SendHardStop();
 void RunConnectSequence();
 
 // One poll pass (Timer2), and the rest of the Timer2 tick: the off-line label and the shot
-// display. Timer2Pass runs both; the main window guards it with gUcnPollBusy.
+// display. Timer2Pass runs both; the main window guards it with the shot control's poll-busy flag.
 void PollUcn();
 void ShotDisplayTick();
 void Timer2Pass();

@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
+#include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
@@ -26,14 +27,15 @@ T clampedWhole(double v) {
   return static_cast<T>(v);
 }
 
-// The writers stop at the first key that cannot be written and report it once: the file
-// then stays as the last successful write left it.
+// The writers write the file once, with every key in place, and report a failure once, with the
+// reason; inside a larger batch of writes (the exit's) that batch writes the file and tells.
 class Writer {
  public:
   explicit Writer(const std::string& path) : path_(path) {}
   ~Writer() {
-    if (failed_) {
-      platform::MsgBox("The settings file " + path_ + " could not be written.",
+    batch_.commit();
+    if (!batch_.failedDetails().empty()) {
+      platform::MsgBox("The settings file could not be written.\r" + batch_.failedDetails()[0],
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     }
   }
@@ -44,6 +46,7 @@ class Writer {
 
  private:
   const std::string& path_;
+  platform::IniWriteBatch batch_;
   bool failed_ = false;
 };
 

@@ -1,17 +1,13 @@
 #pragma once
-// Module-level state of the syringe-controller subsystem: the link and its requests, the
-// settings of fxucn.ini, the hardware catalogues and the per-position working values, the
-// controller data table and the shot state. Arrays over positions and motors are 1-based
-// (index 0 unused).
+// Module-level state of the syringe-controller subsystem: the settings of fxucn.ini, the hardware
+// catalogues and the per-position working values, the controller data table of the loaded
+// program, and the few values other subsystems read by name. Arrays over positions and motors
+// are 1-based (index 0 unused).
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace platform {
-class SerialPort;
-}
 
 namespace ucn {
 
@@ -150,70 +146,30 @@ inline DataTable UcnDataTable{};
 inline std::int16_t gUcnTableRowCount = 0;
 inline std::int32_t gShotDuration = 1;  // s
 
-// --- Link -----------------------------------------------------------------------------------
-// The serial port the controller link uses: the main window's MSCommUCN, handed over at load.
-inline platform::SerialPort* gUcnComm = nullptr;
-inline std::int16_t gUcnPortOpen = 0;  // controller mode on: the link opened the port
-inline int gUcnHelloWaitMs = 10000;    // how long the hello of each try is waited for
-inline std::int16_t gUcnConnected = 0;
-inline std::int16_t gUcnMotorsDetected = 0;
-inline std::string gUcnIdentity;
-inline std::int16_t gUcnPowerOffAllowed = 0;
-inline PerPosition<std::int16_t> gMotorBits{0, 1, 2, 4, 8, 16};
-inline PerPosition<float> gSyringePositions{};
-inline PerPosition<std::int16_t> gMotorMoving{};
-inline std::int16_t gSelectedMotor = 1;
-inline std::array<std::int32_t, 7> gJogPeriods{};
-inline std::array<std::int32_t, 7> gJogSteps{};
-inline std::int16_t gJogSpeedSent = 4;
-inline std::int16_t gJogSpeedResend = 0;
-inline std::int16_t gUcnJogActive = 0;
-
-// --- Requests served by the controller poll -----------------------------------------------
-inline std::int16_t gUcnConnectRequest = 0;
-inline std::int16_t gUcnResetRequest = 0;
-inline std::int16_t gUcnSelectRequest = 0;
-inline std::int32_t gUcnJogCount = 0;
-inline std::int16_t gUcnHardStopWanted = -1;
-inline std::int16_t gUcnHardStopSent = 0;
-inline std::int16_t gUcnDownloadRequest = 0;
-inline std::int16_t gUcnStartRequest = 0;
-inline std::int16_t gUcnStopRequest = 0;
-inline std::int16_t gUcnLeaveAutoRequest = 0;
-// Set every second by the voltmeter: the controller poll reads the temperature at its next pass.
-inline std::int16_t gUcnTemperatureRequest = 0;
-
-// --- Status received from the controller --------------------------------------------------
-inline std::int16_t gUcnReady = 0;
-inline std::int16_t gShotReady = 0;     // the controller is ready for a shot
-inline std::int16_t gUcnAutoMode = 0;   // a sequence is armed in the controller
-inline std::int16_t gUcnRunning = 0;    // a shot runs
-inline std::int32_t gUcnShotsLeft = 0;  // shots the syringes still hold
-inline std::int16_t gUcnDownloadError = 0;
-inline std::int16_t gUcnArmAfterDownload = 0;
-// The controller's temperature, °C (0.1 °C resolution), and whether it was read (flag).
+// --- Shared with the windows and runs of other subsystems -------------------------------------
+// The link, its requests and the shot display's state belong to the shot controller
+// (shot_controller.h). What other subsystems read here by name:
+// - shots left in the syringes, as the controller last reported them;
+inline std::int32_t gUcnShotsLeft = 0;
+// - the controller's temperature, °C (0.1 °C resolution), and whether it was read (flag); the
+//   voltmeter asks for it every second (gUcnTemperatureRequest), the poll reads it at its next
+//   pass;
 struct UcnTemperature {
   float Celsius = 0;
   std::int16_t Valid = 0;
 };
 inline UcnTemperature gUcnTemperature;
-
-// --- Shot control ---------------------------------------------------------------------------
-inline std::int16_t gSingleShotMode = 0;  // the program was loaded for a single shot
-inline std::int16_t gUcnPollBusy = 0;     // a tick of the controller poll is running
-inline std::int16_t gShotModeOn = 0;      // shot mode
-inline std::int16_t gJogWindowOpen = 0;   // the syringe jog window is open
-inline std::int16_t gJogSyringe = 0;      // the jog window's current syringe, 0 before the first
-inline std::int16_t gPollUcnActive = 0;   // a poll pass runs
-inline std::int16_t gShotRunSeen = 0;     // the shot display saw the shot start
-inline std::int16_t gShotCooling = 0;     // "Cooling" is shown after a shot
-// Countdowns in 200 ms ticks (Timerucn): watchdog of a running shot, then length of cooling;
-// hold-off during which the poll leaves a running shot alone. 32-bit: no sequence length makes
-// them overflow.
-inline std::int32_t gShotCountdown = 0;
-inline std::int32_t gPollHoldOff = 0;
-// The scan-kinetic window wants its next shot.
+inline std::int16_t gUcnTemperatureRequest = 0;
+// - the scan-kinetic run wants its next shot: the poll gives it once the controller is ready;
 inline std::int16_t gGlobalShotPending = 0;
+// - shot mode, and the shot display waiting for a shot: set by the shot controller from its shot
+//   state, and nowhere else (gShotReady keeps its value when shot mode ends).
+inline std::int16_t gShotModeOn = 0;
+inline std::int16_t gShotReady = 0;
+
+// --- The syringe jog window -------------------------------------------------------------------
+inline std::int16_t gJogWindowOpen = 0;  // the syringe jog window is open
+inline std::int16_t gJogSyringe = 0;     // the jog window's current syringe, 0 before the first
 
 // --- Stopped-flow description of the loaded mixing program --------------------------------
 // Copied into the stopped-flow fields of the acquired traces' headers.
@@ -221,7 +177,8 @@ inline std::string gShotMixerText;    // mixer (SfTitle)
 inline std::string gShotProgramText;  // program table (SfSequence)
 inline std::string gShotOptionsText;  // options (SfConfig)
 
-// Puts every value above back to its start-of-process value (tests).
+// Puts every value above, and the shot controller's state, back to its start-of-process value
+// (tests).
 void ResetUcnState();
 
 }  // namespace ucn

@@ -11,11 +11,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/kinetics_views.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
@@ -78,15 +78,20 @@ void RegisterKineticsWindow() {
 Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent) {
   setObjectName(QStringLiteral("Graph3"));
   resize(900, 600);
+  Acquisition = new KineticsRun(BoardInUse(), Kinetics, state_, this);
+  Timer1 = &Acquisition->protocolTimer();
   buildMenus();
   buildControlPanel();
   connectGraphEvents();
-  connectRunButtons();
+  connectRun();
   installKeyPreview(this);
   Form_Load();
 }
 
-Graph3::~Graph3() = default;
+// The run goes first: it works on the window's acquisition record.
+Graph3::~Graph3() {
+  delete Acquisition;
+}
 
 void Graph3::buildMenus() {
   using graph::MenuPlace;
@@ -185,9 +190,6 @@ void Graph3::buildControlPanel() {
   Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
-
-  Timer1 = Named(new QTimer(this), "Timer1");
-  Timer1->setInterval(100);
 
   // The averaging and saving commands, once both the menus and the panel exist.
   connectAverageCommands();
@@ -342,6 +344,7 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
 
 // ----- Legend ------------------------------------------------------------------------------------
 
+// The view is held by the caption of ShowHideAverage, and nowhere else.
 bool Graph3::averagesShown() const {
   QString text = ShowHideAverage->text();
   text.remove(QLatin1Char('&'));
@@ -422,22 +425,8 @@ void Graph3::EnableKineticsSaveMenus(bool enabled) {
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
-void Graph3::CopyShotTextsToHeaders() {
-  if (!core::gStoppedFlowInstalled) return;
-  data::PlotSet& set = state_.Plots;
-  for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
-    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (k < 1 || k > kScopeMaxChannels) continue;  // the averages keep their headers
-    data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
-    h.SfTitle = ucn::gShotMixerText;
-    h.SfSequence = ucn::gShotProgramText;
-    h.SfConfig = ucn::gShotOptionsText;
-  }
-}
-
-void Graph3::ResetChannelFileNames() {
+void Graph3::ShowChannelNames() {
   const ScopeSettings& s = Kinetics.ScopeCopy;
-  acq::ResetChannelFileNames(s.Channels, s.ChannelCount, state_.Plots);
   const data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];

@@ -6,8 +6,9 @@
 //
 // The window is spread over several files, one per part of its work; each block of members
 // below names the file that implements it. The logic that needs no display lives in acq/
-// (kinetics_setup.h: acquisition state, sampling and time axes; kinetics_views.h: the slot
-// sets of the two views).
+// (kinetics_run.h: the run, from Run to the end of the acquisition, with its averaging;
+// kinetics_setup.h: acquisition state, sampling and time axes; kinetics_views.h: the slot sets
+// of the two views).
 
 #include <QPointer>
 #include <array>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "acq/acquired_block.h"
+#include "acq/kinetics_run.h"
 #include "acq/kinetics_setup.h"
 #include "cond/protocol_run.h"
 #include "graph/acquisition_window.h"
@@ -35,7 +37,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace graph {
 class LegendLabel;
@@ -85,7 +86,6 @@ class Graph3 : public graph::GraphWindowBase,
   QGroupBox* Framedcond;                           // " Display" of the impedance runs
   QRadioButton* OptionReIm;
   QRadioButton* Optionny;
-  QTimer* Timer1;  // 100 ms, impedance runs
 
   // ===== Acquisition state (see acq/kinetics_setup.h); Running and DataSaved are in state() ==
   KineticsAcquisition Kinetics;
@@ -114,11 +114,9 @@ class Graph3 : public graph::GraphWindowBase,
   void EnableAverageControls(bool enabled, bool addEnabled);
   // Save, Save As, Save + and the main window's Save+ ribbon.
   void EnableKineticsSaveMenus(bool enabled);
-  // With the stopped flow installed, the shown shots' headers take the description of the
-  // loaded mixing program.
-  void CopyShotTextsToHeaders();
-  // The channel slots named "Channel<n>" again, marked unsaved, and shown in the legend.
-  void ResetChannelFileNames();
+  // Legend label i shows the name of the channel curve at position i (after the run renamed
+  // them "Channel<n>").
+  void ShowChannelNames();
 
   // The recent-file entries of the File menu (mLastFile, m2).
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
@@ -188,16 +186,13 @@ class Graph3 : public graph::GraphWindowBase,
   // At activation, with a ZEL-450 installed: gains and high voltages of both detector sets.
   virtual void ApplyDetectorSetsForKinetics();
 
-  // ===== Run and stop, acquired blocks, averaging, saving ===================================
-  // One block each below, named after its file (kinetics_window_run.cpp, kinetics_window_blocks.cpp,
-  // kinetics_window_average.cpp, kinetics_window_save.cpp); their state belongs in KineticsAcquisition.
+  // ===== The run (kinetics_window_run.cpp) =======================================================
+  // The run works on Kinetics and the window's curves and flags; the window starts it, answers
+  // its questions and shows what its signals report.
+  KineticsRun* Acquisition;
 
-  // ===== Run and stop (kinetics_window_run.cpp) ======================================================
-  // Run: nothing while any acquisition runs. Otherwise one sampling period for the time bases,
-  // the board armed (with its trigger when the set-up asks for one) or the J-810 or the
-  // conductimeter's protocol prepared, the channel headers described, and the window made the
-  // owner of the acquisition: "Waiting for Trigger", or "Running" without a trigger. A start
-  // that fails is reported and leaves the window at rest.
+  // Run: the run starts (nothing while any acquisition runs), with the wavelengths of the main
+  // window for the channels' header comments.
   void brun_Click();
   // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.
   void bstopnow_Click();
@@ -205,31 +200,15 @@ class Graph3 : public graph::GraphWindowBase,
   void bstopend_Click();
   // The acquisition set-up dialog (or, with the conductimeter, the conductimetry dialog), modal.
   void bSetup() override;
-  // A board error or warning, after the main window's message: the acquisition ends.
-  void DAQError() override;
-  // Armed and waiting for the trigger of the next shot.
+  // Armed and waiting for the trigger of the next shot (the run's state).
   bool IsAcqReady() override;
-  // The window back at rest, when an acquisition is in progress (bstopnow enabled): buttons,
-  // locks and menus, the board stopped, the controller's Stop, and DataSaved 0 when the run
-  // acquired a point (-1 otherwise: the run left nothing to save).
-  void EndKineticsAcquisition();
   // The window's and the main window's controls locked for a run (running -1) or freed (0).
   void SetKineticsRunState(std::int16_t running);
-
-  // ===== Acquired blocks (kinetics_window_blocks.cpp) ================================================
-  // A data event of the board while this window acquires: points completed into the curves,
-  // the main window's read-outs, a redraw every 0.4 s of acquired time and at the end of a
-  // shot, then the next shot armed or the acquisition ended; a beep for a saturated input or a
-  // failed conversion; a value not above 0 on a logarithmic Y axis ends the acquisition.
-  void acquireddata(const AcquiredBlock& tabdata) override;
   // Redraws points first .. last - 1 of every shown channel.
   void PlotAcquiredPoints(std::int32_t first, std::int32_t last);
   // End of a shot with the "Traces" autosave on: the Save + of the last shots, with the
   // overwrite question off meanwhile (kinetics_window_save.cpp).
   virtual void AutoSaveShot();
-  // A shot kept (triggered or Stop at End): the average controls enabled, the data marked
-  // unsaved, then Auto Add and the "Traces" autosave when they are on.
-  void KeepEndedShot();
 
   // ===== Shot averaging (kinetics_window_average.cpp) ================================================
   // Add (also Auto Add at the end of a shot): the last shots of the shown channels go into
@@ -258,13 +237,11 @@ class Graph3 : public graph::GraphWindowBase,
   // Legend label i shows the shortened file name of the curve of the view at position i.
   void ShowViewFileNames();
 
-  // ===== Conductimetry protocols (kinetics_window_cond.cpp) ==========================================
-  // With the conductimeter installed the window runs the impedance spectrum (RunZpot, from the
-  // measurement window) and the Vorlex kinetics (Runvorlex, from Run, run after run) on the
-  // potentiostat; Timer1 polls the rows every 100 ms and draws them when the channel stops.
+  // ===== Conductimetry protocols (kinetics_window_cond.cpp) ======================================
+  // With the conductimeter installed the run polls the impedance spectrum (RunZpot, from the
+  // measurement window) and the Vorlex kinetics (from Run, run after run) on the potentiostat;
+  // Timer1 polls the rows every 100 ms, and the window draws them when the channel stops.
   void RunZpot() override;
-  // 1 when the Vorlex run started, 0 after a reported failure.
-  std::int16_t Runvorlex();
   // The channel and the polling stopped; what was received is not shown.
   void StopProtocol() override;
   void Timer1_Timer();
@@ -277,22 +254,9 @@ class Graph3 : public graph::GraphWindowBase,
   void Optionny_Click();
   void OptionReIm_Click();
 
-  cond::ProtocolRun CondRun;  // cond_Protocol, the expected and received rows, the buffer
+  platform::ClockTimer* Timer1;  // the run's poll of the protocol
   cond::ZpotData ZpotKept;
   cond::VorlexData VorlexKept;
-  // Milliseconds of a steady clock, for the time polls have been failing (tests replace it).
-  std::function<std::int64_t()> CondClock;
-
-  // ===== J-810 records (kinetics_window_j810.cpp) ====================================================
-  // Each piece of measurement text the J-810 driver receives during a run without the board
-  // that this window started (acq/j810_records.h): points stored and drawn, and at the end of a
-  // shot ("Z") the acquisition ended or the next shot's measurement started after a short
-  // delay. Text that comes while the window does not acquire is ignored.
-  void acquireddata_J810(const std::string& recep);
-  // Starts a J-810 measurement whose records come to this window.
-  void startJ810Measurement();
-  // The delay before the next shot's measurement; its clock is the steady one unless set.
-  platform::ClockTimer J810Restart;
 
  protected:
   void layoutWindow() override;
@@ -306,7 +270,6 @@ class Graph3 : public graph::GraphWindowBase,
   void buildMenus();
   void buildControlPanel();
   void connectGraphEvents();
-  void connectRunButtons();  // kinetics_window_run.cpp
   // The menu items of the display commands (kinetics_window_commands.cpp).
   void connectDisplayCommands();
   void connectAverageCommands();  // kinetics_window_average.cpp
@@ -319,6 +282,17 @@ class Graph3 : public graph::GraphWindowBase,
   void redrawView();
   void graphPress(int shift, double x, double y);
   std::string caption() const;
+
+  void connectRun();  // kinetics_window_run.cpp
+  // The run's signals on the controls.
+  void showRunState(KineticsRun::State state);
+  void showRunStarted();
+  void showRunEnded();
+  void showRunMessage(const std::string& text, KineticsRun::MessageKind kind);
+  void showShotInProgress();
+  // The averages hold `count` shots: label and buttons, the averages shown (Add and Show) or
+  // drawn again, the X scale and the Comments window.
+  void showAverageAdded(std::int16_t count);
 
   std::int16_t firstActivation_ = 0;  // from load to the end of the first activation
   graph::KeyPreview keys_;

@@ -1,6 +1,6 @@
-// Shot averaging in the kinetics window: Add, Show/Hide, Clear, and the autosave of the averages.
-// The averaging itself is acq/shot_average.h; this file keeps the controls, the view and the
-// Comments window in step with it.
+// Shot averaging in the kinetics window: Add, Show/Hide and Clear. The averaging and its autosave
+// are the run's (acq/kinetics_run.h); this file keeps the controls, the view and the Comments
+// window in step with it.
 
 #include <QCheckBox>
 #include <QFile>
@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "acq/shot_average.h"
 #include "acq/ui/kinetics_window.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
@@ -43,17 +42,16 @@ void Graph3::connectAverageCommands() {
 }
 
 void Graph3::AddToAverage_Click() {
-  data::PlotSet& set = state_.Plots;
+  Acquisition->addToAverage();
+}
 
-  Kinetics.AverageCount = static_cast<std::int16_t>(Kinetics.AverageCount + 1);
-  AverageLabel->setText(QStringLiteral("Number : %1").arg(Kinetics.AverageCount));
+void Graph3::showAverageAdded(std::int16_t count) {
+  data::PlotSet& set = state_.Plots;
+  AverageLabel->setText(QStringLiteral("Number : %1").arg(count));
   ClearAverage->setEnabled(true);
   ShowHideAverage->setEnabled(true);
   AddToAverage->setEnabled(false);
   core::SafeSetFocus(FalseText);
-
-  // 2 to 5.
-  AddShotsToAverages(set, Kinetics.AverageCount, Kinetics.TotalPoints);
   if (averagesShown()) ShowViewFileNames();
 
   if (!averagesShown() && CheckAddShow->isChecked()) {
@@ -66,15 +64,6 @@ void Graph3::AddToAverage_Click() {
 
   if (averagesShown() && graph::CommentsWindowOpen() && IsChannel(set.ActiveSlot)) {
     graph::FillCommentsWindow(set.ActiveSlot + kAverageSlotOffset, set);
-  }
-
-  data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveAverages && Kinetics.AveragesAutosaved < Kinetics.AverageCount &&
-      Kinetics.AverageCount > 0) {
-    plus.ConfirmOverwrite = core::kFalse;
-    SavePlusKinetics(true, false);
-    plus.ConfirmOverwrite = core::kTrue;
-    Kinetics.AveragesAutosaved = Kinetics.AverageCount;
   }
 }
 
@@ -125,11 +114,8 @@ void Graph3::ClearAverage_Click() {
 
 void Graph3::clearavg() {
   if (averagesShown()) ShowHideAverage_Click();
-  Kinetics.AverageCount = 0;
+  Acquisition->clearAverage();
   AverageLabel->setText(QStringLiteral("Number : 0"));
-  Kinetics.AveragesAutosaved = 0;
-  data::gSavePlus.AverageNumber = -1;
-  ClearAverages(state_.Plots);
   EnableAverageControls(true, false);
 }
 

@@ -185,13 +185,6 @@ void Graph3::AutoSaveShot() {
   plus.ConfirmOverwrite = core::kTrue;
 }
 
-void Graph3::KeepEndedShot() {
-  EnableAverageControls(true, true);
-  state_.DataSaved = core::kFalse;
-  if (Checkautoavg->isChecked()) AddToAverage_Click();
-  if (data::gSavePlus.AutoSaveTraces) AutoSaveShot();
-}
-
 void Graph3::ShowViewFileNames() {
   const data::PlotSet& set = state_.Plots;
   const int offset = averagesShown() ? kAverageSlotOffset : 0;

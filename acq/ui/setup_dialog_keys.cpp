@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/dialog_helpers.h"
+#include "core/numeric.h"
 #include "platform/beep.h"
 
 namespace acq {
@@ -29,7 +30,8 @@ bool FocusLeftBox(const QFocusEvent* event) {
 
 bool RefuseTimeBaseKey(const QKeyEvent* key, bool decimals) {
   const int c = TypedChar(key);
-  if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (decimals && c == '.')) return false;
+  if (c == 0 || c == 8 || (c >= '0' && c <= '9') || (decimals && core::IsDecimalMark(c)))
+    return false;
   platform::Beep();
   return true;
 }

@@ -17,12 +17,12 @@ int TypedChar(const QKeyEvent* key);
 bool FocusLeftBox(const QFocusEvent* event);
 
 // A key other than Enter in a points box (whole numbers) or a time box (decimals allowed):
-// digits, Backspace and keys without a character pass; anything else beeps and is refused
-// (true).
+// digits, Backspace and keys without a character pass, with "." or "," in a time box; anything
+// else beeps and is refused (true).
 bool RefuseTimeBaseKey(const QKeyEvent* key, bool decimals);
 
 // A key in a reference-level box: Enter is swallowed (true), keys without a character pass, and
-// a character passes when it can be part of a number (digits, ".", signs, "E"); anything
+// a character passes when it can be part of a number (digits, "." or ",", signs, "E"); anything
 // else beeps and is refused (true).
 bool RefuseReferenceKey(const QKeyEvent* key);
 

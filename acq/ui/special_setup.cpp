@@ -11,6 +11,7 @@
 
 #include "acq/acq_settings_file.h"
 #include "acq/acq_state.h"
+#include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
@@ -181,7 +182,7 @@ bool Special::eventFilter(QObject* watched, QEvent* event) {
     const QString typed = static_cast<QKeyEvent*>(event)->text();
     if (typed.isEmpty()) return false;  // editing keys carry no character
     const QChar c = typed.at(0);
-    if (c.unicode() == 8 || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+    if (c.unicode() == 8 || c == QLatin1Char('-') || core::IsDecimalMark(c.unicode()) ||
         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 13 ||
         c.unicode() == 27 || c.unicode() == 9) {
       return false;

@@ -34,6 +34,10 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
+namespace fit {
+class FitSession;
+}
+
 namespace graph {
 class LegendLabel;
 class Slice3DController;
@@ -281,14 +285,15 @@ class Graph1 : public graph::GraphWindowBase,
   void IncDecMarker_Click(int Index);
 
   // ===== Fit preparation and display (analysis_window_fit.cpp) ======================================
-  // The preparation members the fit windows call before each run (the argument has no effect);
-  // core::gDialogResult is 0 when the record is ready, -1 when refused.
-  void bSimplex(std::int16_t Index);
-  void b2order(std::int16_t Index);
-  void bSplx(std::int16_t Index);
-  // Draws the fit of fit::gFitModel: the "Fit" trace, the residual graph, base line 1 and the
-  // report as the curve's comment.
-  void bFit();
+  // The preparation members the fit windows call before each run: the session of their model
+  // filled from the active trace between lines 0 and 2. False, after the refusal's message and
+  // with the session unchanged, when it cannot be fitted.
+  bool bSimplex(fit::FitSession& session);
+  bool b2order(fit::FitSession& session);
+  bool bSplx(fit::FitSession& session);
+  // Draws the session's fit: the "Fit" trace, the residual graph, base line 1 and the report as
+  // the curve's comment.
+  void bFit(const fit::FitSession& session);
   void mSimplex_Click();
   void mOrder2_Click();
   // The residual graph's X axis follows the main graph's; its zero line spans the residuals in
@@ -352,6 +357,8 @@ class Graph1 : public graph::GraphWindowBase,
 
  private:
   void Form_Load();
+  // The preparation behind bSimplex, b2order and bSplx, for the session's model.
+  bool prepareFit(fit::FitSession& session);
   void buildMenus();
   void buildControlPanel();
   void connectCommands();

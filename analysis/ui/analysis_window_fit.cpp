@@ -3,13 +3,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <utility>
 
 #include "analysis/analysis_state.h"
 #include "analysis/fit_preparation.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
-#include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "data/trace_arrays.h"
@@ -39,40 +39,27 @@ std::size_t at(std::int32_t i) {
 
 }  // namespace
 
-void Graph1::bSimplex(std::int16_t) {
-  core::gDialogResult = -1;
-  FitView view{state_.VertLinesShown != 0, state_.Current, state_.ResidualSlot};
-  const std::string refusal = PrepareFit(FitKind::Exponential, state_.Plots, Fields, view);
-  if (!refusal.empty()) {
-    warn(refusal);
-    return;
-  }
-  core::gDialogResult = 0;
+bool Graph1::bSimplex(fit::FitSession& session) {
+  return prepareFit(session);
 }
 
-void Graph1::b2order(std::int16_t) {
-  core::gDialogResult = -1;
-  FitView view{state_.VertLinesShown != 0, state_.Current, state_.ResidualSlot};
-  const std::string refusal = PrepareFit(FitKind::Order2, state_.Plots, Fields, view);
-  if (!refusal.empty()) {
-    warn(refusal);
-    return;
-  }
-  core::gDialogResult = 0;
+bool Graph1::b2order(fit::FitSession& session) {
+  return prepareFit(session);
 }
 
-void Graph1::bSplx(std::int16_t) {
-  core::gDialogResult = -1;
-  FitView view{state_.VertLinesShown != 0, state_.Current, state_.ResidualSlot};
-  const std::string refusal = PrepareFit(FitKind::Custom, state_.Plots, Fields, view);
-  if (!refusal.empty()) {
-    warn(refusal);
-    return;
-  }
-  core::gDialogResult = 0;
+bool Graph1::bSplx(fit::FitSession& session) {
+  return prepareFit(session);
 }
 
-void Graph1::bFit() {
+bool Graph1::prepareFit(fit::FitSession& session) {
+  FitView view{state_.VertLinesShown != 0, state_.Current, state_.ResidualSlot};
+  const std::string refusal = PrepareFit(session, state_.Plots, Fields, view);
+  if (refusal.empty()) return true;
+  warn(refusal);
+  return false;
+}
+
+void Graph1::bFit(const fit::FitSession& session) {
   data::PlotSet& set = state_.Plots;
   std::int16_t slot = state_.ResidualSlot;
   const bool held = slot != 0;
@@ -85,16 +72,13 @@ void Graph1::bFit() {
     }
   }
   Hourglass wait;
-  const std::string model = fit::gFitModel;
-  const FitCurve curve = DrawnFit(model, set, Fields);
+  const fit::FitModel model = session.Model;
+  const FitCurve curve = DrawnFit(session, set, Fields);
   if (curve.Count < 1) return;
-  const double X0 = model == "Simplex"        ? fit::gExpFit.Origin
-                    : model == "Second Order" ? fit::gOrder2Fit.Origin
-                    : model == "Custom"       ? fit::gCustomFit.Origin
-                                              : fit::gFitOrigin;
+  const double X0 = session.Fit.Origin;
   graph::GraphWidget& g = *CWGraph1;
   const bool xLog = g.axisLog(graph::GraphWidget::kXAxis);
-  if (model != "Custom") {
+  if (model != fit::FitModel::Custom) {
     if (xLog == g.axisLog(graph::GraphWidget::kYAxis)) {
       BaselineShow->setEnabled(true);
       BaselineShow->setChecked(true);
@@ -163,13 +147,13 @@ void Graph1::bFit() {
   DrawResidualZeroLine();
 
   fit::FitReportValues report;
-  report.Model = model;
+  report.Model = fit::FitModelName(model);
   report.ExpCount = Fields.FitExpCount;
   report.Amplitude.assign(Fields.FitAmplitude.begin(), Fields.FitAmplitude.end());
   report.Rate.assign(Fields.FitRate.begin(), Fields.FitRate.end());
   report.Slope = Fields.BaselineSlope[1];
   report.Offset = Fields.BaselineOffset[1];
-  if (model == "Second Order") report.Order2 = gOrder2FitValues;
+  if (model == fit::FitModel::SecondOrder) report.Order2 = gOrder2FitValues;
   if (fit::gCurrentFormula >= 1 && at(fit::gCurrentFormula) < fit::gFormulas.size()) {
     report.Formula = &fit::gFormulas[at(fit::gCurrentFormula)];
     report.FormulaValues = report.Formula->ParamValue;
@@ -225,16 +209,16 @@ void Graph1::DrawResidualZeroLine() {
 
 void Graph1::mSimplex_Click() {
   if (fit::gSimplexOpen != 0) return;
-  bSimplex(0);
-  if (core::gDialogResult != 0) return;
-  OpenSimplexWindow(this);
+  fit::FitSession session = NewFitSession(fit::FitModel::Exponential);
+  if (!bSimplex(session)) return;
+  OpenSimplexWindow(this, std::move(session));
 }
 
 void Graph1::mOrder2_Click() {
   if (fit::gOrder2Open != 0) return;
-  b2order(0);
-  if (core::gDialogResult != 0) return;
-  OpenOrder2Window(this);
+  fit::FitSession session = NewFitSession(fit::FitModel::SecondOrder);
+  if (!b2order(session)) return;
+  OpenOrder2Window(this, std::move(session));
 }
 
 }  // namespace analysis

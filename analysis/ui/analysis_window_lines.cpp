@@ -2,7 +2,6 @@
 // 0 and 2, and the straight base lines drawn as graph plots 1 and 2.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include <QAction>
@@ -93,18 +92,6 @@ class PanelClickFilter : public QObject {
   Graph1* window_;
   int i_;
 };
-
-// The number the text starts with ("." as the mark), 0 when it starts with none.
-double LeadingNumber(const std::string& text) {
-  std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return 0;
-  const char* first = text.data() + b;
-  const char* end = text.data() + text.size();
-  if (*first == '+') ++first;
-  double v = 0;
-  auto r = std::from_chars(first, end, v);
-  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
-}
 
 }  // namespace
 
@@ -219,7 +206,7 @@ bool Graph1::TextVL_KeyPress(int i, int& KeyAscii) {
   if (KeyAscii == 13) {
     KeyAscii = 0;
     VertLine& line = Fields.VertLines[at];
-    line.X = LeadingNumber(platform::ToCp1252(TextVL[at]->text()));
+    line.X = core::TypedValue(platform::ToCp1252(TextVL[at]->text()));
     CWGraph1->moveCursorTo(i + 1, line.X, 0);
     graph::Controls().setPanelText(graph::MainPanel::CoordX,
                                    QStringLiteral("X = ") + LineText(line.X) + ' ');
@@ -228,7 +215,7 @@ bool Graph1::TextVL_KeyPress(int i, int& KeyAscii) {
     UpdateVertLines(state_.VertLinesShown, CWGraph1);
     return false;
   }
-  const bool numberKey = (KeyAscii >= '0' && KeyAscii <= '9') || KeyAscii == '.' ||
+  const bool numberKey = (KeyAscii >= '0' && KeyAscii <= '9') || core::IsDecimalMark(KeyAscii) ||
                          KeyAscii == '-' || KeyAscii == 'e' || KeyAscii == 'E' || KeyAscii == '+' ||
                          KeyAscii == 8;
   if (!numberKey) {

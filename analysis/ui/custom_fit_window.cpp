@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "analysis/processing_checks.h"
 #include "analysis/ui/fit_dialogs.h"
@@ -18,7 +19,6 @@
 #include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/analysis_window.h"
-#include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -59,16 +59,17 @@ splx* SplxWindow() {
 
 void OpenSplxWindow(Graph1* owner) {
   if (fit::gSplxOpen != 0 || owner == nullptr) return;
-  owner->bSplx(0);
-  if (core::gDialogResult != 0) return;
+  fit::FitSession session(fit::FitModel::Custom);
+  if (!owner->bSplx(session)) return;
   fit::gSplxWindow = owner->state().WindowIndex;
-  auto* w = new splx(owner);
+  auto* w = new splx(owner, std::move(session));
   w->setWindowTitle(
       QString::fromStdString(LinesCaption("Simplex", owner->state().VertLinesShown != 0)));
   w->show();
 }
 
-splx::splx(Graph1* owner) : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}) {
+splx::splx(Graph1* owner, fit::FitSession session)
+    : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}, std::move(session)) {
   setObjectName(QStringLiteral("splx"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);
@@ -178,20 +179,19 @@ void splx::EnableFitControls(bool enable) {
     OptLock[at(i)]->setEnabled(enable);
   }
   for (QWidget* w : std::initializer_list<QWidget*>{bEdit, bFit, bClose}) w->setEnabled(enable);
-  bDeviation->setEnabled(enable && LastRun.EvalCount > 1);
+  bDeviation->setEnabled(enable && lastRun().EvalCount > 1);
   bInit->setEnabled(enable && fit::gCustomFitPrevious.Count > 0);
 }
 
 void splx::bStart_Click() {
   // A click during a run changes nothing at all.
-  if (running_) {
+  if (running()) {
     bStart->setChecked(true);
     return;
   }
   bStart->setChecked(false);
   if (!owner_) return;
-  owner_->bSplx(1);
-  if (core::gDialogResult != 0) return;
+  if (!owner_->bSplx(session_)) return;
   const fit::UserFormula* f = CurrentFormula();
   if (!f) {
     core::ShowMessage("No formula", core::kMsgExclamation, platform::ToCp1252(windowTitle()));
@@ -200,7 +200,6 @@ void splx::bStart_Click() {
   bStart->setChecked(true);
   bStop->setChecked(true);
   bStop->setFocus();
-  StopRequest = 0;
   StoreParameterTable();
   const int n = f->NbParam;
   std::vector<double> start(at(n) + 1, 0.0);
@@ -218,25 +217,21 @@ void splx::bStart_Click() {
     bStop->setChecked(false);
     return;
   }
-  fit::gFitScale = 1;
   EnableFitControls(false);
-  running_ = true;
-  LastRun = fit::RunFit(fit::gCustomFit, "Custom", start, locked, StopRequest,
-                        FitRunDisplay(PanelChi2), &Budget);
-  running_ = false;
+  const fit::FitRunResult& run = session_.run(start, locked, FitRunDisplay(PanelChi2));
   EnableFitControls(true);
   fit::UserFormula& g = fit::gFormulas[at(fit::gCurrentFormula)];
   filling_ = true;
-  for (int i = 1; i <= n && at(i) < LastRun.Params.size(); ++i) {
-    g.ParamValue[at(i)] = LastRun.Params[at(i)];
-    tParam[at(i)]->setText(Eight(LastRun.Params[at(i)]));
+  for (int i = 1; i <= n && at(i) < run.Params.size(); ++i) {
+    g.ParamValue[at(i)] = run.Params[at(i)];
+    tParam[at(i)]->setText(Eight(run.Params[at(i)]));
   }
   filling_ = false;
   changed_ = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
-  bDeviation->setEnabled(LastRun.EvalCount > 1);
+  bDeviation->setEnabled(lastRun().EvalCount > 1);
 }
 
 void splx::takePreviousValues() {
@@ -256,15 +251,15 @@ void splx::takePreviousValues() {
 }
 
 void splx::bStop_Click() {
-  bStop->setChecked(running_);
-  StopRequest = -1;
+  bStop->setChecked(running());
+  session_.requestStop();
 }
 
 void splx::bDeviation_Click() {
-  if (LastRun.EvalCount <= 1) return;
+  if (lastRun().EvalCount <= 1) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::vector<double> sd;
-  const bool ok = fit::RunDeviations(LastRun, fit::gCustomFit, "Custom", sd);
+  const bool ok = session_.deviations(sd);
   QApplication::restoreOverrideCursor();
   if (!ok) return;
   const fit::UserFormula* f = CurrentFormula();
@@ -293,7 +288,7 @@ void splx::bEdit_Click() {
   ShowFormulaParameters(fit::gCurrentFormula);
   fit::gCustomFitPrevious = fit::CustomFitPrevious{};
   // The kept run belongs to the formula as it was: no deviation until the next Start.
-  LastRun = fit::FitRunResult{};
+  session_.forgetRun();
   bInit->setEnabled(false);
   bDeviation->setEnabled(false);
 }
@@ -308,8 +303,7 @@ void splx::bInit_Click() {
 void splx::bFit_Click() {
   if (!owner_ || !CurrentFormula()) return;
   StoreParameterTable();
-  fit::gFitModel = "Custom";
-  owner_->bFit();
+  owner_->bFit(session_);
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
 }
 

@@ -18,7 +18,8 @@ namespace analysis {
 
 class Graph1;
 
-// Opens splx for its owner once bSplx has prepared the data (nothing while one is open).
+// Opens splx for its owner on the session bSplx prepares (nothing while one is open or when the
+// preparation is refused).
 void OpenSplxWindow(Graph1* owner);
 // The open window, null when none.
 class splx;
@@ -27,7 +28,7 @@ splx* SplxWindow();
 class splx : public FitWindowBase {
   Q_OBJECT
  public:
-  explicit splx(Graph1* owner);
+  explicit splx(Graph1* owner, fit::FitSession session = fit::FitSession(fit::FitModel::Custom));
   ~splx() override;
 
   QLabel* lName;
@@ -54,7 +55,6 @@ class splx : public FitWindowBase {
   bool mayClose() override;
   void EnableFitControls(bool enable);
   std::array<bool, 11> changed_{};
-  bool filling_ = false;
 };
 
 // splxStart: the current formula's parameters with the values of the last drawn custom fit

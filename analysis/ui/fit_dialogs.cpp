@@ -17,14 +17,13 @@
 #include <algorithm>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
-#include "data/typed_number.h"
 #include "fit/fit_state.h"
 #include "fit/start_values.h"
 #include "graph/ui/window_menus.h"
@@ -111,8 +110,10 @@ Translate::Translate(QWidget* parent) : QDialog(parent) {
 void Translate::bOK_Click() {
   fit::ProcessingParams& p = fit::gProcessingParams;
   // A box the user did not edit hands back the exact current value, not its 4-digit text.
-  p.NewOriginX = tX->isModified() ? data::TypedNumber(tX->text().toStdString()) : p.CurrentOriginX;
-  p.NewOriginY = tY->isModified() ? data::TypedNumber(tY->text().toStdString()) : p.CurrentOriginY;
+  p.NewOriginX =
+      tX->isModified() ? core::TypedValue(platform::ToCp1252(tX->text())) : p.CurrentOriginX;
+  p.NewOriginY =
+      tY->isModified() ? core::TypedValue(platform::ToCp1252(tY->text())) : p.CurrentOriginY;
   core::gDialogResult = 0;
   accept();
 }
@@ -243,7 +244,7 @@ bool SimplexStart::ShowStartValues(int n) {
   const int previous = fit::gExpFitPrevious.ExpCount;
   if (OptSimplex->isChecked() && n != previous) return false;
   OptSimplex->setEnabled(n == previous && gExpFitDrawn != 0);
-  const double S = fit::gExpFit.Scale;
+  const double S = window_.session().Fit.Scale;
   const fit::ExpStartValues v = OptSimplex->isChecked()
                                     ? fit::PreviousExpStart(fit::gExpFitPrevious, S, n)
                                     : fit::AutoExpStart(gExpAutoEstimate, n);
@@ -277,7 +278,7 @@ void SimplexStart::bOK_Click() {
     start = fit::gExpFitPrevious;
   } else {
     fit::StoreExpStart(start, fit::AutoExpStart(gExpAutoEstimate, order_), order_,
-                       fit::gExpFit.Scale);
+                       window_.session().Fit.Scale);
   }
   start.ExpCount = static_cast<std::int16_t>(order_);
   window_.takeStartValues();

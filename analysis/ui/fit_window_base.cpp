@@ -4,9 +4,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 #include <vector>
 
 #include "analysis/ui/fit_menus.h"
@@ -46,8 +48,8 @@ QString EightDigits(double v, bool tiny) {
   return QString::fromStdString(core::FormatSignificant(v, 8, tiny));
 }
 
-FitWindowBase::FitWindowBase(Graph1* owner, Kind kind)
-    : QDialog(nullptr), owner_(owner), kind_(kind) {
+FitWindowBase::FitWindowBase(Graph1* owner, Kind kind, fit::FitSession session)
+    : QDialog(nullptr), owner_(owner), session_(std::move(session)), kind_(kind) {
   setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -98,8 +100,15 @@ void FitWindowBase::belowToolWindows(const std::function<void()>& modal) {
   core::SetToolWindowsTopmost(core::kHwndTopmost);
 }
 
+void FitWindowBase::showValue(QLineEdit* box, double value, bool tiny) {
+  const bool wasFilling = filling_;
+  filling_ = true;
+  box->setText(EightDigits(value, tiny));
+  filling_ = wasFilling;
+}
+
 void FitWindowBase::closeEvent(QCloseEvent* event) {
-  if (running_ || !mayClose()) {
+  if (session_.running() || !mayClose()) {
     event->ignore();  // a run is going on, or the user kept the window
     return;
   }
@@ -110,7 +119,7 @@ void FitWindowBase::closeEvent(QCloseEvent* event) {
 void FitWindowBase::unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  StopRequest = -1;
+  session_.requestStop();
   *kind_.open = 0;
   SetFitMenus(-1, kind_.menuName);
   if (owner_) owner_->PanelVert[0]->setEnabled(true);

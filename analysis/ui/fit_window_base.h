@@ -1,19 +1,22 @@
 #pragma once
-// What the three fit windows of an analysis window share: the sum-of-squares panel, the Start and
-// Stop buttons, the Deviation, Init, Fit and Close commands, the run in progress that holds the
-// window open, and the fit commands greyed in every analysis window while one is open.
+// What the three fit windows of an analysis window share: the fit session they run, the
+// sum-of-squares panel, the Start and Stop buttons, the Deviation, Init, Fit and Close commands,
+// the run in progress that holds the window open, and the fit commands greyed in every analysis
+// window while one is open.
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
 
-#include "fit/fit_run.h"
+#include "fit/fit_session.h"
 
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -37,7 +40,12 @@ class FitWindowBase : public QDialog {
   QPushButton* bClose = nullptr;
 
   Graph1* owner() const { return owner_; }
-  bool running() const { return running_; }
+  bool running() const { return session_.running(); }
+  // The last Start's run: its result, evaluations and whether its budget ended it.
+  const fit::FitRunResult& lastRun() const { return session_.lastRun(); }
+  // The fit this window runs: the data its owner prepared and the parameters it shows.
+  fit::FitSession& session() { return session_; }
+  const fit::FitSession& session() const { return session_; }
 
  protected:
   // The open flag and the window index of fit::* that say which analysis window holds this fit,
@@ -47,7 +55,7 @@ class FitWindowBase : public QDialog {
     std::int16_t* window;
     std::string_view menuName;
   };
-  FitWindowBase(Graph1* owner, Kind kind);
+  FitWindowBase(Graph1* owner, Kind kind, fit::FitSession session);
 
   // The panel, the Start and Stop buttons and the four commands (Deviation greyed), each made
   // where the window's own controls leave their turn in the focus order.
@@ -65,6 +73,12 @@ class FitWindowBase : public QDialog {
   // Runs a modal dialog with the tool windows below it.
   static void belowToolWindows(const std::function<void()>& modal);
 
+  // A parameter box shows its value to eight digits; the session keeps the whole value, so that
+  // Start and Fit go on from where the last run ended rather than from the rounding. What the
+  // window writes is not typing (filling_ is set meanwhile): only a box the user typed in gives
+  // what it shows.
+  void showValue(QLineEdit* box, double value, bool tiny = false);
+
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;
   virtual bool mayClose() { return true; }
@@ -73,10 +87,8 @@ class FitWindowBase : public QDialog {
   bool unloaded() const { return unloaded_; }
 
   QPointer<Graph1> owner_;
-  std::int16_t StopRequest = 0;
-  fit::FitRunResult LastRun;
-  fit::BudgetNotice Budget;
-  bool running_ = false;
+  fit::FitSession session_;
+  bool filling_ = false;
 
  private:
   Kind kind_;

@@ -18,12 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
 #include "analysis/ui/fit_menus.h"
 #include "analysis/ui/analysis_window.h"
-#include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -59,10 +60,11 @@ void Caption(QDialog* w, Graph1* owner, const std::string& model) {
                                               model, owner && owner->state().VertLinesShown != 0)));
 }
 
-// Opens the window of type W for its owner, captioned by the model and the lines mode.
+// Opens the window of type W on the session, captioned by the model and the lines mode.
 template <typename W>
-void OpenCaptioned(Graph1* owner, const std::string& model) {
-  auto* w = new W(owner);
+void OpenCaptioned(Graph1* owner, fit::FitSession session) {
+  const std::string model(fit::FitModelName(session.Model));
+  auto* w = new W(owner, std::move(session));
   Caption(w, owner, model);
   w->show();
 }
@@ -95,12 +97,13 @@ fit::SimplexDisplay FitRunDisplay(QLabel* panel) {
 
 // ----- Multi-exponential ------------------------------------------------------------------------
 
-void OpenSimplexWindow(Graph1* owner) {
-  OpenCaptioned<SimplexWindow>(owner, "Simplex");
+void OpenSimplexWindow(Graph1* owner, fit::FitSession session) {
+  OpenCaptioned<SimplexWindow>(owner, std::move(session));
 }
 
-SimplexWindow::SimplexWindow(Graph1* owner)
-    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow, "Simplex"}) {
+SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
+    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow, "Simplex"},
+                    std::move(session)) {
   setObjectName(QStringLiteral("Simplex"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -180,8 +183,8 @@ SimplexWindow::SimplexWindow(Graph1* owner)
   connect(DecExpOrder, &QPushButton::clicked, this, [this] { setOrder(ExpOrder - 1); });
   connect(bStart, &QToolButton::clicked, this, &SimplexWindow::bStart_Click);
   connect(bStop, &QToolButton::clicked, this, [this] {
-    bStop->setChecked(running_);
-    StopRequest = -1;
+    bStop->setChecked(running());
+    session_.requestStop();
     ResetExtrapolation();
     fit::gFitExtensionPoints = 0;
   });
@@ -191,11 +194,11 @@ SimplexWindow::SimplexWindow(Graph1* owner)
   connect(ScrollX, &QScrollBar::valueChanged, this, &SimplexWindow::ScrollX_Change);
 
   // Load.
-  const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = session_.Fit;
   ExpOrder = static_cast<std::int16_t>(std::clamp<int>(r.ExpCount, 0, 6));
   PanelOrder->setText(QString::number(ExpOrder));
   ShowExpOrder();
-  showParameters(r);
+  showParameters();
   OrderEdited = OffsetEdited = SlopeEdited = false;
   AmplEdited = {};
   RateEdited = {};
@@ -232,21 +235,28 @@ void SimplexWindow::unload() {
   FitWindowBase::unload();
 }
 
-void SimplexWindow::showParameters(const fit::ExpFitRecord& r) {
-  const double S = fit::gExpFit.Scale;
+void SimplexWindow::showParameters() {
+  fit::ExpFitRecord& r = session_.Fit;
+  const double S = r.Scale;
   filling_ = true;
-  tOffset->setText(Eight(S * r.Param[1], true));
-  tSlope->setText(Eight(S * r.Param[2], true));
+  showValue(tOffset, S * r.Param[1], true);
+  showValue(tSlope, S * r.Param[2], true);
   for (int i = 1; i <= 6; ++i) {
-    const bool shown = i <= ExpOrder;
-    tAmpl[at(i)]->setText(shown ? Eight(S * r.Param[at(2 * i + 1)], true) : QStringLiteral("0"));
-    tK[at(i)]->setText(shown ? Eight(r.Param[at(2 * i + 2)], true) : QStringLiteral("0"));
+    if (i <= ExpOrder) {
+      showValue(tAmpl[at(i)], S * r.Param[at(2 * i + 1)], true);
+      showValue(tK[at(i)], r.Param[at(2 * i + 2)], true);
+    } else {
+      // What a row shows is what a higher order starts from.
+      r.Param[at(2 * i + 1)] = r.Param[at(2 * i + 2)] = 0;
+      tAmpl[at(i)]->setText(QStringLiteral("0"));
+      tK[at(i)]->setText(QStringLiteral("0"));
+    }
   }
   filling_ = false;
 }
 
 void SimplexWindow::setOrder(int n) {
-  if (n < 0 || n > 6 || running_) return;
+  if (n < 0 || n > 6 || running()) return;
   ExpOrder = static_cast<std::int16_t>(n);
   PanelOrder->setText(QString::number(n));
   ShowExpOrder();
@@ -254,7 +264,7 @@ void SimplexWindow::setOrder(int n) {
 
 void SimplexWindow::ShowExpOrder() {
   OrderEdited = true;
-  fit::gExpFit.ExpCount = ExpOrder;
+  session_.Fit.ExpCount = ExpOrder;
   for (int i = 1; i <= 6; ++i) {
     const bool shown = i <= ExpOrder;
     for (QWidget* w :
@@ -263,12 +273,12 @@ void SimplexWindow::ShowExpOrder() {
   }
   PanelExp->setVisible(ExpOrder >= 1);
   // Deviations belong to the order of the last run.
-  bDeviation->setEnabled(!running_ && LastRun.EvalCount > 1 && ExpOrder == LastRunOrder);
+  bDeviation->setEnabled(!running() && lastRun().EvalCount > 1 && ExpOrder == LastRunOrder);
   adjustSize();
 }
 
 void SimplexWindow::ReadEditedParameters(bool order) {
-  fit::ExpFitRecord& r = fit::gExpFit;
+  fit::ExpFitRecord& r = session_.Fit;
   const double S = r.Scale;
   float d = 0;
   const int v = ScrollX->value();
@@ -288,29 +298,35 @@ void SimplexWindow::ReadEditedParameters(bool order) {
 }
 
 SimplexWindow::ShownParameters SimplexWindow::shownParameters() const {
-  const fit::ExpFitRecord& r = fit::gExpFit;
-  auto read = [](const QLineEdit* box) -> std::optional<double> {
-    if (box->text().trimmed().isEmpty()) return std::nullopt;
-    return Value(box);
-  };
+  const fit::ExpFitRecord& r = session_.Fit;
+  const double S = r.Scale;
+  // A box typed in holds its value at the origin the view shows (d before the fit origin); the
+  // session's values are at the fit origin.
   float d = 0;
   const int v = ScrollX->value();
   if (r.OriginCount > 0 && OriginX->isVisibleTo(this) && v <= r.OriginCount)
     d = static_cast<float>(r.Origin - r.Origins[at(v)]);
+  const auto take = [](const QLineEdit* box, bool typed, double held,
+                       const std::function<double(double)>& toOrigin) -> std::optional<double> {
+    if (box->text().trimmed().isEmpty()) return std::nullopt;
+    return typed ? toOrigin(Value(box)) : held;
+  };
+  const auto asTyped = [](double value) { return value; };
   ShownParameters shown;
-  shown[2] = read(tSlope);
-  const double slope = shown[2] ? *shown[2] : r.Scale * r.Param[2];
-  if (const auto b = read(tOffset)) shown[1] = *b + slope * d;
+  shown[2] = take(tSlope, SlopeEdited, S * r.Param[2], asTyped);
+  const double slope = shown[2].value_or(S * r.Param[2]);
+  shown[1] = take(tOffset, OffsetEdited, S * r.Param[1], [&](double b) { return b + slope * d; });
   for (int i = 1; i <= ExpOrder && i <= 6; ++i) {
-    shown[at(2 * i + 2)] = read(tK[at(i)]);
-    const double k = shown[at(2 * i + 2)] ? *shown[at(2 * i + 2)] : r.Param[at(2 * i + 2)];
-    if (const auto c = read(tAmpl[at(i)])) shown[at(2 * i + 1)] = *c * std::exp(-d * k);
+    shown[at(2 * i + 2)] = take(tK[at(i)], RateEdited[at(i)], r.Param[at(2 * i + 2)], asTyped);
+    const double k = shown[at(2 * i + 2)].value_or(r.Param[at(2 * i + 2)]);
+    shown[at(2 * i + 1)] = take(tAmpl[at(i)], AmplEdited[at(i)], S * r.Param[at(2 * i + 1)],
+                                [&](double c) { return c * std::exp(-d * k); });
   }
   return shown;
 }
 
 void SimplexWindow::takeShownParameters(const ShownParameters& shown) {
-  fit::ExpFitRecord& r = fit::gExpFit;
+  fit::ExpFitRecord& r = session_.Fit;
   r.ExpCount = ExpOrder;
   for (int k = 1; k <= 14; ++k) {
     if (!shown[at(k)]) continue;
@@ -330,11 +346,11 @@ void SimplexWindow::SetRunningState(bool e) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{tAmpl[at(i)], FixAmpl[at(i)], tK[at(i)], FixK[at(i)]})
       w->setEnabled(e);
-  bDeviation->setEnabled(e && LastRun.EvalCount > 1 && ExpOrder == LastRunOrder);
+  bDeviation->setEnabled(e && lastRun().EvalCount > 1 && ExpOrder == LastRunOrder);
 }
 
 void SimplexWindow::ResetExtrapolation() {
-  const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = session_.Fit;
   if (OriginX->isVisibleTo(this) && ScrollX->isVisibleTo(this) && r.OriginCount > 0 &&
       ScrollX->value() <= r.OriginCount) {
     ScrollValue = static_cast<std::int16_t>(ScrollX->maximum());
@@ -346,24 +362,22 @@ void SimplexWindow::ResetExtrapolation() {
 
 void SimplexWindow::bStart_Click() {
   // A click while a run goes on is ignored; the button keeps showing "running".
-  bStart->setChecked(running_);
-  if (running_) return;
-  // The run starts from what the window shows (typed, taken over by Init or left by the last
-  // run), read before the view goes back to the fit origin; only an empty box is left to the
+  bStart->setChecked(running());
+  if (running()) return;
+  // The run starts from what the window stands for (typed, taken over by Init or left by the last
+  // run), taken before the view goes back to the fit origin; only an empty box is left to the
   // preparation's estimate.
   const ShownParameters shown = shownParameters();
   ResetExtrapolation();
   fit::gFitExtensionPoints = 0;
   if (!owner_) return;
-  owner_->bSimplex(1);
-  if (core::gDialogResult != 0) return;
+  if (!owner_->bSimplex(session_)) return;
   bStart->setChecked(true);
   bStop->setChecked(true);
   bStop->setFocus();
-  StopRequest = 0;
   const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
   takeShownParameters(shown);
-  fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = session_.Fit;
   std::vector<double> start(at(paramCount) + 1, 0.0);
   std::vector<bool> locked(at(paramCount) + 1, false);
   for (int k = 1; k <= paramCount; ++k) start[at(k)] = r.Param[at(k)];
@@ -380,48 +394,38 @@ void SimplexWindow::bStart_Click() {
     return;
   }
   SetRunningState(false);
-  running_ = true;
-  fit::FitRunResult result =
-      fit::RunFit(r, "Exponential", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
-  running_ = false;
-  LastRun = result;
+  session_.run(start, locked, FitRunDisplay(PanelChi2));
   LastRunOrder = ExpOrder;
   SetRunningState(true);
-  for (int k = 1; k <= paramCount; ++k) r.Param[at(k)] = result.Params[at(k)];
-  // Written as the user would: the Fit below reads these boxes back as shown.
+  // The session holds the run's values; the boxes show them.
   const double S = r.Scale;
-  tOffset->setText(Eight(S * r.Param[1]));
-  tSlope->setText(Eight(S * r.Param[2]));
+  showValue(tOffset, S * r.Param[1]);
+  showValue(tSlope, S * r.Param[2]);
   for (int i = 1; i <= ExpOrder; ++i) {
-    tAmpl[at(i)]->setText(Eight(S * r.Param[at(2 * i + 1)]));
-    tK[at(i)]->setText(Eight(r.Param[at(2 * i + 2)]));
+    showValue(tAmpl[at(i)], S * r.Param[at(2 * i + 1)]);
+    showValue(tK[at(i)], r.Param[at(2 * i + 2)]);
   }
   bStart->setChecked(false);
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
-  bDeviation->setEnabled(LastRun.EvalCount > 1);
+  bDeviation->setEnabled(lastRun().EvalCount > 1);
   bFit_Click();
 }
 
 void SimplexWindow::bFit_Click() {
   if (!owner_) return;
   ReadEditedParameters(true);
-  const auto paramCount = static_cast<std::int16_t>((ExpOrder + 1) * 2);
-  std::vector<std::int16_t> identity(15);
-  for (std::int16_t k = 0; k < 15; ++k) identity[at(k)] = k;
-  const fit::ExpFitRecord& r = fit::gExpFit;
-  const double ss = fit::SumOfSquares(r.Param, identity, paramCount, r, "Exponential", -1);
+  const double ss = session_.sumOfSquares();
   PanelChi2->setText(QString::fromStdString(core::FormatSignificant(ss, 4, true)));
-  fit::gFitModel = "Simplex";
-  owner_->bFit();
+  owner_->bFit(session_);
 }
 
 void SimplexWindow::bDeviation_Click() {
-  if (LastRun.EvalCount < 1 || ExpOrder != LastRunOrder) return;
+  if (lastRun().EvalCount < 1 || ExpOrder != LastRunOrder) return;
   std::vector<double> sd;
-  if (!fit::RunDeviations(LastRun, fit::gExpFit, "Exponential", sd)) return;
+  if (!session_.deviations(sd)) return;
   const int n = ExpOrder;
-  const std::vector<double> shown = fit::ShownDeviations(sd, 2 * n + 2, fit::gExpFit.Scale, true);
+  const std::vector<double> shown = fit::ShownDeviations(sd, 2 * n + 2, session_.Fit.Scale, true);
   fit::gFitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
   fit::gFitDeviations.assign(15, 0.0f);
   for (int k = 1; k <= 2 * n + 2; ++k)
@@ -444,15 +448,15 @@ void SimplexWindow::takeStartValues() {
   ExpOrder = static_cast<std::int16_t>(std::clamp<int>(chosen.ExpCount, 0, 6));
   PanelOrder->setText(QString::number(ExpOrder));
   ShowExpOrder();
-  fit::gExpFit.Param = chosen.Param;
-  showParameters(chosen);
+  session_.Fit.Param = chosen.Param;
+  showParameters();
   OrderEdited = OffsetEdited = SlopeEdited = false;
   AmplEdited = {};
   RateEdited = {};
 }
 
 void SimplexWindow::ScrollX_Change() {
-  const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = session_.Fit;
   const int v = ScrollX->value();
   if (r.OriginCount <= 0 || v == ScrollValue || v < 1 || v > r.OriginCount) return;
   const double S = r.Scale;
@@ -481,20 +485,21 @@ void SimplexWindow::ScrollX_Change() {
   fit::gFitExtensionPoints = ScrollX->maximum() - v;
   OriginX->setText(QString::fromStdString(core::FormatSignificant(r.Origins[at(v)], 5, false)));
   filling_ = true;
-  tOffset->setText(Eight(b));
-  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) tAmpl[at(i)]->setText(Eight(c[at(i)]));
+  showValue(tOffset, b);
+  for (int i = 1; i <= r.ExpCount && i <= 6; ++i) showValue(tAmpl[at(i)], c[at(i)]);
   filling_ = false;
   ScrollValue = static_cast<std::int16_t>(v);
 }
 
 // ----- Second order -----------------------------------------------------------------------------
 
-void OpenOrder2Window(Graph1* owner) {
-  OpenCaptioned<Order2Window>(owner, "Second Order");
+void OpenOrder2Window(Graph1* owner, fit::FitSession session) {
+  OpenCaptioned<Order2Window>(owner, std::move(session));
 }
 
-Order2Window::Order2Window(Graph1* owner)
-    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window, "Second Order"}) {
+Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
+    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window, "Second Order"},
+                    std::move(session)) {
   setObjectName(QStringLiteral("Order2"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -509,7 +514,8 @@ Order2Window::Order2Window(Graph1* owner)
     grid->addWidget(tParam[at(i)], i - 1, 1);
     grid->addWidget(OptLock[at(i)], i - 1, 2);
     grid->addWidget(lDev[at(i)], i - 1, 3);
-    connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] { ParamTyped[at(i)] = true; });
+    connect(tParam[at(i)], &QLineEdit::textChanged, this,
+            [this, i] { ParamTyped[at(i)] = !filling_; });
   }
   createPanel();
   auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
@@ -518,16 +524,16 @@ Order2Window::Order2Window(Graph1* owner)
   grid->addLayout(sideColumn(chi2Label, nullptr), 0, 4, 5, 1);
   connect(bStart, &QToolButton::clicked, this, &Order2Window::bStart_Click);
   connect(bStop, &QToolButton::clicked, this, [this] {
-    bStop->setChecked(running_);
-    StopRequest = -1;
+    bStop->setChecked(running());
+    session_.requestStop();
   });
   connect(bFit, &QPushButton::clicked, this, &Order2Window::bFit_Click);
   connect(bDeviation, &QPushButton::clicked, this, &Order2Window::bDeviation_Click);
   connect(bInit, &QPushButton::clicked, this, &Order2Window::bInit_Click);
 
-  const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  const fit::ExpFitRecord& r = session_.Fit;
   for (int i = 1; i <= 4; ++i)
-    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
+    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
   fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
   markOpen();
   core::CentreFormX(this);
@@ -538,10 +544,24 @@ Order2Window::~Order2Window() {
   unload();
 }
 
+std::array<double, 5> Order2Window::shownParameters() const {
+  const fit::ExpFitRecord& r = session_.Fit;
+  std::array<double, 5> shown{};
+  for (int i = 1; i <= 4; ++i) {
+    const double held = i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4];
+    shown[at(i)] = ParamTyped[at(i)] ? Value(tParam[at(i)]) : held;
+  }
+  return shown;
+}
+
+void Order2Window::takeShownParameters(const std::array<double, 5>& shown) {
+  fit::ExpFitRecord& r = session_.Fit;
+  for (int i = 1; i <= 4; ++i) r.Param[at(i)] = shown[at(i)] / (i <= 3 ? r.Scale : 1.0);
+  ParamTyped = {};
+}
+
 void Order2Window::ReadOrder2Params() {
-  fit::ExpFitRecord& r = fit::gOrder2Fit;
-  for (int i = 1; i <= 4; ++i)
-    if (ParamTyped[at(i)]) r.Param[at(i)] = Value(tParam[at(i)]) / (i <= 3 ? r.Scale : 1.0);
+  takeShownParameters(shownParameters());
 }
 
 void Order2Window::SetOrder2Running(bool on) {
@@ -549,21 +569,22 @@ void Order2Window::SetOrder2Running(bool on) {
     tParam[at(i)]->setEnabled(on);
     OptLock[at(i)]->setEnabled(on);
   }
-  bDeviation->setEnabled(on && LastRun.EvalCount > 1);
+  bDeviation->setEnabled(on && lastRun().EvalCount > 1);
   for (QWidget* w : std::initializer_list<QWidget*>{bFit, bInit, bClose}) w->setEnabled(on);
 }
 
 void Order2Window::bStart_Click() {
-  bStart->setChecked(running_);
-  if (running_ || !owner_) return;
-  owner_->b2order(1);
-  if (core::gDialogResult != 0) return;
+  bStart->setChecked(running());
+  if (running() || !owner_) return;
+  // What the window stands for, in the trace's units: the preparation may change the scale and,
+  // with no fit drawn, the session's parameters.
+  const std::array<double, 5> shown = shownParameters();
+  if (!owner_->b2order(session_)) return;
   bStart->setChecked(true);
   bStop->setChecked(true);
   bStop->setFocus();
-  StopRequest = 0;
-  ReadOrder2Params();
-  fit::ExpFitRecord& r = fit::gOrder2Fit;
+  takeShownParameters(shown);
+  const fit::ExpFitRecord& r = session_.Fit;
   std::vector<double> start(5, 0.0);
   std::vector<bool> locked(5, false);
   for (int i = 1; i <= 4; ++i) {
@@ -577,15 +598,11 @@ void Order2Window::bStart_Click() {
     return;
   }
   SetOrder2Running(false);
-  running_ = true;
-  LastRun =
-      fit::RunFit(r, "Second Order", start, locked, StopRequest, FitRunDisplay(PanelChi2), &Budget);
-  running_ = false;
+  session_.run(start, locked, FitRunDisplay(PanelChi2));
   SetOrder2Running(true);
-  for (int i = 1; i <= 4; ++i) {
-    r.Param[at(i)] = LastRun.Params[at(i)];
-    tParam[at(i)]->setText(Eight(i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]));
-  }
+  for (int i = 1; i <= 4; ++i)
+    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
+  ParamTyped = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
@@ -594,15 +611,14 @@ void Order2Window::bStart_Click() {
 void Order2Window::bFit_Click() {
   if (!owner_) return;
   ReadOrder2Params();
-  fit::gFitModel = "Second Order";
-  owner_->bFit();
+  owner_->bFit(session_);
 }
 
 void Order2Window::bDeviation_Click() {
-  if (LastRun.EvalCount <= 0) return;
+  if (lastRun().EvalCount <= 0) return;
   std::vector<double> sd;
-  if (!fit::RunDeviations(LastRun, fit::gOrder2Fit, "Second Order", sd)) return;
-  const std::vector<double> shown = fit::ShownDeviations(sd, 4, fit::gOrder2Fit.Scale, false);
+  if (!session_.deviations(sd)) return;
+  const std::vector<double> shown = fit::ShownDeviations(sd, 4, session_.Fit.Scale, false);
   fit::gFitDeviationCount = 4;
   fit::gFitDeviations.assign(15, 0.0f);
   for (int i = 1; i <= 4; ++i) {
@@ -621,10 +637,11 @@ void Order2Window::bInit_Click() {
 }
 
 void Order2Window::takeStartValues(const std::array<float, 4>& values) {
-  const std::array<double, 5> p = fit::Order2StartParams(values, fit::gOrder2Fit.Scale);
+  const std::array<double, 5> p = fit::Order2StartParams(values, session_.Fit.Scale);
   for (int i = 1; i <= 4; ++i) {
-    fit::gOrder2Fit.Param[at(i)] = p[at(i)];
-    tParam[at(i)]->setText(Eight(values[at(i - 1)]));
+    session_.Fit.Param[at(i)] = p[at(i)];
+    showValue(tParam[at(i)], values[at(i - 1)]);
+    ParamTyped[at(i)] = false;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fit windows of an analysis window: the multi-exponential fit (" Simplex") and the
-// second-order fit (" Second Order"). Each works on its own fit record (data, scale, origin),
-// prepared again by its owner before every run, and has its owner draw the result.
+// second-order fit (" Second Order"). Each runs its own fit session (data, scale, origin and the
+// parameters), prepared again by its owner before every run, and has its owner draw it.
 
 #include <array>
 #include <cstdint>
@@ -20,14 +20,15 @@ namespace analysis {
 
 class Graph1;
 
-// Opens the window for its owner (the preparation has succeeded), captioned by the lines mode.
-void OpenSimplexWindow(Graph1* owner);
-void OpenOrder2Window(Graph1* owner);
+// Opens the window on the session its owner has prepared, captioned by the lines mode.
+void OpenSimplexWindow(Graph1* owner, fit::FitSession session);
+void OpenOrder2Window(Graph1* owner, fit::FitSession session);
 
 class SimplexWindow : public FitWindowBase {
   Q_OBJECT
  public:
-  explicit SimplexWindow(Graph1* owner);
+  explicit SimplexWindow(Graph1* owner,
+                         fit::FitSession session = fit::FitSession(fit::FitModel::Exponential));
   ~SimplexWindow() override;
 
   QLineEdit* tSlope;
@@ -51,7 +52,7 @@ class SimplexWindow : public FitWindowBase {
   void bDeviation_Click();
   void bInit_Click();
   void ScrollX_Change();
-  // The start values of fit::gExpFitStart taken over (order and parameter boxes).
+  // The start values of fit::gExpFitStart taken over (order, parameters and their boxes).
   void takeStartValues();
   void setOrder(int n);
   std::int16_t ExpOrder = 0;
@@ -59,27 +60,31 @@ class SimplexWindow : public FitWindowBase {
  private:
   void unload() override;
   void ShowExpOrder();
+  // The boxes typed in since the parameters were last read into the session, brought back to
+  // the fit origin.
   void ReadEditedParameters(bool order);
-  // What the parameter boxes show, in the trace's units and brought back to the fit origin
-  // (positions as in ExpFitRecord.Param); nothing for an empty box.
+  // The parameters the window stands for, in the trace's units at the fit origin (positions as
+  // in ExpFitRecord.Param): a box typed in as typed, any other the session's value at full
+  // precision; nothing for an empty box.
   using ShownParameters = std::array<std::optional<double>, 15>;
   ShownParameters shownParameters() const;
   void takeShownParameters(const ShownParameters& shown);
   void SetRunningState(bool enabled);
   void ResetExtrapolation();
-  void showParameters(const fit::ExpFitRecord& record);
+  // The session's parameters in the boxes; the rows above the order show 0 and hold it.
+  void showParameters();
 
   std::int16_t LastRunOrder = -1;
   std::int16_t ScrollValue = 0;
   bool OrderEdited = false, OffsetEdited = false, SlopeEdited = false;
   std::array<bool, 7> AmplEdited{}, RateEdited{};
-  bool filling_ = false;
 };
 
 class Order2Window : public FitWindowBase {
   Q_OBJECT
  public:
-  explicit Order2Window(Graph1* owner);
+  explicit Order2Window(Graph1* owner,
+                        fit::FitSession session = fit::FitSession(fit::FitModel::SecondOrder));
   ~Order2Window() override;
 
   std::array<QLineEdit*, 5> tParam{};  // 1..4: a, b, c, d
@@ -94,9 +99,16 @@ class Order2Window : public FitWindowBase {
   void takeStartValues(const std::array<float, 4>& values);
 
  private:
+  // The parameters the window stands for, a, b, c, d in the trace's units: a box typed in as
+  // typed (0 when it holds no number), any other the session's value at full precision.
+  std::array<double, 5> shownParameters() const;
+  // Those into the session with its scale; no box counts as typed any more.
+  void takeShownParameters(const std::array<double, 5>& shown);
+  // The typed boxes into the session.
   void ReadOrder2Params();
   void SetOrder2Running(bool on);
 
+  // The box was typed in since the window last wrote it.
   std::array<bool, 5> ParamTyped{};
 };
 

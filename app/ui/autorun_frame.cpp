@@ -14,7 +14,9 @@
 #include "core/ui/widget_names.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/ui/background.h"
 #include "platform/ui/colors.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace app {
@@ -98,10 +100,8 @@ AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(s
 
 void AutorunFrame::showState(const QString& text, std::int32_t bgr) {
   lautorunstate->setText(text);
-  QPalette palette = lautorunstate->palette();
-  palette.setColor(QPalette::Window, bgr < 0 ? QApplication::palette().color(QPalette::Button)
-                                             : platform::BgrToQColor(bgr));
-  lautorunstate->setPalette(palette);
+  platform::FillBackground(lautorunstate, bgr < 0 ? QApplication::palette().color(QPalette::Button)
+                                                  : platform::BgrToQColor(bgr));
 }
 
 void AutorunFrame::setAutorunState(bool on) {
@@ -117,7 +117,7 @@ void AutorunFrame::setAutorunState(bool on) {
 }
 
 void AutorunFrame::Autorun_Click() {
-  if (!ucn::gShotModeOn || ucn::gSingleShotMode != 0) {
+  if (!ucn::gShotModeOn || ucn::Shots().singleShotMode()) {
     platform::MsgBox("Stopped Flow device must be ready in \"Multiple Shots\" mode",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      host_.caption ? host_.caption() : std::string());

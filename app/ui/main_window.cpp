@@ -8,11 +8,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "acq/daq_board.h"
 #include "acq/voltmeter.h"
-#include "app/board_events.h"
+#include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
@@ -129,8 +130,8 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::gUcnComm == MSCommUCN) {
-    ucn::gUcnComm = nullptr;
+  if (ucn::Shots().port() == MSCommUCN) {
+    ucn::Shots().setPort(nullptr);
     RemoveMixingLinks();
   }
 }
@@ -210,7 +211,6 @@ void startMDI::MDIForm_Load() {
 
   // The board, then each installed instrument.
   acq::InitDAQBoard();
-  boardEvents_->attach(&acq::BoardInUse().analogInput());
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
@@ -226,7 +226,7 @@ void startMDI::MDIForm_Load() {
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
-  ucn::gUcnComm = MSCommUCN;
+  ucn::Shots().setPort(MSCommUCN);
   ConnectShotDisplay(this);
   InstallMixingLinks();
   ucn::ResetUcnLink();
@@ -238,10 +238,11 @@ void startMDI::MDIForm_Load() {
   ucn::InitRatioProgram();
   ucn::ReadUcnSettings();
   ucn::ApplySyringeTypes();
-  ucn::gUcnPortOpen = core::kFalse;
+  ucn::ShotController& shots = ucn::Shots();
+  shots.link().UcnPortOpen = core::kFalse;
   ucn::gJogWindowOpen = core::kFalse;
-  ucn::gShotModeOn = core::kFalse;
-  ucn::gUcnPollBusy = core::kFalse;
+  shots.setShotState(ucn::ShotController::ShotState::Off);
+  shots.shotControl().UcnPollBusy = core::kFalse;
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
   ShowSequenceButtonCaption();
@@ -270,7 +271,14 @@ void startMDI::MDIForm_Unload() {
   std::vector<std::string> unwritten;
   auto keep = [&unwritten](platform::IniWriteBatch& batch) {
     batch.commit();
-    for (const std::string& d : batch.failedDetails()) unwritten.push_back(d);
+    const std::vector<std::string>& told = gSettingsToldUnwritable;
+    for (std::size_t i = 0; i < batch.failedPaths().size(); ++i) {
+      // A file that start-up said it cannot read and will not write is not told again.
+      if (batch.failedUnread(i) &&
+          std::find(told.begin(), told.end(), batch.failedPaths()[i]) != told.end())
+        continue;
+      unwritten.push_back(batch.failedDetails()[i]);
+    }
   };
   {
     // The profile is written once, with every key in place.
@@ -286,7 +294,8 @@ void startMDI::MDIForm_Unload() {
 
   Timer2->stop();
   core::SetWaitCursor(true);
-  WaitForControllerPoll(ucn::gUcnPollBusy, pollTickDepth_ > 0, ucn::gUcnReceiveTimeout);
+  WaitForControllerPoll(ucn::Shots().shotControl().UcnPollBusy, pollTickDepth_ > 0,
+                        ucn::gUcnReceiveTimeout);
   core::SetWaitCursor(false);
 
   ucn::CloseUcnPort();
@@ -330,12 +339,13 @@ void startMDI::closeEvent(QCloseEvent* event) {
 void startMDI::Timer2_Timer() {
   // A tick that arrives while the previous one still runs (inside a message box or a wait) is
   // dropped.
-  if (ucn::gUcnPollBusy) return;
-  ucn::gUcnPollBusy = core::kTrue;
+  std::int16_t& busy = ucn::Shots().shotControl().UcnPollBusy;
+  if (busy) return;
+  busy = core::kTrue;
   ++pollTickDepth_;
   if (pollPass_) pollPass_();
   --pollTickDepth_;
-  ucn::gUcnPollBusy = core::kFalse;
+  busy = core::kFalse;
 }
 
 void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {

@@ -29,7 +29,6 @@ class SpectrometerPort;
 namespace app {
 
 class AutorunFrame;
-class BoardEventRouter;
 class MainToolbar;
 class ShotToolbar;
 
@@ -85,11 +84,10 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   AutorunFrame* FrameAutoRun = nullptr;
   QTimer* TimerAutorun = nullptr;  // the autorun's series step (1 s)
   QTimer* Timerucn = nullptr;      // the tick countdowns (200 ms, from creation)
-  // MSComm with Timer_rs1 and Timer_rs2, and the routing of the board's events (CWAI).
+  // MSComm with Timer_rs1 and Timer_rs2.
   spectro::SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
   // The syringe controller's serial port, handed to its link at load.
   platform::SerialPort* MSCommUCN = nullptr;
-  BoardEventRouter& boardEvents() { return *boardEvents_; }
 
   // The graph window the toolbar commands go to: the active child window, else the registry's
   // active window; null when none.
@@ -123,7 +121,6 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void focusMainPanel();
 
   spectro::SpectrometerPort* spectrometerPort_ = nullptr;
-  BoardEventRouter* boardEvents_ = nullptr;
   std::function<void()> metersPass_;
 
   void buildMenus();

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/board_events.h"
 #include "app/main_commands.h"
 #include "app/main_timers.h"
 #include "app/shot_control.h"
@@ -49,10 +48,6 @@ void startMDI::buildCommandBars() {
   spectro::SetCurrentSpectrometerPort(spectrometerPort_);
   MSCommUCN = new platform::SerialPort(this);
   MSCommUCN->setObjectName("MSCommUCN");
-  boardEvents_ = new BoardEventRouter(this);
-  if (platform::Board* board = platform::CurrentBoard()) {
-    boardEvents_->attach(&board->analogInput());
-  }
 
   Toolbar = new MainToolbar([this] { return activeGraphWindow(); }, this);
   addToolBar(Qt::TopToolBarArea, Toolbar);

@@ -8,6 +8,7 @@
 
 #include "app/ui/autorun_frame.h"
 #include "core/ui/widget_names.h"
+#include "platform/ui/background.h"
 #include "platform/ui/colors.h"
 
 namespace app {
@@ -88,9 +89,7 @@ void ShotToolbar::addAutorunFrame(AutorunFrame* frame) {
 
 void ShotToolbar::showStatus(const QString& text, std::int32_t bgr) {
   status->setText(text);
-  QPalette palette = status->palette();
-  palette.setColor(QPalette::Window, platform::BgrToQColor(bgr));
-  status->setPalette(palette);
+  platform::FillBackground(status, platform::BgrToQColor(bgr));
 }
 
 }  // namespace app

@@ -4,16 +4,19 @@
 #include <QDir>
 #include <QPointer>
 #include <QStringList>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "app/profiles.h"
+#include "app/program_state.h"
 #include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
+#include "app/ui/device_menus.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
-#include "chart/chart_record.h"
+#include "app/ui/ucn_display.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -22,7 +25,6 @@
 #include "data/temp_folder.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
-#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -62,9 +64,17 @@ std::string defaultLockFolder(std::string& why) {
 void tellDamagedSettings(const std::vector<std::string>& paths) {
   const std::vector<DamagedSettingsFile> damaged = CheckSettingsFiles(paths);
   if (damaged.empty()) return;
+  using State = platform::IniFileCheck::State;
+  for (const DamagedSettingsFile& d : damaged)
+    if (d.check.state == State::Folder || d.check.state == State::Unreadable)
+      gSettingsToldUnwritable.push_back(d.path);
   platform::MsgBox(DamagedSettingsText(damaged), platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
-  RepairSettingsFiles(damaged);
+  const SettingsFolderOutcome repaired = RepairSettingsFiles(damaged);
+  if (!repaired.details.empty()) {
+    platform::MsgBox(SettingsFolderReport(repaired), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+  }
 }
 
 // The data file named on the command line goes to the load road. True when a file of that name
@@ -133,12 +143,13 @@ bool Main(const StartupOptions& options) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
   }
-  // What saves cut short by a crash left behind; this instance holds the lock, so none of them
-  // is being written.
-  platform::RemoveSafeWriteLeftovers(core::gSettingsFolder);
-  platform::RemoveSafeWriteLeftovers(privateFolder);
-  // Chart records cut short by a crash get the point count of the values they hold.
-  chart::RecoverChartRecords(privateFolder);
+  // What sessions that ended without their exit left behind.
+  const std::vector<std::string> records =
+      CleanUpAfterEndedSessions(core::gSettingsFolder, privateFolder);
+  if (!records.empty()) {
+    platform::MsgBox(RecoveredChartRecordsText(records, privateFolder), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Information);
+  }
   core::gProfileName = ReadCurrentProfileName();
   core::gProfilePath = ProfilePathOf(core::gProfileName);
   // Settings files found damaged are told about once, before any of them is rewritten (the
@@ -192,6 +203,34 @@ bool Main(const StartupOptions& options) {
 
   core::gStartupDone = core::kTrue;
   core::SetWaitCursor(false);
+  return true;
+}
+
+bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options) {
+  const bool bench = SimBenchRequested(arguments);
+  if (bench) {
+    // The simulated diode array boots from files in the folder the program starts in.
+    const std::string folder =
+        options.currentDir ? *options.currentDir : QDir::currentPath().toStdString();
+    std::string why;
+    if (!PrepareSimBench(folder, &why)) {
+      std::fprintf(stderr, "The simulated diode array's boot files could not be written: %s\n",
+                   why.c_str());
+    }
+  }
+  if (!Main(options)) {
+    if (bench) StopSimBench();
+    return false;
+  }
+  if (!bench) return true;
+  if (!StartSimBench(SimBenchQtr200Requested(arguments))) {
+    std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
+  }
+  // The bench may have installed the conductimeter for the session.
+  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
+  UpdateDeviceButton();
+  StartBenchTitratorMode(arguments);
+  ShowSequenceButtonCaption();
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -23,6 +24,13 @@ struct StartupOptions {
 // events; false when the process is to end now (a second instance, the profile choice
 // cancelled, no settings folder), in which case nothing was saved.
 bool Main(const StartupOptions& options = {});
+
+// The program's start with its arguments (its name first), as its main runs it: with the
+// simulated bench asked for, the board's instruments are placed before start-up asks the board
+// for its detectors, and the simulators that follow the settings are started after it, with the
+// menus brought up to what they install for the session. False as for Main, with the bench
+// stopped again.
+bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options = {});
 
 // Closes what start-up opened (the main window without its unload, the splash) and releases
 // the instance lock.

@@ -10,10 +10,9 @@
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
-#include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
-#include "graph/window_registry.h"
 #include "platform/text_codec.h"
+#include "platform/ui/background.h"
 #include "programs/program_events.h"
 #include "programs/titrator_peer.h"
 #include "programs/ui/mixing_windows.h"
@@ -37,12 +36,7 @@ QColor fromLong(std::int32_t v) {
 void paint(QLabel* label, const std::string& caption, std::int32_t color) {
   if (!label) return;
   label->setText(platform::FromCp1252(caption));
-  if (color >= 0) {
-    label->setAutoFillBackground(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, fromLong(color));
-    label->setPalette(p);
-  }
+  if (color >= 0) platform::FillBackground(label, fromLong(color));
   label->repaint();
 }
 
@@ -135,12 +129,7 @@ void ConnectShotDisplay(startMDI* w) {
     ShotToolbar* b = bar();
     if (!b) return;
     b->FrameUCN->setVisible(shown);
-    if (shown) {
-      b->FrameUCN->setAutoFillBackground(true);
-      QPalette p = b->FrameUCN->palette();
-      p.setColor(QPalette::Window, fromLong(12648447));  // light yellow
-      b->FrameUCN->setPalette(p);
-    }
+    if (shown) platform::FillBackground(b->FrameUCN, fromLong(12648447));  // light yellow
     b->Autorun->setVisible(shown);
   });
   QObject::connect(&shots, &ucn::ShotController::mixingFormsEnabledChanged, w, [bar](bool enabled) {
@@ -148,12 +137,6 @@ void ConnectShotDisplay(startMDI* w) {
     if (ShotToolbar* b = bar()) b->bsyringes->setEnabled(enabled);
     titrator::EnableTitratorReady(enabled);
     ucn::EnableJogControls(enabled);
-  });
-  // The next shot of a global-mode scan goes to the window whose scan runs, not to whichever
-  // window was focused last.
-  QObject::connect(&shots, &ucn::ShotController::globalShotDue, w, [] {
-    if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm))
-      window->Shot_Global();
   });
 
   programs::ProgramEvents& events = programs::Events();

@@ -99,9 +99,7 @@ Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
   Form_Load();
 }
 
-Graph5::~Graph5() {
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
-}
+Graph5::~Graph5() = default;
 
 void Graph5::buildMenus() {
   using graph::kDisabled;

@@ -125,11 +125,9 @@ class Graph5 : public graph::GraphWindowBase,
   void brun_Click();
   void bpause_Click();
   void bstop_Click();
-  void DAQError() override;
   void Timerch_Timer();
   // Stop (a paused run waits for Resume).
   void EndChartAcquisition();
-  void acquireddata(const acq::AcquiredBlock& tabdata) override;
   void UpdateChartFileInfo(std::int32_t n, const std::string& form, double t);
   // The comment of a Run for the spectrometer in use.
   std::string SampleComment() const;

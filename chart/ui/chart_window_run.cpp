@@ -37,7 +37,6 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
-#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -258,12 +257,10 @@ void Graph5::showRunStarted() {
     FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  graph::gAcquisitionForm = this;
   acq::gAcquisitionBusy = core::kTrue;
 }
 
 void Graph5::showRunStopped() {
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
   graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                         graph::gMainWindowHooks.activateVoltmeter);
   acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
@@ -295,6 +292,9 @@ void Graph5::showRunMessage(const std::string& text, ChartAcquisition::MessageKi
     case ChartAcquisition::MessageKind::Warning:
       platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
       break;
+    case ChartAcquisition::MessageKind::BoardEvent:
+      platform::MsgBox(text);
+      break;
   }
 }
 
@@ -306,10 +306,6 @@ void Graph5::bpause_Click() {
 
 void Graph5::bstop_Click() {
   EndChartAcquisition();
-}
-
-void Graph5::DAQError() {
-  Acquisition->boardError();
 }
 
 void Graph5::Timerch_Timer() {
@@ -354,11 +350,6 @@ void Graph5::showRunEnd(std::int32_t acquired, bool readBack) {
 }
 
 // ----- Data events -------------------------------------------------------------------------------
-
-void Graph5::acquireddata(const acq::AcquiredBlock& tabdata) {
-  if (!state_.Running) return;
-  Acquisition->acquireddata(tabdata);
-}
 
 void Graph5::showRunPoints(std::int32_t newPoints, bool redraw) {
   (void)newPoints;

@@ -137,7 +137,8 @@ void SetUpChart::buildSet(int s) {
 // ----- Load --------------------------------------------------------------------------------------
 
 void SetUpChart::Form_Load() {
-  // 1-4. The period list and its selection.
+  // The settings to edit and the references and gain that Cancel puts back; the period list with
+  // the saved period chosen, its change events quiet meanwhile.
   loading_ = true;
   loaded_ = gChartSettings;
   savedReferences_ = spectro::gChannelReferences;

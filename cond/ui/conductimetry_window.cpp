@@ -19,6 +19,7 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
@@ -47,8 +48,9 @@ QString Text(float v) {
   return platform::FromCp1252(core::VbSingleText(v));
 }
 
+// A number box's text with its decimal mark, typed "," or ".", written ".".
 std::string Bytes(const QLineEdit* e) {
-  return platform::ToCp1252(e->text());
+  return core::WithDotMark(platform::ToCp1252(e->text()));
 }
 
 void Select(QComboBox* list, int item) {

@@ -146,9 +146,9 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   // The panel is as wide as its widest row of captions needs, at least as designed.
   ControlPanel->setFixedWidth(std::max(kPanelWidth, ControlPanel->sizeHint().width()));
   View3D = graph::Create3DViewControls(*this);
-  Timersp = Named(new QTimer(this), "Timersp");
-  Timersp->setInterval(1000);
+  Timersp = &Run.timer();
   connectControls();
+  connectRun();
   Form_Load();
 }
 
@@ -285,7 +285,6 @@ void GraphDAD::layoutWindow() {
 void GraphDAD::connectControls() {
   connect(brun, &QPushButton::clicked, this, &GraphDAD::brun_Click);
   connect(bstopnow, &QPushButton::clicked, this, &GraphDAD::bstopnow_Click);
-  connect(Timersp, &QTimer::timeout, this, &GraphDAD::Timersp_Timer);
   connect(Commandmoni, &QPushButton::clicked, this, &GraphDAD::Commandmoni_Click);
   connect(CommandRdark, &QPushButton::clicked, this, &GraphDAD::CommandRdark_Click);
   connect(Commandrref, &QPushButton::clicked, this, &GraphDAD::Commandrref_Click);
@@ -657,27 +656,23 @@ void GraphDAD::refreshAverageLabel() {
 }
 
 void GraphDAD::AddToAverage_Click() {
-  DiodeArraySpectra& d = Data();
-  if (!AddToAverageMatrix(d)) {
-    platform::MsgBox(kAverageShapeMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     kCaption);
-    core::SafeSetFocus(FalseText);
-    return;
-  }
+  Run.addToAverage();
+}
+
+void GraphDAD::showAverageRefused() {
+  platform::MsgBox(kAverageShapeMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   kCaption);
+  core::SafeSetFocus(FalseText);
+}
+
+void GraphDAD::showAverageAdded(std::int16_t count) {
   refreshAverageLabel();
-  if (d.AverageCount == 1) {
+  if (count == 1) {
     ClearAverage->setEnabled(true);
     ShowHideAverage->setEnabled(true);
   }
   AddToAverage->setEnabled(false);
-  if (d.AverageShown != kTrue && CheckAddShow->isChecked()) ShowHideAverage_Click();
-  data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveAverages == kTrue && AverageSavedCount < d.AverageCount && d.AverageCount > 0) {
-    plus.ConfirmOverwrite = kFalse;
-    savePlus(true, false);
-    plus.ConfirmOverwrite = kTrue;
-    AverageSavedCount = d.AverageCount;
-  }
+  if (Data().AverageShown != kTrue && CheckAddShow->isChecked()) ShowHideAverage_Click();
   core::SafeSetFocus(FalseText);
 }
 
@@ -709,10 +704,8 @@ void GraphDAD::ClearAverage_Click() {
                        platform::MsgIcon::Question, kCaption) != platform::MsgResult::No) {
     DiodeArraySpectra& d = Data();
     if (d.AverageShown == kTrue) ShowHideAverage_Click();
-    d.AverageCount = 0;
+    Run.clearAverage();
     refreshAverageLabel();
-    AverageSavedCount = 0;
-    data::gSavePlus.AverageNumber = -1;
     data::PlotSet& set = state_.Plots;
     for (int i = 1; i <= std::min<int>(set.PlotCount, 4); ++i) {
       const int k = set.SlotOrder[static_cast<std::size_t>(i)] + 4;

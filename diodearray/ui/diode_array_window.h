@@ -27,7 +27,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 class QToolButton;
 
 namespace graph {
@@ -41,8 +40,7 @@ void RegisterDiodeArrayWindow();
 
 class GraphDAD : public graph::GraphWindowBase,
                  public graph::AcquisitionWindow,
-                 public graph::Window3D,
-                 public RunHost {
+                 public graph::Window3D {
   Q_OBJECT
  public:
   explicit GraphDAD(QWidget* parent = nullptr);
@@ -76,14 +74,13 @@ class GraphDAD : public graph::GraphWindowBase,
   QLabel* Filesname;  // "Filesname_1": the active file
   graph::View3DControls View3D;
   graph::Slice3DController* slice3D_ = nullptr;  // its rotation, default view and slice pick
-  QTimer* Timersp;
+  platform::ClockTimer* Timersp;                 // the run's timer
 
   // ===== State ==============================================================================
-  SpectraRun Run{*this};
+  SpectraRun Run;
   DiodeArraySpectra& Data() { return Run.data; }
   SliceState Slice;
   std::int16_t Display3D = -1;
-  std::int32_t AverageSavedCount = 0;
   std::int16_t CtrlKeyDown = 0;
   std::int16_t WindowLoading = 0;
   std::int32_t LivePointCount = 0;
@@ -111,8 +108,9 @@ class GraphDAD : public graph::GraphWindowBase,
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
 
-  // ===== Run (diode_array_window_run.cpp) ============================================================
-  // End-of-run processing: surface, axes, average and automatic save.
+  // ===== Run (diode_array_window_run.cpp)
+  // ============================================================ End-of-run processing: surface and
+  // axes (the run then adds to the average and autosaves).
   void trt_pix();
   void brun_Click();
   void bstopnow_Click();
@@ -177,26 +175,16 @@ class GraphDAD : public graph::GraphWindowBase,
   bool eventFilter(QObject* watched, QEvent* event) override;
   void layoutWindow() override;
 
-  // RunHost
-  void setAcqState(const std::string& text) override;
-  void setTimer(int intervalMs, bool enabled) override;
-  void processEvents() override;
-  void setWaitCursor(bool on) override;
-  bool confirmUnsaved(int action) override { return ConfirmUnsavedSpectra(action); }
-  void leaveAverageView() override;
-  void runStarting() override;
-  void triggerSeen() override;
-  void acquisitionEnded() override;
-  void setAverageControlsEnabled(bool enabled, bool addEnabled) override {
-    SetAverageControlsEnabled(enabled, addEnabled);
-  }
-  void spectraProcessed() override { trt_pix(); }
-  bool liveTraceShown() const override { return Display3D != -1; }
-  void showLiveColumn(std::int32_t column, bool first) override;
-  void stopUcnAfterAcquisition() override;
-  void setSaveCommandsEnabled(bool enabled) override { SetSaveCommandsEnabled(enabled); }
-
  private:
+  // The run's signals on the controls.
+  void connectRun();
+  void showRunState(SpectraRun::State state);
+  void runStarting();
+  void triggerSeen();
+  void acquisitionEnded();
+  void showLiveColumn(std::int32_t column, bool first);
+  void showAverageAdded(std::int16_t count);
+  void showAverageRefused();
   // ctrlDAD's OK sets the frames while the window is loaded.
   QMetaObject::Connection framesFollowPanel_;
   void buildMenus();

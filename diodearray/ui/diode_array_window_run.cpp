@@ -29,7 +29,6 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_events.h"
-#include "graph/window_registry.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "ucn/ui/acquisition_end.h"
@@ -49,36 +48,58 @@ void setFrameCaptionColour(QGroupBox* frame, bool red) {
 
 }  // namespace
 
-// ----- RunHost ---------------------------------------------------------------------------------
+// ----- The run on the controls ----------------------------------------------------------------
 
-void GraphDAD::setAcqState(const std::string& text) {
-  AcqState->setText(QString::fromLatin1(text.c_str()));
+void GraphDAD::connectRun() {
+  Run.confirmDiscardUnsaved = [this](int action) { return ConfirmUnsavedSpectra(action); };
+  connect(&Run, &SpectraRun::stateChanged, this, &GraphDAD::showRunState);
+  connect(&Run, &SpectraRun::started, this, &GraphDAD::runStarting);
+  connect(&Run, &SpectraRun::leaveAverageView, this, &GraphDAD::ShowHideAverage_Click);
+  connect(&Run, &SpectraRun::triggered, this, &GraphDAD::triggerSeen);
+  connect(&Run, &SpectraRun::ended, this, &GraphDAD::acquisitionEnded);
+  connect(&Run, &SpectraRun::averageControlsEnabled, this, &GraphDAD::SetAverageControlsEnabled);
+  connect(&Run, &SpectraRun::saveCommandsEnabled, this, &GraphDAD::SetSaveCommandsEnabled);
+  connect(&Run, &SpectraRun::spectraProcessed, this, &GraphDAD::trt_pix);
+  connect(&Run, &SpectraRun::dataSetShown, this, [this] {
+    const DiodeArraySpectra& d = Data();
+    if (Display3D == kTrue) {
+      showActiveName(d.AverageShown == kTrue ? d.AverageName : d.DataName);
+    } else {
+      ExtractSliceAtBox();
+    }
+  });
+  connect(Checkautoavg, &QCheckBox::toggled, &Run, &SpectraRun::setAutoAdd);
+  connect(&Run, &SpectraRun::averageAdded, this, &GraphDAD::showAverageAdded);
+  connect(&Run, &SpectraRun::averageRefused, this, &GraphDAD::showAverageRefused);
+  // The run has switched the overwrite question off meanwhile.
+  connect(&Run, &SpectraRun::autoSaveDue, this,
+          [this](bool average) { savePlus(average, !average); });
+  connect(&Run, &SpectraRun::liveColumn, this, [this](std::int32_t column, bool first) {
+    // The live trace belongs to the 2-D view.
+    if (Display3D != kTrue) showLiveColumn(column, first);
+  });
+  connect(&Run, &SpectraRun::recordingOver, this,
+          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(&Run, &SpectraRun::monitoringDue, this, &GraphDAD::monitoringTick);
+}
+
+void GraphDAD::showRunState(SpectraRun::State state) {
+  switch (state) {
+    case SpectraRun::State::Idle:
+      AcqState->clear();
+      break;
+    case SpectraRun::State::WaitingForTrigger:
+      AcqState->setText(QString::fromLatin1(kWaitingForTrigger));
+      break;
+    case SpectraRun::State::Running:
+      AcqState->setText(QString::fromLatin1(kRunningText));
+      break;
+  }
   AcqState->repaint();
-}
-
-void GraphDAD::setTimer(int intervalMs, bool enabled) {
-  Timersp->setInterval(intervalMs);
-  if (enabled)
-    Timersp->start();
-  else
-    Timersp->stop();
-}
-
-void GraphDAD::processEvents() {
-  QCoreApplication::processEvents();
-}
-
-void GraphDAD::setWaitCursor(bool on) {
-  core::SetWaitCursor(on);
-}
-
-void GraphDAD::leaveAverageView() {
-  ShowHideAverage_Click();
 }
 
 void GraphDAD::runStarting() {
   View3D.CWGraph3D1->clearData();
-  graph::gAcquisitionForm = this;
   SetRunningState(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -114,7 +135,6 @@ void GraphDAD::acquisitionEnded() {
   SetRunningState(false);
   if (Display3D == kTrue) graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, false);
   Menus.mExit->setEnabled(true);
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
@@ -124,30 +144,12 @@ void GraphDAD::SetSaveCommandsEnabled(bool enabled) {
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, enabled);
 }
 
-void GraphDAD::stopUcnAfterAcquisition() {
-  ucn::StopUcnAfterAcquisition(core::gAutorunOn);
-}
-
 void GraphDAD::trt_pix() {
-  DiodeArraySpectra& d = Data();
   Fit3DAxesToSpectra();
   plotSurface();
   graph::Graph3D& g = *View3D.CWGraph3D1;
   g.autoScaleAxis(graph::Graph3D::kValueAxis);
   RefreshAxisBoxes();
-  SetAverageControlsEnabled(true, true);
-  if (Checkautoavg->isChecked()) AddToAverage_Click();
-  data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveTraces == kTrue) {
-    plus.ConfirmOverwrite = kFalse;
-    savePlus(false, true);
-    plus.ConfirmOverwrite = kTrue;
-  }
-  if (Display3D == kTrue) {
-    showActiveName(d.AverageShown == kTrue ? d.AverageName : d.DataName);
-  } else {
-    ExtractSliceAtBox();
-  }
 }
 
 void GraphDAD::showLiveColumn(std::int32_t column, bool first) {
@@ -223,11 +225,7 @@ void GraphDAD::bstopnow_Click() {
 }
 
 void GraphDAD::Timersp_Timer() {
-  if (Run.MonitoringOn == kTrue) {
-    monitoringTick();
-    return;
-  }
-  Run.tick();
+  Run.timerTick();
 }
 
 void GraphDAD::bSetup() {

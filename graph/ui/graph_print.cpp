@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,12 +32,29 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
 
 namespace {
+
+// What a QPdfWriter writes, handed to the safe writer as it comes.
+class SafeWriterDevice : public QIODevice {
+ public:
+  explicit SafeWriterDevice(platform::SafeFileWriter& file) : file_(file) {}
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    return file_.write(std::string_view(data, static_cast<std::size_t>(size))) ? size : -1;
+  }
+
+ private:
+  platform::SafeFileWriter& file_;
+};
 
 constexpr double kFontPoints = 10;
 
@@ -51,7 +68,6 @@ PrinterChoice& ChosenPrinter() {
   static PrinterChoice choice;
   return choice;
 }
-
 
 // Margins of a printed page: what the printer needs, and never less than 10 mm.
 constexpr double kMinMarginMm = 10;
@@ -326,16 +342,19 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   const QString path = platform::CallSeam("graph::gAskPdfPath", gAskPdfPath, title, suggestedName);
   if (path.isEmpty()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  QSaveFile file(path);
+  const std::string target = QFile::encodeName(path).toStdString();
+  platform::SafeFileWriter file(target);
   bool written = false, printed = false;
-  if (file.open(QIODevice::WriteOnly)) {
+  if (file.open()) {
     {
-      QPdfWriter pdf(&file);
+      SafeWriterDevice device(file);
+      device.open(QIODevice::WriteOnly);
+      QPdfWriter pdf(&device);
       pdf.setCreator(QStringLiteral("Flux-Ora"));
-      pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                    QMarginsF(kMinMarginMm, kMinMarginMm, kMinMarginMm,
-                                              kMinMarginMm),
-                                    QPageLayout::Millimeter));
+      pdf.setPageLayout(
+          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                      QMarginsF(kMinMarginMm, kMinMarginMm, kMinMarginMm, kMinMarginMm),
+                      QPageLayout::Millimeter));
       PreparePrintDevice(pdf, screen);
       printed = printOn(pdf);
     }
@@ -343,13 +362,14 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
       written = file.commit();
     } else {
       // A page refused (a graph's logarithmic limits) is no failure of the file.
-      file.cancelWriting();
+      file.discard();
       written = true;
     }
   }
   QApplication::restoreOverrideCursor();
   if (!written) {
-    platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path),
+    platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path) + "\r" +
+                         platform::WriteErrorReason(file.error()),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(Controls().caption()));
   }

@@ -135,6 +135,21 @@ void GraphWindowBase::set3DViewBoxes(QLineEdit* min, QLineEdit* max) {
 void GraphWindowBase::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutWindow();
+  // A maximised child of the main window's area that the area resizes (a toolbar of the main
+  // window grew or shrank) reaches here while its frame reports itself not maximised: Qt clears
+  // the state for the resize and sets it back only afterwards. The layout above then took the
+  // restored form and hid the axis boxes; once more when the frame has settled.
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (frame && !frame->isMaximized() && !relayoutPending_) {
+    relayoutPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          relayoutPending_ = false;
+          layoutWindow();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 QVBoxLayout* GraphWindowBase::controlPanelColumn(int width) {

@@ -45,16 +45,16 @@ struct UnitMenuItems {
 // The panels and buttons of a window's own controls that the shared routines show, enable or
 // press. A window fills those it builds; the others stay null.
 struct WindowPanels {
-  QWidget* Framefile = nullptr;  // the file legend (analysis, spectra)
+  QWidget* Framefile = nullptr;     // the file legend (analysis, spectra)
   QWidget* FrameMarkers = nullptr;  // the stored markers (analysis, chart)
   QAbstractButton* ShowMarkerOpt = nullptr;
   QAbstractButton* Remove = nullptr;  // Erase (analysis, spectra)
   QWidget* UndoRemove = nullptr;
   QWidget* LegendButton = nullptr;  // the trace selector (spectra)
   QWidget* CommentsButton = nullptr;
-  QWidget* ScrollPanel = nullptr;  // the overview bar (analysis, chart)
+  QWidget* ScrollPanel = nullptr;       // the overview bar (analysis, chart)
   std::array<QWidget*, 5> PanelVert{};  // the vertical lines' boxes (analysis)
-  std::vector<QLabel*> Legend;  // the legend labels in order: FilesName_1 at [0]
+  std::vector<QLabel*> Legend;          // the legend labels in order: FilesName_1 at [0]
   // The active and second plot markers Curfile_1 and Curfile_2 (analysis, kinetics, chart,
   // spectra).
   std::array<QLabel*, 2> Markers{};
@@ -136,6 +136,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool limitBoxKey(const QString& name, QKeyEvent* event);
 
   std::int16_t mode_;
+  bool relayoutPending_ = false;  // a layout is due once the frame's resize has settled
   QLineEdit* textY3dmin_ = nullptr;
   QLineEdit* textY3dmax_ = nullptr;
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate

@@ -30,6 +30,7 @@
 #include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/load_dispatch.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
@@ -292,8 +293,8 @@ void LoadFile::clearJascoLabels() {
 }
 
 bool LoadFile::ShowJascoPreview(const std::string& path) {
-  const auto& preview = graph::gForeignFileReaders.previewJasco;
-  const std::optional<std::string> text = preview ? preview(path) : std::nullopt;
+  const std::optional<std::string> text = platform::CallSeam(
+      "graph::gForeignFileReaders.previewJasco", graph::gForeignFileReaders.previewJasco, path);
   if (!text) {
     clearJascoLabels();
     return false;
@@ -339,9 +340,8 @@ void LoadFile::OK_Click() {
     QString rest;
     for (const std::string& name : names) rest += QLatin1Char(' ') + FsText(name);
     FilesNames->setText(rest);
-    if (graph::gForeignFileReaders.importJasco) {
-      graph::gForeignFileReaders.importJasco(JoinPath(gFilePath, jasco));
-    }
+    platform::CallSeam("graph::gForeignFileReaders.importJasco",
+                       graph::gForeignFileReaders.importJasco, JoinPath(gFilePath, jasco));
   }
   if (names.empty()) {
     accept();

@@ -43,10 +43,14 @@ void SetVisible(QWidget* w, bool visible) {
   if (w) w->setVisible(visible);
 }
 
-QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
+// A small button shows a symbol; what it does is its tool tip.
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& symbol,
+                        const QString& tip) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
+  b->setText(symbol);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
   b->setFocusPolicy(Qt::NoFocus);
   b->resize(kButtonSize, kButtonSize);
   b->setVisible(false);
@@ -109,10 +113,10 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
   c.CWGraph3D1->setObjectName(QStringLiteral("CWGraph3D1"));
   c.CWGraph3D1->setVisible(false);
 
-  c.Commanddefault = new QPushButton(QStringLiteral("Default"), &window);
+  c.Commanddefault = new QPushButton(QStringLiteral("Default view"), &window);
   c.Commanddefault->setObjectName(QStringLiteral("Commanddefault"));
   c.Commanddefault->setFocusPolicy(Qt::NoFocus);
-  c.Commanddefault->resize(56, kButtonSize + 4);
+  c.Commanddefault->resize(std::max(56, c.Commanddefault->sizeHint().width()), kButtonSize + 4);
   c.Commanddefault->setVisible(false);
 
   for (auto [box, name] : {std::pair{&c.textY3dmin, "textY3dmin"}, {&c.textY3dmax, "textY3dmax"}}) {
@@ -122,18 +126,18 @@ View3DControls Create3DViewControls(GraphWindowBase& window) {
     FitLimitBox(**box);
     (*box)->setVisible(false);
   }
-  for (auto [label, name, text] :
-       {std::tuple{&c.labelX, "labelX", "Time"}, std::tuple{&c.labelY, "labelY", "Wavelength"}}) {
+  for (auto [label, name, text] : {std::tuple{&c.labelX, "labelX", "Time (s)"},
+                                   std::tuple{&c.labelY, "labelY", "Wave (nm)"}}) {
     *label = new QLabel(QString::fromLatin1(text), &window);
     (*label)->setObjectName(QString::fromLatin1(name));
     (*label)->adjustSize();
     (*label)->setVisible(false);
   }
-  c.Xrot[1] = MakeButton(&window, "Xrot_1", QStringLiteral(">"));
-  c.Xrot[2] = MakeButton(&window, "Xrot_2", QStringLiteral("<"));
-  c.yrot[1] = MakeButton(&window, "yrot_1", QStringLiteral("v"));
-  c.yrot[2] = MakeButton(&window, "yrot_2", QStringLiteral("^"));
-  c.Zscale = MakeButton(&window, "Zscale", QStringLiteral("Z"));
+  c.Xrot[1] = MakeButton(&window, "Xrot_1", QStringLiteral(">"), QStringLiteral("Rotate right"));
+  c.Xrot[2] = MakeButton(&window, "Xrot_2", QStringLiteral("<"), QStringLiteral("Rotate left"));
+  c.yrot[1] = MakeButton(&window, "yrot_1", QStringLiteral("v"), QStringLiteral("Rotate down"));
+  c.yrot[2] = MakeButton(&window, "yrot_2", QStringLiteral("^"), QStringLiteral("Rotate up"));
+  c.Zscale = MakeButton(&window, "Zscale", QStringLiteral("Z"), QStringLiteral("Z axis autoscale"));
 
   Graph3D* graph = c.CWGraph3D1;
   GraphWindowBase* w = &window;
@@ -201,7 +205,7 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
                         window.xmaxplus, window.xmaxminus, window.xminplus, window.xminminus}) {
     SetVisible(step, false);
   }
-  // The wavelength boxes on the row of the time boxes, after the "Wavelength" caption, which
+  // The wavelength boxes on the row of the time boxes, after the "Wave (nm)" caption, which
   // stands right of the first Y rotation button (placed before that button moves below).
   if (textXmin) SetTop(textY3dmin, textXmin->y());
   if (textXmax) SetTop(textY3dmax, textXmax->y());

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -118,10 +119,10 @@ void Export::OK_Click() {
   DicroprotForm form;
   form.FileName = picker->nameText();
   form.Name = platform::ToCp1252(Tname->text());
-  form.LightPath = platform::ToCp1252(Tpath->text());
+  form.LightPath = core::WithDotMark(platform::ToCp1252(Tpath->text()));
   form.Residues = platform::ToCp1252(Tresidu->text());
-  form.Concentration = platform::ToCp1252(Tconc->text());
-  form.MolecularWeight = platform::ToCp1252(Tmolec->text());
+  form.Concentration = core::WithDotMark(platform::ToCp1252(Tconc->text()));
+  form.MolecularWeight = core::WithDotMark(platform::ToCp1252(Tmolec->text()));
   form.MgPerMl = Optmgml->isChecked();
   const DicroprotCheck check = CheckDicroprotForm(form, gDicroprotParams);
   if (!check.ok) {
@@ -132,9 +133,10 @@ void Export::OK_Click() {
   const std::string path = data::IsAbsolutePath(check.fileName)
                                ? check.fileName
                                : data::JoinPath(picker->folder(), check.fileName);
-  if (!data::CanCreateFile(path)) {
-    platform::MsgBox("File syntax error", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     caption());
+  // A name that cannot be created says why: a missing folder, no right to write there.
+  if (const int error = data::CreateFileError(path); error != 0) {
+    platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
     return;
   }
   if (data::FileExists(path) &&
@@ -150,8 +152,7 @@ void Export::OK_Click() {
   int error = 0;
   if (!platform::WriteFileReplacing(path, text, &error)) {
     platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
-                     platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, caption());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
     return;
   }
   platform::MsgBox("Dicroprot file has been successfully created.");

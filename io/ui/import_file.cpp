@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 
 #include "core/dialog_helpers.h"
+#include "core/numeric.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -298,8 +299,8 @@ void ImportFile::bOK_Click() {
   request.Clipboard = clipboard();
   request.UnitX = platform::ToCp1252(ComboUnitX->currentText());
   request.UnitY = platform::ToCp1252(ComboUnitY->currentText());
-  request.FirstXText = platform::ToCp1252(TextX0->text());
-  request.StepXText = platform::ToCp1252(TextdX->text());
+  request.FirstXText = core::WithDotMark(platform::ToCp1252(TextX0->text()));
+  request.StepXText = core::WithDotMark(platform::ToCp1252(TextdX->text()));
   request.FileNameText = pTextFile->nameText();
   TextImportResult r = BuildTextImport(Rows, Cuts, request);
   if (!r.ok) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/dialog_helpers.h"
+#include "core/numeric.h"
 #include "core/wait_cursor.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -198,8 +199,8 @@ void ImpTramsel::bOK_Click() {
     warn(kNotTramselText, caption());
     return;
   }
-  const std::string first = platform::ToCp1252(txtFirst->text());
-  const std::string width = platform::ToCp1252(txtWidth->text());
+  const std::string first = core::WithDotMark(platform::ToCp1252(txtFirst->text()));
+  const std::string width = core::WithDotMark(platform::ToCp1252(txtWidth->text()));
   TramselSliceResult r;
   {
     core::WaitCursorGuard wait;

@@ -20,11 +20,10 @@ namespace {
 
 constexpr int32_t kChunk = 32767;
 constexpr int kMaxPath = 512;
-constexpr int kMaxRepeatedStarts = 20;
 constexpr int32_t kHandshakeWaitMs = 3000;
-// The whole start-up handshake ends within this time, however often the instrument says it is
-// still starting: a caller's window is not held longer.
-constexpr int64_t kHandshakeLimitMs = 10000;
+// Waits for an instrument that says it is still starting: three of them (9 s), however long its
+// reads take, and no more, so that a caller's window is not held without end.
+constexpr int kMaxStartingWaits = 3;
 
 // Our built-in boot block, sent when the link asks for it before the probe program.
 constexpr uint8_t kBuiltInBoot[90] = {
@@ -102,21 +101,17 @@ bool sendLastFile(int32_t handle, const std::string& name) {
 }
 
 int16_t handshake(int32_t handle) {
-  const int64_t deadline = nowMs() + kHandshakeLimitMs;
   Frame f(handle);
   f.sendShort(251);
   if (!f.sendShort(0)) return 0;
-  for (int starts = 0;;) {
+  for (int waits = 0;;) {
     int16_t code = 0, value = 0;
     if (!f.receiveShort(&code)) return 0;
     if (code == 250) return f.receiveShort(&value) ? 1 : 0;
     if (code != 251) return 0;
-    // The instrument is still starting: acknowledge and wait, only while the wait and the reads
-    // of the next code and its value (each up to the read time-out) end before the deadline.
-    if (++starts >= kMaxRepeatedStarts) return 0;
-    const bool received = f.receiveShort(&value);
-    if (nowMs() + kHandshakeWaitMs + 2 * kTimeoutMs > deadline) return 0;
-    const bool ok = received && f.sendShort(252);
+    // The instrument is still starting: acknowledge and wait.
+    if (waits++ == kMaxStartingWaits) return 0;
+    const bool ok = f.receiveShort(&value) && f.sendShort(252);
     sleepMs(kHandshakeWaitMs);
     if (!ok) return 0;
   }

@@ -29,7 +29,8 @@ LinkFunctions& link();
 using Sleeper = void (*)(int32_t ms);
 Sleeper& sleeper();
 void sleepMs(int32_t ms);
-// Monotonic time in ms for the driver's deadlines; tests replace it with a scripted clock.
+// Monotonic time in ms; tests replace it with a scripted clock on which the link's reads take
+// time, so that no limit of the driver comes to depend on how fast a link answers.
 using Clock = int64_t (*)();
 Clock& monotonicClock();
 int64_t nowMs();

@@ -21,7 +21,9 @@ class KeyFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, Enter, Backspace
-    const char c = text[0].toLatin1();
+    char c = text[0].toLatin1();
+    // A box that takes a decimal mark takes it as the user types it: "," as well as ".".
+    if (c == ',') c = '.';
     if ((c >= '0' && c <= '9') || (c != 0 && allowed_.find(c) != std::string::npos)) return false;
     if (beep_) Beep();
     return true;

@@ -61,7 +61,7 @@ std::string typeCaption(int t) {
 
 }  // namespace
 
-ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
+ConfDev::ConfDev(QWidget* parent) : QDialog(parent), catalogueBefore_(SaveSyringeCatalogue()) {
   setObjectName("ConfDev");
   setWindowTitle(" Stopped Flow configuration");
   auto* top = new QHBoxLayout(this);
@@ -126,7 +126,7 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
     commit();
     accept();
   });
-  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Cancel, &QPushButton::clicked, this, &ConfDev::reject);
 
   // Load.
   freeze_ = ucn::gFreezeQuench;
@@ -139,6 +139,11 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent) {
   ShowModelPositions();
   loadDone_ = true;
   modelClicked();
+}
+
+void ConfDev::reject() {
+  RestoreSyringeCatalogue(catalogueBefore_);
+  QDialog::reject();
 }
 
 void ConfDev::EnableTitratorFrame(bool enabled) {
@@ -306,9 +311,9 @@ Custom::Custom(ConfDev* owner) : QDialog(owner), owner_(owner) {
   connect(bClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(bAdd, &QPushButton::clicked, this, [this] {
     if (!checkFields()) return;
-    const CustomSyringeValues v{LeadingNumber(s(tMaxVol->text())),
-                                LeadingNumber(s(tDiameter->text())),
-                                LeadingNumber(s(tScrewPitch->text()))};
+    const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
+                                core::TypedValue(s(tDiameter->text())),
+                                core::TypedValue(s(tScrewPitch->text()))};
     if (AddCustomSyringe(v) == CustomEdit::TooMany) {
       platform::Beep();
       platform::MsgBox("Can not define more than 10 custom syringes", platform::MsgButtons::Ok,
@@ -323,9 +328,9 @@ Custom::Custom(ConfDev* owner) : QDialog(owner), owner_(owner) {
   });
   connect(bModify, &QPushButton::clicked, this, [this] {
     if (!checkFields()) return;
-    const CustomSyringeValues v{LeadingNumber(s(tMaxVol->text())),
-                                LeadingNumber(s(tDiameter->text())),
-                                LeadingNumber(s(tScrewPitch->text()))};
+    const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
+                                core::TypedValue(s(tDiameter->text())),
+                                core::TypedValue(s(tScrewPitch->text()))};
     ModifyCustomSyringe(VScroll1->value(), v);
     afterChange();
   });
@@ -352,7 +357,7 @@ bool Custom::checkFields() {
   const std::pair<QLineEdit*, const char*> fields[3] = {
       {tMaxVol, "Max. Vol."}, {tDiameter, "Diameter"}, {tScrewPitch, "Screw pitch"}};
   for (const auto& [box, name] : fields) {
-    if (LeadingNumber(s(box->text())) > 0) continue;
+    if (core::TypedValue(s(box->text())) > 0) continue;
     platform::Beep();
     platform::MsgBox(std::string(name) + " value must be > 0", platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, s(windowTitle()));
@@ -362,9 +367,9 @@ bool Custom::checkFields() {
 }
 
 void Custom::updateDescription() {
-  const CustomSyringeValues v{LeadingNumber(s(tMaxVol->text())),
-                              LeadingNumber(s(tDiameter->text())),
-                              LeadingNumber(s(tScrewPitch->text()))};
+  const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
+                              core::TypedValue(s(tDiameter->text())),
+                              core::TypedValue(s(tScrewPitch->text()))};
   setWindowTitle(q("Custom Syringe - " + CustomDescription(v)));
 }
 
@@ -400,7 +405,7 @@ bool Custom::eventFilter(QObject* watched, QEvent* event) {
         text.isEmpty())
       return false;
     const QChar c = text.at(0);
-    if (c.isDigit() || c == '.') return false;
+    if (c.isDigit() || core::IsDecimalMark(c.unicode())) return false;
     platform::Beep();
     return true;
   }

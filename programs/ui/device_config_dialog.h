@@ -1,11 +1,14 @@
 #pragma once
 // The stopped-flow configuration dialog ConfDev (mixer model, syringe per position, titrator
 // mode, freeze-quench, program mode) and its custom-syringe editor Custom. Clicks change only
-// the dialog's working copy; OK commits.
+// the dialog's working copy; OK commits. The custom editor changes the catalogue at once, and
+// Cancel undoes those changes too.
 
 #include <QDialog>
 #include <array>
 #include <cstdint>
+
+#include "programs/device_config.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,6 +31,8 @@ class ConfDev : public QDialog {
   void refreshSyringeList();
   void refreshPositionLabels();
   void commit();
+  // Cancel, Esc or the close box: the custom types edited meanwhile are undone with the rest.
+  void reject() override;
 
   QListWidget* List1;
   QCheckBox* cUseTitrator;
@@ -49,6 +54,7 @@ class ConfDev : public QDialog {
   std::int16_t shownModel_ = 0;
   int selectedPosition_ = 1;
   std::int16_t freeze_ = 0;  // the working freeze-quench choice
+  SyringeCatalogueState catalogueBefore_;
 };
 
 class Custom : public QDialog {

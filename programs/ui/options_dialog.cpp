@@ -339,19 +339,19 @@ OptionsForm Limits::form() const {
   f.dl1 = ComboDL1->currentIndex();
   f.dl2 = ComboDL2->currentIndex();
   f.edl = Comboedl->currentIndex();
-  f.delayVolume = s(TextDL->text());
+  f.delayVolume = core::WithDotMark(s(TextDL->text()));
   f.autoAcceleration = OptAutomatic->isChecked();
   f.autoPulse = optPulse->isChecked();
   f.hardStopAuto = OptHStopAuto->isChecked();
   f.hardStopManual = OptHStopManual->isChecked();
-  f.lead = s(LabelHStopLead->text());
+  f.lead = core::WithDotMark(s(LabelHStopLead->text()));
   f.heatProtection = ChkHeatProtect->isChecked();
-  f.pulseFlow = s(TPflow->text());
-  f.pulseDuration = s(TPdur->text());
-  f.pulseVolume = s(TPvol->text());
+  f.pulseFlow = core::WithDotMark(s(TPflow->text()));
+  f.pulseDuration = core::WithDotMark(s(TPdur->text()));
+  f.pulseVolume = core::WithDotMark(s(TPvol->text()));
   for (int k = 1; k <= 5; ++k) {
-    f.low[k] = s(LSpeed[k]->text());
-    f.high[k] = s(HSpeed[k]->text());
+    f.low[k] = core::WithDotMark(s(LSpeed[k]->text()));
+    f.high[k] = core::WithDotMark(s(HSpeed[k]->text()));
     f.lowChanged[k] = lowChanged_[k];
     f.highChanged[k] = highChanged_[k];
     f.lowDefault[k] = lowDefault_[k];
@@ -449,7 +449,7 @@ bool Limits::eventFilter(QObject* watched, QEvent* event) {
   if (text.isEmpty() || key->key() == Qt::Key_Backspace || text.at(0).unicode() < 32)
     return QDialog::eventFilter(watched, event);
   const QChar c = text.at(0);
-  if (watched == LabelHStopLead) return !(c.isDigit() || c == '.');
+  if (watched == LabelHStopLead) return !(c.isDigit() || core::IsDecimalMark(c.unicode()));
   if (watched == TPflow || watched == TPdur || watched == TPvol) {
     if (c.isDigit()) return false;
     platform::Beep();

@@ -175,6 +175,9 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   SyringesGrid->setColumnCount(1);
   SyringesGrid->horizontalHeader()->hide();
   SyringesGrid->horizontalHeader()->setStretchLastSection(true);
+  // Its one column stretches and its height holds every row: it never scrolls.
+  SyringesGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SyringesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SyringesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SyringesGrid->verticalHeader()->setDefaultSectionSize(kCellHeight);
   contentsLayout->addWidget(SyringesGrid);
@@ -512,7 +515,7 @@ void ProgramEditor::update_pDeadTimeCuve(float dtime) {
 
 void ProgramEditor::ageingChanged() {
   if (!pDeadTimeDL1Box || filling_) return;
-  const double a = LeadingNumber(s(pDeadTimeDL1Box->text()));
+  const double a = core::TypedValue(s(pDeadTimeDL1Box->text()));
   if (a == 0) return;
   prg().ageingTimeMs =
       static_cast<std::int32_t>(std::clamp(core::RoundHalfEven(a), -2147483648.0, 2147483647.0));
@@ -527,7 +530,7 @@ void ProgramEditor::ageingChanged() {
 
 void ProgramEditor::updateLockedPhaseTime(int p) {
   if (!quenchFlow_ || !pDeadTimeDL1Box) return;
-  const float a = static_cast<float>(LeadingNumber(s(pDeadTimeDL1Box->text())));
+  const float a = static_cast<float>(core::TypedValue(s(pDeadTimeDL1Box->text())));
   const int m = std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
   const float v = ucn::gMixerVolumes.own[1][m];  // the delay line of models 13 and 14
   const auto d = LockedPhaseDuration(prg().phaseCells, p, a, v);
@@ -693,7 +696,7 @@ bool ProgramEditor::textGridKey(QKeyEvent* key) {
     if (quenchFlow_) platform::Beep();
     return true;
   }
-  if ((ch >= '0' && ch <= '9') || ch == '.') return false;
+  if ((ch >= '0' && ch <= '9') || core::IsDecimalMark(ch)) return false;
   platform::Beep();
   return true;
 }
@@ -710,7 +713,9 @@ void ProgramEditor::textGridChanged() {
   if (!TextGrid1->isVisible()) return;
   const int r = row(), c = col();
   if (r < 1 || c < 1) return;
-  const std::string text = s(TextGrid1->text());
+  // The cell keeps its number with ".", as program files and the compiler read it, whichever
+  // mark was typed.
+  const std::string text = core::WithDotMark(s(TextGrid1->text()));
   setCellText(r, c, text);
   prg().phaseCells[r][c] = text;
   ShowPhasePanel();
@@ -786,8 +791,7 @@ bool ProgramEditor::SaveProgramAs() {
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
                          (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }
   setFileTitle(FileNameFromPath(path));

@@ -377,7 +377,7 @@ bool Mix1::computeVolumes() {
 bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   const int n = std::min(SyringeCountN(), 4);
   for (int k = 1; k <= n; ++k)
-    prg().ratios[k] = static_cast<float>(LeadingNumber(s(Textratio[k]->text())));
+    prg().ratios[k] = static_cast<float>(core::TypedValue(s(Textratio[k]->text())));
   if (LowestRatioSyringe() == 0) {
     platform::MsgBox("No ratio defined.", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      "Error");
@@ -387,9 +387,10 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   bool ok = computeVolumes();
   if (testUcn && ok) {
     const std::string title = ucn::MixerTitle();
-    if (!ucn::gUcnConnected || !ucn::gUcnPortOpen) {
+    ucn::ShotController& shots = ucn::Shots();
+    if (!shots.online()) {
       ucn::ConnectUcn();
-      if (!ucn::gUcnConnected || !ucn::gUcnPortOpen) {
+      if (!shots.online()) {
         core::SetWaitCursor(false);
         platform::MsgBox("Impossible to establish connection with UCN Device",
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
@@ -397,7 +398,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
       }
     }
     for (int k = 1; k <= n; ++k) {
-      const float pos = ucn::gSyringePositions[k];
+      const float pos = shots.link().SyringePositions[k];
       if (pos < 0 || pos >= ucn::gSyringeTravel[k]) {
         platform::MsgBox("You must do syringes references before running ",
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
@@ -411,13 +412,13 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
     if (loadRunProg && ok) {
       ucn::gShotDuration = RatioShotDuration();
       core::SetWaitCursor(true);
-      ucn::gUcnHardStopWanted = (ucn::gHardStop | ucn::gManualHardStop) != 0 ? -1 : 0;
+      shots.setHardStopWanted((ucn::gHardStop | ucn::gManualHardStop) != 0);
       // The wait ends when served, when the link goes down or at its deadline.
       const ucn::DownloadOutcome outcome = ucn::RequestDownload();
       core::SetWaitCursor(false);
-      if (outcome != ucn::DownloadOutcome::Loaded || ucn::gUcnDownloadError != 0 ||
-          ucn::gUcnArmAfterDownload == 0) {
-        ucn::gUcnLeaveAutoRequest = -1;
+      if (outcome != ucn::DownloadOutcome::Loaded || shots.link().UcnDownloadError != 0 ||
+          shots.link().UcnArmAfterDownload == 0) {
+        shots.raiseLeaveAutoRequest();
         ok = false;
         // The same report as a phase program that could not be loaded.
         platform::MsgBox(ucn::DownloadFailureText(outcome == ucn::DownloadOutcome::Loaded
@@ -435,10 +436,10 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
 }
 
 void Mix1::ready() {
-  ucn::gSingleShotMode = 0;
+  ucn::Shots().setSingleShotMode(false);
   if (DoShot(true, true)) {
     ucn::WaitTenths(6);
-    ucn::gUcnLeaveAutoRequest = -1;
+    ucn::Shots().raiseLeaveAutoRequest();
     ucn::EnterShotMode();
     if (ucn::gShotModeOn != 0 && core::gOpenWindowCount > 0) showMinimized();
   }
@@ -506,7 +507,7 @@ bool Mix1::eventFilter(QObject* watched, QEvent* event) {
     if ((ratioBox || watched == Textstop) && !text.isEmpty() && text.at(0).unicode() >= 32 &&
         key->key() != Qt::Key_Backspace) {
       const QChar c = text.at(0);
-      if (!(c.isDigit() || (ratioBox && c == '.'))) return true;
+      if (!(c.isDigit() || (ratioBox && core::IsDecimalMark(c.unicode())))) return true;
     }
   }
   return QWidget::eventFilter(watched, event);

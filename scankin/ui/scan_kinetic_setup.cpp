@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "acq/acq_state.h"
 #include "acq/scope_settings.h"
@@ -142,8 +143,9 @@ Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent),
   tb->addWidget(new QLabel(QStringLiteral("Number of Points"), FrameTimeBase), 1, 3);
   auto* digits =
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  // "," and "." are both the decimal mark of a typed number.
   auto* decimals =
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), this);
   for (int i = 1; i <= 3; ++i) {
     SamplingPeriodOpt[i] = new QRadioButton(QString::number(i), FrameTimeBase);
     SamplingPeriodOpt[i]->setObjectName(Indexed("SamplingPeriodOpt", i));
@@ -325,9 +327,15 @@ void Setupgk::Commandrecord_Click() {
   const float b = Number(Textbegin);
   const float e = Number(Textend);
   if (!ValidateScanRange(e, b)) return;
+  // The reference steps the excitation monochromator; while the excitation is the one scanned, the
+  // emission monochromator stands at the wavelength typed for it, as it will for the shots.
+  std::optional<float> emissionWave;
+  if (spectro::gEmissionMonoPresent != 0 && !Optionmono[1]->isChecked()) {
+    emissionWave = Number(Textfixedwave);
+  }
   hide();
   if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
-    w->Record_scan(std::trunc(b), std::trunc(e));
+    w->Record_scan(std::trunc(b), std::trunc(e), emissionWave);
   }
   show();
   ShowReferenceRange();

@@ -116,9 +116,7 @@ Graphgk::Graphgk(QWidget* parent) : GraphWindowBase(graph::kGlobalModeWindow, pa
   Form_Load();
 }
 
-Graphgk::~Graphgk() {
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
-}
+Graphgk::~Graphgk() = default;
 
 std::string Graphgk::caption() const {
   return platform::ToCp1252(windowTitle());

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "graph/acquisition_window.h"
@@ -77,13 +78,15 @@ class Graphgk : public graph::GraphWindowBase,
   // ===== Run (called by name) ================================================================
   void brun_Click();
   void bstopnow_Click();
-  void Shot_Global() override;
-  void acquireddata(const platform::VoltBlock& tabdata) override;
-  void DAQError() override;
+  // The controller poll's next shot (the run also hears the poll itself).
+  void Shot_Global();
   void InitDMA(std::int16_t Shift) override;
   void bSetup() override;
   bool Get_3D_Data(data::Data3D& out) override;
-  void Record_scan(double WaveBegin, double WaveEnd);
+  // With emissionWave, the emission monochromator stands there while the reference is recorded,
+  // as it will for the shots.
+  void Record_scan(double WaveBegin, double WaveEnd,
+                   std::optional<float> emissionWave = std::nullopt);
   void Get_ReadDataRef(double& Min, double& Max);
 
   // ===== Display =============================================================================

@@ -34,8 +34,8 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "scankin/scankin_state.h"
-#include "scankin/ui/scan_kinetic_window.h"
 #include "scankin/ui/scan_kinetic_setup.h"
+#include "scankin/ui/scan_kinetic_window.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "ucn/ui/acquisition_end.h"
@@ -84,6 +84,14 @@ void Graphgk::connectRun() {
     state_.DataSaved = core::kFalse;
     if (WindowSetup.Trigger) SetFileMenuForShot(true);
   });
+  connect(Acquisition, &ScanKineticRun::dataEvent, this, [this] {
+    AcqState->setText(kRunning);
+    if (WindowSetup.Trigger) {
+      SetFileMenuForShot(false);
+      EnableSaveCommands(false);
+    }
+    Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
+  });
   connect(Acquisition, &ScanKineticRun::message, this,
           [](const std::string& text, ScanKineticRun::MessageKind kind) {
             if (kind == ScanKineticRun::MessageKind::BoardError) {
@@ -125,7 +133,6 @@ void Graphgk::showRunState(ScanKineticRun::State s) {
   }
   if (state_.Running) return;
   state_.Running = core::kTrue;
-  graph::gAcquisitionForm = this;
   SetRunLock(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -137,21 +144,6 @@ void Graphgk::showRunState(ScanKineticRun::State s) {
 
 void Graphgk::Shot_Global() {
   Acquisition->shotDue();
-}
-
-void Graphgk::acquireddata(const platform::VoltBlock& tabdata) {
-  if (!state_.Running) return;
-  AcqState->setText(kRunning);
-  if (WindowSetup.Trigger) {
-    SetFileMenuForShot(false);
-    EnableSaveCommands(false);
-  }
-  Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
-  Acquisition->acquireddata(tabdata);
-}
-
-void Graphgk::DAQError() {
-  Acquisition->boardError();
 }
 
 void Graphgk::bstopnow_Click() {
@@ -171,7 +163,6 @@ void Graphgk::showRunAtRest() {
   ucn::StopUcnAfterAcquisition(core::kFalse);
   state_.DataSaved = core::kFalse;
   state_.Running = core::kFalse;
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
 }
 
 void Graphgk::SetRunLock(bool running) {
@@ -294,7 +285,7 @@ void Graphgk::bSetup() {
 
 // ----- Reference spectrum ----------------------------------------------------------------------
 
-void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
+void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float> emissionWave) {
   graph::GraphWidget& g = *CWGraph1;
   // The reference is shown while it is recorded.
   g.setPlotVisible(kReferencePlot, true);
@@ -326,7 +317,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd) {
             graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
           });
   if (Acquisition->recordReference(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
-                                   static_cast<std::int16_t>(WaveEnd), SignalInput)) {
+                                   static_cast<std::int16_t>(WaveEnd), SignalInput, emissionWave)) {
     gReferenceRecorded = core::kTrue;
   } else {
     platform::MsgBox(kReferenceFailedMessage, platform::MsgButtons::Ok,

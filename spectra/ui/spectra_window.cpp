@@ -121,7 +121,7 @@ GraphSP::~GraphSP() {
     stopBoard();
     gTriggerWait = 0;
   }
-  if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
+  boardEvents_.stop();
 }
 
 std::string GraphSP::caption() const {
@@ -378,7 +378,7 @@ void GraphSP::bSetup() {
   }
   gBaseLineDone = Data.BaseLineValid;
   gBaseLineMode = Data.BaseLineMode;
-  graph::gAcquisitionForm = this;
+  hearBoard();
   platform::CallSeam("spectra::gShowScanSetup", gShowScanSetup);
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
+#include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/spectra_state.h"
 #include "spectra/stepped_point.h"
@@ -165,6 +167,17 @@ void GraphSP::showReadout(double value) {
   texts.Measure[1] = core::FormatSignificant(value, 4, true);
   texts.Unit[1] = graph::ShortYUnitLabel(state_.Plots.YUnit, state_.Plots.YMilli);
   graph::ShowChannelReadouts(texts);
+}
+
+void GraphSP::hearBoard() {
+  boardEvents_.listen(
+      acq::BoardInUse(), [this](const platform::VoltBlock& block) { acquireddata(block); },
+      [this](const std::string& text) {
+        // The message first; the window may have let the board go meanwhile.
+        const QPointer<GraphSP> self(this);
+        platform::MsgBox(text);
+        if (self && boardEvents_.listening()) DAQError();
+      });
 }
 
 void GraphSP::DAQError() {

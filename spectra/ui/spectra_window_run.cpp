@@ -31,7 +31,6 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/plot_removal.h"
 #include "graph/ui/slot_plots.h"
-#include "graph/window_registry.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -80,18 +79,18 @@ void LetEventsThrough() {
 void GraphSP::gRun_Click() {
   if (acq::gAcquisitionBusy != 0) return;
   acq::inactive_VM();
-  graph::gAcquisitionForm = this;
+  hearBoard();
   acq::gAcquisitionBusy = core::kTrue;
   std::int16_t baseLine = 0;
   std::int16_t trigger = spectro::gScanSettings.Trigger;
   if (core::gZel250Installed != 0) {
     RunZel250Scan(baseLine, trigger);
-    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
+    boardEvents_.stop();
     acq::gAcquisitionBusy = 0;
   } else if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     StartSteppedScan(baseLine, trigger);
   } else {
-    graph::gAcquisitionForm = nullptr;
+    boardEvents_.stop();
     acq::gAcquisitionBusy = 0;
   }
 }
@@ -329,7 +328,7 @@ void GraphSP::connectSteppedRun() {
     ScanCount->clear();
     gScanStopRequest = 0;
     AcqState->clear();
-    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
+    boardEvents_.stop();
     if (steppedScanEnded_) {
       auto next = std::move(steppedScanEnded_);
       steppedScanEnded_ = nullptr;
@@ -437,14 +436,14 @@ void GraphSP::recordBaseLine() {
   std::int16_t baseLine = core::kTrue;
   std::int16_t trigger = 0;
   if (core::gZel250Installed != 0) {
-    graph::gAcquisitionForm = this;
+    hearBoard();
     acq::gAcquisitionBusy = core::kTrue;
     RunZel250Scan(baseLine, trigger);
-    if (graph::gAcquisitionForm == this) graph::gAcquisitionForm = nullptr;
+    boardEvents_.stop();
     acq::gAcquisitionBusy = 0;
     afterBaseLineScan();
   } else {
-    graph::gAcquisitionForm = this;
+    hearBoard();
     steppedScanEnded_ = [this] { afterBaseLineScan(); };
     StartSteppedScan(baseLine, trigger);
   }

@@ -117,7 +117,8 @@ bool Calibration::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
-    const bool point = text == "." && !model_.wholeNanometres();
+    const bool point =
+        text.size() == 1 && core::IsDecimalMark(text[0].unicode()) && !model_.wholeNanometres();
     const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
                          key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab ||
                          key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape;

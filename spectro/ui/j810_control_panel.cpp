@@ -138,7 +138,8 @@ bool CtrlJ810::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     const bool accepted = text.size() == 1 && ((text[0] >= '0' && text[0] <= '9') ||
-                                               text[0] == '.' || key->key() == Qt::Key_Backspace);
+                                               core::IsDecimalMark(text[0].unicode()) ||
+                                               key->key() == Qt::Key_Backspace);
     const bool editing = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
                          key->key() == Qt::Key_Tab || key->key() == Qt::Key_Delete;
     if (!accepted && !editing && !text.isEmpty()) {

@@ -1,15 +1,29 @@
-// The description of a run in each channel's header comment.
+// A kinetics run without a window, on the simulated board and a scripted clock: its states,
+// Stop Now and Stop at End in each, the board's errors and failed calls, the end of each shot,
+// titrations, averaging and autosave, and the description of each channel's header comment.
 
 #include "acq/kinetics_run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "acq/acq_state.h"
+#include "acq/kinetics_blocks.h"
 #include "acq/signal_conversion.h"
+#include "board_fixture.h"
 #include "core/installed_devices.h"
+#include "core/numeric.h"
+#include "core_app.h"
+#include "data/data_state.h"
+#include "scripted_clock.h"
 #include "spectro/spectro_state.h"
+#include "titrator/run_events.h"
+#include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 
 namespace acq {
@@ -96,6 +110,516 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
     EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, "350", "450"), c.expected) << c.name;
   }
   ResetAll();
+}
+
+}  // namespace
+}  // namespace acq
+
+namespace acq {
+namespace {
+
+using State = KineticsRun::State;
+using Kind = KineticsRun::MessageKind;
+using Result = KineticsRun::StartResult;
+using BoardState = platform::AnalogInput::State;
+using ::testing::ElementsAre;
+
+constexpr double kRate = 6.0;  // 1/s, the simulated first-order kinetic
+
+// y = 1 + 2 (1 - exp(-k t)) on input 1, without noise.
+double Kinetic(double t) {
+  return 1.0 + 2.0 * (1 - std::exp(-kRate * t));
+}
+
+struct Shown {
+  std::string text;
+  Kind kind;
+};
+
+// A run on the simulated board, with what the window would see of it.
+class KineticsRunTest : public fxtest::BoardFixture {
+ protected:
+  KineticsRunTest() {
+    board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0));
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+    run.setClock(&clock);
+    QObject::connect(&run, &KineticsRun::stateChanged, &peer,
+                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &KineticsRun::message, &peer,
+                     [this](const std::string& text, Kind kind) {
+                       shown.push_back({text, kind});
+                     });
+    QObject::connect(&run, &KineticsRun::started, &peer, [this] { ++started; });
+    QObject::connect(&run, &KineticsRun::ended, &peer, [this] { ++ended; });
+    QObject::connect(&run, &KineticsRun::interrupted, &peer, [this] { ++interrupted; });
+    QObject::connect(&run, &KineticsRun::shotEnded, &peer, [this](bool) { ++kept; });
+    QObject::connect(&run, &KineticsRun::controllerStopDue, &peer, [this] { ++controllerStops; });
+    QObject::connect(&run, &KineticsRun::pointsReady, &peer,
+                     [this](std::int32_t, std::int32_t end) { drawnTo = end; });
+    QObject::connect(&run, &KineticsRun::readouts, &peer,
+                     [this](const graph::ChannelReadoutTexts& t) { readout = t.Measure[1]; });
+  }
+  ~KineticsRunTest() override {
+    if (run.active()) run.stopNow();
+  }
+
+  // Channel n on board input n, on the time bases.
+  void setUp(std::initializer_list<std::int16_t> channels,
+             std::initializer_list<std::pair<float, std::int16_t>> bases, bool trigger) {
+    ScopeSettings& s = k.ScopeCopy;
+    s.ChannelCount = s.ChCount = 0;
+    data::PlotSet& set = window.Plots;
+    set.PlotCount = 0;
+    for (std::int16_t c : channels) {
+      s.Channels[static_cast<std::size_t>(++s.ChannelCount)] = c;
+      s.Ch[static_cast<std::size_t>(++s.ChCount)] = c;
+      set.SlotOrder[static_cast<std::size_t>(++set.PlotCount)] = c;
+    }
+    s.Chsetnb = s.ChCount;
+    s.TimeBasesNb = 0;
+    for (const auto& [period, points] : bases) {
+      ++s.TimeBasesNb;
+      s.Period[static_cast<std::size_t>(s.TimeBasesNb)] = period;
+      s.Points[static_cast<std::size_t>(s.TimeBasesNb)] = points;
+    }
+    s.Trigger = trigger ? core::kTrue : core::kFalse;
+    k.TotalPoints = TotalTimeBasePoints(s.TimeBasesNb, s.Points);
+    window.DataSaved = core::kTrue;
+  }
+  Result start() { return run.start({"400", ""}); }
+  // Lets the board's clock run, taking each block as it comes.
+  void pass(double seconds) {
+    const int steps = static_cast<int>(std::lround(seconds / 0.05));
+    for (int i = 0; i < steps; ++i) board.advance(0.05);
+  }
+  // One triggered shot of 200 points every 1 ms (one event), to its end.
+  void shot() {
+    ASSERT_TRUE(board.trigger());
+    pass(0.6);
+  }
+  int count(const std::string& entry) {
+    int n = 0;
+    for (const std::string& e : board.log()) n += e == entry;
+    return n;
+  }
+  bool atRest() {
+    return run.state() == State::Idle && !run.active() && !window.Running && !gAcquisitionBusy &&
+           !run.hearsBoard() && board.analogInput().state() == BoardState::Idle;
+  }
+  const std::vector<double>& Y(int slot) const {
+    return window.Plots.Slot[static_cast<std::size_t>(slot)].Y;
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  KineticsAcquisition k;
+  graph::GraphWindowState window;
+  KineticsRun run{board, k, window};
+  QObject peer;  // what the window would be
+  std::vector<State> states;
+  std::vector<Shown> shown;
+  int started = 0, ended = 0, interrupted = 0, kept = 0, controllerStops = 0;
+  std::int32_t drawnTo = 0;
+  std::string readout;
+};
+
+TEST_F(KineticsRunTest, ATriggeredRunFillsEachShotWithTheKineticAndReArms) {
+  // 105 points every 1 ms, then 150 every 10 ms: sampled every 1 ms, 1605 scans in four events
+  // of 500, the second time base's points straddling the events.
+  setUp({1, 2}, {{1e-3f, 105}, {1e-2f, 150}}, true);
+  ASSERT_EQ(start(), Result::Started);
+  EXPECT_THAT(states, ElementsAre(State::Pending, State::WaitingForTrigger));
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(run.IsAcqReady());
+  EXPECT_TRUE(run.hearsBoard());
+  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_TRUE(window.Running);
+  EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
+  EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
+  EXPECT_NE(window.Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
+            std::string::npos);
+
+  pass(1.0);  // no trigger yet: nothing comes
+  EXPECT_EQ(Y(1)[1], kNoDataValue);
+
+  ASSERT_TRUE(board.trigger());
+  pass(0.6);  // one event
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_FALSE(run.IsAcqReady());
+  EXPECT_EQ(drawnTo, 105 + 39 + 1);  // the points complete after 0.5 s are drawn
+  EXPECT_EQ(readout, core::FormatSignificant(Y(1)[144], 3, true));
+  EXPECT_EQ(controllerStops, 0);
+
+  pass(1.5);                                         // the rest of the shot
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);  // re-armed for the next shot
+  EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
+  EXPECT_EQ(drawnTo, 256);
+  EXPECT_EQ(kept, 1);
+  EXPECT_FALSE(window.DataSaved);
+  EXPECT_EQ(controllerStops, 1);  // the controller's Stop at the end of the shot
+  const data::DataSet& d = window.Plots.Slot[1];
+  for (int i : {1, 50, 105, 106, 200, 255})
+    EXPECT_NEAR(d.Y[static_cast<std::size_t>(i)], Kinetic(d.X[static_cast<std::size_t>(i)]), 2e-3)
+        << i;
+
+  // Stop at End: the next shot completes, then the run is at rest.
+  run.stopAtEnd();
+  ASSERT_TRUE(board.trigger());
+  pass(0.6);
+  EXPECT_TRUE(run.active());
+  pass(1.5);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(interrupted, 0);
+  EXPECT_EQ(controllerStops, 2);
+  EXPECT_FALSE(window.DataSaved);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(states.back(), State::Idle);
+}
+
+TEST_F(KineticsRunTest, SingleShotRunsOnceAndUntriggeredShotsFollowEachOther) {
+  setUp({1}, {{1e-3f, 1200}}, false);  // three events a shot
+  run.setSingleShot(true);
+  ASSERT_EQ(start(), Result::Started);
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_TRUE(run.stopsAtEnd());
+  pass(5.0);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(count("ai.start"), 1);
+  EXPECT_NEAR(Y(1)[1200], Kinetic(1.199), 0.01);
+  EXPECT_EQ(kept, 1);
+
+  // Without Single Shot the shots follow one another, with neither Add nor saving.
+  run.setSingleShot(false);
+  board.clearLog();
+  kept = 0;
+  ASSERT_EQ(start(), Result::Started);
+  pass(3.2);  // two shots and a part of the third
+  EXPECT_EQ(count("ai.start"), 3);
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_EQ(kept, 0);
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+  EXPECT_FALSE(window.DataSaved);
+}
+
+TEST_F(KineticsRunTest, StopNowAndStopAtEndInEachState) {
+  struct Case {
+    const char* name;
+    bool trigger;
+    double before;  // seconds of the shot acquired (after the trigger) before the stop
+    bool atEnd;     // Stop at End, else Stop Now
+    bool dataSaved;
+    int kept;
+  };
+  const Case cases[] = {
+      {"armed, now", true, -1, false, true, 0},
+      {"running, now", true, 0.6, false, false, 0},
+      {"untriggered running, now", false, 0.6, false, false, 0},
+      {"armed, at end", true, -1, true, false, 1},
+      {"running, at end", true, 0.6, true, false, 1},
+      {"untriggered running, at end", false, 0.6, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp({1}, {{1e-3f, 1200}}, c.trigger);
+    kept = ended = interrupted = beeps = 0;
+    ASSERT_EQ(start(), Result::Started);
+    if (c.trigger && c.before >= 0) {
+      ASSERT_TRUE(board.trigger());
+    }
+    if (c.before >= 0) pass(c.before);
+    EXPECT_EQ(run.state(), c.before >= 0 ? State::Running : State::WaitingForTrigger);
+    if (c.atEnd) {
+      run.stopAtEnd();
+      EXPECT_TRUE(run.active());
+      if (c.trigger && c.before < 0) {
+        ASSERT_TRUE(board.trigger());
+      }
+      pass(2.0);
+    } else {
+      run.stopNow();
+    }
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(interrupted, c.atEnd ? 0 : 1);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(window.DataSaved != 0, c.dataSaved);  // nothing to save before the first point
+    if (c.dataSaved) {
+      for (std::size_t i = 1; i <= 1200; ++i) ASSERT_EQ(Y(1)[i], kNoDataValue) << i;
+    }
+    // A board error after the end changes nothing more.
+    run.boardError();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(ended, 1);
+  }
+}
+
+TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
+  setUp({1}, {{1e-3f, 1200}}, true);
+  for (bool warning : {false, true}) {
+    SCOPED_TRACE(warning);
+    shown.clear();
+    ASSERT_EQ(start(), Result::Started);
+    ASSERT_TRUE(board.trigger());
+    pass(0.6);
+    ASSERT_TRUE(run.active());
+    if (warning) {
+      board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
+    } else {
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, Kind::Notice);
+    EXPECT_EQ(shown[0].text.rfind(warning ? "Acquisition warning : " : "Overrun error : ", 0), 0u);
+    EXPECT_TRUE(atRest());  // a warning leaves the input running: it is stopped
+    pass(2.0);
+    EXPECT_TRUE(atRest());
+  }
+  ASSERT_EQ(start(), Result::Started);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+}
+
+TEST_F(KineticsRunTest, AWindowThatEndsTheRunWhileTheBoardsMessageIsShownIsNotEndedTwice) {
+  setUp({1}, {{1e-3f, 1200}}, true);
+  QObject::connect(&run, &KineticsRun::message, &peer, [this] { run.stopNow(); });
+  ASSERT_EQ(start(), Result::Started);
+  board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(KineticsRunTest, FailedBoardCallsAreReportedAndTheNextRunWorks) {
+  struct Case {
+    const char* operation;  // failing board operation, or none: a set-up without inputs
+    platform::BoardStatus status;
+    Result result;
+  };
+  const Case cases[] = {
+      {"ai.configure", platform::kBoardBadRate, Result::Started},
+      {"ai.start", platform::kBoardBusy, Result::Started},
+      {nullptr, platform::kBoardBadChannel, Result::SourceFailed},
+  };
+  setUp({1}, {{1e-3f, 200}}, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    shown.clear();
+    ScopeSettings& s = k.ScopeCopy;
+    const ScopeSettings kept = s;
+    if (c.operation) {
+      board.failOn(c.operation, c.status);
+    } else {
+      s.ChCount = 0;
+    }
+    EXPECT_EQ(start(), c.result);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, Kind::BoardFailure);
+    EXPECT_EQ(shown[0].text.rfind("Acquisition error : " + std::to_string(c.status), 0), 0u)
+        << shown[0].text;
+    EXPECT_TRUE(atRest());
+    EXPECT_TRUE(window.DataSaved);
+    s = kept;
+    ASSERT_EQ(start(), Result::Started);
+    EXPECT_EQ(run.state(), State::WaitingForTrigger);
+    EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
+    run.stopNow();
+  }
+}
+
+TEST_F(KineticsRunTest, SaturatedInputBeepsOncePerEventAndALogAxisValueEndsTheRun) {
+  board.setSignal(0, sim::SimSignal::Constant(12.0));  // clipped to exactly 10 V
+  setUp({1}, {{1e-3f, 1200}}, false);
+  run.setSingleShot(true);
+  ASSERT_EQ(start(), Result::Started);
+  pass(0.6);
+  EXPECT_EQ(beeps, 1);
+  pass(1.0);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(beeps, 3 + 1);          // three events, then the end of the acquisition
+  EXPECT_DOUBLE_EQ(Y(1)[1], 10.0);  // the points stay
+
+  beeps = 0;
+  board.setSignal(0, sim::SimSignal::Constant(-0.5));
+  run.setSingleShot(false);
+  k.ScopeCopy.Trigger = core::kTrue;
+  run.setLogY(true);
+  ASSERT_EQ(start(), Result::Started);
+  board.trigger();
+  pass(0.6);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(beeps, 2);  // the value, then the end
+  EXPECT_EQ(Y(1)[1], kNoDataValue);
+  EXPECT_FALSE(window.DataSaved);  // the points acquired are kept
+}
+
+TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
+  setUp({1}, {{1e-3f, 200}}, true);
+  gAcquisitionBusy = core::kTrue;  // another window acquires
+  EXPECT_EQ(start(), Result::Busy);
+  EXPECT_TRUE(board.log().empty());
+  gAcquisitionBusy = core::kFalse;
+
+  int asked = 0;
+  run.confirmDiscardUnsaved = [&asked] {
+    ++asked;
+    return false;
+  };
+  EXPECT_EQ(start(), Result::Refused);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(board.log().empty());
+  EXPECT_TRUE(states.empty());
+
+  run.confirmDiscardUnsaved = nullptr;
+  ASSERT_EQ(start(), Result::Started);
+  board.clearLog();
+  EXPECT_EQ(start(), Result::Busy);  // this run acquires
+  EXPECT_TRUE(board.log().empty());
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+}
+
+TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
+  setUp({1}, {{1e-3f, 200}}, true);
+  core::gBoardPresent = core::kFalse;
+  EXPECT_EQ(start(), Result::SourceFailed);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, kNoAcquisitionSourceMessage);
+  EXPECT_EQ(shown[0].kind, Kind::NoSource);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(started, 0);
+  EXPECT_TRUE(board.log().empty());
+}
+
+TEST_F(KineticsRunTest, TitrationMakesOnePointPerShotAndAsksTheTitratorForTheNext) {
+  // Refused while the sequence or the titrator's run window is missing.
+  setUp({1}, {{1e-3f, 10}}, false);
+  k.ScopeCopy.TitrationMode = core::kTrue;
+  int setUpsAgain = 0;
+  QObject::connect(&run, &KineticsRun::setUpAgain, &peer, [&] {
+    ++setUpsAgain;
+    // The window's InitDMA(1): 10 ms scans for the titrator's measuring time (10 s here).
+    ScopeSettings& s = k.ScopeCopy;
+    s.TimeBasesNb = 1;
+    s.Period[1] = 0.01f;
+    s.Points[1] = 1000;
+    k.TotalPoints = 3;
+  });
+  for (bool defined : {false, true}) {
+    titrator::gAutoTitration = {1, 10, 8, 1, 2, defined ? std::int16_t{-1} : std::int16_t{0}};
+    titrator::gTitratorRunOpen = core::kFalse;
+    shown.clear();
+    EXPECT_EQ(start(), Result::Refused);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, Kind::Refusal);
+    EXPECT_EQ(shown[0].text, defined ? "Titrator must be ready for shots"
+                                     : "Titration sequence is not defined. Impossible to run !");
+  }
+  EXPECT_EQ(setUpsAgain, 0);
+  EXPECT_TRUE(board.log().empty());
+
+  // 10, 9, 8 mM, filled from the end.
+  titrator::gTitratorRunOpen = core::kTrue;
+  int titratorRuns = 0;
+  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::runPressed, &peer,
+                   [&] { ++titratorRuns; });
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  ASSERT_EQ(start(), Result::Started);
+  EXPECT_EQ(setUpsAgain, 1);
+  EXPECT_EQ(run.state(), State::Running);  // the first point at once
+  pass(10.0);
+  EXPECT_NEAR(Y(1)[3], 2.5, 1e-9);
+  EXPECT_EQ(Y(1)[2], kNoDataValue);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  EXPECT_EQ(titratorRuns, 1);
+  for (std::size_t point = 2; point <= 3; ++point) {
+    pass(20.0);  // nothing without the titrator's shot
+    EXPECT_EQ(Y(1)[4 - point], kNoDataValue);
+    ASSERT_TRUE(board.trigger());
+    pass(10.0);
+    EXPECT_NEAR(Y(1)[4 - point], 2.5, 1e-9);
+  }
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(titratorRuns, 1);
+}
+
+TEST_F(KineticsRunTest, AutoAddAveragesEveryShotAndAutosavesTheAveragesThenTheShots) {
+  board.setNoiseEnabled(true);
+  board.setSeed(5);
+  board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, 6.0, 0.01));
+  board.setSignal(1, sim::SimSignal::FirstOrder(3.0, -1.0, 20.0, 0.01));
+  board.setSignal(2, sim::SimSignal::FirstOrder(0.5, 0.5, 2.0, 0.01));
+  setUp({2, 3, 1}, {{1e-3f, 200}}, true);
+  run.setAutoAdd(true);
+  data::gSavePlus.AutoSaveAverages = core::kTrue;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  std::vector<std::string> events;
+  QObject::connect(&run, &KineticsRun::averageAdded, &peer,
+                   [&](std::int16_t n) { events.push_back("added " + std::to_string(n)); });
+  QObject::connect(&run, &KineticsRun::autoSaveDue, &peer, [&](bool averages) {
+    EXPECT_FALSE(data::gSavePlus.ConfirmOverwrite);  // autosaves never ask
+    events.push_back(averages ? "save averages" : "save shots");
+  });
+  ASSERT_EQ(start(), Result::Started);
+  std::vector<std::array<std::vector<double>, 4>> shots;
+  std::string firstComment;
+  for (int n = 1; n <= 3; ++n) {
+    shot();
+    shots.push_back({std::vector<double>{}, Y(1), Y(2), Y(3)});
+    if (n == 1) firstComment = window.Plots.Slot[1].Header.Comment;
+  }
+  EXPECT_THAT(events,
+              ElementsAre("added 1", "save averages", "save shots", "added 2", "save averages",
+                          "save shots", "added 3", "save averages", "save shots"));
+  EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
+  EXPECT_EQ(k.AverageCount, 3);
+  EXPECT_EQ(k.AveragesAutosaved, 3);
+  ASSERT_NE(shots[0][1], shots[1][1]);  // the noise makes every shot different
+  for (std::size_t c = 1; c <= 3; ++c) {
+    const data::DataSet& average = window.Plots.Slot[c + 4];
+    ASSERT_EQ(average.PointCount, 200);
+    for (std::size_t p = 1; p <= 200; ++p) {
+      ASSERT_NEAR(average.Y[p], (shots[0][c][p] + shots[1][c][p] + shots[2][c][p]) / 3, 1e-12)
+          << "channel " << c << " point " << p;
+    }
+    EXPECT_EQ(average.Header.Comment, "Average of 3 file(s).\r\n" + firstComment) << c;
+  }
+
+  // Clear: a new series of averages starts, and its first Add saves it again.
+  run.stopNow();
+  data::gSavePlus.AverageNumber = 12;
+  run.clearAverage();
+  EXPECT_EQ(k.AverageCount, 0);
+  EXPECT_EQ(k.AveragesAutosaved, 0);
+  EXPECT_EQ(data::gSavePlus.AverageNumber, -1);
+  EXPECT_EQ(window.Plots.Slot[5].Header.Comment, "");
+  events.clear();
+  run.addToAverage();
+  EXPECT_THAT(events, ElementsAre("added 1", "save averages"));
+}
+
+TEST_F(KineticsRunTest, StoppedFlowDescriptionGoesIntoTheShotHeadersOnly) {
+  setUp({3, 1}, {{0.001f, 4}}, true);
+  ucn::gShotMixerText = "HVX mixer";
+  ucn::gShotProgramText = "phase 1";
+  ucn::gShotOptionsText = "no valve";
+  data::PlotSet& set = window.Plots;
+
+  ASSERT_EQ(start(), Result::Started);  // stopped flow not installed
+  run.stopNow();
+  EXPECT_EQ(set.Slot[3].Header.SfTitle, "");
+
+  core::gStoppedFlowInstalled = core::kTrue;
+  ASSERT_EQ(start(), Result::Started);
+  for (int c : {1, 3}) {
+    EXPECT_EQ(set.Slot[c].Header.SfTitle, "HVX mixer") << c;
+    EXPECT_EQ(set.Slot[c].Header.SfSequence, "phase 1") << c;
+    EXPECT_EQ(set.Slot[c].Header.SfConfig, "no valve") << c;
+  }
+  EXPECT_EQ(set.Slot[7].Header.SfTitle, "");
+  EXPECT_EQ(set.Slot[2].Header.SfTitle, "");
 }
 
 }  // namespace

@@ -272,6 +272,38 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
             "C");
 }
 
+// A spectra window switches the panel off for its scans and leaves it so: the Peltier window's
+// reading still follows the probe, read whenever no acquisition holds the analog input.
+TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
+  core::gExternalDeviceInstalled = core::kTrue;
+  core::gPeltierInstalled = core::kTrue;
+  start();
+  titrator::SetPeltierLaw();
+  const auto probe = [this](float celsius) { input(4, titrator::PeltierCelsiusToVolts(celsius)); };
+  probe(20);
+  VoltmeterTick();
+  ASSERT_NEAR(titrator::gPeltierTemperature, 20, 1e-2);
+
+  inactive_VM();
+  probe(40);
+  VoltmeterTick();
+  EXPECT_NEAR(titrator::gPeltierTemperature, 40, 1e-2);
+  EXPECT_EQ(line(1).Value, "");  // the panel itself stays off
+
+  // An acquisition on the analog input: the board is left to it.
+  platform::AnalogInput& ai = BoardInUse().analogInput();
+  const std::array<std::int16_t, 5> channels{0, 1, 0, 0, 0};
+  ASSERT_GE(ConfigureAnalogInput(ai, channels, 1, 0.01, 0), 0);
+  ASSERT_GE(ai.configure(), 0);
+  ASSERT_GE(ai.start(), 0);
+  probe(35);
+  VoltmeterTick();
+  EXPECT_NEAR(titrator::gPeltierTemperature, 40, 1e-2);
+  ai.stop();
+  VoltmeterTick();
+  EXPECT_NEAR(titrator::gPeltierTemperature, 35, 1e-2);
+}
+
 class J810Meters : public spectro::SpectrometerServices {
  public:
   J810Meters() { previous_ = spectro::SetSpectrometers(this); }

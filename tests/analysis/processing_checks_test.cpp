@@ -7,10 +7,11 @@
 namespace analysis {
 namespace {
 
-TEST(LeadingNumber, DotOnlyAndZeroWithoutANumber) {
+TEST(LeadingNumber, EitherMarkAndZeroWithoutANumber) {
   EXPECT_EQ(LeadingNumber("12.5ms"), 12.5);
   EXPECT_EQ(LeadingNumber(" -3e2"), -300);
-  EXPECT_EQ(LeadingNumber("1,5"), 1);
+  EXPECT_EQ(LeadingNumber("1,5"), 1.5);
+  EXPECT_EQ(LeadingNumber("1,5.7"), 1.5);
   EXPECT_EQ(LeadingNumber("abc"), 0);
   EXPECT_EQ(LeadingNumber(""), 0);
 }

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/trace_math.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/trace_file.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -159,6 +162,30 @@ TEST_P(HugeSource, ResamplingsWriteANewGrid) {
 
   EXPECT_EQ(LogSampleHugeTrace(slot, 0, 0, 0).message,
             "The number of point per decade must be at least 1");
+}
+
+// Results in the temporary folder can be made again: each is renamed whole into place but never
+// forced to the disk, unlike a file the user saves.
+int gFlushes = 0;
+
+TEST_P(HugeSource, TemporaryResultsAreNotForcedToTheDisk) {
+  platform::testing::SetFlushFunction([](int) {
+    ++gFlushes;
+    return 0;
+  });
+  gFlushes = 0;
+  const StreamResult smoothed = SmoothHugeTrace(slot, 7);
+  const StreamResult line = ApplyLineToHugeTrace(slot, {2, 4}, -1, DisplayScale{});
+  const MathResult scaled = TransformTraceY(slot, 2, 1, {});
+  const int forResults = gFlushes;
+  const auto saved = data::WriteBinaryData(dir.file("saved.fxw"), x, y, 1, kN, slot.Header, {});
+  platform::testing::SetFlushFunction(nullptr);
+  ASSERT_TRUE(smoothed.ok && line.ok && scaled.ok);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(forResults, 0);
+  EXPECT_EQ(gFlushes, 2);  // the file, then its folder
+  for (const std::string& path : {smoothed.path, line.path, scaled.trace.FileName})
+    EXPECT_TRUE(data::ReadTraceFile(path).ok()) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HugeSource,

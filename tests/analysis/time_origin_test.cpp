@@ -4,9 +4,17 @@
 #include "analysis/time_origin.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "plain_user.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -149,6 +157,80 @@ TEST_F(Rewrite, AFileThatCannotBeReadIsLeftAsItWas) {
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
   EXPECT_EQ(RewriteTimeOrigin(dir.file("none.txt"), data::kAsciiTraceFile, 3, 0, 1).message,
             "Can not open " + dir.file("none.txt") + " as Fluxora ascii file");
+}
+
+// The file is replaced as every save replaces a file: under a name in any encoding, keeping its
+// owner and leaving nothing beside it; a file that cannot be replaced is left as it was, with the
+// file and the reason; a pipe under the name is refused without waiting on it.
+TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
+  namespace fs = std::filesystem;
+  const std::vector<double> x = {0, 0.25, 1, 4};
+  // A Latin-1 name, not valid UTF-8.
+  const std::string latin = write("r\xE9sultat.txt", data::kAsciiTraceFile, x, true);
+  const std::string expected =
+      fxtest::ReadBytes(write("b.txt", data::kAsciiTraceFile, Shifted(x, 2), true));
+  ASSERT_EQ(::chown(latin.c_str(), 65534, 65534), 0);
+  const RewriteResult r = RewriteTimeOrigin(latin, data::kAsciiTraceFile, 4, -2, 2);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(fxtest::ReadBytes(latin), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(latin.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(platform::IsSafeWriteLeftover(e.path().filename().string())) << e.path();
+
+  const std::string failed = std::string(data::kSaveFailureText) + "\rFile: ";
+  const struct {
+    const char* what;
+    std::function<std::string()> make;  // the trace's path
+    bool plainUser;
+    std::string says;  // after the path
+  } cases[] = {
+      {"write-protected",
+       [&] {
+         const std::string p = write("p.txt", data::kAsciiTraceFile, x, true);
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return p;
+       },
+       false, "\rThe file is write-protected."},
+      {"folder that cannot be written",
+       [&] {
+         fs::create_directory(dir.file("ro"));
+         const std::string p = dir.file("ro/t.txt");
+         fxtest::WriteBytes(p, fxtest::ReadBytes(write("t.txt", data::kAsciiTraceFile, x, true)));
+         const fs::perms read =
+             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+         const fs::perms search =
+             fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+         fs::permissions(dir.path(), fs::perms::owner_all | read | search);
+         fs::permissions(dir.file("ro"), read | search);
+         fs::permissions(p, fs::perms::owner_write | read);
+         return p;
+       },
+       true, "\rPermission denied."},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.make();
+    const std::string before = fxtest::ReadBytes(path);
+    const fs::perms mode = fs::status(path).permissions();
+    RewriteResult f;
+    {
+      std::optional<fxtest::AsPlainUser> user;
+      if (c.plainUser) user.emplace();
+      f = RewriteTimeOrigin(path, data::kAsciiTraceFile, 4, -2, 2);
+    }
+    EXPECT_FALSE(f.ok) << c.what;
+    EXPECT_EQ(f.message, failed + path + c.says) << c.what;
+    EXPECT_EQ(fxtest::ReadBytes(path), before) << c.what;
+    EXPECT_EQ(fs::status(path).permissions(), mode) << c.what;
+  }
+  fs::permissions(dir.file("ro"), fs::perms::owner_all);
+
+  const std::string pipe = dir.file("pipe.txt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(RewriteTimeOrigin(pipe, data::kAsciiTraceFile, 4, -2, 2).message,
+            "Can not open " + pipe + " as Fluxora ascii file");
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 }  // namespace

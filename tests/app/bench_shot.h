@@ -18,6 +18,7 @@
 #include "test_paths.h"
 #include "tests/ucn/ucn_fixture.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -32,14 +33,14 @@ class BenchShot {
     fxtest::StartUcnAsTheMainWindowDoes();
     ucn::gUcnReceiveTimeout = 2;
     ucn::gAutoAcceleration = 0;
-    ucn::gUcnComm = &port;
+    ucn::Shots().link().UcnComm = &port;
     started = app::StartSimBench();
     // Timer2 and Timerucn.
     QObject::connect(&poll, &QTimer::timeout, [] {
-      if (ucn::gUcnPollBusy) return;
-      ucn::gUcnPollBusy = -1;
+      if (ucn::Shots().shotControl().UcnPollBusy) return;
+      ucn::Shots().shotControl().UcnPollBusy = -1;
       ucn::Timer2Pass();
-      ucn::gUcnPollBusy = 0;
+      ucn::Shots().shotControl().UcnPollBusy = 0;
     });
     QObject::connect(&countdowns, &QTimer::timeout, [] {
       app::CountDownTicks();
@@ -54,7 +55,7 @@ class BenchShot {
     countdowns.stop();
     app::StopSimBench();
     ucn::CloseUcnPort();
-    ucn::gUcnComm = nullptr;
+    ucn::Shots().link().UcnComm = nullptr;
     unsetenv("FLUXORA_COM2");
     ucn::ResetUcnState();
   }

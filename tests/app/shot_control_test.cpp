@@ -16,6 +16,7 @@
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "ucn/catalogues.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -27,7 +28,7 @@ class ShotControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ucn::InitMixerCatalogue();  // the mixer's name titles the download messages
-    ucn::gUcnConnected = core::kTrue;
+    ucn::Shots().link().UcnConnected = core::kTrue;
     view.showStatus = [this](const std::string& text, std::int32_t color) {
       statuses.push_back(text + "/" + std::to_string(color));
     };
@@ -51,14 +52,14 @@ TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
     bool requested;
   };
   for (const Case& c : {Case{5, 0, true}, Case{0, 0, false}, Case{5, -1, false}}) {
-    ucn::gUcnAutoMode = core::kTrue;  // the sequence is armed: no download
-    ucn::gUcnStartRequest = 0;
+    ucn::Shots().link().UcnAutoMode = core::kTrue;  // the sequence is armed: no download
+    ucn::Shots().link().UcnStartRequest = 0;
     ucn::gUcnShotsLeft = c.shotsLeft;
-    ucn::gUcnRunning = c.running;
+    ucn::Shots().link().UcnRunning = c.running;
     focuses = 0;
     EXPECT_EQ(RunShot(view), c.requested);
-    EXPECT_EQ(ucn::gUcnStartRequest != 0, c.requested);
-    EXPECT_EQ(ucn::gUcnDownloadRequest, 0);
+    EXPECT_EQ(ucn::Shots().link().UcnStartRequest != 0, c.requested);
+    EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);
     EXPECT_EQ(focuses, 1);
   }
   EXPECT_TRUE(statuses.empty());
@@ -68,11 +69,12 @@ TEST_F(ShotControlTest, RunWaitsForTheDownloadThenAsksForTheShot) {
   ucn::gUcnShotsLeft = 5;
   QTimer::singleShot(30, [] {
     EXPECT_EQ(core::gRunLoadPending, core::kTrue);
-    ucn::gUcnDownloadRequest = core::kFalse;  // the poll has downloaded and armed the program
-    ucn::gUcnArmAfterDownload = core::kTrue;
+    // The poll has downloaded and armed the program.
+    ucn::Shots().link().UcnDownloadRequest = core::kFalse;
+    ucn::Shots().link().UcnArmAfterDownload = core::kTrue;
   });
   EXPECT_TRUE(RunShot(view));
-  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015"));
 }
@@ -84,9 +86,9 @@ TEST_F(ShotControlTest, StopEndsTheDownloadWaitAndNoShotFollows) {
   clock.start();
   EXPECT_FALSE(RunShot(view, 60000));
   EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_EQ(ucn::gUcnStartRequest, 0);
-  EXPECT_EQ(ucn::gUcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, 0);
+  EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, core::kTrue);
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
 }
@@ -95,8 +97,8 @@ TEST_F(ShotControlTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   ucn::gUcnShotsLeft = 5;
   fxtest::MsgBoxAnswerer answers;
   EXPECT_FALSE(RunShot(view, 100));
-  EXPECT_EQ(ucn::gUcnStartRequest, 0);
-  EXPECT_EQ(ucn::gUcnDownloadRequest, 0);  // the poll will not download it later
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, 0);
+  EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);  // the poll will not download it later
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   ASSERT_EQ(answers.shown().size(), 1u);
@@ -114,25 +116,25 @@ TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
   const Case cases[] = {
       {"bad sum",
        [] {
-         ucn::gUcnDownloadError = core::kTrue;
-         ucn::gUcnArmAfterDownload = core::kFalse;
-         ucn::gUcnDownloadRequest = core::kFalse;
+         ucn::Shots().link().UcnDownloadError = core::kTrue;
+         ucn::Shots().link().UcnArmAfterDownload = core::kFalse;
+         ucn::Shots().link().UcnDownloadRequest = core::kFalse;
        }},
-      {"link lost", [] { ucn::gUcnConnected = core::kFalse; }},
+      {"link lost", [] { ucn::Shots().link().UcnConnected = core::kFalse; }},
   };
   for (const Case& c : cases) {
-    ucn::gUcnConnected = core::kTrue;
+    ucn::Shots().link().UcnConnected = core::kTrue;
     ucn::gUcnShotsLeft = 5;
-    ucn::gUcnStopRequest = core::kTrue;
+    ucn::Shots().link().UcnStopRequest = core::kTrue;
     fxtest::MsgBoxAnswerer answers;
     QTimer::singleShot(20, c.poll);
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(RunShot(view, 60000)) << c.name;
     EXPECT_LT(clock.elapsed(), 5000) << c.name;
-    EXPECT_EQ(ucn::gUcnStartRequest, 0) << c.name;
-    EXPECT_EQ(ucn::gUcnStopRequest, 0) << c.name;
-    EXPECT_EQ(ucn::gUcnDownloadRequest, 0) << c.name;
+    EXPECT_EQ(ucn::Shots().link().UcnStartRequest, 0) << c.name;
+    EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0) << c.name;
+    EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0) << c.name;
     ASSERT_EQ(answers.shown().size(), 1u) << c.name;
     EXPECT_EQ(answers.shown()[0].title, ucn::MixerTitle()) << c.name;
   }
@@ -140,10 +142,10 @@ TEST_F(ShotControlTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
 
 TEST_F(ShotControlTest, StopAsksTheRunningShotToStop) {
   ucn::gUcnShotsLeft = 3;
-  ucn::gUcnRunning = core::kTrue;
+  ucn::Shots().link().UcnRunning = core::kTrue;
   StopShot(view);
-  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, core::kTrue);
   EXPECT_TRUE(statuses.empty());  // nothing was loading
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "acq/daq_board.h"
@@ -15,10 +18,12 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
+#include "data/temp_folder.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
+#include "test_paths.h"
 #include "tests/app/bench_shot.h"
 #include "titrator/peltier.h"
 #include "titrator/peltier_events.h"
@@ -133,6 +138,41 @@ TEST(SimBench, StoppingLeavesTheEnvironmentAsItWas) {
   // The guard puts the start's environment back.
   unsetenv("PTX2LIB_SETTLE_SCALE");
   unsetenv("FLUXORA_COM2");
+}
+
+// The bench keeps its synthetic firmware in a folder of its own process inside the private
+// temporary folder. A run that was killed could not remove its folder: the next bench removes
+// the folders whose process is gone, and only those.
+TEST(SimBench, FirmwareFoldersOfKilledRunsAreRemoved) {
+  namespace fs = std::filesystem;
+  fxtest::ScopedCoreApp coreApp;
+  fxtest::TempDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(tmp.path().string()));
+  const std::string privateFolder = data::PrivateTempFolder();
+  ASSERT_TRUE(data::EnsureTempFolder(privateFolder));
+  const std::string killed = privateFolder + "/bench-2147483000";  // beyond any process number
+  const std::string running = privateFolder + "/bench-1";
+  const std::string other = privateFolder + "/bench-notes";
+  for (const std::string& f : {killed, running, other}) {
+    fs::create_directory(f);
+    fxtest::WriteBytes(f + "/kernel.bin", "k");
+  }
+  const bool started = app::StartSimBench();
+  const std::string own = privateFolder + "/bench-" + std::to_string(::getpid());
+  const bool ownMade = fs::exists(own + "/kernel.bin");
+  app::StopSimBench();
+  if (oldTmp.isNull()) {
+    qunsetenv("TMPDIR");
+  } else {
+    qputenv("TMPDIR", oldTmp);
+  }
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(ownMade);
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 }  // namespace

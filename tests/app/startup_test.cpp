@@ -3,18 +3,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSysInfo>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
 #include "core/app_state.h"
+#include "core/settings_access.h"
 #include "core_app.h"
+#include "data/temp_folder.h"
 #include "graph/graph_state.h"
 #include "plain_user.h"
-#include "data/temp_folder.h"
+#include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -85,15 +93,66 @@ TEST(StartupTest, TemporaryFilesOfTheRunAcrossTheWrap) {
 // names are handed out, and the exit's clearing leaves it.
 TEST(StartupTest, TheExitClearsOnlyTheTemporaryFilesOfItsRun) {
   fxtest::TempDir dir;
-  data::ForgetTakenTemporaryNumbers();
+  data::ForgetTemporaryFilesOfThisRun();
   fxtest::WriteBytes(dir.file("fx0007.tmp"), "record of a crashed run");
   std::int16_t counter = 7;
-  EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter), dir.file("fx0008.tmp"));
+  EXPECT_EQ(data::NextFreeTemporaryPath(dir.path().string(), "fx", counter),
+            dir.file("fx0008.tmp"));
   fxtest::WriteBytes(dir.file("fx0008.tmp"), "this run's");
   EXPECT_EQ(DeleteTemporaryFiles(dir.path().string(), "fx", 7, counter), 1);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("fx0007.tmp")), "record of a crashed run");
   EXPECT_FALSE(std::filesystem::exists(dir.file("fx0008.tmp")));
-  data::ForgetTakenTemporaryNumbers();
+  data::ForgetTemporaryFilesOfThisRun();
+}
+
+// The letters of the temporary files changed during the run: the exit's clearing takes the files
+// the run made under its first letters, and leaves the record under the new letters that a
+// crashed run kept there.
+TEST(StartupTest, TheExitsClearingFollowsTheRunAcrossAChangeOfLetters) {
+  fxtest::TempDir dir;
+  data::ForgetTemporaryFilesOfThisRun();
+  const std::string folder = dir.path().string();
+  fxtest::WriteBytes(dir.file("ab0001.tmp"), "record of a crashed run");
+  CleanUpAfterEndedSessions(dir.file("FXSYS"), folder);
+  std::int16_t counter = 0;
+  for (const char* name : {"fx0000.tmp", "fx0001.tmp"}) {
+    const std::string path = data::NextFreeTemporaryPath(folder, "fx", counter);
+    ASSERT_EQ(path, dir.file(name));
+    fxtest::WriteBytes(path, "this run's");
+  }
+  EXPECT_EQ(DeleteTemporaryFiles(folder, "ab", 0, counter), 2);
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("ab0001.tmp")), "record of a crashed run");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx0000.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fx0001.tmp")));
+  data::ForgetTemporaryFilesOfThisRun();
+}
+
+// Two sessions in one settings folder, each with its own temporary folder (two users, say). The
+// first one's exit is saving its profile, held just before the rename, when the second one
+// starts and cleans the folder: the save goes on and nothing is lost.
+TEST(StartupTest, AStartLeavesTheSaveOfAnotherSessionAlone) {
+  fxtest::TempDir dir, secondTemp;
+  SetSettingsPaths(dir.path().string());
+  ASSERT_EQ(PrepareSettingsFolder().folder, SettingsFolderOutcome::Folder::Ready);
+  static std::string settings, secondPrivate;
+  static std::size_t leftoversSeen;
+  settings = core::gSettingsFolder;
+  secondPrivate = secondTemp.path().string();
+  leftoversSeen = 0;
+  platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+    if (s != platform::SafeWriteStep::BeforeRename) return;
+    platform::testing::SetStepFunction(nullptr);
+    for (const auto& e : std::filesystem::directory_iterator(settings))
+      leftoversSeen += platform::IsSafeWriteLeftover(e.path().filename().string());
+    CleanUpAfterEndedSessions(settings, secondPrivate);
+  });
+  platform::IniWriteBatch exitSave;
+  core::WriteIniValue("Files", "FilePath", std::string("/data/kept"), core::gProfilePath);
+  EXPECT_TRUE(exitSave.commit());
+  EXPECT_TRUE(exitSave.failedDetails().empty()) << exitSave.failedDetails().at(0);
+  EXPECT_EQ(leftoversSeen, 1u);
+  EXPECT_EQ(core::ReadIniText("Files", "FilePath", "", core::gProfilePath), "/data/kept");
+  core::ResetAppState();
 }
 
 TEST(StartupTest, ControllerPollWait) {
@@ -144,6 +203,56 @@ TEST(StartupTest, InstanceLock) {
     EXPECT_THAT(InstanceCheckFailedText(none),
                 ::testing::HasSubstr(folder.empty() ? "temporary folder" : folder));
   }
+}
+
+// Two starts at once. The first is held between opening the lock file and locking it while the
+// second runs its whole check: exactly one of them holds the lock.
+std::string gLockFolder;
+InstanceLock gSecondStart;
+
+TEST(StartupTest, TwoStartsAtOnceNeverBothHoldTheLock) {
+  fxtest::TempDir dir;
+  gLockFolder = dir.path().string();
+  app::testing::SetInstanceLockStep([] {
+    app::testing::SetInstanceLockStep(nullptr);
+    gSecondStart = AcquireInstanceLock(gLockFolder);
+  });
+  {
+    InstanceLock first = AcquireInstanceLock(gLockFolder);
+    EXPECT_EQ(gSecondStart.state, InstanceLock::State::Held);
+    EXPECT_EQ(first.state, InstanceLock::State::HeldByAnother);
+    gSecondStart = InstanceLock{};
+  }
+  EXPECT_EQ(AcquireInstanceLock(gLockFolder).state, InstanceLock::State::Held);
+
+  // Another program's start has made the file and not locked it yet: a start now takes that
+  // same file, so the other start's lock fails when it comes.
+  const std::string path = dir.file("fxqtr200.lock");
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  InstanceLock now = AcquireInstanceLock(gLockFolder);
+  EXPECT_EQ(now.state, InstanceLock::State::Held);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+// A folder where the lock cannot be made is named with the reason.
+TEST(StartupTest, ALockThatCannotBeMadeSaysWhy) {
+  fxtest::TempDir dir;
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  InstanceLock lock;
+  {
+    fxtest::AsPlainUser user;
+    lock = AcquireInstanceLock(dir.path().string());
+  }
+  EXPECT_EQ(lock.state, InstanceLock::State::Unavailable);
+  EXPECT_EQ(InstanceCheckFailedText(lock),
+            "FLUX-ORA cannot check that no other instance is running: the lock file " +
+                dir.file("fxqtr200.lock") + " cannot be made (Permission denied).");
+  EXPECT_THAT(InstanceCheckFailedText(AcquireInstanceLock(dir.file("missing"))),
+              ::testing::HasSubstr("cannot be made (The folder does not exist)."));
 }
 
 TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
@@ -271,9 +380,25 @@ TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
                                                      core::gSystemSettingsPath}));
-  EXPECT_EQ(SettingsFolderReport(out), "Impossible to write the settings files " +
-                                           core::gSettingsFolder + "/fluxora.ini, " +
-                                           core::gSystemSettingsPath);
+  // Each file with the reason.
+  EXPECT_EQ(SettingsFolderReport(out),
+            "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
+                "/fluxora.ini\rPermission denied.\rFile: " + core::gSystemSettingsPath +
+                "\rPermission denied.");
+  EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
+
+  // A full disk.
+  fs::remove_all(core::gSettingsFolder);
+  platform::testing::SetFlushFunction([](int) {
+    errno = ENOSPC;
+    return -1;
+  });
+  out = PrepareSettingsFolder();
+  platform::testing::SetFlushFunction(nullptr);
+  EXPECT_EQ(SettingsFolderReport(out),
+            "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
+                "/fluxora.ini\rNo space left on the disk.\rFile: " + core::gSystemSettingsPath +
+                "\rNo space left on the disk.");
   EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 }
 

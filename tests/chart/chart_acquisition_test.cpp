@@ -64,10 +64,6 @@ class ChartAcquisitionTest : public ::testing::Test {
       ends.push_back(n);
       endedReadBack = readBack;
     });
-    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
-                     &ChartAcquisition::acquireddata);
-    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquisitionError, &run,
-                     [this] { run.boardError(); });
   }
   void TearDown() override {
     platform::SetBeepHandler(previousBeep);
@@ -311,6 +307,12 @@ TEST_F(ChartAcquisitionTest, BoardFailuresEndTheRunWithTheirMessage) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0].text.rfind(std::string(c.context) + " : ", 0), 0u) << shown[0].text;
       EXPECT_EQ(shown[0].kind, Kind::BoardError);
+    }
+    if (c.duringRun) {
+      // The run hears the board's error itself: its message, then the end.
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].kind, Kind::BoardEvent);
+      EXPECT_EQ(shown[0].text.rfind("Overrun error : ", 0), 0u) << shown[0].text;
     }
     board.clearFailures();
   }

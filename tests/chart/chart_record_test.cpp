@@ -18,6 +18,7 @@
 
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
+#include "platform/safe_write.h"
 
 namespace chart {
 namespace {
@@ -193,6 +194,29 @@ TEST_F(ChartRecordTest, ALongRecordReadsBackDecimated) {
   EXPECT_EQ(back.trace.Count, 1000);
   EXPECT_EQ(back.trace.Header.Decimation, 20);
   EXPECT_EQ(back.trace.Header.PointCount, 20000);
+}
+
+// A run killed while it writes a record's header leaves no empty or half-made record under the
+// record's name, only a leftover that the next start's cleaning removes.
+TEST_F(ChartRecordTest, AKillDuringTheHeaderLeavesNoRecord) {
+  const std::string path = (folder / "ab0003.tmp").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+      if (s == platform::SafeWriteStep::BeforeRename) ::raise(SIGKILL);
+    });
+    ChartRecordFiles files;
+    std::string error;
+    files.open(1, path, header, 0.5f, error);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(platform::RemoveSafeWriteLeftovers(folder.string()), 1);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // A recording cut by a crash: its values read back at the next start, and its name is never

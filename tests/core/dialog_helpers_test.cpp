@@ -36,11 +36,11 @@ struct KeyCase {
 
 TEST_F(DialogHelpersTest, FilterKeyAsciiByClass) {
   const KeyCase cases[] = {
-      {"dp", std::string("1.\b-ea+", 7), std::string("1.\b", 3)},
+      {"dp", std::string("1.\b-ea+,", 8), std::string("1.\b,", 4)},
       {"u", "_,!~ ", "_!~"},
       {"x", "Eef", "Ee"},
       {"l", "aZ0_", "aZ"},
-      {"e+m", "\r+-.", "\r+-"},
+      {"e+m", "\r+-.,", "\r+-"},
       {"", std::string("a\b", 2), std::string("\b", 1)},
   };
   for (const KeyCase& c : cases) {

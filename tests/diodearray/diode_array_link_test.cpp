@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "core/app_state.h"
@@ -18,10 +19,28 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "spectro/driver_wait.h"
+#include "test_paths.h"
 
 namespace {
 
 using diodearray::gDad;
+
+// A folder of its own as the current one while it lives, holding the boot files named, as the
+// driver reads them from the folder the program starts in.
+class BootFolder {
+ public:
+  explicit BootFolder(const std::vector<std::string>& names)
+      : previous_(std::filesystem::current_path()) {
+    for (const std::string& name : names) fxtest::WriteBytes(dir_.file(name), "boot");
+    std::filesystem::current_path(dir_.path());
+  }
+  ~BootFolder() { std::filesystem::current_path(previous_); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  fxtest::TempDir dir_;
+  std::filesystem::path previous_;
+};
 
 class DiodeArrayLink : public ::testing::Test {
  protected:
@@ -138,6 +157,7 @@ TEST_F(DiodeArrayLink, FailedReadsLeaveTheDeviceUnconnectedAndTheDescriptionAsIt
 }
 
 TEST_F(DiodeArrayLink, FailedBootAndBadBootNames) {
+  BootFolder folder({"subreset.btl", "pxb4.btl", "luv4-500.btl"});
   driver.bootResult = 0;
   diodearray::InitDiodeArray();
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
@@ -154,6 +174,30 @@ TEST_F(DiodeArrayLink, FailedBootAndBadBootNames) {
       "The boot file name \"../boot/pxb4.btl\" is not a plain file name of at most 19 "
       "characters."));
   EXPECT_EQ(driver.last("InitSpecPipe"), nullptr);
+}
+
+// A boot that fails for want of its files says which ones, and where they were looked for.
+TEST_F(DiodeArrayLink, AFailedBootNamesTheBootFilesNotFound) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> present;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"all there", {"subreset.btl", "pxb4.btl", "luv4-500.btl"}, {}},
+      {"board file missing", {"subreset.btl", "luv4-500.btl"}, {"pxb4.btl"}},
+      {"none there", {}, {"subreset.btl", "pxb4.btl", "luv4-500.btl"}},
+  };
+  driver.bootResult = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootFolder folder(c.present);
+    boxes.clear();
+    diodearray::InitDiodeArray();
+    EXPECT_EQ(diodearray::gOrvexConnected, 0);
+    std::string text = "Error initializing diode array";
+    for (const std::string& name : c.missing) text += "\nBoot file not found: " + folder.path(name);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{text});
+  }
 }
 
 TEST(PixelWavelengths, PolynomialAndInverseForms) {

@@ -15,9 +15,9 @@ TEST(TypedNumbers, ReadUpToTheFirstCharacterThatCannotContinue) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"", 0},       {"abc", 0},     {"12.5nm", 12.5}, {" 3", 3},
-               {"-.5", -0.5}, {"1,5", 1},     {"2e3", 2000},    {"2e", 2},
-               {"4.", 4},     {"1.2.3", 1.2}, {"+7x", 7},       {"e5", 0}};
+  } cases[] = {{"", 0},      {"abc", 0},    {"12.5nm", 12.5}, {" 3", 3},      {"-.5", -0.5},
+               {"1,5", 1.5}, {"2e3", 2000}, {"2e", 2},        {"4.", 4},      {"1.2.3", 1.2},
+               {"+7x", 7},   {"e5", 0},     {"0,5", 0.5},     {"1,2.3", 1.2}, {"2,5e-3", 0.0025}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(ReadTypedNumber(c.text), c.value) << c.text;
   EXPECT_EQ(RoundToInt16(2.5), std::int16_t(2));
   EXPECT_EQ(RoundToInt16(3.5), std::int16_t(4));

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "acq/acq_state.h"
+#include "core/wait_cursor.h"
 #include "core_app.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
@@ -20,8 +21,8 @@
 #include "graph/window_events.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
-#include "tests/app/bench_shot.h"
 #include "test_paths.h"
+#include "tests/app/bench_shot.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ class ObservedDriver : public diodearray::LibraryOrvexDriver {
     ++opens;
     return LibraryOrvexDriver::OpenInterface(name);
   }
+  // What the program shows while the instrument boots: the pointer and the status texts so far.
+  std::int16_t InitSpecPipe(std::int32_t h, std::int16_t doIt, std::int32_t repeatLast,
+                            std::int16_t resetCount, std::int16_t fileCount, std::int16_t nameWidth,
+                            const char* names) override {
+    busyWhileBooting = core::WaitCursorShown();
+    if (shownStatus) statusWhileBooting = *shownStatus;
+    return LibraryOrvexDriver::InitSpecPipe(h, doIt, repeatLast, resetCount, fileCount, nameWidth,
+                                            names);
+  }
   std::int16_t GetHardwareInfo(std::int32_t h, std::int32_t unit, OrvexHardwareInfo* info,
                                OrvexStatus* status) override {
     if (beforeHardware) beforeHardware();
@@ -75,6 +85,9 @@ class ObservedDriver : public diodearray::LibraryOrvexDriver {
                                           status);
   }
   int opens = 0;
+  const std::vector<std::string>* shownStatus = nullptr;
+  bool busyWhileBooting = false;
+  std::vector<std::string> statusWhileBooting;
   std::function<void()> beforeHardware;
   std::function<void(std::int32_t)> beforeSpec;
 };
@@ -87,6 +100,7 @@ class DiodeArrayEndToEnd : public ::testing::Test {
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
     previousDriver_ = diodearray::SetDriver(&driver);
+    driver.shownStatus = &status;
     QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
                      [this](const std::string& t) { status.push_back(t); });
     QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageHidden,
@@ -115,6 +129,10 @@ TEST_F(DiodeArrayEndToEnd, DeviceButtonInitialisesTheSimulator) {
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(sim().booted(), 1);
   EXPECT_EQ(status, (std::vector<std::string>{"Initializing diode array.", "<hidden>"}));
+  // The boot runs with the busy pointer and the text up; both are gone afterwards.
+  EXPECT_TRUE(driver.busyWhileBooting);
+  EXPECT_EQ(driver.statusWhileBooting, std::vector<std::string>{"Initializing diode array."});
+  EXPECT_FALSE(core::WaitCursorShown());
   const OrvexHardwareInfo& hw = gDad.HardwareInfo;
   ASSERT_EQ(hw.PixelCount, 1024);
   ASSERT_EQ(gDad.PixelWavelengths.size(), 1024u);
@@ -163,7 +181,7 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
       {"absent device", nullptr, [](ObservedDriver&) { setenv("FLUXORA_SIMDA_ABSENT", "1", 1); },
        "Impossible to open link to interface board.", ""},
       {"failed boot", nullptr, [](ObservedDriver&) { gDad.File3 = "no-such-file.btl"; },
-       "Error initializing diode array", ""},
+       "Error initializing diode array\nBoot file not found: ", "/no-such-file.btl"},
       {"unplugged before the hardware read", nullptr,
        [](ObservedDriver& d) { d.beforeHardware = [] { sim().fault(SIMDA_UNPLUG, 1); }; },
        "Error initializing diode array\n", ""},
@@ -197,20 +215,21 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
 
 namespace {
 
-// The window's side of a run on the simulator's manual clock: every served event lets 10 ms of
-// instrument time pass, every tick 100 ms.
-class SimHost : public diodearray::RunHost {
+// The run's clock is the simulator's manual clock: every wait lets its milliseconds of
+// instrument time pass, every tick 100 ms. Timers never fire on their own (the test ticks).
+class SimClock final : public platform::Clock {
  public:
   std::int64_t clock = 0;
-  bool timerOn = false;
-  int processed = 0;
-  void setTimer(int, bool on) override { timerOn = on; }
-  void processEvents() override {
-    clock += 10;
-    sim().advanceUs(10000);
-  }
-  void spectraProcessed() override { ++processed; }
   std::int64_t nowMs() override { return clock; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms, bool) override {
+    clock += ms;
+    sim().advanceUs(std::int64_t{ms} * 1000);
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    return waitUntil(ready, ms, true);
+  }
 };
 
 class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
@@ -221,6 +240,9 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     sim().manualClock(1);
     acq::gAcquisitionBusy = 0;
+    run.setClock(&host);
+    QObject::connect(&run, &diodearray::SpectraRun::spectraProcessed, &run,
+                     [this] { ++processed; });
   }
   void TearDown() override {
     sim().manualClock(0);
@@ -238,8 +260,9 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     return n;
   }
 
-  SimHost host;
-  diodearray::SpectraRun run{host};
+  SimClock host;
+  diodearray::SpectraRun run;
+  int processed = 0;
 };
 
 TEST_F(DiodeArrayRunEndToEnd, DarkAndReferenceMoveTheShutterInBothModes) {
@@ -292,11 +315,11 @@ TEST_F(DiodeArrayRunEndToEnd, TriggeredAbsorbanceRunOverTwoTimeBases) {
   for (int i = 0; i < 5; ++i) tick();
   EXPECT_TRUE(run.IsAcqReady());  // no trigger, no end
   sim().trigger();
-  for (int i = 0; i < 10 && host.processed == 0; ++i) {
+  for (int i = 0; i < 10 && processed == 0; ++i) {
     tick();
-    if (host.processed == 0) EXPECT_FALSE(run.IsAcqReady());
+    if (processed == 0) EXPECT_FALSE(run.IsAcqReady());
   }
-  ASSERT_EQ(host.processed, 1);
+  ASSERT_EQ(processed, 1);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
   EXPECT_TRUE(run.IsAcqReady());  // re-armed for the next shot
 
@@ -335,17 +358,17 @@ TEST_F(DiodeArrayRunEndToEnd, ABenchShotTriggersTheSeries) {
   gDad.PlannedSeconds = 1;
   ASSERT_TRUE(run.run());
   for (int i = 0; i < 5; ++i) tick();
-  ASSERT_EQ(host.processed, 0);
+  ASSERT_EQ(processed, 0);
   fxtest::BenchShot bench;
   ASSERT_TRUE(bench.started);
   ASSERT_TRUE(bench.fire());
   fxtest::RunEventsUntil(
       [&] {
         tick();
-        return host.processed > 0;
+        return processed > 0;
       },
       5000);
-  EXPECT_EQ(host.processed, 1) << "the synchro line triggered the diode array";
+  EXPECT_EQ(processed, 1) << "the synchro line triggered the diode array";
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
   run.stopNow();
   tick();
@@ -380,7 +403,7 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
     gDad.Measure = {0, 20, 1, 1};
     gDad.SpecPara.IntegrationMs = 5;
     gDad.PlannedSeconds = 1;
-    host.processed = 0;
+    processed = 0;
     boxes.answer(platform::MsgResult::Yes);  // run without a dark
     driver.beforeSpec = [&c](std::int32_t index) {
       if (c.duringRead && index == 10) sim().fault(c.fault, c.value);
@@ -396,12 +419,12 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
           << boxes.shown()[1].text;
     } else {
       EXPECT_EQ(boxes.shown().size(), 1u);
-      EXPECT_EQ(host.processed, 1);
+      EXPECT_EQ(processed, 1);
       EXPECT_EQ(run.data.Spectra.timeCount(), 20u);
       EXPECT_GT(run.data.Spectra.value(0, 19), 100);
     }
     if (c.duringRead && c.ends) {
-      EXPECT_EQ(host.processed, 1);  // the spectra read are kept as the data set
+      EXPECT_EQ(processed, 1);  // the spectra read are kept as the data set
       EXPECT_GT(run.data.Spectra.value(0, 9), 100);
       EXPECT_EQ(run.data.Spectra.value(0, 10), 0);
     }

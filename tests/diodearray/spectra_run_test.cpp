@@ -1,12 +1,14 @@
 // The diode-array run over a fake driver: conversions, time axes, the run's states, its
 // refusals, its failures and deadlines, and the dark and reference recordings.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "acq/acq_state.h"
 #include "core_app.h"
+#include "data/data_state.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
 #include "fake_orvex_driver.h"
@@ -19,28 +21,44 @@ using diodearray::gDad;
 using diodearray::SpectraRun;
 using platform::MsgResult;
 
-class TestHost : public diodearray::RunHost {
+// The run's clock: every wait lets its milliseconds pass at once, after what the test does
+// meanwhile (onEvents); timers never fire on their own (the test ticks).
+class TestClock final : public platform::Clock {
  public:
   std::int64_t clock = 0;
-  bool timerOn = false;
-  int timerInterval = 0;
-  int processed = 0, ended = 0, triggers = 0, liveColumns = 0;
-  bool live = false;
   std::function<void()> onEvents;
-  void setTimer(int ms, bool on) override {
-    timerInterval = ms;
-    timerOn = on;
-  }
-  void processEvents() override {
-    clock += 10;
-    if (onEvents) onEvents();
-  }
-  void spectraProcessed() override { ++processed; }
-  void acquisitionEnded() override { ++ended; }
-  void triggerSeen() override { ++triggers; }
-  bool liveTraceShown() const override { return live; }
-  void showLiveColumn(std::int32_t, bool) override { ++liveColumns; }
   std::int64_t nowMs() override { return clock; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms, bool) override {
+    clock += ms;
+    if (onEvents) onEvents();
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    return waitUntil(ready, ms, true);
+  }
+};
+
+// What the window sees of the run: its signals, counted.
+struct TestHost {
+  explicit TestHost(SpectraRun& run) : run(run) {
+    QObject::connect(&run, &SpectraRun::spectraProcessed, &peer, [this] { ++processed; });
+    QObject::connect(&run, &SpectraRun::ended, &peer, [this] { ++ended; });
+    QObject::connect(&run, &SpectraRun::triggered, &peer, [this] { ++triggers; });
+    QObject::connect(&run, &SpectraRun::stateChanged, &peer,
+                     [this](SpectraRun::State s) { states.push_back(s); });
+    QObject::connect(&run, &SpectraRun::liveColumn, &peer, [this](std::int32_t, bool) {
+      if (live) ++liveColumns;
+    });
+  }
+  bool timerOn() { return run.timer().isActive(); }
+  int timerInterval() { return run.timer().interval(); }
+
+  SpectraRun& run;
+  QObject peer;
+  int processed = 0, ended = 0, triggers = 0, liveColumns = 0;
+  std::vector<SpectraRun::State> states;
+  bool live = false;  // the 2-D view shows the live trace
 };
 
 class SpectraRunTest : public ::testing::Test {
@@ -57,6 +75,7 @@ class SpectraRunTest : public ::testing::Test {
     gDad.NbBasetime = 3;
     gDad.PlannedSeconds = 1;
     gDad.ShutterMode = 0;
+    run.setClock(&clock);
     driver.spectrumValue = [](std::int32_t index, std::int32_t pixel) {
       return float(1000 + 100 * index + pixel);
     };
@@ -73,8 +92,9 @@ class SpectraRunTest : public ::testing::Test {
   fxtest::ScopedCoreApp app;
   fxtest::FakeOrvexDriver driver;
   fxtest::MsgBoxAnswerer boxes;
-  TestHost host;
-  SpectraRun run{host};
+  TestClock clock;
+  SpectraRun run;
+  TestHost host{run};
 };
 
 TEST(DiodeArrayConversion, UnitsAndClamps) {
@@ -158,10 +178,10 @@ TEST(DiodeArrayTimes, TimeBasesDelaysAndRemainingTime) {
 
 TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   ASSERT_TRUE(run.run());
-  EXPECT_EQ(run.AcqState, diodearray::kRunningText);
+  EXPECT_EQ(run.state(), SpectraRun::State::Running);
   EXPECT_EQ(acq::gAcquisitionBusy, -1);
-  EXPECT_TRUE(host.timerOn);
-  EXPECT_EQ(host.timerInterval, 100);
+  EXPECT_TRUE(host.timerOn());
+  EXPECT_EQ(host.timerInterval(), 100);
   EXPECT_EQ(gDad.TotalSpectra, 7);
   EXPECT_EQ(run.data.Spectra.Header.Comment, "Integration time=10 ms");
 
@@ -187,6 +207,59 @@ TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   EXPECT_EQ(run.data.SpectraPresent, 1);
   EXPECT_EQ(run.data.DataName, "Spectrum");
   EXPECT_EQ(run.data.SpectraCount, 7);
+}
+
+TEST_F(SpectraRunTest, EachDataSetGoesIntoTheAverageAndIsAutosavedAtTheEndOfItsRun) {
+  run.setAutoAdd(true);
+  data::gSavePlus.AutoSaveAverages = -1;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.ConfirmOverwrite = -1;
+  std::vector<std::string> events;
+  QObject::connect(&run, &SpectraRun::spectraProcessed, &host.peer,
+                   [&] { events.push_back("drawn"); });
+  QObject::connect(&run, &SpectraRun::averageAdded, &host.peer,
+                   [&](std::int16_t n) { events.push_back("added " + std::to_string(n)); });
+  QObject::connect(&run, &SpectraRun::autoSaveDue, &host.peer, [&](bool average) {
+    EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, 0);  // autosaves never ask
+    events.push_back(average ? "save average" : "save spectra");
+  });
+  QObject::connect(&run, &SpectraRun::dataSetShown, &host.peer, [&] { events.push_back("shown"); });
+  for (int n = 0; n < 2; ++n) {
+    driver.spectrumValue = [n](std::int32_t index, std::int32_t pixel) {
+      return float(1000 + 100 * index + pixel + 10 * n);
+    };
+    ASSERT_TRUE(run.run());
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    tickUntilIdle();
+  }
+  EXPECT_THAT(events,
+              ::testing::ElementsAre("drawn", "added 1", "save average", "save spectra", "shown",
+                                     "drawn", "added 2", "save average", "save spectra", "shown"));
+  EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
+  EXPECT_EQ(run.data.AverageCount, 2);
+  EXPECT_EQ(run.averageAutosaved(), 2);
+  // Pixel 2 of spectrum 0, less the dark (2): the mean of 1000 and 1010.
+  EXPECT_DOUBLE_EQ(run.data.Average.value(0, 0), 1005.0);
+
+  // A data set of another shape is refused, and the average stays.
+  int refused = 0;
+  QObject::connect(&run, &SpectraRun::averageRefused, &host.peer, [&] { ++refused; });
+  gDad.SpecPara.PixelCount = 3;
+  ASSERT_TRUE(run.run());
+  tickUntilIdle();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(run.data.AverageCount, 2);
+
+  // Clear: the next average is a new series, saved again at its first Add.
+  data::gSavePlus.AverageNumber = 4;
+  run.clearAverage();
+  EXPECT_EQ(run.data.AverageCount, 0);
+  EXPECT_EQ(run.averageAutosaved(), 0);
+  EXPECT_EQ(data::gSavePlus.AverageNumber, -1);
+  events.clear();
+  EXPECT_TRUE(run.addToAverage());
+  EXPECT_THAT(events, ::testing::ElementsAre("added 1", "save average"));
 }
 
 TEST_F(SpectraRunTest, RunRefusals) {
@@ -229,9 +302,9 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   run.tick();
   EXPECT_TRUE(run.IsAcqReady());  // waiting has no deadline
   driver.spectraTaken = 2;
-  host.clock += 1000000;
+  clock.clock += 1000000;
   run.tick();
-  EXPECT_EQ(run.AcqState, diodearray::kRunningText);
+  EXPECT_EQ(run.state(), SpectraRun::State::Running);
   EXPECT_FALSE(run.IsAcqReady());
   EXPECT_EQ(host.triggers, 1);
 
@@ -244,16 +317,20 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "StartFastScan"), startsBefore + 1);
   EXPECT_EQ(host.processed, 1);
   EXPECT_TRUE(run.IsAcqReady());  // re-armed
-  EXPECT_TRUE(host.timerOn);
+  EXPECT_TRUE(host.timerOn());
 
   driver.spectraTaken = 0;
   run.stopNow();
   run.tick();
   EXPECT_EQ(run.RunActive, 0);
   EXPECT_FALSE(run.IsAcqReady());
-  EXPECT_TRUE(run.AcqState.empty());
-  EXPECT_FALSE(host.timerOn);
+  EXPECT_EQ(run.state(), SpectraRun::State::Idle);
+  EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(host.processed, 1);  // a stop reads nothing
+  using S = SpectraRun::State;
+  EXPECT_EQ(host.states,
+            (std::vector<S>{S::WaitingForTrigger, S::Running, S::WaitingForTrigger, S::Idle}));
+  EXPECT_EQ(host.ended, 1);
 }
 
 TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
@@ -285,7 +362,7 @@ TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
     run.stopNow();
     run.tick();
     EXPECT_EQ(run.RunActive, 0);
-    EXPECT_FALSE(host.timerOn);
+    EXPECT_FALSE(host.timerOn());
     EXPECT_EQ(driver.specReads, readsBefore);
     EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
     EXPECT_EQ(acq::gAcquisitionBusy, 0);
@@ -333,7 +410,7 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     const char* messageStart;
   } cases[] = {
       {"unplugged", [this] { driver.failCall = "HandleFastScan"; }, diodearray::kLinkErrorMessage},
-      {"no answer", [this] { host.clock += 1000 + diodearray::kWaitMarginMs + 1; },
+      {"no answer", [this] { clock.clock += 1000 + diodearray::kWaitMarginMs + 1; },
        diodearray::kNoAnswerMessage},
   };
   for (const auto& c : cases) {
@@ -347,7 +424,7 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     c.arrange();
     run.tick();
     EXPECT_EQ(run.RunActive, 0);
-    EXPECT_FALSE(host.timerOn);
+    EXPECT_FALSE(host.timerOn());
     ASSERT_EQ(local.shown().size(), 1u);
     EXPECT_EQ(local.shown()[0].text.rfind(c.messageStart, 0), 0u) << local.shown()[0].text;
     EXPECT_EQ(acq::gAcquisitionBusy, 0);
@@ -423,9 +500,9 @@ TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
     run.data.ReferenceSpectrum.Present = -1;  // an older reference
     driver.recInfo.Recorded = 1;
     driver.spectraTaken = c.stop ? 0 : 1;
-    if (c.stop) host.onEvents = [this] { run.stopNow(); };
+    if (c.stop) clock.onEvents = [this] { run.stopNow(); };
     const auto result = run.recordReference(c.dark, "nm", "Counts");
-    host.onEvents = nullptr;
+    clock.onEvents = nullptr;
     EXPECT_EQ(result, c.stop ? diodearray::WaitResult::Stopped : diodearray::WaitResult::Done);
     std::vector<std::int16_t> moves;
     for (const auto& call : driver.calls)
@@ -450,7 +527,7 @@ TEST_F(SpectraRunTest, RecordingWithoutAnswerEndsAtItsDeadline) {
   driver.spectraTaken = 0;
   const auto result = run.recordReference(true, "nm", "Counts");
   EXPECT_EQ(result, diodearray::WaitResult::TimedOut);
-  EXPECT_LE(host.clock, 10 + diodearray::kWaitMarginMs + 20);
+  EXPECT_LE(clock.clock, 10 + diodearray::kWaitMarginMs + 20);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, diodearray::kNoAnswerMessage);
   EXPECT_EQ(run.data.DarkSpectrum.Present, 0);
@@ -460,7 +537,7 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   gDad.Mode = 2;
   gDad.ShutterMode = 1;
   run.startMonitoring();
-  EXPECT_EQ(host.timerInterval, 1000);
+  EXPECT_EQ(host.timerInterval(), 1000);
   driver.spectraTaken = 1;
   driver.recInfo.Recorded = 1;
   std::vector<double> X(1), Y(1);
@@ -472,7 +549,7 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   run.stopMonitoring();
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
   EXPECT_EQ(run.MonitoringOn, 0);
-  EXPECT_FALSE(host.timerOn);
+  EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
 }
 

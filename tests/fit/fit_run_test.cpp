@@ -10,6 +10,7 @@
 
 #include "fit/block_exp.h"
 #include "fit/fit_state.h"
+#include "fit/formula_compiler.h"
 #include "fit_data_sets.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -245,6 +246,109 @@ TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
   std::vector<double> dev;
   EXPECT_TRUE(fit::RunDeviations(run, d, "Exponential", dev));
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Compiles a user formula as the current one; names are 1-based.
+void UseFormula(const std::string& text, const std::vector<std::string>& names) {
+  fit::UserFormula f;
+  f.Formula = text;
+  f.ParamName = names;
+  f.NbParam = static_cast<std::int16_t>(names.size() - 1);
+  fit::gFormulas = {fit::UserFormula{}, f};
+  fit::gFormulaCount = fit::gCurrentFormula = 1;
+  std::string token;
+  std::int16_t error = 0, syntax = 0;
+  fit::CompileFormula(token, error, syntax);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(syntax, 0);
+}
+
+// Starts pressed one after the other, each from the last one's values, until one converges (at
+// most `limit`); the presses it took.
+int PressUntilConverged(const FitData& d, std::string_view model, std::vector<double> start,
+                        const std::vector<bool>& locked, fit::FitRunResult& run, int limit = 6) {
+  const std::int16_t stop = 0;
+  fit::BudgetNotice notice;
+  int presses = 0;
+  do {
+    run = fit::RunFit(d, model, start, locked, stop, {}, &notice);
+    start = run.Params;
+  } while (run.BudgetReached && ++presses < limit);
+  return presses + 1;
+}
+
+// Lanczos3 typed as a user formula, which says nothing of which parameters are rates, from both
+// NIST starts: a single run ends where two rates have met (k1 = k2 = 4.64, 270 times the
+// certified sum), as the built-in model's does. The formula's Starts end at the certified sum in
+// no more presses than the built-in model needs from the same start.
+TEST_F(FitRunTest, Lanczos3AsAUserFormulaReachesTheCertifiedMinimumLikeTheBuiltInModel) {
+  const FitData scaled = lanczos3();
+  // The custom fit works on the trace's own units (scale 1).
+  FitData d = scaled;
+  for (double& y : d.Y) y *= scaled.Scale;
+  d.Scale = 1;
+  UseFormula("c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)", {"", "c1", "k1", "c2", "k2", "c3", "k3"});
+  const double certifiedSum = 1.6117193594E-08;
+  const std::vector<std::vector<double>> starts{{1.2, 0.3, 5.6, 5.5, 6.5, 7.6},
+                                                {0.5, 0.7, 3.6, 4.2, 4, 6.3}};
+  for (std::size_t t = 0; t < starts.size(); ++t) {
+    SCOPED_TRACE("NIST start " + std::to_string(t + 1));
+    std::vector<double> builtIn{0, 0, 0};
+    std::vector<double> formula{0};
+    for (std::size_t i = 0; i < 6; ++i) {
+      builtIn.push_back(starts[t][i] / (i % 2 ? 1 : scaled.Scale));
+      formula.push_back(starts[t][i]);
+    }
+    std::vector<bool> offsetAndSlope(9, false);
+    offsetAndSlope[1] = offsetAndSlope[2] = true;
+    fit::FitRunResult run;
+    const int builtInPresses =
+        PressUntilConverged(scaled, "Exponential", builtIn, offsetAndSlope, run);
+    ASSERT_FALSE(run.BudgetReached);
+    const int formulaPresses =
+        PressUntilConverged(d, "Custom", formula, std::vector<bool>(7, false), run);
+    ASSERT_FALSE(run.BudgetReached);
+    EXPECT_LE(formulaPresses, builtInPresses);
+    const std::vector<std::int16_t> identity{0, 1, 2, 3, 4, 5, 6};
+    EXPECT_NEAR(fit::SumOfSquares(run.Params, identity, 6, d, "Custom", 0), certifiedSum,
+                1e-6 * certifiedSum);
+  }
+}
+
+}  // namespace
+namespace {
+
+// A trace in large units keeps a large residual sum at its minimum (22.5 V^2 here): the vertex
+// values come to agree to their rounding while their variance stays above the absolute
+// tolerance, and no step changes them any more. Runs from starts around the preparation's
+// estimate end there, at one sum, without spending the budget and showing the limit message.
+TEST_F(FitRunTest, ALargeResidualSumConvergesWithoutTheLimitMessage) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 500; ++i) {
+    x.push_back(i * 0.01);
+    y.push_back(1000 + 1500 * std::exp(-2 * x.back()) + 0.3 * std::sin(40 * x.back()));
+  }
+  FitData d;
+  fxtest::ScaleInto(d, x, y);
+  const std::vector<double> estimate{0, 0.40115734863281249, -0.00023659784793853759,
+                                     0.59884267578124994, 2.4079999923706055};
+  std::vector<double> sums;
+  for (int t = 0; t < 12; ++t) {
+    std::vector<double> start = estimate;
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] *= 1 + 1e-3 * std::sin(7.0 * t + k);
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(d, "Exponential", start, std::vector<bool>(5, false), stop, {});
+    EXPECT_FALSE(run.BudgetReached) << "start " << t;
+    sums.push_back(sumAt(d, run.Params));
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+  const auto [low, high] = std::minmax_element(sums.begin(), sums.end());
+  EXPECT_NEAR(*low, 22.5246666, 1e-6);
+  EXPECT_LT(*high - *low, 1e-9 * *low);
 }
 
 }  // namespace

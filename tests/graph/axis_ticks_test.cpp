@@ -109,13 +109,15 @@ TEST(AxisLimitText, FourSignificantDigitsAndTinyAsZero) {
   EXPECT_EQ(AxisLimitText(7.891), "7.891");
   EXPECT_EQ(AxisLimitValue("12.5abc"), 12.5);
   EXPECT_EQ(AxisLimitValue("abc"), 0);
-  EXPECT_EQ(AxisLimitValue("1,5"), 1);  // the decimal mark is "." whatever the locale
+  // "," and "." are both the decimal mark, whatever the locale.
+  EXPECT_EQ(AxisLimitValue("1,5"), 1.5);
+  EXPECT_EQ(AxisLimitValue("2.5"), 2.5);
 }
 
 TEST(AxisLimitKey, AcceptsOnlyNumberCharacters) {
-  for (int key : {int{'0'}, int{'9'}, int{'.'}, int{'-'}, int{'e'}, 8})
+  for (int key : {int{'0'}, int{'9'}, int{'.'}, int{','}, int{'-'}, int{'e'}, 8})
     EXPECT_TRUE(IsAxisLimitKey(key)) << key;
-  for (int key : {int{'E'}, int{'+'}, int{','}, int{'a'}, int{' '}, 13})
+  for (int key : {int{'E'}, int{'+'}, int{';'}, int{'a'}, int{' '}, 13})
     EXPECT_FALSE(IsAxisLimitKey(key)) << key;
 }
 

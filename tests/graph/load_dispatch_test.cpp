@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QVariant>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "graph/recent_files_menu.h"
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
 #include "stub_analysis_window.h"
@@ -299,10 +301,14 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
       {"t.tit", {"Titrator file not available in this mode."}, false},
       {"p.HV3", {}, false},
   };
-  // The readers the program installs at start-up.
+  // The readers the program installs at start-up; the mixing-program editor is a window.
   gForeignFileReaders.importJasco = io::ImportJascoFile;
   gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
   gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  std::vector<std::string> programs;
+  gForeignFileReaders.readProgramFile = [&programs](const std::string&, const std::string& name) {
+    programs.push_back(name);
+  };
   for (const Case& c : cases) {
     const std::string path = dir.file(c.name);
     if (c.name != "k.fxw") fxtest::WriteBytes(path, "x");
@@ -317,11 +323,46 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
     EXPECT_EQ(gFilePath, dir.path().string()) << c.name;
     EXPECT_EQ(gLoadList.Names[1], c.name);
   }
+  EXPECT_THAT(programs, ElementsAre("p.HV3"));
   gLastFiles[3] = dir.file("missing.fxw");
   MsgBoxAnswerer boxes;
   OpenRecentFile(3, nullptr);
   EXPECT_THAT(boxes.texts(),
               ElementsAre(FileErrorText(kErrFileNotFound) + " : " + dir.file("missing.fxw")));
+  gForeignFileReaders = {};
+}
+
+// A reader the program did not install is a wiring fault: the recent file is reported by the
+// reader's name and nothing else happens. Without the titrator-mode check no message claims a
+// mode: the user is in none of them.
+TEST_F(LoadDispatchTest, RecentFilesWithTheirReaderMissingAreReported) {
+  struct Case {
+    std::string name;
+    std::function<void()> install;
+    std::string seam;
+  };
+  const std::vector<Case> cases = {
+      {"s.jws", [] {}, "graph::gForeignFileReaders.importJasco"},
+      {"t.tit", [] {}, "graph::gForeignFileReaders.titratorModeOn"},
+      {"p.KR2", [] {}, "graph::gForeignFileReaders.titratorModeOn"},
+      {"t.tit", [] { gForeignFileReaders.titratorModeOn = [] { return true; }; },
+       "graph::gForeignFileReaders.readTitratorFile"},
+      {"p.HV2A", [] { gForeignFileReaders.titratorModeOn = [] { return false; }; },
+       "graph::gForeignFileReaders.readProgramFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.seam);
+    fxtest::WriteBytes(dir.file(c.name), "x");
+    gLastFiles[1] = dir.file(c.name);
+    gForeignFileReaders = {};
+    c.install();
+    MsgBoxAnswerer boxes;
+    fxtest::MissingSeams missing;
+    OpenRecentFile(1, nullptr);
+    EXPECT_EQ(missing.seen, std::vector<std::string>{c.seam});
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(windows.empty());
+  }
   gForeignFileReaders = {};
 }
 

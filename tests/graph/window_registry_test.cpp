@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -95,11 +96,9 @@ TEST_F(RegistryTest, SingleInstanceKindsRefuseASecondWindow) {
 
 TEST_F(RegistryTest, ClosedSingleInstanceKindOpensAFreshWindow) {
   graph::GraphWindow* first = OpenModeWindow(graph::kChartWindow);
-  gAcquisitionForm = first;
   ReleaseWindowSlot(graph::kChartWindow, 1);
   EXPECT_EQ(gWindowCount[graph::kChartWindow], 0);
   EXPECT_TRUE(NoWindowOfModeOpen(graph::kChartWindow));
-  EXPECT_EQ(gAcquisitionForm, nullptr);  // no reference to a closed window stays behind
   graph::GraphWindow* second = OpenModeWindow(graph::kChartWindow);
   EXPECT_NE(second, first);
   EXPECT_THAT(windows.loadedSlots[graph::kChartWindow], ElementsAre(1, 1));
@@ -174,9 +173,12 @@ TEST_F(RegistryTest, AWindowThatCannotBeMadeGivesItsSlotBack) {
   EXPECT_TRUE(NoWindowOfModeOpen(graph::kAnalysisWindow));
   windows.refuse = false;
   EXPECT_NE(OpenModeWindow(graph::kKineticsWindow), nullptr);  // no "Device already open"
+  // No factory at all is a wiring fault: reported by name, and the slot given back.
   RegisterWindowFactory(graph::kDiodeArrayWindow, nullptr);
+  fxtest::MissingSeams missing;
   EXPECT_EQ(OpenModeWindow(graph::kDiodeArrayWindow), nullptr);
   EXPECT_TRUE(NoWindowOfModeOpen(graph::kDiodeArrayWindow));
+  EXPECT_EQ(missing.seen, std::vector<std::string>{"graph::RegisterWindowFactory(6)"});
 }
 
 }  // namespace

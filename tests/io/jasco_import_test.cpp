@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
+#include "graph/window_registry.h"
 #include "import_files.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -240,7 +241,16 @@ TEST_F(JascoTest, ImportFillsTheExchangeAndTheRecentFiles) {
   graph::gPlotExchange.Slot[3].FileName = "left over";
   graph::gPlotExchange.Slot[1].Header.SfTitle = "earlier transfer";
   data::gLastFiles = {};
+  // The traces go to a new analysis window, which this test does not make.
+  int windowsAsked = 0;
+  const graph::WindowFactory previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [&windowsAsked](std::int16_t) -> graph::GraphWindow* {
+        ++windowsAsked;
+        return nullptr;
+      });
   io::ImportJascoFile(p);
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
+  EXPECT_EQ(windowsAsked, 1);
   const graph::PlotExchange& x = graph::gPlotExchange;
   ASSERT_EQ(x.PlotCount, 2);
   EXPECT_EQ(x.SlotOrder[1], 1);

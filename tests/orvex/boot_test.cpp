@@ -122,8 +122,11 @@ struct HandshakeCase {
 
 class Handshake : public Boot, public ::testing::WithParamInterface<HandshakeCase> {};
 
+// Each read takes most of its time-out, as on a slow link: only the number of "still starting"
+// codes decides, not the time they take.
 TEST_P(Handshake, EndsOnTheInstrumentsCode) {
   const HandshakeCase& c = GetParam();
+  scriptedReadMs() = 1500;
   for (int v : c.codes) link.i16(v);
   EXPECT_EQ(SPC_InitSpecPipe(h, 1, 0, 0, 0, 20, nullptr), c.result);
   const std::string w = link.written();
@@ -149,9 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HandshakeCase{"silent", {}, 0, 0, 0},
                       HandshakeCase{"ready_without_value", {250}, 0, 0, 0},
                       HandshakeCase{"starting_then_silent", {251, 0}, 0, 1, 1},
-                      // Waits stop where the next one and its reads would pass 10 s.
-                      HandshakeCase{"three_starts", repeated251(3), 0, 2, 2},
-                      HandshakeCase{"nineteen_starts", repeated251(19), 0, 2, 2}),
+                      // Three waits at most: a fourth "still starting" ends the handshake.
+                      HandshakeCase{"three_starts", repeated251(3), 1, 3, 3},
+                      HandshakeCase{"four_starts", repeated251(4), 0, 3, 3},
+                      HandshakeCase{"nineteen_starts", repeated251(19), 0, 3, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Boot, HandshakeFailsWhenItsSecondWriteFails) {

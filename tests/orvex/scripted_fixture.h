@@ -19,10 +19,15 @@ inline std::vector<int32_t>& sleeps() {
   static std::vector<int32_t> s;
   return s;
 }
-// The driver's clock in these tests: it moves only by the driver's own waits.
+// The driver's clock in these tests: it moves by the driver's own waits and by the time each
+// read of the link takes.
 inline int64_t& scriptedNow() {
   static int64_t now = 0;
   return now;
+}
+inline int32_t& scriptedReadMs() {
+  static int32_t ms = 0;
+  return ms;
 }
 
 class ScriptedOrvex : public ::testing::Test {
@@ -33,7 +38,10 @@ class ScriptedOrvex : public ::testing::Test {
     f.open = ScriptedLink::open;
     f.close = ScriptedLink::close;
     f.closeAll = ScriptedLink::closeAll;
-    f.read = ScriptedLink::read;
+    f.read = [](int32_t handle, void* data, int32_t count, int32_t timeout) {
+      scriptedNow() += scriptedReadMs();
+      return ScriptedLink::read(handle, data, count, timeout);
+    };
     f.write = ScriptedLink::write;
     f.reset = ScriptedLink::reset;
     f.setProtocol = ScriptedLink::setProtocol;
@@ -42,6 +50,7 @@ class ScriptedOrvex : public ::testing::Test {
     f.getInfo = ScriptedLink::getInfo;
     sleeps().clear();
     scriptedNow() = 0;
+    scriptedReadMs() = 0;
     previousSleeper_ = orvex::sleeper();
     previousClock_ = orvex::monotonicClock();
     orvex::sleeper() = [](int32_t ms) {

@@ -216,6 +216,11 @@ TEST_F(IniFileTest, DamagedFilesAreToldApartAndCleanedOnRequest) {
       {"cut", "[S]\r\nk=v\r\nother=1", State::Truncated, 0},
       {"garbage", std::string("[S]\r\nk=v\r\n\x01\x02junk\r\nno equals sign\r\n", 34),
        State::Garbled, 2},
+      // Damage before its end is no cut.
+      {"garbage and cut", "[S]\r\n\x01\r\nk=v", State::Garbled, 1},
+      // Random bytes: nothing to read, whether or not they end in a line end.
+      {"random", std::string("\x8f\x01\xff\x13zz\n\x02\xe9\x7f", 10), State::NoSettings, 2},
+      {"random lines", "\x01\x02\r\n\x03\r\n", State::NoSettings, 2},
   };
   for (const auto& c : cases) {
     const std::string file = dir.file(std::string(c.name) + ".ini");

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,11 +60,23 @@ class SafeWriteTest : public ::testing::Test {
 TEST_F(SafeWriteTest, FlushesTheFileBeforeTheRenameAndTheFolderAfter) {
   platform::testing::SetFlushFunction(recordFlush);
   platform::testing::SetStepFunction(recordStep);
-  ASSERT_TRUE(platform::WriteFileReplacing(target, "new"));
-  const std::vector<std::string> expected = {"before flush", "flush file", "rename", "renamed",
-                                             "flush folder"};
-  EXPECT_EQ(gCalls, expected);
-  EXPECT_EQ(fxtest::ReadBytes(target), "new");
+  const struct {
+    platform::Durability durability;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {platform::Durability::Flushed,
+       {"before flush", "flush file", "rename", "renamed", "flush folder"}},
+      // A file the program can make again is renamed whole, never forced to the disk.
+      {platform::Durability::Rebuildable, {"before flush", "rename", "renamed"}},
+  };
+  for (const auto& c : cases) {
+    gCalls.clear();
+    fxtest::WriteBytes(target, "old");
+    ASSERT_TRUE(platform::WriteFileReplacing(target, "new", nullptr, c.durability));
+    EXPECT_EQ(gCalls, c.calls);
+    EXPECT_EQ(fxtest::ReadBytes(target), "new");
+    EXPECT_TRUE(leftovers().empty());
+  }
 }
 
 TEST_F(SafeWriteTest, AFailedFlushKeepsTheOldFileAndSaysWhy) {
@@ -93,10 +107,144 @@ TEST_F(SafeWriteTest, LeftoversAreRecognisedAndRemovedFromAFolder) {
 
 TEST_F(SafeWriteTest, ASaveRemovesOnlyItsOwnTargetsLeftovers) {
   fxtest::WriteBytes(dir.file("trace.fxw.~fxqwerty"), "half");
-  fxtest::WriteBytes(dir.file("other.fxw.~fxqwerty"), "half");
+  // Other files' leftovers, two of them with names that begin with this target's name.
+  for (const char* other :
+       {"other.fxw.~fxqwerty", "trace.fxw.bak.~fxqwerty", "trace.fxw2.~fxqwerty"})
+    fxtest::WriteBytes(dir.file(other), "half");
   ASSERT_TRUE(platform::WriteFileReplacing(target, "new"));
   EXPECT_FALSE(fs::exists(dir.file("trace.fxw.~fxqwerty")));
-  EXPECT_TRUE(fs::exists(dir.file("other.fxw.~fxqwerty")));
+  for (const char* other :
+       {"other.fxw.~fxqwerty", "trace.fxw.bak.~fxqwerty", "trace.fxw2.~fxqwerty"})
+    EXPECT_TRUE(fs::exists(dir.file(other))) << other;
+}
+
+// Two writers at once: the save of this file by another program (or another user) is held just
+// before its rename, while a second save of the same file and a start-up's cleaning of the folder
+// run. Neither may take the first one's file away.
+struct HeldSave {
+  static inline std::function<void()> whileHeld;
+  static void step(SafeWriteStep s) {
+    if (s != SafeWriteStep::BeforeRename || !whileHeld) return;
+    auto act = std::move(whileHeld);
+    whileHeld = nullptr;
+    act();
+  }
+};
+
+TEST_F(SafeWriteTest, AWriteInProgressIsNeverTakenForALeftover) {
+  fxtest::WriteBytes(target, "old");
+  std::vector<std::string> seen;
+  bool secondSaved = false;
+  int removed = -1;
+  HeldSave::whileHeld = [&] {
+    seen = leftovers();
+    secondSaved = platform::WriteFileReplacing(target, "second");
+    removed = platform::RemoveSafeWriteLeftovers(dir.path().string());
+  };
+  platform::testing::SetStepFunction(HeldSave::step);
+  int error = 0;
+  EXPECT_TRUE(platform::WriteFileReplacing(target, "first", &error)) << error;
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(secondSaved);
+  EXPECT_EQ(removed, 0);
+  // The held save ended last.
+  EXPECT_EQ(fxtest::ReadBytes(target), "first");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// A writer that dies half-way (its process ends at the step named) leaves a leftover that the
+// next cleaning removes, and nothing at the file's name.
+TEST_F(SafeWriteTest, TheLeftoverOfAWriterThatDiedIsRemoved) {
+  auto dieAt = [](std::function<void()> write) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::testing::SetStepFunction([](SafeWriteStep s) {
+        if (s == SafeWriteStep::BeforeRename) ::_exit(0);
+      });
+      write();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const std::string record = dir.file("fx0001.tmp");
+  ASSERT_TRUE(dieAt([&] { platform::WriteFileReplacing(target, "new"); }));
+  ASSERT_TRUE(dieAt([&] {
+    int error = 0;
+    platform::CreateFileHolding(record, std::string(1039, 'h'), 0600, error);
+  }));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(record));  // never without its first bytes
+  EXPECT_EQ(leftovers().size(), 2u);
+  EXPECT_EQ(platform::RemoveSafeWriteLeftovers(dir.path().string()), 2);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SafeWriteTest, AFileIsCreatedHoldingItsFirstBytesOrNotAtAll) {
+  const std::string record = dir.file("fx0002.tmp");
+  int error = 0;
+  const int fd = platform::CreateFileHolding(record, "head", 0600, error);
+  ASSERT_GE(fd, 0) << error;
+  ASSERT_EQ(::write(fd, "+tail", 5), 5);
+  ::close(fd);
+  EXPECT_EQ(fxtest::ReadBytes(record), "head+tail");
+  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A name that is taken stays as it is.
+  EXPECT_EQ(platform::CreateFileHolding(record, "other", 0600, error), -1);
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(fxtest::ReadBytes(record), "head+tail");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// Names up to the longest a folder takes can be saved: the temporary name is cut to fit, and the
+// next save of the same file still finds its leftovers.
+TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {
+  const std::string e9 = "\xC3\xA9";  // one character, two bytes
+  const std::string names[] = {
+      std::string(245, 'a') + ".fxw",               // 249
+      std::string(251, 'b') + ".fxw",               // 255
+      std::string(244, 'c') + e9 + e9 + "ddd.txt",  // 255, the cut falls inside a character
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::string path = dir.file(name);
+    int error = 0;
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "one", &error)) << error;
+    EXPECT_EQ(fxtest::ReadBytes(path), "one");
+    std::string seen;
+    HeldSave::whileHeld = [&] { seen = leftovers().at(0); };
+    platform::testing::SetStepFunction(HeldSave::step);
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "two", &error)) << error;
+    platform::testing::SetStepFunction(nullptr);
+    EXPECT_LE(seen.size(), 255u);
+    // Whole characters only: the cut never leaves half of one.
+    EXPECT_NE(seen.find(".~fx"), std::string::npos);
+    EXPECT_NE(static_cast<unsigned char>(seen[seen.find(".~fx") - 1]), 0xC3);
+    // A leftover of that name is this file's: the next save removes it.
+    fxtest::WriteBytes(dir.file(seen), "half");
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "three", &error)) << error;
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(fxtest::ReadBytes(path), "three");
+  }
+}
+
+// A device or a pipe at the name is not replaced by a plain file, and a pipe does not hang the
+// save.
+TEST_F(SafeWriteTest, ADeviceOrAPipeIsRefusedWithTheReason) {
+  const std::string pipe = dir.file("pipe.fxw");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string device = dir.file("null.fxw");
+  fs::create_symlink("/dev/null", device);
+  for (const std::string& path : {pipe, device}) {
+    std::string detail;
+    EXPECT_FALSE(platform::WriteFileReplacing(path, "new", detail));
+    EXPECT_EQ(detail, "File: " + path + "\rA device or a pipe of that name is there, not a file.");
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(SafeWriteTest, AWriteProtectedFileIsNotReplaced) {

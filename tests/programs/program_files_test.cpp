@@ -189,6 +189,12 @@ TEST_F(ProgramFilesTest, OlderDialect) {
   EXPECT_EQ(r.program.phaseCells[6][2], "On");
   EXPECT_EQ(r.program.syringeContents[1], "sol, A");
   EXPECT_EQ(r.program.driveSequence, "1(1:2);");
+  // Cells hold their numbers with "." whatever the user's mark: the compiler reads them so.
+  core::gDecimalSeparator = ",";
+  r = programs::ParseProgramFile(file, true, false);
+  core::gDecimalSeparator = ".";
+  ASSERT_TRUE(r.ok) << r.messages[0];
+  EXPECT_EQ(r.program.phaseCells[2][1], "1.5");
   // A quoted item may span lines; saved again, each value keeps to its own line, so the
   // phases and the drive sequence come back instead of being shifted off by the line break.
   const std::string spanning =

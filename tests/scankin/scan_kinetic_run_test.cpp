@@ -40,6 +40,7 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   bool moveMonochromator(std::int16_t m, float nm) override {
     moves.emplace_back(m, nm);
     if (m == 0 && nm == failAt) return false;
+    if (m == 1 && nm == failEmissionAt) return false;
     at[m == 1 ? 1 : 0] = nm;
     return true;
   }
@@ -54,6 +55,7 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   std::vector<float> referenceMoves;
   float at[2] = {0, 0};
   float failAt = -1;
+  float failEmissionAt = -1;
   int detectorSetUps = 0;
 };
 
@@ -97,10 +99,6 @@ class ScanKineticRunTest : public ::testing::Test {
                      [this](float nm, float average, std::int32_t shot) {
                        progress.push_back({nm, average, static_cast<float>(shot)});
                      });
-    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &run,
-                     &ScanKineticRun::acquireddata);
-    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquisitionError, &run,
-                     [this] { run.boardError(); });
   }
   void TearDown() override { platform::SetBeepHandler(previousBeep); }
 
@@ -333,16 +331,19 @@ TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(run.state(), State::WaitingForShot);
   EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
-  // The poll asks for it once the controller is ready.
+  // The poll asks for it once the controller is ready; the run hears the poll itself.
   ucn::gShotReady = core::kTrue;
   ucn::gGlobalShotPending = 0;
-  run.shotDue();
+  emit ucn::Shots().globalShotDue();
   EXPECT_EQ(shots, 2);
   EXPECT_EQ(progress.back(), (std::vector<float>{400, 2, 2}));
   ASSERT_TRUE(fireShot());
   EXPECT_FALSE(ucn::gGlobalShotPending);
   EXPECT_EQ(shots, 3);
   run.stop();
+  // Once the run has ended, the poll's call asks for nothing.
+  emit ucn::Shots().globalShotDue();
+  EXPECT_EQ(shots, 3);
 }
 
 TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
@@ -353,6 +354,7 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
     End end;
     std::size_t rows;     // rows filled
     const char* context;  // of the board's message; null: no message
+    Kind kind = Kind::BoardError;
   };
   const Case cases[] = {
       {"board configuration", [this] { board.failOn("ai.configure", platform::kBoardOverrun); },
@@ -366,7 +368,7 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
          ASSERT_TRUE(board.trigger());
          board.injectError(platform::kBoardOverrun, "test");
        },
-       End::BoardError, 1, nullptr},
+       End::BoardError, 1, "Context: test", Kind::BoardEvent},
       {"monochromator stuck at 410 nm", [this] { instruments.failAt = 410; },
        [this] {
          ASSERT_TRUE(fireShot());
@@ -406,8 +408,10 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
     EXPECT_EQ(d.value(1, 99), 0);
     if (c.context) {
       ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0].second, Kind::BoardError);
-      EXPECT_EQ(shown[0].first.rfind("Acquisition error : ", 0), 0u) << shown[0].first;
+      EXPECT_EQ(shown[0].second, c.kind);
+      if (c.kind == Kind::BoardError) {
+        EXPECT_EQ(shown[0].first.rfind("Acquisition error : ", 0), 0u) << shown[0].first;
+      }
       EXPECT_NE(shown[0].first.find(c.context), std::string::npos) << shown[0].first;
     } else {
       EXPECT_TRUE(shown.empty());
@@ -481,6 +485,24 @@ TEST_F(ReferenceRecordingTest, AFailureKeepsThePreviousSpectrum) {
     board.clearFailures();
     instruments.failAt = -1;
   }
+}
+
+// The reference is recorded with the emission monochromator where the shots will have it: it
+// goes there before the first point, and a recording it cannot go there for records nothing.
+TEST_F(ReferenceRecordingTest, TheEmissionMonochromatorStandsAtTheShotsWavelength) {
+  // The detector sees the emission wavelength.
+  board.setSignal(0, sim::SimSignal::Custom([this](double) { return instruments.at[1] / 100.0; }));
+  instruments.at[1] = 330;
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
+  EXPECT_EQ(instruments.moves, (std::vector<std::pair<std::int16_t, float>>{{1, 450.f}}));
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ref.RefY[static_cast<std::size_t>(k)], 4.5, 1e-9) << k;
+
+  instruments.failEmissionAt = 500;
+  ReferenceSpectrum kept = ref;
+  EXPECT_FALSE(run.recordReference(ref, 300, 302, 0, 500.f));
+  EXPECT_EQ(ref.RefY, kept.RefY);
+  EXPECT_EQ(instruments.referenceMoves.size(), 3u) << "no point recorded";
 }
 
 }  // namespace

@@ -347,6 +347,67 @@ TEST_F(Zel250ScanRunTest, ASweepWithoutPulsesIsNoSpectrum) {
   }
 }
 
+// A sweep that gives no point, stopped before its first pulse or without pulses, keeps nothing
+// of itself: no sweep end (whose window would save it), its empty plot abandoned. Stop says
+// nothing more; pulses that never came say so, and not that nothing was recorded when an
+// earlier sweep of the run was.
+TEST_F(Zel250ScanRunTest, ASweepWithoutPointIsAbandoned) {
+  enum class Fault { Stop, NoPulses };
+  struct Case {
+    const char* what;
+    std::int16_t repeats;
+    int atSweep;
+    Fault fault;
+    std::vector<bool> sweepStops;
+    std::vector<std::string> messages;
+    Zel250RunEnd end;
+  };
+  const Case cases[] = {
+      {"stopped before the first pulse", 1, 1, Fault::Stop, {}, {}, Zel250RunEnd::Ran},
+      {"second of three stopped before its first pulse",
+       3,
+       2,
+       Fault::Stop,
+       {false},
+       {},
+       Zel250RunEnd::Ran},
+      {"second of three without pulses",
+       3,
+       2,
+       Fault::NoPulses,
+       {false},
+       {kLaterSweepNotStartedText},
+       Zel250RunEnd::Ran},
+  };
+  for (const Case& c : cases) {
+    setup.ScanRepeat[1] = c.repeats;
+    messages.clear();
+    sweepStops.clear();
+    endings.clear();
+    int abandoned = 0;
+    const auto counter =
+        QObject::connect(&run, &Zel250ScanRun::sweepAbandoned, &run, [&abandoned] { ++abandoned; });
+    // The fault comes once the sweep's "meas " is on its way, before any block.
+    const auto fault = QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [&](int scan) {
+      if (scan != c.atSweep) return;
+      if (c.fault == Fault::Stop) {
+        clock.callAfter(0, &run, [this] { run.stop(); });
+      } else {
+        clock.callAfter(0, &run, [this] { board.setSignal(2, sim::SimSignal::Constant(0.0)); });
+      }
+    });
+    EXPECT_EQ(start(), c.end) << c.what;
+    QObject::disconnect(counter);
+    QObject::disconnect(fault);
+    EXPECT_EQ(abandoned, 1) << c.what;
+    EXPECT_EQ(sweepStops, c.sweepStops) << c.what;
+    EXPECT_EQ(messages, c.messages) << c.what;
+    EXPECT_TRUE(endedStopped) << c.what;
+    EXPECT_EQ(sweep.PointsAssigned, 0) << c.what;
+    expectIdleInstrumentAndBoard();
+  }
+}
+
 // A board error during a sweep ends the run as Stop does.
 TEST_F(Zel250ScanRunTest, ABoardErrorEndsTheSweep) {
   setup.LowerEnd[1] = 400;

@@ -230,6 +230,25 @@ TEST_F(J810Test, StopEndsAMeasurementsWait) {
   EXPECT_FALSE(sim.measuring());
 }
 
+// Stop asked for while the measurement's wait holds the port: the wait ends and "JB" follows.
+TEST_F(J810Test, StopDuringAMeasurementSendsTheStopOnceTheWaitHasEnded) {
+  connect();
+  ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  RecordTaker requester;
+  std::int16_t stop = -1;
+  clock.callAfter(2500, &port, [&stop] { stop = StopJ810Measurement(); });
+  const std::int64_t start = clock.nowMs();
+  EXPECT_EQ(StartJ810Measurement(requester.sink()), kSerialTimeOut);
+  EXPECT_EQ(stop, core::kSerialWaiting);
+  EXPECT_LT(clock.nowMs() - start, 4000);
+  EXPECT_FALSE(sim.measuring());
+  const Commands sent = sim.commands();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], "JS");
+  EXPECT_EQ(sent.back(), "JB");
+  EXPECT_NE(requester.records.find('W'), std::string::npos);
+}
+
 TEST_F(J810Test, RangeChecks) {
   EXPECT_TRUE(CheckJ810Wavelength(165));
   EXPECT_TRUE(CheckJ810Wavelength(1100));

@@ -144,6 +144,36 @@ TEST_F(Zel250Test, LinkStartOpensClosedSlitsAtTenNanometresEmissionFirst) {
   EXPECT_EQ(sim.bandwidth(1), 1);
 }
 
+// Both commands of an open slit are sent; the first one the instrument does not acknowledge
+// gives the result, whichever it is.
+TEST_F(Zel250Test, ASlitIsSetOnlyWhenBothItsCommandsAreAcknowledged) {
+  connect();
+  struct Case {
+    const char* lost;
+    std::int16_t status;
+  };
+  const Case cases[] = {
+      {"", kSerialAccepted}, {"0 shex set", kSerialTimeOut}, {"0 bwex set", kSerialTimeOut}};
+  for (const Case& c : cases) {
+    gScanSettings.SlitState[1] = 1;
+    sim.setUnanswered({c.lost});
+    sim.clearCommands();
+    EXPECT_EQ(ConfigureZel250ExcitationSlit(), c.status) << c.lost;
+    EXPECT_EQ(sim.commands(), (Commands{"0 shex set", "0 bwex set"})) << c.lost;
+  }
+  sim.setUnanswered({});
+}
+
+// A closed slit the link start could not open stays known as closed.
+TEST_F(Zel250Test, LinkStartKeepsAClosedSlitItCouldNotOpen) {
+  sim.setShutterClosed(0, true);
+  sim.setShutterClosed(1, true);
+  sim.setUnanswered({"0 shem set"});
+  OpenZel250Link();
+  sim.setUnanswered({});
+  EXPECT_EQ(gScanSettings.SlitState, (std::array<std::int16_t, 2>{0, 2}));
+}
+
 TEST_F(Zel250Test, SlitReadsAndAFailedReadKeepsTheState) {
   connect();
   sim.setBandwidth(0, 2);
@@ -197,6 +227,22 @@ TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
   sim.setSilent(true);
   EXPECT_EQ(ReadZel250Wavelength(1), 200);
   EXPECT_EQ(gZel250Connected, core::kTrue);  // a failed read does not drop the link
+}
+
+// A reply that comes well after its command timed out is drained before the next command is
+// sent: the next read gets its own reply.
+TEST_F(Zel250Test, AReplyLongAfterItsTimeOutIsNotTakenForTheNextCommands) {
+  connect();
+  sim.setPosition(0, 4000);
+  sim.setPosition(1, 6000);
+  // The read's time-out is 2 s: its reply comes 1.5 s, then 3 s after it.
+  for (int lateMs : {1500, 3000}) {
+    sim.setReplyDelayMs(2000 + lateMs);
+    EXPECT_EQ(ReadZel250Wavelength(0), 200) << lateMs;  // timed out
+    sim.setReplyDelayMs(0);
+    EXPECT_EQ(ReadZel250Wavelength(1), 600) << lateMs;
+    EXPECT_EQ(ReadZel250Wavelength(0), 400) << lateMs;
+  }
 }
 
 TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
@@ -317,6 +363,28 @@ TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
   bench.routeComPort(8);
   spectro::InitJ810();
   EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  port.MSComm.close();
+}
+
+// The J-810 of the bench streams a kinetics measurement from its own thread: its records reach
+// the driver, which ends the measurement's wait once the final status has come.
+TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
+  sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
+  ASSERT_TRUE(bench.ok());
+  bench.routeComPort(8);
+  spectro::InitJ810();
+  ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(0.02, 5, 0), kSerialAccepted);
+  std::string records;
+  const std::int16_t status = spectro::StartJ810Measurement([&records](const std::string& r) {
+    records += r;
+    if (records.find("Z00\r") != std::string::npos) core::gSerialStatus = kSerialAccepted;
+  });
+  EXPECT_EQ(status, kSerialAccepted);
+  int points = 0;
+  for (std::size_t at = records.find('W'); at != std::string::npos; at = records.find('W', at + 1))
+    ++points;
+  EXPECT_EQ(points, 5) << records;
   port.MSComm.close();
 }
 

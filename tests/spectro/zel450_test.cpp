@@ -19,7 +19,9 @@
 #include "spectro/dek_sets.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -235,6 +237,31 @@ TEST_F(Zel450Test, ASearchWithoutAnEdgeGivesUpAfter200Rounds) {
   EXPECT_EQ(board.stepperPosition(1), 100000 - 200 * 80);
 }
 
+// The search of both monochromators (an acquisition window opening) says once that it failed,
+// whichever of them and however many failed; the monochromators stay unready.
+TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
+  struct Case {
+    const char* what;
+    bool excitationFound, emissionFound;
+  };
+  const Case cases[] = {
+      {"excitation", false, true}, {"emission", true, false}, {"both", false, false}};
+  for (const Case& c : cases) {
+    gMonochromatorsReady = 0;
+    answers.clear();
+    for (int m : {0, 1}) {
+      const bool found = m == 0 ? c.excitationFound : c.emissionFound;
+      SetMonochromatorPosition(static_cast<std::int16_t>(m), 350);
+      board.setReferenceSwitch(m, 1000);
+      board.setStepperPosition(m, found ? 5000 : 100000);  // beyond 200 rounds of 80 steps
+    }
+    InitMonochromators();
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."})
+        << c.what;
+    EXPECT_EQ(gMonochromatorsReady, 0) << c.what;
+  }
+}
+
 TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   gMonochromatorsReady = -1;
   SetMonochromatorPosition(0, 400);
@@ -330,6 +357,36 @@ TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
     EXPECT_NEAR(detector(2), sim::kScanKineticBaseline + level / 2, 1e-9) << nm;
   }
   sim::RemoveZel450Optics(board);
+}
+
+// An emission monochromator put in use once the excitation side is referenced is searched for its
+// reference when the configuration is confirmed: its moves then land where the program believes.
+TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
+  fxtest::TempDir settings;
+  core::gSystemSettingsPath = settings.file("fxsys.ini");
+  sim::InstallZel450Optics(board);  // the emission monochromator stands at 450 nm
+  gEmissionMonoPresent = 0;
+  gMonochromatorsReady = 0;
+  SetMonochromatorPosition(0, 350);
+  SetMonochromatorPosition(1, 1);  // what the profile last said
+  InitMonochromators();
+  ASSERT_EQ(gMonochromatorsReady, -1);
+  EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "not searched while not in use";
+
+  ApplyZel450Config(true, false, "");
+  EXPECT_EQ(gEmissionMonoPresent, -1);
+  EXPECT_EQ(gMonochromatorsReady, -1);
+  EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 1);
+  ASSERT_TRUE(MoveMonochromator(1, 450));
+  EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450);
+  EXPECT_TRUE(answers.texts().empty());
+
+  // Confirmed again while in use: no new search.
+  board.clearLog();
+  ApplyZel450Config(true, false, "");
+  EXPECT_EQ(pulses(6), 0);
+  sim::RemoveZel450Optics(board);
+  core::gSystemSettingsPath.clear();
 }
 
 }  // namespace

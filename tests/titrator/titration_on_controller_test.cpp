@@ -61,7 +61,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   ASSERT_TRUE(CheckTitratorLines(g)) << boxes.texts()[0];
   ASSERT_EQ(gTitratorLineCount, 2);
   EXPECT_EQ(g.at(2, 1), "0:14");
-  const float before = ucn::gSyringePositions[1];
+  const float before = ucn::Shots().link().SyringePositions[1];
 
   TitratorRun run;
   std::vector<std::pair<int, double>> shots;
@@ -88,8 +88,9 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
     EXPECT_FALSE(m.autoMode());
     EXPECT_FALSE(m.running());
   });
-  EXPECT_EQ(ucn::gUcnAutoMode, 0);
-  EXPECT_LT(ucn::gSyringePositions[1], before) << "syringe A pushed its volume three times";
+  EXPECT_EQ(ucn::Shots().link().UcnAutoMode, 0);
+  EXPECT_LT(ucn::Shots().link().SyringePositions[1], before)
+      << "syringe A pushed its volume three times";
 }
 
 TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
@@ -98,7 +99,7 @@ TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
     m.setPosition(1, static_cast<std::int64_t>(12 / ucn::SyringeStepVolume(1)));
   });
   ASSERT_TRUE(connect());
-  const double content = ucn::gSyringePositions[1] * ucn::SyringeStepVolume(1);
+  const double content = ucn::Shots().link().SyringePositions[1] * ucn::SyringeStepVolume(1);
   ASSERT_GT(content, 0);
   TitratorGrid& g = gTitratorGrid;
   const std::string twoFifths = std::to_string(content / 2.5);

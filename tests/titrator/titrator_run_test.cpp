@@ -6,6 +6,7 @@
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator_fixture.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -22,7 +23,7 @@ class RunTest : public TitratorTest {
       rows = r;
       cols = k;
       fired.push_back(run.ElapsedSeconds);
-      ucn::gUcnAutoMode = -1;
+      ucn::Shots().link().UcnAutoMode = -1;
       return compileResult;
     };
     run.waitTenths = [](std::int16_t) {};
@@ -31,23 +32,23 @@ class RunTest : public TitratorTest {
   }
   // The controller poll: a requested shot runs for one tick, then automatic mode is left.
   void poll() {
-    if (ucn::gUcnStopRequest) {
-      ucn::gUcnRunning = 0;
-      ucn::gUcnStopRequest = 0;
+    if (ucn::Shots().link().UcnStopRequest) {
+      ucn::Shots().link().UcnRunning = 0;
+      ucn::Shots().link().UcnStopRequest = 0;
       ++stops;
     }
-    if (ucn::gUcnStartRequest) {
-      ucn::gUcnStartRequest = 0;
-      ucn::gUcnRunning = -1;
+    if (ucn::Shots().link().UcnStartRequest) {
+      ucn::Shots().link().UcnStartRequest = 0;
+      ucn::Shots().link().UcnRunning = -1;
       return;
     }
-    if (ucn::gUcnRunning && !holdShot) {
-      ucn::gUcnRunning = 0;
+    if (ucn::Shots().link().UcnRunning && !holdShot) {
+      ucn::Shots().link().UcnRunning = 0;
       return;
     }
-    if (ucn::gUcnLeaveAutoRequest && !ucn::gUcnRunning) {
-      ucn::gUcnAutoMode = 0;
-      ucn::gUcnLeaveAutoRequest = 0;
+    if (ucn::Shots().link().UcnLeaveAutoRequest && !ucn::Shots().link().UcnRunning) {
+      ucn::Shots().link().UcnAutoMode = 0;
+      ucn::Shots().link().UcnLeaveAutoRequest = 0;
     }
   }
   void ticks(int n) {
@@ -72,7 +73,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 8);
   EXPECT_EQ(cols, 7);
-  EXPECT_EQ(ucn::gUcnStartRequest, -1);
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, -1);
   const std::vector<std::string> durations{"", "500.0", "10000.0", "500.0", "1000.0", "1.0", ""};
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(cells[1][p], durations[p]) << p;
   EXPECT_EQ(cells[2][1], "50.0");
@@ -93,7 +94,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   grid().at(1, 3) = "7.25";
   gTitratorSteps.StepAction[1] = kMeasure;
   gTitratorSteps.StepParam[0] = 25;
-  ucn::gUcnStartRequest = 0;
+  ucn::Shots().link().UcnStartRequest = 0;
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 7);
   EXPECT_EQ(cells[1][1], "500.0");
@@ -117,7 +118,7 @@ TEST_F(RunTest, ShotLineRefusals) {
       {[] { gTitratorSteps.StepAction[2] = kNone; }, "Step 3 invalid action !"},
       {[] { gTitratorSteps.StepParam[0] = 0; }, "Step 1 invalid Parameter !"},
       {[] { gTitratorSteps.StepParam[3] = 0; }, "Step 4 invalid Parameter !"},
-      {[] { ucn::gUcnRunning = -1; },
+      {[] { ucn::Shots().link().UcnRunning = -1; },
        "The UCN is still running (previous line shot not finished) !"},
       {[this] { compileResult = false; }, ""},
       {[this] { run.compile = [](auto&, auto, auto) { return true; }; },
@@ -129,13 +130,14 @@ TEST_F(RunTest, ShotLineRefusals) {
     run.compile = compile;
     LoadTriggerSteps();
     gTitratorLineCount = 2;
-    ucn::gUcnRunning = ucn::gUcnAutoMode = ucn::gUcnStartRequest = 0;
+    ucn::Shots().link().UcnRunning = ucn::Shots().link().UcnAutoMode =
+        ucn::Shots().link().UcnStartRequest = 0;
     ucn::gUcnShotsLeft = 10;
     compileResult = true;
     boxes.clear();
     c.set();
     EXPECT_FALSE(run.ShotLine(1)) << c.text;
-    EXPECT_EQ(ucn::gUcnStartRequest, 0);
+    EXPECT_EQ(ucn::Shots().link().UcnStartRequest, 0);
     if (c.text.empty()) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
@@ -222,10 +224,10 @@ TEST_F(RunTest, PauseGuardAndStatus) {
   poll();
   holdShot = true;
   while (run.ElapsedSeconds < 118) run.tick();
-  EXPECT_EQ(ucn::gUcnStopRequest, 0);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0);
   run.tick();
   run.tick();
-  EXPECT_EQ(ucn::gUcnStopRequest, -1);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, -1);
 }
 
 TEST_F(RunTest, AFailedShotStopsTheClock) {

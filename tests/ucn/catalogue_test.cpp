@@ -128,8 +128,8 @@ TEST_F(CatalogueTest, SmallRoutines) {
   const struct {
     std::int16_t key, allowed, result;
     int beeps;
-  } keys[] = {{'5', 0, '5', 0}, {8, 0, 8, 0},    {'.', -1, '.', 0},
-              {'.', 0, 0, 1},   {',', -1, 0, 1}, {'a', -1, 0, 1}};
+  } keys[] = {{'5', 0, '5', 0},  {8, 0, 8, 0},   {'.', -1, '.', 0}, {'.', 0, 0, 1},
+              {',', -1, ',', 0}, {',', 0, 0, 1}, {'a', -1, 0, 1}};
   for (const auto& k : keys) {
     beeps = 0;
     std::int16_t code = k.key;

@@ -27,7 +27,7 @@ class LinkTest : public UcnTest {
     startUp();
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
-    ucn::gUcnHelloWaitMs = 300;
+    ucn::Shots().link().UcnHelloWaitMs = 300;
     port = std::make_unique<platform::SerialPort>();
     port->setClock(&clock);
     // Time moves on once the controller has answered all it was sent, or stopped reading.
@@ -36,7 +36,7 @@ class LinkTest : public UcnTest {
       return stalled ||
              (sim.bytesRead() >= p.bytesSent() && p.bytesArrived() >= sim.bytesWritten());
     });
-    ucn::gUcnComm = port.get();
+    ucn::Shots().link().UcnComm = port.get();
     ucn::SetUcnClock(&clock);
     ucn::ShotController& shots = ucn::Shots();
     QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
@@ -67,17 +67,17 @@ class LinkTest : public UcnTest {
     timer.stop();
     ucn::Shots().disconnect(&view);
     ucn::CloseUcnPort();
-    ucn::gUcnComm = nullptr;
+    ucn::Shots().link().UcnComm = nullptr;
     ucn::SetUcnClock(nullptr);
     port.reset();
     unsetenv("FLUXORA_COM7");
     UcnTest::TearDown();
   }
   static void tick() {
-    if (ucn::gUcnPollBusy) return;
-    ucn::gUcnPollBusy = -1;
+    if (ucn::Shots().shotControl().UcnPollBusy) return;
+    ucn::Shots().shotControl().UcnPollBusy = -1;
     ucn::Timer2Pass();
-    ucn::gUcnPollBusy = 0;
+    ucn::Shots().shotControl().UcnPollBusy = 0;
   }
   template <class F>
   auto model(F&& f) {

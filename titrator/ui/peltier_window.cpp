@@ -39,8 +39,9 @@ QString text(const std::string& s) {
   return platform::FromCp1252(s);
 }
 
+// A number box's text with its decimal mark, typed "," or ".", written ".".
 std::string boxText(const QLineEdit* box) {
-  return platform::ToCp1252(box->text());
+  return core::WithDotMark(platform::ToCp1252(box->text()));
 }
 
 const QColor kRunningPhase(255, 255, 192);

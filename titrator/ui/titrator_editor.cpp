@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
@@ -42,6 +43,7 @@
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/catalogues.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
 
@@ -62,6 +64,12 @@ constexpr int kAdvancedRight = 10;    // the window right of the automatic-seque
 
 QString q(const std::string& s) {
   return platform::FromCp1252(s);
+}
+
+// A typed number as the grid and the automatic sequence keep it: its decimal mark, "," or ".",
+// written "." as titrator files and the run read it.
+std::string cellText(const QString& typed) {
+  return core::WithDotMark(platform::ToCp1252(typed));
 }
 
 QLineEdit* box(QWidget* parent, const char* name, const char* text) {
@@ -459,7 +467,7 @@ void Titrator::closeEdit() {
 
 void Titrator::boxTextChanged(const QString& text) {
   TitratorGrid& g = gTitratorGrid;
-  g.at(g.Row, g.Col) = platform::ToCp1252(text);
+  g.at(g.Row, g.Col) = cellText(text);
   ucn::gMixingProgram.modified = core::kTrue;
   RefreshLineTimes(g);
   showModel();
@@ -473,8 +481,8 @@ void Titrator::gridKey(QKeyEvent* key) {
     g.at(g.Row, g.Col).clear();
     RefreshLineTimes(g);
     showModel();
-  } else if (ch.isDigit() || ch == '.' || (ch == ':' && g.Col == 1)) {
-    g.at(g.Row, g.Col) = std::string(1, static_cast<char>(ch.toLatin1()));
+  } else if (ch.isDigit() || core::IsDecimalMark(ch.unicode()) || (ch == ':' && g.Col == 1)) {
+    g.at(g.Row, g.Col) = cellText(t.left(1));
     openEditBox();
     boxTextChanged(TextGrid1->text());
   } else if (key->key() == Qt::Key_Backspace) {
@@ -500,7 +508,7 @@ bool Titrator::boxKey(QKeyEvent* key) {
     return true;
   }
   if (k == Qt::Key_Up || k == Qt::Key_Down) {
-    g.at(g.Row, g.Col) = platform::ToCp1252(TextGrid1->text());
+    g.at(g.Row, g.Col) = cellText(TextGrid1->text());
     closeEdit();
     Grid1->setFocus();
     if (k == Qt::Key_Down && g.Row < kLastLine) ++g.Row;
@@ -508,7 +516,8 @@ bool Titrator::boxKey(QKeyEvent* key) {
     showModel();
     return true;
   }
-  if (k == Qt::Key_Backspace || ch.isDigit() || ch == '.' || (ch == ':' && g.Col == 1)) {
+  if (k == Qt::Key_Backspace || ch.isDigit() || core::IsDecimalMark(ch.unicode()) ||
+      (ch == ':' && g.Col == 1)) {
     return false;
   }
   if (!t.isEmpty() && (ch.isPrint() || ch.isSpace())) {
@@ -541,12 +550,12 @@ bool Titrator::eventFilter(QObject* watched, QEvent* event) {
 void Titrator::storeBoxes() {
   AutoSequenceBoxes& b = gAutoSequenceBoxes;
   b.sampleMode = Optionsamp->isChecked();
-  b.sampleiniconc = platform::ToCp1252(sampleiniconc->text());
-  b.Samplefconc = platform::ToCp1252(Samplefconc->text());
-  b.titfconc = platform::ToCp1252(titfconc->text());
-  b.titconc = platform::ToCp1252(titconc->text());
-  b.stepconc = platform::ToCp1252(stepconc->text());
-  b.voltotitr = platform::ToCp1252(voltotitr->text());
+  b.sampleiniconc = cellText(sampleiniconc->text());
+  b.Samplefconc = cellText(Samplefconc->text());
+  b.titfconc = cellText(titfconc->text());
+  b.titconc = cellText(titconc->text());
+  b.stepconc = cellText(stepconc->text());
+  b.voltotitr = cellText(voltotitr->text());
 }
 
 void Titrator::createseqClick() {
@@ -564,8 +573,8 @@ void Titrator::createseqClick() {
 
 void Titrator::loadClick() {
   std::string folder = ucn::gProgramLoadFolder;
-  const std::string path = platform::CallSeam(
-      "titrator::gEditorSeams.chooseFileToOpen", gEditorSeams.chooseFileToOpen, folder);
+  const std::string path = platform::CallSeam("titrator::gEditorSeams.chooseFileToOpen",
+                                              gEditorSeams.chooseFileToOpen, folder);
   if (path.empty()) return;
   std::string name;
   data::SplitPath(path, folder, name);
@@ -592,12 +601,12 @@ void Titrator::loadClick() {
 void Titrator::ready() {
   closeEdit();
   Grid1->setFocus();
-  if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+  if (!ucn::Shots().online()) {
     {
       core::WaitCursorGuard hourglass;
       ucn::ConnectUcn();
     }
-    if (!(ucn::gUcnConnected && ucn::gUcnPortOpen)) {
+    if (!ucn::Shots().online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
       return;
@@ -677,9 +686,9 @@ void PrintTitratorLines() {
 
 void InstallTitratorEditorSeams() {
   gEditorSeams.chooseFileToOpen = [](const std::string& folder) {
-    return platform::ToCp1252(QFileDialog::getOpenFileName(
-        gWindow.data(), QString(), q(folder), "TIT Files (*.TIT *.tit);;All Files (*)", nullptr,
-        QFileDialog::ReadOnly));
+    return platform::ToCp1252(QFileDialog::getOpenFileName(gWindow.data(), QString(), q(folder),
+                                                           "TIT Files (*.TIT *.tit);;All Files (*)",
+                                                           nullptr, QFileDialog::ReadOnly));
   };
   gEditorSeams.chooseFileToSave = [](const std::string& start) {
     return platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
@@ -690,29 +699,29 @@ void InstallTitratorEditorSeams() {
 }
 
 void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines) {
-  graph::PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QStringLiteral("titrator.pdf"),
-                             [&lines](QPagedPaintDevice& device) {
-                               QPainter painter;
-                               if (!painter.begin(&device)) return false;
-                               const int step = painter.fontMetrics().lineSpacing();
-                               const int tab = painter.fontMetrics().horizontalAdvance(
-                                   QStringLiteral("0000000000000"));
-                               const int height = painter.viewport().height();
-                               int y = step;
-                               for (const std::string& line : lines) {
-                                 if (y > height) {
-                                   device.newPage();
-                                   y = step;
-                                 }
-                                 int x = 0;
-                                 for (const QString& part : q(line).split('\t')) {
-                                   painter.drawText(x, y, part);
-                                   x += tab;
-                                 }
-                                 y += step;
-                               }
-                               return painter.end();
-                             });
+  graph::PrintOnPrinterOrPdf(
+      nullptr, QStringLiteral("Print"), QStringLiteral("titrator.pdf"),
+      [&lines](QPagedPaintDevice& device) {
+        QPainter painter;
+        if (!painter.begin(&device)) return false;
+        const int step = painter.fontMetrics().lineSpacing();
+        const int tab = painter.fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
+        const int height = painter.viewport().height();
+        int y = step;
+        for (const std::string& line : lines) {
+          if (y > height) {
+            device.newPage();
+            y = step;
+          }
+          int x = 0;
+          for (const QString& part : q(line).split('\t')) {
+            painter.drawText(x, y, part);
+            x += tab;
+          }
+          y += step;
+        }
+        return painter.end();
+      });
 }
 
 void OpenTitratorFile(const std::string& path, const std::string& name) {
@@ -736,7 +745,6 @@ void UnloadTitratorEditor() {
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_titrator_ui = [] {
-  platform::RegisterHooks<titrator::gEditorSeams>("titrator::gEditorSeams",
-                                                  platform::kResetModes);
+  platform::RegisterHooks<titrator::gEditorSeams>("titrator::gEditorSeams", platform::kResetModes);
   return true;
 }();

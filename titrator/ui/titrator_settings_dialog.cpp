@@ -129,8 +129,8 @@ conftitrator::conftitrator(QWidget* parent) : QDialog(parent) {
       rows[i] = {CmboAction[i]->currentIndex(), platform::ToCp1252(tmn[i]->text()),
                  platform::ToCp1252(tsec[i]->text())};
     }
-    if (ApplyStepConfiguration(platform::ToCp1252(tFlow1->text()),
-                               platform::ToCp1252(tFlow2->text()), rows)) {
+    if (ApplyStepConfiguration(core::WithDotMark(platform::ToCp1252(tFlow1->text())),
+                               core::WithDotMark(platform::ToCp1252(tFlow2->text())), rows)) {
       accept();
     }
   });

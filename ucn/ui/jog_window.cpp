@@ -33,6 +33,10 @@ namespace ucn {
 
 namespace {
 
+UcnLinkState& link() {
+  return Shots().link();
+}
+
 QPointer<Manual> gManual;
 // The drawn syringe and its limit marker.
 constexpr int kPanelWidth = 40;
@@ -56,7 +60,7 @@ void setBack(QWidget* w, const QColor& c) {
 }
 
 bool linkHolds() {
-  return gUcnConnected != 0;
+  return link().UcnConnected != 0;
 }
 
 // Waits with events running for `seconds`, or until stopped or the link is lost.
@@ -183,7 +187,7 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
   emit Shots().mixingWindowsChanged();
-  gUcnLeaveAutoRequest = core::kTrue;
+  Shots().raiseLeaveAutoRequest();
   emit Shots().syringeControlEnabledChanged(true);
   RefreshJogDisplay();
   TimerSyr->start();
@@ -227,8 +231,8 @@ void Manual::ShowSyringeLevel(int k) {
 void Manual::RefreshJogDisplay() {
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
   for (int k = 1; k <= n; ++k) ShowSyringeLevel(k);
-  if (gSelectedMotor != gJogSyringe) {
-    gJogSyringe = gSelectedMotor;
+  if (link().SelectedMotor != gJogSyringe) {
+    gJogSyringe = link().SelectedMotor;
     markSelection();
   }
   Speednum->setText(QString::number(gManualSpeed));
@@ -256,7 +260,7 @@ void Manual::ResetSyringe(int k) {
   const auto answer = platform::MsgBox(ResetConfirmText(static_cast<std::int16_t>(k)),
                                        platform::MsgButtons::OkCancel,
                                        platform::MsgIcon::Exclamation, MixerTitle());
-  if (answer == platform::MsgResult::Ok) gUcnResetRequest = static_cast<std::int16_t>(k);
+  if (answer == platform::MsgResult::Ok) link().UcnResetRequest = static_cast<std::int16_t>(k);
   FalseText->setFocus();
 }
 
@@ -287,13 +291,14 @@ void Manual::RunRodage() {
     const std::int64_t start = UcnClock().nowMs();
     for (int k = 1; k <= n && self && !stopRodage_ && linkHolds(); ++k) {
       SelectSyringe(static_cast<std::int16_t>(k));
-      const double u = std::max<std::int32_t>(1, gJogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
-      double units = down ? std::floor((gSyringeTravel[k] - gSyringePositions[k]) / u)
-                          : std::floor(gSyringePositions[k] / u);
+      const double u =
+          std::max<std::int32_t>(1, link().JogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
+      double units = down ? std::floor((gSyringeTravel[k] - link().SyringePositions[k]) / u)
+                          : std::floor(link().SyringePositions[k] / u);
       while (units > 0 && self && !stopRodage_ && linkHolds()) {
         const double r = std::min(units, down ? 32768.0 : 32767.0);
-        gUcnJogCount = static_cast<std::int32_t>(down ? -r : r);
-        WaitForPoll([&] { return gUcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
+        link().UcnJogCount = static_cast<std::int32_t>(down ? -r : r);
+        WaitForPoll([&] { return link().UcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
                     static_cast<int>(r) * 200 + deadline);
         units -= r;
       }
@@ -343,7 +348,8 @@ bool Manual::handleKey(QKeyEvent* key, bool down) {
     return true;
   }
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
-  if (!down && gUcnJogCount == 0 && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+  if (!down && link().UcnJogCount == 0 &&
+      (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
     int next = key->key() == Qt::Key_Left ? k - 1 : k + 1;
     if (next < 1) next = n;
     if (next > n) next = 1;
@@ -436,9 +442,9 @@ void OpenSyringeControl(QWidget* mainWindow) {
     }
     return;
   }
-  if (!gUcnConnected || !gUcnPortOpen) {
+  if (!Shots().online()) {
     ConnectUcn();
-    if (!gUcnConnected || !gUcnPortOpen) {
+    if (!Shots().online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());
       return;

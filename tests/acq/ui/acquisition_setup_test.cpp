@@ -305,6 +305,53 @@ TEST_F(SetUp3Test, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(gScopeSettings.Ch, before.Ch);
 }
 
+// The boxes show the channels the set-up records: the J-810's CD keeps the channel 1 of the stored
+// set-up, and with the Peltier controller the box that its temperature input ticks says so.
+TEST_F(SetUp3Test, ChannelBoxesShowWhatTheSetUpRecords) {
+  {
+    SCOPED_TRACE("J-810 on its serial link, the profile's channel 1, fluorescence then CD");
+    core::gExternalDeviceInstalled = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    core::gBoardPresent = core::kFalse;
+    SetUp3& d = open();
+    ASSERT_EQ(d.ComboMode[1]->currentText(), "Fluorescence/Volts");
+    EXPECT_TRUE(d.CN[1]->isChecked());
+    select(d.ComboMode[1], 1);
+    ASSERT_EQ(d.ComboMode[1]->currentData().toInt(), kSignalCD);
+    EXPECT_TRUE(d.CN[1]->isChecked());
+    EXPECT_TRUE(d.CN[1]->isEnabled());
+    MsgBoxAnswerer answers;
+    d.bOK->click();
+    EXPECT_TRUE(answers.shown().empty());
+    ASSERT_GE(gScopeSettings.ChannelCount, 1);
+    EXPECT_EQ(gScopeSettings.Channels[1], 1);
+    ASSERT_GE(gScopeSettings.ChCount, 1);
+    EXPECT_EQ(gScopeSettings.Ch[1], 1);
+    dialog.reset();
+    core::gJ810Installed = core::kFalse;
+    core::gExternalDeviceInstalled = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+  }
+  {
+    SCOPED_TRACE("Peltier controller: channel 1 confirmed, then the set-up opened again");
+    app::ReadDeviceSettings();
+    core::gPeltierInstalled = core::kTrue;
+    SetUp3& d = open();
+    EXPECT_FALSE(d.CN[4]->isChecked());
+    EXPECT_EQ(d.CN[4]->text(), QString::fromUtf8("4 (\u00B0C)"));
+    EXPECT_EQ(d.CN[3]->text(), "3");
+    d.bOK->click();
+    ASSERT_EQ(gScopeSettings.ChCount, 2);
+    EXPECT_EQ(gScopeSettings.Ch[2], 4);
+    dialog.reset();
+    SetUp3& again = open();
+    EXPECT_TRUE(again.CN[4]->isChecked());
+    EXPECT_EQ(again.CN[4]->text(), QString::fromUtf8("4 (\u00B0C)"));
+    dialog.reset();
+    core::gPeltierInstalled = core::kFalse;
+  }
+}
+
 // With the kinetics window open in the main window: OK stores the set-up and the references,
 // and the window prepares the new acquisition.
 class SetUp3WithKineticsWindow : public SetUp3Test {

@@ -1,15 +1,18 @@
 // Shot averaging and saving in the Acquire Kinetics window: triggered shots of the simulated
-// board averaged and autosaved, the averages view, Clear, Save + of either view with its names
-// and counters, Save and Save As through the save dialog, and J-810 records fed in pieces.
+// board averaged and autosaved into files, the averages view, Clear, Save + of either view with
+// its names and counters, Save and Save As through the save dialog, and the J-810's records
+// drawn as they come. The averaging itself is tested with the run (tests/acq/kinetics_run_test).
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,10 +38,10 @@
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
-#include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -162,26 +165,13 @@ TEST_F(Graph3AverageSaveTest, ThreeShotsAreAveragedOnEveryChannelAndAutosaved) {
 
   const data::PlotSet& set = w->state().Plots;
   std::vector<std::array<std::vector<double>, 4>> shots;
-  std::string firstComment;
   for (int n = 1; n <= 3; ++n) {
     shot();
     shots.push_back({std::vector<double>{}, set.Slot[1].Y, set.Slot[2].Y, set.Slot[3].Y});
-    if (n == 1) firstComment = set.Slot[1].Header.Comment;
   }
   EXPECT_EQ(w->AverageLabel->text(), "Number : 3");
   EXPECT_EQ(w->Kinetics.AverageCount, 3);
   ASSERT_NE(shots[0][1], shots[1][1]);  // the noise makes every shot different
-
-  for (int c = 1; c <= 3; ++c) {
-    const data::DataSet& average = set.Slot[static_cast<std::size_t>(c + 4)];
-    ASSERT_EQ(average.PointCount, kPoints);
-    for (int p = 1; p <= kPoints; ++p) {
-      const double mean = (shots[0][c][p] + shots[1][c][p] + shots[2][c][p]) / 3;
-      ASSERT_NEAR(average.Y[static_cast<std::size_t>(p)], mean, 1e-12)
-          << "channel " << c << " point " << p;
-    }
-    EXPECT_EQ(average.Header.Comment, "Average of 3 file(s).\r\n" + firstComment) << c;
-  }
 
   // Each shot end: the averages autosaved (one series, one number), then the shots.
   EXPECT_EQ(data::gSavePlus.AverageNumber, 0);
@@ -361,98 +351,6 @@ TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
 
 // --- J-810 ------------------------------------------------------------------------------------
 
-class J810Spy : public spectro::SpectrometerServices {
- public:
-  void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
-  void StartJ810Measurement(spectro::J810RecordSink records) override {
-    ++starts;
-    sink = std::move(records);
-  }
-  int params = 0;
-  int starts = 0;
-  spectro::J810RecordSink sink;  // of the last start
-};
-
-class Graph3J810Test : public Graph3AverageSaveTest {
- protected:
-  void SetUp() override {
-    Graph3AverageSaveTest::SetUp();
-    app::InstallAcquisitionServices();  // as the program wires them at start-up
-    core::gUseBoard = core::kFalse;
-    core::gBoardPresent = core::kFalse;
-    core::gJ810Installed = core::kTrue;
-    spectro::gJ810Connected = core::kTrue;
-    previousSpectrometers = spectro::SetSpectrometers(&spy);
-  }
-  void TearDown() override {
-    spectro::SetSpectrometers(previousSpectrometers);
-    Graph3AverageSaveTest::TearDown();
-    platform::RemoveInstalledParts();
-  }
-  // Points 1..4 of channel 2 (DC in volts), then "Z00".
-  static std::string Shot() {
-    return "W0000,8000,C000,0000,0000\rW0001,8000,A000,0000,0000\r"
-           "W0002,8000,6000,0000,0000\rW0003,8000,4000,0000,0000\rZ00\r";
-  }
-
-  J810Spy spy;
-  spectro::SpectrometerServices* previousSpectrometers = nullptr;
-};
-
-TEST_F(Graph3J810Test, RecordsInPiecesBecomePointsAndTheNextShotIsReArmed) {
-  ASSERT_TRUE(open({1, 2}, true));
-  w->Checkautoavg->setChecked(true);
-  w->brun->click();
-  ASSERT_EQ(spy.starts, 1);
-  ASSERT_TRUE(w->state().Running);
-
-  const std::string text = Shot();
-  for (std::size_t at = 0; at < text.size(); at += 7) w->acquireddata_J810(text.substr(at, 7));
-  const data::PlotSet& set = w->state().Plots;
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 1.0);
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[4], -1.0);
-  EXPECT_EQ(set.Slot[2].Y[5], kNoDataValue);
-  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot + 1), 4);  // drawn to the last point
-  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
-  EXPECT_EQ(w->Kinetics.AverageCount, 1);  // Auto Add at the end of the shot
-  EXPECT_DOUBLE_EQ(set.Slot[6].Y[4], -1.0);
-  EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
-  EXPECT_TRUE(platform::ProcessEventsUntil([this] { return spy.starts == 2; }, 2000) ==
-              platform::WaitResult::Done);
-
-  // The next shot's records come through the restarted measurement. A record whose point lies
-  // past the curve is dropped; the next shot's points still come.
-  ASSERT_TRUE(spy.sink);
-  spy.sink("W7FFF,8000,C000,0,0\rW0000,8000,8000,0,0\r");
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
-  EXPECT_FALSE(w->AddToAverage->isEnabled());  // the new shot runs
-
-  // An error ends the acquisition; what comes afterwards changes nothing.
-  {
-    MsgBoxAnswerer answers;
-    w->acquireddata_J810("Z05\r");
-    EXPECT_EQ(answers.texts(), std::vector<std::string>{"Measurement error."});
-  }
-  EXPECT_FALSE(w->state().Running);
-  EXPECT_TRUE(w->brun->isEnabled());
-  w->acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
-  EXPECT_DOUBLE_EQ(set.Slot[2].Y[1], 0.0);
-  EXPECT_EQ(spy.starts, 2);
-}
-
-TEST_F(Graph3J810Test, SingleShotEndsAtTheFirstEndOfShot) {
-  ASSERT_TRUE(open({2}, false));
-  w->cSingleShot->setChecked(true);
-  w->brun->click();
-  w->acquireddata_J810(Shot());
-  EXPECT_FALSE(w->state().Running);
-  EXPECT_FALSE(w->state().DataSaved);
-  EXPECT_TRUE(w->AddToAverage->isEnabled());
-  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), 4);
-  EXPECT_FALSE(platform::ProcessEventsUntil([this] { return spy.starts > 1; }, 300) ==
-               platform::WaitResult::Done);
-}
-
 // The simulated J-810 on a pseudo-terminal, through the program's own driver: Run sends the
 // parameters and the start, and the instrument's kinetics records become the drawn points.
 class Graph3J810BenchTest : public Graph3AverageSaveTest {
@@ -506,6 +404,100 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
   EXPECT_TRUE(w->brun->isEnabled());
+}
+
+// The J-810 of the simulated bench as the program runs it: the simulator on a thread of its own,
+// on the real clock, reached through the program's own port and driver.
+class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
+ protected:
+  void SetUp() override {
+    Graph3AverageSaveTest::SetUp();
+    app::InstallAcquisitionServices();
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    ASSERT_TRUE(bench.ok());
+    bench.routeComPort(3);
+    spectro::gScanSettings.ComNumber = 3;
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::OpenJ810Link();
+    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  }
+  void TearDown() override {
+    if (w && w->state().Running) w->bstopnow_Click();
+    port.MSComm.close();
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM3");
+    spectro::gJ810Connected = core::kFalse;
+    Graph3AverageSaveTest::TearDown();
+  }
+  // Runs `during` every few milliseconds while Run holds the window.
+  void runWhile(const std::function<void()>& during) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, during);
+    watch.start(5);
+    w->brun->click();
+    watch.stop();
+  }
+
+  sim::SpectrometerBench bench{sim::BenchSpectrometer::J810, nullptr};
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+};
+
+// The records are drawn as they come: the first points within a second of the start command
+// (before it, Run sets the instrument's four parameters, each reply framed by 150 ms of quiet).
+TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecondOfTheStart) {
+  constexpr int kShotPoints = 30;
+  ASSERT_TRUE(open({2}, false, kShotPoints));
+  w->cSingleShot->setChecked(true);
+  QElapsedTimer sinceStart;
+  qint64 firstPointAt = -1;
+  QString stateWhileDrawing;
+  runWhile([&] {
+    if (!sinceStart.isValid()) {
+      const std::vector<std::string> sent = bench.commands();
+      if (std::find(sent.begin(), sent.end(), "JS") != sent.end()) sinceStart.start();
+    }
+    if (firstPointAt < 0 && w->CWGraph1->plotPointCount(kFirstPlot) > 0) {
+      firstPointAt = sinceStart.isValid() ? sinceStart.elapsed() : 0;
+      stateWhileDrawing = w->AcqState->text();
+    }
+  });
+  ASSERT_GE(firstPointAt, 0) << "no point was drawn";
+  EXPECT_LT(firstPointAt, 1000);
+  EXPECT_EQ(stateWhileDrawing, "Running");
+  EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
+  const data::DataSet& dc = w->state().Plots.Slot[2];
+  for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  // The shot ended: the window is at rest, not "Running".
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_TRUE(w->AcqState->text().isEmpty());
+}
+
+// Stop while the instrument streams: the window is at rest at once, the instrument is told to
+// stop, and the next Run measures again.
+TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
+  ASSERT_TRUE(open({2}, false, 2000));
+  w->cSingleShot->setChecked(true);
+  QElapsedTimer sinceStop;
+  runWhile([&] {
+    if (!sinceStop.isValid() && w->CWGraph1->plotPointCount(kFirstPlot) >= 3) {
+      sinceStop.start();
+      w->bstopnow->click();
+    }
+  });
+  ASSERT_TRUE(sinceStop.isValid()) << "no point was drawn";
+  EXPECT_LT(sinceStop.elapsed(), 2000);
+  EXPECT_FALSE(w->state().Running);
+  EXPECT_TRUE(w->brun->isEnabled());
+  const std::vector<std::string> sent = bench.commands();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "JB"), sent.end());
+  // The port is free again: the next exchange is answered.
+  MsgBoxAnswerer answers;
+  EXPECT_TRUE(spectro::ReadJ810Wavelength().has_value());
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Kinetic runs of the Acquire Kinetics window on the simulated board, driven by its manual
-// clock: triggered and untriggered shots, re-arming, Stop Now and Stop at End, the read-outs,
-// saturation and the logarithmic axis, failures of the board, and titrations.
+// The Acquire Kinetics window's wiring of its run, on the simulated board driven by its manual
+// clock: the controls locked and freed, the label, the points drawn and the read-outs, the
+// window's logarithmic axis, the messages of the board and of a run without a source, the
+// set-up dialogs and the titration's new set-up. The run itself is tested without a window
+// (tests/acq/kinetics_run_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/kinetics_window.h"
-#include "app/board_events.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -33,8 +34,8 @@
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
-#include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
 
@@ -108,8 +109,6 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
-    // The main window routes the board's events to the window that owns the acquisition.
-    ASSERT_EQ(main->boardEvents().attached(), &board.analogInput());
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
@@ -155,7 +154,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
-           graph::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
 
   // Lets the board's clock run, taking each block as it comes (as the event loop does).
@@ -183,20 +182,16 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   std::function<void()> previousBeep;
 };
 
-TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
-  // 105 points every 1 ms, then 150 every 10 ms: sampled every 1 ms, 1605 scans in four events
-  // of 500, the second time base's points straddling the events.
+TEST_F(Graph3RunTest, TriggeredShotsAreShownDrawnAndReArmed) {
+  // 105 points every 1 ms, then 150 every 10 ms: four events of 500 scans a shot.
   ASSERT_TRUE(open({1, 2}, {{1e-3f, 105}, {1e-2f, 150}}, true));
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
   EXPECT_TRUE(w->IsAcqReady());
-  EXPECT_EQ(graph::gAcquisitionForm, w);
-  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_TRUE(w->Acquisition->hearsBoard());
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bstopnow->isEnabled());
   EXPECT_TRUE(w->bstopend->isEnabled());
-  EXPECT_EQ(board.analogInput().state(), State::Armed);
-  EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
   // Locked meanwhile: the window's limits and menus, the main window's set-up and cursor.
   auto* scanbutton = main->findChild<QPushButton*>("scanbutton");
   ASSERT_NE(scanbutton, nullptr);
@@ -204,11 +199,6 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_FALSE(w->Menus.mFile->menuAction()->isEnabled());
   EXPECT_FALSE(scanbutton->isEnabled());
   EXPECT_FALSE(w->cSingleShot->isEnabled());
-  EXPECT_NE(w->state().Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
-            std::string::npos);
-
-  pass(1.0);  // no trigger yet: nothing comes
-  EXPECT_EQ(w->state().Plots.Slot[1].Y[1], kNoDataValue);
 
   ASSERT_TRUE(board.trigger());
   pass(0.6);  // one event
@@ -224,38 +214,29 @@ TEST_F(Graph3RunTest, TriggeredShotsFillTheCurvesWithTheKineticAndReArm) {
   EXPECT_EQ(mainText("LabelUnit_1").toStdString(),
             graph::ShortYUnitLabel(set.Slot[1].Header.YUnit, 0));
   EXPECT_TRUE(mainText("LabelMeasure_3").isEmpty());
-  EXPECT_FALSE(ucn::gUcnLeaveAutoRequest);
+  EXPECT_FALSE(ucn::Shots().leaveAutoPending());
 
   pass(1.5);                                              // the rest of the shot
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");  // re-armed for the next shot
-  EXPECT_EQ(board.analogInput().state(), State::Armed);
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
-  EXPECT_FALSE(w->state().DataSaved);
   EXPECT_TRUE(w->AddToAverage->isEnabled());
-  EXPECT_TRUE(ucn::gUcnLeaveAutoRequest);  // the controller's Stop at the end of the shot
+  EXPECT_TRUE(ucn::Shots().leaveAutoPending());  // the controller's Stop at the end of the shot
   auto [t, y] = curve(1);
   const FirstOrderFit fit = FitFirstOrder(t, y);
   EXPECT_NEAR(fit.k, kRate, 0.01 * kRate);
-  EXPECT_NEAR(fit.a, 1.0, 0.005);
-  EXPECT_NEAR(fit.b, 2.0, 0.005);
 
   // Stop at End: the next shot completes, then the window is at rest.
   w->bstopend->click();
   ASSERT_TRUE(board.trigger());
-  pass(0.6);
-  EXPECT_TRUE(w->state().Running);
-  pass(1.5);
+  pass(2.1);
   EXPECT_TRUE(atRest());
-  EXPECT_FALSE(w->state().DataSaved);
-  EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(w->TextXmin->isEnabled());
   EXPECT_TRUE(scanbutton->isEnabled());
   EXPECT_TRUE(w->cSingleShot->isEnabled());
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 255);
-  EXPECT_NEAR(FitFirstOrder(curve(1).first, curve(1).second).k, kRate, 0.01 * kRate);
 }
 
-TEST_F(Graph3RunTest, SingleShotRunsOnceAndUntriggeredShotsFollowEachOther) {
+TEST_F(Graph3RunTest, SingleShotKeepsEndDisabledAndANewRunAsksAboutTheShot) {
   ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, false));  // three events a shot
   w->cSingleShot->setChecked(true);
   w->brun->click();
@@ -265,23 +246,20 @@ TEST_F(Graph3RunTest, SingleShotRunsOnceAndUntriggeredShotsFollowEachOther) {
   pass(5.0);
   EXPECT_TRUE(atRest());
   EXPECT_EQ(count("ai.start"), 1);
-  EXPECT_NEAR(w->state().Plots.Slot[1].Y[1200], 1.0 + 2.0 * (1 - std::exp(-kRate * 1.199)), 0.01);
 
   // Without Single Shot the shots follow one another, with neither Add nor saving.
   w->cSingleShot->setChecked(false);
-  board.clearLog();
   {
     MsgBoxAnswerer answers({platform::MsgResult::Yes});  // the new run replaces the shot
     w->brun->click();
     EXPECT_EQ(answers.shown().size(), 1u);
   }
+  EXPECT_TRUE(w->bstopend->isEnabled());
   pass(3.2);  // two shots and a part of the third
-  EXPECT_EQ(count("ai.start"), 3);
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_FALSE(w->AddToAverage->isEnabled());
   w->bstopnow->click();
   EXPECT_TRUE(atRest());
-  EXPECT_FALSE(w->state().DataSaved);
 }
 
 TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
@@ -294,31 +272,14 @@ TEST_F(Graph3RunTest, StopNowBeforeAnyDataLeavesNothingToSave) {
   }
   w->bstopnow->click();
   EXPECT_TRUE(atRest());
-  EXPECT_TRUE(w->state().DataSaved);
   EXPECT_TRUE(w->Menus.mFile->menuAction()->isEnabled());
-  for (std::size_t i = 1; i <= 200; ++i) EXPECT_EQ(w->state().Plots.Slot[1].Y[i], kNoDataValue);
+  EXPECT_FALSE(w->AddToAverage->isEnabled());  // stopped: the average controls, without Add
   // Closing asks nothing: there is nothing to lose.
   MsgBoxAnswerer answers;
   std::int16_t cancel = 0;
   w->Form_QueryUnload(cancel, 0);
   EXPECT_FALSE(cancel);
   EXPECT_TRUE(answers.shown().empty());
-  // A board error after the stop changes nothing more.
-  w->DAQError();
-  EXPECT_EQ(beeps, 1);
-}
-
-TEST_F(Graph3RunTest, SaturatedInputBeepsOncePerEvent) {
-  board.setSignal(0, sim::SimSignal::Constant(12.0));  // clipped to exactly 10 V
-  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, false));
-  w->cSingleShot->setChecked(true);
-  w->brun->click();
-  pass(0.6);
-  EXPECT_EQ(beeps, 1);
-  pass(1.0);
-  EXPECT_TRUE(atRest());
-  EXPECT_EQ(beeps, 3 + 1);  // three events, then the end of the acquisition
-  EXPECT_DOUBLE_EQ(w->state().Plots.Slot[1].Y[1], 10.0);  // the points stay
 }
 
 TEST_F(Graph3RunTest, ValueNotAboveZeroOnALogAxisEndsTheRun) {
@@ -332,22 +293,6 @@ TEST_F(Graph3RunTest, ValueNotAboveZeroOnALogAxisEndsTheRun) {
   EXPECT_EQ(beeps, 2);  // the value, then the end
   EXPECT_EQ(w->state().Plots.Slot[1].Y[1], kNoDataValue);
   EXPECT_FALSE(w->state().DataSaved);  // the points acquired are kept
-}
-
-TEST_F(Graph3RunTest, RunDoesNothingWhileAnAcquisitionRuns) {
-  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
-  gAcquisitionBusy = core::kTrue;  // another window acquires
-  w->brun_Click();
-  EXPECT_TRUE(board.log().empty());
-  EXPECT_TRUE(w->brun->isEnabled());
-  EXPECT_TRUE(w->AcqState->text().isEmpty());
-  gAcquisitionBusy = core::kFalse;
-
-  w->brun->click();
-  board.clearLog();
-  w->brun_Click();  // this window acquires
-  EXPECT_TRUE(board.log().empty());
-  EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
 }
 
 TEST_F(Graph3RunTest, FailedBoardCallIsReportedAndTheNextRunWorks) {
@@ -444,37 +389,26 @@ TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
   gSetupDialogs = SetupDialogs{};
 }
 
-TEST_F(Graph3RunTest, TitrationMakesOnePointPerShot) {
+TEST_F(Graph3RunTest, ATitrationTakesTheSetUpAgainBeforeItsRun) {
   titrator::gAutoTitration = {1, 10, 8, 1, 2, -1};  // 10, 9, 8 mM, filled from the end
   titrator::gTitratorRunOpen = core::kTrue;
-  int titratorRuns = 0;
-  QObject runWindow;
-  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::runPressed, &runWindow,
-                   [&] { ++titratorRuns; });
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
   gScopeSettings.TitrationMode = core::kTrue;
   MsgBoxAnswerer answers;  // no titrator step measures: 10 s a point
   w->InitDMA(1);
+  answers.clear();
   w->brun->click();
-  EXPECT_EQ(answers.texts().back(), "Acquisition time is not correct in titrator steps");
+  // Run prepared the window again (InitDMA 1), with its warning.
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Acquisition time is not correct in titrator steps"});
   EXPECT_EQ(w->AcqState->text(), "Running");  // the first point at once
   pass(10.0);
-  const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
-  EXPECT_NEAR(Y[3], 2.5, 1e-9);
-  EXPECT_EQ(Y[2], kNoDataValue);
+  EXPECT_NEAR(w->state().Plots.Slot[1].Y[3], 2.5, 1e-9);
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
-  EXPECT_EQ(titratorRuns, 1);
-  for (std::size_t point = 2; point <= 3; ++point) {
-    pass(20.0);  // nothing without the titrator's shot
-    EXPECT_EQ(Y[4 - point], kNoDataValue);
-    ASSERT_TRUE(board.trigger());
-    pass(10.0);
-    EXPECT_NEAR(Y[4 - point], 2.5, 1e-9);
-  }
+  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 1);
+  w->bstopnow->click();
   EXPECT_TRUE(atRest());
-  EXPECT_EQ(titratorRuns, 1);
-  EXPECT_EQ(w->CWGraph1->plotPointCount(4), 3);
 }
 
 }  // namespace

@@ -589,29 +589,6 @@ TEST_F(Graph3LegendTest, ALegendClickMakesThatChannelActiveInBothViews) {
   EXPECT_EQ(set.SecondSlot, 1);
 }
 
-TEST_F(Graph3Test, StoppedFlowDescriptionGoesIntoTheShotHeadersOnly) {
-  setUp({3, 1}, {{0.001f, 4}});
-  Graph3* w = open();
-  ASSERT_NE(w, nullptr);
-  ucn::gShotMixerText = "HVX mixer";
-  ucn::gShotProgramText = "phase 1";
-  ucn::gShotOptionsText = "no valve";
-  data::PlotSet& set = w->state().Plots;
-
-  w->CopyShotTextsToHeaders();  // stopped flow not installed
-  EXPECT_EQ(set.Slot[3].Header.SfTitle, "");
-
-  core::gStoppedFlowInstalled = core::kTrue;
-  w->CopyShotTextsToHeaders();
-  for (int c : {1, 3}) {
-    EXPECT_EQ(set.Slot[c].Header.SfTitle, "HVX mixer") << c;
-    EXPECT_EQ(set.Slot[c].Header.SfSequence, "phase 1") << c;
-    EXPECT_EQ(set.Slot[c].Header.SfConfig, "no valve") << c;
-  }
-  EXPECT_EQ(set.Slot[7].Header.SfTitle, "");
-  EXPECT_EQ(set.Slot[2].Header.SfTitle, "");
-}
-
 TEST_F(Graph3Test, ImageCopyPutsTheGraphOnTheClipboardAsSvgAndPng) {
   Graph3* w = open();
   ASSERT_NE(w, nullptr);

@@ -20,9 +20,9 @@
 #include <functional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/analysis_window.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "data/data_state.h"
@@ -271,7 +271,7 @@ TEST_F(CustomFitTest, FitConvergesLocksAndDeviationsMatchAnIndependentComputatio
 
   // Deviations against J'J of the residuals at the optimum, S0 / (N - F).
   const double A = f.ParamValue[1], k = f.ParamValue[2], B = f.ParamValue[3];
-  const fit::FitData& d = fit::gCustomFit;
+  const fit::FitData& d = s->session().Fit;
   fit::Matrix JtJ(3, 3);
   double s0 = 0;
   for (int i = 1; i <= d.PointCount; ++i) {
@@ -332,9 +332,9 @@ TEST_F(CustomFitTest, StopAtOnceKeepsTheBestVertexAndStartDuringARunIsIgnored) {
   ASSERT_NE(s, nullptr);
   std::int16_t seen = 0;
   QTimer::singleShot(0, [&] {
-    core::gDialogResult = 77;
+    w->Fields.FittedSlot = 77;
     s->bStart_Click();  // ignored: the data are not prepared again
-    seen = core::gDialogResult;
+    seen = w->Fields.FittedSlot;
     s->bStop->click();
   });
   s->bStart_Click();
@@ -353,13 +353,17 @@ TEST_F(CustomFitTest, StopAtOnceKeepsTheBestVertexAndStartDuringARunIsIgnored) {
 // Starts that each end on the evaluation budget, each going on from the last one's values, show
 // the limit message once.
 TEST_F(CustomFitTest, BudgetMessageShowsOnceWhileStartsGoOn) {
-  fit::gFormulas[2] = Formula("poly", "a+b*x+c*x^2+e*x^3+g*x^4+h*x^5+k*x^6",
-                              {"a", "b", "c", "e", "g", "h", "k"}, {0, 0, 0, 0, 0, 0, 0});
+  fit::gFormulas[2] =
+      Formula("four", "c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)+c4*exp(-k4*x)",
+              {"c1", "k1", "c2", "k2", "c3", "k3", "c4", "k4"}, {1, 1, 1, 2, 1, 3, 1, 4});
   fit::gCurrentFormula = 2;
   compile();
-  // Large values: the vertex values never agree to the tolerance before the budget ends.
-  Graph1* w = openTrace(
-      [](int i, double x) { return 1e6 * (std::sin(3 * x) + 0.01 * std::cos(37.0 * i)); });
+  // Four exponentials on data of three: the spare term has no minimum to settle at, and Start
+  // after Start ends on the evaluation budget.
+  Graph1* w = openTrace([](int i, double x) {
+    return 0.1 * std::exp(-x) + 0.9 * std::exp(-3 * x) + 1.5 * std::exp(-5 * x) +
+           0.001 * std::cos(37.0 * i);
+  });
   w->mSplx->trigger();
   splx* s = SplxWindow();
   ASSERT_NE(s, nullptr);
@@ -368,6 +372,7 @@ TEST_F(CustomFitTest, BudgetMessageShowsOnceWhileStartsGoOn) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Max number of iterations (5000) has been reached");
   s->bStart_Click();
+  ASSERT_TRUE(s->lastRun().BudgetReached);
   EXPECT_EQ(boxes.shown().size(), 1u);
 }
 

@@ -18,12 +18,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
-#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -36,6 +37,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace analysis {
 namespace {
@@ -63,14 +65,21 @@ class FitWindowsTest : public ::testing::Test {
 
   // A window with one trace y(x) on X = 0, 0.01, ..., 5 (s), displayed over 0..5.
   Graph1* open(const std::function<double(double)>& y) {
+    std::vector<double> x, v;
+    for (int i = 0; i <= 500; ++i) {
+      x.push_back(i * 0.01);
+      v.push_back(y(i * 0.01));
+    }
+    return openTrace(x, v, 5);
+  }
+  // A window with one trace through the points (x, y), displayed over 0..xMax by 0..2.
+  Graph1* openTrace(const std::vector<double>& x, const std::vector<double>& y, double xMax) {
     data::DataSet& d = graph::gPlotExchange.Slot[1];
     d.X.assign(1, 0.0);
     d.Y.assign(1, 0.0);
-    for (int i = 0; i <= 500; ++i) {
-      d.X.push_back(i * 0.01);
-      d.Y.push_back(y(i * 0.01));
-    }
-    d.PointCount = 501;
+    d.X.insert(d.X.end(), x.begin(), x.end());
+    d.Y.insert(d.Y.end(), y.begin(), y.end());
+    d.PointCount = static_cast<std::int32_t>(x.size());
     d.FileName = "Kinetic";
     d.Header.XUnit = "s";
     d.Header.YUnit = "Volts";
@@ -78,7 +87,7 @@ class FitWindowsTest : public ::testing::Test {
     graph::gPlotExchange.SlotOrder[1] = 1;
     graph::gPlotExchange.PlotCount = 1;
     auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
-    double xMax = 5, xMin = 0, yMax = 2, yMin = 0;
+    double xMin = 0, yMax = 2, yMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::SetYAxisRange(*w->CWGraph1, yMax, yMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
@@ -129,7 +138,7 @@ TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
 
   s->bStart->click();
   const data::PlotSet& set = w->Plots();
-  const fit::ExpFitRecord& r = fit::gExpFit;
+  const fit::ExpFitRecord& r = s->session().Fit;
   EXPECT_NEAR(r.Scale * r.Param[3], 1.5, 1e-3);
   EXPECT_NEAR(r.Param[4], 2, 1e-3);
   EXPECT_NEAR(s->tOffset->text().toDouble(), 0.2, 1e-3);
@@ -222,7 +231,7 @@ TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
   EXPECT_EQ(w->Plots().Slot[w->state().ResidualSlot].X[1], 0);
 
   // An origin that would need exp(30) or more is refused with a beep.
-  fit::gExpFit.Param[4] = 100;
+  s->session().Fit.Param[4] = 100;
   s->ScrollX->setValue(top - 50);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(s->ScrollX->value(), top - 100);
@@ -268,7 +277,8 @@ TEST_F(FitWindowsTest, ParameterBoxesRefuseLettersAndTheSumOfSquaresIsLabelled) 
 // A residual stands under its point: the residual graph's X axis maps every X value to the same
 // pixel column as the main graph's, whatever the widths of the two graphs' Y labels.
 TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
-  Graph1* w = open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
+  Graph1* w =
+      open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
   w->show();
   w->showMaximized();
   w->mmulti->trigger();
@@ -290,6 +300,108 @@ TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
   }
 }
 
+// NIST StRD Lanczos3 from its second start, typed into the boxes, offset and slope locked at 0.
+// The first Start ends on its budget; the second goes on from the whole values the first one
+// ended at, not from the 8 digits the boxes show, and ends at the certified residual sum.
+TEST_F(FitWindowsTest, Lanczos3FromTheSecondNistStartConvergesInTwoStarts) {
+  std::ifstream in(fxtest::FixturePath("lanczos3.dat"));
+  std::vector<double> x, y;
+  for (double u, v; in >> u >> v;) x.push_back(u), y.push_back(v);
+  ASSERT_EQ(x.size(), 24u);
+  Graph1* w = openTrace(x, y, 1.2);
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  s->setOrder(3);
+  s->tOffset->setText("0");
+  s->tSlope->setText("0");
+  s->FixOffset->setChecked(true);
+  s->FixSlope->setChecked(true);
+  const char* start[] = {"0.5", "0.7", "3.6", "4.2", "4", "6.3"};
+  for (int i = 1; i <= 3; ++i) {
+    s->tAmpl[i]->setText(start[2 * i - 2]);
+    s->tK[i]->setText(start[2 * i - 1]);
+  }
+  MsgBoxAnswerer boxes;
+  int presses = 0;
+  do {
+    s->bStart->click();
+    ++presses;
+  } while (s->lastRun().BudgetReached && presses < 4);
+  EXPECT_EQ(presses, 2);
+  ASSERT_FALSE(s->lastRun().BudgetReached);
+  std::vector<std::int16_t> identity(9);
+  for (std::int16_t k = 0; k <= 8; ++k) identity[k] = k;
+  const double certifiedSum = 1.6117193594E-08;
+  EXPECT_NEAR(
+      fit::SumOfSquares(s->lastRun().Params, identity, 8, s->session().Fit, "Exponential", 0),
+      certifiedSum, 1e-6 * certifiedSum);
+}
+
+// Start takes the whole value behind a box while the box still shows what the last run wrote
+// there, and a typed value as typed: a parameter locked after a run stays at the run's value in
+// the next, and one typed and locked stays at the typed value. For both fit windows.
+TEST_F(FitWindowsTest, StartTakesTheValueBehindAWrittenBoxAndATypedOneAsTyped) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  struct Case {
+    const char* window;
+    FitWindowBase* fit;
+    QLineEdit* box;
+    QCheckBox* lock;
+    int param;  // the model parameter the box shows (a rate: not scaled)
+  };
+  const Case cases[] = {{"Simplex k1", s, s->tK[1], s->FixK[1], 4},
+                        {"Second Order d", o, o->tParam[4], o->OptLock[4], 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    c.fit->bStart->click();
+    const double ended = c.fit->lastRun().Params[c.param];
+    ASSERT_NE(c.box->text().toDouble(), ended) << "the box shows a rounding";
+    c.lock->setChecked(true);
+    c.fit->bStart->click();
+    EXPECT_EQ(c.fit->lastRun().Params[c.param], ended);
+    c.box->setText("1.9");
+    c.fit->bStart->click();
+    EXPECT_EQ(c.fit->lastRun().Params[c.param], 1.9);
+  }
+}
+
+// The values a Start ends at are drawn as they are: the boxes show them to eight digits, and Fit
+// does not read that rounding back. For both fit windows (Start draws in the Simplex window).
+TEST_F(FitWindowsTest, FitDrawsTheRunsValuesNotTheBoxesRounding) {
+  Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
+  w->mmulti->trigger();
+  SimplexWindow* s = fitWindow<SimplexWindow>();
+  ASSERT_NE(s, nullptr);
+  w->mOrder2->trigger();
+  Order2Window* o = fitWindow<Order2Window>();
+  ASSERT_NE(o, nullptr);
+  struct Case {
+    const char* window;
+    FitWindowBase* fit;
+    const fit::ExpFitRecord& drawn;
+  };
+  const Case cases[] = {{"Simplex", s, fit::gExpFitPrevious},
+                        {"Second Order", o, fit::gOrder2FitPrevious}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    c.fit->bStart->click();
+    c.fit->bFit->click();
+    const fit::FitRunResult& run = c.fit->lastRun();
+    ASSERT_GT(run.ParamCount, 0);
+    for (int k = 1; k <= run.ParamCount; ++k) {
+      EXPECT_EQ(c.fit->session().Fit.Param[k], run.Params[k]) << k;
+      EXPECT_EQ(c.drawn.Param[k], run.Params[k]) << k;
+    }
+  }
+}
+
 TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
   w->mOrder2->trigger();
@@ -298,7 +410,7 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   EXPECT_EQ(o->windowTitle(), QStringLiteral(" Second Order"));
   EXPECT_FALSE(w->mOrder2->isEnabled());
   o->bStart->click();
-  const fit::ExpFitRecord& r = fit::gOrder2Fit;
+  const fit::ExpFitRecord& r = o->session().Fit;
   EXPECT_NEAR(r.Scale * r.Param[3], 1, 1e-2);
   EXPECT_NEAR(r.Param[4], 3, 5e-2);
   o->bFit->click();
@@ -317,10 +429,10 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   // The owner gone: Start and Fit do nothing.
   graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
   delete w;
-  const double before = fit::gOrder2Fit.Param[4];
+  const double before = o->session().Fit.Param[4];
   o->bStart->click();
   o->bFit->click();
-  EXPECT_EQ(fit::gOrder2Fit.Param[4], before);
+  EXPECT_EQ(o->session().Fit.Param[4], before);
   EXPECT_FALSE(o->bStart->isChecked());
 }
 
@@ -384,7 +496,8 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   w->mOrder2->trigger();
   Order2Window* o = fitWindow<Order2Window>();
   ASSERT_NE(o, nullptr);
-  fit::gOrder2Fit.Scale = 1000;
+  fit::ExpFitRecord& r = o->session().Fit;
+  r.Scale = 1000;
   gOrder2AutoEstimate = {2, 5, 3, 0.5f};
   // "2nd Order" asked for without a drawn fit: the estimate, on screen and at OK.
   gOrder2StartMode = "2nd Order";
@@ -395,9 +508,9 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
     d.bOK->click();
   });
   o->bInit->click();
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[1], 0.002);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  EXPECT_DOUBLE_EQ(r.Param[1], 0.002);
+  EXPECT_DOUBLE_EQ(r.Param[3], 0.003);
+  EXPECT_DOUBLE_EQ(r.Param[4], 0.5);
   EXPECT_EQ(o->tParam[1]->text(), "2");
   EXPECT_EQ(o->tParam[4]->text(), "0.5");
 
@@ -413,14 +526,14 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   });
   o->bInit->click();
   EXPECT_EQ(gOrder2StartMode, "2nd Order");
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 0.5);
+  EXPECT_DOUBLE_EQ(r.Param[4], 0.5);
   onModal<Order2Start>([](Order2Start& d) {
     EXPECT_TRUE(d.OptOrder2->isChecked());
     d.bOK->click();
   });
   o->bInit->click();
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[4], 4);
-  EXPECT_DOUBLE_EQ(fit::gOrder2Fit.Param[3], 0.003);
+  EXPECT_DOUBLE_EQ(r.Param[4], 4);
+  EXPECT_DOUBLE_EQ(r.Param[3], 0.003);
 }
 
 TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrder) {
@@ -428,7 +541,7 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
   w->mmulti->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
-  fit::gExpFit.Scale = 4;
+  s->session().Fit.Scale = 4;
   gExpAutoEstimate = {0.5f, 0.01f, 50, 2};
   onModal<SimplexStart>([](SimplexStart& d) {
     EXPECT_FALSE(d.OptSimplex->isEnabled());  // no fit drawn yet
@@ -522,7 +635,7 @@ TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
   s->tOffset->clear();  // no value: the estimate
   s->bStart->click();
   ASSERT_FALSE(s->bStart->isChecked());
-  EXPECT_EQ(fit::gExpFit.ExpCount, 2);
+  EXPECT_EQ(s->session().Fit.ExpCount, 2);
   std::vector<double> after;
   for (int i = 1; i <= 2; ++i) {
     after.push_back(s->tAmpl[i]->text().toDouble());

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "acq/acquired_block.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -37,7 +37,6 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "programs/program_events.h"
-#include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "stub_analysis_window.h"
 #include "ucn/shot_controller.h"
@@ -91,17 +90,12 @@ class RecordingAnalysisWindow : public RecordingWindow, public fxtest::StubAnaly
   void bVertLines() override { calls.push_back("bVertLines"); }
 };
 
-// An acquisition window (kinds 2 to 6): a set-up, the board's events, no vertical lines.
+// An acquisition window (kinds 2 to 6): a set-up, no vertical lines.
 class RecordingAcquisitionWindow : public RecordingWindow, public graph::AcquisitionWindow {
  public:
   using RecordingWindow::RecordingWindow;
   void bSetup() override { calls.push_back("bSetup"); }
   bool IsAcqReady() override { return true; }
-  void acquireddata(const acq::AcquiredBlock& block) override {
-    calls.push_back("acquireddata " + std::to_string(block.scanCount()));
-  }
-  void DAQError() override { calls.push_back("DAQError"); }
-  void Shot_Global() override { calls.push_back("Shot_Global"); }
 };
 
 class MainWindowCommandsTest : public ::testing::Test {
@@ -285,7 +279,7 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
 
 TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
-  ucn::gUcnAutoMode = core::kTrue;  // armed: Run needs no download
+  ucn::Shots().link().UcnAutoMode = core::kTrue;  // armed: Run needs no download
   ucn::gUcnShotsLeft = 5;
   struct Case {
     const char* what;
@@ -310,26 +304,26 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
       {"R in a graph window", &window, true, true, Qt::Key_R, Qt::NoModifier, false},
   };
   for (const Case& c : cases) {
-    ucn::gUcnStartRequest = 0;
+    ucn::Shots().link().UcnStartRequest = 0;
     ucn::gShotModeOn = c.shotMode ? core::kTrue : core::kFalse;
     main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
     const QString text = c.code == Qt::Key_R ? "r" : "t";
     key(c.target, c.code, c.modifiers, text);
-    EXPECT_EQ(ucn::gUcnStartRequest != 0, c.shot) << c.what;
+    EXPECT_EQ(ucn::Shots().link().UcnStartRequest != 0, c.shot) << c.what;
   }
 }
 
 TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
   ucn::gUcnShotsLeft = 4;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   main->ToolbarSF->bUCNRun->setEnabled(true);
   main->ToolbarSF->bUCNStop->setEnabled(true);
   main->ToolbarSF->bUCNRun->click();
-  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
-  ucn::gUcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
+  ucn::Shots().link().UcnRunning = core::kTrue;
   main->ToolbarSF->bUCNStop->click();
-  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, core::kTrue);
 }
 
 // The shot controller and the program code say what happened; the main window shows it on its
@@ -370,14 +364,78 @@ TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
 
   // A window asks for a shot and for a stop without naming a button.
   ucn::gUcnShotsLeft = 4;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   shots.requestShot();
-  EXPECT_EQ(ucn::gUcnStartRequest, core::kTrue);
-  ucn::gUcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
+  ucn::Shots().link().UcnRunning = core::kTrue;
   shots.requestStop();
-  EXPECT_EQ(ucn::gUcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
   emit shots.shotControlShown(false);
   EXPECT_TRUE(bar.FrameUCN->isHidden());
+}
+
+// The share of a control's area that shows colour c in a grab of the whole main window: what
+// the user sees through the toolbar and the frames around the control, not its palette.
+double shareOf(QWidget* top, QWidget* control, const QColor& c) {
+  QCoreApplication::processEvents();  // the layouts place the new captions
+  const QImage image = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect r(control->mapTo(top, QPoint(0, 0)), control->size());
+  if (r.isEmpty()) return 0;
+  int hits = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) hits += QColor(image.pixel(x, y)) == c;
+  return static_cast<double>(hits) / (r.width() * r.height());
+}
+
+// The shot status, the controller link, the shot-control frame and the autorun state are
+// labels and frames inside the stopped-flow toolbar: their colours must be painted there.
+TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
+  app::ConnectShotDisplay(main.get());
+  ShotToolbar& bar = *main->ToolbarSF;
+  ucn::ShotController& shots = ucn::Shots();
+  emit shots.shotControlShown(true);
+  EXPECT_GT(shareOf(main.get(), bar.lmodeUCN, QColor(255, 255, 192)), 0.5) << "shot frame";
+  const struct {
+    const char* caption;
+    std::int32_t color;
+    QColor seen;
+  } states[] = {{"Running", 255, QColor(255, 0, 0)},
+                {"Cooling", 8438015, QColor(255, 192, 128)},
+                {"Ready", 12632256, QColor(192, 192, 192)}};
+  for (const auto& s : states) {
+    emit shots.shotStatusChanged(s.caption, s.color);
+    EXPECT_GT(shareOf(main.get(), bar.status, s.seen), 0.5) << s.caption;
+  }
+  const struct {
+    const char* caption;
+    std::int32_t color;
+    QColor seen;
+  } links[] = {{"UCN On Line", 12648384, QColor(192, 255, 192)},
+               {"UCN Off Line", 255, QColor(255, 0, 0)},
+               {"UCN", 8438015, QColor(255, 192, 128)}};
+  for (const auto& l : links) {
+    emit shots.linkStateChanged(l.caption, l.color);
+    EXPECT_GT(shareOf(main.get(), bar.Devicestate, l.seen), 0.5) << l.caption;
+  }
+
+  // The autorun frame takes the shot frame's place in the same toolbar.
+  AutorunFrame& frame = *main->FrameAutoRun;
+  ucn::gShotModeOn = ucn::gShotReady = ucn::Shots().link().UcnAutoMode = core::kTrue;
+  ucn::gUcnShotsLeft = 10;
+  bar.Autorun->setEnabled(true);
+  bar.Autorun->click();
+  frame.tShotsNb->setText("5");
+  frame.Texttimerestartauto->setText("60");
+  frame.Optionmoderun0->setChecked(true);
+  frame.bAutorungo->click();
+  for (const auto& [ready, seen] :
+       {std::pair{false, QColor(255, 0, 0)}, std::pair{true, QColor(255, 192, 128)}}) {
+    ucn::gShotReady = ready ? core::kTrue : core::kFalse;
+    frame.TimerAutorun_Timer();
+    EXPECT_GT(shareOf(main.get(), frame.lautorunstate, seen), 0.5)
+        << frame.lautorunstate->text().toStdString();
+  }
+  frame.bAutorunstop->click();
 }
 
 TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount) {
@@ -394,7 +452,7 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   }
   ucn::gShotModeOn = core::kTrue;
   ucn::gShotReady = core::kTrue;
-  ucn::gUcnAutoMode = core::kTrue;
+  ucn::Shots().link().UcnAutoMode = core::kTrue;
   ucn::gUcnShotsLeft = 10;
   core::gAutorunRepeat = 25;
   bar.Autorun->click();
@@ -413,9 +471,9 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   std::vector<int> shots;
   for (int tick = 1; tick <= 9; ++tick) {
     frame.TimerAutorun_Timer();
-    if (ucn::gUcnStartRequest) {
+    if (ucn::Shots().link().UcnStartRequest) {
       shots.push_back(tick);
-      ucn::gUcnStartRequest = 0;  // the poll fires it
+      ucn::Shots().link().UcnStartRequest = 0;  // the poll fires it
       --ucn::gUcnShotsLeft;
     }
   }
@@ -423,7 +481,8 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   EXPECT_FALSE(frame.TimerAutorun->isActive());
   EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
   EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
-  EXPECT_EQ(ucn::gUcnLeaveAutoRequest, core::kTrue);  // the series' end stops the controller
+  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest,
+            core::kTrue);  // the series' end stops the controller
 
   frame.bAutorunstop->click();  // disabled once stopped
   frame.EndAutorun->click();
@@ -516,50 +575,6 @@ TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrume
   EXPECT_EQ(core::gVoltmeterShown, core::kTrue);
   main->Toolbar->Commandvm->click();
   EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
-}
-
-TEST_F(MainWindowCommandsTest, BoardEventsReachTheOwningWindowThroughTheMainWindow) {
-  sim::SimBoard board;
-  board.setManualClock(true);
-  platform::Board* previous = platform::SetCurrentBoard(&board);
-  main = std::make_unique<startMDI>();  // attaches to the board in use
-  RecordingAcquisitionWindow owner(graph::kKineticsWindow);
-  graph::gAcquisitionForm = &owner;
-
-  platform::AnalogInput& ai = board.analogInput();
-  ai.addChannels({"0"});
-  ai.setScansPerEvent(20);
-  ai.setBufferSize(200);
-  ai.setStopCondition(platform::kStopContinuous);
-  ASSERT_EQ(ai.configure(), platform::kBoardOk);
-  ASSERT_EQ(ai.start(), platform::kBoardOk);
-  ASSERT_TRUE(board.deliverBlock());
-  fxtest::MsgBoxAnswerer answers;
-  board.injectError(-10401, "Analog input acquisition");
-  EXPECT_THAT(owner.calls, ElementsAre("acquireddata 20", "DAQError"));
-  ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(answers.shown()[0].text.rfind("Acquisition error : -10401\r\n\r\nContext: Analog "
-                                          "input acquisition\r\n",
-                                          0),
-            0u);
-
-  graph::gAcquisitionForm = nullptr;
-  main.reset();
-  platform::SetCurrentBoard(previous);
-}
-
-// The poll's next shot of a global-mode scan goes to the window whose scan runs, even after
-// another window was activated.
-TEST_F(MainWindowCommandsTest, TheScansNextShotGoesToTheScanningWindowNotTheActiveOne) {
-  app::ConnectShotDisplay(main.get());
-  RecordingWindow& scanning = openWindow(graph::kGlobalModeWindow);
-  graph::gAcquisitionForm = &scanning;
-  RecordingWindow& other = openWindow(graph::kKineticsWindow);
-
-  emit ucn::Shots().globalShotDue();
-  EXPECT_THAT(scanning.calls, ElementsAre("Shot_Global"));
-  EXPECT_THAT(other.calls, IsEmpty());
-  graph::gAcquisitionForm = nullptr;
 }
 
 }  // namespace

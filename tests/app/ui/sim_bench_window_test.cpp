@@ -18,6 +18,7 @@
 #include "sim/sim_board.h"
 #include "test_paths.h"
 #include "ucn/program_launch.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/jog_window.h"
@@ -33,7 +34,7 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   ASSERT_TRUE(app::Main({dir.path().string(), std::string(), lockDir.path().string()}));
   app::startMDI* window = app::startMDI::instance();
   ASSERT_NE(window, nullptr);
-  ucn::gUcnHelloWaitMs = 500;
+  ucn::Shots().link().UcnHelloWaitMs = 500;
   ucn::gUcnReceiveTimeout = 2;
   ucn::gAutoAcceleration = 0;
   ASSERT_TRUE(app::StartSimBench());
@@ -70,7 +71,8 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   fxtest::RunEventsUntil([&] { return ai.state() != platform::AnalogInput::State::Armed; }, 5000);
   EXPECT_NE(ai.state(), platform::AnalogInput::State::Armed)
       << "the synchro line triggered the board";
-  fxtest::RunEventsUntil([] { return ucn::gShotReady != 0 && ucn::gUcnRunning == 0; }, 5000);
+  fxtest::RunEventsUntil([] { return ucn::gShotReady != 0 && ucn::Shots().link().UcnRunning == 0; },
+                         5000);
 
   window->findChild<QPushButton*>("Exitbutton")->click();
   EXPECT_EQ(ucn::gShotModeOn, 0);

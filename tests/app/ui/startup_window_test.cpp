@@ -4,21 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QSysInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 #include "../catalogue_fixture.h"
 #include "app/startup.h"
@@ -28,6 +28,7 @@
 #include "cond/cond_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/temp_folder.h"
 #include "graph/window_registry.h"
@@ -231,13 +232,10 @@ TEST_F(StartupWindowTest, LocksThatNoInstanceHoldsAreTakenOverOthersAreNamed) {
   } cases[] = {
       {"empty", [&] { fxtest::WriteBytes(lock, ""); }, nullptr},
       {"garbage", [&] { fxtest::WriteBytes(lock, std::string("\x7f\x01zz\n", 5)); }, nullptr},
-      {"stale", [&] { fxtest::WriteBytes(lock, "2147483000\nfxqtr200\n" + host + "\n"); },
-       nullptr},
-      {"another host",
-       [&] { fxtest::WriteBytes(lock, "4242\nfxqtr200\nlab-pc-7\n"); },
+      {"stale", [&] { fxtest::WriteBytes(lock, "2147483000\nfxqtr200\n" + host + "\n"); }, nullptr},
+      {"another host", [&] { fxtest::WriteBytes(lock, "4242\nfxqtr200\nlab-pc-7\n"); },
        "was made on the computer lab-pc-7 (process 4242)"},
-      {"dangling link",
-       [&] { std::filesystem::create_symlink(lockDir.file("gone"), lock); },
+      {"dangling link", [&] { std::filesystem::create_symlink(lockDir.file("gone"), lock); },
        "is a symbolic link"},
   };
   for (const auto& c : cases) {
@@ -276,9 +274,8 @@ TEST_F(StartupWindowTest, APrivateFolderOfAnotherUserIsNamed) {
     qputenv("TMPDIR", oldTmp);
   }
   ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_THAT(answers.shown()[0].text,
-              HasSubstr("the private temporary folder " + folder +
-                        " cannot be used: it belongs to another user"));
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("the private temporary folder " + folder +
+                                                 " cannot be used: it belongs to another user"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
 }
 
@@ -297,7 +294,9 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
        "ends in the middle of a line (the file was cut): the settings it holds were read",
        "/data/kept", true},
       {"garbage",
-       [&](const std::string& p) { fxtest::WriteBytes(p, good + std::string("\x01\x02\x03\r\n", 5)); },
+       [&](const std::string& p) {
+         fxtest::WriteBytes(p, good + std::string("\x01\x02\x03\r\n", 5));
+       },
        "holds 1 line that are not settings: the settings it holds were read", "/data/kept", true},
       {"empty", [](const std::string& p) { fxtest::WriteBytes(p, ""); },
        "is empty (a save was cut short): every setting it holds takes its default value", nullptr,
@@ -341,6 +340,72 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
   }
 }
 
+// A controller settings file that cannot be read is told once at start, with the reason and that
+// it will not be written; the exit's writes to it do not tell it again.
+TEST_F(StartupWindowTest, AnUnreadableControllerFileIsToldOnce) {
+  std::filesystem::create_directories(dir.file("FXSYS/fxucn.ini"));
+  fxtest::MsgBoxAnswerer answers;
+  ASSERT_TRUE(Main(options()));
+  startMDI::instance()->close();
+  EXPECT_EQ(processEnds, 1);
+  std::vector<std::string> told;
+  for (const std::string& t : answers.texts())
+    if (t.find("fxucn.ini") != std::string::npos) told.push_back(t);
+  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+  EXPECT_THAT(told[0], HasSubstr(profile("fxucn.ini") +
+                                 " is a folder, not a settings file: every setting it holds takes "
+                                 "its default value, and it is not written."));
+  EXPECT_TRUE(std::filesystem::is_directory(profile("fxucn.ini")));
+}
+
+// fxsys.ini with nothing that can be read (random bytes, or empty) is told once as such, kept
+// aside when it held anything, and replaced by the first start's defaults: the next start finds
+// it fine and says nothing.
+TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAndToldOnce) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+    bool copied;
+  } cases[] = {
+      {"random bytes", std::string("\x8f\x01\xff\x13zz\n\x02\xe9\x7f", 10),
+       "cannot be read (not one line of it is a setting): every setting it holds takes its "
+       "default value. It is replaced by the default settings; the file as it was is kept as ",
+       true},
+      {"empty", "",
+       "is empty (a save was cut short): every setting it holds takes its default value. It is "
+       "replaced by the default settings.",
+       false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.file("FXSYS"));
+    writeSystem(c.bytes);
+    fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nFilePath=/data/kept\r\n");
+    {
+      fxtest::MsgBoxAnswerer answers;
+      ASSERT_TRUE(Main(options())) << c.name;
+      ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+      EXPECT_THAT(answers.shown()[0].text, HasSubstr(fxsys() + " " + c.says)) << c.name;
+      EXPECT_EQ(std::filesystem::exists(fxsys() + ".damaged"), c.copied) << c.name;
+      if (c.copied) {
+        EXPECT_EQ(fxtest::ReadBytes(fxsys() + ".damaged"), c.bytes);
+      }
+      EXPECT_EQ(platform::CheckIniFile(fxsys()).state, platform::IniFileCheck::State::Fine)
+          << c.name;
+      EXPECT_EQ(iniKey(fxsys(), "AnisotropySP", "m"), "0.25") << c.name;
+      // The profile was not touched.
+      EXPECT_EQ(data::gFilePath, "/data/kept") << c.name;
+    }
+    EndSession();
+    fxtest::ResetAllSettingsState();
+    fxtest::MsgBoxAnswerer again;
+    ASSERT_TRUE(Main(options())) << c.name;
+    EXPECT_TRUE(again.shown().empty()) << c.name << ": " << again.texts().at(0);
+    EndSession();
+    fxtest::ResetAllSettingsState();
+  }
+}
+
 // Every settings file the exit could not write is told, once, with why, before the end.
 TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
   ASSERT_TRUE(Main(options()));
@@ -360,7 +425,8 @@ TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
   for (const std::string& t : answers.texts())
     if (t.find("could not all be saved") != std::string::npos) told.push_back(t);
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_THAT(told[0], HasSubstr("File: " + profile("fluxora.ini") + "\rNo space left on the disk."));
+  EXPECT_THAT(told[0],
+              HasSubstr("File: " + profile("fluxora.ini") + "\rNo space left on the disk."));
   EXPECT_THAT(told[0], HasSubstr("File: " + profile("fxucn.ini") + "\rNo space left on the disk."));
   EXPECT_EQ(fxtest::ReadBytes(profile("fluxora.ini")), profileBefore);
 }
@@ -492,6 +558,35 @@ TEST_F(StartupWindowTest, ExitOffersToClearTheTemporaryFilesOfTheRun) {
               std::to_string(c.now));
     EndSession();
   }
+}
+
+// A chart record that a crash cut short is completed at the next start, and the user is told
+// that it was kept and where; the exit's clearing of temporary files leaves it.
+TEST_F(StartupWindowTest, AChartRecordKeptFromACrashIsToldWithWhereItIs) {
+  const std::string record = lockDir.file("fx0004.tmp");
+  data::DataSetHeader header;
+  header.XUnit = "s";
+  header.YUnit = "Volts";
+  const float values[] = {0.25f, 0.5f, 0.75f};
+  fxtest::WriteBytes(record, data::BinaryHeaderBytes(header, {}, 0, 0.5f, 0.0) +
+                                 std::string(reinterpret_cast<const char*>(values), sizeof values));
+  fxtest::MsgBoxAnswerer answers({MsgResult::Ok, MsgResult::Yes});
+  ASSERT_TRUE(Main(options()));
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Information);
+  EXPECT_THAT(answers.shown()[0].text, HasSubstr("\r" + record + "\r"));
+  EXPECT_THAT(answers.shown()[0].text,
+              HasSubstr("from the temporary folder " + lockDir.path().string()));
+  EXPECT_EQ(data::ReadBinaryTrace(record).trace.Count, 3);
+
+  data::gTempFolder = lockDir.path().string();
+  data::gTempFiles.Letters = "fx";
+  data::gTempFiles.ClearAtExit = -1;
+  data::gTempFiles.StartNumber = 4;
+  data::gTempFiles.Number = 6;
+  startMDI::instance()->close();
+  EXPECT_THAT(answers.texts(), ElementsAre(answers.texts()[0], "Clear temporary files ?"));
+  EXPECT_TRUE(std::filesystem::exists(record));
 }
 
 TEST_F(StartupWindowTest, ExitAskedFromInsideThePollDoesNotWaitForIt) {

@@ -109,7 +109,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
            w->AcqState->text().isEmpty() && !w->state().Running && !acq::gAcquisitionBusy &&
-           graph::gAcquisitionForm == nullptr && board.analogInput().state() == State::Idle;
+           !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(board.deliverBlock()) << "block " << i;
@@ -178,7 +178,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_FALSE(w->brun->isEnabled());
   EXPECT_TRUE(w->bpause->isEnabled());
   EXPECT_TRUE(w->bstop->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, w);
+  EXPECT_TRUE(w->Acquisition->hearsBoard());
   EXPECT_FALSE(w->RecordScan->isEnabled());
   blocks(2);
   EXPECT_EQ(w->Acquisition->counters().Acquired, 20);
@@ -190,7 +190,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_EQ(board.analogInput().state(), State::Idle);
   w->bstop->click();  // disabled: nothing
   EXPECT_TRUE(w->state().Running);
-  w->DAQError();  // a board error while paused ends nothing
+  w->Acquisition->boardError();  // a board error while paused ends nothing
   EXPECT_TRUE(w->state().Running);
   w->bpause->click();
   EXPECT_EQ(w->AcqState->text(), "Running");
@@ -207,7 +207,7 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_TRUE(idle());
   EXPECT_TRUE(w->RecordScan->isEnabled());
   const int afterEnd = beeps;
-  w->DAQError();  // a second end does nothing
+  w->Acquisition->boardError();  // a second end does nothing
   EXPECT_EQ(beeps, afterEnd);
 }
 
@@ -415,8 +415,11 @@ TEST_F(Graph5Test, ARecordedRunWritesItsFilesAndReadsThemBackWithItsMarkers) {
     EXPECT_EQ(r.trace.Markers.Count, 2) << entry.path();
   }
   EXPECT_EQ(saved, 2);
-  // Analysis takes the markers with the traces.
+  // Analysis takes the markers with the traces (into a new analysis window, not made here).
+  const graph::WindowFactory previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
   w->mAnalysis_Click();
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(graph::gPlotExchange.MarkerCount, 2);
 }
 

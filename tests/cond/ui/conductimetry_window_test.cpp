@@ -139,7 +139,7 @@ TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   EXPECT_EQ(w.result(), QDialog::Rejected);
   EXPECT_EQ(acq::gScopeSettings.ChannelCount, 0);
 
-  // An unchanged repeat count leaves the averages; a comma ends the number.
+  // An unchanged repeat count leaves the averages; a comma is a decimal mark.
   w.Textkrepeat->setText("100");
   w.Textksinfreq->setText("2,5");
   w.Textkfft->setText("300");
@@ -148,7 +148,7 @@ TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   w.Commandok->click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(caller.clears, 0);
-  EXPECT_FLOAT_EQ(s.VorlexSinFreq, 2);
+  EXPECT_FLOAT_EQ(s.VorlexSinFreq, 2.5f);
   EXPECT_EQ(s.VorlexFFT, 512);
   EXPECT_EQ(s.scm_display, 1);
   EXPECT_EQ(s.scm_k, 12);

@@ -1,6 +1,8 @@
 // Impedance spectra and Vorlex runs of the kinetics window against the simulated potentiostat,
-// through the built library: polling, the end of a run, the plots, the Vorlex series with its
-// averaging and automatic saving, Stop Now and End, refusals, failing polls and oversized runs.
+// through the built library: polling, the end of a run, the plots, a Vorlex run with its
+// averaging and automatic saving, the refusals' messages and oversized runs. The Vorlex series
+// itself (End and Stop Now, refusals of a re-run, failing polls) is tested with the run
+// (tests/acq/kinetics_run_sources_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -26,12 +28,30 @@
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
+#include "platform/clock.h"
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace acq {
 namespace {
+
+// The run's clock: the test's time; timers never fire on their own (the test ticks Timer1).
+class TestClock final : public platform::Clock {
+ public:
+  explicit TestClock(const std::int64_t& now) : now_(now) {}
+  std::int64_t nowMs() override { return now_; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+
+ private:
+  const std::int64_t& now_;
+};
 
 class Graph3ProtocolTest : public fxtest::CondLinkTest {
  protected:
@@ -56,7 +76,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
     QCoreApplication::processEvents();
-    w->CondClock = [this] { return now; };
+    w->Acquisition->setClock(&clock);
     // The Vorlex curves are channels 1 and 2, as the measurement window's OK sets them.
     ScopeSettings& s = w->Kinetics.ScopeCopy;
     s.ChannelCount = 2;
@@ -88,14 +108,6 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     }
     return n;
   }
-  // Ticks until `done` holds (at most `max` ticks); whether it does.
-  bool tickUntil(const std::function<bool()>& done, int max = 200) {
-    for (int n = 0; n < max && !done(); ++n) {
-      w->Timer1_Timer();
-      now += 100;
-    }
-    return done();
-  }
   int startsReceived() {
     int n = 0;
     for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 6;
@@ -111,6 +123,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
   Graph3* w = nullptr;
   std::vector<std::string> status;
   std::int64_t now = 0;
+  TestClock clock{now};
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -124,7 +137,7 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   EXPECT_FALSE(w->Framedcond->isEnabled());
   w->RunZpot();
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_EQ(w->CondRun.cond_Protocol, cond::kProtocolZpot);
+  EXPECT_EQ(w->Acquisition->protocol().cond_Protocol, cond::kProtocolZpot);
   tickUntilIdle();
   ASSERT_FALSE(w->Timer1->isActive());
   ASSERT_GE(status.size(), 3u);
@@ -132,7 +145,7 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   EXPECT_EQ(status[1], "Running (0/30)");  // the count before the block just stored
   EXPECT_EQ(status[2], "Running (8/30)");
   EXPECT_EQ(status.back(), "(hidden)");
-  EXPECT_EQ(w->CondRun.ReceivedRows, 30);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 30);
 
   const data::PlotSet& set = w->state().Plots;
   EXPECT_TRUE(w->Framedcond->isEnabled());
@@ -178,7 +191,7 @@ TEST_F(Graph3ProtocolTest, ASpectrumCutShortIsDrawnForTheExpectedPoints) {
   w->Timer1_Timer();
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 11; });
   tickUntilIdle();
-  EXPECT_EQ(w->CondRun.ReceivedRows, 11);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 11);
   EXPECT_EQ(slot(1).PointCount, 20);
   EXPECT_EQ(w->ZpotKept.Freq[12], 0.0f);
 }
@@ -220,31 +233,6 @@ TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
   EXPECT_TRUE(answers.shown().empty());
 }
 
-TEST_F(Graph3ProtocolTest, SeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
-  cond::gConductimetrySettings.Vorlexrepeat = 10;
-  w->Checkautoavg->setChecked(true);
-  w->brun->click();
-  w->Timer1_Timer();  // the first block of run 1
-  EXPECT_EQ(w->Kinetics.AverageCount, 0);
-  ASSERT_TRUE(tickUntil([&] { return startsReceived() == 2; }));
-  EXPECT_EQ(w->Kinetics.AverageCount, 1);
-  EXPECT_TRUE(w->bstopnow->isEnabled());
-  EXPECT_TRUE(gAcquisitionBusy);
-  w->bstopend->click();
-  tickUntilIdle();
-  EXPECT_TRUE(atRest());
-  EXPECT_EQ(startsReceived(), 2);
-  EXPECT_EQ(w->Kinetics.AverageCount, 2);
-
-  w->state().DataSaved = core::kTrue;
-  w->brun->click();
-  w->Timer1_Timer();
-  w->bstopnow->click();
-  EXPECT_TRUE(atRest());
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
-  EXPECT_EQ(w->Kinetics.AverageCount, 2);  // nothing of the stopped run is kept
-}
-
 TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
@@ -262,53 +250,6 @@ TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   ASSERT_EQ(answers.shown().size(), 2u);
   EXPECT_EQ(answers.shown()[1].text, "Impossible to start protocol");
   EXPECT_FALSE(w->Timer1->isActive());
-
-  // A refusal on a re-run ends the series after its message.
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = false; });
-  w->brun->click();
-  ASSERT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));  // run 1 has ended
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
-  tickUntilIdle();
-  ASSERT_EQ(answers.shown().size(), 3u);
-  EXPECT_EQ(answers.shown()[2].text, "Impossible to start protocol");
-  EXPECT_TRUE(atRest());
-}
-
-TEST_F(Graph3ProtocolTest, FailedPollsAreSkippedAndFiveSecondsOfThemLoseTheRun) {
-  cond::gConductimetrySettings.Vorlexrepeat = 20;
-  w->brun->click();
-  w->Timer1_Timer();
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
-  for (int i = 0; i < 10; ++i) {
-    w->Timer1_Timer();
-    now += 100;
-  }
-  EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->state().Running);
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
-  // The run goes on where it was.
-  EXPECT_TRUE(tickUntil([&] { return w->CondRun.RerunPending; }));
-  EXPECT_EQ(w->CondRun.ReceivedRows, 20);
-  EXPECT_EQ(startsReceived(), 1);
-  w->bstopend->click();
-  tickUntilIdle();
-  EXPECT_TRUE(atRest());
-  EXPECT_TRUE(answers.shown().empty());
-
-  w->state().DataSaved = core::kTrue;  // no question about the curves of the last run
-  w->brun->click();
-  w->Timer1_Timer();
-  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
-  w->Timer1_Timer();
-  now += 4900;
-  w->Timer1_Timer();
-  EXPECT_TRUE(answers.shown().empty());
-  now += 100;
-  w->Timer1_Timer();
-  ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(answers.shown()[0].text, "Connection with the instrument lost");
-  EXPECT_EQ(answers.shown()[0].title, " Error");
-  EXPECT_TRUE(atRest());
 }
 
 TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally) {
@@ -322,8 +263,8 @@ TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally
   });
   tickUntilIdle();
   EXPECT_TRUE(atRest());
-  EXPECT_EQ(w->CondRun.ReceivedRows, 10);
-  EXPECT_EQ(w->CondRun.RowColumns, 16);
+  EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 10);
+  EXPECT_EQ(w->Acquisition->protocol().RowColumns, 16);
   EXPECT_EQ(slot(1).PointCount, 10);
   EXPECT_NEAR(slot(1).Y[10], 500, 1);
 }

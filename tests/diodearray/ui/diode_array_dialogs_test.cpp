@@ -219,13 +219,16 @@ TEST_F(CtrlDADTest, WithoutDescriptionThenResetBootsTheSimulator) {
   // A failed reset: its message, then "not connected"; the lines keep the last description.
   gDad.File3 = "no-such-file.btl";
   d.Command1->click();
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Error initializing diode array"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                               "Error initializing diode array\nBoot file not found: " +
+                               (std::filesystem::current_path() / "no-such-file.btl").string()});
   EXPECT_EQ(d.Labelstatus->text(), "Diode array not connected");
   EXPECT_EQ(d.Label[2]->text(), "1024 pixels");
 
   std::vector<bool> frames;
-  QObject::connect(&diodearray::PanelEvents(), &diodearray::DiodeArrayPanelEvents::connectionConfirmed,
-                   &d, [&](bool on) { frames.push_back(on); });
+  QObject::connect(&diodearray::PanelEvents(),
+                   &diodearray::DiodeArrayPanelEvents::connectionConfirmed, &d,
+                   [&](bool on) { frames.push_back(on); });
   d.exit->click();
   EXPECT_EQ(frames, std::vector<bool>{false});
 }

@@ -86,7 +86,6 @@ class GraphDADTest : public ::testing::Test {
   void SetUp() override {
     acq::gAcquisitionBusy = 0;
     core::gProfilePath = dir.file("user.ini");
-    graph::gAcquisitionForm = nullptr;
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     data::gSavePlus = {};
     data::gSavePlus.Folder = dir.path().string();
@@ -110,7 +109,6 @@ class GraphDADTest : public ::testing::Test {
     window.reset();
     platform::SetBeepHandler(previousBeep);
     acq::gAcquisitionBusy = 0;
-    graph::gAcquisitionForm = nullptr;
     data::gSavePlus = {};
   }
   GraphDAD& open() {
@@ -211,7 +209,8 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.Frame2D->isEnabled());
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
-  EXPECT_EQ(graph::gAcquisitionForm, &w);
+  EXPECT_EQ(w.Run.RunActive, -1);  // the window's run owns the acquisition
+  EXPECT_EQ(acq::gAcquisitionBusy, -1);
 
   // A click on Run while running does nothing; closing is refused with the message.
   w.Run.run();
@@ -231,7 +230,6 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.Menus.mExit->isEnabled());  // Exit stays reachable after a run
   EXPECT_TRUE(w.Menus.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
   const graph::Graph3D& g = *w.View3D.CWGraph3D1;
   EXPECT_TRUE(g.hasData());

@@ -2,16 +2,22 @@
 // comments block and the axis texts land on the page.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTimer>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core/app_state.h"
@@ -20,6 +26,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/slot_plots.h"
+#include "msgbox_answerer.h"
 #include "pdf_words.h"
 #include "platform/ui/colors.h"
 #include "test_graph_window.h"
@@ -260,6 +267,53 @@ TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
   PrintGraphWindow(gPrintOptions, w);
   EXPECT_EQ(gPrintOptions, kPrintComments);
   EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
+}
+
+// Without a printer the page goes to a PDF file, replaced as any save replaces a file; a file
+// that cannot be written is named with the reason, and a pipe under the name is not waited on.
+TEST(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
+  namespace fs = std::filesystem;
+  FakeMainWindow main;
+  fxtest::TempDir dir;
+  gPrintToPdfOnly = true;
+  QString path;
+  gAskPdfPath = [&path](const QString&, const QString&) { return path; };
+  const auto page = [](QPagedPaintDevice& device) {
+    QPainter painter(&device);
+    painter.drawText(100, 100, QStringLiteral("page"));
+    return true;
+  };
+
+  const std::string good = dir.file("graph.pdf");
+  fxtest::WriteBytes(good, "old page");
+  path = QString::fromStdString(good);
+  {
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_TRUE(PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page));
+    EXPECT_TRUE(answers.shown().empty());
+  }
+  EXPECT_EQ(fxtest::ReadBytes(good).substr(0, 5), "%PDF-");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  const std::string pipe = dir.file("pipe.pdf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {dir.file("missing/graph.pdf"), "The folder does not exist."},
+      {pipe, "A device or a pipe of that name is there, not a file."},
+  };
+  for (const auto& c : cases) {
+    path = QString::fromStdString(c.file);
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_FALSE(PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page));
+    ASSERT_EQ(answers.shown().size(), 1u) << c.file;
+    EXPECT_EQ(answers.shown()[0].text, "Impossible to write the file " + c.file + "\r" + c.reason);
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  gPrintToPdfOnly = false;
+  gAskPdfPath = nullptr;
 }
 
 }  // namespace

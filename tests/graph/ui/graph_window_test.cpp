@@ -214,7 +214,7 @@ TEST_F(GraphWindowTest, LimitBoxesRefuseCharactersThatAreNoNumber) {
   w.TextXmin->setText("");
   w.TextXmin->setFocus();
   for (auto [key, text] :
-       {std::pair{Qt::Key_1, "1"}, std::pair{Qt::Key_E, "E"}, std::pair{Qt::Key_Comma, ","},
+       {std::pair{Qt::Key_1, "1"}, std::pair{Qt::Key_E, "E"}, std::pair{Qt::Key_Semicolon, ";"},
         std::pair{Qt::Key_Plus, "+"}, std::pair{Qt::Key_E, "e"}, std::pair{Qt::Key_Minus, "-"},
         std::pair{Qt::Key_5, "5"}}) {
     TypeKey(w.TextXmin, key, QString::fromLatin1(text));

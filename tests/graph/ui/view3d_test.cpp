@@ -357,6 +357,43 @@ TEST_F(View3DTest, LayoutOfTheMaximisedThreeDView) {
   EXPECT_NEAR(c.Zscale->y(), w.TextYmax->y() + (c.yrot[2]->y() - bottomYmax) / 2.0, 1);
 }
 
+// The controls carry the texts of the diode-array window's design: the captions and the
+// default-view button in full, the small buttons their symbol with the text as tool tip.
+TEST_F(View3DTest, ControlsShowTheirTextsAndTheBottomRowFits) {
+  main.setWindowState(Qt::WindowMaximized);
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  EXPECT_EQ(c.Commanddefault->text().toStdString(), "Default view");
+  EXPECT_EQ(c.labelX->text().toStdString(), "Time (s)");
+  EXPECT_EQ(c.labelY->text().toStdString(), "Wave (nm)");
+  const std::pair<QToolButton*, const char*> tips[] = {{c.Xrot[1], "Rotate right"},
+                                                       {c.Xrot[2], "Rotate left"},
+                                                       {c.yrot[1], "Rotate down"},
+                                                       {c.yrot[2], "Rotate up"},
+                                                       {c.Zscale, "Z axis autoscale"}};
+  for (const auto& [button, tip] : tips) {
+    EXPECT_EQ(button->toolTip().toStdString(), tip) << button->objectName().toStdString();
+    EXPECT_FALSE(button->text().isEmpty()) << button->objectName().toStdString();
+  }
+
+  LayOut(w, QSize(1000, 700), Qt::WindowMaximized);
+  Layout3DView(w, c, -1);
+  // Nothing cut: each text has the room it asks for.
+  for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.labelX),
+                     static_cast<QWidget*>(c.labelY)}) {
+    EXPECT_GE(x->width(), x->sizeHint().width()) << x->objectName().toStdString();
+  }
+  // The bottom row from left to right without overlap: caption, wavelength boxes, rotate left,
+  // default view, rotate right, caption, time boxes.
+  const auto right = [](QWidget* x) { return x->x() + x->width(); };
+  const std::vector<QWidget*> row{c.labelY,         c.textY3dmin, c.textY3dmax, c.Xrot[2],
+                                  c.Commanddefault, c.Xrot[1],    c.labelX,     w.TextXmin};
+  for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+    EXPECT_LE(right(row[i]), row[i + 1]->x()) << row[i]->objectName().toStdString() << " runs into "
+                                              << row[i + 1]->objectName().toStdString();
+  }
+}
+
 TEST_F(View3DTest, RestoredWindowAndTwoDViewHideTheThreeDControls) {
   TestGraphWindow w(kAnalysisWindow);
   View3DControls c = Create3DViewControls(w);

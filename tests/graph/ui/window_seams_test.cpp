@@ -67,6 +67,7 @@ const SeamCase kCases[] = {
     {"data::gFileDialogs.closeLoadDialog",
      [](MenuWindow& w) {
        // A Jasco file named in the Load dialog: the dialog closes before the import.
+       gForeignFileReaders.importJasco = [](const std::string&) {};
        data::gLoadDialogOpen = -1;
        DispatchLoadCommand(kLoadFileCommand, "/nowhere/scan.jws", -1, &w, data::gLoadInNewWindow);
      }},
@@ -101,6 +102,7 @@ class WindowSeamsTest : public ::testing::TestWithParam<SeamCase> {
  protected:
   void TearDown() override {
     data::gFileDialogs = {};
+    gForeignFileReaders = {};
     gLoadTargetForm = nullptr;
   }
   fxtest::FakeMainWindow main;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include "io/ui/import_file.h"
 #include "io/ui/tramsel_import_dialog.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
 #include "stub_analysis_window.h"
 #include "test_paths.h"
 
@@ -33,14 +37,23 @@ class ImportDialogsTest : public ::testing::Test {
   void SetUp() override {
     graph::ClearPlotExchange();
     data::gFilePath = dir.path().string();
+    // An import opens an analysis window on its traces; these tests look at the traces alone.
+    previousFactory_ = graph::RegisterWindowFactory(
+        graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
   }
-  void TearDown() override { graph::ClearPlotExchange(); }
+  void TearDown() override {
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, previousFactory_);
+    graph::ClearPlotExchange();
+  }
   static void click(io::FilePicker* picker, const std::string& name) {
     picker->File1->refresh();
     picker->File1->selectNames({name});
     emit picker->File1->itemClicked(picker->File1->currentItem());
   }
   fxtest::TempDir dir;
+
+ private:
+  graph::WindowFactory previousFactory_;
 };
 
 TEST_F(ImportDialogsTest, TramselHeaderFollowsTheClickedFileAndImports) {
@@ -185,6 +198,40 @@ TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
   EXPECT_NE(boxes.texts()[0].find(" file already exist .\r\nDo you want to rewrite file ?"),
             std::string::npos);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")), "old");
+}
+
+// A file that cannot be made says which and why, once, rather than a syntax error.
+TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
+  namespace fs = std::filesystem;
+  io::gExportKind = 1;
+  io::gDicroprotParams = {"Name", 1, 100, 10, 10000, 0};
+  SpectrumWindow window;
+  io::Export dialog(&window);
+  fs::create_directory(dir.file("ro"));
+  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir.path(), fs::perms::owner_all | search);
+  fs::permissions(dir.file("ro"), search);
+  const struct {
+    std::string name;
+    bool plainUser;
+    const char* reason;
+  } cases[] = {
+      {dir.file("missing/cd2"), false, "The folder does not exist."},
+      {dir.file("ro/cd2"), true, "Permission denied."},
+  };
+  for (const auto& c : cases) {
+    dialog.picker->setNameText(c.name);
+    MsgBoxAnswerer boxes;
+    {
+      std::optional<fxtest::AsPlainUser> user;
+      if (c.plainUser) user.emplace();
+      dialog.OK_Click();
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Can not write file " + c.name + ".dic\r" + c.reason});
+  }
+  fs::permissions(dir.file("ro"), fs::perms::owner_all);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 
 #include "platform/beep.h"
 #include "programs/device_config.h"
@@ -118,9 +119,9 @@ TEST_F(ConfDevTest, CustomEditor) {
               ::testing::ElementsAre("Max. Vol. value must be > 0", "Diameter value must be > 0",
                                      "Screw pitch value must be > 0"));
   EXPECT_EQ(ucn::gCustomSyringeCount, 0);
-  // Letters and "," beep and are dropped.
-  QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
-  QApplication::sendEvent(c.tMaxVol, &comma);
+  // Letters beep and are dropped.
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(c.tMaxVol, &letter);
   EXPECT_EQ(beeps, 4);
   c.tMaxVol->setText("1.5");
   c.tDiameter->setText("10");
@@ -143,6 +144,75 @@ TEST_F(ConfDevTest, CustomEditor) {
   c.bSuppr->click();
   EXPECT_EQ(c.pNumber->text(), "0/0");
   EXPECT_FALSE(c.bSuppr->isEnabled());
+}
+
+// Custom types added, changed or removed in a dialog that is then cancelled are undone: the
+// catalogue and the committed positions are those of before, and so is what the settings file
+// receives at the next save (the main window's unload saves it whatever the dialog did).
+TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
+  programs::AddCustomSyringe({1.5, 10, 0.5});
+  ucn::gSyringeAtPosition[2] = 17;
+  ucn::SaveUcnSettings();
+  const std::string before = ini();
+  const auto types = ucn::gSyringeTypes;
+  const auto positions = ucn::gSyringeAtPosition;
+  struct Case {
+    const char* name;
+    std::function<void(ConfDev&)> close;
+  } const cases[] = {
+      {"Cancel", [](ConfDev& d) { d.Cancel->click(); }},
+      {"Esc",
+       [](ConfDev& d) {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&d, &esc);
+       }},
+      {"close box",
+       [](ConfDev& d) {
+         d.show();
+         d.close();
+       }},
+  };
+  for (const Case& k : cases) {
+    {
+      ConfDev d;
+      Custom c(&d);
+      c.tMaxVol->setText("2,5");
+      c.tDiameter->setText("7,3");
+      c.tScrewPitch->setText("0.5");
+      c.bAdd->click();
+      c.bAdd->click();
+      c.VScroll1->setValue(0);
+      c.bSuppr->click();  // the type in use at position 2
+      ASSERT_EQ(ucn::gCustomSyringeCount, 2) << k.name;
+      ASSERT_EQ(ucn::gSyringeAtPosition[2], 0) << k.name;
+      c.bClose->click();
+      k.close(d);
+    }
+    EXPECT_EQ(ucn::gCustomSyringeCount, 1) << k.name;
+    EXPECT_EQ(ucn::gSyringeAtPosition, positions) << k.name;
+    for (int t = 0; t < ucn::kSyringeSlots; ++t)
+      EXPECT_EQ(ucn::gSyringeTypes[t].description, types[t].description) << k.name << " " << t;
+    ucn::SaveUcnSettings();
+    EXPECT_EQ(ini(), before) << k.name;
+  }
+}
+
+TEST_F(ConfDevTest, OkKeepsTheCustomTypes) {
+  {
+    ConfDev d;
+    Custom c(&d);
+    c.tMaxVol->setText("1.5");
+    c.tDiameter->setText("10");
+    c.tScrewPitch->setText("0.5");
+    c.bAdd->click();
+    c.bClose->click();
+    d.OK->click();
+  }
+  EXPECT_EQ(ucn::gCustomSyringeCount, 1);
+  ucn::gCustomSyringeCount = 0;
+  startUp();
+  EXPECT_EQ(ucn::gCustomSyringeCount, 1);
+  EXPECT_EQ(ucn::gSyringeTypes[17].description, "1.5 ml / 10.00 mm / 0.50 mm");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
@@ -259,6 +260,11 @@ TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
         EXPECT_TRUE(view.contains(row)) << "row " << r + 1 << " of " << grid->rowCount();
       }
     }
+    // The syringe grid has no scroll bar: no room is kept for one under its last row.
+    const QTableWidget* syringes = e->SyringesGrid;
+    const int last = syringes->rowCount() - 1;
+    EXPECT_EQ(syringes->viewport()->height(),
+              syringes->rowViewportPosition(last) + syringes->rowHeight(last));
     ucn::gMixingProgram.modified = 0;
     programs::CloseProgramEditors(true, true);
     QApplication::processEvents();
@@ -307,7 +313,9 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   // A failed save reports and keeps caption and path.
   gSavePath = dir.file("nofolder/x.HV3");
   EXPECT_FALSE(e->SaveProgramAs());
-  EXPECT_TRUE(boxes.sawText("Can not write " + gSavePath + "\rThe folder does not exist."));
+  // The path as the message shows it, shortened to 55 characters whatever the temporary folder.
+  EXPECT_TRUE(boxes.sawText("Can not write " + data::ShortenPath(gSavePath, 55) +
+                            "\rThe folder does not exist."));
   EXPECT_EQ(e->windowTitle(), "Stopped Flow Program - prog.HV3");
   EXPECT_EQ(ucn::gMixingProgram.filePath, dir.file("prog.HV3"));
   // New, then Load brings the saved program back.
@@ -470,11 +478,12 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   EXPECT_FALSE(e->Grid1->isEnabled());
   model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
   // Run fires the shot on the controller; End unlocks the editor.
-  ucn::gUcnStartRequest = -1;
+  ucn::Shots().link().UcnStartRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode();
-  EXPECT_EQ(ucn::gUcnRunning, 0);  // the poll has ended the shot, not the wait's deadline
+  EXPECT_EQ(ucn::Shots().link().UcnRunning,
+            0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }
 

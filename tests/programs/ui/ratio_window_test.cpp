@@ -121,7 +121,7 @@ TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
   // Syringes not referenced: one message, nothing downloaded.
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = false; });
   boxes.clear();
-  ucn::gSyringePositions[1] = -1;
+  ucn::Shots().link().SyringePositions[1] = -1;
   EXPECT_FALSE(w->DoShot(true, false));
   EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
 }

@@ -48,11 +48,10 @@ class ScanBenchTest : public fxtest::LinkTest {
     ucn::gUcnTableRowCount = 2;
     ucn::gShotDuration = 1;
     ucn::gOverheatingProtection = 0;
-    ucn::gUcnDownloadRequest = -1;
+    ucn::Shots().link().UcnDownloadRequest = -1;
     tick();
-    ASSERT_EQ(ucn::gUcnAutoMode, -1);
-    ucn::gShotModeOn = -1;
-    ucn::gShotReady = -1;
+    ASSERT_EQ(ucn::Shots().link().UcnAutoMode, -1);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
 
     board.setManualClock(true);
     board.setNoiseEnabled(false);
@@ -84,13 +83,10 @@ class ScanBenchTest : public fxtest::LinkTest {
     g.NbScanAverage = 1;
     g.FixedMono = 1;
 
-    // What the program wires at start-up: the stopped-flow Run and the poll's Shot_Global.
+    // What the program wires at start-up: the stopped-flow Run (the run hears the poll's next
+    // shot itself).
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
                      [] { app::RunShot(app::ShotControlView{}, 1000); });
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, &view, [] {
-      auto* w = dynamic_cast<graph::AcquisitionWindow*>(graph::gAcquisitionForm);
-      if (w) w->Shot_Global();
-    });
     RegisterScanKineticWindow();
   }
   void TearDown() override {
@@ -120,9 +116,11 @@ class ScanBenchTest : public fxtest::LinkTest {
   // or fired. False when it never is.
   bool settle() {
     for (int i = 0; i < 50; ++i) {
-      if (!ucn::gGlobalShotPending && (ucn::gUcnStartRequest || ucn::gUcnRunning)) return true;
+      if (!ucn::gGlobalShotPending &&
+          (ucn::Shots().link().UcnStartRequest || ucn::Shots().link().UcnRunning))
+        return true;
       ucn::CountDownShotTicks();
-      ucn::gPollHoldOff = 0;
+      ucn::Shots().shotControl().PollHoldOff = 0;
       tick();
     }
     return false;
@@ -139,8 +137,6 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   graph::OpenModeWindow(graph::kGlobalModeWindow);
   window = dynamic_cast<Graphgk*>(graph::WindowAt(graph::kGlobalModeWindow, 1));
   ASSERT_NE(window, nullptr);
-  QObject::connect(&board.simAnalogInput(), &platform::AnalogInput::acquiredData, window,
-                   [this](const platform::VoltBlock& b) { window->acquireddata(b); });
   const std::int32_t shotsBefore = ucn::gUcnShotsLeft;
 
   window->brun->click();
@@ -160,7 +156,7 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   EXPECT_FALSE(window->state().Running);
   EXPECT_TRUE(window->Data3DReady);
   for (int i = 0; i < 5; ++i) {  // the poll reads the controller after the last shot
-    ucn::gPollHoldOff = 0;
+    ucn::Shots().shotControl().PollHoldOff = 0;
     tick();
   }
   EXPECT_EQ(ucn::gUcnShotsLeft, shotsBefore - 3);

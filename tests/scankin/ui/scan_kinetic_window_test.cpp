@@ -281,7 +281,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   EXPECT_FALSE(ucn::gGlobalShotPending);
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->Data3DReady);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->Acquisition->hearsBoard());
   data::Data3D d;
   w->Get_3D_Data(d);
   ASSERT_EQ(d.wavelengthCount(), 11u);
@@ -317,7 +317,7 @@ TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
   EXPECT_EQ(shotRequests, 0);
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(w->bstopnow->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->Acquisition->hearsBoard());
   EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
 }
 
@@ -561,6 +561,40 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   EXPECT_EQ(gGlobalModeSettings.HighScanWave, 302);
   // Nothing modal is left over: the other windows take the mouse again.
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Record with the excitation scanned: the emission monochromator stands at the wavelength typed
+// for it while the reference is recorded, as it will for the shots.
+TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  spectro::gEmissionMonoPresent = core::kTrue;
+  spectro::SetMonochromatorPosition(1, 330);
+  board.setStepperPosition(1, 330 * 16);
+  Graphgk* w = open();
+  auto windows = std::make_unique<WindowClock>();
+
+  QObject scope;
+  int emissionStepsWhileRecording = -1;
+  QTimer::singleShot(0, &scope, [&] {
+    auto* dialog = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Textbegin->setText(QStringLiteral("300"));
+    dialog->Textend->setText(QStringLiteral("302"));
+    dialog->Textstep->setText(QStringLiteral("1"));
+    dialog->Textfixedwave->setText(QStringLiteral("450"));
+    QObject::connect(w->Acquisition, &ScanKineticRun::referencePoint, &scope,
+                     [&] { emissionStepsWhileRecording = board.stepperPosition(1); });
+    dialog->Commandrecord->click();
+    QTimer::singleShot(0, &scope, [dialog] { dialog->bCancel->click(); });
+  });
+  w->bSetup();
+  QCoreApplication::processEvents();
+  windows.reset();
+
+  EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
+  EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
+  spectro::gEmissionMonoPresent = core::kFalse;
 }
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {

@@ -563,7 +563,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(gBaseLineDone, -1);
     EXPECT_EQ(gBaseLineMode, 2);
-    EXPECT_EQ(graph::gAcquisitionForm, w);
+    EXPECT_TRUE(w->hearsBoard());
     gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
@@ -858,7 +858,7 @@ TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
     EXPECT_EQ(acq::gAcquisitionBusy, 0);
     EXPECT_TRUE(w->gRun->isEnabled());
     EXPECT_FALSE(w->gRun->isDown());
-    EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+    EXPECT_FALSE(w->hearsBoard());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     EXPECT_EQ(w->state().Plots.PlotCount, 0);
     s = before;
@@ -941,15 +941,19 @@ TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
   ASSERT_NE(w, nullptr);
   w->gRun->click();
   bool failed = false;
+  MsgBoxAnswerer boxes;
   drive(w, [&](int) {
     if (!failed && w->Data.PointIndex == 3 &&
         board.analogInput().state() == platform::AnalogInput::State::Running) {
       failed = true;
-      board.analogInput().stop();
-      w->DAQError();
+      board.injectError(platform::kBoardOverrun, "test");
     }
   });
   ASSERT_TRUE(failed);
+  // The window heard the board's error: its message, then the end of the run.
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("Overrun error : ", 0), 0u) << boxes.texts()[0];
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
@@ -1005,7 +1009,7 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   w->gRun->click();  // returns at the end of the run
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(acq::gAcquisitionBusy, 0);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
   const std::vector<std::string> sent = zel.commands();
@@ -1242,6 +1246,44 @@ TEST_F(Zel250NoSweepTest, ASilentPulseLineRecordsAndSavesNothing) {
   runWithoutPulses(false);
 }
 
+// Stop before the sweep's first pulse: no spectrum, nothing auto-saved, no message; the spectra
+// before it stay as they were.
+TEST_F(Zel250NoSweepTest, AStopBeforeTheFirstPulseSavesNothing) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  w->DisplayAllOpt->setChecked(true);
+  ASSERT_EQ(addScan(w, 1), 1);
+  const std::vector<double> before = w->state().Plots.Slot[1].Y;
+  data::gSavePlus.AutoSaveTraces = -1;
+  data::gSavePlus.Folder = dir.path();
+  data::gSavePlus.Prefix = "spec";
+  data::gSavePlus.Counter = 0;
+  data::gSaveOptions.SaveAsAscii = 0;
+  // Once the instrument sweeps, its pulse line is held low and Stop is pressed.
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!zel.scanning()) return;
+    board.setSignal(2, sim::SimSignal::Constant(0.0));
+    if (w->gStop->isEnabled()) w->gStop->click();
+  });
+  stopper.start(0);
+  {
+    MsgBoxAnswerer boxes;
+    w->gRun->click();
+    EXPECT_TRUE(boxes.texts().empty());
+  }
+  stopper.stop();
+  data::gSavePlus.AutoSaveTraces = 0;
+  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  EXPECT_FALSE(zel.scanning());
+  ASSERT_EQ(w->state().Plots.PlotCount, 1);
+  EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+  EXPECT_EQ(data::gSavePlus.Counter, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  closeUnsaved(w);
+}
+
 // The acquisition stays busy while a sweep waits for its trigger: no other window can start
 // one on the board meanwhile.
 TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
@@ -1296,7 +1338,7 @@ TEST_F(Zel250RunTest, BaseLineThenTransmittanceReadsAHundredPercent) {
   EXPECT_EQ(s.FixedWavelength[1], 500);
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
 
   w->gRun->click();
   const data::DataSet& scan = w->state().Plots.Slot[1];
@@ -1461,7 +1503,7 @@ TEST_F(SteppedRunTest, BaseLineHoldsTheFinishedStepScan) {
   EXPECT_EQ(w->Data.BaseLineMode, 2);
   EXPECT_TRUE(w->ShowHideBaseLine->isEnabled());
   EXPECT_EQ(w->state().Plots.PlotCount, 0);
-  EXPECT_EQ(graph::gAcquisitionForm, nullptr);
+  EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   s.Mode = 0;
 }

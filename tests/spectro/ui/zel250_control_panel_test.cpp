@@ -227,6 +227,24 @@ TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOn
   }
 }
 
+// A slit whose shutter command is lost while its bandwidth is acknowledged is not stored as
+// set: the Apply says so and ends there.
+TEST_F(CtrlZel250Test, AHalfAcknowledgedSlitIsNotStored) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 0};  // excitation closed
+  sim.setShutterClosed(0, true);
+  CtrlZEL250 panel{links};
+  child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
+  sim.setUnanswered({"0 shex set"});
+  click(panel, "apply");
+  sim.setUnanswered({});
+  EXPECT_EQ(sim.commands(), (Commands{"0 shex set", "0 bwex set"}));
+  EXPECT_EQ(gScanSettings.SlitState[1], 0);
+  EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_0")->isChecked());
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{
+                                 "The ZEL-250 did not answer: the excitation slit is unchanged."});
+}
+
 // A move the instrument does not acknowledge keeps the previous wavelength, says so, and ends
 // the Apply; the slits it acknowledged before are kept.
 TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {

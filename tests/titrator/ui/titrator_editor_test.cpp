@@ -27,6 +27,7 @@
 #include "tests/titrator/titrator_fixture.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -234,9 +235,9 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
 TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   setenv("FLUXORA_COM9", dir.file("no-such-port").c_str(), 1);
   platform::SerialPort port;
-  ucn::gUcnComm = &port;
+  ucn::Shots().link().UcnComm = &port;
   ucn::gUcnPortNumber = 9;
-  ucn::gUcnHelloWaitMs = 50;
+  ucn::Shots().link().UcnHelloWaitMs = 50;
   int opened = 0;
   gEditorSeams.openRunWindow = [&] { ++opened; };
   grid().at(1, 2) = "10";
@@ -244,7 +245,7 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
   EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
   EXPECT_EQ(opened, 0);
-  ucn::gUcnComm = nullptr;
+  ucn::Shots().link().UcnComm = nullptr;
   unsetenv("FLUXORA_COM9");
 }
 

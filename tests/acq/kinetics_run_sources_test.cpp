@@ -1,0 +1,455 @@
+// The kinetics run's other sources, without a window: the J-810 sampling on its own (records in
+// pieces, the end of each shot and the restart, an error, an instrument that does not answer)
+// and the conductimeter's Vorlex series (averaging, autosave, End and Stop Now, refusals and a
+// lost instrument).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <filesystem>
+#include <vector>
+
+#include "acq/acq_state.h"
+#include "acq/kinetics_run.h"
+#include "board_fixture.h"
+#include "core/installed_devices.h"
+#include "core_app.h"
+#include "data/data_state.h"
+#include "scripted_clock.h"
+#include "sim/j810_sim.h"
+#include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
+#include "tests/cond/cond_fixture.h"
+
+namespace acq {
+namespace {
+
+using State = KineticsRun::State;
+using Kind = KineticsRun::MessageKind;
+using Result = KineticsRun::StartResult;
+using ::testing::ElementsAre;
+
+struct Shown {
+  std::string text;
+  Kind kind;
+};
+
+// What the window would see of a run.
+struct Peer {
+  explicit Peer(KineticsRun& run) {
+    QObject::connect(&run, &KineticsRun::stateChanged, &object,
+                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &KineticsRun::message, &object,
+                     [this](const std::string& text, Kind kind) {
+                       shown.push_back({text, kind});
+                     });
+    QObject::connect(&run, &KineticsRun::ended, &object, [this] { ++ended; });
+    QObject::connect(&run, &KineticsRun::shotEnded, &object, [this](bool) { ++kept; });
+    QObject::connect(&run, &KineticsRun::averageAdded, &object, [this](std::int16_t) { ++added; });
+    QObject::connect(&run, &KineticsRun::autoSaveDue, &object,
+                     [this](bool averages) { (averages ? averageSaves : shotSaves) += 1; });
+    QObject::connect(&run, &KineticsRun::pointsReady, &object,
+                     [this](std::int32_t, std::int32_t end) { drawnTo = end; });
+  }
+  QObject object;
+  std::vector<State> states;
+  std::vector<Shown> shown;
+  int ended = 0, kept = 0, added = 0, averageSaves = 0, shotSaves = 0;
+  std::int32_t drawnTo = 0;
+};
+
+// Channel n on board input n, one time base.
+void Configure(KineticsAcquisition& k, graph::GraphWindowState& window,
+               std::initializer_list<std::int16_t> channels, std::int16_t points, bool trigger) {
+  ScopeSettings& s = k.ScopeCopy;
+  s.ChannelCount = s.ChCount = 0;
+  window.Plots.PlotCount = 0;
+  for (std::int16_t c : channels) {
+    s.Channels[static_cast<std::size_t>(++s.ChannelCount)] = c;
+    s.Ch[static_cast<std::size_t>(++s.ChCount)] = c;
+    window.Plots.SlotOrder[static_cast<std::size_t>(++window.Plots.PlotCount)] = c;
+  }
+  s.TimeBasesNb = 1;
+  s.Period[1] = 1e-3f;
+  s.Points[1] = points;
+  s.Trigger = trigger ? core::kTrue : core::kFalse;
+  k.TotalPoints = points;
+  window.DataSaved = core::kTrue;
+}
+
+// --- J-810 ------------------------------------------------------------------------------------
+
+class J810Spy : public spectro::SpectrometerServices {
+ public:
+  void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
+  std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
+    ++starts;
+    sink = std::move(records);
+    return core::kSerialAccepted;
+  }
+  void StopJ810Measurement() override { ++stops; }
+  int params = 0, starts = 0, stops = 0;
+  spectro::J810RecordSink sink;  // of the last start
+};
+
+class J810RunTest : public fxtest::BoardFixture {
+ protected:
+  J810RunTest() {
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    spectro::gJ810Connected = core::kTrue;
+    previous = spectro::SetSpectrometers(&spy);
+    run.setClock(&clock);
+  }
+  ~J810RunTest() override {
+    if (run.active()) run.stopNow();
+    spectro::SetSpectrometers(previous);
+  }
+  // Points 1..4 of channel 2 (DC in volts), then "Z00".
+  static std::string Shot() {
+    return "W0000,8000,C000,0000,0000\rW0001,8000,A000,0000,0000\r"
+           "W0002,8000,6000,0000,0000\rW0003,8000,4000,0000,0000\rZ00\r";
+  }
+  const std::vector<double>& Y(int slot) const {
+    return window.Plots.Slot[static_cast<std::size_t>(slot)].Y;
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
+  J810Spy spy;
+  spectro::SpectrometerServices* previous = nullptr;
+  KineticsAcquisition k;
+  graph::GraphWindowState window;
+  KineticsRun run{board, k, window};
+  Peer peer{run};
+};
+
+TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDelay) {
+  Configure(k, window, {1, 2}, 200, true);
+  run.setAutoAdd(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_EQ(spy.params, 1);
+  ASSERT_EQ(spy.starts, 1);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+
+  const std::string text = Shot();
+  for (std::size_t at = 0; at < text.size(); at += 7) run.acquireddata_J810(text.substr(at, 7));
+  EXPECT_DOUBLE_EQ(Y(2)[1], 1.0);
+  EXPECT_DOUBLE_EQ(Y(2)[4], -1.0);
+  EXPECT_EQ(Y(2)[5], kNoDataValue);
+  EXPECT_EQ(peer.drawnTo, 5);  // drawn to the last point
+  EXPECT_THAT(peer.states, ElementsAre(State::Pending, State::WaitingForTrigger, State::Running,
+                                       State::Pending, State::WaitingForTrigger));
+  EXPECT_EQ(k.AverageCount, 1);  // Auto Add at the end of the shot
+  EXPECT_DOUBLE_EQ(Y(6)[4], -1.0);
+  EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
+  EXPECT_EQ(spy.starts, 1);
+  clock.runFor(100);  // the next shot's measurement starts after 100 ms
+  EXPECT_EQ(spy.starts, 2);
+
+  // The next shot's records come through the restarted measurement. A record whose point lies
+  // past the curve is dropped; the next shot's points still come.
+  ASSERT_TRUE(spy.sink);
+  spy.sink("W7FFF,8000,C000,0,0\rW0000,8000,8000,0,0\r");
+  EXPECT_DOUBLE_EQ(Y(2)[1], 0.0);
+  EXPECT_EQ(run.state(), State::Running);
+
+  // An error ends the acquisition; what comes afterwards changes nothing.
+  run.acquireddata_J810("Z05\r");
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, "Measurement error.");
+  EXPECT_EQ(peer.shown[0].kind, Kind::Notice);
+  EXPECT_FALSE(run.active());
+  EXPECT_FALSE(window.Running);
+  run.acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
+  EXPECT_DOUBLE_EQ(Y(2)[1], 0.0);
+  clock.runFor(500);
+  EXPECT_EQ(spy.starts, 2);
+}
+
+TEST_F(J810RunTest, UntriggeredShotsRestartAndStopAtEndOrStopNowEndThem) {
+  struct Case {
+    const char* name;
+    bool singleShot;
+    bool stopNow;  // else Stop at End during the second shot
+    int starts;
+  };
+  const Case cases[] = {
+      {"single shot", true, false, 1},
+      {"stop at end", false, false, 2},
+      {"stop now", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(k, window, {2}, 200, false);
+    spy.starts = spy.stops = 0;
+    peer.ended = peer.kept = 0;
+    run.setSingleShot(c.singleShot);
+    ASSERT_EQ(run.start({}), Result::Started);
+    EXPECT_EQ(run.state(), State::Running);
+    run.acquireddata_J810(Shot());
+    if (!c.singleShot) {
+      // Between the shots the label is empty; the next shot starts after its delay.
+      EXPECT_EQ(run.state(), State::Pending);
+      EXPECT_TRUE(run.active());
+      clock.runFor(100);
+      run.acquireddata_J810("W0000,8000,C000,0,0\r");
+      EXPECT_EQ(run.state(), State::Running);
+      if (c.stopNow) {
+        run.stopNow();
+        EXPECT_EQ(spy.stops, 1);
+      } else {
+        run.stopAtEnd();
+        run.acquireddata_J810("Z00\r");
+      }
+    }
+    EXPECT_FALSE(run.active());
+    EXPECT_EQ(peer.ended, 1);
+    EXPECT_FALSE(window.DataSaved);
+    EXPECT_EQ(peer.kept, c.stopNow ? 0 : 1);  // an untriggered shot is kept only at the end
+    clock.runFor(500);
+    EXPECT_EQ(spy.starts, c.starts);
+  }
+}
+
+// The simulated J-810 on a pseudo-terminal, through the program's own driver.
+class J810BenchRunTest : public fxtest::BoardFixture {
+ protected:
+  J810BenchRunTest() {
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    core::gJ810Installed = core::kTrue;
+    LendRecordsToDrivers();
+    run.setClock(&clock);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 3;
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    spectro::OpenJ810Link();
+    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+  }
+  void TearDown() override {
+    if (run.active()) run.stopNow();
+    port.MSComm.close();
+    clock.setSettled({});
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM3");
+    spectro::gJ810Connected = core::kFalse;
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
+  sim::J810Sim sim;
+  spectro::SpectrometerPort port;
+  spectro::SpectrometerPort* previousPort = nullptr;
+  KineticsAcquisition k;
+  graph::GraphWindowState window;
+  KineticsRun run{board, k, window};
+  Peer peer{run};
+};
+
+TEST_F(J810BenchRunTest, TheInstrumentsRecordsBecomeTheShot) {
+  constexpr int kShotPoints = 10;
+  Configure(k, window, {2}, kShotPoints, false);
+  run.setSingleShot(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+  EXPECT_FALSE(sim.measuring());
+  // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.
+  const data::DataSet& dc = window.Plots.Slot[2];
+  for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  EXPECT_EQ(peer.drawnTo, kShotPoints + 1);
+  EXPECT_TRUE(peer.shown.empty());
+}
+
+// An instrument that does not answer the start: the run ends with a message instead of running
+// for ever.
+TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
+  Configure(k, window, {2}, 10, false);
+  sim.setSilent(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  sim.setSilent(false);
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, kJ810MeasurementFailedText);
+  EXPECT_EQ(peer.shown[0].kind, Kind::Notice);
+  EXPECT_FALSE(run.active());
+  EXPECT_FALSE(window.Running);
+  EXPECT_EQ(run.state(), State::Idle);
+  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
+  EXPECT_EQ(peer.ended, 1);
+}
+
+// --- Conductimeter ------------------------------------------------------------------------------
+
+// The run's clock: the test's time; timers never fire on their own (the test ticks the poll).
+class StepClock final : public platform::Clock {
+ public:
+  std::int64_t now = 0;
+  std::int64_t nowMs() override { return now; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+};
+
+class VorlexRunTest : public fxtest::CondLinkTest {
+ protected:
+  void SetUp() override {
+    CondLinkTest::SetUp();
+    core::gConductimeterInstalled = core::kTrue;
+    core::gBoardPresent = core::kFalse;
+    core::gUseBoard = core::kFalse;
+    startSim();
+    loadSettings();
+    cond::ConnectPotentiostat();
+    ASSERT_EQ(cond::gConductimeterConnected, 1);
+    run.setClock(&clock);
+    Configure(k, window, {1, 2}, 10, false);
+    // The window draws each run: its rows become the curves.
+    QObject::connect(&run, &KineticsRun::vorlexRunDone, &peer.object, [this] {
+      k.TotalPoints = run.protocol().ReceivedRows;
+      k.RunHasData = true;
+      ++drawn;
+    });
+  }
+  void TearDown() override {
+    if (run.active()) run.stopNow();
+    run.stopProtocol();
+    CondLinkTest::TearDown();
+  }
+  // Ticks the poll as its 100 ms interval would, until `done` holds (at most `max` ticks).
+  bool tickUntil(const std::function<bool()>& done, int max = 200) {
+    for (int n = 0; n < max && !done(); ++n) {
+      run.protocolTick();
+      clock.now += 100;
+    }
+    return done();
+  }
+  int startsReceived() {
+    int n = 0;
+    for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 6;
+    return n;
+  }
+  bool atRest() {
+    return !run.active() && !window.Running && !gAcquisitionBusy && !run.protocolTimer().isActive();
+  }
+
+  fxtest::ScopedCoreApp app;
+  StepClock clock;
+  sim::SimBoard board;
+  KineticsAcquisition k;
+  graph::GraphWindowState window;
+  KineticsRun run{board, k, window};
+  Peer peer{run};
+  int drawn = 0;
+};
+
+TEST_F(VorlexRunTest, ASeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  run.setAutoAdd(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  EXPECT_TRUE(run.IsAcqReady());
+  run.protocolTick();  // the first block of run 1
+  EXPECT_EQ(run.state(), State::Running);
+  EXPECT_EQ(k.AverageCount, 0);
+  int continued = 0;
+  QObject::connect(&run, &KineticsRun::seriesContinues, &peer.object, [&] { ++continued; });
+  ASSERT_TRUE(tickUntil([&] { return startsReceived() == 2; }));
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(continued, 1);
+  EXPECT_EQ(k.AverageCount, 1);
+  EXPECT_EQ(peer.shotSaves, 1);
+  EXPECT_TRUE(run.active());
+  EXPECT_TRUE(gAcquisitionBusy);
+  run.stopAtEnd();
+  ASSERT_TRUE(tickUntil([&] { return atRest(); }));
+  EXPECT_EQ(startsReceived(), 2);
+  EXPECT_EQ(k.AverageCount, 2);
+  EXPECT_EQ(peer.ended, 1);
+
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  EXPECT_EQ(k.AverageCount, 2);  // nothing of the stopped run is kept
+  EXPECT_TRUE(peer.shown.empty());
+}
+
+TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, "Impossible to load protocol");
+  EXPECT_EQ(peer.shown[0].kind, Kind::Refusal);
+  EXPECT_TRUE(atRest());
+
+  // A refusal on a re-run ends the series after its message.
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = false; });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(tickUntil([&] { return run.protocol().RerunPending; }));  // run 1 has ended
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
+  ASSERT_TRUE(tickUntil([&] { return atRest(); }));
+  ASSERT_EQ(peer.shown.size(), 2u);
+  EXPECT_EQ(peer.shown[1].text, "Impossible to start protocol");
+}
+
+// A conductimeter that stops answering: failed polls are skipped, and five seconds of them lose
+// the run.
+TEST_F(VorlexRunTest, ASilentInstrumentIsGivenFiveSecondsThenTheRunIsLost) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+  for (int i = 0; i < 10; ++i) {
+    run.protocolTick();
+    clock.now += 100;
+  }
+  EXPECT_TRUE(run.protocolTimer().isActive());
+  EXPECT_TRUE(window.Running);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+  // The run goes on where it was.
+  EXPECT_TRUE(tickUntil([&] { return run.protocol().RerunPending; }));
+  EXPECT_EQ(run.protocol().ReceivedRows, 20);
+  EXPECT_EQ(startsReceived(), 1);
+  run.stopAtEnd();
+  ASSERT_TRUE(tickUntil([&] { return atRest(); }));
+  EXPECT_TRUE(peer.shown.empty());
+
+  window.DataSaved = core::kTrue;
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+  run.protocolTick();
+  clock.now += 4900;
+  run.protocolTick();
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_TRUE(run.active());
+  int interrupted = 0;
+  QObject::connect(&run, &KineticsRun::interrupted, &peer.object, [&] { ++interrupted; });
+  clock.now += 100;
+  run.protocolTick();
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, "Connection with the instrument lost");
+  EXPECT_EQ(peer.shown[0].kind, Kind::Refusal);
+  EXPECT_EQ(interrupted, 1);
+  EXPECT_TRUE(atRest());
+}
+
+}  // namespace
+}  // namespace acq

@@ -1,0 +1,206 @@
+// The shot controller's states against the simulated controller: a shot asked for, downloaded,
+// fired, watched, cooled and ready again; the ways the display ends a shot; Stop; leaving shot
+// mode while a shot runs; a link lost during a shot.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "link_fixture.h"
+#include "ucn/shot_mode.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using State = ucn::ShotController::ShotState;
+using Controller = ucn::ShotController::ControllerState;
+
+class ShotControllerTest : public fxtest::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    model([](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 1000);
+    });
+    ASSERT_TRUE(connect());
+    // 10 ms pushing 100 microsteps on syringe 1, then 20 ms still with synchro 1 on.
+    ucn::UcnDataTable[1] = {0, 10000, 100, 0, 0, 0, 0, 1, 0, 0};
+    ucn::UcnDataTable[2] = {0, 20000, 0, 0, 0, 1, 0, 1, 0, 0};
+    ucn::gUcnTableRowCount = 2;
+    ucn::gShotDuration = 1;
+    QObject::connect(&shots(), &ucn::ShotController::shotStateChanged, &view,
+                     [this](State s) { states.push_back(s); });
+    // Timerucn, while a wait lets events run.
+    countdowns.setClock(&clock);
+    countdowns.setInterval(2);
+    QObject::connect(&countdowns, &platform::ClockTimer::timeout, [this] {
+      ucn::CountDownShotTicks();
+      countdowns.start();
+    });
+    countdowns.start();
+  }
+  void TearDown() override {
+    countdowns.stop();
+    LinkTest::TearDown();
+  }
+  static ucn::ShotController& shots() { return ucn::Shots(); }
+  // The program downloaded and armed, shot mode on.
+  void loadForShots() {
+    shots().link().UcnDownloadRequest = -1;
+    tick();
+    ASSERT_EQ(shots().controllerState(), Controller::AutomaticIdle);
+    ucn::EnterShotMode();
+  }
+  void fire() {
+    shots().raiseStartRequest();
+    tick();
+  }
+  // The sequence plays to its end; the poll sees it once the hold-off is over.
+  void playToTheEnd() {
+    sim.advance(200);
+    while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
+    tick();
+  }
+
+  platform::ClockTimer countdowns;
+  std::vector<State> states;
+};
+
+TEST_F(ShotControllerTest, AShotIsFiredWatchedCooledAndReadyAgain) {
+  ucn::gOverheatingProtection = -1;
+  EXPECT_EQ(shots().controllerState(), Controller::Manual);
+  loadForShots();
+  EXPECT_EQ(shots().shotState(), State::Ready);
+  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_EQ(ucn::gShotReady, -1);
+
+  fire();
+  EXPECT_FALSE(shots().startPending()) << "served";
+  EXPECT_EQ(shots().controllerState(), Controller::AutomaticRunning);
+  EXPECT_EQ(shots().shotState(), State::Running);
+  EXPECT_EQ(ucn::gShotReady, 0) << "the acquisition windows see no shot can be fired";
+
+  playToTheEnd();
+  EXPECT_EQ(shots().controllerState(), Controller::AutomaticIdle);
+  EXPECT_EQ(shots().shotState(), State::Cooling);
+  EXPECT_EQ(ucn::gShotReady, 0);
+  EXPECT_FALSE(shots().runEnabled());
+
+  for (int i = 0; i < 10; ++i) ucn::CountDownShotTicks();  // two seconds of cooling
+  tick();
+  EXPECT_EQ(shots().shotState(), State::Ready);
+  EXPECT_EQ(ucn::gShotReady, -1);
+  EXPECT_TRUE(shots().runEnabled());
+  EXPECT_THAT(states, ElementsAre(State::Ready, State::Running, State::Cooling, State::Ready));
+}
+
+// After the shot: cooling with the overheating protection, otherwise ready; Run stays unusable
+// once no shot is left or when the program was loaded for a single shot.
+TEST_F(ShotControllerTest, HowTheDisplayEndsAShot) {
+  const struct {
+    const char* name;
+    std::int16_t protection;
+    bool single;
+    std::int64_t syringe1;  // microsteps in syringe 1: 100 per shot
+    State after;
+    const char* status;
+    bool run;
+  } cases[] = {
+      {"protected", -1, false, 1000, State::Cooling, "Cooling", false},
+      {"unprotected", 0, false, 1000, State::Ready, "Ready", true},
+      {"single shot", 0, true, 1000, State::Ready, "", false},
+      {"last shot", 0, false, 100, State::Ready, "", false},
+  };
+  for (const auto& c : cases) {
+    model([&c](sim::UcnControllerModel& m) { m.setPosition(1, c.syringe1); });
+    ASSERT_TRUE(connect()) << c.name;
+    ucn::gOverheatingProtection = c.protection;
+    shots().setSingleShotMode(c.single);
+    loadForShots();
+    fire();
+    ASSERT_EQ(shots().shotState(), State::Running) << c.name;
+    playToTheEnd();
+    EXPECT_EQ(shots().shotState(), c.after) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(shots().runEnabled(), c.run) << c.name;
+    ucn::LeaveShotMode();
+    EXPECT_EQ(ucn::gShotReady, c.after == State::Ready ? -1 : 0)
+        << c.name << ": readiness is kept when shot mode ends";
+    tick();  // out of automatic mode for the next case's download
+  }
+}
+
+TEST_F(ShotControllerTest, StopEndsTheRunningShot) {
+  ucn::gOverheatingProtection = 0;
+  loadForShots();
+  fire();
+  shots().raiseStopRequest();
+  clearCommands();
+  tick();
+  EXPECT_TRUE(commands().empty()) << "the hold-off leaves the shot alone";
+  EXPECT_TRUE(shots().stopPending());
+
+  while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
+  tick();
+  EXPECT_THAT(commands(), ElementsAre(52, 9, 60, 10, 10, 10));
+  EXPECT_FALSE(shots().stopPending());
+  EXPECT_EQ(shots().shotState(), State::Ready);
+  EXPECT_EQ(status, "Ready");
+  model([](sim::UcnControllerModel& m) {
+    EXPECT_FALSE(m.running());
+    EXPECT_TRUE(m.autoMode()) << "still armed for the next shot";
+  });
+}
+
+TEST_F(ShotControllerTest, LeavingShotModeStopsTheShotThenLeavesAutomaticMode) {
+  bool shown = true;
+  QObject::connect(&shots(), &ucn::ShotController::shotControlShown, &view,
+                   [&shown](bool on) { shown = on; });
+  loadForShots();
+  fire();
+  clearCommands();
+  ucn::LeaveShotMode();  // the poll and Timerucn run on the link's clock meanwhile
+  EXPECT_FALSE(shots().running());
+  const std::vector<int> sent = commands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 9), 1) << "stopped by the poll";
+  EXPECT_EQ(shots().shotState(), State::Off);
+  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(shots().leaveAutoPending());
+
+  clearCommands();
+  tick();
+  EXPECT_THAT(commands(), ElementsAre(54, 52, 51, 10, 10, 10));
+  EXPECT_EQ(shots().controllerState(), Controller::Manual);
+  model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.autoMode()); });
+}
+
+// A controller that falls silent during a shot, and End pressed: the stop the poll tries meets the
+// not-responding box, Cancel takes the link down, the wait ends then (not at its deadline),
+// shot mode ends and nothing more is sent.
+TEST_F(ShotControllerTest, ALinkLostDuringAShot) {
+  loadForShots();
+  fire();
+  model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
+  boxes.answer(platform::MsgResult::Cancel);
+  const std::int64_t start = clock.nowMs();
+  ucn::LeaveShotMode();
+  const std::int64_t waited = clock.nowMs() - start;
+  EXPECT_GE(waited, 1000) << "one receive time-out";
+  EXPECT_LT(waited, 6000) << "before the wait's own deadline";
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "The UCN is not responding");
+  EXPECT_EQ(shots().controllerState(), Controller::LinkDown);
+  EXPECT_EQ(shots().shotState(), State::Off);
+  EXPECT_EQ(ucn::gShotModeOn, 0);
+
+  model([](sim::UcnControllerModel& m) {
+    m.faults.silent = false;
+    m.clearCommands();
+  });
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_TRUE(commands().empty()) << "nothing is sent while the link is down";
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+}  // namespace
