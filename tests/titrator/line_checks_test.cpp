@@ -146,13 +146,15 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
 // repeats or by their sum; the least volume more is refused.
 TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
   // The content of syringe 1 and the free room of syringe 4, as the check works them out.
-  ucn::gSyringePositions[1] = microsteps(1, 350);
-  ucn::gSyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
+  ucn::Shots().link().SyringePositions[1] = microsteps(1, 350);
+  ucn::Shots().link().SyringePositions[4] =
+      static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
   auto room = [](int syringe) {
     const auto p = static_cast<std::size_t>(syringe == 1 ? 1 : 4);
     const float s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
     const float limit = static_cast<float>(ucn::gVolumeLimits[p]);
-    return syringe == 1 ? ucn::gSyringePositions[p] * s : s * (limit - ucn::gSyringePositions[p]);
+    return syringe == 1 ? ucn::Shots().link().SyringePositions[p] * s
+                        : s * (limit - ucn::Shots().link().SyringePositions[p]);
   };
   auto text = [](double v) {
     char b[64];
