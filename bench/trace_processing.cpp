@@ -18,7 +18,6 @@
 #include "analysis/trace_math.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
-#include "platform/safe_write.h"
 
 namespace {
 
@@ -138,43 +137,24 @@ void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeTimeOriginPerPoint)->Unit(benchmark::kMillisecond);
 
-// Temporary results flushed to the disk as they are written now, or not (what they cost once
-// files the program can rebuild are no longer flushed).
-class FlushChoice {
- public:
-  explicit FlushChoice(bool flushed) {
-    if (!flushed) previous_ = platform::testing::SetFlushFunction([](int) { return 0; });
-  }
-  ~FlushChoice() {
-    if (previous_) platform::testing::SetFlushFunction(previous_);
-  }
-
- private:
-  platform::testing::FlushFunction previous_ = nullptr;
-};
-
-void BM_Smoothing(benchmark::State& state, bool flushed) {
-  source();
-  FlushChoice flush(flushed);
+// Temporary results are written whole and renamed, not forced to the disk: the program can
+// make them again.
+void BM_Smoothing(benchmark::State& state) {
   for (auto _ : state) Done(analysis::SmoothHugeTrace(source().slot, 5), state);
   state.counters["points_held"] = 5;
 }
-BENCHMARK_CAPTURE(BM_Smoothing, flushed, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Smoothing, unflushed, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Smoothing)->Unit(benchmark::kMillisecond);
 
 void BM_LinearResampling(benchmark::State& state) {
   for (auto _ : state) Done(analysis::LinearSampleHugeTrace(source().slot, 10), state);
 }
 BENCHMARK(BM_LinearResampling)->Unit(benchmark::kMillisecond);
 
-void BM_BaseLineSubtraction(benchmark::State& state, bool flushed) {
-  source();
-  FlushChoice flush(flushed);
+void BM_BaseLineSubtraction(benchmark::State& state) {
   for (auto _ : state)
     Done(analysis::ApplyLineToHugeTrace(source().slot, {0.01f, 0.2f}, -1, {}), state);
 }
-BENCHMARK_CAPTURE(BM_BaseLineSubtraction, flushed, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BaseLineSubtraction, unflushed, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseLineSubtraction)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

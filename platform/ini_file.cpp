@@ -240,7 +240,7 @@ std::shared_ptr<IniDoc> cachedRead(const std::string& path) {
     gReadCache.erase(path);
     return std::make_shared<IniDoc>(readFile(path));
   }
-  auto same = [&st](const timespec& a, const timespec& b) {
+  auto same = [](const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
   auto it = gReadCache.find(path);

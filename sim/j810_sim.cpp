@@ -10,10 +10,6 @@
 namespace sim {
 namespace {
 
-bool startsWith(const std::string& s, const char* head) {
-  return s.rfind(head, 0) == 0;
-}
-
 // The parameter as a number; a comma or anything else unreadable is refused.
 bool number(const std::string& text, double& v) {
   if (text.empty()) return false;

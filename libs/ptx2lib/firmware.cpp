@@ -211,7 +211,10 @@ int32_t loadFirmware(const uint8_t* selected, int32_t* results, uint8_t n, bool 
   uint8_t taken[16] = {};
   bool any = false;
   for (int i = 0; i < n; ++i)
-    if (selected[i] == 1 && (force || GetChannelState(i + 1) != 5)) any = taken[i] = 1;
+    if (selected[i] == 1 && (force || GetChannelState(i + 1) != 5)) {
+      taken[i] = 1;
+      any = true;
+    }
   if (!any) return 0;
   GaugeScope gauge;
   if (showGauge) ShowUploadGauge();

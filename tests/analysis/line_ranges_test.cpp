@@ -64,7 +64,9 @@ TEST(VertLineMode, LineSetAndFirstPlacement) {
       EXPECT_NEAR(lines[i].X, c.at[i - first], 1e-12) << c.unit << " line " << i;
       EXPECT_EQ(lines[i].EdgeState, i == first ? 1 : i == last ? 2 : 0) << c.unit << " " << i;
     }
-    if (last < 4) EXPECT_EQ(lines[4].X, 77);
+    if (last < 4) {
+      EXPECT_EQ(lines[4].X, 77);
+    }
   }
   // Typing a value back: only an exact range end marks an edge.
   EXPECT_EQ(EdgeStateAt(10.0 / 30, View(0, 10)), 0);

@@ -317,7 +317,9 @@ TEST_F(DiodeArrayRunEndToEnd, TriggeredAbsorbanceRunOverTwoTimeBases) {
   sim().trigger();
   for (int i = 0; i < 10 && processed == 0; ++i) {
     tick();
-    if (processed == 0) EXPECT_FALSE(run.IsAcqReady());
+    if (processed == 0) {
+      EXPECT_FALSE(run.IsAcqReady());
+    }
   }
   ASSERT_EQ(processed, 1);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;

@@ -143,7 +143,9 @@ TEST_F(Ptx2Test, ControllerAcceptance) {
     EXPECT_EQ(connect(&kind), c.code) << c.version << " " << int(c.kind);
     EXPECT_EQ(kind, c.kindOut);
     // Below version 660 the kind is one less: 4 is read as 3, which is a kind accepted.
-    if (c.version == 650 && c.kind == 4) EXPECT_TRUE(gLink.KindAccepted);
+    if (c.version == 650 && c.kind == 4) {
+      EXPECT_TRUE(gLink.KindAccepted);
+    }
     int32_t code;
     EXPECT_EQ(CheckReady(code), c.code == 0);
     if (c.code != 0) {

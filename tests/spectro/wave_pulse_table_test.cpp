@@ -64,7 +64,9 @@ TEST_F(WavePulseTableTest, TellingRows) {
   for (const Row& r : rows) {
     const auto row = WavePulseRowAt(r.nm);
     ASSERT_TRUE(row);
-    if (r.nm != 796) EXPECT_EQ(row->PulseIndex, r.pulse) << r.nm;
+    if (r.nm != 796) {
+      EXPECT_EQ(row->PulseIndex, r.pulse) << r.nm;
+    }
     EXPECT_EQ(row->Weight, r.weight) << r.nm;
   }
   for (int nm : {214, 284, 472, 783, 955, 978, 1003}) EXPECT_EQ(WavePulseRowAt(nm)->Weight, 1.0f);

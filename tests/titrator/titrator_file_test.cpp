@@ -120,7 +120,9 @@ TEST_F(TitratorFileTest, RoundTripsInBothLayoutsWithTenStepsAndASequence) {
     EXPECT_EQ(grid().at(2, 1), "1:12");
     EXPECT_EQ(grid().at(2, 2), "60.5");
     EXPECT_EQ(grid().at(2, grid().repeatCol()), "3");
-    if (!c.oneColumn) EXPECT_EQ(grid().at(2, 3), "7");
+    if (!c.oneColumn) {
+      EXPECT_EQ(grid().at(2, 3), "7");
+    }
     EXPECT_EQ(grid().at(9, 2), "") << "the editor's lines were cleared first";
     const AutoTitration& a = gAutoTitration;
     EXPECT_EQ(a.Defined, -1);

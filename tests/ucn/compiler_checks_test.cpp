@@ -182,7 +182,9 @@ TEST_F(CompilerTest, RefusalsWithTheCellTheySelect) {
     ASSERT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.refusal->text, c.expected.text) << c.name;
     EXPECT_EQ(r.refusal->title.has_value(), c.expected.titled) << c.name;
-    if (c.expected.titled) EXPECT_EQ(*r.refusal->title, title) << c.name;
+    if (c.expected.titled) {
+      EXPECT_EQ(*r.refusal->title, title) << c.name;
+    }
     EXPECT_EQ(r.refusal->selectRow, c.expected.row) << c.name;
     EXPECT_EQ(r.refusal->selectColFirst, c.expected.colFirst) << c.name;
     EXPECT_EQ(r.refusal->selectColLast, c.expected.colLast) << c.name;
@@ -296,7 +298,9 @@ TEST_F(CompilerTest, HostileCellsNeverCrash) {
       phase(1, "10", {"1", "1", "1", "On", "Off"});
       cells[row][1] = t;
       const auto r = compile("1");
-      if (!r.ok) EXPECT_FALSE(r.refusal->text.empty()) << t;
+      if (!r.ok) {
+        EXPECT_FALSE(r.refusal->text.empty()) << t;
+      }
     }
   }
 }

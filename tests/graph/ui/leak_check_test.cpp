@@ -20,7 +20,7 @@ constexpr bool kLeaksChecked = false;
 
 // Leaks a block from a button's click handler, as a faulty window would.
 TEST(LeakCheckChild, DISABLED_LeaksInAClickHandler) {
-  static char* volatile kept = nullptr;
+  [[maybe_unused]] static char* volatile kept = nullptr;
   QPushButton button;
   QObject::connect(&button, &QPushButton::clicked, [] {
     char* block = new char[48];
