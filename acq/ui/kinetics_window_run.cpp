@@ -22,6 +22,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/unsaved_data.h"
+#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/ui/acquisition_end.h"
@@ -222,7 +223,8 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
 void Graph3::bSetup() {
   if (core::gConductimeterInstalled) {
     gScopeSettings = Kinetics.ScopeCopy;
-    if (gSetupDialogs.showCondSpectrum) gSetupDialogs.showCondSpectrum(*this);
+    platform::CallSeam("acq::gSetupDialogs.showCondSpectrum", gSetupDialogs.showCondSpectrum,
+                       *this);
     Kinetics.ScopeCopy = gScopeSettings;
     return;
   }
@@ -230,7 +232,7 @@ void Graph3::bSetup() {
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
   gScopeSettings = Kinetics.ScopeCopy;
-  if (gSetupDialogs.showSetUp3) gSetupDialogs.showSetUp3(*this);
+  platform::CallSeam("acq::gSetupDialogs.showSetUp3", gSetupDialogs.showSetUp3, *this);
 }
 
 }  // namespace acq

@@ -247,12 +247,8 @@ void Graph1::connectCommands() {
   connect(Menus.mSave, &QAction::triggered, this, &Graph1::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &Graph1::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &Graph1::mSavePlus_Click);
-  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
-    data::ShowSavePlusSetup();
-  });
-  connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
-    data::ShowTempFilesSetup();
-  });
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] { data::ShowSavePlusSetup(); });
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [] { data::ShowTempFilesSetup(); });
   connect(Menus.mPrintGraph, &QAction::triggered, this, &Graph1::PrintGraph_Click);
   connect(Menus.mPrinterSetup, &QAction::triggered, this,
           [this] { graph::ShowPrinterSetup(this); });
@@ -758,8 +754,8 @@ void Graph1::mdicro_Click() {
     platform::MsgBox("Impossible to export. This is not a CD spectrum.");
     return;
   }
-  if (graph::gGraphWindowServices.showDicroprotExport)
-    graph::gGraphWindowServices.showDicroprotExport(*this);
+  platform::CallSeam("graph::gGraphWindowServices.showDicroprotExport",
+                     graph::gGraphWindowServices.showDicroprotExport, *this);
 }
 
 }  // namespace analysis

@@ -28,6 +28,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/process_reset.h"
@@ -387,6 +388,19 @@ TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
   EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 300);
   EXPECT_EQ(shown, 1);
   gSetupDialogs = SetupDialogs{};
+}
+
+// Set-up with no dialog installed is reported by name, for either device; the set-up is kept.
+TEST_F(Graph3RunTest, SetUpWithoutItsDialogIsReported) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
+  gSetupDialogs = SetupDialogs{};
+  fxtest::MissingSeams missing;
+  w->bSetup();
+  core::gConductimeterInstalled = core::kTrue;
+  w->bSetup();
+  EXPECT_EQ(missing.seen, (std::vector<std::string>{"acq::gSetupDialogs.showSetUp3",
+                                                    "acq::gSetupDialogs.showCondSpectrum"}));
+  EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 200);
 }
 
 TEST_F(Graph3RunTest, ATitrationTakesTheSetUpAgainBeforeItsRun) {

@@ -24,6 +24,7 @@
 #include "graph/ui/measuring_cursor.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 
@@ -232,6 +233,22 @@ TEST_F(Graph1SpecialsTest, ExportHandsOverOnlyThePointsHeld) {
   MsgBoxAnswerer boxes;
   w->mdicro_Click();
   EXPECT_TRUE(boxes.sawText("Impossible to export. This is not a CD spectrum."));
+}
+
+// A CD spectrum goes to the Dicroprot export dialog; with none installed, that is reported.
+TEST_F(Graph1SpecialsTest, DicroprotExportOfACdSpectrumReachesItsDialog) {
+  Graph1* w = windowWith({{"cd", "MilliDegree"}});
+  ASSERT_NE(w, nullptr);
+  w->Plots().Slot[1].Header.XUnit = "nm";
+  int shown = 0;
+  graph::gGraphWindowServices.showDicroprotExport = [&](graph::GraphWindow&) { ++shown; };
+  w->mdicro_Click();
+  EXPECT_EQ(shown, 1);
+  graph::gGraphWindowServices.showDicroprotExport = nullptr;
+  fxtest::MissingSeams missing;
+  w->mdicro_Click();
+  EXPECT_EQ(missing.seen,
+            std::vector<std::string>{"graph::gGraphWindowServices.showDicroprotExport"});
 }
 
 }  // namespace
