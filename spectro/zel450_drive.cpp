@@ -277,6 +277,9 @@ void ReadZel450Settings() {
   const std::string& s = core::gSystemSettingsPath;
   const float step = core::ReadIniSingle("Spectrometer", "WavelengthByStep", 1, s);
   gWavelengthStep = step == 0 ? 1 : step;
+  // The choice saved for this spectrometer: a ZEL-250 or J-810 used earlier in the session left
+  // its own value here.
+  gEmissionMonoPresent = ReadIniInt16("Spectrometer", "UseEmissionMonochromator", 0, s);
   const SetupRecords& records = Records();
   auto& scope = records.scope;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);

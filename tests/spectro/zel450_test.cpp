@@ -9,6 +9,7 @@
 #include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
+#include "core/settings_access.h"
 #include "core_app.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -385,6 +386,30 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   board.clearLog();
   ApplyZel450Config(true, false, "");
   EXPECT_EQ(pulses(6), 0);
+  sim::RemoveZel450Optics(board);
+  core::gSystemSettingsPath.clear();
+}
+
+// Installed in a session that used a ZEL-250 (which puts its emission monochromator in use) or a
+// J-810 (which has none), the ZEL-450 takes the choice saved for it, as a restart would: an
+// emission monochromator left out is neither searched nor moved from where it stands.
+TEST_F(Zel450Test, InstalledAfterAnotherSpectrometerItTakesItsSavedEmissionChoice) {
+  fxtest::TempDir settings;
+  core::gSystemSettingsPath = settings.file("fxsys.ini");
+  sim::InstallZel450Optics(board);  // the emission monochromator stands at 450 nm
+  for (const std::int16_t saved : {std::int16_t{0}, core::kTrue}) {
+    core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", saved,
+                        core::gSystemSettingsPath);
+    gEmissionMonoPresent = saved == 0 ? core::kTrue : core::kFalse;  // the other device's value
+    gMonochromatorsReady = 0;
+    InitZel450();
+    EXPECT_EQ(gEmissionMonoPresent, saved);
+    InitMonochromators();
+    ASSERT_EQ(gMonochromatorsReady, -1) << saved;
+    if (saved == 0) {
+      EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "an emission monochromator not in use";
+    }
+  }
   sim::RemoveZel450Optics(board);
   core::gSystemSettingsPath.clear();
 }
