@@ -13,6 +13,7 @@
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "core_app.h"
 #include "platform/process_reset.h"
 
 namespace {
@@ -118,9 +119,8 @@ TEST_F(AboutBoxTest, TimerClosesTheSplash) {
   EXPECT_TRUE(box->Timer1()->isActive());
   box->Timer1()->setInterval(1);
   box->Timer1()->start();
-  for (int i = 0; i < 200 && box && box->isVisible(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  // Until the timer has fired, however fast the loop turns.
+  fxtest::RunEventsUntil([this] { return !box || !box->isVisible(); }, 5000);
   EXPECT_TRUE(!box || !box->isVisible());
 }
 
