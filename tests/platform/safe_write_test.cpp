@@ -202,10 +202,16 @@ TEST_F(SafeWriteTest, AFileIsCreatedHoldingItsFirstBytesOrNotAtAll) {
 // next save of the same file still finds its leftovers.
 TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {
   const std::string e9 = "\xC3\xA9";  // one character, two bytes
+  // A trace's name of the given length in bytes, extension included.
+  const auto traceNameOfBytes = [](std::size_t bytes, char fill) {
+    return std::string(bytes - 4, fill) + ".fxw";
+  };
+  constexpr std::size_t kLongestName = 255;
   const std::string names[] = {
-      std::string(245, 'a') + ".fxw",               // 249
-      std::string(251, 'b') + ".fxw",               // 255
-      std::string(244, 'c') + e9 + e9 + "ddd.txt",  // 255, the cut falls inside a character
+      traceNameOfBytes(kLongestName - 6, 'a'),
+      traceNameOfBytes(kLongestName, 'b'),
+      // The longest name again, with the temporary name's cut falling inside a character.
+      std::string(kLongestName - 11, 'c') + e9 + e9 + "ddd.txt",
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name.size());
@@ -218,7 +224,7 @@ TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {
     platform::testing::SetStepFunction(HeldSave::step);
     ASSERT_TRUE(platform::WriteFileReplacing(path, "two", &error)) << error;
     platform::testing::SetStepFunction(nullptr);
-    EXPECT_LE(seen.size(), 255u);
+    EXPECT_LE(seen.size(), kLongestName);
     // Whole characters only: the cut never leaves half of one.
     EXPECT_NE(seen.find(".~fx"), std::string::npos);
     EXPECT_NE(static_cast<unsigned char>(seen[seen.find(".~fx") - 1]), 0xC3);
