@@ -77,16 +77,15 @@ void ResetUcnState() {
   gUcnTableRowCount = 0;
   gShotDuration = 1;
   gUcnTemperatureRequest = 0;
-  gShotReady = 0;
   gUcnShotsLeft = 0;
   gUcnTemperature = {};
-  gShotModeOn = 0;
   gJogWindowOpen = 0;
   gJogSyringe = 0;
   gGlobalShotPending = 0;
   gShotMixerText = {};
   gShotProgramText = {};
   gShotOptionsText = {};
+  // With the link and the shot display, shot mode and readiness, which it mirrors here.
   Shots().resetState();
 }
 
