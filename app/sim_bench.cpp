@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include <dlfcn.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/process_number.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -166,14 +166,9 @@ void removeFoldersOfEndedBenches(const std::string& privateFolder) {
   for (const fs::directory_entry& e : fs::directory_iterator(privateFolder, ec)) {
     const std::string name = e.path().filename().string();
     if (name.rfind(kBenchFolderPrefix, 0) != 0) continue;
-    const std::string digits = name.substr(kBenchFolderPrefix.size());
-    if (digits.empty() || digits.size() > 10 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    const long long number = std::stoll(digits);
-    if (number > std::numeric_limits<pid_t>::max()) continue;
-    const auto pid = static_cast<pid_t>(number);
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::optional<pid_t> pid =
+        ProcessNumber(std::string_view(name).substr(kBenchFolderPrefix.size()));
+    if (!pid || *pid == ::getpid() || ProcessRuns(*pid)) continue;
     std::error_code removeError;
     fs::remove_all(e.path(), removeError);
   }

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +11,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <sstream>
 #include <thread>
 
 #include "acq/acq_settings_file.h"
+#include "app/process_number.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_record.h"
@@ -92,22 +90,18 @@ LockJudgement judgeUnheldLock(int fd) {
   std::istringstream in(std::string(buf, static_cast<std::size_t>(n)));
   std::string pidText, program, host;
   if (!std::getline(in, pidText) || !std::getline(in, program) || !std::getline(in, host)) return j;
-  long long pid = 0;
-  const auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-  if (ec != std::errc() || end != pidText.data() + pidText.size() || pid <= 0 ||
-      pid > std::numeric_limits<pid_t>::max())
-    return j;
+  const std::optional<pid_t> pid = ProcessNumber(pidText);
+  if (!pid) return j;
   if (!host.empty() && host != thisHost()) {
     j.verdict = LockJudgement::Unknown;
     j.why =
-        "was made on the computer " + host + " (process " + std::to_string(pid) +
+        "was made on the computer " + host + " (process " + std::to_string(*pid) +
         "), whose programs cannot be seen from here: remove it if FLUX-ORA is not running there";
     return j;
   }
-  const auto p = static_cast<pid_t>(pid);
-  const bool alive = ::kill(p, 0) == 0 || errno == EPERM;
+  const bool alive = ProcessRuns(*pid);
   // A process number taken since by another program does not hold the lock.
-  const std::string running = alive ? programOf(p) : std::string();
+  const std::string running = alive ? programOf(*pid) : std::string();
   if (alive && (running.empty() || running == program)) j.verdict = LockJudgement::Live;
   return j;
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/process_number.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "core_app.h"
@@ -45,6 +46,14 @@ TEST(StartupTest, CommandLinePath) {
       {"\"\"\"", "\""},
   };
   for (const Case& c : cases) EXPECT_EQ(CommandLinePath(c.line), c.path) << c.line;
+}
+
+// Process numbers read back from lock files and bench folders: digits only, within range.
+TEST(StartupTest, ProcessNumbers) {
+  EXPECT_EQ(app::ProcessNumber("4242"), pid_t{4242});
+  for (const char* text : {"", "0", "-12", "+12", " 12", "12a", "99999999999999999999"})
+    EXPECT_FALSE(app::ProcessNumber(text).has_value()) << text;
+  EXPECT_TRUE(app::ProcessRuns(::getpid()));
 }
 
 TEST(StartupTest, EastAsianLocales) {
