@@ -17,10 +17,6 @@ constexpr std::int32_t kRunningColor = 255;
 constexpr std::int32_t kIdleColor = 12632256;
 constexpr std::int32_t kCoolingColor = 8438015;
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-
 void positions() {
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
     QueryMotorPosition(static_cast<std::int16_t>(k));
@@ -28,58 +24,58 @@ void positions() {
 }
 
 void manualState() {
-  if (link().UcnJogCount != 0) {
-    if (link().UcnJogActive) {
-      if (link().UcnJogCount > 0) {
+  if (Link().UcnJogCount != 0) {
+    if (Link().UcnJogActive) {
+      if (Link().UcnJogCount > 0) {
         JogStepPositive();
       } else {
         JogStepNegative();
       }
     } else {
       BeginJog();
-      link().UcnJogActive = core::kTrue;
+      Link().UcnJogActive = core::kTrue;
     }
     return;
   }
   QueryStatus();
-  if (!link().UcnReady) return;  // busy
+  if (!Link().UcnReady) return;  // busy
   QueryAutoMode();
-  if (link().UcnAutoMode) {
-    link().UcnArmAfterDownload = core::kTrue;
+  if (Link().UcnAutoMode) {
+    Link().UcnArmAfterDownload = core::kTrue;
     QueryShotsLeft();
     return;
   }
-  if (link().UcnJogActive) {
+  if (Link().UcnJogActive) {
     EndJog();
-    link().UcnJogActive = core::kFalse;
+    Link().UcnJogActive = core::kFalse;
   }
-  if (gManualSpeed != link().JogSpeedSent || link().JogSpeedResend) {
+  if (gManualSpeed != Link().JogSpeedSent || Link().JogSpeedResend) {
     if (gManualSpeed >= 1 && gManualSpeed <= 6) SendJogSpeed();
-    link().JogSpeedResend = core::kFalse;
+    Link().JogSpeedResend = core::kFalse;
   }
-  if (link().UcnResetRequest > 0) ResetMotor();
-  if (link().UcnSelectRequest == 0) {
+  if (Link().UcnResetRequest > 0) ResetMotor();
+  if (Link().UcnSelectRequest == 0) {
     QuerySelectedMotor();
-  } else if (link().UcnSelectRequest >= 1 && link().UcnSelectRequest <= gSyringeCount) {
+  } else if (Link().UcnSelectRequest >= 1 && Link().UcnSelectRequest <= gSyringeCount) {
     SelectMotor();
     QuerySelectedMotor();
   } else {
-    link().UcnSelectRequest = 0;
+    Link().UcnSelectRequest = 0;
   }
   QueryMovingMotors();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    if (link().MotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
+    if (Link().MotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
   }
-  if (link().UcnHardStopWanted != link().UcnHardStopSent) SendHardStop();
-  if (link().UcnDownloadRequest) {
+  if (Link().UcnHardStopWanted != Link().UcnHardStopSent) SendHardStop();
+  if (Link().UcnDownloadRequest) {
     DownloadDataTable();
-    if (link().UcnArmAfterDownload) {
+    if (Link().UcnArmAfterDownload) {
       EnterAutoMode();
       QueryAutoMode();
-      if (link().UcnAutoMode) {
+      if (Link().UcnAutoMode) {
         QueryShotsLeft();
       } else {
-        link().UcnArmAfterDownload = core::kFalse;
+        Link().UcnArmAfterDownload = core::kFalse;
       }
     }
   }
@@ -88,22 +84,22 @@ void manualState() {
 }
 
 void automaticState() {
-  if (link().UcnRunning) {
+  if (Link().UcnRunning) {
     if (Shots().shotControl().PollHoldOff > 0) return;
     QueryRunning();
-    if (!link().UcnRunning) {
+    if (!Link().UcnRunning) {
       // The shot has ended: a stop asked for it must not act on a later one.
-      link().UcnStopRequest = core::kFalse;
+      Link().UcnStopRequest = core::kFalse;
       QueryAutoMode();
-      if (!link().UcnAutoMode) {
-        link().UcnArmAfterDownload = core::kFalse;
-        link().UcnStartRequest = core::kFalse;
+      if (!Link().UcnAutoMode) {
+        Link().UcnArmAfterDownload = core::kFalse;
+        Link().UcnStartRequest = core::kFalse;
       }
       QueryShotsLeft();
       positions();
-    } else if (link().UcnStopRequest) {
+    } else if (Link().UcnStopRequest) {
       StopSequence();
-      link().UcnRunning = core::kFalse;
+      Link().UcnRunning = core::kFalse;
       QueryShotsLeft();
       positions();
     }
@@ -111,20 +107,20 @@ void automaticState() {
   }
   QueryAutoMode();
   QueryRunning();
-  if (!link().UcnAutoMode) {
-    link().UcnStartRequest = core::kFalse;
-    link().UcnStopRequest = core::kFalse;
+  if (!Link().UcnAutoMode) {
+    Link().UcnStartRequest = core::kFalse;
+    Link().UcnStopRequest = core::kFalse;
     QueryShotsLeft();
     positions();
-  } else if (link().UcnStartRequest) {
+  } else if (Link().UcnStartRequest) {
     StartSequence();
-    link().UcnStopRequest = core::kFalse;  // raised before this shot began
-    link().UcnRunning = core::kTrue;
-  } else if (link().UcnLeaveAutoRequest) {
+    Link().UcnStopRequest = core::kFalse;  // raised before this shot began
+    Link().UcnRunning = core::kTrue;
+  } else if (Link().UcnLeaveAutoRequest) {
     LeaveAutoMode();
-    link().UcnRunning = core::kFalse;
-    link().UcnAutoMode = core::kFalse;
-    link().UcnArmAfterDownload = core::kFalse;
+    Link().UcnRunning = core::kFalse;
+    Link().UcnAutoMode = core::kFalse;
+    Link().UcnArmAfterDownload = core::kFalse;
     positions();
   }
 }
@@ -132,28 +128,28 @@ void automaticState() {
 }  // namespace
 
 void PollUcn() {
-  if (link().PollUcnActive) return;
-  link().PollUcnActive = core::kTrue;
-  if (!link().UcnConnected && link().UcnJogActive) {
+  if (Link().PollUcnActive) return;
+  Link().PollUcnActive = core::kTrue;
+  if (!Link().UcnConnected && Link().UcnJogActive) {
     // A jog never stays open on the controller after the link was lost.
-    link().UcnConnected = core::kTrue;
+    Link().UcnConnected = core::kTrue;
     EndJog();
-    link().UcnJogActive = core::kFalse;
-    link().UcnConnected = core::kFalse;
+    Link().UcnJogActive = core::kFalse;
+    Link().UcnConnected = core::kFalse;
   }
-  if (link().UcnConnectRequest) RunConnectSequence();
-  if (link().UcnConnected) {
+  if (Link().UcnConnectRequest) RunConnectSequence();
+  if (Link().UcnConnected) {
     if (gUcnTemperatureRequest) {
       QueryTemperature();
       gUcnTemperatureRequest = core::kFalse;
     }
-    if (!link().UcnAutoMode) {
+    if (!Link().UcnAutoMode) {
       manualState();
     } else {
       automaticState();
     }
   }
-  link().PollUcnActive = core::kFalse;
+  Link().PollUcnActive = core::kFalse;
 }
 
 void ShotController::displayTick() {

@@ -16,10 +16,6 @@ namespace ucn {
 
 namespace {
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-
 constexpr int kBlocksPerPacket = 100;
 constexpr int kPacketBytes = 700;
 constexpr int kMaxByteWiseRows = 254;
@@ -61,9 +57,9 @@ int outputWaitMs() {
 // Writes a packet and waits until it has left; a port that does not take it within the receive
 // time-out takes the link down.
 bool writePacket(const std::string& bytes) {
-  if (!link().UcnConnected || !link().UcnComm || !link().UcnComm->isOpen()) return false;
-  if (!link().UcnComm->Output(bytes) || !link().UcnComm->waitForSent(outputWaitMs())) {
-    link().UcnConnected = core::kFalse;
+  if (!Link().UcnConnected || !Link().UcnComm || !Link().UcnComm->isOpen()) return false;
+  if (!Link().UcnComm->Output(bytes) || !Link().UcnComm->waitForSent(outputWaitMs())) {
+    Link().UcnConnected = core::kFalse;
     return false;
   }
   return true;
@@ -200,11 +196,11 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
 void DownloadDataTable() {
   MotorBlockList& list = MotorBlocks();
   list.fill(UcnMotorBlock{});
-  link().UcnDownloadError = core::kFalse;
+  Link().UcnDownloadError = core::kFalse;
   auto fail = [] {
-    link().UcnArmAfterDownload = core::kFalse;
-    link().UcnDownloadError = core::kTrue;
-    link().UcnDownloadRequest = core::kFalse;
+    Link().UcnArmAfterDownload = core::kFalse;
+    Link().UcnDownloadError = core::kTrue;
+    Link().UcnDownloadRequest = core::kFalse;
   };
   const bool packets = gUcnFirmwareVersion >= 12;
   const std::int32_t rows = TimedRowCount();
@@ -227,7 +223,7 @@ void DownloadDataTable() {
       return;
     }
     SendUcnCommand(6);
-    SendUcnCommand(link().MotorBits[k]);
+    SendUcnCommand(Link().MotorBits[k]);
     SendUcnCommand(count & 255);
     SendUcnCommand(count >> 8);
     std::int32_t sum = 0;
@@ -287,13 +283,13 @@ void DownloadDataTable() {
       fail();
       return;
     }
-    if (!link().UcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
+    if (!Link().UcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
       fail();
       return;
     }
   }
-  link().UcnDownloadRequest = core::kFalse;
-  link().UcnArmAfterDownload = core::kTrue;
+  Link().UcnDownloadRequest = core::kFalse;
+  Link().UcnArmAfterDownload = core::kTrue;
 }
 
 }  // namespace ucn

@@ -17,10 +17,6 @@ namespace ucn {
 
 namespace {
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-
 int waitDeadlineMs() {
   return std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
 }
@@ -33,10 +29,10 @@ bool valid(int k) {
 
 void SelectSyringe(std::int16_t k) {
   if (k == gJogSyringe) return;
-  link().UcnSelectRequest = k;
-  WaitForPoll([] { return link().UcnSelectRequest == 0 || !link().UcnConnected; },
+  Link().UcnSelectRequest = k;
+  WaitForPoll([] { return Link().UcnSelectRequest == 0 || !Link().UcnConnected; },
               waitDeadlineMs());
-  gJogSyringe = link().SelectedMotor;
+  gJogSyringe = Link().SelectedMotor;
 }
 
 bool StartJog(std::int16_t action, bool limitsOn) {
@@ -45,8 +41,8 @@ bool StartJog(std::int16_t action, bool limitsOn) {
     platform::Beep();
     return false;
   }
-  const double u = link().JogSteps[gManualSpeed];
-  const double p = link().SyringePositions[k];
+  const double u = Link().JogSteps[gManualSpeed];
+  const double p = Link().SyringePositions[k];
   const double limit = gVolumeLimits[k];
   std::int32_t count = 0;
   bool refused = false;
@@ -74,7 +70,7 @@ bool StartJog(std::int16_t action, bool limitsOn) {
     platform::Beep();
     return false;
   }
-  link().UcnJogCount = count;
+  Link().UcnJogCount = count;
   return true;
 }
 
@@ -85,8 +81,8 @@ std::string ResetConfirmText(std::int16_t k) {
 void ResetAllSyringes() {
   for (int k = 1; k <= std::clamp<int>(gSyringeCount, 0, kMaxPositions); ++k) {
     SelectSyringe(static_cast<std::int16_t>(k));
-    link().UcnResetRequest = static_cast<std::int16_t>(k);
-    WaitForPoll([] { return link().UcnResetRequest == 0 || !link().UcnConnected; },
+    Link().UcnResetRequest = static_cast<std::int16_t>(k);
+    WaitForPoll([] { return Link().UcnResetRequest == 0 || !Link().UcnConnected; },
                 waitDeadlineMs());
   }
 }
@@ -94,7 +90,7 @@ void ResetAllSyringes() {
 SyringeLevel SyringeLevelOf(std::int16_t k) {
   SyringeLevel level;
   if (!valid(k)) return level;
-  const float p = link().SyringePositions[k];
+  const float p = Link().SyringePositions[k];
   const auto travel = static_cast<float>(gSyringeTravel[k]);
   level.referenced = p >= 0 && p <= travel;
   if (!level.referenced) {
@@ -109,9 +105,9 @@ SyringeLevel SyringeLevelOf(std::int16_t k) {
 std::string JogSpeedText() {
   const int k = valid(gJogSyringe) ? gJogSyringe : 1;
   const int level = std::clamp<int>(gManualSpeed, 1, 6);
-  if (link().JogPeriods[level] <= 0) return {};
+  if (Link().JogPeriods[level] <= 0) return {};
   float flow = static_cast<float>(SyringeStepVolume(static_cast<std::int16_t>(k)) /
-                                  static_cast<double>(link().JogPeriods[level]) * 10000000.0);
+                                  static_cast<double>(Link().JogPeriods[level]) * 10000000.0);
   std::string unit = core::gEastAsianLocale ? " ul/s" : " \xB5l/s";
   if (flow >= 1000) {
     flow *= 0.001f;

@@ -21,13 +21,6 @@ namespace ucn {
 
 namespace {
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-ShotControlState& control() {
-  return Shots().shotControl();
-}
-
 constexpr const char* kNoConnection = "Impossible to establish connection with UCN Device";
 
 int linkDeadlineMs() {
@@ -80,25 +73,25 @@ void numberSection(std::string& out, const char* title, const Rows& rows, int co
 // --- Download wait -------------------------------------------------------------------------------
 
 DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineMs) {
-  link().UcnDownloadError = core::kFalse;
-  link().UcnDownloadRequest = core::kTrue;
+  Link().UcnDownloadError = core::kFalse;
+  Link().UcnDownloadRequest = core::kTrue;
   const auto result = WaitForPoll(
-      [&] { return !link().UcnDownloadRequest || !link().UcnConnected || (stop && stop()); },
+      [&] { return !Link().UcnDownloadRequest || !Link().UcnConnected || (stop && stop()); },
       deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
   DownloadOutcome outcome = DownloadOutcome::Loaded;
-  if (!link().UcnConnected) {
+  if (!Link().UcnConnected) {
     outcome = DownloadOutcome::LinkDown;
-  } else if (!link().UcnDownloadRequest) {
-    if (link().UcnDownloadError || !link().UcnArmAfterDownload) outcome = DownloadOutcome::Failed;
+  } else if (!Link().UcnDownloadRequest) {
+    if (Link().UcnDownloadError || !Link().UcnArmAfterDownload) outcome = DownloadOutcome::Failed;
   } else if (stop && stop()) {
     outcome = DownloadOutcome::Stopped;
   } else if (result == platform::WaitResult::TimedOut) {
     outcome = DownloadOutcome::TimedOut;
   }
   if (outcome != DownloadOutcome::Loaded) {
-    link().UcnDownloadRequest = core::kFalse;
-    link().UcnStartRequest = core::kFalse;
-    link().UcnStopRequest = core::kFalse;
+    Link().UcnDownloadRequest = core::kFalse;
+    Link().UcnStartRequest = core::kFalse;
+    Link().UcnStopRequest = core::kFalse;
   }
   return outcome;
 }
@@ -207,7 +200,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     warn(refusal->text, refusal->title);
     return false;
   }
-  control().SingleShotMode = singleShot;
+  ShotControl().SingleShotMode = singleShot;
   cursor(true);
   QCoreApplication::processEvents();
   if (!Shots().online()) {
@@ -265,7 +258,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
     WaitTenths(6);
     if (gHardStop == core::kTrue) {
       Shots().raiseLeaveAutoRequest();
-      WaitForPoll([] { return !link().UcnAutoMode || !link().UcnConnected; }, linkDeadlineMs());
+      WaitForPoll([] { return !Link().UcnAutoMode || !Link().UcnConnected; }, linkDeadlineMs());
     }
   }
   cursor(false);

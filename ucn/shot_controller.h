@@ -194,6 +194,14 @@ class ShotController : public QObject {
 
 // The one controller of the process.
 ShotController& Shots();
+// Its link's state and its shot control's counters, for the code of the link, the poll and the
+// shot control.
+inline UcnLinkState& Link() {
+  return Shots().link();
+}
+inline ShotControlState& ShotControl() {
+  return Shots().shotControl();
+}
 
 // What the shot description needs of the mixing windows open above this library: the program
 // editor open for shots (its grid's row and column counts) and the ratio window (the total

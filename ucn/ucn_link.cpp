@@ -16,10 +16,6 @@ namespace ucn {
 
 namespace {
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-
 constexpr std::int32_t kOnLineColor = 12648384;  // light green
 constexpr std::int32_t kOffLineColor = 255;      // red
 constexpr std::int32_t kOpeningColor = 8438015;  // orange
@@ -33,7 +29,7 @@ int receiveTimeoutMs() {
 }
 
 bool portReady() {
-  return link().UcnComm && link().UcnComm->isOpen();
+  return Link().UcnComm && Link().UcnComm->isOpen();
 }
 
 std::int32_t lowByte(std::int32_t x) {
@@ -49,7 +45,7 @@ bool askRetry() {
       platform::MsgBox("The UCN is not responding", platform::MsgButtons::RetryCancel,
                        platform::MsgIcon::Critical, "UCN Communication");
   if (answer == platform::MsgResult::Retry) return true;
-  link().UcnConnected = core::kFalse;
+  Link().UcnConnected = core::kFalse;
   return false;
 }
 
@@ -63,38 +59,38 @@ std::string signBlank(std::int32_t v) {
 // -------------------------------------------------------------------------------
 
 void ClearUcnRequests() {
-  link().UcnSelectRequest = 0;
-  link().UcnResetRequest = 0;
-  link().UcnJogCount = 0;
-  link().UcnRunning = core::kFalse;
-  link().UcnReady = core::kFalse;
-  link().UcnLeaveAutoRequest = core::kTrue;
-  link().UcnStopRequest = core::kFalse;
-  link().UcnStartRequest = core::kFalse;
+  Link().UcnSelectRequest = 0;
+  Link().UcnResetRequest = 0;
+  Link().UcnJogCount = 0;
+  Link().UcnRunning = core::kFalse;
+  Link().UcnReady = core::kFalse;
+  Link().UcnLeaveAutoRequest = core::kTrue;
+  Link().UcnStopRequest = core::kFalse;
+  Link().UcnStartRequest = core::kFalse;
   gUcnShotsLeft = 0;
-  link().UcnDownloadRequest = core::kFalse;
-  link().UcnDownloadError = core::kFalse;
-  link().UcnAutoMode = core::kFalse;
-  link().UcnArmAfterDownload = core::kFalse;
-  link().JogSpeedResend = core::kFalse;
+  Link().UcnDownloadRequest = core::kFalse;
+  Link().UcnDownloadError = core::kFalse;
+  Link().UcnAutoMode = core::kFalse;
+  Link().UcnArmAfterDownload = core::kFalse;
+  Link().JogSpeedResend = core::kFalse;
 }
 
 void ResetUcnLink() {
   ClearUcnRequests();
-  link().UcnConnectRequest = core::kFalse;
-  link().PollUcnActive = core::kFalse;
-  link().UcnJogActive = core::kFalse;
-  link().MotorBits = {0, 1, 2, 4, 8, 16};
-  link().SelectedMotor = 1;
+  Link().UcnConnectRequest = core::kFalse;
+  Link().PollUcnActive = core::kFalse;
+  Link().UcnJogActive = core::kFalse;
+  Link().MotorBits = {0, 1, 2, 4, 8, 16};
+  Link().SelectedMotor = 1;
   gUcnFirmwareVersion = 0;
-  link().UcnIdentity.clear();
-  link().JogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
-  link().JogSteps = {0, 33, 66, 132, 264, 528, 1057};
-  link().UcnHardStopWanted = core::kTrue;
-  link().UcnHardStopSent = core::kFalse;
+  Link().UcnIdentity.clear();
+  Link().JogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
+  Link().JogSteps = {0, 33, 66, 132, 264, 528, 1057};
+  Link().UcnHardStopWanted = core::kTrue;
+  Link().UcnHardStopSent = core::kFalse;
   gManualSpeed = 4;
-  link().JogSpeedSent = 4;
-  link().UcnConnected = core::kFalse;
+  Link().JogSpeedSent = 4;
+  Link().UcnConnected = core::kFalse;
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
   gSyringeCount = 5;
@@ -126,8 +122,8 @@ void ShowUcnPortError() {
 void OpenUcnPort(std::int16_t port, std::int16_t& result) {
   emit Shots().linkStateChanged("UCN", kOpeningColor);
   result = 3;
-  if (!link().UcnComm) return;
-  platform::SerialPort& comm = *link().UcnComm;
+  if (!Link().UcnComm) return;
+  platform::SerialPort& comm = *Link().UcnComm;
   if (comm.isOpen() && comm.CommPort() != port) comm.close();
   result = 2;
   const std::int32_t rates[2] = {gUcnBaudRate1, gUcnBaudRate2};
@@ -151,7 +147,7 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
       }
       comm.setInBufferCount(0);
       comm.Output(std::string(1, static_cast<char>(53)));
-      std::string got = comm.read(1, link().UcnHelloWaitMs);
+      std::string got = comm.read(1, Link().UcnHelloWaitMs);
       if (!got.empty()) got += comm.read(1, kTrailingByteMs);
       if (got.size() == 1 && static_cast<unsigned char>(got[0]) == 53) {
         result = 0;
@@ -165,13 +161,13 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
 }
 
 void CloseUcnPort() {
-  if (link().UcnComm && link().UcnComm->isOpen()) link().UcnComm->close();
+  if (Link().UcnComm && Link().UcnComm->isOpen()) Link().UcnComm->close();
 }
 
 bool ConnectUcn() {
   emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
-  link().UcnHardStopSent = core::kFalse;
+  Link().UcnHardStopSent = core::kFalse;
   std::int16_t r = 3;
   OpenUcnPort(gUcnPortNumber, r);
   bool ok = false;
@@ -182,17 +178,17 @@ bool ConnectUcn() {
       ShowUcnOffLine();
     }
     emit Shots().jogWindowCloseRequested();
-    link().UcnPortOpen = core::kFalse;
+    Link().UcnPortOpen = core::kFalse;
   } else {
-    link().UcnPortOpen = core::kTrue;
-    link().UcnConnectRequest = core::kTrue;
+    Link().UcnPortOpen = core::kTrue;
+    Link().UcnConnectRequest = core::kTrue;
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
-    WaitForPoll([] { return !link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
-    if (link().UcnConnectRequest) {
-      link().UcnConnectRequest = core::kFalse;
-      link().UcnConnected = core::kFalse;
+    WaitForPoll([] { return !Link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
+    if (Link().UcnConnectRequest) {
+      Link().UcnConnectRequest = core::kFalse;
+      Link().UcnConnected = core::kFalse;
     }
-    if (link().UcnConnected) {
+    if (Link().UcnConnected) {
       ShowUcnOnLine();
       ok = true;
       if (gUcnType != typeBefore) {
@@ -215,20 +211,20 @@ bool ConnectUcn() {
 // ------------------------------------------------------------------------------
 
 void SendUcnByte(std::int32_t b) {
-  if (!link().UcnConnected || !portReady()) return;
-  link().UcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
+  if (!Link().UcnConnected || !portReady()) return;
+  Link().UcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
 }
 
 void ReadUcnByte(std::int32_t& b) {
-  while (link().UcnConnected) {
+  while (Link().UcnConnected) {
     if (!portReady()) {
-      link().UcnConnected = core::kFalse;
+      Link().UcnConnected = core::kFalse;
       return;
     }
-    const std::string got = link().UcnComm->read(1, receiveTimeoutMs());
+    const std::string got = Link().UcnComm->read(1, receiveTimeoutMs());
     if (!got.empty()) {
       b = static_cast<unsigned char>(got[0]);
-      link().UcnComm->setInBufferCount(0);
+      Link().UcnComm->setInBufferCount(0);
       return;
     }
     if (!askRetry()) return;
@@ -253,7 +249,7 @@ void QueryStatus() {
   std::int32_t x = -1;
   SendUcnByte(17);
   ReadUcnByte(x);
-  link().UcnReady = x != 1 ? core::kTrue : core::kFalse;
+  Link().UcnReady = x != 1 ? core::kTrue : core::kFalse;
 }
 
 void BeginJog() {
@@ -263,17 +259,17 @@ void BeginJog() {
 
 void JogStepPositive() {
   SendUcnCommand(2);
-  --link().UcnJogCount;
+  --Link().UcnJogCount;
 }
 
 void JogStepNegative() {
   SendUcnCommand(3);
-  ++link().UcnJogCount;
+  ++Link().UcnJogCount;
 }
 
 void EndPollAccess() {
   SendUcnCommand(18);
-  link().UcnReady = core::kFalse;
+  Link().UcnReady = core::kFalse;
 }
 
 void EndJog() {
@@ -283,52 +279,52 @@ void EndJog() {
 
 void StartSequence() {
   SendUcnCommand(5);
-  link().UcnStartRequest = core::kFalse;
+  Link().UcnStartRequest = core::kFalse;
 }
 
 void ResetMotor() {
-  const int k = link().UcnResetRequest;
+  const int k = Link().UcnResetRequest;
   SendUcnCommand(8);
-  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(link().MotorBits[k]);
-  link().UcnResetRequest = 0;
+  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(Link().MotorBits[k]);
+  Link().UcnResetRequest = 0;
 }
 
 void StopSequence() {
   SendUcnCommand(9);
-  link().UcnStopRequest = core::kFalse;
+  Link().UcnStopRequest = core::kFalse;
 }
 
 void QueryMotorPosition(std::int16_t k) {
   if (k < 1 || k > kMaxPositions) return;
   SendUcnByte(10);
-  SendUcnByte(link().MotorBits[k]);
+  SendUcnByte(Link().MotorBits[k]);
   std::int32_t b[5] = {-1, -1, -1, -1, -1};
   for (auto& x : b) ReadUcnByteEcho(x);
-  if (!link().UcnConnected) return;
-  link().SyringePositions[k] =
+  if (!Link().UcnConnected) return;
+  Link().SyringePositions[k] =
       static_cast<float>(b[0] * 16777216.0 + b[1] * 65536.0 + b[2] * 256.0 + b[3]);
 }
 
 void SendJogSpeed() {
   const int level = gManualSpeed;
   if (level < 1 || level > 6) return;
-  const int motor = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
+  const int motor = std::clamp<int>(Link().SelectedMotor, 1, kMaxPositions);
   const auto p = static_cast<std::int32_t>(
       std::clamp(core::RoundHalfEven(gMotorDividers[motor] *
-                                     static_cast<double>(link().JogPeriods[level]) / 10),
+                                     static_cast<double>(Link().JogPeriods[level]) / 10),
                  0.0, 65535.0));
-  const std::int32_t s = std::clamp<std::int32_t>(link().JogSteps[level], 0, 65535);
+  const std::int32_t s = std::clamp<std::int32_t>(Link().JogSteps[level], 0, 65535);
   SendUcnCommand(12);
   SendUcnCommand(lowByte(p));
   SendUcnCommand(highByte(p));
   SendUcnCommand(lowByte(s));
   SendUcnCommand(highByte(s));
-  link().JogSpeedSent = static_cast<std::int16_t>(level);
+  Link().JogSpeedSent = static_cast<std::int16_t>(level);
 }
 
 void SendTravelLimits() {
   SendUcnCommand(15);
-  for (int k = 1; k <= std::min<int>(link().UcnMotorsDetected, kMaxPositions); ++k) {
+  for (int k = 1; k <= std::min<int>(Link().UcnMotorsDetected, kMaxPositions); ++k) {
     const auto x = static_cast<std::uint32_t>(std::clamp(gSyringeTravel[k], 0.0, 4294967295.0));
     SendUcnCommand(static_cast<std::int32_t>(x >> 24));
     SendUcnCommand(static_cast<std::int32_t>((x >> 16) & 255));
@@ -342,10 +338,10 @@ void QuerySelectedMotor() {
   SendUcnByte(19);
   ReadUcnByte(x);
   for (int k = 1; k <= kMaxPositions; ++k) {
-    if (link().MotorBits[k] == x) {
-      const int before = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
-      if (gMotorDividers[before] != gMotorDividers[k]) link().JogSpeedResend = core::kTrue;
-      link().SelectedMotor = static_cast<std::int16_t>(k);
+    if (Link().MotorBits[k] == x) {
+      const int before = std::clamp<int>(Link().SelectedMotor, 1, kMaxPositions);
+      if (gMotorDividers[before] != gMotorDividers[k]) Link().JogSpeedResend = core::kTrue;
+      Link().SelectedMotor = static_cast<std::int16_t>(k);
       break;
     }
   }
@@ -356,7 +352,7 @@ void QueryMovingMotors() {
   SendUcnByte(20);
   ReadUcnByte(x);
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    link().MotorMoving[k] = (x & link().MotorBits[k]) != 0 ? core::kTrue : core::kFalse;
+    Link().MotorMoving[k] = (x & Link().MotorBits[k]) != 0 ? core::kTrue : core::kFalse;
   }
 }
 
@@ -371,39 +367,39 @@ void SendMicrostepMode() {
 }
 
 void QueryIdentity() {
-  link().UcnIdentity.clear();
+  Link().UcnIdentity.clear();
   SendUcnByte(21);
   std::int32_t c = -1;
   int received = 0;
-  while (link().UcnConnected) {
+  while (Link().UcnConnected) {
     c = -1;
     ReadUcnByte(c);
-    if (!link().UcnConnected) break;
+    if (!Link().UcnConnected) break;
     ++received;
     if (c == 3) break;
     if (received > 80) {
-      link().UcnConnected = core::kFalse;  // an identity without its end byte
+      Link().UcnConnected = core::kFalse;  // an identity without its end byte
       break;
     }
-    link().UcnIdentity.push_back(static_cast<char>(c));
+    Link().UcnIdentity.push_back(static_cast<char>(c));
     SendUcnByte(c);
   }
-  const bool type1 = link().UcnIdentity.find("UCN-60") != std::string::npos ||
-                     link().UcnIdentity.find("UCN-20") != std::string::npos;
+  const bool type1 = Link().UcnIdentity.find("UCN-60") != std::string::npos ||
+                     Link().UcnIdentity.find("UCN-20") != std::string::npos;
   gUcnType = type1 ? 1 : 0;
   gMicrostepsPerTurn = (gUcnType == 1 && gUcnFirmwareVersion >= 11) ? 6400 : 3200;
   if (gUcnType == 1 && gUcnFirmwareVersion >= 11) SendMicrostepMode();
   RecomputeSyringeStepVolumes();
   ApplyMicrostepSpeedLimit();
-  link().UcnPowerOffAllowed = core::kTrue;
+  Link().UcnPowerOffAllowed = core::kTrue;
 }
 
 void QueryTemperature() {
   if (gUcnFirmwareVersion < 14 || gUcnFirmwareVersion % 2 != 0) return;
-  if (!link().UcnConnected || !portReady()) return;
-  link().UcnComm->Output(std::string("\x1a\x00", 2));
-  const std::string got = link().UcnComm->read(2, receiveTimeoutMs());
-  if (got.size() == 2 && link().UcnComm->InBufferCount() == 0) {
+  if (!Link().UcnConnected || !portReady()) return;
+  Link().UcnComm->Output(std::string("\x1a\x00", 2));
+  const std::string got = Link().UcnComm->read(2, receiveTimeoutMs());
+  if (got.size() == 2 && Link().UcnComm->InBufferCount() == 0) {
     float v = static_cast<float>(static_cast<unsigned char>(got[0]) * 256 +
                                  static_cast<unsigned char>(got[1]));
     if (v > 32767) v -= 65536;
@@ -413,53 +409,53 @@ void QueryTemperature() {
     gUcnTemperature.Valid = core::kTrue;
   } else {
     // The reading is skipped whatever the answer: Retry only keeps the link up.
-    link().UcnComm->setInBufferCount(0);
+    Link().UcnComm->setInBufferCount(0);
     askRetry();
   }
-  if (portReady()) link().UcnComm->setInBufferCount(0);
+  if (portReady()) Link().UcnComm->setInBufferCount(0);
 }
 
 void EnterAutoMode() {
   SendUcnCommand(50);
-  link().UcnLeaveAutoRequest = core::kFalse;
+  Link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void LeaveAutoMode() {
   SendUcnCommand(51);
-  link().UcnLeaveAutoRequest = core::kFalse;
+  Link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void QueryRunning() {
   std::int32_t x = 0;
   SendUcnByte(52);
   ReadUcnByte(x);
-  link().UcnRunning = x != 0 ? core::kTrue : core::kFalse;
+  Link().UcnRunning = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SendHello() {
-  link().UcnConnected = core::kTrue;
-  if (portReady()) link().UcnComm->setInBufferCount(0);
+  Link().UcnConnected = core::kTrue;
+  if (portReady()) Link().UcnComm->setInBufferCount(0);
   std::int32_t x = -1;
   SendUcnByte(53);
   ReadUcnByte(x);
-  link().UcnConnected = x == 53 ? core::kTrue : core::kFalse;
+  Link().UcnConnected = x == 53 ? core::kTrue : core::kFalse;
 }
 
 void QueryAutoMode() {
   std::int32_t x = 0;
   SendUcnByte(54);
   ReadUcnByte(x);
-  link().UcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
+  Link().UcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SelectMotor() {
-  const int k = link().UcnSelectRequest;
+  const int k = Link().UcnSelectRequest;
   std::int32_t scratch = 0;
   SendUcnByte(55);
   ReadUcnByte(scratch);
-  SendUcnByte(k >= 1 && k <= kMaxPositions ? link().MotorBits[k] : 0);
+  SendUcnByte(k >= 1 && k <= kMaxPositions ? Link().MotorBits[k] : 0);
   ReadUcnByte(scratch);
-  link().UcnSelectRequest = 0;
+  Link().UcnSelectRequest = 0;
 }
 
 void SendMotorMask() {
@@ -477,19 +473,19 @@ void QueryVersionAndMotors() {
   ReadUcnByte(scratch);
   SendUcnByte(kNext);
   ReadUcnByte(x);
-  if (link().UcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
+  if (Link().UcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
   SendUcnByte(kNext);
   bool ended = false;
-  for (int k = 1; k <= 5 && link().UcnConnected; ++k) {
+  for (int k = 1; k <= 5 && Link().UcnConnected; ++k) {
     std::int32_t m = -1;
     ReadUcnByte(m);
-    if (!link().UcnConnected) break;
+    if (!Link().UcnConnected) break;
     if (m == kNext) {
-      link().UcnMotorsDetected = static_cast<std::int16_t>(k - 1);
+      Link().UcnMotorsDetected = static_cast<std::int16_t>(k - 1);
       ended = true;
       break;
     }
-    link().UcnMotorsDetected = 5;
+    Link().UcnMotorsDetected = 5;
     SendUcnByte(kNext);
   }
   if (!ended) ReadUcnByte(scratch);  // the end mark after five motors
@@ -502,32 +498,32 @@ void QueryShotsLeft() {
   ReadUcnByteEcho(hi);
   ReadUcnByteEcho(lo);
   ReadUcnByte(end);
-  if (!link().UcnConnected || hi < 0 || lo < 0) return;
+  if (!Link().UcnConnected || hi < 0 || lo < 0) return;
   gUcnShotsLeft = hi * 256 + lo;
 }
 
 void SendHardStop() {
   SendUcnCommand(61);
-  SendUcnCommand(link().UcnHardStopWanted ? 1 : 0);
-  link().UcnHardStopSent = link().UcnHardStopWanted;
+  SendUcnCommand(Link().UcnHardStopWanted ? 1 : 0);
+  Link().UcnHardStopSent = Link().UcnHardStopWanted;
 }
 
 void RunConnectSequence() {
-  if (!link().UcnPortOpen) return;
+  if (!Link().UcnPortOpen) return;
   ClearUcnRequests();
   SendHello();
   QueryVersionAndMotors();
-  if (link().UcnConnected) {
+  if (Link().UcnConnected) {
     if (gUcnFirmwareVersion < 6) {
       platform::MsgBox(
           "The UCN Version is V" + signBlank(gUcnFirmwareVersion) + "... " +
           "The UCN requires an updated CPU board to RUN this Software. Please contact VELTRANE");
-      link().UcnConnected = core::kFalse;
-    } else if (link().UcnMotorsDetected < gSyringeCount) {
+      Link().UcnConnected = core::kFalse;
+    } else if (Link().UcnMotorsDetected < gSyringeCount) {
       platform::MsgBox("ERROR: The detected number of motors is " +
-                       signBlank(link().UcnMotorsDetected) + ". The required number is " +
+                       signBlank(Link().UcnMotorsDetected) + ". The required number is " +
                        signBlank(gSyringeCount) + ".");
-      link().UcnConnected = core::kFalse;
+      Link().UcnConnected = core::kFalse;
     }
   }
   QueryIdentity();
@@ -536,7 +532,7 @@ void RunConnectSequence() {
   SendMotorMask();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k)
     QueryMotorPosition(static_cast<std::int16_t>(k));
-  link().UcnConnectRequest = core::kFalse;
+  Link().UcnConnectRequest = core::kFalse;
 }
 
 void InitRatioProgram() {

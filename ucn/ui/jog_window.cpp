@@ -33,10 +33,6 @@ namespace ucn {
 
 namespace {
 
-UcnLinkState& link() {
-  return Shots().link();
-}
-
 QPointer<Manual> gManual;
 // The drawn syringe and its limit marker.
 constexpr int kPanelWidth = 40;
@@ -60,7 +56,7 @@ void setBack(QWidget* w, const QColor& c) {
 }
 
 bool linkHolds() {
-  return link().UcnConnected != 0;
+  return Link().UcnConnected != 0;
 }
 
 // Waits with events running for `seconds`, or until stopped or the link is lost.
@@ -231,8 +227,8 @@ void Manual::ShowSyringeLevel(int k) {
 void Manual::RefreshJogDisplay() {
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
   for (int k = 1; k <= n; ++k) ShowSyringeLevel(k);
-  if (link().SelectedMotor != gJogSyringe) {
-    gJogSyringe = link().SelectedMotor;
+  if (Link().SelectedMotor != gJogSyringe) {
+    gJogSyringe = Link().SelectedMotor;
     markSelection();
   }
   Speednum->setText(QString::number(gManualSpeed));
@@ -260,7 +256,7 @@ void Manual::ResetSyringe(int k) {
   const auto answer = platform::MsgBox(ResetConfirmText(static_cast<std::int16_t>(k)),
                                        platform::MsgButtons::OkCancel,
                                        platform::MsgIcon::Exclamation, MixerTitle());
-  if (answer == platform::MsgResult::Ok) link().UcnResetRequest = static_cast<std::int16_t>(k);
+  if (answer == platform::MsgResult::Ok) Link().UcnResetRequest = static_cast<std::int16_t>(k);
   FalseText->setFocus();
 }
 
@@ -292,13 +288,13 @@ void Manual::RunRodage() {
     for (int k = 1; k <= n && self && !stopRodage_ && linkHolds(); ++k) {
       SelectSyringe(static_cast<std::int16_t>(k));
       const double u =
-          std::max<std::int32_t>(1, link().JogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
-      double units = down ? std::floor((gSyringeTravel[k] - link().SyringePositions[k]) / u)
-                          : std::floor(link().SyringePositions[k] / u);
+          std::max<std::int32_t>(1, Link().JogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
+      double units = down ? std::floor((gSyringeTravel[k] - Link().SyringePositions[k]) / u)
+                          : std::floor(Link().SyringePositions[k] / u);
       while (units > 0 && self && !stopRodage_ && linkHolds()) {
         const double r = std::min(units, down ? 32768.0 : 32767.0);
-        link().UcnJogCount = static_cast<std::int32_t>(down ? -r : r);
-        WaitForPoll([&] { return link().UcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
+        Link().UcnJogCount = static_cast<std::int32_t>(down ? -r : r);
+        WaitForPoll([&] { return Link().UcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
                     static_cast<int>(r) * 200 + deadline);
         units -= r;
       }
@@ -348,7 +344,7 @@ bool Manual::handleKey(QKeyEvent* key, bool down) {
     return true;
   }
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
-  if (!down && link().UcnJogCount == 0 &&
+  if (!down && Link().UcnJogCount == 0 &&
       (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
     int next = key->key() == Qt::Key_Left ? k - 1 : k + 1;
     if (next < 1) next = n;
