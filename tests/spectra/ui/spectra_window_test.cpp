@@ -1191,17 +1191,29 @@ TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
 // and nothing is auto-saved.
 class Zel250NoSweepTest : public Zel250RunTest {
  protected:
-  void runWithoutPulses(bool silentInstrument) {
-    GraphSP* w = open();
-    ASSERT_NE(w, nullptr);
+  // One spectrum recorded before, every plot shown, and spectra auto-saved into the test folder.
+  void withOneSpectrumAndAutoSave(GraphSP* w) {
     w->DisplayAllOpt->setChecked(true);
     ASSERT_EQ(addScan(w, 1), 1);
-    const std::vector<double> before = w->state().Plots.Slot[1].Y;
+    before = w->state().Plots.Slot[1].Y;
     data::gSavePlus.AutoSaveTraces = -1;
     data::gSavePlus.Folder = dir.path();
     data::gSavePlus.Prefix = "spec";
     data::gSavePlus.Counter = 0;
     data::gSaveOptions.SaveAsAscii = 0;
+  }
+  // The run kept nothing: the spectrum before it as it was, nothing saved.
+  void expectNothingKept(GraphSP* w) {
+    ASSERT_EQ(w->state().Plots.PlotCount, 1);
+    EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
+    EXPECT_EQ(data::gSavePlus.Counter, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+
+  void runWithoutPulses(bool silentInstrument) {
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NO_FATAL_FAILURE(withOneSpectrumAndAutoSave(w));
     // The instrument falls silent just before "meas ", and speaks again once it is lost; the
     // pulse line carries no pulse.
     bool silenced = false;
@@ -1230,12 +1242,11 @@ class Zel250NoSweepTest : public Zel250RunTest {
     EXPECT_EQ(w->state().Running, 0);
     EXPECT_EQ(acq::gAcquisitionBusy, 0);
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-    ASSERT_EQ(w->state().Plots.PlotCount, 1);
-    EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
-    EXPECT_EQ(data::gSavePlus.Counter, 0);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    expectNothingKept(w);
     closeUnsaved(w);
   }
+
+  std::vector<double> before;
 };
 
 TEST_F(Zel250NoSweepTest, AnUnacknowledgedMeasurementRecordsAndSavesNothing) {
@@ -1251,14 +1262,7 @@ TEST_F(Zel250NoSweepTest, ASilentPulseLineRecordsAndSavesNothing) {
 TEST_F(Zel250NoSweepTest, AStopBeforeTheFirstPulseSavesNothing) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
-  w->DisplayAllOpt->setChecked(true);
-  ASSERT_EQ(addScan(w, 1), 1);
-  const std::vector<double> before = w->state().Plots.Slot[1].Y;
-  data::gSavePlus.AutoSaveTraces = -1;
-  data::gSavePlus.Folder = dir.path();
-  data::gSavePlus.Prefix = "spec";
-  data::gSavePlus.Counter = 0;
-  data::gSaveOptions.SaveAsAscii = 0;
+  ASSERT_NO_FATAL_FAILURE(withOneSpectrumAndAutoSave(w));
   // Once the instrument sweeps, its pulse line is held low and Stop is pressed.
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -1277,10 +1281,7 @@ TEST_F(Zel250NoSweepTest, AStopBeforeTheFirstPulseSavesNothing) {
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
-  ASSERT_EQ(w->state().Plots.PlotCount, 1);
-  EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
-  EXPECT_EQ(data::gSavePlus.Counter, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  expectNothingKept(w);
   closeUnsaved(w);
 }
 
