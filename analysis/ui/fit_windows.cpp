@@ -23,8 +23,8 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
-#include "analysis/ui/fit_menus.h"
 #include "analysis/ui/analysis_window.h"
+#include "analysis/ui/fit_menus.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -102,8 +102,7 @@ void OpenSimplexWindow(Graph1* owner, fit::FitSession session) {
 }
 
 SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
-    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow, "Simplex"},
-                    std::move(session)) {
+    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow}, std::move(session)) {
   setObjectName(QStringLiteral("Simplex"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -498,8 +497,7 @@ void OpenOrder2Window(Graph1* owner, fit::FitSession session) {
 }
 
 Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
-    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window, "Second Order"},
-                    std::move(session)) {
+    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window}, std::move(session)) {
   setObjectName(QStringLiteral("Order2"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
