@@ -14,6 +14,7 @@
 #include "fit_data_sets.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
+#include "use_formula.h"
 
 namespace {
 
@@ -252,21 +253,6 @@ TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
 
 namespace {
 
-// Compiles a user formula as the current one; names are 1-based.
-void UseFormula(const std::string& text, const std::vector<std::string>& names) {
-  fit::UserFormula f;
-  f.Formula = text;
-  f.ParamName = names;
-  f.NbParam = static_cast<std::int16_t>(names.size() - 1);
-  fit::gFormulas = {fit::UserFormula{}, f};
-  fit::gFormulaCount = fit::gCurrentFormula = 1;
-  std::string token;
-  std::int16_t error = 0, syntax = 0;
-  fit::CompileFormula(token, error, syntax);
-  ASSERT_EQ(error, 0);
-  ASSERT_EQ(syntax, 0);
-}
-
 // Starts pressed one after the other, each from the last one's values, until one converges (at
 // most `limit`); the presses it took.
 int PressUntilConverged(const FitData& d, std::string_view model, std::vector<double> start,
@@ -291,7 +277,8 @@ TEST_F(FitRunTest, Lanczos3AsAUserFormulaReachesTheCertifiedMinimumLikeTheBuiltI
   FitData d = scaled;
   for (double& y : d.Y) y *= scaled.Scale;
   d.Scale = 1;
-  UseFormula("c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)", {"", "c1", "k1", "c2", "k2", "c3", "k3"});
+  fxtest::UseFormula("c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)",
+                     {"", "c1", "k1", "c2", "k2", "c3", "k3"});
   const double certifiedSum = 1.6117193594E-08;
   const std::vector<std::vector<double>> starts{{1.2, 0.3, 5.6, 5.5, 6.5, 7.6},
                                                 {0.5, 0.7, 3.6, 4.2, 4, 6.3}};
