@@ -36,6 +36,11 @@ std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
 }
 
+// Two values closer than kMetRates (relative) have met.
+bool Met(double a, double b) {
+  return std::fabs(a - b) <= kMetRates * std::max(std::fabs(a), std::fabs(b));
+}
+
 // The start simplex around s: vertex v = s with 1 added at free position v, the last vertex s.
 void BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vector<double>& s,
                   const FitRunResult& r, const FitData& data, std::string_view model,
@@ -174,7 +179,7 @@ bool SeparateMetRates(std::vector<double>& p, const FitRunResult& r) {
       if (!free(i) || !free(j) || !free(i - 1) || !free(j - 1)) continue;
       const double ki = p[pos(i)];
       const double kj = p[pos(j)];
-      if (!(std::fabs(ki - kj) <= kMetRates * std::max(std::fabs(ki), std::fabs(kj)))) continue;
+      if (!Met(ki, kj)) continue;
       const double k = 0.5 * (ki + kj);
       const double c = 0.5 * (p[pos(i - 1)] + p[pos(j - 1)]);
       p[pos(i)] = k / kRateSpread;
@@ -197,9 +202,7 @@ bool SeparateMetParameters(std::vector<double>& p, const FitRunResult& r, const 
                            std::string_view model, std::int16_t& evalCount) {
   const std::int16_t f = r.FreeCount;
   auto met = [&p](std::int16_t i, std::int16_t j) {
-    const double pi = p[at(i)];
-    const double pj = p[at(j)];
-    return pi + pj != 0 && std::fabs(pi - pj) <= kMetRates * std::max(std::fabs(pi), std::fabs(pj));
+    return p[at(i)] + p[at(j)] != 0 && Met(p[at(i)], p[at(j)]);
   };
   bool anyMet = false;
   for (std::int16_t i = 1; i <= f && !anyMet; ++i)
@@ -209,7 +212,7 @@ bool SeparateMetParameters(std::vector<double>& p, const FitRunResult& r, const 
   Matrix a;
   if (NormalMatrix(p, r.ParamIndex, f, r.ParamCount, data, model, a, nullptr) != nullptr)
     return false;
-  evalCount = static_cast<std::int16_t>(evalCount + 2 * f);
+  evalCount = static_cast<std::int16_t>(evalCount + SeparationCost(f, model));
   // Cosine of the angle between the derivatives of positions i and j.
   auto cosine = [&a](std::int16_t i, std::int16_t j) {
     const double d = std::sqrt(a(i, i) * a(j, j));

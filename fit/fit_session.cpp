@@ -17,15 +17,8 @@ std::string_view FitModelName(FitModel model) {
 }
 
 std::string_view EngineModelName(FitModel model) {
-  switch (model) {
-    case FitModel::SecondOrder:
-      return "Second Order";
-    case FitModel::Custom:
-      return "Custom";
-    case FitModel::Exponential:
-      break;
-  }
-  return "Exponential";
+  // Only the multi-exponential fit is named apart from its engine function.
+  return model == FitModel::Exponential ? "Exponential" : FitModelName(model);
 }
 
 std::int16_t FitSession::paramCount() const {

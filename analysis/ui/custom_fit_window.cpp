@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "analysis/processing_checks.h"
+#include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_menus.h"
 #include "analysis/ui/fit_run_display.h"
 #include "analysis/ui/formula_editor.h"
-#include "analysis/ui/analysis_window.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -69,7 +69,7 @@ void OpenSplxWindow(Graph1* owner) {
 }
 
 splx::splx(Graph1* owner, fit::FitSession session)
-    : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow, "Custom"}, std::move(session)) {
+    : FitWindowBase(owner, {&fit::gSplxOpen, &fit::gSplxWindow}, std::move(session)) {
   setObjectName(QStringLiteral("splx"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/ui/fit_menus.h"
 #include "analysis/ui/analysis_window.h"
+#include "analysis/ui/fit_menus.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "fit/fit_state.h"
@@ -90,7 +90,7 @@ QVBoxLayout* FitWindowBase::sideColumn(QLabel* caption, QLayout* middle,
 void FitWindowBase::markOpen() {
   *kind_.open = -1;
   fit::gFitDeviationCount = 0;
-  SetFitMenus(0, kind_.menuName);
+  SetFitMenus(0, fit::FitModelName(session_.Model));
   if (owner_) owner_->PanelVert[0]->setEnabled(false);
 }
 
@@ -121,7 +121,7 @@ void FitWindowBase::unload() {
   unloaded_ = true;
   session_.requestStop();
   *kind_.open = 0;
-  SetFitMenus(-1, kind_.menuName);
+  SetFitMenus(-1, fit::FitModelName(session_.Model));
   if (owner_) owner_->PanelVert[0]->setEnabled(true);
   *kind_.window = 0;
 }

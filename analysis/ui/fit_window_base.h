@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <string_view>
 
 #include "fit/fit_session.h"
 
@@ -48,12 +47,11 @@ class FitWindowBase : public QDialog {
   const fit::FitSession& session() const { return session_; }
 
  protected:
-  // The open flag and the window index of fit::* that say which analysis window holds this fit,
-  // and the fit's name in the analysis windows' menus.
+  // The open flag and the window index of fit::* that say which analysis window holds this fit.
+  // The analysis windows' menus name the fit by the session's model.
   struct Kind {
     std::int16_t* open;
     std::int16_t* window;
-    std::string_view menuName;
   };
   FitWindowBase(Graph1* owner, Kind kind, fit::FitSession session);
 

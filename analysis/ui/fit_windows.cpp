@@ -23,8 +23,8 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/processing_checks.h"
-#include "analysis/ui/fit_menus.h"
 #include "analysis/ui/analysis_window.h"
+#include "analysis/ui/fit_menus.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -53,6 +53,12 @@ QString Eight(double v, bool tiny = false) {
 
 double Value(const QLineEdit* box) {
   return LeadingNumber(platform::ToCp1252(box->text()));
+}
+
+// What a second-order parameter i stored in the record is multiplied by in the trace's units:
+// a, b and c scale with the trace, d does not.
+double Order2Unit(const fit::ExpFitRecord& r, int i) {
+  return i <= 3 ? r.Scale : 1.0;
 }
 
 void Caption(QDialog* w, Graph1* owner, const std::string& model) {
@@ -102,8 +108,7 @@ void OpenSimplexWindow(Graph1* owner, fit::FitSession session) {
 }
 
 SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
-    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow, "Simplex"},
-                    std::move(session)) {
+    : FitWindowBase(owner, {&fit::gSimplexOpen, &fit::gSimplexWindow}, std::move(session)) {
   setObjectName(QStringLiteral("Simplex"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -498,8 +503,7 @@ void OpenOrder2Window(Graph1* owner, fit::FitSession session) {
 }
 
 Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
-    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window, "Second Order"},
-                    std::move(session)) {
+    : FitWindowBase(owner, {&fit::gOrder2Open, &fit::gOrder2Window}, std::move(session)) {
   setObjectName(QStringLiteral("Order2"));
   ToolFlags(this);
   auto* grid = new QGridLayout(this);
@@ -532,8 +536,7 @@ Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
   connect(bInit, &QPushButton::clicked, this, &Order2Window::bInit_Click);
 
   const fit::ExpFitRecord& r = session_.Fit;
-  for (int i = 1; i <= 4; ++i)
-    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
+  for (int i = 1; i <= 4; ++i) showValue(tParam[at(i)], Order2Unit(r, i) * r.Param[at(i)]);
   fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
   markOpen();
   core::CentreFormX(this);
@@ -548,7 +551,7 @@ std::array<double, 5> Order2Window::shownParameters() const {
   const fit::ExpFitRecord& r = session_.Fit;
   std::array<double, 5> shown{};
   for (int i = 1; i <= 4; ++i) {
-    const double held = i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4];
+    const double held = Order2Unit(r, i) * r.Param[at(i)];
     shown[at(i)] = ParamTyped[at(i)] ? Value(tParam[at(i)]) : held;
   }
   return shown;
@@ -556,7 +559,7 @@ std::array<double, 5> Order2Window::shownParameters() const {
 
 void Order2Window::takeShownParameters(const std::array<double, 5>& shown) {
   fit::ExpFitRecord& r = session_.Fit;
-  for (int i = 1; i <= 4; ++i) r.Param[at(i)] = shown[at(i)] / (i <= 3 ? r.Scale : 1.0);
+  for (int i = 1; i <= 4; ++i) r.Param[at(i)] = shown[at(i)] / Order2Unit(r, i);
   ParamTyped = {};
 }
 
@@ -600,8 +603,7 @@ void Order2Window::bStart_Click() {
   SetOrder2Running(false);
   session_.run(start, locked, FitRunDisplay(PanelChi2));
   SetOrder2Running(true);
-  for (int i = 1; i <= 4; ++i)
-    showValue(tParam[at(i)], i <= 3 ? r.Scale * r.Param[at(i)] : r.Param[4]);
+  for (int i = 1; i <= 4; ++i) showValue(tParam[at(i)], Order2Unit(r, i) * r.Param[at(i)]);
   ParamTyped = {};
   bStart->setChecked(false);
   bStop->setChecked(false);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fit/block_exp.h"
@@ -14,6 +16,7 @@
 #include "fit_data_sets.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
+#include "use_formula.h"
 
 namespace {
 
@@ -23,11 +26,24 @@ FitData lanczos3() {
   return fxtest::Lanczos3Set("lanczos3", fxtest::FixturePath("lanczos3.dat"), {}).Data;
 }
 
-double sumAt(const FitData& d, const std::vector<double>& params) {
+double sumAt(const FitData& d, const std::vector<double>& params,
+             std::string_view model = "Exponential") {
   std::vector<std::int16_t> identity(params.size());
   for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
-  return fit::SumOfSquares(params, identity, static_cast<std::int16_t>(params.size() - 1), d,
-                           "Exponential", 0);
+  return fit::SumOfSquares(params, identity, static_cast<std::int16_t>(params.size() - 1), d, model,
+                           0);
+}
+
+// y(x) on X = 0, 0.01, ..., 5, scaled as the fit preparation scales.
+FitData sampled(const std::function<double(double)>& y) {
+  std::vector<double> xs, ys;
+  for (int i = 0; i <= 500; ++i) {
+    xs.push_back(i * 0.01);
+    ys.push_back(y(xs.back()));
+  }
+  FitData d;
+  fxtest::ScaleInto(d, xs, ys);
+  return d;
 }
 
 class FitRunTest : public ::testing::Test {
@@ -213,10 +229,7 @@ TEST_F(FitRunTest, NoisyDecaysEndAtTheirBestKnownSumInOneStart) {
     ASSERT_EQ(best.count(set.Name), 1u);
     const std::int16_t stop = 0;
     const auto run = fit::RunFit(set.Data, set.Model, set.Start, set.Locked, stop, {});
-    std::vector<std::int16_t> identity(run.Params.size());
-    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
-    const double sum =
-        fit::SumOfSquares(run.Params, identity, run.ParamCount, set.Data, set.Model, 0);
+    const double sum = sumAt(set.Data, run.Params, set.Model);
     EXPECT_NEAR(sum, best.at(set.Name), 1e-6 * best.at(set.Name));
     EXPECT_FALSE(run.BudgetReached);
   }
@@ -230,13 +243,7 @@ namespace {
 // Data an exponential matches exactly, without slope: the fit drives the slope to a rounding
 // residue (around 1e-14), and the deviations still need a derivative step that moves the model.
 TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
-  std::vector<double> x, y;
-  for (int i = 0; i <= 500; ++i) {
-    x.push_back(i * 0.01);
-    y.push_back(0.2 + 1.5 * std::exp(-2 * x.back()));
-  }
-  FitData d;
-  fxtest::ScaleInto(d, x, y);
+  const FitData d = sampled([](double x) { return 0.2 + 1.5 * std::exp(-2 * x); });
   const double s = d.Scale;
   const std::int16_t stop = 0;
   const auto run = fit::RunFit(d, "Exponential", {0, 0.2 / s, 0, 1.5 / s, 2},
@@ -251,21 +258,6 @@ TEST_F(FitRunTest, DeviationsOfAnExactFitWithAVanishingParameter) {
 }  // namespace
 
 namespace {
-
-// Compiles a user formula as the current one; names are 1-based.
-void UseFormula(const std::string& text, const std::vector<std::string>& names) {
-  fit::UserFormula f;
-  f.Formula = text;
-  f.ParamName = names;
-  f.NbParam = static_cast<std::int16_t>(names.size() - 1);
-  fit::gFormulas = {fit::UserFormula{}, f};
-  fit::gFormulaCount = fit::gCurrentFormula = 1;
-  std::string token;
-  std::int16_t error = 0, syntax = 0;
-  fit::CompileFormula(token, error, syntax);
-  ASSERT_EQ(error, 0);
-  ASSERT_EQ(syntax, 0);
-}
 
 // Starts pressed one after the other, each from the last one's values, until one converges (at
 // most `limit`); the presses it took.
@@ -291,7 +283,8 @@ TEST_F(FitRunTest, Lanczos3AsAUserFormulaReachesTheCertifiedMinimumLikeTheBuiltI
   FitData d = scaled;
   for (double& y : d.Y) y *= scaled.Scale;
   d.Scale = 1;
-  UseFormula("c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)", {"", "c1", "k1", "c2", "k2", "c3", "k3"});
+  fxtest::UseFormula("c1*exp(-k1*x)+c2*exp(-k2*x)+c3*exp(-k3*x)",
+                     {"", "c1", "k1", "c2", "k2", "c3", "k3"});
   const double certifiedSum = 1.6117193594E-08;
   const std::vector<std::vector<double>> starts{{1.2, 0.3, 5.6, 5.5, 6.5, 7.6},
                                                 {0.5, 0.7, 3.6, 4.2, 4, 6.3}};
@@ -313,9 +306,7 @@ TEST_F(FitRunTest, Lanczos3AsAUserFormulaReachesTheCertifiedMinimumLikeTheBuiltI
         PressUntilConverged(d, "Custom", formula, std::vector<bool>(7, false), run);
     ASSERT_FALSE(run.BudgetReached);
     EXPECT_LE(formulaPresses, builtInPresses);
-    const std::vector<std::int16_t> identity{0, 1, 2, 3, 4, 5, 6};
-    EXPECT_NEAR(fit::SumOfSquares(run.Params, identity, 6, d, "Custom", 0), certifiedSum,
-                1e-6 * certifiedSum);
+    EXPECT_NEAR(sumAt(d, run.Params, "Custom"), certifiedSum, 1e-6 * certifiedSum);
   }
 }
 
@@ -327,13 +318,8 @@ namespace {
 // tolerance, and no step changes them any more. Runs from starts around the preparation's
 // estimate end there, at one sum, without spending the budget and showing the limit message.
 TEST_F(FitRunTest, ALargeResidualSumConvergesWithoutTheLimitMessage) {
-  std::vector<double> x, y;
-  for (int i = 0; i <= 500; ++i) {
-    x.push_back(i * 0.01);
-    y.push_back(1000 + 1500 * std::exp(-2 * x.back()) + 0.3 * std::sin(40 * x.back()));
-  }
-  FitData d;
-  fxtest::ScaleInto(d, x, y);
+  const FitData d =
+      sampled([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
   const std::vector<double> estimate{0, 0.40115734863281249, -0.00023659784793853759,
                                      0.59884267578124994, 2.4079999923706055};
   std::vector<double> sums;

@@ -10,6 +10,7 @@
 #include "fit/fit_state.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
+#include "use_formula.h"
 
 namespace {
 
@@ -189,16 +190,7 @@ TEST_F(SimplexEngineTest, ObjectiveFailures) {
 
 // A failing point of a user formula counts as the model value 0, not as a failed objective.
 TEST_F(SimplexEngineTest, CustomFormulaFailingPointCountsAsZero) {
-  fit::UserFormula f;
-  f.Formula = "a / x";
-  f.NbParam = 1;
-  f.ParamName = {"", "a"};
-  fit::gFormulas = {fit::UserFormula{}, f};
-  fit::gFormulaCount = fit::gCurrentFormula = 1;
-  std::string token;
-  std::int16_t error = 0, syntax = 0;
-  fit::CompileFormula(token, error, syntax);
-  ASSERT_EQ(syntax, 0);
+  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("a / x", {"", "a"}));
   const FitData d = makeData({0, 1, 2}, {3, 2, 1});
   EXPECT_DOUBLE_EQ(fit::SumOfSquares(std::vector<double>{0, 2}, identity(1), 1, d, "Custom", -1),
                    9 + 0 + 0);
@@ -285,16 +277,8 @@ TEST_F(SimplexEngineTest, StopRequestEndsTheRunAfterTheEventsAreProcessed) {
 }
 
 TEST_F(SimplexEngineTest, BudgetEndsTheRunWithOneMessage) {
-  fit::UserFormula f;
-  f.Formula = "a + b*x + c*x^2 + e*x^3 + g*x^4 + h*x^5 + k*x^6";
-  f.ParamName = {"", "a", "b", "c", "e", "g", "h", "k"};
-  f.NbParam = 7;
-  fit::gFormulas = {fit::UserFormula{}, f};
-  fit::gFormulaCount = fit::gCurrentFormula = 1;
-  std::string token;
-  std::int16_t error = 0, syntax = 0;
-  fit::CompileFormula(token, error, syntax);
-  ASSERT_EQ(syntax, 0);
+  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("a + b*x + c*x^2 + e*x^3 + g*x^4 + h*x^5 + k*x^6",
+                                             {"", "a", "b", "c", "e", "g", "h", "k"}));
   std::vector<double> x, y;
   for (int i = 0; i < 50; ++i) {
     x.push_back(i / 49.0);
@@ -379,15 +363,7 @@ TEST_F(SimplexEngineTest, DeviationsComputeNothingWithoutFreedom) {
 
 // A parameter the model does not use makes the matrix singular: a warning, no deviation.
 TEST_F(SimplexEngineTest, SingularDeviationsWarnAndGiveNothing) {
-  fit::UserFormula f;
-  f.Formula = "a * x + 0 * b";
-  f.ParamName = {"", "a", "b"};
-  f.NbParam = 2;
-  fit::gFormulas = {fit::UserFormula{}, f};
-  fit::gFormulaCount = fit::gCurrentFormula = 1;
-  std::string token;
-  std::int16_t error = 0, syntax = 0;
-  fit::CompileFormula(token, error, syntax);
+  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("a * x + 0 * b", {"", "a", "b"}));
   std::vector<double> dev{9, 9, 9};
   EXPECT_EQ(fit::StandardDeviations(std::vector<double>{0, 2, 1}, identity(2), 2, 2, dev,
                                     makeData({0, 1, 2, 3}, {0, 2.1, 3.9, 6}), "Custom"),
