@@ -99,12 +99,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
   return c;
 }
 
-std::string RunBoardFailureMessage(platform::BoardStatus status, const std::string& context,
-                                   const std::string& boardText) {
-  return "Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context + "\r\n" +
-         boardText;
-}
-
 }  // namespace acq
 
 // ----- The kinetics run --------------------------------------------------------------------------
@@ -303,13 +297,8 @@ bool KineticsRun::startSource(const StartRequest& request) {
 }
 
 bool KineticsRun::startBoard() {
-  platform::AnalogInput& ai = board_->analogInput();
-  platform::BoardStatus status = ai.configure();
-  const char* context = "Analog input configuration";
-  if (status == platform::kBoardOk) {
-    status = ai.start();
-    context = "Analog input start";
-  }
+  const char* context = nullptr;
+  const platform::BoardStatus status = ConfigureAndStartInput(board_->analogInput(), context);
   if (status == platform::kBoardOk) return true;
   reportBoardFailure(status, context);
   end();

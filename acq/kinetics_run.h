@@ -30,11 +30,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 
-// A board call that failed while a run started: "Acquisition error : " and the status, a blank
-// line, "Context: " and what was being done, and the board's text for the status.
-std::string RunBoardFailureMessage(platform::BoardStatus status, const std::string& context,
-                                   const std::string& boardText);
-
 // Run without the board and without a connected J-810: nothing can deliver data.
 inline constexpr const char* kNoAcquisitionSourceMessage =
     "No acquisition board and no connected J-810: there is nothing to acquire from.";
