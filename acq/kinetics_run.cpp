@@ -413,12 +413,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   if (o.ShotComplete) {
     board_->analogInput().stop();
     copyShotTextsToHeaders();
-    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
-    if (acquisition_.StopAtEnd) {
-      end();
-    } else if (active()) {
-      window_.DataSaved = core::kFalse;
-      if (s.Trigger) setState(State::WaitingForTrigger);
+    if (nextShotFollows()) {
       emit controllerStopDue();
       if (!restartInput()) return;
     }
@@ -475,14 +470,7 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
     end();
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
-    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
-    if (acquisition_.StopAtEnd) {
-      end();
-    } else if (active()) {
-      window_.DataSaved = core::kFalse;
-      if (s.Trigger) setState(State::WaitingForTrigger);
-      j810Restart_.start();
-    }
+    if (nextShotFollows()) j810Restart_.start();
   }
   const bool shotEnded = r.End != J810ShotEnd::None;
   if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
@@ -493,6 +481,19 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 }
 
 // ----- End of a shot and averages ----------------------------------------------------------------
+
+bool KineticsRun::nextShotFollows() {
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+  if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+  if (acquisition_.StopAtEnd) {
+    end();
+    return false;
+  }
+  if (!active()) return false;
+  window_.DataSaved = core::kFalse;
+  if (s.Trigger) setState(State::WaitingForTrigger);
+  return true;
+}
 
 void KineticsRun::keepEndedShot() {
   emit shotEnded(true);

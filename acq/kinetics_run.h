@@ -194,6 +194,9 @@ class KineticsRun : public QObject {
   void boardEvent(const std::string& text);
   void reportBoardFailure(platform::BoardStatus status, const char* context);
   bool restartInput();
+  // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
+  // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot.
+  bool nextShotFollows();
   void keepEndedShot();
   void copyShotTextsToHeaders();
   void resetChannelFileNames();
