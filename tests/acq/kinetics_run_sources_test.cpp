@@ -270,20 +270,6 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
 
 // --- Conductimeter ------------------------------------------------------------------------------
 
-// The run's clock: the test's time; timers never fire on their own (the test ticks the poll).
-class StepClock final : public platform::Clock {
- public:
-  std::int64_t now = 0;
-  std::int64_t nowMs() override { return now; }
-  void callAfter(int, QObject*, std::function<void()>) override {}
-  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
-    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
-    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-};
-
 class VorlexRunTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
@@ -327,7 +313,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
   }
 
   fxtest::ScopedCoreApp app;
-  StepClock clock;
+  fxtest::PollClock clock;  // the test ticks the poll
   sim::SimBoard board;
   KineticsAcquisition k;
   graph::GraphWindowState window;
