@@ -179,6 +179,20 @@ BoardStatus ConfigureAnalogInput(platform::AnalogInput& control, std::span<const
   return kBoardOk;
 }
 
+BoardStatus ConfigureAndStartInput(platform::AnalogInput& control, const char*& context) {
+  context = "Analog input configuration";
+  BoardStatus status = control.configure();
+  if (status != kBoardOk) return status;
+  context = "Analog input start";
+  return control.start();
+}
+
+std::string RunBoardFailureMessage(BoardStatus status, const std::string& context,
+                                   const std::string& boardText) {
+  return "Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context + "\r\n" +
+         boardText;
+}
+
 std::int64_t BufferScansFor(std::int64_t total, double period) {
   return static_cast<double>(total) * period >= 0.1 ? total * 2 : total * 5;
 }

@@ -50,6 +50,15 @@ platform::BoardStatus ConfigureAnalogInput(platform::AnalogInput& control,
                                            std::span<const std::int16_t> list, std::int16_t count,
                                            double period, std::int16_t trigger);
 
+// Configures the analog input as it is set, then starts it. On a failure `context` names the
+// call that failed: "Analog input configuration" or "Analog input start".
+platform::BoardStatus ConfigureAndStartInput(platform::AnalogInput& control, const char*& context);
+
+// A board call that failed while a run started: "Acquisition error : " and the status, a blank
+// line, "Context: " and what was being done, and the board's text for the status.
+std::string RunBoardFailureMessage(platform::BoardStatus status, const std::string& context,
+                                   const std::string& boardText);
+
 // Largest buffer the program allocates for one acquisition: scans x inputs x 8 bytes (volts as
 // 64-bit floats).
 inline constexpr std::int64_t kMaxAcquisitionBufferBytes = std::int64_t{1} << 30;

@@ -99,12 +99,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
   return c;
 }
 
-std::string RunBoardFailureMessage(platform::BoardStatus status, const std::string& context,
-                                   const std::string& boardText) {
-  return "Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context + "\r\n" +
-         boardText;
-}
-
 }  // namespace acq
 
 // ----- The kinetics run --------------------------------------------------------------------------
@@ -303,13 +297,8 @@ bool KineticsRun::startSource(const StartRequest& request) {
 }
 
 bool KineticsRun::startBoard() {
-  platform::AnalogInput& ai = board_->analogInput();
-  platform::BoardStatus status = ai.configure();
-  const char* context = "Analog input configuration";
-  if (status == platform::kBoardOk) {
-    status = ai.start();
-    context = "Analog input start";
-  }
+  const char* context = nullptr;
+  const platform::BoardStatus status = ConfigureAndStartInput(board_->analogInput(), context);
   if (status == platform::kBoardOk) return true;
   reportBoardFailure(status, context);
   end();
@@ -424,12 +413,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   if (o.ShotComplete) {
     board_->analogInput().stop();
     copyShotTextsToHeaders();
-    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
-    if (acquisition_.StopAtEnd) {
-      end();
-    } else if (active()) {
-      window_.DataSaved = core::kFalse;
-      if (s.Trigger) setState(State::WaitingForTrigger);
+    if (nextShotFollows()) {
       emit controllerStopDue();
       if (!restartInput()) return;
     }
@@ -486,14 +470,7 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
     end();
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
-    if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
-    if (acquisition_.StopAtEnd) {
-      end();
-    } else if (active()) {
-      window_.DataSaved = core::kFalse;
-      if (s.Trigger) setState(State::WaitingForTrigger);
-      j810Restart_.start();
-    }
+    if (nextShotFollows()) j810Restart_.start();
   }
   const bool shotEnded = r.End != J810ShotEnd::None;
   if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
@@ -504,6 +481,19 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 }
 
 // ----- End of a shot and averages ----------------------------------------------------------------
+
+bool KineticsRun::nextShotFollows() {
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+  if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+  if (acquisition_.StopAtEnd) {
+    end();
+    return false;
+  }
+  if (!active()) return false;
+  window_.DataSaved = core::kFalse;
+  if (s.Trigger) setState(State::WaitingForTrigger);
+  return true;
+}
 
 void KineticsRun::keepEndedShot() {
   emit shotEnded(true);

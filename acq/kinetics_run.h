@@ -30,11 +30,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 
-// A board call that failed while a run started: "Acquisition error : " and the status, a blank
-// line, "Context: " and what was being done, and the board's text for the status.
-std::string RunBoardFailureMessage(platform::BoardStatus status, const std::string& context,
-                                   const std::string& boardText);
-
 // Run without the board and without a connected J-810: nothing can deliver data.
 inline constexpr const char* kNoAcquisitionSourceMessage =
     "No acquisition board and no connected J-810: there is nothing to acquire from.";
@@ -199,6 +194,9 @@ class KineticsRun : public QObject {
   void boardEvent(const std::string& text);
   void reportBoardFailure(platform::BoardStatus status, const char* context);
   bool restartInput();
+  // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
+  // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot.
+  bool nextShotFollows();
   void keepEndedShot();
   void copyShotTextsToHeaders();
   void resetChannelFileNames();

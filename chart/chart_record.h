@@ -4,10 +4,11 @@
 // the end of the run.
 //
 // A file is created exclusively (never through a link, never over a file that appeared since the
-// question was asked), and only ever seen with its whole header. The values of a data event are buffered and written at its end; a file
-// only ever grows at its end while recording, so a crash leaves the values already written
-// intact. Completion writes the comment, the markers and the point count in place, from two
-// values on; the point count is the number of whole values the file holds.
+// question was asked), and only ever seen with its whole header. The values of a data event are
+// buffered and written at its end; a file only ever grows at its end while recording, so a crash
+// leaves the values already written intact. Completion writes the comment, the markers and the
+// point count in place, from two values on; the point count is the number of whole values the file
+// holds.
 
 #include <array>
 #include <bit>

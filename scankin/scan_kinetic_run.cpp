@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -146,17 +147,12 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
 }
 
 void ScanKineticRun::startBoard() {
-  platform::AnalogInput& ai = board_->analogInput();
-  platform::BoardStatus status = ai.configure();
-  const char* context = "Analog input configuration";
-  if (status == platform::kBoardOk) {
-    status = ai.start();
-    context = "Analog input start";
-  }
+  const char* context = nullptr;
+  const platform::BoardStatus status = acq::ConfigureAndStartInput(board_->analogInput(), context);
   if (status == platform::kBoardOk) return;
-  emit message("Acquisition error : " + std::to_string(status) + "\r\n\r\nContext: " + context +
-                   "\r\n" + board_->deviceTools().errorText(status),
-               MessageKind::BoardError);
+  emit message(
+      acq::RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
+      MessageKind::BoardError);
   finish(End::BoardError);
 }
 

@@ -46,7 +46,7 @@ class GraphDAD : public graph::GraphWindowBase,
   explicit GraphDAD(QWidget* parent = nullptr);
   ~GraphDAD() override;
 
-  // ===== Controls (objectName = member name) ================================================
+  // ===== Controls (objectName = member name) ===============================================
   QMenu *m2DPlot, *m3DPlot, *mStyle;
   QAction *mSurface, *mLine;
 
@@ -76,7 +76,7 @@ class GraphDAD : public graph::GraphWindowBase,
   graph::Slice3DController* slice3D_ = nullptr;  // its rotation, default view and slice pick
   platform::ClockTimer* Timersp;                 // the run's timer
 
-  // ===== State ==============================================================================
+  // ===== State =============================================================================
   SpectraRun Run;
   DiodeArraySpectra& Data() { return Run.data; }
   SliceState Slice;
@@ -85,7 +85,7 @@ class GraphDAD : public graph::GraphWindowBase,
   std::int16_t WindowLoading = 0;
   std::int32_t LivePointCount = 0;
 
-  // ===== GraphWindow members ================================================================
+  // ===== GraphWindow members ===============================================================
   void bSetup() override;
   void InitAcq() override;
   bool IsAcqReady() override { return Run.IsAcqReady(); }
@@ -108,9 +108,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
 
-  // ===== Run (diode_array_window_run.cpp)
-  // ============================================================ End-of-run processing: surface and
-  // axes (the run then adds to the average and autosaves).
+  // ===== Run (diode_array_window_run.cpp) ==================================================
+  // End-of-run processing: surface and axes (the run then adds to the average and autosaves).
   void trt_pix();
   void brun_Click();
   void bstopnow_Click();
@@ -125,7 +124,7 @@ class GraphDAD : public graph::GraphWindowBase,
   void Commandclref_Click() { clearReference(false); }
   void Commandmoni_Click();
 
-  // ===== Views (diode_array_window_views.cpp) ========================================================
+  // ===== Views (diode_array_window_views.cpp) ==============================================
   void ExtractSlice(std::int32_t first, std::int32_t last, bool spectrumMode);
   void ExtractSliceAtBox();
   void stepSlice(int step);
@@ -149,7 +148,7 @@ class GraphDAD : public graph::GraphWindowBase,
   // The surface drawn from the shown set.
   void plotSurface();
 
-  // ===== Shell (diode_array_window.cpp) ==============================================================
+  // ===== Shell (diode_array_window.cpp) ====================================================
   void AddToAverage_Click();
   void ShowHideAverage_Click();
   void ClearAverage_Click();

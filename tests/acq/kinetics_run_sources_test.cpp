@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <filesystem>
 #include <vector>
 
 #include "acq/acq_state.h"
@@ -17,11 +15,9 @@
 #include "core_app.h"
 #include "data/data_state.h"
 #include "scripted_clock.h"
-#include "sim/j810_sim.h"
-#include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
+#include "tests/acq/j810_link.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace acq {
@@ -226,31 +222,15 @@ class J810BenchRunTest : public fxtest::BoardFixture {
     LendRecordsToDrivers();
     run.setClock(&clock);
   }
-  void SetUp() override {
-    ASSERT_TRUE(sim.ok());
-    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
-    spectro::gScanSettings.ComNumber = 3;
-    port.setClock(&clock);
-    sim.setClock(&clock);
-    clock.settleOn(port.MSComm, sim);
-    previousPort = spectro::SetCurrentSpectrometerPort(&port);
-    spectro::OpenJ810Link();
-    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
-  }
+  void SetUp() override { j810.open(clock); }
   void TearDown() override {
     if (run.active()) run.stopNow();
-    port.MSComm.close();
-    clock.setSettled({});
-    spectro::SetCurrentSpectrometerPort(previousPort);
-    unsetenv("FLUXORA_COM3");
-    spectro::gJ810Connected = core::kFalse;
+    j810.close();
   }
 
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
-  sim::J810Sim sim;
-  spectro::SpectrometerPort port;
-  spectro::SpectrometerPort* previousPort = nullptr;
+  fxtest::J810Link j810;
   KineticsAcquisition k;
   graph::GraphWindowState window;
   KineticsRun run{board, k, window};
@@ -263,7 +243,7 @@ TEST_F(J810BenchRunTest, TheInstrumentsRecordsBecomeTheShot) {
   run.setSingleShot(true);
   ASSERT_EQ(run.start({}), Result::Started);
   ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
-  EXPECT_FALSE(sim.measuring());
+  EXPECT_FALSE(j810.sim.measuring());
   // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.
   const data::DataSet& dc = window.Plots.Slot[2];
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
@@ -275,9 +255,9 @@ TEST_F(J810BenchRunTest, TheInstrumentsRecordsBecomeTheShot) {
 // for ever.
 TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
   Configure(k, window, {2}, 10, false);
-  sim.setSilent(true);
+  j810.sim.setSilent(true);
   ASSERT_EQ(run.start({}), Result::Started);
-  sim.setSilent(false);
+  j810.sim.setSilent(false);
   ASSERT_EQ(peer.shown.size(), 1u);
   EXPECT_EQ(peer.shown[0].text, kJ810MeasurementFailedText);
   EXPECT_EQ(peer.shown[0].kind, Kind::Notice);
@@ -289,20 +269,6 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
 }
 
 // --- Conductimeter ------------------------------------------------------------------------------
-
-// The run's clock: the test's time; timers never fire on their own (the test ticks the poll).
-class StepClock final : public platform::Clock {
- public:
-  std::int64_t now = 0;
-  std::int64_t nowMs() override { return now; }
-  void callAfter(int, QObject*, std::function<void()>) override {}
-  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
-    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
-    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-};
 
 class VorlexRunTest : public fxtest::CondLinkTest {
  protected:
@@ -347,7 +313,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
   }
 
   fxtest::ScopedCoreApp app;
-  StepClock clock;
+  fxtest::PollClock clock;  // the test ticks the poll
   sim::SimBoard board;
   KineticsAcquisition k;
   graph::GraphWindowState window;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,12 +15,28 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
+#include "platform/clock.h"
 #include "sim/potentiostat_sim.h"
 #include "test_paths.h"
 
 namespace fxtest {
 
 inline const std::string kPtx2Module = fxtest::BinPath("libptx2lib.so");
+
+// The clock of a run whose protocol poll the test ticks itself: the test's time (now); timers
+// never fire on their own, and a wait only looks at its condition.
+class PollClock final : public platform::Clock {
+ public:
+  std::int64_t now = 0;
+  std::int64_t nowMs() override { return now; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+};
 
 class CondLinkTest : public ::testing::Test {
  protected:

@@ -36,12 +36,12 @@
 #include "platform/event_wait.h"
 #include "platform/process_reset.h"
 #include "scripted_clock.h"
-#include "sim/j810_sim.h"
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "tests/acq/j810_link.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -361,30 +361,16 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
     core::gUseBoard = core::kFalse;
     core::gBoardPresent = core::kFalse;
     core::gJ810Installed = core::kTrue;
-    ASSERT_TRUE(sim.ok());
-    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
-    spectro::gScanSettings.ComNumber = 3;
-    port.setClock(&clock);
-    sim.setClock(&clock);
-    clock.settleOn(port.MSComm, sim);
-    previousPort = spectro::SetCurrentSpectrometerPort(&port);
-    spectro::OpenJ810Link();
-    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+    j810.open(clock);
   }
   void TearDown() override {
     if (w && w->state().Running) w->bstopnow_Click();
-    port.MSComm.close();
-    clock.setSettled({});
-    spectro::SetCurrentSpectrometerPort(previousPort);
-    unsetenv("FLUXORA_COM3");
-    spectro::gJ810Connected = core::kFalse;
+    j810.close();
     Graph3AverageSaveTest::TearDown();
   }
 
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
-  sim::J810Sim sim;
-  spectro::SpectrometerPort port;
-  spectro::SpectrometerPort* previousPort = nullptr;
+  fxtest::J810Link j810;
 };
 
 TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
@@ -398,7 +384,7 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   w->cSingleShot->setChecked(true);
   w->brun->click();
   ASSERT_TRUE(clock.runUntil([this] { return !w->state().Running; }, 4000));
-  EXPECT_FALSE(sim.measuring());
+  EXPECT_FALSE(j810.sim.measuring());
   const data::DataSet& dc = w->state().Plots.Slot[2];
   // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;

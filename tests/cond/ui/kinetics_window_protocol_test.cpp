@@ -28,30 +28,12 @@
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
-#include "platform/clock.h"
 #include "platform/process_reset.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace acq {
 namespace {
-
-// The run's clock: the test's time; timers never fire on their own (the test ticks Timer1).
-class TestClock final : public platform::Clock {
- public:
-  explicit TestClock(const std::int64_t& now) : now_(now) {}
-  std::int64_t nowMs() override { return now_; }
-  void callAfter(int, QObject*, std::function<void()>) override {}
-  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
-    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
-    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-  }
-
- private:
-  const std::int64_t& now_;
-};
 
 class Graph3ProtocolTest : public fxtest::CondLinkTest {
  protected:
@@ -103,7 +85,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     int n = 0;
     while (w->Timer1->isActive() && n < max) {
       w->Timer1_Timer();
-      now += 100;
+      clock.now += 100;
       ++n;
     }
     return n;
@@ -122,8 +104,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
   std::unique_ptr<app::startMDI> main;
   Graph3* w = nullptr;
   std::vector<std::string> status;
-  std::int64_t now = 0;
-  TestClock clock{now};
+  fxtest::PollClock clock;  // the test ticks Timer1
   fxtest::MsgBoxAnswerer answers;
 };
 
