@@ -663,14 +663,8 @@ void KineticsRun::protocolTick() {
   // A Vorlex run is complete: drawn; the series ends or waits for its next run.
   emit vorlexRunDone();
   setState(State::Pending);
-  const ScopeSettings& s = acquisition_.ScopeCopy;
-  if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
-  if (acquisition_.StopAtEnd) {
-    end();
-    return;
-  }
-  window_.DataSaved = core::kFalse;
-  if (s.Trigger) setState(State::WaitingForTrigger);
+  // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
+  if (!nextShotFollows()) return;
   // The drawing put the window at rest: the series goes on, so the window and the acquisition
   // are marked busy again (no other window may start an acquisition between two runs).
   emit seriesContinues();

@@ -356,6 +356,19 @@ TEST_F(VorlexRunTest, ASeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
   EXPECT_TRUE(peer.shown.empty());
 }
 
+// Stop Now while a run of the series is being kept (its autosave may wait on a message box):
+// the series ends there and does not start its next run.
+TEST_F(VorlexRunTest, StopNowWhileARunIsKeptEndsTheSeries) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  k.ScopeCopy.Trigger = core::kTrue;  // each run of the series is kept as it ends
+  QObject::connect(&run, &KineticsRun::shotEnded, &peer.object, [this] { run.stopNow(); });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(tickUntil([&] { return drawn == 1; }));
+  EXPECT_TRUE(atRest());
+  for (int n = 0; n < 20; ++n) run.protocolTick();
+  EXPECT_EQ(startsReceived(), 1);
+}
+
 TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
