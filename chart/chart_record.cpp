@@ -26,24 +26,6 @@ std::string reason(int err) {
   return std::strerror(err);
 }
 
-// Writes all of `size` bytes at the end of the file; the bytes written go into `written`.
-bool writeAll(int fd, const unsigned char* data, std::size_t size, std::size_t& written) {
-  written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd, data + written, size - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool pwriteAll(int fd, const unsigned char* data, std::size_t size, off_t at) {
   std::size_t done = 0;
   while (done < size) {
@@ -190,7 +172,8 @@ bool ChartRecordFiles::flush(std::string& error) {
     const std::size_t used = f.used();
     if (f.fd < 0 || used == 0) continue;
     std::size_t written = 0;
-    const bool ok = writeAll(f.fd, f.pending.data(), used, written);
+    const bool ok = platform::WriteAll(
+        f.fd, std::string_view(reinterpret_cast<const char*>(f.pending.data()), used), &written);
     const int err = errno;
     f.values += static_cast<std::int64_t>(written / 4);
     f.cursor = f.pending.data();

@@ -327,11 +327,7 @@ bool BinaryTraceFile::readFloats(std::int32_t first, std::int32_t count, float* 
       const auto base = static_cast<std::int32_t>(k - 1);
       for (std::int32_t i = 0; i < n; ++i)
         xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(ys, buf, static_cast<std::size_t>(n) * 4);
-      } else {
-        for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(buf + 4 * i);
-      }
+      LoadF32s(buf, ys, static_cast<std::size_t>(n));
     } else {
       for (std::int32_t i = 0; i < n; ++i) {
         xs[i] = LoadF32(buf + 8 * i);

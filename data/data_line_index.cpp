@@ -229,6 +229,12 @@ DataLineIndexCache& DataLineIndexes() {
   return cache;
 }
 
+void ForgetDataLineIndexes() {
+  std::lock_guard lock(DataLineIndexes().mutex());
+  DataLineIndexes().clear();
+  testing::HoldXScans(false);
+}
+
 void StartXScan(DataLineIndex& index) {
   if (index.lines < 1 || index.stride < 1) return;
   auto scan = std::make_shared<XScan>(index);

@@ -1,7 +1,6 @@
 #include "data/data_state.h"
 
 #include "data/data_line_index.h"
-
 #include "data/temp_folder.h"
 
 #include <utility>
@@ -43,12 +42,6 @@ bool AddRecentFileEntry(const std::string& path, RecentFileList& list) {
   for (int i = from; i > 1; --i) list[i] = std::move(list[i - 1]);
   list[1] = entry;
   return true;
-}
-
-void ForgetDataLineIndexes() {
-  std::lock_guard lock(DataLineIndexes().mutex());
-  DataLineIndexes().clear();
-  testing::HoldXScans(false);
 }
 
 }  // namespace data

@@ -52,6 +52,22 @@ inline void StoreI16(unsigned char* p, std::int16_t v) {
   p[1] = static_cast<unsigned char>(u >> 8);
 }
 
+// n floats from and to their file bytes: one copy where the machine's order is the files'.
+inline void LoadF32s(const unsigned char* p, float* out, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, p, n * 4);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = LoadF32(p + 4 * i);
+}
+inline void StoreF32s(unsigned char* p, const float* v, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, v, n * 4);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) StoreF32(p + 4 * i, v[i]);
+}
+
 inline void AppendF32(std::string& out, float v) {
   unsigned char b[4];
   StoreF32(b, v);

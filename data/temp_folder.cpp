@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 
+#include "data/file_paths.h"
+
 namespace data {
 namespace {
 
@@ -73,12 +75,6 @@ RunFiles& runFiles() {
   return files;
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path + name;
-}
-
 }  // namespace
 
 void RememberFilesPresentAtStart(const std::string& folder) {
@@ -86,7 +82,7 @@ void RememberFilesPresentAtStart(const std::string& folder) {
   if (!dir) return;
   while (const dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
-    if (name != "." && name != "..") runFiles().notOurs.insert(inFolder(folder, name));
+    if (name != "." && name != "..") runFiles().notOurs.insert(JoinPath(folder, name));
   }
   ::closedir(dir);
 }

@@ -1,8 +1,6 @@
 #include "data/trace_file.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -229,10 +227,8 @@ void TracePointWriter::writePoints(const float* x, const float* y, std::int32_t 
         StoreF32(b + 8 * i, xs[i]);
         StoreF32(b + 8 * i + 4, ys[i]);
       }
-    } else if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(b, ys, static_cast<std::size_t>(m) * 4);
     } else {
-      for (std::int32_t i = 0; i < m; ++i) StoreF32(b + 4 * i, ys[i]);
+      StoreF32s(b, ys, static_cast<std::size_t>(m));
     }
     done += m;
     written_ += m;

@@ -170,26 +170,28 @@ void flushFolder(const std::string& folder) {
   ::close(dfd);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes, std::size_t* written) {
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      ok = false;
+      break;
     }
     if (n == 0) {
       errno = ENOSPC;
-      return false;
+      ok = false;
+      break;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
   }
-  return true;
+  if (written) *written = done;
+  return ok;
 }
-
-}  // namespace
 
 std::string WriteErrorReason(int error) {
   switch (error) {
@@ -286,7 +288,7 @@ bool SafeFileWriter::open() {
 
 bool SafeFileWriter::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
-  if (!writeAll(fd_, bytes)) return fail(errno);
+  if (!WriteAll(fd_, bytes)) return fail(errno);
   return true;
 }
 
@@ -360,7 +362,7 @@ int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mo
     return -1;
   }
   ::fchmod(fd, mode);
-  bool ok = writeAll(fd, bytes);
+  bool ok = WriteAll(fd, bytes);
   if (ok) {
     step(SafeWriteStep::BeforeRename);
     // Published under its name only if no file has that name by now.

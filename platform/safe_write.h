@@ -90,6 +90,11 @@ class SafeFileWriter {
 // with the reason in `error` (EEXIST when the name is taken). Nothing is forced to the disk.
 int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mode, int& error);
 
+// Writes all of `bytes` to the descriptor, again after an interrupted call. False with errno on
+// failure (ENOSPC for a write that takes nothing); `written` (when given) receives how many bytes
+// went out, all of them or those before the failure.
+bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr);
+
 // How many other names (hard links) the file that a save to `path` replaces has: 0 for a file
 // with one name, a missing file or one that cannot be looked at.
 int OtherNameCount(const std::string& path);

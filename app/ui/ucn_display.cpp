@@ -13,6 +13,7 @@
 #include "graph/recent_files_menu.h"
 #include "platform/text_codec.h"
 #include "platform/ui/background.h"
+#include "platform/ui/colors.h"
 #include "programs/program_events.h"
 #include "programs/titrator_peer.h"
 #include "programs/ui/mixing_windows.h"
@@ -28,15 +29,10 @@ namespace app {
 
 namespace {
 
-// A stored colour long (blue in the high byte).
-QColor fromLong(std::int32_t v) {
-  return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 void paint(QLabel* label, const std::string& caption, std::int32_t color) {
   if (!label) return;
   label->setText(platform::FromCp1252(caption));
-  if (color >= 0) platform::FillBackground(label, fromLong(color));
+  if (color >= 0) platform::FillBackground(label, platform::BgrToQColor(color));
   label->repaint();
 }
 
@@ -129,7 +125,8 @@ void ConnectShotDisplay(startMDI* w) {
     ShotToolbar* b = bar();
     if (!b) return;
     b->FrameUCN->setVisible(shown);
-    if (shown) platform::FillBackground(b->FrameUCN, fromLong(12648447));  // light yellow
+    if (shown)
+      platform::FillBackground(b->FrameUCN, platform::BgrToQColor(12648447));  // light yellow
     b->Autorun->setVisible(shown);
   });
   QObject::connect(&shots, &ucn::ShotController::mixingFormsEnabledChanged, w, [bar](bool enabled) {

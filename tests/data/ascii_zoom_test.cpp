@@ -250,6 +250,17 @@ DataSetHeader loadHeader(const std::string& path) {
   return r.trace.Header;
 }
 
+// Rewrites the file with a modification time 10 s after the old one: seen as changed even where
+// the file system's clock is coarse.
+void rewriteLater(const std::string& path, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  fxtest::WriteBytes(path, text);
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_sec += 10;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 // The noted positions are kept per process: each test starts and ends without any.
 class AsciiZoomFile : public ::testing::Test {
  protected:
@@ -362,12 +373,7 @@ TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
     data::testing::HoldXScans(true);
     const DataSetHeader h = loadHeader(path);
     if (changed) {
-      struct stat before {};
-      ASSERT_EQ(::stat(path.c_str(), &before), 0);
-      fxtest::WriteBytes(path, fileText(Shape::Up, false));
-      timespec times[2] = {before.st_atim, before.st_mtim};
-      times[1].tv_sec += 10;
-      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      ASSERT_NO_FATAL_FAILURE(rewriteLater(path, fileText(Shape::Up, false)));
     } else {
       std::lock_guard lock(data::DataLineIndexes().mutex());
       data::TextLineReader in;
@@ -401,12 +407,7 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
   const DataSetHeader h = loadHeader(path);
   for (const AxisRange& z : zooms()) zoom(path, z, h);  // notes what it passes
 
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  fxtest::WriteBytes(path, fileText(Shape::UpAndDown, false));
-  timespec times[2] = {before.st_atim, before.st_mtim};
-  times[1].tv_sec += 10;
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(rewriteLater(path, fileText(Shape::UpAndDown, false)));
   const std::vector<std::string> lines = fileLines(path);
   for (const AxisRange& z : zooms()) {
     const Zoomed expected = referenceZoom(lines, z, h);

@@ -127,6 +127,18 @@ std::shared_ptr<void> Keep(std::shared_ptr<T> p) {
   return std::static_pointer_cast<void>(std::move(p));
 }
 
+// A box whose number is taken on Enter: cleared, typed into, then Enter and `read` of what the
+// program made of it.
+Box EnterBox(QLineEdit* box, std::function<double()> read, std::shared_ptr<void> keep) {
+  box->clear();
+  return {[box](const QString& t) { Type(box, t); },
+          [box, read = std::move(read)] {
+            Enter(box);
+            return read();
+          },
+          std::move(keep)};
+}
+
 // --- The rows -------------------------------------------------------------------------------
 
 Box AxisLimit() {
@@ -136,13 +148,8 @@ Box AxisLimit() {
   };
   auto s = std::make_shared<State>();
   s->window.TextYmin->setText(QStringLiteral("0"));
-  s->window.TextYmax->clear();
-  return {[s](const QString& t) { Type(s->window.TextYmax, t); },
-          [s] {
-            Enter(s->window.TextYmax);
-            return s->window.state().Current.YMax;
-          },
-          Keep(s)};
+  return EnterBox(
+      s->window.TextYmax, [s] { return s->window.state().Current.YMax; }, Keep(s));
 }
 
 // An analysis window on y = 0.2 + 1.5 exp(-2x), x = 0 .. 5 s.
@@ -189,14 +196,8 @@ Box VerticalLine() {
   auto s = std::make_shared<AnalysisWindow>();
   s->window->show();
   s->window->bVertLines();
-  QLineEdit* box = s->window->TextVL[0];
-  box->clear();
-  return {[box](const QString& t) { Type(box, t); },
-          [s, box] {
-            Enter(box);
-            return s->window->Fields.VertLines[0].X;
-          },
-          Keep(s)};
+  return EnterBox(
+      s->window->TextVL[0], [s] { return s->window->Fields.VertLines[0].X; }, Keep(s));
 }
 
 Box FitRate() {
@@ -219,13 +220,8 @@ Box FitRate() {
 Box ScanKineticEndTime() {
   auto d = std::make_shared<scankin::Setupgk>();
   d->ComboPeriod[1]->setCurrentIndex(9);  // 10 ms
-  d->TextT1[1]->clear();
-  return {[d](const QString& t) { Type(d->TextT1[1], t); },
-          [d] {
-            Enter(d->TextT1[1]);
-            return d->TextPts[1]->text().toDouble();
-          },
-          Keep(d)};
+  return EnterBox(
+      d->TextT1[1], [d] { return d->TextPts[1]->text().toDouble(); }, Keep(d));
 }
 
 // A simulated board installed as the board in use, with the settings of a first start.
@@ -256,14 +252,8 @@ Box AcquisitionEndTime() {
   acq::InitDAQBoard();
   s->dialog = std::make_unique<acq::SetUp3>(nullptr, nullptr);
   s->dialog->show();
-  QLineEdit* box = s->dialog->TextT1[1];
-  box->clear();
-  return {[box](const QString& t) { Type(box, t); },
-          [s, box] {
-            Enter(box);
-            return s->dialog->TextPts[1]->text().toDouble();
-          },
-          Keep(s)};
+  return EnterBox(
+      s->dialog->TextT1[1], [s] { return s->dialog->TextPts[1]->text().toDouble(); }, Keep(s));
 }
 
 Box PeltierSetPoint() {

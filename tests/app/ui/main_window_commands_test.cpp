@@ -395,25 +395,23 @@ TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
   ucn::ShotController& shots = ucn::Shots();
   emit shots.shotControlShown(true);
   EXPECT_GT(shareOf(main.get(), bar.lmodeUCN, QColor(255, 255, 192)), 0.5) << "shot frame";
-  const struct {
+  // A caption with the colour the program gives it, and the colour seen on the screen.
+  struct Shown {
     const char* caption;
     std::int32_t color;
     QColor seen;
-  } states[] = {{"Running", 255, QColor(255, 0, 0)},
-                {"Cooling", 8438015, QColor(255, 192, 128)},
-                {"Ready", 12632256, QColor(192, 192, 192)}};
-  for (const auto& s : states) {
+  };
+  const Shown states[] = {{"Running", 255, QColor(255, 0, 0)},
+                          {"Cooling", 8438015, QColor(255, 192, 128)},
+                          {"Ready", 12632256, QColor(192, 192, 192)}};
+  for (const Shown& s : states) {
     emit shots.shotStatusChanged(s.caption, s.color);
     EXPECT_GT(shareOf(main.get(), bar.status, s.seen), 0.5) << s.caption;
   }
-  const struct {
-    const char* caption;
-    std::int32_t color;
-    QColor seen;
-  } links[] = {{"UCN On Line", 12648384, QColor(192, 255, 192)},
-               {"UCN Off Line", 255, QColor(255, 0, 0)},
-               {"UCN", 8438015, QColor(255, 192, 128)}};
-  for (const auto& l : links) {
+  const Shown links[] = {{"UCN On Line", 12648384, QColor(192, 255, 192)},
+                         {"UCN Off Line", 255, QColor(255, 0, 0)},
+                         {"UCN", 8438015, QColor(255, 192, 128)}};
+  for (const Shown& l : links) {
     emit shots.linkStateChanged(l.caption, l.color);
     EXPECT_GT(shareOf(main.get(), bar.Devicestate, l.seen), 0.5) << l.caption;
   }
