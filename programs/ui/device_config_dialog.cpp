@@ -157,6 +157,15 @@ void ConfDev::refreshSyringeList() {
     auto* i = new QListWidgetItem(q(item.text), Listsyr);
     i->setData(Qt::UserRole, item.type);
   }
+  // The rebuilt list shows the edited position's own type (or nothing when it offers no such
+  // item): a list left without a current row gets its first row when the focus comes back to
+  // it, and that would be stored as the user's choice.
+  int row = -1;
+  for (int i = 0; i < Listsyr->count() && row < 0; ++i)
+    if (Listsyr->item(i)->data(Qt::UserRole).toInt() ==
+        gPendingSyringeAtPosition[selectedPosition_])
+      row = i;
+  Listsyr->setCurrentRow(row);
 }
 
 void ConfDev::refreshPositionLabels() {

@@ -215,4 +215,53 @@ TEST_F(ConfDevTest, OkKeepsTheCustomTypes) {
   EXPECT_EQ(ucn::gSyringeTypes[17].description, "1.5 ml / 10.00 mm / 0.50 mm");
 }
 
+// The editor refreshes the syringe list; the list then still shows the edited position's own
+// type, so that the focus coming back to it at Close stores nothing the user did not choose.
+TEST_F(ConfDevTest, AddingOrModifyingACustomTypeKeepsThePositionsSyringes) {
+  const auto section = [this] {
+    const std::string text = ini();
+    const auto from = text.find("[UcnSyringes]");
+    return from == std::string::npos ? std::string()
+                                     : text.substr(from, text.find('[', from + 1) - from);
+  };
+  for (int k = 1; k <= 3; ++k) ucn::gSyringeAtPosition[k] = 2;
+  ucn::ApplySyringeTypes();
+  ucn::SaveUcnSettings();
+  const std::string before = section();
+  std::string stored = "[UcnSyringes]\r\n";
+  for (int k = 1; k <= 3; ++k) stored += "n\xB0" + std::to_string(k) + "=2\r\n";
+  ASSERT_EQ(before, stored);
+  for (const char* button : {"bAdd", "bModify"}) {
+    ConfDev d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.bsyr[2]->click();  // position 2 is edited
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* c = qobject_cast<Custom*>(QApplication::activeModalWidget());
+      if (!c) {
+        if (auto* any = qobject_cast<QDialog*>(QApplication::activeModalWidget())) any->reject();
+        return;
+      }
+      shown = true;
+      c->tMaxVol->setText("5");
+      c->tDiameter->setText("12,5");
+      c->tScrewPitch->setText("0,5");
+      c->findChild<QPushButton*>(button)->click();
+      c->bClose->click();
+    });
+    d.bCustom->click();
+    // The editor closed, the window system gives the dialog back its activation and the
+    // focus to the widget that had it.
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    ASSERT_TRUE(shown) << button;
+    d.OK->click();
+    EXPECT_EQ(section(), before) << button;
+    EXPECT_EQ(ucn::gSyringeAtPosition[1], 2) << button;
+    EXPECT_EQ(ucn::gSyringeAtPosition[2], 2) << button;
+  }
+  EXPECT_EQ(ucn::gCustomSyringeCount, 1);
+}
+
 }  // namespace
