@@ -21,7 +21,7 @@ int model() {
 
 float cellNumber(const ucn::PhaseCells& cells, int r, int p) {
   if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
-  return static_cast<float>(LeadingNumber(cells[r][p]));
+  return static_cast<float>(CellNumber(cells[r][p]));
 }
 
 std::int32_t rounded(const ucn::PhaseCells& cells, int r, int p) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
 #include "ucn/catalogues.h"
@@ -20,8 +21,9 @@ constexpr const char* kNoValidPhase = "There is no valid phase";
 
 using Cells = std::array<std::string, kProgramRows + 1>;
 
+// A cell's number, typed or stored with either decimal mark.
 double val(const std::string& text) {
-  return core::ParseNumberPrefix(text);
+  return core::TypedValue(text);
 }
 
 // Half-to-even rounding into 32 bits; nullopt when the value does not fit.

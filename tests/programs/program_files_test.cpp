@@ -3,11 +3,17 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+#include <optional>
+
+#include "comma_locale.h"
 #include "core/app_state.h"
+#include "core/vb_text.h"
 #include "data/data_state.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs_fixture.h"
+#include "ucn/program_compiler.h"
 
 namespace {
 
@@ -67,6 +73,56 @@ TEST_F(ProgramFilesTest, PhaseProgramReadsBackWithItsOwnPhaseCount) {
   EXPECT_EQ(again.substr(0, again.find("PHASE 4")), text.substr(0, text.find("PHASE 4")));
   // Parsing alone changes nothing.
   EXPECT_EQ(ucn::gMixingProgram.phaseCount, 3);
+}
+
+// Phase cells holding a comma (hand-edited files, files written where the mark is ",") show as
+// they are and compile as they read, in every locale; cells with "." compile as before.
+TEST_F(ProgramFilesTest, PhaseCellsWithACommaCompileAsTheyRead) {
+  const std::string file =
+      "HVX-3 /S ASCII FILE\r\nSYRINGES CONTENTS\r\nSyringe 1\t\r\nSyringe 2\t\r\n"
+      "Syringe 3\t\r\nDrive Sequence\t1(1:3)\r\nSEQUENCE PROGRAM\r\nNumber Of Phases\t3\r\n"
+      "PHASE 1\r\nDuration\t2,5\r\nSyringe 1\t2,5\r\nSyringe 2\t0,25\r\nSyringe 3\t0\r\n"
+      "Synchro 1\tOn\r\nSynchro 2\tOff\r\n"
+      "PHASE 2\r\nDuration\t10.5\r\nSyringe 1\t2.5\r\nSyringe 2\t1.5\r\nSyringe 3\t1\r\n"
+      "Synchro 1\tOff\r\nSynchro 2\tOff\r\n"
+      "PHASE 3\r\nDuration\t0,5\r\nSyringe 1\t0.5\r\nSyringe 2\t0\r\nSyringe 3\t0\r\n"
+      "Synchro 1\tOff\r\nSynchro 2\tOff\r\n";
+  for (const bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma locale" : "C locale");
+    std::optional<fxtest::CommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      if (!locale->ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+      core::gDecimalSeparator = ",";
+    }
+    const auto r = programs::ParseProgramFile(file, true, false);
+    ASSERT_TRUE(r.ok) << r.messages[0];
+    EXPECT_EQ(r.program.phaseCells[1][1], "2,5");
+    EXPECT_EQ(r.program.phaseCells[2][1], "2,5");
+    ucn::CompilerSettings settings = ucn::CurrentCompilerSettings();
+    // Syringes referenced and full.
+    for (int k = 1; k <= 3; ++k) settings.positions[k] = static_cast<float>(settings.travel[k] - 1);
+    auto table = std::make_unique<ucn::DataTable>();
+    const auto compiled =
+        ucn::CompileProgram(r.program.phaseCells, 7, 6, r.program.driveSequence, settings, *table);
+    ASSERT_TRUE(compiled.ok) << compiled.refusal->text;
+    // Phase 3 (0,5 ms) runs: it is not left out for a duration of 0.
+    ASSERT_EQ(compiled.stages.ucnTabBis.size(), 3u);
+    const auto steps = [&](double ul, int k) {
+      return static_cast<int>(core::RoundHalfEven(ul / settings.stepVolume[k]));
+    };
+    const ucn::StageRow& first = compiled.stages.ucnTabBis[0];
+    EXPECT_EQ(first[1], 2500);
+    EXPECT_EQ(first[2], steps(2.5, 1));
+    EXPECT_EQ(first[3], steps(0.25, 2));
+    const ucn::StageRow& second = compiled.stages.ucnTabBis[1];
+    EXPECT_EQ(second[1], 10500);
+    EXPECT_EQ(second[2], steps(2.5, 1));
+    EXPECT_EQ(second[3], steps(1.5, 2));
+    EXPECT_EQ(second[4], steps(1, 3));
+    EXPECT_EQ(compiled.stages.ucnTabBis[2][1], 500);
+  }
+  core::gDecimalSeparator = ".";
 }
 
 TEST_F(ProgramFilesTest, RatioProgramRoundTripInACommaLocale) {

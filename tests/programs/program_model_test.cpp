@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
+#include "comma_locale.h"
+#include "core/app_state.h"
 #include "programs_fixture.h"
 
 namespace {
@@ -142,15 +146,26 @@ TEST_F(ProgramModelTest, LockedDurations) {
       {13, {"50", "200"}, 10, 100, "Off", std::nullopt},
       {13, {"50", "200"}, 0, 100, "On", std::nullopt},
       {13, {"1", "0"}, 12.5f, 3, "On", "4.2"},
+      {13, {"1,5", "0"}, 10, 3, "On", "5"},  // a volume typed with a comma
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.volumes[0] + " " + c.lock);
-    useModel(c.model);
-    const int n = ucn::gSyringeCount;
-    for (int k = 1; k <= n; ++k) cells()[k + 1][2] = c.volumes[k - 1];
-    cells()[n + 2][2] = c.lock;
-    EXPECT_EQ(programs::LockedPhaseDuration(cells(), 2, c.ageing, c.volume), c.duration);
+  // The duration goes into the program file as it is: with "." whatever the user's mark.
+  for (const bool comma : {false, true}) {
+    std::optional<fxtest::CommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      if (!locale->ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+      core::gDecimalSeparator = ",";
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.volumes[0] + " " + c.lock + (comma ? " comma" : ""));
+      useModel(c.model);
+      const int n = ucn::gSyringeCount;
+      for (int k = 1; k <= n; ++k) cells()[k + 1][2] = c.volumes[k - 1];
+      cells()[n + 2][2] = c.lock;
+      EXPECT_EQ(programs::LockedPhaseDuration(cells(), 2, c.ageing, c.volume), c.duration);
+    }
   }
+  core::gDecimalSeparator = ".";
 }
 
 TEST(LeadingNumber, ReadsTheStartOfTheText) {

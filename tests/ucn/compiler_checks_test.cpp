@@ -19,14 +19,15 @@ TEST_F(CompilerTest, ConvertsBlocksToControllerUnits) {
   phase(3, "0");
   const auto r = compile("1(1:3);2");
   ASSERT_TRUE(r.ok) << r.refusal->text;
+  // "1,5" reads as 1.5, as the grid shows it.
   EXPECT_EQ(rowsOf(r.stages.ucnTabBis, 6),
-            (Rows{{10000, 10, -5, 0, 1, 0}, {2500, 2, 0, 10, 0, 1}, {2500, 2, 0, 10, 0, 1}}));
+            (Rows{{10000, 10, -5, 0, 1, 0}, {2500, 2, 0, 15, 0, 1}, {2500, 2, 0, 15, 0, 1}}));
   ASSERT_EQ(r.stages.tabGrid1Bis.size(), 3u) << "phase 3 has no duration";
   EXPECT_EQ(r.stages.tabGrid1Bis[2][3], "abc");
   EXPECT_EQ(r.rowCount, 3);
   EXPECT_EQ(
       tableRows(3),
-      (Rows{{10000, 10, -5, 0, 1, 0, 1}, {2500, 2, 0, 10, 0, 1, 1}, {2500, 2, 0, 10, 0, 1, 1}}));
+      (Rows{{10000, 10, -5, 0, 1, 0, 1}, {2500, 2, 0, 15, 0, 1, 1}, {2500, 2, 0, 15, 0, 1, 1}}));
   EXPECT_EQ((*table)[4][7], 1) << "unused rows hold alim 1";
   EXPECT_EQ((*table)[4][1], 0);
   EXPECT_EQ(r.shotDuration, 1);
