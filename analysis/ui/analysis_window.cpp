@@ -153,16 +153,20 @@ void Graph1::buildMenus() {
   mMath = new QMenu(QStringLiteral("&Math"), this);
   mMath->setObjectName(QStringLiteral("mMath"));
   mMath->menuAction()->setObjectName(QStringLiteral("mMath"));
-  mmulti = Detached(this, "mmulti", "&Multi-exponential fit...");
-  mOrder2 = Detached(this, "mOrder2", "&Second order fit...");
+  auto* multi = new QMenu(QStringLiteral("&Multi-Exponential"), this);
+  multi->setObjectName(QStringLiteral("mmulti"));
+  mmulti = multi->menuAction();
+  mmulti->setObjectName(QStringLiteral("mmulti"));
+  mSimplex = graph::AddItem(multi, "mSimplex", "&Simplex");
+  mOrder2 = Detached(this, "mOrder2", "S&econd Order");
   mAverageFilter = Detached(this, "mAverageFilter", "&Smoothing...");
   mIntegral = Detached(this, "mIntegral", "&Integral");
-  mAverageValue = Detached(this, "mAverageValue", "&Average value");
+  mAverageValue = Detached(this, "mAverageValue", "&Average Value");
   mChangeT0 = Detached(this, "mChangeT0", "&Change Time Origin...");
-  mVertLines = Detached(this, "mVertLines", "&Vertical lines");
+  mVertLines = Detached(this, "mVertLines", "&Vertical Markers");
   mt = Detached(this, "mt", "");
   mt->setSeparator(true);
-  mLogSampling = Detached(this, "mLogSampling", "&Logarithmic sampling...");
+  mLogSampling = Detached(this, "mLogSampling", "&Log Sampling...");
   mTranslate = Detached(this, "mTranslate", "&Translate trace...");
 }
 
@@ -578,8 +582,7 @@ void Graph1::ShowActiveMarkers(std::int16_t Rebuild) {
 }
 
 void Graph1::SetFitCommandEnabled(const std::string& item, bool enabled) {
-  // The multi-exponential fit command is this window's mmulti.
-  QAction* action = item == "mSimplex" ? mmulti : findChild<QAction*>(QString::fromStdString(item));
+  QAction* action = findChild<QAction*>(QString::fromStdString(item));
   if (action != nullptr) action->setEnabled(enabled);
 }
 

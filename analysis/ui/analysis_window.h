@@ -80,7 +80,8 @@ class Graph1 : public graph::GraphWindowBase,
   // Processing and fit commands. Until their commands join the menu bar they are kept here, so
   // that the window's rules on them (enabled by the active trace, hidden for wavelengths) hold.
   QMenu* mMath;
-  QAction* mmulti;
+  QAction* mmulti;    // the "&Multi-Exponential" menu of Tools
+  QAction* mSimplex;  // its multi-exponential fit command
   QAction* mOrder2;
   QAction* mAverageFilter;
   QAction* mIntegral;

@@ -109,7 +109,10 @@ void Graph1::buildMathControls() {
   maF1dF2 = AddItem(mMath, "maF1dF2", "a.(File 1) / (File 2)...");
   mAverage = AddItem(mMath, "mAverage", "&Average");
   mMath->addSeparator();
+  mMath->addAction(mLinearSampling);
   mMath->addAction(mChangeT0);
+  mMath->addAction(mt);
+  mMath->addAction(mLogSampling);
   mTools->addSeparator();
   mTools->addAction(mIntegral);
   mTools->addAction(mAverageValue);

@@ -69,15 +69,15 @@ void Graph1::buildProcessingMenus() {
   BaselineShow->setCheckable(true);
   BaselineShow->setEnabled(false);
   mDifference = AddItem(mTools, "mDifference", "&Difference...");
-  mTools->addAction(mVertLines);
+  Menus.mOptions->addAction(mVertLines);
   mTools->addSeparator();
   mTools->addAction(mAverageFilter);
-  mLinearSampling = AddItem(mTools, "mLinearSampling", "L&inear sampling...");
-  mTools->addAction(mLogSampling);
+  // The two resamplings are in the Math menu (buildMathControls).
+  mLinearSampling = graph::Detached(this, "mLinearSampling", "L&inear Sampling...");
   mTools->addSeparator();
   mTools->addAction(mmulti);
   mTools->addAction(mOrder2);
-  connect(mmulti, &QAction::triggered, this, &Graph1::mSimplex_Click);
+  connect(mSimplex, &QAction::triggered, this, &Graph1::mSimplex_Click);
   connect(mOrder2, &QAction::triggered, this, &Graph1::mOrder2_Click);
   connect(mAverageFilter, &QAction::triggered, this, &Graph1::mAverageFilter_Click);
   connect(mLinearSampling, &QAction::triggered, this, &Graph1::mLinearSampling_Click);

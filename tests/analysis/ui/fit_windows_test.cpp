@@ -127,13 +127,13 @@ double Decay(double x) {
 TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
   Graph1* w = open(Decay);
   Graph1* other = open(Decay);
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->windowTitle(), QStringLiteral(" Simplex"));
   EXPECT_NE(fit::gSimplexOpen, 0);
-  EXPECT_FALSE(w->mmulti->isEnabled());
-  EXPECT_FALSE(other->mmulti->isEnabled());
+  EXPECT_FALSE(w->mSimplex->isEnabled());
+  EXPECT_FALSE(other->mSimplex->isEnabled());
   EXPECT_FALSE(w->PanelVert[0]->isEnabled());
 
   s->bStart->click();
@@ -173,14 +173,14 @@ TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
 
   s->close();
   EXPECT_EQ(fit::gSimplexOpen, 0);
-  EXPECT_TRUE(w->mmulti->isEnabled());
-  EXPECT_TRUE(other->mmulti->isEnabled());
+  EXPECT_TRUE(w->mSimplex->isEnabled());
+  EXPECT_TRUE(other->mSimplex->isEnabled());
 }
 
 TEST_F(FitWindowsTest, OrderButtonsLocksAndTheFitCurveRefused) {
   Graph1* w = open(Decay);
   w->bVertLines();
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->windowTitle(), QStringLiteral(" Simplex (between lines 0-2)"));
@@ -212,7 +212,7 @@ TEST_F(FitWindowsTest, ExtrapolationToEarlierOrigins) {
   w->Fields.VertLines[0].X = 1;  // from sample 101
   w->Fields.VertLines[0].EdgeState = 0;
   w->Fields.VertLines[1].X = 4;  // the tail of the estimate
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(s->ScrollX->isVisibleTo(s));
@@ -261,7 +261,7 @@ TEST_F(FitWindowsTest, ParameterBoxesRefuseLettersAndTheSumOfSquaresIsLabelled) 
     EXPECT_EQ(label->buddy(), d->findChild<QLabel*>(QStringLiteral("PanelChi2")));
   };
   Graph1* w = open(Decay);
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   check(s, {s->tK[1], s->tAmpl[2], s->tSlope, s->tOffset});
@@ -281,7 +281,7 @@ TEST_F(FitWindowsTest, ResidualsLineUpWithTheTrace) {
       open([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });
   w->show();
   w->showMaximized();
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->bStart->click();
@@ -309,7 +309,7 @@ TEST_F(FitWindowsTest, Lanczos3FromTheSecondNistStartConvergesInTwoStarts) {
   for (double u, v; in >> u >> v;) x.push_back(u), y.push_back(v);
   ASSERT_EQ(x.size(), 24u);
   Graph1* w = openTrace(x, y, 1.2);
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->setOrder(3);
@@ -343,7 +343,7 @@ TEST_F(FitWindowsTest, Lanczos3FromTheSecondNistStartConvergesInTwoStarts) {
 // the next, and one typed and locked stays at the typed value. For both fit windows.
 TEST_F(FitWindowsTest, StartTakesTheValueBehindAWrittenBoxAndATypedOneAsTyped) {
   Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   w->mOrder2->trigger();
@@ -376,7 +376,7 @@ TEST_F(FitWindowsTest, StartTakesTheValueBehindAWrittenBoxAndATypedOneAsTyped) {
 // does not read that rounding back. For both fit windows (Start draws in the Simplex window).
 TEST_F(FitWindowsTest, FitDrawsTheRunsValuesNotTheBoxesRounding) {
   Graph1* w = open([](double x) { return Decay(x) + 0.003 * std::sin(40 * x); });
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   w->mOrder2->trigger();
@@ -450,7 +450,7 @@ TEST_F(FitWindowsTest, UndoAfterAFitAddsBackTheLineSubtracted) {
   w->DoBLSubstract();
   BaselineDialogWindow()->close();
   w->Plots().ActiveSlot = 1;
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->bStart->click();  // base line 1 now comes from the fit
@@ -467,7 +467,7 @@ namespace {
 
 TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
   Graph1* w = open(Decay);
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->bStart->click();
@@ -538,7 +538,7 @@ TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
 
 TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrder) {
   Graph1* w = open(Decay);
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->session().Fit.Scale = 4;
@@ -611,7 +611,7 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
 TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
   Graph1* w =
       open([](double x) { return 0.1 + 0.8 * std::exp(-3 * x) + 0.6 * std::exp(-0.5 * x); });
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   onModal<SimplexStart>([](SimplexStart& d) {
@@ -650,7 +650,7 @@ TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
 // most three decimals), whatever the main graph's format.
 TEST_F(FitWindowsTest, ResidualLabelsFollowTheFitsFormat) {
   Graph1* w = open([](double x) { return Decay(x) + 0.0003 * std::sin(40 * x); });
-  w->mmulti->trigger();
+  w->mSimplex->trigger();
   SimplexWindow* s = fitWindow<SimplexWindow>();
   ASSERT_NE(s, nullptr);
   s->bStart->click();

@@ -202,7 +202,7 @@ Box VerticalLine() {
 
 Box FitRate() {
   auto s = std::make_shared<AnalysisWindow>();
-  s->window->mmulti->trigger();
+  s->window->mSimplex->trigger();
   analysis::SimplexWindow* fitWindow = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* f = qobject_cast<analysis::SimplexWindow*>(w)) fitWindow = f;
