@@ -1,6 +1,7 @@
 // The analysis parameters kept in the profile: the simulation set-up, the user formulas, the
 // resampling parameters and the Tramsel import slice; and the Dicroprot export defaults.
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -101,7 +102,8 @@ void readFormulas(const std::string& p) {
       if (line > 1) f.Comments += "\r\n";
       f.Comments += core::ReadIniText(kFormulas, key("Comments", i, line), "", p);
     }
-    f.NbParam = core::ReadIniInt16(kFormulas, key("NbParam", i), 0, p);
+    // A formula has at most 10 parameters; a damaged or hand-edited count is cut to that.
+    f.NbParam = std::min<std::int16_t>(core::ReadIniInt16(kFormulas, key("NbParam", i), 0, p), 10);
     if (f.NbParam <= 0) continue;
     const auto size = static_cast<std::size_t>(f.NbParam) + 1;
     f.ParamName.resize(size);

@@ -169,6 +169,24 @@ TEST_F(AnalysisSettingsTest, CurrentFormulaIsNotComparedWithTheCount) {
   EXPECT_EQ(fit::gFormulaCode.RowCount, 0);
 }
 
+// A damaged or hand-edited count above 10 reads as 10 parameters: the fit window has ten rows.
+TEST_F(AnalysisSettingsTest, ParameterCountAboveTenReadsAsTen) {
+  std::string text =
+      "[Formulas]\r\nNbFormulas=1\r\nCurFormula=1\r\nName1=many\r\nFormula1=p1*x\r\n"
+      "NbParam1=11\r\n";
+  for (int j = 1; j <= 11; ++j) {
+    const std::string n = std::to_string(j);
+    text += "ParamName1-" + n + "=p" + n + "\r\nParamValue1-" + n + "=" + n + "\r\n";
+  }
+  writeProfile(text);
+  app::ReadSimulationSettings();
+  const fit::UserFormula& f = fit::gFormulas[1];
+  EXPECT_EQ(f.NbParam, 10);
+  ASSERT_EQ(f.ParamName.size(), 11u);
+  EXPECT_EQ(f.ParamName[10], "p10");
+  EXPECT_DOUBLE_EQ(f.ParamValue[10], 10);
+}
+
 TEST_F(AnalysisSettingsTest, LockWordsAndNumbers) {
   for (auto [stored, lock] :
        {std::pair{"True", -1}, {"-1", -1}, {"1", -1}, {"False", 0}, {"0", 0}}) {
