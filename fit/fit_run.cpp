@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "fit/formula_compiler.h"
+
 namespace fit {
 
 namespace {
@@ -42,15 +44,47 @@ bool Met(double a, double b) {
 }
 
 // The start simplex around s: vertex v = s with 1 added at free position v, the last vertex s.
-void BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vector<double>& s,
+// With showErrors, the first vertex whose objective fails shows its error (one box, not one per
+// vertex). False when every vertex failed.
+bool BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vector<double>& s,
                   const FitRunResult& r, const FitData& data, std::string_view model,
                   std::int16_t showErrors) {
   const std::int16_t n = r.ParamCount;
+  bool anyGood = false;
   for (std::int16_t v = 1; v <= r.FreeCount + 1; ++v) {
     for (std::int16_t j = 1; j <= n; ++j) vertices(j, v) = s[at(j)];
     if (v <= r.FreeCount) vertices(v, v) += 1.0;
     values[at(v)] = SumOfSquares(vertices.Column(v), r.ParamIndex, n, data, model, showErrors);
+    if (values[at(v)] < kFailedObjective)
+      anyGood = true;
+    else
+      showErrors = 0;
   }
+  return anyGood;
+}
+
+// Samples that are not numbers make every sum of squares fail whatever the parameters.
+bool AllNumbers(const FitData& data) {
+  if (!std::isfinite(data.Scale)) return false;
+  for (std::int32_t i = 1; i <= data.PointCount; ++i) {
+    if (at(i) >= data.X.size() || at(i) >= data.Y.size()) break;
+    if (!std::isfinite(data.X[at(i)]) || !std::isfinite(data.Y[at(i)])) return false;
+  }
+  return true;
+}
+
+// A user formula whose evaluation fails at every sample gives the same (zero) model whatever the
+// parameters: nothing to fit.
+bool FormulaFailsEverywhere(const FitData& data, const std::vector<double>& s,
+                            const std::vector<std::int16_t>& index) {
+  bool any = false;
+  for (std::int32_t i = 1; i <= data.PointCount && at(i) < data.X.size(); ++i) {
+    std::int16_t failed = 0;
+    EvaluateFormula(data.X[at(i)], s, index, failed);
+    if (failed == 0) return false;
+    any = true;
+  }
+  return any;
 }
 
 // A = L L' for a symmetric positive matrix, its diagonal raised by the smallest of a few relative
@@ -264,10 +298,21 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   }
   std::vector<double> s(at(n) + 1, 0.0);
   for (std::int16_t k = 1; k <= n; ++k) s[at(r.ParamIndex[at(k)])] = Start[at(k)];
+  if (!AllNumbers(Data)) {
+    r.Refusal = FitRefusal::NotNumbers;
+    return r;
+  }
+  if (Model == "Custom" && FormulaFailsEverywhere(Data, s, r.ParamIndex)) {
+    r.Refusal = FitRefusal::FormulaFails;
+    return r;
+  }
   const auto m = static_cast<std::int16_t>(r.FreeCount + 1);
   Matrix vertices(n, m);
   std::vector<double> vertexValues(at(m) + 1, 0.0);
-  BuildSimplex(vertices, vertexValues, s, r, Data, Model, -1);
+  if (!BuildSimplex(vertices, vertexValues, s, r, Data, Model, -1)) {
+    r.Refusal = FitRefusal::StartFails;
+    return r;
+  }
 
   // A converged run may have stopped on a simplex flattened into a valley, or, its convergence
   // test being on the spread of the vertex values alone, short of the minimum along a flat one.
@@ -340,7 +385,21 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   }
   ReportSimplexOutcome(outcome);
   for (std::int16_t k = 1; k <= n; ++k) r.Params[at(k)] = r.BestVertex[at(r.ParamIndex[at(k)])];
+  r.Sum = SumOfSquares(r.BestVertex, r.ParamIndex, n, Data, Model, 0);
   return r;
+}
+
+std::string_view FitRefusalText(FitRefusal Refusal) {
+  switch (Refusal) {
+    case FitRefusal::NotNumbers:
+      return "The trace holds values that are not numbers.";
+    case FitRefusal::FormulaFails:
+      return "The formula cannot be evaluated over the range.";
+    case FitRefusal::None:
+    case FitRefusal::StartFails:
+      break;
+  }
+  return {};
 }
 
 bool RunDeviations(const FitRunResult& Run, const FitData& Data, std::string_view Model,

@@ -11,8 +11,21 @@
 
 namespace fit {
 
+// Why a Start ran nothing although parameters were free.
+enum class FitRefusal {
+  None,
+  NotNumbers,    // the fitted samples hold NaN or infinite values
+  FormulaFails,  // the user formula fails at every sample at the start values
+  StartFails,    // the objective fails at every start vertex (its error was shown)
+};
+
+// The message for a refusal; empty for None and StartFails.
+std::string_view FitRefusalText(FitRefusal Refusal);
+
 struct FitRunResult {
   bool NoFreeParameters = false;   // every parameter locked: nothing was run
+  FitRefusal Refusal = FitRefusal::None;  // data that cannot be fitted: nothing was run
+  double Sum = 0;                         // the sum of squares at Params (when something was run)
   std::vector<double> Params;      // by model parameter, 1-based: the lowest vertex
   std::vector<double> BestVertex;  // the lowest vertex in position order (locked values included)
   std::vector<std::int16_t> ParamIndex;  // position of each model parameter
@@ -28,9 +41,10 @@ struct BudgetNotice {
   bool Shown = false;
 };
 
-// Start and Locked are 1-based by model parameter (ParamCount of them). Two free rates of the
-// "Exponential" model that meet are moved apart at a restart, and so are two free parameters of a
-// "Custom" formula that meet and move the model alike.
+// Start and Locked are 1-based by model parameter (ParamCount of them). Data that cannot be fitted
+// run nothing and leave Params at Start (see FitRefusal); the caller shows FitRefusalText. Two free
+// rates of the "Exponential" model that meet are moved apart at a restart, and so are two free
+// parameters of a "Custom" formula that meet and move the model alike.
 FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vector<double>& Start,
                     const std::vector<bool>& Locked, const std::int16_t& StopRequest,
                     const SimplexDisplay& Display, BudgetNotice* Notice = nullptr);

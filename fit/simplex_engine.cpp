@@ -444,8 +444,13 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
                                 const FitData& Data, std::string_view Model) {
   const std::int16_t F = FreeCount;
   const std::int32_t N = Data.PointCount;
-  if (F <= 0 || N <= F || ParamCount < F) return 0;
   const char* kTitle = "Standart deviation";
+  if (F <= 0 || ParamCount < F) return 0;
+  if (N <= F) {
+    // The residual variance S0 / (N - F) needs more points than free parameters.
+    warn("The range holds no more points than free parameters: no deviation.", kTitle);
+    return 0;
+  }
   const ModelKind model = modelOf(Model);
   const Objective base = objective(ParamValues, ParamIndex, ParamCount, Data, model);
   if (base.error != nullptr) {

@@ -122,7 +122,7 @@ const char* NormalMatrix(std::span<const double> ParamValues,
 // Standard deviations of the free parameters at ParamValues (the best vertex, by position):
 // the Jacobian J of the residuals by central differences, C = (J'J)^-1, and
 // Deviations[j] = sqrt(C(j,j) * S0 / (N - F)); locked positions get 0. Returns -1 on success and
-// 0 when nothing was computed (no free parameter, no more points than free parameters, or a
+// 0 when nothing was computed (no free parameter; or no more points than free parameters, or a
 // failure, which a warning titled "Standart deviation" reports). Deviations are in the stored
 // units of each parameter.
 std::int16_t StandardDeviations(std::span<const double> ParamValues,

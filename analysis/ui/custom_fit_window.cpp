@@ -197,6 +197,12 @@ void splx::bStart_Click() {
     core::ShowMessage("No formula", core::kMsgExclamation, platform::ToCp1252(windowTitle()));
     return;
   }
+  // The window has rows for 10 parameters, as the editor allows.
+  if (f->NbParam < 1 || f->NbParam > 10) {
+    core::ShowMessage("Wrong number of parameters !", core::kMsgExclamation,
+                      platform::ToCp1252(windowTitle()));
+    return;
+  }
   bStart->setChecked(true);
   bStop->setChecked(true);
   bStop->setFocus();
@@ -220,6 +226,10 @@ void splx::bStart_Click() {
   EnableFitControls(false);
   const fit::FitRunResult& run = session_.run(start, locked, FitRunDisplay(PanelChi2));
   EnableFitControls(true);
+  if (run.Refusal != fit::FitRefusal::None) {
+    refused(run);
+    return;
+  }
   fit::UserFormula& g = fit::gFormulas[at(fit::gCurrentFormula)];
   filling_ = true;
   for (int i = 1; i <= n && at(i) < run.Params.size(); ++i) {
@@ -232,6 +242,8 @@ void splx::bStart_Click() {
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
   bDeviation->setEnabled(lastRun().EvalCount > 1);
+  // The run's last progress value may be older than its result.
+  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(run.Sum, 4, true)));
 }
 
 void splx::takePreviousValues() {

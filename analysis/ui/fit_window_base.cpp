@@ -18,6 +18,7 @@
 #include "fit/fit_state.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
+#include "platform/text_codec.h"
 
 namespace analysis {
 
@@ -105,6 +106,16 @@ void FitWindowBase::showValue(QLineEdit* box, double value, bool tiny) {
   filling_ = true;
   box->setText(EightDigits(value, tiny));
   filling_ = wasFilling;
+}
+
+void FitWindowBase::refused(const fit::FitRunResult& run) {
+  bStart->setChecked(false);
+  bStop->setChecked(false);
+  bDeviation->setEnabled(false);
+  fit::gFitDeviationCount = 0;
+  const std::string_view text = fit::FitRefusalText(run.Refusal);
+  if (!text.empty())
+    core::ShowMessage(std::string(text), core::kMsgExclamation, platform::ToCp1252(windowTitle()));
 }
 
 void FitWindowBase::closeEvent(QCloseEvent* event) {

@@ -77,6 +77,10 @@ class FitWindowBase : public QDialog {
   // what it shows.
   void showValue(QLineEdit* box, double value, bool tiny = false);
 
+  // After a Start that ran nothing because the data cannot be fitted: the reason shown, the
+  // parameters left as they were, Start and Stop released.
+  void refused(const fit::FitRunResult& run);
+
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;
   virtual bool mayClose() { return true; }

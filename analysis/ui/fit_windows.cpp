@@ -399,9 +399,13 @@ void SimplexWindow::bStart_Click() {
     return;
   }
   SetRunningState(false);
-  session_.run(start, locked, FitRunDisplay(PanelChi2));
+  const fit::FitRunResult& run = session_.run(start, locked, FitRunDisplay(PanelChi2));
   LastRunOrder = ExpOrder;
   SetRunningState(true);
+  if (run.Refusal != fit::FitRefusal::None) {
+    refused(run);
+    return;
+  }
   // The session holds the run's values; the boxes show them.
   const double S = r.Scale;
   showValue(tOffset, S * r.Param[1]);
@@ -601,13 +605,19 @@ void Order2Window::bStart_Click() {
     return;
   }
   SetOrder2Running(false);
-  session_.run(start, locked, FitRunDisplay(PanelChi2));
+  const fit::FitRunResult& run = session_.run(start, locked, FitRunDisplay(PanelChi2));
   SetOrder2Running(true);
+  if (run.Refusal != fit::FitRefusal::None) {
+    refused(run);
+    return;
+  }
   for (int i = 1; i <= 4; ++i) showValue(tParam[at(i)], Order2Unit(r, i) * r.Param[at(i)]);
   ParamTyped = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
+  // The run's last progress value may be older than its result.
+  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(run.Sum, 4, true)));
 }
 
 void Order2Window::bFit_Click() {

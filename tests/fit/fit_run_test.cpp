@@ -317,6 +317,85 @@ namespace {
 // values come to agree to their rounding while their variance stays above the absolute
 // tolerance, and no step changes them any more. Runs from starts around the preparation's
 // estimate end there, at one sum, without spending the budget and showing the limit message.
+// Data that cannot be fitted run nothing: the start values stay, the window is told why (it
+// shows the message), and a failure of every start vertex shows its error once, not per vertex.
+TEST_F(FitRunTest, UnfittableDataRunNothingAndKeepTheStart) {
+  const auto line = [](double bad) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 10; ++i) {
+      xs.push_back(i);
+      ys.push_back(i == 4 ? bad : 1 + 0.5 * i);
+    }
+    FitData d;
+    fxtest::ScaleInto(d, xs, ys);
+    return d;
+  };
+  FitData unscaledInf = line(2);
+  unscaledInf.Y[7] = HUGE_VAL;
+  FitData nanX = line(2);
+  nanX.X[3] = std::nan("");
+  FitData poles;  // d x + 1 = 0 at x = 0.5 for d = -2 and at x = 1 for d + 1 = -1
+  poles.X = {0, 0, 0.5, 1, 1.5};
+  poles.Y = {0, 1, 2, 3, 4};
+  poles.PointCount = 4;
+  struct Case {
+    const char* name;
+    FitData data;
+    const char* model;
+    std::vector<double> start;
+    fit::FitRefusal refusal;
+    std::vector<std::string> boxes;
+  } const cases[] = {
+      {"NaN in Y", line(std::nan("")), "Exponential", {0, 0, 0}, fit::FitRefusal::NotNumbers, {}},
+      {"Inf in Y", line(HUGE_VAL), "Exponential", {0, 0, 0}, fit::FitRefusal::NotNumbers, {}},
+      {"Inf, scaled",
+       unscaledInf,
+       "Second Order",
+       {0, 0, 0, 1, 1},
+       fit::FitRefusal::NotNumbers,
+       {}},
+      {"NaN in X", nanX, "Custom", {0, 0, 1}, fit::FitRefusal::NotNumbers, {}},
+      {"formula", line(2), "Custom", {0, 2, -1}, fit::FitRefusal::FormulaFails, {}},
+      {"poles",
+       poles,
+       "Second Order",
+       {0, 0, 0, 1, -2},
+       fit::FitRefusal::StartFails,
+       {"Division by zero"}},
+  };
+  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("a*sqrt(b-x)", {"", "a", "b"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    const std::int16_t stop = 0;
+    const auto run =
+        fit::RunFit(c.data, c.model, c.start, std::vector<bool>(c.start.size(), false), stop, {});
+    EXPECT_EQ(run.Refusal, c.refusal);
+    EXPECT_EQ(run.Params, c.start);
+    EXPECT_EQ(run.EvalCount, 0);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+  }
+  EXPECT_EQ(fit::FitRefusalText(fit::FitRefusal::NotNumbers),
+            "The trace holds values that are not numbers.");
+  EXPECT_EQ(fit::FitRefusalText(fit::FitRefusal::FormulaFails),
+            "The formula cannot be evaluated over the range.");
+  // A formula that fails at some samples only is fitted.
+  const auto run = fit::RunFit(line(2), "Custom", {0, 1, 5}, std::vector<bool>(3, false), 0, {});
+  EXPECT_EQ(run.Refusal, fit::FitRefusal::None);
+  EXPECT_GT(run.EvalCount, 0);
+}
+
+// The run's sum is the sum of squares at the parameters it returns.
+TEST_F(FitRunTest, SumIsTheSumAtTheResult) {
+  const FitData d = sampled([](double x) { return 0.5 + 2 * std::exp(-3 * x); });
+  for (const char* model : {"Exponential", "Second Order"}) {
+    SCOPED_TRACE(model);
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(d, model, {0, 0, 1, 1, 1}, std::vector<bool>(5, false), stop, {});
+    EXPECT_EQ(run.Sum, sumAt(d, run.Params, model));
+  }
+}
+
 TEST_F(FitRunTest, ALargeResidualSumConvergesWithoutTheLimitMessage) {
   const FitData d =
       sampled([](double x) { return 1000 + 1500 * std::exp(-2 * x) + 0.3 * std::sin(40 * x); });

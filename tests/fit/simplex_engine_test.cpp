@@ -354,11 +354,16 @@ TEST_F(SimplexEngineTest, DeviationsComputeNothingWithoutFreedom) {
   EXPECT_EQ(fit::StandardDeviations(std::vector<double>{0, 1, 2}, identity(2), 0, 2, dev, d,
                                     "Exponential"),
             0);
+  EXPECT_TRUE(boxes.shown().empty());
+  // No more points than free parameters: nothing either, and the user is told why.
   EXPECT_EQ(fit::StandardDeviations(std::vector<double>{0, 1, 2}, identity(2), 2, 2, dev,
                                     makeData({0, 1}, {1, 3}), "Exponential"),
             0);
   EXPECT_EQ(dev, (std::vector<double>{9, 9, 9}));
-  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text,
+            "The range holds no more points than free parameters: no deviation.");
+  EXPECT_EQ(boxes.shown()[0].title, "Standart deviation");
 }
 
 // A parameter the model does not use makes the matrix singular: a warning, no deviation.

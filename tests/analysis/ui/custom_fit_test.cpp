@@ -376,6 +376,88 @@ TEST_F(CustomFitTest, BudgetMessageShowsOnceWhileStartsGoOn) {
   EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
+// A formula of more than ten parameters (a damaged profile) is refused at Start: the window has
+// ten rows.
+TEST_F(CustomFitTest, ElevenParametersAreRefusedAtStart) {
+  std::vector<std::string> names;
+  std::vector<double> values;
+  for (int j = 1; j <= 11; ++j) {
+    names.push_back("p" + std::to_string(j));
+    values.push_back(j);
+  }
+  fit::gFormulas[2] = Formula("many", "p1*x+p11", names, values);
+  fit::gCurrentFormula = 2;
+  Graph1* w = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  MsgBoxAnswerer boxes;
+  s->bStart_Click();
+  EXPECT_TRUE(boxes.sawText("Wrong number of parameters !"));
+  EXPECT_FALSE(s->bStart->isChecked());
+  EXPECT_EQ(fit::gFormulas[2].ParamValue,
+            (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// After Start the panel shows the sum of squares at the values the formula now holds, not the
+// last progress value.
+TEST_F(CustomFitTest, SumPanelShowsTheSumAtTheValuesHeld) {
+  fit::gFormulas[1].ParamValue = {0, 1, 1, 0};  // A, k, B
+  Graph1* w = openTrace([](int, double x) { return 0.5 + 2 * std::exp(-3 * x); });
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  s->bStart_Click();
+  const fit::UserFormula& f = fit::gFormulas[1];
+  const fit::FitData& d = s->session().Fit;
+  const std::vector<std::int16_t> identity{0, 1, 2, 3};
+  const double held = fit::SumOfSquares(f.ParamValue, identity, 3, d, "Custom", 0);
+  EXPECT_EQ(s->PanelChi2->text().toStdString(), core::FormatSignificant(held, 4, true));
+}
+
+// Data the formula cannot be fitted to: one message naming the cause, the start values kept.
+TEST_F(CustomFitTest, UnfittableDataSayWhyAndKeepTheStartValues) {
+  struct Case {
+    const char* name;
+    fit::UserFormula formula;
+    std::function<double(int, double)> trace;
+    const char* message;
+  } const cases[] = {
+      {"NaN", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
+       [](int i, double x) { return i == 5 ? std::nan("") : 1 + x; },
+       "The trace holds values that are not numbers."},
+      {"Inf", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
+       [](int i, double x) { return i == 5 ? HUGE_VAL : 1 + x; },
+       "The trace holds values that are not numbers."},
+      {"sqrt", Formula("root", "a*sqrt(b-x)", {"a", "b"}, {0, -1}),
+       [](int, double x) { return 1 + x; }, "The formula cannot be evaluated over the range."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fit::gFormulas[2] = c.formula;
+    fit::gCurrentFormula = 2;
+    compile();
+    Graph1* w = openTrace(c.trace);
+    w->mSplx->trigger();
+    splx* s = SplxWindow();
+    ASSERT_NE(s, nullptr);
+    const std::vector<double> before = fit::gFormulas[2].ParamValue;
+    for (int press = 1; press <= 2; ++press) {
+      MsgBoxAnswerer boxes;
+      s->bStart_Click();
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_EQ(boxes.shown()[0].text, c.message);
+      EXPECT_EQ(fit::gFormulas[2].ParamValue, before);
+      EXPECT_EQ(s->tParam[1]->text().toDouble(), before[1]);
+      EXPECT_FALSE(s->bStart->isChecked());
+      EXPECT_FALSE(s->bDeviation->isEnabled());
+    }
+    delete s;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
 TEST_F(CustomFitTest, SingularDeviationsWarnAndShowNothing) {
   fit::gFormulas[2] = Formula("dead", "a*x+b+c*0", {"a", "b", "c"}, {1, 1, 1});
   fit::gCurrentFormula = 2;

@@ -27,6 +27,7 @@
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -490,6 +491,75 @@ TEST_F(FitWindowsTest, LogarithmicXShowsThePositiveResidualTail) {
 
 namespace analysis {
 namespace {
+
+// When a run ends the panel shows the sum of squares at the values the window now holds, not the
+// last progress value of the run.
+TEST_F(FitWindowsTest, SumPanelAfterStartIsTheSumAtTheValuesHeld) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 200; ++i) {
+    x.push_back(i * 0.01);
+    y.push_back(0.5 + 2 * std::exp(-3 * x.back()));
+  }
+  const auto heldSum = [](const fit::FitSession& session, const char* model) {
+    const std::int16_t n = session.paramCount();
+    std::vector<std::int16_t> identity(static_cast<std::size_t>(n) + 1);
+    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
+    const std::vector<double> params(session.Fit.Param.begin(), session.Fit.Param.end());
+    return core::FormatSignificant(fit::SumOfSquares(params, identity, n, session.Fit, model, 0), 4,
+                                   true);
+  };
+  {
+    Graph1* w = openTrace(x, y, 2);
+    w->mSimplex->trigger();
+    SimplexWindow* s = fitWindow<SimplexWindow>();
+    ASSERT_NE(s, nullptr);
+    s->bStart->click();
+    EXPECT_EQ(s->PanelChi2->text().toStdString(), heldSum(s->session(), "Exponential"));
+    delete s;
+  }
+  {
+    Graph1* w = openTrace(x, y, 2);
+    w->mOrder2->trigger();
+    Order2Window* o = fitWindow<Order2Window>();
+    ASSERT_NE(o, nullptr);
+    o->bStart->click();
+    EXPECT_EQ(o->PanelChi2->text().toStdString(), heldSum(o->session(), "Second Order"));
+  }
+}
+
+// A trace holding a value that is not a number cannot be fitted: one message says so and the
+// parameters stay as they were.
+TEST_F(FitWindowsTest, ATraceWithNaNIsRefusedWithOneMessage) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 10; ++i) {
+    x.push_back(i * 0.2);
+    y.push_back(i == 6 ? std::nan("") : 0.5 + 2 * std::exp(-3 * x.back()));
+  }
+  for (const bool order2 : {false, true}) {
+    SCOPED_TRACE(order2 ? "second order" : "multi-exponential");
+    Graph1* w = openTrace(x, y, 2);
+    MsgBoxAnswerer boxes;
+    (order2 ? w->mOrder2 : w->mSimplex)->trigger();
+    FitWindowBase* f = order2 ? static_cast<FitWindowBase*>(fitWindow<Order2Window>())
+                              : fitWindow<SimplexWindow>();
+    ASSERT_NE(f, nullptr);
+    boxes.clear();
+    const auto shown = [f] {
+      std::vector<std::string> texts;
+      for (QLineEdit* box : f->findChildren<QLineEdit*>())
+        texts.push_back(box->text().toStdString());
+      return texts;
+    };
+    const std::vector<std::string> before = shown();
+    f->bStart->click();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The trace holds values that are not numbers."});
+    EXPECT_EQ(shown(), before);
+    EXPECT_FALSE(f->bStart->isChecked());
+    EXPECT_FALSE(f->bDeviation->isEnabled());
+    delete f;
+  }
+}
 
 TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
