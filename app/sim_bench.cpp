@@ -25,6 +25,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "data/temp_folder.h"
+#include "platform/ini_file.h"
 #include "platform/safe_write.h"
 #include "sim/diode_array_boot_files.h"
 #include "sim/peltier_model.h"
@@ -210,9 +211,12 @@ bool startPotentiostat(bool qtr200) {
       !writeNew(settings + "/vorlex_eis.ecc", sim::benchTechniqueFile(123)))
     return false;
   const std::string ini = core::gSettingsFolder + "/fxcond.ini";
+  // One save of the file with its three keys.
+  platform::IniWriteBatch batch;
   core::WriteIniValue("CMI", "IP", "127.0.0.1", ini);
   core::WriteIniValue("CMI", "zpot_file", "eisp.ecc", ini);
   core::WriteIniValue("CMI", "vorlex_file", "vorlex_eis.ecc", ini);
+  batch.commit();
   return true;
 }
 

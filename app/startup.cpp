@@ -75,13 +75,14 @@ std::string lockText() {
 }
 
 struct LockJudgement {
-  enum Verdict { Free, Live, Unknown } verdict = Free;
+  enum Verdict { Free, Unknown } verdict = Free;
   std::string why;  // for Unknown: what makes the lock impossible to judge
 };
 
-// A lock file that nobody holds: free, unless it names a running instance of this computer (a
-// program that keeps its lock by its process alone) or was made on a computer whose programs
-// cannot be seen from here. Empty or garbled: free.
+// A lock file that nobody holds. A running instance holds its lock for as long as it runs, so
+// such a file is free whatever process it names (a number that another program, another
+// user's perhaps, has taken since): only one made on another computer, whose instances may hold
+// their locks where this one cannot see them, is left to the user. Empty or garbled: free.
 LockJudgement judgeUnheldLock(int fd) {
   LockJudgement j;
   char buf[512];
@@ -97,12 +98,7 @@ LockJudgement judgeUnheldLock(int fd) {
     j.why =
         "was made on the computer " + host + " (process " + std::to_string(*pid) +
         "), whose programs cannot be seen from here: remove it if FLUX-ORA is not running there";
-    return j;
   }
-  const bool alive = ProcessRuns(*pid);
-  // A process number taken since by another program does not hold the lock.
-  const std::string running = alive ? programOf(*pid) : std::string();
-  if (alive && (running.empty() || running == program)) j.verdict = LockJudgement::Live;
   return j;
 }
 
@@ -126,6 +122,7 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
   }
   const std::string path = folder + "/" + kInstanceLockName;
   const std::string named = "the lock file " + path;
+  result.path = path;
   constexpr int kAttempts = 8;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Never through a link, and without waiting on whatever else may be under the name.
@@ -165,11 +162,7 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
     const LockJudgement j = judgeUnheldLock(fd);
     if (j.verdict != LockJudgement::Free) {
       ::close(fd);
-      if (j.verdict == LockJudgement::Live) {
-        result.state = InstanceLock::State::HeldByAnother;
-      } else {
-        result.problem = named + " " + j.why;
-      }
+      result.problem = named + " " + j.why;
       return result;
     }
     // Who holds it, for the one who finds it: the lock itself is already taken, whether or not
@@ -186,6 +179,13 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
   return result;
 }
 
+std::string OneInstanceText(const InstanceLock& lock) {
+  std::string text = kOneInstanceText;
+  if (!lock.path.empty())
+    text += "\rThe lock file " + lock.path + " is held by the instance that is running.";
+  return text;
+}
+
 std::string InstanceCheckFailedText(const InstanceLock& lock) {
   return "FLUX-ORA cannot check that no other instance is running: " + lock.problem + ".";
 }
@@ -197,6 +197,12 @@ InstanceLockStep SetInstanceLockStep(InstanceLockStep step) {
   return old;
 }
 }  // namespace testing
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  return ec ? std::string(".") : folder;
+}
 
 void SetSettingsPaths(const std::string& currentDir) {
   core::gSettingsFolder = data::JoinPath(currentDir, kSettingsFolderName);
@@ -221,6 +227,11 @@ SettingsFolderOutcome PrepareSettingsFolder() {
     }
   } else if (!fs::create_directory(core::gSettingsFolder, ec)) {
     out.folder = SettingsFolderOutcome::Folder::CannotCreate;
+    out.error = ec.value();
+    // A link that leads nowhere holds the name; the system says only that the name is taken.
+    std::error_code linkError;
+    if (fs::is_symlink(fs::symlink_status(core::gSettingsFolder, linkError)))
+      out.linkTarget = fs::read_symlink(core::gSettingsFolder, linkError).string();
     return out;
   }
 
@@ -255,8 +266,15 @@ std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
     case SettingsFolderOutcome::Folder::NotAFolder:
       return "The settings folder " + core::gSettingsFolder +
              " is a file, not a folder: move it away and start again.";
-    case SettingsFolderOutcome::Folder::CannotCreate:
-      return "Impossible to create the settings folder " + core::gSettingsFolder;
+    case SettingsFolderOutcome::Folder::CannotCreate: {
+      std::string text = "Impossible to create the settings folder " + core::gSettingsFolder;
+      if (!outcome.linkTarget.empty()) {
+        text += "\rIt is a symbolic link to " + outcome.linkTarget + ", which leads to no folder.";
+      } else if (outcome.error != 0) {
+        text += "\r" + platform::WriteErrorReason(outcome.error);
+      }
+      return text;
+    }
     case SettingsFolderOutcome::Folder::Ready:
       break;
   }

@@ -43,15 +43,18 @@ struct InstanceLock {
   enum class State { Held, HeldByAnother, Unavailable };
   State state = State::Unavailable;
   std::unique_ptr<HeldInstanceLock> lock;  // held while the program runs
+  std::string path;                        // the lock file
   std::string problem;                     // why the lock is Unavailable
 };
 // The lock is the system's lock on the file, taken in one step: whoever takes it first holds
 // it, and a start that finds the file made but not yet locked takes that same file, so two
-// starts can never both hold it. A file that nobody holds is taken whatever it says, unless it
-// names a running instance of this computer or was made on another computer. An empty folder
+// starts can never both hold it. A file that nobody holds is taken whatever process it names,
+// unless it was made on another computer. An empty folder
 // stands for a private temporary folder that could not be made. Unavailable means that no one
 // can tell whether another instance runs: start-up ends then too.
 InstanceLock AcquireInstanceLock(const std::string& folder);
+// The message of a lock HeldByAnother: the one-instance text, then the lock file.
+std::string OneInstanceText(const InstanceLock& lock);
 // The message of an Unavailable lock.
 std::string InstanceCheckFailedText(const InstanceLock& lock);
 namespace testing {
@@ -61,6 +64,9 @@ using InstanceLockStep = void (*)();
 InstanceLockStep SetInstanceLockStep(InstanceLockStep step);
 }  // namespace testing
 
+// The process's current directory, the bytes of its name as they are (a name that is not UTF-8
+// included); "." when it cannot be found.
+std::string CurrentFolder();
 // gSettingsFolder = currentDir/FXSYS, gSystemSettingsPath and gUcnSettingsPath in it.
 void SetSettingsPaths(const std::string& currentDir);
 // True when the settings folder does not exist yet: the first start.
@@ -70,6 +76,8 @@ bool IsFirstStart();
 struct SettingsFolderOutcome {
   enum class Folder { Ready, NotAFolder, CannotCreate };
   Folder folder = Folder::Ready;
+  int error = 0;                       // CannotCreate: why (errno)
+  std::string linkTarget;              // CannotCreate: where the link under the name leads
   std::vector<std::string> unwritten;  // settings files that could not be written
   std::vector<std::string> details;    // for each of them, which file and why
 };

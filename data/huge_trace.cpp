@@ -573,8 +573,9 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
   const std::int16_t sourceKind = header.FileKind;
   if (!isTraceKind(sourceKind) || !isTraceKind(targetKind) || first < 1 || last < first)
     return WriteFailure(TraceFileError::BadRange);
-  // A copy onto its own source would replace the whole trace with part of it.
-  if (SameFile(source, target)) return WriteFailure(TraceFileError::BadRange);
+  // A copy onto its own source would replace the file the trace is read from while it is shown.
+  if (SameFile(source, target))
+    return WriteFailure(TraceFileError::BadRange, "File: " + target + "\r" + kCopyOntoSourceText);
   if (!FileExists(source)) return WriteFailure(TraceFileError::Missing);
   if (sourceKind == targetKind && first == 1 && last == header.PointCount)
     return copyWholeFile(source, target);

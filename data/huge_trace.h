@@ -84,12 +84,16 @@ bool ReadTracePoint(std::int32_t n, double& x, double& y, const std::vector<doub
                     TracePointReader& file);
 
 // --- Saving a huge trace ----------------------------------------------------------------------
+// Why a copy onto the file the trace is read from is refused (below the file's name).
+inline constexpr const char* kCopyOntoSourceText =
+    "The trace is read from this file while it is shown: save it under another name.";
+
 // Points first..last of the source file (whose kind is the header's FileKind) go to the target
 // in the kind asked for; the whole file of the same kind is copied byte for byte. firstX is the
 // X of the first saved point; forceXY writes an ASCII target with X on every line. The target
 // is replaced only once it is complete. A failure (source missing or not of its kind, an
 // unknown kind, the target equal to the source, a write error) is returned, never reported as
-// done.
+// done; the target equal to the source with the file and kCopyOntoSourceText.
 TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
                                std::int16_t targetKind, std::int32_t first, std::int32_t last,
                                double firstX, const DataSetHeader& header,

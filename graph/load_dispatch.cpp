@@ -21,6 +21,7 @@
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace graph {
@@ -158,6 +159,10 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 void DispatchLoadCommand(const std::string& command, const std::string& path,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow) {
   std::int16_t windowKind = graph::kAnalysisWindow;
+  // What writes killed in the files' folder left there (a Change Time Origin cut short beside
+  // its trace) goes now; a write still running keeps its file.
+  if (const std::size_t slash = path.rfind('/'); slash != std::string::npos)
+    platform::RemoveSafeWriteLeftovers(slash == 0 ? std::string("/") : path.substr(0, slash));
   // A Jasco file is no trace file: the import converts it into a window of its own, whichever
   // window the load was meant for (a file named on the command line, Load into the current one).
   if (command == kLoadFileCommand && endsWith(path, ".jws")) {

@@ -47,7 +47,8 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
                         std::int16_t& windowKind);
 
 // Carries out "Load File", "Add File" or "Load Blank File"; newWindow is gLoadInNewWindow.
-// Nothing happens (the Load dialog stays open) when ChooseTargetWindow refuses.
+// Nothing happens (the Load dialog stays open) when ChooseTargetWindow refuses. What killed saves
+// left in the files' folder is removed first (platform::RemoveSafeWriteLeftovers).
 void DispatchLoadCommand(const std::string& command, const std::string& path,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow);
 

@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/msgbox.h"
 #include "platform/process_reset.h"
 
 namespace platform {
@@ -55,18 +59,20 @@ std::string nameOf(const std::string& path) {
 }
 
 // The path with its symbolic links followed, as far as they lead (the last one may name a file
-// that does not exist yet). A loop of links is left to open() to report.
-std::string followLinks(std::string path) {
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+// that does not exist yet). False for a loop of links or a chain longer than the system follows:
+// no file is at the end of it.
+bool followLinks(std::string& path) {
+  for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (depth == kMaxLinkDepth) break;
     std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return path;
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return true;
     std::string to(buf.data(), static_cast<std::size_t>(n));
     path = to.front() == '/' ? to : folderOf(path) + "/" + to;
   }
-  return path;
+  return false;
 }
 
 bool isAlnum(char c) {
@@ -104,9 +110,62 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Creates a temporary file beside `target` and locks it for its writer's life. The lock is taken
-// before anything is written; a file that a cleaner removed between its creation and the lock is
-// given up for another name. -1 with errno on failure.
+constexpr std::string_view kSignatureLetters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// The six letters that end the name of a temporary file of ours: drawn from the file's own
+// number on its disk (and the attempt, should that name be taken), so that a file of the same
+// form made by anyone else, a copy of ours included, has them only by a chance of one in 62^6.
+// They are this writer's mark: a file of that form without them is never taken for a leftover.
+std::string signatureOf(ino_t inode, int attempt) {
+  std::uint64_t x = static_cast<std::uint64_t>(inode) ^
+                    (static_cast<std::uint64_t>(attempt) << 58) ^ 0x2545F4914F6CDD1Dull;
+  // splitmix64's finaliser: every bit of the number moves every letter.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  std::string letters(kRandomLength, '0');
+  for (char& c : letters) {
+    c = kSignatureLetters[x % kSignatureLetters.size()];
+    x /= kSignatureLetters.size();
+  }
+  return letters;
+}
+
+bool carriesOurMark(std::string_view name, ino_t inode) {
+  const std::string_view letters = name.substr(name.size() - kRandomLength);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
+    if (letters == signatureOf(inode, attempt)) return true;
+  return false;
+}
+
+// Gives the temporary file `path`, open as `fd`, the name that carries our mark. Where no such
+// name can be had the file keeps the one it has: it is then never removed as a leftover.
+void signTemp(int fd, std::string& path) {
+  struct stat own {};
+  if (::fstat(fd, &own) != 0) return;
+  const std::string base = path.substr(0, path.size() - kRandomLength);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const std::string signedPath = base + signatureOf(own.st_ino, attempt);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, signedPath.c_str(), RENAME_NOREPLACE) == 0) {
+      path = signedPath;
+      return;
+    }
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without that rename: a second name, then the first one goes.
+      if (::link(path.c_str(), signedPath.c_str()) == 0) {
+        ::unlink(path.c_str());
+        path = signedPath;
+        return;
+      }
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+// Creates a temporary file beside `target`, locks it for its writer's life and gives it its
+// marked name. The lock is taken before anything is written and before the file takes the name
+// a cleaner looks for. -1 with errno on failure.
 int createLockedTemp(const std::string& target, std::string& tempPath) {
   const std::string folder = folderOf(target);
   const std::string stem = leftoverStem(nameOf(target), nameMax(folder));
@@ -115,12 +174,13 @@ int createLockedTemp(const std::string& target, std::string& tempPath) {
         folder + "/" + stem + std::string(kLeftoverMark) + std::string(kRandomLength, 'X');
     const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    // A cleaner that holds the file now is about to remove it: take another name. Where the
-    // file system has no locks at all the write goes on without.
+    // Where the file system has no locks at all the write goes on without.
     if (!lockWhole(fd, F_WRLCK) && (errno == EAGAIN || errno == EACCES)) {
       ::close(fd);
+      ::unlink(templ.c_str());
       continue;
     }
+    signTemp(fd, templ);
     struct stat own {};
     struct stat named {};
     if (::fstat(fd, &own) == 0 && own.st_nlink > 0 && ::lstat(templ.c_str(), &named) == 0 &&
@@ -134,33 +194,82 @@ int createLockedTemp(const std::string& target, std::string& tempPath) {
   return -1;
 }
 
-// Removes the leftovers in `folder` whose writers are gone: all of them, or (with a target's
-// name) those of that target only.
-int removeLeftovers(const std::string& folder, const std::string* targetName) {
+// Removes the leftovers in `folder` whose writers are gone: files of a leftover's name that
+// carry our mark and that no writer holds locked. A file that only has such a name is the
+// user's, and stays.
+int removeLeftovers(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
-  const std::string stem = targetName ? leftoverStem(*targetName, nameMax(folder)) : std::string();
   int removed = 0;
   const int dfd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (!IsSafeWriteLeftover(name)) continue;
-    if (targetName && (name.size() != stem.size() + kLeftoverMark.size() + kRandomLength ||
-                       name.substr(0, stem.size()) != stem))
-      continue;
     const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat own {};
     struct stat named {};
     // A writer that still lives holds its file locked; one that cannot be tested is kept too.
-    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && lockWhole(fd, F_RDLCK) &&
-        ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(own, named) &&
-        ::unlinkat(dfd, e->d_name, 0) == 0)
+    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && carriesOurMark(name, own.st_ino) &&
+        lockWhole(fd, F_RDLCK) && ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(own, named) && ::unlinkat(dfd, e->d_name, 0) == 0)
       ++removed;
     ::close(fd);
   }
   ::closedir(dir);
   return removed;
+}
+
+// Copies the extended attributes of the file `from` (an access list among them) to the open
+// file `to`. The names of those that could not be copied go to `lost`, with the first reason.
+void copyAttributes(const std::string& from, int to, std::vector<std::string>& lost, int& error) {
+  auto loss = [&](const std::string& name, int err) {
+    lost.push_back(name);
+    if (error == 0) error = err;
+  };
+  std::vector<char> names;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size <= 0) {
+      // A file system without attributes has none to lose.
+      if (size < 0 && errno != ENOTSUP && errno != ENODATA)
+        loss("(their list cannot be read)", errno);
+      return;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) {
+      loss("(their list cannot be read)", errno);
+      return;
+    }
+    names.clear();
+  }
+  std::vector<char> value, present;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty()) continue;
+    ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+    }
+    if (size < 0) {
+      loss(name, errno);
+      continue;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    // One the new file already has (a security label given by its folder) needs no copy.
+    present.resize(value.size() + 1);
+    if (::fgetxattr(to, name.c_str(), present.data(), present.size()) == size &&
+        std::equal(value.begin(), value.end(), present.begin()))
+      continue;
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) loss(name, errno);
+  }
 }
 
 void flushFolder(const std::string& folder) {
@@ -252,10 +361,15 @@ bool SafeFileWriter::open() {
   discard();
   failed_ = false;
   error_ = 0;
-  target_ = followLinks(path_);
+  lostAttributes_.clear();
+  attributeError_ = 0;
+  target_ = path_;
+  // A link that leads nowhere would be replaced itself, and the file it was meant to reach kept.
+  if (!followLinks(target_)) return fail(ELOOP);
 
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(errno);
   if (exists) {
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     // A rename would put a plain file where the device or the pipe was.
@@ -265,9 +379,8 @@ bool SafeFileWriter::open() {
     if (::access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
       return fail(errno);
   }
-  // What an interrupted save of this file left beside it.
-  const std::string name = nameOf(target_);
-  removeLeftovers(folderOf(target_), &name);
+  // What interrupted saves left in this folder, this file's or another's.
+  removeLeftovers(folderOf(target_));
 
   fd_ = createLockedTemp(target_, tempPath_);
   if (fd_ < 0) return fail(errno);
@@ -278,6 +391,8 @@ bool SafeFileWriter::open() {
     if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
       // Not ours to give away: the new file stays the writer's.
     }
+    // After the mode: an access list sets the mode's group bits from its own.
+    copyAttributes(target_, fd_, lostAttributes_, attributeError_);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -318,6 +433,14 @@ bool SafeFileWriter::commit() {
   }
   tempPath_.clear();
   discard();
+  if (!lostAttributes_.empty()) {
+    // Said here, once the file is saved: a failed save keeps the old file with all it had.
+    std::string names;
+    for (const std::string& n : lostAttributes_) names += (names.empty() ? "" : ", ") + n;
+    MsgBox("The file " + path_ + " is saved without some of its extended attributes: " + names +
+               ".\r" + WriteErrorReason(attributeError_),
+           MsgButtons::Ok, MsgIcon::Exclamation);
+  }
   step(SafeWriteStep::AfterRename);
   // The rename itself is on the disk only once the folder is. The new file is in place by now
   // whatever this flush says, so the save has succeeded.
@@ -384,7 +507,8 @@ int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mo
 
 int OtherNameCount(const std::string& path) {
   struct stat st {};
-  if (::stat(followLinks(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  std::string target = path;
+  if (!followLinks(target) || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
 }
 
@@ -398,7 +522,7 @@ bool IsSafeWriteLeftover(std::string_view name) {
 }
 
 int RemoveSafeWriteLeftovers(const std::string& folder) {
-  return removeLeftovers(folder, nullptr);
+  return removeLeftovers(folder);
 }
 
 namespace testing {

@@ -4,16 +4,18 @@
 // in its turn, so that a crash or a power cut leaves the old file or the new one, never less.
 //
 // The temporary file is named <target>.~fx followed by six letters or digits (the target's name
-// cut short when the whole would not fit a file name); a name of that form is a leftover of an
-// interrupted write. Its writer holds a lock on it for as long as it lives, so a leftover is
-// removed (by RemoveSafeWriteLeftovers() or the next save of the same target) only once its
-// writer is gone: a save that another program or another user is making at the same moment is
-// never touched.
+// cut short when the whole would not fit a file name), the letters drawn from the file's own
+// number on its disk: that is the mark of a temporary file of ours, which a file of that form
+// made by anyone else lacks. Its writer holds a lock on it for as long as it lives, so a
+// leftover is removed (by RemoveSafeWriteLeftovers() or the next save into the same folder) only
+// once its writer is gone: a save that another program or another user is making at the same
+// moment is never touched, nor a user's file that merely has such a name.
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -48,10 +50,13 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
 // and renames it over the target, and a writer destroyed without commit() removes it.
 //
 // A target that is a symbolic link is followed: the file it names is replaced, beside itself,
-// and the link stays. A write-protected target is refused, and so is a device, a pipe or a
-// socket. A target with several names (hard links) gets a new file under this name only: the
-// other names keep the old content (a rewrite in place would keep them but could leave a
-// half-written file); OtherNameCount() lets a caller tell the user beforehand.
+// and the link stays; a loop of links, or a chain longer than the system follows, is refused
+// (ELOOP). A write-protected target is refused, and so is a device, a pipe or a socket. The new
+// file keeps the old one's mode, owner (where allowed) and extended attributes (an access list
+// among them); attributes that cannot be copied do not stop the save, and a committed save that
+// lost some says so in one message. A target with several names (hard links) gets a new file under
+// this name only: the other names keep the old content (a rewrite in place would keep them but
+// could leave a half-written file); OtherNameCount() lets a caller tell the user beforehand.
 class SafeFileWriter {
  public:
   SafeFileWriter() = default;
@@ -79,6 +84,8 @@ class SafeFileWriter {
   Durability durability_ = Durability::Flushed;
   std::string target_;  // the file really replaced: path_ with its symbolic links followed
   std::string tempPath_;
+  std::vector<std::string> lostAttributes_;  // the old file's attributes the new one lacks
+  int attributeError_ = 0;                   // why the first of them could not be copied
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;
@@ -99,10 +106,12 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr);
 // with one name, a missing file or one that cannot be looked at.
 int OtherNameCount(const std::string& path);
 
-// True for a file name made by SafeFileWriter for its temporary file.
+// True for a file name of the form SafeFileWriter gives its temporary files (by its name alone:
+// whether the file carries our mark is for RemoveSafeWriteLeftovers to see).
 bool IsSafeWriteLeftover(std::string_view fileName);
 // Removes from `folder` (not below it) the leftovers of writes whose writer is gone; those of a
-// write still in progress stay. Returns how many were removed.
+// write still in progress stay, and so does every file that has a leftover's name without our
+// mark. Returns how many were removed.
 int RemoveSafeWriteLeftovers(const std::string& folder);
 
 // Steps of a commit, for tests that stop a writer between two of them.

@@ -1,5 +1,7 @@
 #include "sim/diode_array_boot_files.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <string_view>
@@ -22,20 +24,22 @@ std::vector<std::string> DiodeArrayBootFileNames() {
 }
 
 bool ProvideDiodeArrayBootFiles(const std::string& folder, std::string* why) {
-  const QDir target(QString::fromStdString(folder));
+  // The folder's name is taken as the bytes it is: through a QString a name that is not UTF-8
+  // would no longer name it.
   for (const std::string& name : DiodeArrayBootFileNames()) {
-    const QString path = target.filePath(QString::fromStdString(name));
-    if (QFile::exists(path)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) continue;
     QFile source(kResourceFolder + "/" + QString::fromStdString(name));
     if (!source.open(QIODevice::ReadOnly)) {
-      if (why) *why = path.toStdString() + ": " + source.errorString().toStdString();
+      if (why) *why = path + ": " + source.errorString().toStdString();
       return false;
     }
     const QByteArray bytes = source.readAll();
     int error = 0;
-    if (!platform::WriteFileReplacing(QFile::encodeName(path).toStdString(),
-                                      std::string_view(bytes.constData(), bytes.size()), &error)) {
-      if (why) *why = path.toStdString() + ": " + platform::WriteErrorReason(error);
+    if (!platform::WriteFileReplacing(path, std::string_view(bytes.constData(), bytes.size()),
+                                      &error)) {
+      if (why) *why = path + ": " + platform::WriteErrorReason(error);
       return false;
     }
   }

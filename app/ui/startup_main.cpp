@@ -1,7 +1,6 @@
 #include "app/ui/startup_main.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
 #include <QStringList>
 #include <cstdio>
@@ -123,7 +122,7 @@ bool Main(const StartupOptions& options) {
   if (s.lock.state != InstanceLock::State::Held) {
     // Without the lock a second instance could run on the same settings: end all the same.
     platform::MsgBox(s.lock.state == InstanceLock::State::HeldByAnother
-                         ? std::string(kOneInstanceText)
+                         ? OneInstanceText(s.lock)
                          : InstanceCheckFailedText(s.lock),
                      platform::MsgButtons::Ok, platform::MsgIcon::Critical);
     s.lock = InstanceLock{};
@@ -131,7 +130,7 @@ bool Main(const StartupOptions& options) {
   }
 
   // Settings folder, first start, profile.
-  SetSettingsPaths(options.currentDir ? *options.currentDir : QDir::currentPath().toStdString());
+  SetSettingsPaths(options.currentDir ? *options.currentDir : CurrentFolder());
   const SettingsFolderOutcome folder = PrepareSettingsFolder();
   if (folder.folder != SettingsFolderOutcome::Folder::Ready) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
@@ -210,8 +209,7 @@ bool StartProgram(const std::vector<std::string>& arguments, const StartupOption
   const bool bench = SimBenchRequested(arguments);
   if (bench) {
     // The simulated diode array boots from files in the folder the program starts in.
-    const std::string folder =
-        options.currentDir ? *options.currentDir : QDir::currentPath().toStdString();
+    const std::string folder = options.currentDir ? *options.currentDir : CurrentFolder();
     std::string why;
     if (!PrepareSimBench(folder, &why)) {
       std::fprintf(stderr, "The simulated diode array's boot files could not be written: %s\n",

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -32,6 +31,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
@@ -342,7 +342,8 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   const QString path = platform::CallSeam("graph::gAskPdfPath", gAskPdfPath, title, suggestedName);
   if (path.isEmpty()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string target = QFile::encodeName(path).toStdString();
+  // The name's own bytes: a folder or file whose name is not UTF-8 is the one chosen.
+  const std::string target = platform::PathBytes(path);
   platform::SafeFileWriter file(target);
   bool written = false, printed = false;
   if (file.open()) {

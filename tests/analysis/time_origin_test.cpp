@@ -4,7 +4,9 @@
 #include "analysis/time_origin.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -157,6 +159,38 @@ TEST_F(Rewrite, AFileThatCannotBeReadIsLeftAsItWas) {
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
   EXPECT_EQ(RewriteTimeOrigin(dir.file("none.txt"), data::kAsciiTraceFile, 3, 0, 1).message,
             "Can not open " + dir.file("none.txt") + " as Fluxora ascii file");
+}
+
+// A change of time origin killed half-way leaves the trace as it was and a partial copy beside
+// it, which goes at the next save into that folder, whichever file it saves.
+TEST_F(Rewrite, APartialCopyOfAKilledChangeIsClearedByTheNextSaveInItsFolder) {
+  std::vector<double> x;
+  for (int i = 0; i < 20000; ++i) x.push_back(0.001 * i);
+  const std::string path = write("big.fxw", data::kBinaryTraceFile, x, true);
+  const std::string before = fxtest::ReadBytes(path);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+      if (s == platform::SafeWriteStep::BeforeFlush) ::raise(SIGKILL);
+    });
+    RewriteTimeOrigin(path, data::kBinaryTraceFile, 20000, -1, 1);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n += platform::IsSafeWriteLeftover(e.path().filename().string());
+    return n;
+  };
+  ASSERT_EQ(leftovers(), 1);
+  EXPECT_EQ(fxtest::ReadBytes(path), before);
+  write("other.fxw", data::kBinaryTraceFile, {0, 1, 2}, false);
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(fxtest::ReadBytes(path), before);
 }
 
 // The file is replaced as every save replaces a file: under a name in any encoding, keeping its

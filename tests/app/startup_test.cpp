@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "app/process_number.h"
 #include "core/app_state.h"
@@ -274,13 +276,46 @@ TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
 
 TEST(StartupTest, InstanceLockOfALongRunningProgramStaysHeld) {
   fxtest::TempDir dir;
-  // A lock of a live process (this one), written a minute ago: not stale for its age.
+  // The lock of a running instance (held by an open file of this process), written a minute ago:
+  // not stale for its age.
   const std::string lock = dir.file("fxqtr200.lock");
   fxtest::WriteBytes(lock, std::to_string(QCoreApplication::applicationPid()) + "\ntest_app\n" +
                                QSysInfo::machineHostName().toStdString() + "\n");
   std::filesystem::last_write_time(
       lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
-  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::HeldByAnother);
+  const int running = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+  const InstanceLock refused = AcquireInstanceLock(dir.path().string());
+  EXPECT_EQ(refused.state, InstanceLock::State::HeldByAnother);
+  EXPECT_EQ(refused.path, lock);
+  ::close(running);
+}
+
+// A lock file that nobody holds names a process that runs, of another user, whose program
+// cannot be seen: a plain user's start takes it all the same, since an instance that ran would
+// hold it.
+TEST(StartupTest, AnUnheldLockNamingAnotherUsersProcessIsTakenByAPlainUser) {
+  namespace fs = std::filesystem;
+  fxtest::TempDir dir;
+  const std::string folder = dir.file("fluxora-plain");
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  const std::string lock = folder + "/fxqtr200.lock";
+  // Process 1 runs, and is not the plain user's.
+  fxtest::WriteBytes(lock, "1\nfxqtr200\n" + QSysInfo::machineHostName().toStdString() + "\n");
+  if (::geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    ASSERT_EQ(::chown(folder.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+    ASSERT_EQ(::chown(lock.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+  }
+  fxtest::AsPlainUser user;
+  if (!(::kill(1, 0) != 0 && errno == EPERM))
+    GTEST_SKIP() << "process 1 can be signalled by this user: it is not another user's";
+  InstanceLock taken = AcquireInstanceLock(folder);
+  EXPECT_EQ(taken.state, InstanceLock::State::Held) << taken.problem;
+  EXPECT_THAT(fxtest::ReadBytes(lock), ::testing::StartsWith(std::to_string(::getpid()) + "\n"));
+  taken = InstanceLock{};
 }
 
 }  // namespace
@@ -368,6 +403,54 @@ TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) 
   EXPECT_THAT(SettingsFolderReport(out),
               ::testing::HasSubstr(core::gSettingsFolder + " is a file"));
   EXPECT_EQ(fxtest::ReadBytes(core::gSettingsFolder), "not a folder");
+}
+
+// The report of a settings folder that cannot be made says why: a link under its name that
+// leads nowhere, a folder open to read only, a folder that is not there.
+TEST_F(StartupFirstRunTest, ASettingsFolderThatCannotBeMadeIsReportedWithTheReason) {
+  namespace fs = std::filesystem;
+  const auto search = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const auto read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir.path(), search, fs::perm_options::add);
+  const struct {
+    const char* what;
+    std::function<std::string()> make;  // the current directory
+    bool plainUser;
+    std::string reason;
+  } cases[] = {
+      {"dangling link",
+       [&] {
+         fs::create_directory(dir.file("linked"));
+         fs::create_symlink(dir.file("gone"), dir.file("linked/FXSYS"));
+         return dir.file("linked");
+       },
+       false, "It is a symbolic link to " + dir.file("gone") + ", which leads to no folder."},
+      {"read-only folder",
+       [&] {
+         fs::create_directory(dir.file("ro"));
+         fs::permissions(dir.file("ro"), read | search);
+         return dir.file("ro");
+       },
+       true, "Permission denied."},
+      {"missing folder", [&] { return dir.file("missing"); }, false, "The folder does not exist."},
+  };
+  for (const auto& c : cases) {
+    SetSettingsPaths(c.make());
+    SettingsFolderOutcome out;
+    {
+      std::optional<fxtest::AsPlainUser> user;
+      if (c.plainUser) user.emplace();
+      out = PrepareSettingsFolder();
+    }
+    EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::CannotCreate) << c.what;
+    EXPECT_EQ(SettingsFolderReport(out),
+              "Impossible to create the settings folder " + core::gSettingsFolder + "\r" + c.reason)
+        << c.what;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.file("linked/FXSYS")));
+  EXPECT_FALSE(fs::exists(dir.file("gone")));
+  EXPECT_FALSE(fs::exists(dir.file("ro/FXSYS")));
+  fs::permissions(dir.file("ro"), fs::perms::owner_all);
 }
 
 TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {

@@ -508,6 +508,25 @@ TEST_F(HugeFile, FailedCopiesAreReportedAndTouchNothing) {
       << "a temporary file was left behind";
 }
 
+// A copy onto the file the trace is read from says why it is refused, under whichever name the
+// file is reached.
+TEST_F(HugeFile, ACopyOntoItsOwnFileSaysWhy) {
+  const std::string source = dir.file("src.fxw");
+  writeTrace(source, Kind::Binary, 10000, 1, 0);
+  const DataSet slot = loadSlot(source);
+  const std::string sourceBytes = fxtest::ReadBytes(source);
+  std::filesystem::create_symlink("src.fxw", dir.file("link.fxw"));
+  for (const std::string& target : {source, dir.file("link.fxw")}) {
+    const data::TraceWriteResult r =
+        data::CopyHugeBinaryToAscii(source, target, 1, 5, 0, slot.Header, {}, false);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.message, std::string(data::kSaveFailureText) + "\rFile: " + target +
+                             "\rThe trace is read from this file while it is shown: save it "
+                             "under another name.");
+  }
+  EXPECT_EQ(fxtest::ReadBytes(source), sourceBytes);
+}
+
 TEST_F(HugeFile, CanCreateFile) {
   EXPECT_FALSE(data::CanCreateFile(dir.file("missing/x.fxw")));
   EXPECT_FALSE(data::CanCreateFile(""));

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QVariant>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
+#include "platform/safe_write.h"
 #include "stub_analysis_window.h"
 #include "test_paths.h"
 #include "titrator/titrator_files.h"
@@ -256,6 +259,35 @@ TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot)
   EXPECT_EQ(boxes.shown().size(), 1u);
   dispatch(kAddFileCommand, trace, windows[1].get());
   EXPECT_THAT(windows[1]->calls, ElementsAre("LoadExternal", "AddExternal"));
+}
+
+// A load clears what killed saves left in the folder of its files (a Change Time Origin cut
+// short beside its trace); a user's file that only has such a name stays.
+TEST_F(LoadDispatchTest, ALoadClearsWhatKilledSavesLeftInItsFolder) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+      if (s == platform::SafeWriteStep::BeforeRename) ::raise(SIGKILL);
+    });
+    platform::WriteFileReplacing(trace, "half of a new trace");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  fxtest::WriteBytes(dir.file("k.fxw.~fxqwerty"), "the user's");
+  const auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (platform::IsSafeWriteLeftover(e.path().filename().string()))
+        names.push_back(e.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(leftovers().size(), 2u);
+  dispatch(kLoadFileCommand, trace, nullptr);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"k.fxw.~fxqwerty"});
+  EXPECT_EQ(fxtest::ReadBytes(trace), fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
 }
 
 // A multi-column file read into a window goes to the top of the recent files, and that

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "msgbox_answerer.h"
 #include "plain_user.h"
 #include "test_paths.h"
 
@@ -53,6 +58,23 @@ class SafeWriteTest : public ::testing::Test {
         names.push_back(e.path().filename().string());
     return names;
   }
+  // Runs `write` in a child process that dies at the step named: what a kill leaves behind.
+  static bool dieWriting(std::function<void()> write,
+                         SafeWriteStep at = SafeWriteStep::BeforeRename) {
+    static SafeWriteStep gDieAt;
+    gDieAt = at;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::testing::SetStepFunction([](SafeWriteStep s) {
+        if (s == gDieAt) ::_exit(0);
+      });
+      write();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   fxtest::TempDir dir;
   std::string target = dir.file("trace.fxw");
 };
@@ -89,33 +111,64 @@ TEST_F(SafeWriteTest, AFailedFlushKeepsTheOldFileAndSaysWhy) {
   EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(SafeWriteTest, LeftoversAreRecognisedAndRemovedFromAFolder) {
+// A name alone makes no leftover: a user's files named like ours stay, whatever cleans the folder.
+TEST_F(SafeWriteTest, FilesThatOnlyHaveALeftoversNameAreKept) {
   EXPECT_TRUE(platform::IsSafeWriteLeftover("fluxora.ini.~fxAb12Z9"));
   EXPECT_FALSE(platform::IsSafeWriteLeftover("fluxora.ini"));
   EXPECT_FALSE(platform::IsSafeWriteLeftover("fluxora.ini.~fx12"));
   EXPECT_FALSE(platform::IsSafeWriteLeftover("fluxora.ini.~fx12-456"));
   EXPECT_FALSE(platform::IsSafeWriteLeftover(".~fxabcdef"));
-  fxtest::WriteBytes(dir.file("fluxora.ini.~fxAb12Z9"), "half");
-  fxtest::WriteBytes(dir.file("fxsys.ini.~fx000000"), "half");
-  fxtest::WriteBytes(dir.file("fluxora.ini"), "keep");
-  fxtest::WriteBytes(dir.file("notes.XXXXXX"), "keep");
-  EXPECT_EQ(platform::RemoveSafeWriteLeftovers(dir.path().string()), 2);
-  EXPECT_TRUE(leftovers().empty());
-  EXPECT_TRUE(fs::exists(dir.file("fluxora.ini")));
-  EXPECT_TRUE(fs::exists(dir.file("notes.XXXXXX")));
+  const std::vector<std::string> users = {"fluxora.ini.~fxAb12Z9", "fxsys.ini.~fx000000",
+                                          "trace.fxw.~fxqwerty"};
+  for (const std::string& name : users) fxtest::WriteBytes(dir.file(name), "the user's");
+  EXPECT_EQ(platform::RemoveSafeWriteLeftovers(dir.path().string()), 0);
+  ASSERT_TRUE(platform::WriteFileReplacing(target, "new"));
+  for (const std::string& name : users)
+    EXPECT_EQ(fxtest::ReadBytes(dir.file(name)), "the user's") << name;
+  // A copy of a leftover of ours is a file of the user's too.
+  ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing(dir.file("a.fxw"), "half"); }));
+  std::vector<std::string> left;
+  for (const std::string& name : leftovers())
+    if (name.rfind("a.fxw", 0) == 0) left.push_back(name);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string copy = dir.file(left[0] + ".kept");
+  fs::copy_file(dir.file(left[0]), copy);
+  fs::remove(dir.file(left[0]));
+  fs::rename(copy, dir.file(left[0]));
+  EXPECT_EQ(platform::RemoveSafeWriteLeftovers(dir.path().string()), 0);
+  EXPECT_TRUE(fs::exists(dir.file(left[0])));
 }
 
-TEST_F(SafeWriteTest, ASaveRemovesOnlyItsOwnTargetsLeftovers) {
-  fxtest::WriteBytes(dir.file("trace.fxw.~fxqwerty"), "half");
-  // Other files' leftovers, two of them with names that begin with this target's name.
-  for (const char* other :
-       {"other.fxw.~fxqwerty", "trace.fxw.bak.~fxqwerty", "trace.fxw2.~fxqwerty"})
-    fxtest::WriteBytes(dir.file(other), "half");
-  ASSERT_TRUE(platform::WriteFileReplacing(target, "new"));
-  EXPECT_FALSE(fs::exists(dir.file("trace.fxw.~fxqwerty")));
-  for (const char* other :
-       {"other.fxw.~fxqwerty", "trace.fxw.bak.~fxqwerty", "trace.fxw2.~fxqwerty"})
-    EXPECT_TRUE(fs::exists(dir.file(other))) << other;
+// A save clears what killed writes left in its folder, whichever file they were writing (a
+// Change Time Origin of another trace, a settings file), and nothing else.
+TEST_F(SafeWriteTest, ASaveClearsWhatKilledWritesLeftInItsFolder) {
+  // Each killed in a folder of its own (a save clears its folder first), then moved here.
+  const struct {
+    const char* name;
+    SafeWriteStep killedAt;
+  } killed[] = {{"trace.fxw", SafeWriteStep::BeforeRename},
+                {"other.fxw", SafeWriteStep::BeforeRename},
+                {"trace.fxw.bak", SafeWriteStep::BeforeRename},
+                {"trace.fxw2", SafeWriteStep::BeforeFlush}};
+  for (const auto& k : killed) {
+    const fs::path alone = dir.path() / (std::string(k.name) + ".alone");
+    fs::create_directory(alone);
+    ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing((alone / k.name).string(), "half"); },
+                           k.killedAt));
+    for (const auto& e : fs::directory_iterator(alone))
+      fs::rename(e.path(), dir.path() / e.path().filename());
+    fs::remove(alone);
+  }
+  ASSERT_EQ(leftovers().size(), 4u);
+  fxtest::WriteBytes(dir.file("trace.fxw.~fxqwerty"), "the user's");
+  ASSERT_TRUE(platform::WriteFileReplacing(dir.file("c.fxw"), "new"));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"trace.fxw.~fxqwerty"});
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("trace.fxw.~fxqwerty")), "the user's");
+  // A folder below is not this save's.
+  fs::create_directory(dir.file("below"));
+  ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing(dir.file("below/d.fxw"), "half"); }));
+  ASSERT_TRUE(platform::WriteFileReplacing(dir.file("c.fxw"), "again"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("below")), fs::directory_iterator()), 1);
 }
 
 // Two writers at once: the save of this file by another program (or another user) is held just
@@ -155,22 +208,9 @@ TEST_F(SafeWriteTest, AWriteInProgressIsNeverTakenForALeftover) {
 // A writer that dies half-way (its process ends at the step named) leaves a leftover that the
 // next cleaning removes, and nothing at the file's name.
 TEST_F(SafeWriteTest, TheLeftoverOfAWriterThatDiedIsRemoved) {
-  auto dieAt = [](std::function<void()> write) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      platform::testing::SetStepFunction([](SafeWriteStep s) {
-        if (s == SafeWriteStep::BeforeRename) ::_exit(0);
-      });
-      write();
-      ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
   const std::string record = dir.file("fx0001.tmp");
-  ASSERT_TRUE(dieAt([&] { platform::WriteFileReplacing(target, "new"); }));
-  ASSERT_TRUE(dieAt([&] {
+  ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing(target, "new"); }));
+  ASSERT_TRUE(dieWriting([&] {
     int error = 0;
     platform::CreateFileHolding(record, std::string(1039, 'h'), 0600, error);
   }));
@@ -228,8 +268,10 @@ TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {
     // Whole characters only: the cut never leaves half of one.
     EXPECT_NE(seen.find(".~fx"), std::string::npos);
     EXPECT_NE(static_cast<unsigned char>(seen[seen.find(".~fx") - 1]), 0xC3);
-    // A leftover of that name is this file's: the next save removes it.
-    fxtest::WriteBytes(dir.file(seen), "half");
+    // What a killed save of this file leaves is found by the next one.
+    ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing(path, "half"); }));
+    ASSERT_EQ(leftovers().size(), 1u);
+    EXPECT_LE(leftovers()[0].size(), kLongestName);
     ASSERT_TRUE(platform::WriteFileReplacing(path, "three", &error)) << error;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(fxtest::ReadBytes(path), "three");
@@ -272,6 +314,128 @@ TEST_F(SafeWriteTest, ASymbolicLinkKeepsPointingAtTheNewContent) {
   EXPECT_TRUE(fs::is_symlink(target));
   EXPECT_EQ(fxtest::ReadBytes(real), "new");
   EXPECT_EQ(fxtest::ReadBytes(target), "new");
+}
+
+// A loop of links, or a chain longer than the system follows, leads to no file: the save is
+// refused with the reason, and no link is replaced. The longest chain the system follows is saved
+// through.
+TEST_F(SafeWriteTest, LinkLoopsAndOverlongChainsAreRefused) {
+  const std::string real = dir.file("real.fxw");
+  fxtest::WriteBytes(real, "old");
+  // A chain of `links` links from link<links> down to link1, which names the real file.
+  const auto chain = [&](int links) {
+    fxtest::WriteBytes(real, "old");
+    for (int i = 1; i <= links; ++i) {
+      const std::string link = dir.file("link" + std::to_string(i));
+      fs::remove(link);
+      fs::create_symlink(i == 1 ? std::string("real.fxw") : "link" + std::to_string(i - 1), link);
+    }
+    return dir.file("link" + std::to_string(links));
+  };
+  const struct {
+    const char* what;
+    std::function<std::string()> make;
+  } refused[] = {
+      {"loop",
+       [&] {
+         fs::create_symlink("loop-b", dir.file("loop-a"));
+         fs::create_symlink("loop-a", dir.file("loop-b"));
+         return dir.file("loop-a");
+       }},
+      {"41 links", [&] { return chain(41); }},
+  };
+  for (const auto& c : refused) {
+    const std::string path = c.make();
+    std::string detail;
+    EXPECT_FALSE(platform::WriteFileReplacing(path, "new", detail)) << c.what;
+    EXPECT_EQ(detail, "File: " + path + "\rToo many symbolic links.") << c.what;
+    EXPECT_EQ(fxtest::ReadBytes(real), "old") << c.what;
+    EXPECT_TRUE(leftovers().empty()) << c.what;
+  }
+  for (const char* link : {"loop-a", "loop-b", "link1", "link20", "link40", "link41"})
+    EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+
+  const std::string longest = chain(40);
+  ASSERT_TRUE(platform::WriteFileReplacing(longest, "new"));
+  EXPECT_EQ(fxtest::ReadBytes(real), "new");
+  for (int i = 1; i <= 40; ++i) EXPECT_TRUE(fs::is_symlink(dir.file("link" + std::to_string(i))));
+}
+
+// The value of an extended attribute of the file, or nullopt when it has none of that name.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  char buf[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, buf, sizeof buf);
+  if (n < 0) return std::nullopt;
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The new file keeps the old one's extended attributes: a user's own, and the access list that
+// gives another user his rights.
+TEST_F(SafeWriteTest, ExtendedAttributesAreKept) {
+  fxtest::WriteBytes(target, "old");
+  if (::setxattr(target.c_str(), "user.fluxora.test", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir.path() << " keeps no user attributes";
+  // An access list: the owner rw, user 65534 r, the group r, the mask r, others nothing.
+  const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    std::string e(8, '\0');
+    std::memcpy(e.data(), &tag, 2);
+    std::memcpy(e.data() + 2, &perm, 2);
+    std::memcpy(e.data() + 4, &id, 4);
+    return e;
+  };
+  const std::uint32_t version = 2, none = 0xFFFFFFFF;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  acl += entry(0x01, 6, none) + entry(0x02, 4, 65534) + entry(0x04, 4, none) +
+         entry(0x10, 4, none) + entry(0x20, 0, none);
+  const bool withAcl =
+      ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const std::optional<std::string> aclBefore = attribute(target, "system.posix_acl_access");
+  const auto modeBefore = fs::status(target).permissions();
+
+  fxtest::MsgBoxAnswerer answers;
+  ASSERT_TRUE(platform::WriteFileReplacing(target, "new"));
+  EXPECT_EQ(fxtest::ReadBytes(target), "new");
+  EXPECT_EQ(attribute(target, "user.fluxora.test"), "kept");
+  if (withAcl) {
+    EXPECT_EQ(attribute(target, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(fs::status(target).permissions(), modeBefore);
+  }
+  EXPECT_TRUE(answers.shown().empty());
+}
+
+// An attribute that the saving user may not set (a security attribute set by the administrator)
+// does not stop the save; its loss is said once.
+TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
+  const std::string folder = dir.file("shared");
+  fs::create_directory(folder);
+  const std::string file = folder + "/trace.fxw";
+  fxtest::WriteBytes(file, "old");
+  if (::geteuid() != 0 || ::setxattr(file.c_str(), "security.fluxora", "x", 1, 0) != 0)
+    GTEST_SKIP() << "no administrator's attribute can be set here";
+  ASSERT_EQ(::setxattr(file.c_str(), "user.fluxora.test", "kept", 4, 0), 0);
+  ASSERT_EQ(::chown(folder.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+  ASSERT_EQ(::chown(file.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+
+  fxtest::MsgBoxAnswerer answers;
+  bool saved = false;
+  {
+    fxtest::AsPlainUser user;
+    saved = platform::WriteFileReplacing(file, "new");
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(fxtest::ReadBytes(file), "new");
+  EXPECT_EQ(attribute(file, "user.fluxora.test"), "kept");
+  EXPECT_EQ(attribute(file, "security.fluxora"), std::nullopt);
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text, "The file " + file +
+                                         " is saved without some of its extended attributes: "
+                                         "security.fluxora.\rPermission denied.");
+  EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Exclamation);
+  // Lost once: the next save has nothing more to lose.
+  answers.clear();
+  ASSERT_TRUE(platform::WriteFileReplacing(file, "newer"));
+  EXPECT_TRUE(answers.shown().empty());
 }
 
 TEST_F(SafeWriteTest, OtherNamesOfAFileAreCounted) {

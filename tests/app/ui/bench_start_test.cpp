@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QMenu>
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/sim_bench.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "core/installed_devices.h"
 #include "msgbox_answerer.h"
+#include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "program_session.h"
 #include "sim/diode_array_boot_files.h"
 #include "spectro/spectro_state.h"
@@ -74,6 +79,50 @@ TEST_F(BenchStartTest, TheBootFilesAreInTheStartingFolder) {
         << name;
   }
   EXPECT_EQ(fxtest::ReadBytes(dir.file("pxb4.btl")), "the user's own");
+}
+
+// Started in a folder whose name is not UTF-8, the bench puts the boot files in that folder.
+TEST_F(BenchStartTest, TheBootFilesAreInAStartingFolderWhoseNameIsNotUtf8) {
+  const std::string folder = dir.file("caf\xE9");
+  fs::create_directory(folder);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  const bool started =
+      app::StartProgram({"fxqtr200", "--sim-bench"}, {std::nullopt, "", lockDir.path().string()});
+  fs::current_path(previous);
+  ASSERT_TRUE(started);
+  for (const std::string& name : sim::DiodeArrayBootFileNames())
+    EXPECT_TRUE(fs::is_regular_file(folder + "/" + name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder + "/FXSYS"));
+}
+
+// Saves of the conductimeter's settings file, told by the file each flush is for.
+int gCondSaves = 0;
+int countCondSaves(int fd) {
+  std::error_code ec;
+  const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (!ec && file.filename().string().rfind("fxcond.ini.~fx", 0) == 0) ++gCondSaves;
+  return ::fsync(fd);
+}
+
+// The session's conductimeter settings are written in one save of fxcond.ini.
+TEST_F(BenchStartTest, TheConductimeterSettingsAreWrittenInOneSave) {
+  gCondSaves = 0;
+  platform::testing::SetFlushFunction(countCondSaves);
+  const bool started = startWith({"fxqtr200", "--sim-bench", "--sim-qtr200"});
+  platform::testing::SetFlushFunction(nullptr);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(gCondSaves, 1);
+  std::string value;
+  const std::string ini = dir.file("FXSYS/fxcond.ini");
+  const struct {
+    const char* key;
+    const char* value;
+  } keys[] = {{"IP", "127.0.0.1"}, {"zpot_file", "eisp.ecc"}, {"vorlex_file", "vorlex_eis.ecc"}};
+  for (const auto& k : keys) {
+    platform::GetPrivateProfileString("CMI", k.key, "", value, ini);
+    EXPECT_EQ(value, k.value) << k.key;
+  }
 }
 
 // --sim-qtr200 installs the conductimeter for the session: the Device menu offers its window at

@@ -125,6 +125,25 @@ TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
 }
 
+// Started in a folder whose name is not UTF-8, the program finds its settings folder there by
+// the bytes of the name.
+TEST_F(StartupWindowTest, AStartInAFolderWhoseNameIsNotUtf8) {
+  const std::string folder = dir.file("caf\xE9");
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions o = options();
+  o.currentDir.reset();
+  const bool started = Main(o);
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(answers.shown().empty()) << answers.shown().at(0).text;
+  EXPECT_EQ(core::gSettingsFolder, folder + "/FXSYS");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/FXSYS/fxsys.ini"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/FXSYS/fluxora.ini"));
+}
+
 TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
   // A first start cut short after the folder was made: its files are written now.
   std::filesystem::create_directory(dir.file("FXSYS"));
@@ -201,7 +220,11 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   ASSERT_EQ(first.state, InstanceLock::State::Held);
   fxtest::MsgBoxAnswerer answers;
   EXPECT_FALSE(Main(options()));
-  ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded"));
+  // Named with the lock file, for whoever wonders which instance that is.
+  ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock "
+                                           "file " +
+                                           lockDir.file("fxqtr200.lock") +
+                                           " is held by the instance that is running."));
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
   EXPECT_EQ(answers.shown()[0].title, "fluxora");
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));

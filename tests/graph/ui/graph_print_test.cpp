@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPagedPaintDevice>
@@ -312,6 +313,37 @@ TEST(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
     EXPECT_EQ(answers.shown()[0].text, "Impossible to write the file " + c.file + "\r" + c.reason);
   }
   EXPECT_TRUE(fs::is_fifo(pipe));
+  gPrintToPdfOnly = false;
+  gAskPdfPath = nullptr;
+}
+
+// A PDF chosen in a folder, or under a name, that is not UTF-8 is written there: the file the
+// user chose, not a new one under a name made of U+FFFD.
+TEST(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
+  namespace fs = std::filesystem;
+  FakeMainWindow main;
+  fxtest::TempDir dir;
+  gPrintToPdfOnly = true;
+  QString path;
+  gAskPdfPath = [&path](const QString&, const QString&) { return path; };
+  const auto page = [](QPagedPaintDevice& device) {
+    QPainter painter(&device);
+    painter.drawText(100, 100, QStringLiteral("page"));
+    return true;
+  };
+  const std::string folder = dir.file("caf\xE9");
+  fs::create_directory(folder);
+  const std::string chosen = folder + "/r\xE9sum\xE9.pdf";
+  fxtest::WriteBytes(chosen, "old page");
+  for (const std::string& file : {chosen, folder + "/graph.pdf"}) {
+    path = QFile::decodeName(QByteArray::fromStdString(file));
+    fxtest::MsgBoxAnswerer answers;
+    EXPECT_TRUE(PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page));
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(fxtest::ReadBytes(file).substr(0, 5), "%PDF-");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   gPrintToPdfOnly = false;
   gAskPdfPath = nullptr;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The bytes of a path that a window holds as text. Qt turns the bytes of a file name that are not
+// UTF-8 into U+FFFD, so a path chosen in a file dialog may no longer name the file or folder the
+// user chose ("caf\xE9" comes back as "caf\uFFFD").
+
+#include <QString>
+#include <string>
+
+namespace platform {
+
+// The path as the bytes of the names on the disk: each part of it that holds U+FFFD is looked for
+// among the entries of its folder, and the one entry that shows as that text gives its own bytes.
+// A part that matches no entry, or more than one, keeps its UTF-8 bytes.
+std::string PathBytes(const QString& path);
+
+}  // namespace platform
