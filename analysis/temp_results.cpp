@@ -84,6 +84,9 @@ DisplayScale ScaleOf(const data::PlotSet& set) {
   return s;
 }
 
+// Half-widths up to which a mean is summed point by point rather than taken from the running sum.
+constexpr std::int32_t kDirectHalfWidth = 8;
+
 StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
   TracePointStream in;
@@ -103,9 +106,11 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
       static_cast<std::size_t>(kBlock) + 2 * static_cast<std::size_t>(reach) + 2;
   std::vector<float> bx(cap), by(cap), ox(kBlock), oy(kBlock);
   std::int32_t base = 1, held = 0;
+  // The running sum of the window lo..hi. Every bound only moves up through the trace (the
+  // window widens from the first point, slides, then narrows towards the last), so each point
+  // is added once and taken off once, whatever the width.
   double sum = 0;
-  bool running = false;
-  const double width = 2 * h0 + 1;
+  std::int32_t lo = 1, hi = 0;
   for (std::int32_t i = 1; i <= N;) {
     const std::int32_t last = std::min<std::int64_t>(N, static_cast<std::int64_t>(i) + kBlock - 1);
     // Keep from the first point a full window before i still needs; read up to the last one a
@@ -130,18 +135,19 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
       std::int32_t h = h0;
       if (k - h0 < 1) h = k - 1;
       if (k + h > N) h = N - k;
+      if (h0 > kDirectHalfWidth) {
+        for (; hi < k + h; ++hi) sum += static_cast<double>(wy[hi + 1]);
+        for (; lo < k - h; ++lo) sum -= static_cast<double>(wy[lo]);
+      }
       double mean = 0;
-      if (h == h0 && running) {
-        sum += static_cast<double>(wy[k + h0]) - static_cast<double>(wy[k - h0 - 1]);
-        mean = sum / width;
-      } else {
+      if (h <= kDirectHalfWidth) {
+        // Narrow windows near the ends are summed directly: the first and last points keep
+        // their values exactly.
         double s = 0;
         for (std::int32_t j = k - h; j <= k + h; ++j) s += wy[j];
         mean = s / (2 * h + 1);
-        if (h == h0) {
-          sum = s;
-          running = true;
-        }
+      } else {
+        mean = sum / (2 * h + 1);
       }
       ox[static_cast<std::size_t>(k - i)] = bx[static_cast<std::size_t>(k - base)];
       oy[static_cast<std::size_t>(k - i)] = static_cast<float>(mean);
