@@ -146,9 +146,10 @@ TEST(Graph3DSurface, MadeOnlyForADataSetInView) {
   EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
 }
 
-// Data sets replaced and cleared on a drawn surface, where the axes at each drawing take in all
-// of the data, none of it, or a single time: nothing breaks, and the surface shows the data once
-// the axes take them in. Runs on either platform; under Xvfb it drives OpenGL.
+// Data sets replaced and cleared on a drawn surface, where the axes at each drawing take in none
+// of the data, a single time of it, or all of it (the first set drawn lies beyond the time axis,
+// as a set from 5 s does in a fresh window's 0..1 s): nothing breaks, and the surface shows the
+// data once the axes take them in. Runs on either platform; under Xvfb it drives OpenGL.
 TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
   FakeMainWindow main;
   TestGraphWindow w(kDiodeArrayWindow);
@@ -176,7 +177,7 @@ TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
   SmallSet edge = inside;
   for (double& t : edge.times) t += 1;  // 1..1.29 s: one time on the axis
 
-  for (const SmallSet* set : {&inside, &late, &late, &edge, &edge, &inside}) {
+  for (const SmallSet* set : {&late, &late, &edge, &edge, &inside, &inside}) {
     ASSERT_TRUE(g.setData(set->times, set->wavelengths, set->values));
     if (surface) ASSERT_TRUE(g.showsSurface());
     draw();
