@@ -179,7 +179,9 @@ TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
 
   for (const SmallSet* set : {&late, &late, &edge, &edge, &inside, &inside}) {
     ASSERT_TRUE(g.setData(set->times, set->wavelengths, set->values));
-    if (surface) ASSERT_TRUE(g.showsSurface());
+    if (surface) {
+      ASSERT_TRUE(g.showsSurface());
+    }
     draw();
   }
   const QImage shown = draw();
