@@ -638,8 +638,16 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
             const std::int16_t bop = code.CodeRows[static_cast<std::size_t>(r[2])][0];
             const int whole =
                 (bop >= 1 && bop <= 10) || bop > kOpConstant ? WholeExponent(b[0]) : -1;
+            // The products WholePower takes, in its order, written out for the loop.
             if (whole == 2) {
               fill([a](std::size_t p) { return a[p] * a[p]; });
+            } else if (whole == 3) {
+              fill([a](std::size_t p) { return a[p] * (a[p] * a[p]); });
+            } else if (whole == 4) {
+              fill([a](std::size_t p) {
+                const double s = a[p] * a[p];
+                return s * s;
+              });
             } else if (whole >= 0) {
               fill([a, whole](std::size_t p) { return WholePower(a[p], whole); });
             } else {
