@@ -2,12 +2,14 @@
 // through liborvex.so and liblink.so to the simulated spectrometer, converting every value to
 // absorbance after the dark and against the reference. Before each timed read 1000 spectra of
 // 1024 pixels are recorded at the shortest integration time, so that every read is a run's one
-// read of a new series. Targets: read_share (reading time over acquisition time) at most 0.05;
-// allocations_per_spectrum (the program's own, beyond what the driver and link libraries allocate
-// per transfer) 0 once the matrix is sized.
+// read of a new series, into a matrix sized by that read, as the first run of a session sizes
+// it (its memory fresh from the system). Targets: read_share (reading time, the sizing included,
+// over acquisition time) at most 0.05; allocations_per_spectrum (the program's own, beyond what
+// the driver and link libraries allocate per transfer) 0: the few of the sizing are per series.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,7 +88,7 @@ void DiodeArrayMatrix(benchmark::State& state) {
     advance(std::int64_t(acquisitionMs * 1000) + 1000);
   };
   record();
-  run.readRecording();  // sizes the matrix once, as an earlier run of the window has
+  run.readRecording();  // the first read of the session, not timed
 
   // What the driver and link libraries allocate for the read of a new series on their own, to
   // tell the program's allocations apart.
@@ -105,9 +107,13 @@ void DiodeArrayMatrix(benchmark::State& state) {
   // any of its spectra over yet.
   long allocations = 0;
   double readMs = 0;
+  // Large blocks always mapped afresh from the system, as in a new session, rather than reused
+  // from the last read's.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   for (auto _ : state) {
     state.PauseTiming();
     record();
+    run.data.Spectra = data::Data3D{};
     state.ResumeTiming();
     const long before = gAllocations;
     const auto begun = std::chrono::steady_clock::now();

@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,22 @@
 #include "fit/simplex_engine.h"
 #include "platform/msgbox.h"
 #include "tests/support/fit_data_sets.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -76,6 +95,34 @@ void BM_ThreeExponentialObjective(benchmark::State& state) {
   state.SetLabel(formula ? "user formula" : "built-in");
 }
 BENCHMARK(BM_ThreeExponentialObjective)->Arg(0)->Arg(1);
+
+// A user formula with whole powers over 10000 points, block by block as a fit evaluates it:
+// range(0) 0 = written with ^, 1 = written as products. Compare the times of the two; the
+// allocations per call are 0.
+void BM_UserFormulaPowers(benchmark::State& state) {
+  fit::UserFormula f;
+  f.Formula = state.range(0) == 0 ? "a * x ^ 2 + b * x ^ 3 + c" : "a * x * x + b * x * x * x + c";
+  f.ParamName = {"", "a", "b", "c"};
+  f.NbParam = 3;
+  fit::gFormulas = {fit::UserFormula{}, f};
+  fit::gFormulaCount = fit::gCurrentFormula = 1;
+  std::string token;
+  std::int16_t error = 0, syntax = 0;
+  fit::CompileFormula(token, error, syntax);
+  std::vector<double> x(10000), out(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.001 * static_cast<double>(i) - 3;
+  const std::vector<double> values{0, 1.5, -0.25, 2};
+  const auto index = Identity(3);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    fit::EvaluateFormulaPoints(fit::gFormulaCode, x.data(), x.size(), values, index, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["allocations_per_call"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  state.SetLabel(state.range(0) == 0 ? "x ^ 2, x ^ 3" : "x * x, x * x * x");
+}
+BENCHMARK(BM_UserFormulaPowers)->Arg(0)->Arg(1);
 
 // One Start on three_exp_10000 with the fit windows' display (range(0) = 1: their event pump and
 // caption, served as during a run) or none; compare the times of the two.

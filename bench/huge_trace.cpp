@@ -1,8 +1,10 @@
 // Huge traces: opening a 10-million-point binary trace and a 1-million-line ASCII trace as a
 // decimated view, and re-reading a zoomed range of 10 % of the file (again, the first zoom after
 // an open, and for X on every line the first zoom once the scan that follows the open has
-// ended), each beside a plain sequential read of the same bytes in the same run. The
-// counters give the memory the view holds (its points), which does not grow with the file.
+// ended), each beside a plain sequential read of the same bytes in the same run; and for ASCII
+// files of 10 and 100 million lines with X on every line, the first zoom right after the open
+// beside the first zoom once the scan has ended. The counters give the memory the view holds
+// (its points), which does not grow with the file.
 
 #include <benchmark/benchmark.h>
 
@@ -178,6 +180,17 @@ const std::string& asciiStep() {
 const std::string& asciiXY() {
   return files().asciiXY;
 }
+// Files of 10 and 100 million lines with X on every line (0.2 and 2 GB), written in the same
+// temporary folder the first time a benchmark asks for them and removed with it.
+const std::string& asciiXY1e7() {
+  static const std::string path = files().write("xy_1e7.fxa", data::kAsciiTraceFile, 10'000'000, 0);
+  return path;
+}
+const std::string& asciiXY1e8() {
+  static const std::string path =
+      files().write("xy_1e8.fxa", data::kAsciiTraceFile, 100'000'000, 0);
+  return path;
+}
 
 // --- Zoom to 10 % of the file -----------------------------------------------------------------
 
@@ -279,6 +292,15 @@ HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, ZoomAfter::Zoom);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, ZoomAfter::Open);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_scan, asciiXY, ZoomAfter::ScanEnded);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_scan, asciiXY, ZoomAfter::ScanEnded);
+
+// The first zoom right after the open of a file of 10 and 100 million lines with X on every
+// line, beside the first zoom once the scan that the open started has ended (the reference).
+#define BIG_BENCH(fn, ...) \
+  BENCHMARK_CAPTURE(fn, __VA_ARGS__)->Unit(benchmark::kMillisecond)->Iterations(2)
+BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_scan, asciiXY1e7, ZoomAfter::ScanEnded);
+BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_open, asciiXY1e7, ZoomAfter::Open);
+BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_scan, asciiXY1e8, ZoomAfter::ScanEnded);
+BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_open, asciiXY1e8, ZoomAfter::Open);
 
 }  // namespace
 

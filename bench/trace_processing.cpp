@@ -87,11 +87,18 @@ void PlainCopy(const std::string& from, const std::string& target) {
   std::fclose(out);
 }
 
+// The yardsticks copy into a new file each time and remove it, as each result is a new file
+// that the benchmark removes: a file written over in place would be pushed to the disk at its
+// close by the file system (it was emptied and written again), which no result is.
+void PlainCopyToNewFile(const std::string& from, const std::string& target) {
+  PlainCopy(from, target);
+  std::remove(target.c_str());
+}
+
 // The yardstick: a buffered copy of the step file.
 void BM_PlainCopy(benchmark::State& state) {
   const std::string target = (source().dir / "copy.bin").string();
-  for (auto _ : state) PlainCopy(source().slot.FileName, target);
-  std::remove(target.c_str());
+  for (auto _ : state) PlainCopyToNewFile(source().slot.FileName, target);
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
@@ -99,18 +106,16 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 void BM_PlainCopyOfBoth(benchmark::State& state) {
   const std::string target = (source().dir / "copy.bin").string();
   for (auto _ : state) {
-    PlainCopy(source().slot.FileName, target);
-    PlainCopy(source().second.FileName, target);
+    PlainCopyToNewFile(source().slot.FileName, target);
+    PlainCopyToNewFile(source().second.FileName, target);
   }
-  std::remove(target.c_str());
 }
 BENCHMARK(BM_PlainCopyOfBoth)->Unit(benchmark::kMillisecond);
 
 // The yardstick of the time origin: a copy of the X-per-point file.
 void BM_PlainCopyOfPairs(benchmark::State& state) {
   const std::string target = (source().dir / "copy.bin").string();
-  for (auto _ : state) PlainCopy(source().perPoint.FileName, target);
-  std::remove(target.c_str());
+  for (auto _ : state) PlainCopyToNewFile(source().perPoint.FileName, target);
 }
 BENCHMARK(BM_PlainCopyOfPairs)->Unit(benchmark::kMillisecond);
 
@@ -139,11 +144,12 @@ BENCHMARK(BM_ChangeTimeOriginPerPoint)->Unit(benchmark::kMillisecond);
 
 // Temporary results are written whole and renamed, not forced to the disk: the program can
 // make them again.
+// range(0): the width of the window; the time hardly depends on it.
 void BM_Smoothing(benchmark::State& state) {
-  for (auto _ : state) Done(analysis::SmoothHugeTrace(source().slot, 5), state);
-  state.counters["points_held"] = 5;
+  const auto width = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) Done(analysis::SmoothHugeTrace(source().slot, width), state);
 }
-BENCHMARK(BM_Smoothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Smoothing)->Arg(5)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 void BM_LinearResampling(benchmark::State& state) {
   for (auto _ : state) Done(analysis::LinearSampleHugeTrace(source().slot, 10), state);

@@ -1,8 +1,11 @@
 #include "data/data3d.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -20,10 +23,35 @@ namespace data {
 
 static_assert(std::endian::native == std::endian::little, "the file layouts are little-endian");
 
+namespace {
+// A matrix from this size on is given large pages when it is first sized: its memory, fresh from
+// the system, then costs a few page faults instead of one per 4 kB, which is most of what the
+// first sizing of a session costs.
+constexpr std::size_t kLargePagesFrom = 4u << 20;
+constexpr std::uintptr_t kLargePage = 2u << 20;
+
+void SizeMatrix(std::vector<double>& values, std::size_t n) {
+  if (values.capacity() >= n || n * sizeof(double) < kLargePagesFrom) {
+    values.assign(n, 0.0);
+    return;
+  }
+  std::vector<double> fresh;
+  fresh.reserve(n);  // not yet touched
+#ifdef MADV_HUGEPAGE
+  const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+  fresh.assign(n, 0.0);
+  values.swap(fresh);
+}
+}  // namespace
+
 void Data3D::resize(std::size_t wavelengths, std::size_t times) {
   Wavelengths.assign(wavelengths, 0.0);
   Times.assign(times, 0.0);
-  Values.assign(wavelengths * times, 0.0);
+  SizeMatrix(Values, wavelengths * times);
 }
 
 bool Data3D::isConsistent() const {

@@ -39,16 +39,25 @@ Hold& hold() {
 
 }  // namespace
 
+// The scan works through the blocks of lines between two noted positions (the load notes them
+// all): any thread may take the next block, so that a zoom that needs the X before its range
+// scans beside the scanning thread, at its own priority, instead of waiting for it, and stops
+// once the blocks before its range are done.
 class XScan {
  public:
   explicit XScan(const DataLineIndex& index)
       : path_(index.path),
         stamp_(index.stamp),
-        dataStart_(index.dataStart),
         lines_(index.lines),
-        stride_(index.stride) {}
+        stride_(index.stride),
+        blocks_((index.lines - 1) / index.stride + 1),
+        offsets_(index.offset.begin(), index.offset.begin() + blocks_),
+        blockMax_(static_cast<std::size_t>(blocks_)),
+        blockDone_(static_cast<std::size_t>(blocks_), 0) {}
   XScan(const XScan&) = delete;
   XScan& operator=(const XScan&) = delete;
+
+  std::int64_t blocks() const { return blocks_; }
 
   // Asks the scan to end as soon as it can; it then ends incomplete.
   void stop() {
@@ -58,78 +67,118 @@ class XScan {
       stop_.store(true, std::memory_order_relaxed);
     }
     hold().released.notify_all();
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
   }
   // The scan itself, on the scanning thread.
   void run() {
-    complete_ = scan();
+    {
+      Hold& h = hold();
+      std::unique_lock lock(h.mutex);
+      h.released.wait(lock, [&] { return !h.held || stop_.load(std::memory_order_relaxed); });
+    }
+    TextLineReader in(kScanChunk);
+    while (take(in)) {
+    }
     std::lock_guard lock(mutex_);
-    done_ = true;
-    ended_.notify_all();
+    if (stop_.load(std::memory_order_relaxed)) failed_ = true;
+    changed_.notify_all();
   }
-  // Waits up to ms for the end of the scan; true once it has ended.
+  // Takes and scans the next block not yet taken, on the calling thread. False when none is
+  // left or the scan has failed.
+  bool take(TextLineReader& in) {
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
+    if (b >= blocks_) return false;
+    double most = -std::numeric_limits<double>::infinity();
+    const bool ok = scanBlock(in, b, most);
+    std::lock_guard lock(mutex_);
+    if (ok) {
+      blockMax_[static_cast<std::size_t>(b)] = most;
+      blockDone_[static_cast<std::size_t>(b)] = 1;
+      linesDone_.fetch_add(blockLines(b), std::memory_order_relaxed);
+      while (prefix_ < blocks_ && blockDone_[static_cast<std::size_t>(prefix_)] != 0) ++prefix_;
+    } else {
+      failed_ = true;
+      stop_.store(true, std::memory_order_relaxed);
+    }
+    changed_.notify_all();
+    return ok;
+  }
+  // Waits up to ms for another thread's block; true once every block is done or the scan has
+  // failed.
   bool waitFor(int ms) {
     std::unique_lock lock(mutex_);
-    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; });
+    const std::int64_t prefix = prefix_;
+    changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                      [&] { return ended() || prefix_ != prefix; });
+    return ended();
   }
   bool done() {
     std::lock_guard lock(mutex_);
-    return done_;
+    return ended();
+  }
+  bool failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
   }
   int percent() const {
     const std::int64_t n = linesDone_.load(std::memory_order_relaxed);
     return lines_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, n * 100 / lines_)) : 100;
   }
-  // After done(): whether every line was read, and what was found.
-  bool complete() const { return complete_; }
-  std::vector<std::int64_t>& offsets() { return offsets_; }
-  std::vector<double>& maxBefore() { return maxBefore_; }
+  // The largest X before each position of the blocks done from the first on (one more than
+  // those blocks, at most one per position), and the largest X of those blocks.
+  std::vector<double> maxBefore(double& most) {
+    std::lock_guard lock(mutex_);
+    std::vector<double> out;
+    most = -std::numeric_limits<double>::infinity();
+    const std::int64_t known = std::min(prefix_ + 1, blocks_);
+    out.reserve(static_cast<std::size_t>(known));
+    for (std::int64_t b = 0; b < known; ++b) {
+      out.push_back(most);
+      if (b < prefix_) most = std::max(most, blockMax_[static_cast<std::size_t>(b)]);
+    }
+    return out;
+  }
+  // Whether every block is done.
+  bool complete() {
+    std::lock_guard lock(mutex_);
+    return prefix_ == blocks_;
+  }
 
  private:
-  bool scan() {
-    {
-      Hold& h = hold();
-      std::unique_lock lock(h.mutex);
-      h.released.wait(lock, [&] { return !h.held || stop_.load(std::memory_order_relaxed); });
-      if (stop_.load(std::memory_order_relaxed)) return false;
-    }
-    TextLineReader in(kScanChunk);
-    if (!in.open(path_) || !(in.stamp() == stamp_) || !in.seek(dataStart_)) return false;
-    const auto points = static_cast<std::size_t>((lines_ - 1) / stride_ + 1);
-    offsets_.reserve(points);
-    maxBefore_.reserve(points);
-    double most = -std::numeric_limits<double>::infinity();
+  bool ended() const { return failed_ || prefix_ == blocks_; }
+  std::int64_t blockLines(std::int64_t b) const { return std::min(stride_, lines_ - b * stride_); }
+  bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
+    if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
+    if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
     std::string_view text;
-    std::int64_t line = 1, untilMark = 0, untilReport = kScanReport;
-    for (; line <= lines_; ++line) {
-      if (untilMark == 0) {
-        offsets_.push_back(in.tell());
-        maxBefore_.push_back(most);
-        untilMark = stride_;
-      }
-      --untilMark;
+    std::int64_t untilLook = kScanReport;
+    for (std::int64_t k = blockLines(b); k > 0; --k) {
       if (!in.next(text) || text.empty()) return false;
       most = std::max(most, ReadKeyNumber(text));
-      if (--untilReport == 0) {
-        untilReport = kScanReport;
-        linesDone_.store(line, std::memory_order_relaxed);
+      if (--untilLook == 0) {
+        untilLook = kScanReport;
         if (stop_.load(std::memory_order_relaxed)) return false;
       }
     }
-    linesDone_.store(lines_, std::memory_order_relaxed);
     return !in.failed();
   }
 
   const std::string path_;
   const FileStamp stamp_;
-  const std::int64_t dataStart_, lines_, stride_;
-  std::vector<std::int64_t> offsets_;
-  std::vector<double> maxBefore_;
-  bool complete_ = false;
+  const std::int64_t lines_, stride_, blocks_;
+  const std::vector<std::int64_t> offsets_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> next_{0};
   std::atomic<std::int64_t> linesDone_{0};
   std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
+  std::condition_variable changed_;
+  // Under mutex_:
+  std::vector<double> blockMax_;
+  std::vector<char> blockDone_;
+  std::int64_t prefix_ = 0;  // blocks done from the first on
+  bool failed_ = false;
 };
 
 namespace {
@@ -237,6 +286,9 @@ void ForgetDataLineIndexes() {
 
 void StartXScan(DataLineIndex& index) {
   if (index.lines < 1 || index.stride < 1) return;
+  // The blocks start at the positions the load noted; without all of them the zooms read the
+  // lines themselves.
+  if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
   ScanThread::get().add(std::move(scan));
@@ -246,18 +298,47 @@ bool XScanRunning(const DataLineIndex& index) {
   return index.scan && !index.scan->scan->done();
 }
 
+namespace {
+// Takes blocks of the index's scan on this thread until `enough` holds for the largest X of the
+// blocks done from the first on, or the scan has ended; then notes in the index the largest X
+// before each position so far known.
+void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
+               const std::function<void(int percent)>& progress) {
+  XScan* scan = index.scan->scan.get();
+  TextLineReader in(kScanChunk);
+  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  for (;;) {
+    double most = 0;
+    if (scan->done() || (enough && (scan->maxBefore(most), enough(most)))) break;
+    if (progress) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= std::chrono::milliseconds(100)) {
+        progress(scan->percent());
+        last = now;
+      }
+    }
+    // Every block taken: another thread is finishing one that is needed.
+    if (!scan->take(in) && !scan->failed()) scan->waitFor(100);
+  }
+  if (scan->failed()) return;
+  double most = 0;
+  std::vector<double> known = scan->maxBefore(most);
+  if (known.size() > index.maxBefore.size()) index.maxBefore = std::move(known);
+}
+}  // namespace
+
+bool XScanUntil(DataLineIndex& index, const std::function<bool(double)>& enough,
+                const std::function<void(int percent)>& progress) {
+  if (!index.scan) return false;
+  HelpXScan(index, enough, progress);
+  if (index.scan->scan->done()) index.scan.reset();
+  return true;
+}
+
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress) {
   if (index.scan) {
-    const std::shared_ptr<XScanTicket> ticket = std::move(index.scan);
-    XScan* scan = ticket->scan.get();
-    while (!scan->done()) {
-      if (progress) progress(scan->percent());
-      scan->waitFor(100);
-    }
-    if (scan->complete()) {
-      index.offset = std::move(scan->offsets());
-      index.maxBefore = std::move(scan->maxBefore());
-    }
+    HelpXScan(index, {}, progress);
+    index.scan.reset();
   }
   const auto points = static_cast<std::size_t>((index.lines - 1) / index.stride + 1);
   return index.maxBefore.size() >= points && index.offset.size() >= points;

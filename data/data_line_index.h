@@ -8,7 +8,8 @@
 // A file with X on every line needs more: the range of a zoom starts after the line before the
 // first X above its start, and X need not ascend, so a zoom must know the largest X before each
 // position. After the load has shown the trace, a scan on a thread of its own reads the X of
-// every line once and notes them (StartXScan); the first zoom that needs them waits for it.
+// every line once and notes them (StartXScan); a zoom that needs them before the scan has come
+// so far scans beside it, up to its range.
 
 #include <cstdint>
 #include <functional>
@@ -72,17 +73,24 @@ DataLineIndexCache& DataLineIndexes();
 void ForgetDataLineIndexes();
 
 // Starts reading the X of every data line of the index's file (X per point) on the scanning
-// thread (one for all scans, started by the first), from the index's data start; the positions
-// and largest X it finds go into the index when FinishXScan takes them. A scan is stopped when
-// its index is forgotten.
+// thread (one for all scans, started by the first), a block of lines between two of the
+// index's positions at a time; the largest X it finds go into the index when XScanUntil or
+// FinishXScan take them. Nothing is started unless the index knows every position (the load
+// notes them all). A scan is stopped when its index is forgotten.
 void StartXScan(DataLineIndex& index);
 // True while the index has a scan whose results are not yet taken and not yet complete.
 bool XScanRunning(const DataLineIndex& index);
-// Waits for the index's scan, if it has one, and takes its results: every position and the
-// largest X before each. `progress` (when set) receives the share of lines scanned, 0 to 100,
-// about every tenth of a second while the wait lasts. A scan that could not complete (the file
-// changed, a read failed) leaves the index as it was. True when the index now knows the largest
-// X before every position.
+// Takes blocks of the index's scan on the calling thread, beside the scanning thread, until
+// `enough` holds for the largest X of the lines scanned from the first on, or every line is
+// scanned; then notes the largest X before each position so far known in the index. The scan
+// goes on for the rest. `progress` as for FinishXScan. False when the index has no scan.
+bool XScanUntil(DataLineIndex& index, const std::function<bool(double most)>& enough,
+                const std::function<void(int percent)>& progress = {});
+// Scans the rest of the index's scan, if it has one, beside the scanning thread, and takes its
+// results: the largest X before each position. `progress` (when set) receives the share of lines
+// scanned, 0 to 100, about every tenth of a second while the wait lasts. A scan that could not
+// complete (the file changed, a read failed) leaves the index as it was. True when the index now
+// knows the largest X before every position.
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress = {});
 
 namespace testing {

@@ -300,15 +300,19 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       first = clampIndex(stepIndex(range.XMin, header.FirstX, fstep, 1), 1, n);
       last = clampIndex(stepIndex(range.XMax, header.FirstX, fstep, 2), 1, n);
     } else {
-      // The scan of every X that followed the load: a zoom waits for it, showing how far it
-      // has come, rather than read the same lines again.
+      // The scan of every X that followed the load: a zoom takes its blocks beside it, showing
+      // how far it has come, until the blocks before the end of the range are done (a line
+      // with X above XMin and one with X at XMax or beyond), and leaves the rest to it.
       if (idx->scan) {
         bool shown = false;
         const std::string name = ShortenPath(path, 40);
-        FinishXScan(*idx, [&](int percent) {
-          core::ShowStatusMessage("Indexing " + name + " : " + std::to_string(percent) + " %");
-          shown = true;
-        });
+        const double xMin = range.XMin, xMax = range.XMax;
+        XScanUntil(
+            *idx, [xMin, xMax](double most) { return most > xMin && !(most < xMax); },
+            [&](int percent) {
+              core::ShowStatusMessage("Indexing " + name + " : " + std::to_string(percent) + " %");
+              shown = true;
+            });
         if (shown) core::HideStatusMessage();
       }
       // First: the line before the first X above XMin; last: the first line from there whose

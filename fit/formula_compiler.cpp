@@ -334,6 +334,7 @@ bool emitRows(const std::vector<Node>& nodes, std::int32_t root, FormulaCode& co
   code.CodeRows.resize(static_cast<std::size_t>(code.RowCount) + 1);
   code.NodeValues.assign(static_cast<std::size_t>(code.RowCount) + 1, 0.0);
   code.BlockValues.assign((static_cast<std::size_t>(code.RowCount) + 1) * kFormulaBlock, 0.0);
+  code.BlockRows.assign(static_cast<std::size_t>(code.RowCount) + 1, nullptr);
   return true;
 }
 
@@ -378,6 +379,34 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
     }
   }
   return true;
+}
+
+// Whole powers up to this one are taken as products, at a fraction of the cost of pow: x^2 is
+// x*x, correctly rounded; x^3 and x^4 take two roundings and stay within two units in the last
+// place of pow's value. Higher powers would stray further.
+constexpr int kMostWholePower = 4;
+
+// The power as a product by squaring, with the sign, zeros and overflow of pow for every base.
+inline double WholePower(double a, int n) {
+  double r = 1, s = a;
+  for (;;) {
+    if (n & 1) r *= s;
+    n >>= 1;
+    if (n == 0) return r;
+    s *= s;
+  }
+}
+
+// n when the exponent is a whole number 0..kMostWholePower, else -1.
+inline int WholeExponent(double b) {
+  if (!(b >= 0 && b <= kMostWholePower)) return -1;
+  const int n = static_cast<int>(b);
+  return n == b ? n : -1;
+}
+
+inline double PowerOf(double a, double b) {
+  const int n = WholeExponent(b);
+  return n >= 0 ? WholePower(a, n) : std::pow(a, b);
 }
 
 inline double unary(std::int16_t op, double a) {
@@ -492,7 +521,7 @@ double EvaluateFormula(FormulaCode& code, double x, std::span<const double> Para
           value = a / b;
           break;
         case kOpPow:
-          value = std::pow(a, b);
+          value = PowerOf(a, b);
           break;
         default:
           value = unary(op, a);
@@ -521,13 +550,14 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
   if (code.RowCount <= 0) return false;
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
   if (!codeUsable(code, ParamValues, ParamIndex) ||
-      code.BlockValues.size() < (rows + 1) * kFormulaBlock) {
+      code.BlockValues.size() < (rows + 1) * kFormulaBlock || code.BlockRows.size() < rows + 1) {
     for (std::size_t p = 0; p < count; ++p) out[p] = 0;
     return true;
   }
   double* const base = code.BlockValues.data();
   // Where each row's values lie: its own block, or for x the caller's points, read in place.
-  std::vector<const double*> rowValues(rows + 1, base);
+  const double** const rowValues = code.BlockRows.data();
+  rowValues[0] = base;  // read as the right operand of a one-operand row, never used
   for (std::size_t first = 0; first < count; first += kFormulaBlock) {
     const std::size_t n = std::min<std::size_t>(kFormulaBlock, count - first);
     const double* xs = x + first;
@@ -603,9 +633,28 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
             fill([a, b](std::size_t p) { return a[p] / (b[p] == 0 ? 1.0 : b[p]); });
             break;
           }
-          case kOpPow:
-            fill([a, b](std::size_t p) { return std::pow(a[p], b[p]); });
+          case kOpPow: {
+            // An exponent that is a constant or a parameter is one value for the whole block.
+            const std::int16_t bop = code.CodeRows[static_cast<std::size_t>(r[2])][0];
+            const int whole =
+                (bop >= 1 && bop <= 10) || bop > kOpConstant ? WholeExponent(b[0]) : -1;
+            // The products WholePower takes, in its order, written out for the loop.
+            if (whole == 2) {
+              fill([a](std::size_t p) { return a[p] * a[p]; });
+            } else if (whole == 3) {
+              fill([a](std::size_t p) { return a[p] * (a[p] * a[p]); });
+            } else if (whole == 4) {
+              fill([a](std::size_t p) {
+                const double s = a[p] * a[p];
+                return s * s;
+              });
+            } else if (whole >= 0) {
+              fill([a, whole](std::size_t p) { return WholePower(a[p], whole); });
+            } else {
+              fill([a, b](std::size_t p) { return PowerOf(a[p], b[p]); });
+            }
             break;
+          }
           case kOpExp:
             // Results of arguments within +-708 are finite: only other blocks need the check.
             if (!ExpInto(a, n, v)) fill([v](std::size_t p) { return v[p]; });

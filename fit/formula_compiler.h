@@ -48,6 +48,8 @@ struct FormulaCode {
   std::vector<double> NodeValues;
   // Work space of the point-block evaluation: kFormulaBlock values per row, sized at compilation.
   std::vector<double> BlockValues;
+  // Where each row's values lie during a block evaluation, sized at compilation.
+  std::vector<const double*> BlockRows;
 };
 
 // Compiles gFormulas(gCurrentFormula).Formula into gFormulaCode. errorCode: 0 tokens accepted,

@@ -158,7 +158,15 @@ struct Graph3D::Private {
   QSurface3DSeries* series = nullptr;
   View view = View::Surface;
   std::array<AxisState, 4> axes{};  // 1..3
-  std::vector<double> times, wavelengths, values;
+  // The axes of the data set shown; the matrix itself stays with the caller. What the graph
+  // keeps of it: the colour map's cells, the thinned grid for the surface and the value range.
+  std::vector<double> times, wavelengths;
+  std::vector<std::size_t> gridTimes, gridWavelengths;  // indexes of the thinned grid
+  std::vector<float> gridValues;                        // gridWavelengths x gridTimes
+  bool anyFinite = false;
+  double lowest = 0, highest = 0;
+  // The surface holds the grid (else an empty array).
+  bool surfaceHoldsGrid = false;
   double hAngle = -30, vAngle = 25;
   bool filled = true;
 
@@ -193,7 +201,7 @@ struct Graph3D::Private {
 
   // Data coordinates of a colour-map pixel; false outside the data.
   bool mapPoint(const QPoint& pos, double& t, double& w, double& v) const {
-    if (values.empty()) return false;
+    if (times.empty()) return false;
     t = plot->xAxis->pixelToCoord(pos.x());
     w = plot->yAxis->pixelToCoord(pos.y());
     v = colorMap->data()->data(t, w);
@@ -254,20 +262,79 @@ struct Graph3D::Private {
     }
   }
 
+  // The thinned grid of the surface and the range of the finite values, taken once per set.
+  void takeGrid(const std::vector<double>& values) {
+    gridTimes = ThinnedIndexes(times.size(), kSurfacePointsPerAxis);
+    gridWavelengths = ThinnedIndexes(wavelengths.size(), kSurfacePointsPerAxis);
+    gridValues.clear();
+    gridValues.reserve(gridTimes.size() * gridWavelengths.size());
+    for (const std::size_t w : gridWavelengths) {
+      for (const std::size_t t : gridTimes) {
+        const double v = values[w * times.size() + t];
+        gridValues.push_back(static_cast<float>(std::isfinite(v) ? v : 0.0));
+      }
+    }
+    anyFinite = false;
+    for (const double v : values) {
+      if (!std::isfinite(v)) continue;
+      if (!anyFinite) {
+        lowest = highest = v;
+        anyFinite = true;
+      } else {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+    }
+  }
+
+  void dropGrid() {
+    times.clear();
+    wavelengths.clear();
+    gridTimes.clear();
+    gridWavelengths.clear();
+    gridValues.clear();
+    anyFinite = false;
+  }
+
+  // At least two points of the grid within the axis' range, compared as the surface compares
+  // them (32-bit floats).
+  bool twoWithin(const std::vector<double>& axis, const std::vector<std::size_t>& grid,
+                 int which) const {
+    double lo = 0, hi = 1;
+    DisplayRange(axes[static_cast<std::size_t>(which)], lo, hi);
+    const auto flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+    int within = 0;
+    for (const std::size_t i : grid) {
+      const auto v = static_cast<float>(axis[i]);
+      if (v >= flo && v <= fhi && ++within == 2) return true;
+    }
+    return false;
+  }
+
+  // The surface draws a grid only where at least 2 x 2 of its points lie within the time and
+  // wavelength axes. Handed one it cannot draw, it keeps a stale state that a later change of
+  // data or series reads out of bounds; so it gets an empty array instead, and the grid again
+  // once the axes take it in.
+  bool gridDrawable() const {
+    return gridTimes.size() >= 2 && gridWavelengths.size() >= 2 &&
+           twoWithin(times, gridTimes, kTimeAxis) &&
+           twoWithin(wavelengths, gridWavelengths, kWavelengthAxis);
+  }
+
+  // The proxy's array replaced by a new one, on this (the GUI) thread.
   void fillSurface() {
     if (!series) return;
     auto* data = new QSurfaceDataArray;
-    if (!values.empty()) {
-      const std::vector<std::size_t> ts = ThinnedIndexes(times.size(), kSurfacePointsPerAxis);
-      const std::vector<std::size_t> ws = ThinnedIndexes(wavelengths.size(), kSurfacePointsPerAxis);
-      data->reserve(static_cast<qsizetype>(ws.size()));
-      for (const std::size_t w : ws) {
-        auto* row = new QSurfaceDataRow(static_cast<qsizetype>(ts.size()));
-        for (std::size_t j = 0; j < ts.size(); ++j) {
-          const double v = values[w * times.size() + ts[j]];
-          (*row)[static_cast<qsizetype>(j)].setPosition(QVector3D(
-              static_cast<float>(times[ts[j]]), static_cast<float>(std::isfinite(v) ? v : 0.0),
-              static_cast<float>(wavelengths[w])));
+    surfaceHoldsGrid = gridDrawable();
+    if (surfaceHoldsGrid) {
+      const std::size_t nt = gridTimes.size();
+      data->reserve(static_cast<qsizetype>(gridWavelengths.size()));
+      for (std::size_t k = 0; k < gridWavelengths.size(); ++k) {
+        auto* row = new QSurfaceDataRow(static_cast<qsizetype>(nt));
+        const auto wl = static_cast<float>(wavelengths[gridWavelengths[k]]);
+        for (std::size_t j = 0; j < nt; ++j) {
+          (*row)[static_cast<qsizetype>(j)].setPosition(
+              QVector3D(static_cast<float>(times[gridTimes[j]]), gridValues[k * nt + j], wl));
         }
         data->append(row);
       }
@@ -275,9 +342,9 @@ struct Graph3D::Private {
     series->dataProxy()->resetArray(data);
   }
 
-  void fillColorMap() {
+  void fillColorMap(const std::vector<double>& values) {
     QCPColorMapData* data = colorMap->data();
-    if (values.empty()) {
+    if (times.empty()) {
       data->clear();
       plot->replot(QCustomPlot::rpQueuedReplot);
       return;
@@ -349,6 +416,7 @@ struct Graph3D::Private {
       s->setSubSegmentCount(1);
       if (auto* f = dynamic_cast<StepAxisFormatter*>(s->formatter()))
         f->setStep(fixed ? a.interval : 0);
+      if (axis != kValueAxis && gridDrawable() != surfaceHoldsGrid) fillSurface();
     }
   }
 
@@ -363,7 +431,7 @@ struct Graph3D::Private {
   void showView() {
     // OpenGL and the surface's render threads cost about 100 MB: the surface is made only when
     // a data set is about to be seen in it, never for a window that shows traces alone.
-    if (view == View::Surface && !values.empty() && q->isVisible()) createSurface();
+    if (view == View::Surface && !times.empty() && q->isVisible()) createSurface();
     stack->setCurrentWidget(view == View::Surface && container ? container
                                                                : static_cast<QWidget*>(plot));
   }
@@ -459,23 +527,21 @@ bool Graph3D::setData(const std::vector<double>& times, const std::vector<double
   }
   d_->times = times;
   d_->wavelengths = wavelengths;
-  d_->values = values;
-  d_->fillColorMap();
+  d_->takeGrid(values);
+  d_->fillColorMap(values);
   d_->fillSurface();
   d_->showView();
   return true;
 }
 
 void Graph3D::clearData() {
-  d_->times.clear();
-  d_->wavelengths.clear();
-  d_->values.clear();
-  d_->fillColorMap();
+  d_->dropGrid();
+  d_->fillColorMap({});
   d_->fillSurface();
 }
 
 bool Graph3D::hasData() const {
-  return !d_->values.empty();
+  return !d_->times.empty();
 }
 
 namespace {
@@ -544,18 +610,9 @@ void Graph3D::autoScaleAxis(int axis) {
     lo = d_->wavelengths.front();
     hi = d_->wavelengths.back();
   } else {
-    bool any = false;
-    for (const double v : d_->values) {
-      if (!std::isfinite(v)) continue;
-      if (!any) {
-        lo = hi = v;
-        any = true;
-      } else {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-    }
-    if (!any) return;
+    if (!d_->anyFinite) return;
+    lo = d_->lowest;
+    hi = d_->highest;
   }
   AxisState& a = d_->axes[static_cast<std::size_t>(axis)];
   a.min = lo;

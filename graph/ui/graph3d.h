@@ -47,6 +47,7 @@ class Graph3D : public QWidget {
 
   // values[w * times.size() + t] is the value at wavelength w and time t; both axes ascending.
   // A set whose matrix does not match its axes is refused (false) and the graph is emptied.
+  // The matrix is read, not kept: the graph holds its axes, its display and its value range.
   bool setData(const std::vector<double>& times, const std::vector<double>& wavelengths,
                const std::vector<double>& values);
   void clearData();

@@ -399,6 +399,51 @@ TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
   core::SetStatusMessageView(previous);
 }
 
+// A zoom right after the load, near the start of the file, scans the lines up to its range
+// itself, beside the scan (held at its start here), and leaves the rest of the file to it.
+TEST_F(AsciiZoomFile, AZoomRightAfterTheLoadScansOnlyUpToItsRange) {
+  struct Status final : core::StatusMessageView {
+    // A zoom that waited for the whole scan would wait for ever: let the scan go after a while.
+    void showMessage(const std::string&) override {
+      if (++shown == 5) data::testing::HoldXScans(false);
+    }
+    void hideMessage() override {}
+    void setFrameVisible(core::StatusFrame, bool) override {}
+    int shown = 0;
+  } status;
+  core::StatusMessageView* previous = core::SetStatusMessageView(&status);
+  const std::string path = dir.file("t.fxa");
+  for (const Shape shape : {Shape::Up, Shape::Down, Shape::UpAndDown}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    fxtest::WriteBytes(path, fileText(shape, false));
+    data::testing::HoldXScans(true);
+    status.shown = 0;
+    const DataSetHeader h = loadHeader(path);
+    const AxisRange range{100, 200};
+    const Zoomed got = zoom(path, range, h);
+    const Zoomed expected = referenceZoom(fileLines(path), range, h);
+    EXPECT_EQ(got, expected) << describe(got) << " / " << describe(expected);
+    {
+      std::lock_guard lock(data::DataLineIndexes().mutex());
+      data::TextLineReader in;
+      ASSERT_TRUE(in.open(path));
+      data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLines);
+      ASSERT_NE(idx, nullptr);
+      EXPECT_TRUE(data::XScanRunning(*idx)) << "the zoom waited for the scan of the whole file";
+    }
+    // Later zooms anywhere still hold what a plain reading holds.
+    data::testing::HoldXScans(false);
+    for (const AxisRange& z : zooms()) {
+      const Zoomed later = zoom(path, z, h);
+      const Zoomed want = referenceZoom(fileLines(path), z, h);
+      ASSERT_EQ(later, want) << z.XMin << ".." << z.XMax << ": " << describe(later) << " / "
+                             << describe(want);
+    }
+    data::DataLineIndexes().clear();
+  }
+  core::SetStatusMessageView(previous);
+}
+
 // A file rewritten after its load, with X of another shape on lines of other lengths: the
 // positions and largest X noted for the old file must not steer the zooms into the new one.
 TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {

@@ -255,6 +255,66 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
   }
 }
 
+// Small whole powers give what pow gives within rounding: squares and exact products exactly;
+// negative bases keep their sign, x ^ 0 is 1 for every x, and a power that overflows still fails.
+// Point and block evaluation agree, whether the exponent is a number or a parameter.
+TEST_F(FormulaTest, WholePowersKeepTheValuesOfPow) {
+  const struct {
+    const char* formula;
+    double x, c;  // c: the value of parameter c
+    double want;
+    bool exact;
+  } cases[] = {
+      {"x ^ 2", 1.1, 0, 1.1 * 1.1, true},
+      {"x ^ 2", -0.7, 0, -0.7 * -0.7, true},
+      {"x ^ c", 1.1, 2, 1.1 * 1.1, true},
+      {"x ^ 3", -2, 0, -8, true},
+      {"x ^ (3)", -1.5, 0, -3.375, true},
+      {"x ^ 4", -3, 0, 81, true},
+      {"x ^ c", 2, 4, 16, true},
+      {"x ^ 0", 0, 0, 1, true},
+      {"x ^ 0", -5, 0, 1, true},
+      {"x ^ c", -5, 0, 1, true},
+      {"x ^ 1", -0.3, 0, -0.3, true},
+      {"x ^ 3", 1.1, 0, std::pow(1.1, 3), false},
+      {"x ^ 4", 0.93, 0, std::pow(0.93, 4), false},
+      {"x ^ c", -1.37, 3, std::pow(-1.37, 3), false},
+      {"x ^ 4", 1.013, 0, std::pow(1.013, 4), false},
+      {"x ^ 2.5", 1.7, 0, std::pow(1.7, 2.5), true},
+      {"x ^ 5", 1.3, 0, std::pow(1.3, 5), true},
+      {"x ^ (-2)", 1.3, 0, std::pow(1.3, -2), true},
+      {"2 ^ 3 ^ 2", 0, 0, 512, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.formula) + " at x = " + std::to_string(k.x));
+    ASSERT_EQ(compile(k.formula).syntax, 0);
+    std::int16_t failed = 1;
+    const double one = eval(k.x, {0, 0, k.c}, failed);
+    EXPECT_EQ(failed, 0);
+    if (k.exact) {
+      EXPECT_EQ(one, k.want);
+    } else {
+      EXPECT_NE(one, 0);
+      EXPECT_NEAR(one, k.want, 4.5e-16 * std::fabs(k.want));
+    }
+    const std::vector<double> values{0, 0, 0, k.c};
+    const std::vector<std::int16_t> index{0, 1, 2, 3};
+    std::vector<double> x(300, k.x), out(x.size(), -99);
+    ASSERT_TRUE(
+        fit::EvaluateFormulaPoints(gFormulaCode, x.data(), x.size(), values, index, out.data()));
+    EXPECT_EQ(out.front(), one);
+    EXPECT_EQ(out.back(), one);
+  }
+  // Still failures: an overflow, and 0 to a negative power.
+  for (const char* formula : {"x ^ 4", "x ^ (-2)"}) {
+    SCOPED_TRACE(formula);
+    ASSERT_EQ(compile(formula).syntax, 0);
+    std::int16_t failed = 0;
+    EXPECT_EQ(eval(std::string(formula) == "x ^ 4" ? 1e100 : 0, {}, failed), 0);
+    EXPECT_EQ(failed, -1);
+  }
+}
+
 // A long flat formula compiles without deep recursion and keeps its value.
 TEST_F(FormulaTest, LongFormulaCompilesAndEvaluates) {
   std::string text = "x";

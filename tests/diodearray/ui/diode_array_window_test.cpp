@@ -493,6 +493,38 @@ TEST_F(GraphDADTest, RotationsDefaultViewAnd3DLimits) {
   EXPECT_EQ(w.TextYmax->text(), QStringLiteral("0.25"));
 }
 
+// Two runs in a row, the second of another shape, each drawn on the 3-D view as it ends, and a
+// third started over the drawn surface. Under Xvfb (FLUXORA_EXPECT_SURFACE=1) that view is the
+// OpenGL surface.
+TEST_F(GraphDADTest, RunsInARowRedrawTheSurface) {
+  GraphDAD& w = open();
+  graph::Graph3D& g = *w.View3D.CWGraph3D1;
+  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
+  const auto draw = [&] {
+    QApplication::processEvents();
+    return g.renderSurface(QSize(160, 120));
+  };
+  for (const std::int32_t pixels : {4, 3}) {
+    SCOPED_TRACE(pixels);
+    gDad.SpecPara.PixelCount = pixels;
+    offset += 10;
+    completeRun(w);
+    ASSERT_TRUE(g.hasData());
+    EXPECT_EQ(g.showsSurface(), surface);
+    const QImage drawn = draw();
+    EXPECT_EQ(drawn.isNull(), !surface);
+  }
+  driver.spectraTaken = 0;
+  click(w, "brun");
+  EXPECT_FALSE(g.hasData());
+  draw();
+  driver.spectraTaken = 5;
+  w.Timersp_Timer();
+  ASSERT_EQ(w.Run.RunActive, 0);
+  EXPECT_TRUE(g.hasData());
+  draw();
+}
+
 TEST_F(GraphDADTest, AverageOfRunsShownClearedAndRefusedForAnotherShape) {
   GraphDAD& w = open();
   w.Checkautoavg->setChecked(true);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/app_state.h"
 #include "graph/graph_state.h"
@@ -143,6 +144,77 @@ TEST(Graph3DSurface, MadeOnlyForADataSetInView) {
   QApplication::processEvents();
   EXPECT_EQ(g.surfaceCreated(), Graph3D::surfaceAvailable());
   EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
+}
+
+// Data sets replaced and cleared on a drawn surface, where the axes at each drawing take in none
+// of the data, a single time of it, or all of it (the first set drawn lies beyond the time axis,
+// as a set from 5 s does in a fresh window's 0..1 s): nothing breaks, and the surface shows the
+// data once the axes take them in. Runs on either platform; under Xvfb it drives OpenGL.
+TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
+  FakeMainWindow main;
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  g.setView(Graph3D::View::Surface);
+  // The axes of a fresh window: 0..1 s, 400..600 nm.
+  g.setAxisMinimum(Graph3D::kTimeAxis, 0);
+  g.setAxisMaximum(Graph3D::kTimeAxis, 1);
+  g.setAxisMinimum(Graph3D::kWavelengthAxis, 400);
+  g.setAxisMaximum(Graph3D::kWavelengthAxis, 600);
+  w.CWGraph1->setVisible(false);
+  g.setVisible(true);
+  w.showMaximized();
+  QApplication::processEvents();
+  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
+  // Drawn at once, as the surface draws itself when its window is updated.
+  const auto draw = [&] {
+    QApplication::processEvents();
+    return g.renderSurface(QSize(160, 120));
+  };
+  SmallSet inside;  // 0..0.29 s: within the time axis
+  SmallSet late = inside;
+  for (double& t : late.times) t += 5;  // 5..5.29 s: beyond it
+  SmallSet edge = inside;
+  for (double& t : edge.times) t += 1;  // 1..1.29 s: one time on the axis
+
+  for (const SmallSet* set : {&late, &late, &edge, &edge, &inside, &inside}) {
+    ASSERT_TRUE(g.setData(set->times, set->wavelengths, set->values));
+    if (surface) {
+      ASSERT_TRUE(g.showsSurface());
+    }
+    draw();
+  }
+  const QImage shown = draw();
+  g.clearData();
+  const QImage empty = draw();
+  ASSERT_TRUE(g.setData(late.times, late.wavelengths, late.values));
+  draw();
+  g.clearData();
+  draw();
+  EXPECT_FALSE(g.hasData());
+
+  // Set beyond the axes, nothing is drawn; the axes moved onto the data, the surface is; moved
+  // off them again, nothing is. Each picture is compared with the empty graph at the same axes.
+  ASSERT_TRUE(g.setData(late.times, late.wavelengths, late.values));
+  EXPECT_EQ(draw(), empty);
+  const auto pictures = [&](double from, double to) {
+    g.setAxisMinimum(Graph3D::kTimeAxis, from);
+    g.setAxisMaximum(Graph3D::kTimeAxis, to);
+    const QImage with = draw();
+    g.clearData();
+    const QImage without = draw();
+    EXPECT_TRUE(g.setData(late.times, late.wavelengths, late.values));
+    return std::pair(with, without);
+  };
+  const auto [moved, movedEmpty] = pictures(5, 6);
+  const auto [off, offEmpty] = pictures(7, 8);
+  EXPECT_EQ(off, offEmpty);
+  if (surface) {
+    EXPECT_NE(shown, empty) << "the data within the axes were not drawn";
+    EXPECT_NE(moved, movedEmpty) << "the data were not drawn once the axes took them in";
+  }
+  g.clearData();
+  draw();
 }
 
 TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {
