@@ -245,6 +245,23 @@ TEST(StartupTest, TwoStartsAtOnceNeverBothHoldTheLock) {
   ::close(other);
 }
 
+// The instance that held the lock ends and removes its file between this start's open and its
+// lock, and another start makes a new file and locks it: the file this start locks is no longer
+// the one under the name, so it does not hold the lock.
+TEST(StartupTest, ALockFileReplacedBeforeItIsLockedIsNotHeldTwice) {
+  fxtest::TempDir dir;
+  gLockFolder = dir.path().string();
+  app::testing::SetInstanceLockStep([] {
+    app::testing::SetInstanceLockStep(nullptr);
+    std::filesystem::remove(gLockFolder + "/fxqtr200.lock");
+    gSecondStart = AcquireInstanceLock(gLockFolder);
+  });
+  InstanceLock first = AcquireInstanceLock(gLockFolder);
+  EXPECT_EQ(gSecondStart.state, InstanceLock::State::Held);
+  EXPECT_EQ(first.state, InstanceLock::State::HeldByAnother);
+  gSecondStart = InstanceLock{};
+}
+
 // A folder where the lock cannot be made is named with the reason.
 TEST(StartupTest, ALockThatCannotBeMadeSaysWhy) {
   fxtest::TempDir dir;
