@@ -390,18 +390,20 @@ TEST_F(StartupFirstRunTest, NothingIsWrittenWhenTheFolderCannotBeMadeOrIsAFile) 
 TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   // The folders are open to read only, to their owner too (and root is left).
   namespace fs = std::filesystem;
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  SetSettingsPaths(reach.path().string());
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec;
   fs::create_directory(core::gSettingsFolder);
-  fs::permissions(dir.path(), readOnly);
+  fs::permissions(reach.path(), readOnly);
   fs::permissions(core::gSettingsFolder, readOnly);
   SettingsFolderOutcome out;
   {
     fxtest::AsPlainUser user;
     out = PrepareSettingsFolder();
   }
-  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(reach.path(), fs::perms::owner_all);
   fs::permissions(core::gSettingsFolder, fs::perms::owner_all);
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
