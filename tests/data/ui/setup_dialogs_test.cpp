@@ -114,8 +114,8 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
   std::filesystem::create_directory(reach.file("typed"));
   std::filesystem::permissions(reach.file("typed"), std::filesystem::perms::all);
   std::filesystem::create_directory(reach.file("locked"));
-  std::filesystem::permissions(
-      reach.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(reach.file("locked"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
   // Typed as a plain user: root writes into any folder.
   std::filesystem::permissions(reach.path(), std::filesystem::perms::all);
   gSavePlus.Folder = reach.path().string();
@@ -127,7 +127,8 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
       {reach.file("gone"), "Folder " + reach.file("gone") + " not found."},
       {"relative/folder", "Folder relative/folder not found."},
   };
-  cases.push_back({reach.file("locked"), "Folder " + reach.file("locked") + " can not be written."});
+  cases.push_back(
+      {reach.file("locked"), "Folder " + reach.file("locked") + " can not be written."});
   cases.push_back({reach.file("typed") + "/", ""});
   for (const Case& c : cases) {
     SavePlusSetup d;
