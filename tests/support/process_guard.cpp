@@ -52,12 +52,19 @@ std::string Describe(const QObject* object) {
   return text;
 }
 
+bool IsQtMachinery(const QObject* object) {
+  const std::string name = object->metaObject()->className();
+  return name == "QAnimationTimer" || name == "QUnifiedTimer";
+}
+
 // Work left for the event loop: a call queued for it (a zero-delay single shot, a queued signal)
 // or a timer of no delay still running. Left there, it would run in the next test, after its
 // reset, and fail that test instead. Each is named and taken away without running.
 class PendingWork : public QObject {
  public:
   bool eventFilter(QObject* receiver, QEvent* event) override {
+    // Qt's own machinery (the timer of its animations, started by a style) runs as it would.
+    if (IsQtMachinery(receiver)) return false;
     if (event->type() == QEvent::MetaCall) {
       found.push_back("a queued call (a zero-delay timer or a queued signal) to " +
                       Describe(receiver));
