@@ -148,8 +148,10 @@ TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   EXPECT_TRUE(child<QLineEdit>(panel, "Textdiode")->text().isEmpty());
-  ASSERT_TRUE(panel.Timer1->isActive());
-  EXPECT_EQ(panel.Timer1->interval(), 500);
+  const auto* reading = panel.findChild<QTimer*>("Timer1");
+  ASSERT_NE(reading, nullptr);
+  EXPECT_TRUE(reading->isActive());
+  EXPECT_EQ(reading->interval(), 500);
   // Then the reading comes.
   QElapsedTimer deadline;
   deadline.start();
