@@ -28,9 +28,12 @@ DicroprotCheck refuse(const char* message) {
 DicroprotCheck CheckDicroprotForm(const DicroprotForm& form, DicroprotParams& params) {
   std::string name = form.FileName;
   if (name.find_first_of("*?;") != std::string::npos) return refuse("Incorrect file name.");
-  if (name.find('.') == std::string::npos) {
+  // The extension is the file name's: a folder of the path may have a "." of its own.
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (name.find('.', base) == std::string::npos) {
     name += ".dic";
-  } else if (name.size() < 5 || name.compare(name.size() - 4, 4, ".dic") != 0) {
+  } else if (name.size() - base < 5 || name.compare(name.size() - 4, 4, ".dic") != 0) {
     return refuse("Dicroprot files must be *.dic files");
   }
   params.ProteinName = trimmed(form.Name);

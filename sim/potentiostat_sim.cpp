@@ -953,6 +953,17 @@ void PotentiostatSerialSim::answer(const std::vector<uint16_t>& f) {
   }
 out:
   if (!silent) send(reply);
+  {
+    std::lock_guard l(mutex_);
+    ++answered_;
+  }
+  answeredChanged_.notify_all();
+}
+
+bool PotentiostatSerialSim::waitAllAnswered(int ms) {
+  std::unique_lock l(mutex_);
+  return answeredChanged_.wait_for(l, std::chrono::milliseconds(ms),
+                                   [this] { return answered_ == frames_.size(); });
 }
 
 }  // namespace sim

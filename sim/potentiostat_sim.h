@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -194,6 +195,9 @@ class PotentiostatSerialSim {
   std::vector<std::vector<uint16_t>> frames();
   std::vector<std::vector<uint32_t>> messages();
   std::vector<std::vector<uint16_t>> kernelRecords();
+  // Waits up to ms until every frame received has had its reply sent (or none, when silent);
+  // true when so.
+  bool waitAllAnswered(int ms);
 
  private:
   void run();
@@ -212,6 +216,8 @@ class PotentiostatSerialSim {
   std::vector<std::vector<uint16_t>> frames_;
   std::vector<std::vector<uint32_t>> messages_;
   std::vector<std::vector<uint16_t>> records_;
+  std::size_t answered_ = 0;  // frames answered (or left unanswered) so far
+  std::condition_variable answeredChanged_;
 };
 
 // What a channel answers to a message (both links); returns the status.

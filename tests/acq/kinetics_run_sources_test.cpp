@@ -212,6 +212,24 @@ TEST_F(J810RunTest, UntriggeredShotsRestartAndStopAtEndOrStopNowEndThem) {
   }
 }
 
+// Another exchange holds the port when the next shot is due: the start waits for the port,
+// then comes.
+TEST_F(J810RunTest, TheNextShotWaitsForABusyPort) {
+  Configure(k, window, {2}, 200, false);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_EQ(spy.starts, 1);
+  run.acquireddata_J810(Shot());
+  ASSERT_EQ(run.state(), State::Pending);
+  core::gSerialBusy = core::kTrue;
+  clock.runFor(100);
+  EXPECT_EQ(spy.starts, 1);
+  clock.runFor(300);
+  EXPECT_EQ(spy.starts, 1);
+  core::gSerialBusy = core::kFalse;
+  clock.runFor(100);
+  EXPECT_EQ(spy.starts, 2);
+}
+
 // The simulated J-810 on a pseudo-terminal, through the program's own driver.
 class J810BenchRunTest : public fxtest::BoardFixture {
  protected:

@@ -198,6 +198,8 @@ TEST_F(Rewrite, APartialCopyOfAKilledChangeIsClearedByTheNextSaveInItsFolder) {
 // file and the reason; a pipe under the name is refused without waiting on it.
 TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
   namespace fs = std::filesystem;
+  // Where the plain user works.
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
   const std::vector<double> x = {0, 0.25, 1, 4};
   // A Latin-1 name, not valid UTF-8.
   const std::string latin = write("r\xE9sultat.txt", data::kAsciiTraceFile, x, true);
@@ -229,15 +231,15 @@ TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
        false, "\rThe file is write-protected."},
       {"folder that cannot be written",
        [&] {
-         fs::create_directory(dir.file("ro"));
-         const std::string p = dir.file("ro/t.txt");
+         fs::create_directory(reach.file("ro"));
+         const std::string p = reach.file("ro/t.txt");
          fxtest::WriteBytes(p, fxtest::ReadBytes(write("t.txt", data::kAsciiTraceFile, x, true)));
          const fs::perms read =
              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
          const fs::perms search =
              fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-         fs::permissions(dir.path(), fs::perms::owner_all | read | search);
-         fs::permissions(dir.file("ro"), read | search);
+         fs::permissions(reach.path(), fs::perms::owner_all | read | search);
+         fs::permissions(reach.file("ro"), read | search);
          fs::permissions(p, fs::perms::owner_write | read);
          return p;
        },
@@ -258,7 +260,7 @@ TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
     EXPECT_EQ(fxtest::ReadBytes(path), before) << c.what;
     EXPECT_EQ(fs::status(path).permissions(), mode) << c.what;
   }
-  fs::permissions(dir.file("ro"), fs::perms::owner_all);
+  fs::permissions(reach.file("ro"), fs::perms::owner_all);
 
   const std::string pipe = dir.file("pipe.txt");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);

@@ -7,8 +7,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <thread>
+#include <functional>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "test_paths.h"
 
@@ -42,13 +47,52 @@ class ProgramRun : public ::testing::Test {
     return p.readAllStandardError().toStdString();
   }
   std::string settings(const char* name) { return dir.file(std::string("FXSYS/") + name); }
-  bool lockHeld() {
+  bool lockHeld() { return lockSize() >= 0; }
+  // The size of the instance lock file, -1 when there is none.
+  std::intmax_t lockSize() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(temp.path(), ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->path().filename() == "fxqtr200.lock") return true;
+      if (it->path().filename() == "fxqtr200.lock") {
+        const std::uintmax_t size = fs::file_size(it->path(), ec);
+        return ec ? -1 : static_cast<std::intmax_t>(size);
+      }
     }
-    return false;
+    return -1;
+  }
+  // Waits for `done`, looking again at each change in the temporary folder or a folder made in
+  // it, never on a clock; false when the deadline came first.
+  bool waitInTemp(const std::function<bool()>& done, int deadlineMs) {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return false;
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    bool met = false;
+    for (;;) {
+      // Every folder is watched before the look, so no change between the two is missed.
+      ::inotify_add_watch(fd, temp.path().c_str(), kChanges);
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(temp.path(), ec);
+           it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec)) ::inotify_add_watch(fd, it->path().c_str(), kChanges);
+      }
+      if (done()) {
+        met = true;
+        break;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) break;
+      pollfd changes{fd, POLLIN, 0};
+      if (::poll(&changes, 1, static_cast<int>(left)) > 0) {
+        char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+      }
+    }
+    ::close(fd);
+    return met;
   }
 };
 
@@ -81,11 +125,8 @@ TEST_F(ProgramRun, CancelInTheChooserEndsWithoutWriting) {
 
 TEST_F(ProgramRun, ASecondInstanceIsRefused) {
   auto first = start(20000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!lockHeld() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(lockHeld());
+  // The lock is written with its holder once it is taken.
+  ASSERT_TRUE(waitInTemp([this] { return lockSize() > 0; }, 30000));
   auto second = start(500);
   const std::string err = finish(*second, 30000);
   EXPECT_THAT(err, HasSubstr("Only one instance of FLUX-ORA can be loaded"));

@@ -247,6 +247,23 @@ TEST(StartupTest, TwoStartsAtOnceNeverBothHoldTheLock) {
   ::close(other);
 }
 
+// The instance that held the lock ends and removes its file between this start's open and its
+// lock, and another start makes a new file and locks it: the file this start locks is no longer
+// the one under the name, so it does not hold the lock.
+TEST(StartupTest, ALockFileReplacedBeforeItIsLockedIsNotHeldTwice) {
+  fxtest::TempDir dir;
+  gLockFolder = dir.path().string();
+  app::testing::SetInstanceLockStep([] {
+    app::testing::SetInstanceLockStep(nullptr);
+    std::filesystem::remove(gLockFolder + "/fxqtr200.lock");
+    gSecondStart = AcquireInstanceLock(gLockFolder);
+  });
+  InstanceLock first = AcquireInstanceLock(gLockFolder);
+  EXPECT_EQ(gSecondStart.state, InstanceLock::State::Held);
+  EXPECT_EQ(first.state, InstanceLock::State::HeldByAnother);
+  gSecondStart = InstanceLock{};
+}
+
 // A folder where the lock cannot be made is named with the reason.
 TEST(StartupTest, ALockThatCannotBeMadeSaysWhy) {
   fxtest::TempDir dir;
@@ -456,18 +473,20 @@ TEST_F(StartupFirstRunTest, ASettingsFolderThatCannotBeMadeIsReportedWithTheReas
 TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   // The folders are open to read only, to their owner too (and root is left).
   namespace fs = std::filesystem;
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  SetSettingsPaths(reach.path().string());
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec;
   fs::create_directory(core::gSettingsFolder);
-  fs::permissions(dir.path(), readOnly);
+  fs::permissions(reach.path(), readOnly);
   fs::permissions(core::gSettingsFolder, readOnly);
   SettingsFolderOutcome out;
   {
     fxtest::AsPlainUser user;
     out = PrepareSettingsFolder();
   }
-  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(reach.path(), fs::perms::owner_all);
   fs::permissions(core::gSettingsFolder, fs::perms::owner_all);
   EXPECT_EQ(out.folder, SettingsFolderOutcome::Folder::Ready);
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",

@@ -444,6 +444,31 @@ TEST_F(AsciiZoomFile, AZoomRightAfterTheLoadScansOnlyUpToItsRange) {
   core::SetStatusMessageView(previous);
 }
 
+// An index forgotten before its scan ran stops the scan: it ends without reading the file.
+TEST_F(AsciiZoomFile, AForgottenIndexStopsItsScan) {
+  const std::string path = dir.file("t.fxa");
+  fxtest::WriteBytes(path, fileText(Shape::UpAndDown, true));
+  data::testing::HoldXScans(true);
+  loadHeader(path);
+  // What the scan finds, seen through an index of its own.
+  data::DataLineIndex probe;
+  {
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    data::TextLineReader in;
+    ASSERT_TRUE(in.open(path));
+    const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLines);
+    ASSERT_NE(idx, nullptr);
+    ASSERT_TRUE(idx->scan);
+    probe.lines = idx->lines;
+    probe.stride = idx->stride;
+    probe.scan = std::make_shared<data::XScanTicket>(idx->scan->scan);
+    data::DataLineIndexes().clear();
+  }
+  data::testing::HoldXScans(false);
+  EXPECT_FALSE(data::FinishXScan(probe));
+  EXPECT_TRUE(probe.maxBefore.empty());
+}
+
 // A file rewritten after its load, with X of another shape on lines of other lengths: the
 // positions and largest X noted for the old file must not steer the zooms into the new one.
 TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {

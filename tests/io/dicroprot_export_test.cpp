@@ -56,6 +56,15 @@ TEST(DicroprotChecks, NamesAndValues) {
   EXPECT_EQ(check.fileName, "cd1.dic");
   f.FileName = "a.dic";
   EXPECT_TRUE(io::CheckDicroprotForm(f, params).ok);
+  // The extension is looked for in the file name, not in the folders before it.
+  f.FileName = "/tmp/run.2/cd1";
+  check = io::CheckDicroprotForm(f, params);
+  ASSERT_TRUE(check.ok) << check.message;
+  EXPECT_EQ(check.fileName, "/tmp/run.2/cd1.dic");
+  f.FileName = "/tmp/run.2/cd1.txt";
+  EXPECT_EQ(io::CheckDicroprotForm(f, params).message, "Dicroprot files must be *.dic files");
+  f.FileName = "/tmp/run.2/.dic";
+  EXPECT_EQ(io::CheckDicroprotForm(f, params).message, "Dicroprot files must be *.dic files");
 
   // A later refusal keeps what was read before it.
   f = form();

@@ -221,6 +221,8 @@ TEST_F(IniFileTest, DamagedFilesAreToldApartAndCleanedOnRequest) {
       // Random bytes: nothing to read, whether or not they end in a line end.
       {"random", std::string("\x8f\x01\xff\x13zz\n\x02\xe9\x7f", 10), State::NoSettings, 2},
       {"random lines", "\x01\x02\r\n\x03\r\n", State::NoSettings, 2},
+      // A blank line is no setting.
+      {"random and a blank line", "\x01\x02\r\n\r\n\x03\r\n", State::NoSettings, 2},
   };
   for (const auto& c : cases) {
     const std::string file = dir.file(std::string(c.name) + ".ini");

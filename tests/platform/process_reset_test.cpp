@@ -7,6 +7,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +86,12 @@ TEST(ProcessGuardChild, DISABLED_LeavesABoard) {
   } other;
   platform::SetCurrentBoard(&other);
 }
+TEST(ProcessGuardChild, DISABLED_LeavesAPtx2libVariable) {
+  ::setenv("PTX2LIB_LEFT_BY_A_TEST", "1", 1);
+}
+TEST(ProcessGuardChild, DISABLED_LeavesTheWorkingFolder) {
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+}
 TEST(ProcessGuardChild, DISABLED_CallsASeamNobodyInstalled) {
   EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
 }
@@ -92,11 +100,15 @@ TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
   EXPECT_EQ(platform::SetMsgHandler(nullptr).target_type(), typeid(void));
   platform::Board* current = platform::CurrentBoard();
   EXPECT_EQ(current, &platform::BoardInUse());
+  EXPECT_EQ(::getenv("PTX2LIB_LEFT_BY_A_TEST"), nullptr);
+  EXPECT_NE(std::filesystem::current_path(), std::filesystem::temp_directory_path());
 }
 
 TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean) {
   fxtest::ScopedCoreApp app;
   QProcess child;
+  // Not the folder the child's test moves to.
+  child.setWorkingDirectory(QString::fromStdString(fxtest::BinPath("")));
   child.start(QString::fromStdString(fxtest::BinPath("test_platform")),
               {"--gtest_also_run_disabled_tests", "--gtest_filter=ProcessGuardChild.*"});
   ASSERT_TRUE(child.waitForFinished(30000));
@@ -109,6 +121,10 @@ TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesAMessageBoxAnswerer",
         "The test left this installed: the board in use: another board",
         "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesABoard",
+        "The test left the environment variable PTX2LIB_LEFT_BY_A_TEST=1",
+        "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesAPtx2libVariable",
+        "The test left the working directory at",
+        "[  FAILED  ] ProcessGuardChild.DISABLED_LeavesTheWorkingFolder",
         "Called with nothing installed: test links.second",
         "[  FAILED  ] ProcessGuardChild.DISABLED_CallsASeamNobodyInstalled",
         "[       OK ] ProcessGuardChild.DISABLED_FindsEverythingAsItStarted"}) {

@@ -135,7 +135,8 @@ TEST_F(Ptx2Serial, SilentShortAndLateRepliesFail) {
     EXPECT_EQ(Ptx2_GetChannelInfos(0, &info), 0) << f.name;
     EXPECT_EQ(info.State, 4) << f.name;
     f.set(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let late replies drain
+    // A late reply is out before the next exchange starts.
+    EXPECT_TRUE(serial_.waitAllAnswered(10000)) << f.name;
   }
   int32_t msg[4] = {6};
   int32_t count = 1;

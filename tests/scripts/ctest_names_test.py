@@ -2,6 +2,8 @@
 """Every CTest entry of a test program is named <folder>.<what it runs>, where <what it runs> is
 a test suite or a test of that program as --gtest_filter takes it: a failure's name is all one
 needs to run it again (bin/test_<folder> --gtest_filter=<what it runs>, with .* after a suite).
+And every suite of such a program (a parameterised or typed one too) has its entry, or each of
+its tests has one: a suite left out of CTest would never run.
 
 Usage: ctest_names_test.py <build-dir>"""
 import json
@@ -33,6 +35,7 @@ def problems(build):
                            capture_output=True, text=True, errors='replace').stdout
     found = []
     listings = {}
+    entries = {}  # program -> what its entries run
     for test in json.loads(shown)['tests']:
         command = test.get('command') or []
         if not command:
@@ -49,8 +52,18 @@ def problems(build):
         if program not in listings:
             listings[program] = listed_tests(program)
         suites, tests = listings[program]
+        entries.setdefault(program, set()).add(what)
         if what not in suites and what not in tests:
             found.append(f'{name}: no suite or test of {base} is named {what!r}')
+    for program, run in sorted(entries.items()):
+        suites, tests = listings[program]
+        base = os.path.basename(program)
+        for suite in sorted(suites):
+            if suite in run:
+                continue
+            own = [t for t in tests if t.rsplit('.', 1)[0] == suite]
+            if not own or any(t not in run for t in own):
+                found.append(f'{base}: the suite {suite} has no CTest entry')
     return found
 
 

@@ -45,7 +45,7 @@ class FuzzScript(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def run_fuzz(self, **extra):
+    def run_fuzz(self, *args, **extra):
         env = dict(os.environ, PATH=self.bin + os.pathsep + os.environ['PATH'],
                    ARGS_LOG=self.log, HOME=self.home, FUZZ_SECONDS='1')
         env.pop('XDG_CACHE_HOME', None)
@@ -53,7 +53,7 @@ class FuzzScript(unittest.TestCase):
         env.pop('FLUXORA_FUZZ_CORPUS', None)
         env.update(extra)
         open(self.log, 'w').close()
-        out = subprocess.run([os.path.join(self.tree, 'scripts', 'fuzz')], env=env,
+        out = subprocess.run([os.path.join(self.tree, 'scripts', 'fuzz'), *args], env=env,
                              capture_output=True, text=True)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         with open(self.log) as f:
@@ -80,6 +80,34 @@ class FuzzScript(unittest.TestCase):
         chosen = os.path.join(self.tmp, 'kept')
         _, calls = self.run_fuzz(FLUXORA_FUZZ_CORPUS=chosen)
         self.assertTrue(any(os.path.join(chosen, 'fuzz_b') in line for line in calls), calls)
+
+    def test_a_duration_given_sets_the_time_of_every_target(self):
+        _, calls = self.run_fuzz()
+        self.assertTrue(all('-max_total_time=1 ' in line for line in calls if line), calls)
+        _, calls = self.run_fuzz('150')
+        runs = [line for line in calls if line]
+        self.assertEqual(len(runs), 2, calls)
+        self.assertTrue(all('-max_total_time=150 ' in line for line in runs), calls)
+        env = dict(os.environ, PATH=self.bin + os.pathsep + os.environ['PATH'],
+                   ARGS_LOG=self.log, HOME=self.home)
+        for wrong in ('0', 'long', '-5'):
+            out = subprocess.run([os.path.join(self.tree, 'scripts', 'fuzz'), wrong], env=env,
+                                 capture_output=True, text=True)
+            self.assertNotEqual(out.returncode, 0, wrong)
+
+    def test_each_target_starts_from_the_fixtures_and_its_own_seeds(self):
+        seeds = os.path.join(self.tree, 'fuzz', 'seeds', 'fuzz_a')
+        os.makedirs(seeds)
+        with open(os.path.join(seeds, 'once-crashed'), 'w') as f:
+            f.write('x')
+        _, calls = self.run_fuzz()
+        a = [line for line in calls if 'fuzz-corpus/fuzz_a' in line]
+        b = [line for line in calls if 'fuzz-corpus/fuzz_b' in line]
+        self.assertEqual(len(a), 1, calls)
+        self.assertEqual(len(b), 1, calls)
+        self.assertIn(' tests/fixtures fuzz/seeds/fuzz_a', a[0])
+        self.assertIn(' tests/fixtures', b[0])
+        self.assertNotIn('fuzz/seeds', b[0])
 
 
 if __name__ == '__main__':

@@ -169,13 +169,15 @@ TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
     EXPECT_EQ(SetJ810HighVoltage(612.5), kSerialAccepted);
     EXPECT_EQ(SetJ810Shutter(1), kSerialAccepted);
     EXPECT_EQ(SetJ810Sensitivity(200), kSerialAccepted);
+    // Read back in the same locale.
+    EXPECT_EQ(ReadJ810HighVoltage(), 612.5f);
+    EXPECT_EQ(ReadJ810Shutter(), 1);
+    EXPECT_EQ(ReadJ810LampState(), 1);
     std::locale::global(previousLocale);
   }
-  EXPECT_EQ(sim.commands(), (Commands{"PY0.0001", "PT0.0005", "PO500", "PNnone", "PY40", "PT32.768",
-                                      "PO40", "PNext", "PH612.5", "PF1", "PS200"}));
-  EXPECT_EQ(ReadJ810HighVoltage(), 612.5f);
-  EXPECT_EQ(ReadJ810Shutter(), 1);
-  EXPECT_EQ(ReadJ810LampState(), 1);
+  EXPECT_EQ(sim.commands(),
+            (Commands{"PY0.0001", "PT0.0005", "PO500", "PNnone", "PY40", "PT32.768", "PO40",
+                      "PNext", "PH612.5", "PF1", "PS200", "AH", "AF", "CJ"}));
 }
 
 TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {

@@ -8,8 +8,14 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
 
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
@@ -40,10 +46,60 @@ std::map<std::string, std::string> OurEnvironment() {
   return vars;
 }
 
+std::string Describe(const QObject* object) {
+  std::string text = object->metaObject()->className();
+  if (!object->objectName().isEmpty()) text += " \"" + object->objectName().toStdString() + "\"";
+  return text;
+}
+
+bool IsQtMachinery(const QObject* object) {
+  const std::string name = object->metaObject()->className();
+  return name == "QAnimationTimer" || name == "QUnifiedTimer";
+}
+
+// Work left for the event loop: a call queued for it (a zero-delay single shot, a queued signal)
+// or a timer of no delay still running. Left there, it would run in the next test, after its
+// reset, and fail that test instead. Each is named and taken away without running.
+class PendingWork : public QObject {
+ public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    // Qt's own machinery (the timer of its animations, started by a style) runs as it would.
+    if (IsQtMachinery(receiver)) return false;
+    if (event->type() == QEvent::MetaCall) {
+      found.push_back("a queued call (a zero-delay timer or a queued signal) to " +
+                      Describe(receiver));
+      return true;
+    }
+    if (event->type() == QEvent::Timer) {
+      auto* timer = qobject_cast<QTimer*>(receiver);
+      if (timer && timer->interval() == 0) {
+        timer->stop();
+        found.push_back("a running zero-delay timer " + Describe(timer));
+        return true;
+      }
+    }
+    return false;
+  }
+  std::vector<std::string> found;
+};
+
+std::vector<std::string> PendingEventLoopWork() {
+  // Without an application, nothing is queued: its end dropped what was.
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return {};
+  PendingWork work;
+  application->installEventFilter(&work);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  application->removeEventFilter(&work);
+  return std::move(work.found);
+}
+
 class ProcessGuard : public ::testing::EmptyTestEventListener {
  public:
-  explicit ProcessGuard(std::function<void()> settle)
+  ProcessGuard(std::function<void()> settle, std::function<std::vector<std::string>()> leftovers)
       : settle_(std::move(settle)),
+        leftovers_(std::move(leftovers)),
         msgHandler_(platform::SetMsgHandler(nullptr)),
         directory_(std::filesystem::current_path()),
         environment_(OurEnvironment()) {
@@ -54,6 +110,12 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
 
   void OnTestEnd(const ::testing::TestInfo&) override {
     if (settle_) settle_();
+    for (const std::string& item : PendingEventLoopWork()) {
+      ADD_FAILURE() << "The test left this pending: " << item;
+    }
+    if (leftovers_) {
+      for (const std::string& item : leftovers_()) ADD_FAILURE() << "The test left " << item;
+    }
     for (const std::string& item : platform::ProcessLeftovers()) {
       ADD_FAILURE() << "The test left this installed: " << item;
     }
@@ -89,6 +151,7 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
   }
 
   std::function<void()> settle_;
+  std::function<std::vector<std::string>()> leftovers_;
   // What the program started with.
   platform::MsgHandler msgHandler_;
   std::filesystem::path directory_;
@@ -97,11 +160,13 @@ class ProcessGuard : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-void InstallProcessGuard(std::function<void()> settle) {
+void InstallProcessGuard(std::function<void()> settle,
+                         std::function<std::vector<std::string>()> leftovers) {
   // A call through a seam the test did not install fails it, where the program only logs.
   platform::SetMissingSeamHandler(
       [](const std::string& seam) { ADD_FAILURE() << "Called with nothing installed: " << seam; });
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessGuard(std::move(settle)));
+  ::testing::UnitTest::GetInstance()->listeners().Append(
+      new ProcessGuard(std::move(settle), std::move(leftovers)));
 }
 
 }  // namespace fxtest

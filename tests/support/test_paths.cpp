@@ -4,10 +4,37 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fxtest {
 
-TempDir::TempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "fxtest-XXXXXX").string();
+namespace {
+
+// True when a user who owns none of its folders may pass through every folder of the path.
+bool OthersCanReach(const std::filesystem::path& folder) {
+  for (std::filesystem::path p = folder;; p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    if (p == p.parent_path()) return true;
+  }
+}
+
+// The temporary folder, unless a test run as root would act as the plain user there and that
+// user cannot reach it: then a shared temporary folder of the system that the user can reach.
+std::filesystem::path TempBase(TempFor use) {
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  if (use == TempFor::Test || ::geteuid() != 0 || OthersCanReach(temp)) return temp;
+  for (const char* shared : {"/tmp", "/var/tmp", "/dev/shm"}) {
+    if (OthersCanReach(shared)) return shared;
+  }
+  return temp;
+}
+
+}  // namespace
+
+TempDir::TempDir(TempFor use) {
+  std::string templ = (TempBase(use) / "fxtest-XXXXXX").string();
   char* made = ::mkdtemp(templ.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
   path_ = made;

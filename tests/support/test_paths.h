@@ -9,9 +9,13 @@
 
 namespace fxtest {
 
+// Who works in the folder: the test, or also the plain user of plain_user.h, who must be able
+// to reach it (a temporary folder inside a folder only its owner may enter is out of reach).
+enum class TempFor { Test, PlainUser };
+
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(TempFor use = TempFor::Test);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

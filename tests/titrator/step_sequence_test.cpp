@@ -21,8 +21,13 @@ StepRows rowsOf(std::vector<StepRow> given) {
 TEST_F(TitratorTest, StoredStepsAndTheirRefusals) {
   ucn::gSpeedMin[1] = ucn::gSpeedMin[4] = 60000;
   ucn::gSpeedMax[1] = ucn::gSpeedMax[4] = 10;
-  EXPECT_TRUE(StoreTitratorSteps(
-      rowsOf({{1}, {4, "0", "10"}, {2}, {4, "", "1.5"}, {6}, {5, "0", "20"}, {7}})));
+  EXPECT_TRUE(StoreTitratorSteps(rowsOf({{1, "", ""},
+                                         {4, "0", "10"},
+                                         {2, "", ""},
+                                         {4, "", "1.5"},
+                                         {6, "", ""},
+                                         {5, "0", "20"},
+                                         {7, "", ""}})));
   const TitratorSteps& s = gTitratorSteps;
   EXPECT_EQ(s.StepCount, 6);
   EXPECT_THAT(s.StepParam, ::testing::ElementsAre(100, 10, 100, 2, 0, 20, 0, 0, 0, 0));
@@ -39,8 +44,8 @@ TEST_F(TitratorTest, StoredStepsAndTheirRefusals) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {{{1}, {4, "0", "0.4"}}, "Step 2 duration must be >= 1s, "},
-      {{{7}}, "No step defined !"},
+      {{{1, "", ""}, {4, "0", "0.4"}}, "Step 2 duration must be >= 1s, "},
+      {{{7, "", ""}}, "No step defined !"},
       {{{4, "1e300", "0"}}, "error  6 : Overflow"},
   };
   for (const Case& c : cases) {
@@ -52,7 +57,7 @@ TEST_F(TitratorTest, StoredStepsAndTheirRefusals) {
   }
   boxes.clear();
   gPullFlowRate = static_cast<float>(hi * 2);
-  EXPECT_FALSE(StoreTitratorSteps(rowsOf({{1}, {2}})));
+  EXPECT_FALSE(StoreTitratorSteps(rowsOf({{1, "", ""}, {2, "", ""}})));
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_THAT(boxes.texts()[0], ::testing::StartsWith("Step 2 flow rate must be within [ "));
   EXPECT_THAT(boxes.texts()[0], ::testing::EndsWith(" \xB5l/s] !"));
@@ -63,10 +68,11 @@ TEST_F(TitratorTest, StoredStepsAndTheirRefusals) {
 
 TEST_F(TitratorTest, StepDialogOkStoresTheFlowsAndTheSettings) {
   boxes.clear();
-  EXPECT_FALSE(ApplyStepConfiguration("0", "0.1", rowsOf({{1}})));
+  EXPECT_FALSE(ApplyStepConfiguration("0", "0.1", rowsOf({{1, "", ""}})));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect flow rate."});
   EXPECT_THAT(ini(), ::testing::HasSubstr("[Titrator]"));
-  EXPECT_TRUE(ApplyStepConfiguration("0.05", "0.2", rowsOf({{1}, {2}, {5, "0", "20"}})));
+  EXPECT_TRUE(
+      ApplyStepConfiguration("0.05", "0.2", rowsOf({{1, "", ""}, {2, "", ""}, {5, "0", "20"}})));
   EXPECT_FLOAT_EQ(gPushFlowRate, 50);
   EXPECT_FLOAT_EQ(gPullFlowRate, 200);
   EXPECT_EQ(gTitratorSteps.StepParam[1], 200);

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -186,6 +185,7 @@ TEST_F(Graph3AverageSaveTest, ThreeShotsAreAveragedOnEveryChannelAndAutosaved) {
     for (int n = 1; n <= 3; ++n) {
       const data::TraceData t =
           readBack("fx_ch" + std::to_string(c) + "_00" + std::to_string(n) + ".fxw");
+      ASSERT_EQ(t.Count, kPoints);
       ExpectStored(t.Y[kPoints], shots[static_cast<std::size_t>(n - 1)][c][kPoints], "shot");
     }
   }
@@ -431,27 +431,22 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
   spectro::SpectrometerPort* previousPort = nullptr;
 };
 
-// The records are drawn as they come: the first points within a second of the start command
-// (before it, Run sets the instrument's four parameters, each reply framed by 150 ms of quiet).
-TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecondOfTheStart) {
+// The records are drawn as they come: the first points are on the graph while the instrument
+// still sends the shot's others (one every 20 ms at the least), not once the shot has ended.
+TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsAsTheyCome) {
   constexpr int kShotPoints = 30;
   ASSERT_TRUE(open({2}, false, kShotPoints));
   w->cSingleShot->setChecked(true);
-  QElapsedTimer sinceStart;
-  qint64 firstPointAt = -1;
+  int firstDrawn = 0;
   QString stateWhileDrawing;
   runWhile([&] {
-    if (!sinceStart.isValid()) {
-      const std::vector<std::string> sent = bench.commands();
-      if (std::find(sent.begin(), sent.end(), "JS") != sent.end()) sinceStart.start();
-    }
-    if (firstPointAt < 0 && w->CWGraph1->plotPointCount(kFirstPlot) > 0) {
-      firstPointAt = sinceStart.isValid() ? sinceStart.elapsed() : 0;
+    if (firstDrawn == 0 && w->CWGraph1->plotPointCount(kFirstPlot) > 0) {
+      firstDrawn = w->CWGraph1->plotPointCount(kFirstPlot);
       stateWhileDrawing = w->AcqState->text();
     }
   });
-  ASSERT_GE(firstPointAt, 0) << "no point was drawn";
-  EXPECT_LT(firstPointAt, 1000);
+  ASSERT_GT(firstDrawn, 0) << "no point was drawn";
+  EXPECT_LT(firstDrawn, kShotPoints);
   EXPECT_EQ(stateWhileDrawing, "Running");
   EXPECT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
   const data::DataSet& dc = w->state().Plots.Slot[2];
@@ -465,17 +460,19 @@ TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsWithinASecondOfTheStart) {
 // Stop while the instrument streams: the window is at rest at once, the instrument is told to
 // stop, and the next Run measures again.
 TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
-  ASSERT_TRUE(open({2}, false, 2000));
+  // A shot of 40 s at the least: only a stop ends it soon.
+  constexpr int kShotPoints = 2000;
+  ASSERT_TRUE(open({2}, false, kShotPoints));
   w->cSingleShot->setChecked(true);
-  QElapsedTimer sinceStop;
+  bool stopped = false;
   runWhile([&] {
-    if (!sinceStop.isValid() && w->CWGraph1->plotPointCount(kFirstPlot) >= 3) {
-      sinceStop.start();
+    if (!stopped && w->CWGraph1->plotPointCount(kFirstPlot) >= 3) {
+      stopped = true;
       w->bstopnow->click();
     }
   });
-  ASSERT_TRUE(sinceStop.isValid()) << "no point was drawn";
-  EXPECT_LT(sinceStop.elapsed(), 2000);
+  ASSERT_TRUE(stopped) << "no point was drawn";
+  EXPECT_LT(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
   EXPECT_FALSE(w->state().Running);
   EXPECT_TRUE(w->brun->isEnabled());
   const std::vector<std::string> sent = bench.commands();

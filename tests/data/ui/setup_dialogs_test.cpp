@@ -110,24 +110,26 @@ TEST_F(SetupDialogsTest, SavePlusSetupChangesWhatTheProfileKeeps) {
 // A folder typed into the path box is taken when it exists and can be written; any other is
 // refused with a message that names it, and the dialog stays open on the folder it had.
 TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
-  std::filesystem::create_directory(dir.file("typed"));
-  std::filesystem::permissions(dir.file("typed"), std::filesystem::perms::all);
-  std::filesystem::create_directory(dir.file("locked"));
-  std::filesystem::permissions(
-      dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  std::filesystem::create_directory(reach.file("typed"));
+  std::filesystem::permissions(reach.file("typed"), std::filesystem::perms::all);
+  std::filesystem::create_directory(reach.file("locked"));
+  std::filesystem::permissions(reach.file("locked"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
   // Typed as a plain user: root writes into any folder.
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  gSavePlus.Folder = dir.path().string();
+  std::filesystem::permissions(reach.path(), std::filesystem::perms::all);
+  gSavePlus.Folder = reach.path().string();
   struct Case {
     std::string typed;
     std::string refusal;  // empty: taken
   };
   std::vector<Case> cases = {
-      {dir.file("gone"), "Folder " + dir.file("gone") + " not found."},
+      {reach.file("gone"), "Folder " + reach.file("gone") + " not found."},
       {"relative/folder", "Folder relative/folder not found."},
   };
-  cases.push_back({dir.file("locked"), "Folder " + dir.file("locked") + " can not be written."});
-  cases.push_back({dir.file("typed") + "/", ""});
+  cases.push_back(
+      {reach.file("locked"), "Folder " + reach.file("locked") + " can not be written."});
+  cases.push_back({reach.file("typed") + "/", ""});
   for (const Case& c : cases) {
     SavePlusSetup d;
     d.path->clear();
@@ -141,14 +143,14 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
     if (c.refusal.empty()) {
       EXPECT_TRUE(boxes.shown().empty()) << c.typed;
       EXPECT_EQ(d.result(), QDialog::Accepted) << c.typed;
-      EXPECT_EQ(gSavePlus.Folder, dir.file("typed")) << c.typed;
+      EXPECT_EQ(gSavePlus.Folder, reach.file("typed")) << c.typed;
     } else {
       EXPECT_THAT(boxes.texts(), ElementsAre(c.refusal)) << c.typed;
       EXPECT_EQ(d.result(), QDialog::Rejected) << c.typed;  // still open, nothing taken
-      EXPECT_EQ(gSavePlus.Folder, dir.path().string()) << c.typed;
+      EXPECT_EQ(gSavePlus.Folder, reach.path().string()) << c.typed;
     }
   }
-  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(reach.file("locked"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(SetupDialogsTest, APlaceThatIsGoneIsNotAvailable) {

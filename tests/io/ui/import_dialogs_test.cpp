@@ -203,22 +203,23 @@ TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
 // A file that cannot be made says which and why, once, rather than a syntax error.
 TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
   namespace fs = std::filesystem;
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
   io::gExportKind = 1;
   io::gDicroprotParams = {"Name", 1, 100, 10, 10000, 0};
   SpectrumWindow window;
   io::Export dialog(&window);
-  fs::create_directory(dir.file("ro"));
+  fs::create_directory(reach.file("ro"));
   const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(dir.path(), fs::perms::owner_all | search);
-  fs::permissions(dir.file("ro"), search);
+  fs::permissions(reach.path(), fs::perms::owner_all | search);
+  fs::permissions(reach.file("ro"), search);
   const struct {
     std::string name;
     bool plainUser;
     const char* reason;
   } cases[] = {
-      {dir.file("missing/cd2"), false, "The folder does not exist."},
-      {dir.file("ro/cd2"), true, "Permission denied."},
+      {reach.file("missing/cd2"), false, "The folder does not exist."},
+      {reach.file("ro/cd2"), true, "Permission denied."},
   };
   for (const auto& c : cases) {
     dialog.picker->setNameText(c.name);
@@ -231,7 +232,7 @@ TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
     EXPECT_EQ(boxes.texts(),
               std::vector<std::string>{"Can not write file " + c.name + ".dic\r" + c.reason});
   }
-  fs::permissions(dir.file("ro"), fs::perms::owner_all);
+  fs::permissions(reach.file("ro"), fs::perms::owner_all);
 }
 
 }  // namespace

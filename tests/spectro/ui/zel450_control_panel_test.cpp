@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "acq/acq_state.h"
 #include "app/main_timers.h"
@@ -143,12 +144,20 @@ TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
   CtrlZEL450 panel;
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
   EXPECT_EQ(child<QLabel>(panel, "Labelms2")->text(), "Measurement set N°2 : DEK-250");
-  QElapsedTimer clock;
-  clock.start();
-  while (child<QLineEdit>(panel, "Textdiode")->text().isEmpty() && clock.elapsed() < 2000)
+  // Nothing is read before the first half second has passed.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(child<QLineEdit>(panel, "Textdiode")->text().isEmpty());
+  const auto* reading = panel.findChild<QTimer*>("Timer1");
+  ASSERT_NE(reading, nullptr);
+  EXPECT_TRUE(reading->isActive());
+  EXPECT_EQ(reading->interval(), 500);
+  // Then the reading comes.
+  QElapsedTimer deadline;
+  deadline.start();
+  while (child<QLineEdit>(panel, "Textdiode")->text().isEmpty() && deadline.elapsed() < 30000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(child<QLineEdit>(panel, "Textdiode")->text(), "1.23");
-  EXPECT_GE(clock.elapsed(), 400);
 }
 
 }  // namespace
