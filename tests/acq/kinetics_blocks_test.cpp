@@ -13,6 +13,7 @@
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
+#include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
