@@ -108,18 +108,28 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
     return true;
   };
   const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
-  // Untimed, the limit is set by the first byte; until then the wait goes on in long steps.
-  replyDeadline_ = untimed ? -1 : sentAt_ + limit;
-  while (!done()) {
-    const std::int64_t deadline = replyDeadline_;
-    const std::int64_t now = clock_->nowMs();
-    if (deadline >= 0 && now >= deadline) {
+  if (!untimed) {
+    replyDeadline_ = sentAt_ + limit;
+    if (clock_->waitUntil(done, limit) == platform::WaitResult::TimedOut &&
+        core::gSerialStatus == core::kSerialWaiting) {
       core::gSerialStatus = core::kSerialTimeOut;
-      break;
     }
-    const std::int64_t step = deadline < 0 ? kUntimedStepMs : deadline - now;
-    clock_->waitUntil([&] { return done() || replyDeadline_ != deadline; },
-                      static_cast<int>(std::min<std::int64_t>(step, kUntimedStepMs)));
+  } else {
+    // Untimed, the limit is set by the first byte; until then the wait goes on in long steps.
+    replyDeadline_ = -1;
+    while (!done()) {
+      const std::int64_t deadline = replyDeadline_;
+      const std::int64_t now = clock_->nowMs();
+      const std::int64_t step = deadline < 0 ? kUntimedStepMs : deadline - now;
+      const platform::WaitResult r =
+          step <= 0 ? platform::WaitResult::TimedOut
+                    : clock_->waitUntil([&] { return done() || replyDeadline_ != deadline; },
+                                        static_cast<int>(std::min(step, kUntimedStepMs)));
+      if (r == platform::WaitResult::TimedOut && deadline >= 0 && replyDeadline_ == deadline &&
+          core::gSerialStatus == core::kSerialWaiting) {
+        core::gSerialStatus = core::kSerialTimeOut;
+      }
+    }
   }
   Timer_rs2.stop();
   exchange_ = false;
