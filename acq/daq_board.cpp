@@ -293,6 +293,15 @@ void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list) {
   list[count] = t;
 }
 
+bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> list) {
+  const std::int16_t t = TemperatureInputChannel();
+  const int used = std::clamp<int>(count, 0, static_cast<int>(list.size()) - 1);
+  for (int i = 1; i <= used; ++i) {
+    if (list[static_cast<std::size_t>(i)] == t) return true;
+  }
+  return false;
+}
+
 std::int16_t TemperatureInputChannel() {
   if (core::gZel450Installed && !core::gZel250Installed && !core::gExternalDeviceInstalled &&
       !core::gJ810Installed) {

@@ -89,6 +89,10 @@ void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list);
 // Board input of the Peltier temperature: 8 with the ZEL-450 alone, 4 otherwise.
 std::int16_t TemperatureInputChannel();
 
+// True when list[1..count] (1-based) holds TemperatureInputChannel: only then does an acquisition
+// read the Peltier temperature (an input left out reads 0 V, which is no temperature).
+bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> list);
+
 // Channel slot of the Peltier temperature in the acquisition windows.
 inline std::int16_t TemperatureSignalSlot() {
   return data::kTemperatureSignalSlot;

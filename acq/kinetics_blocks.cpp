@@ -83,7 +83,7 @@ Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t
   c.milli = set.YMilli;
   c.logAxis = logAxis;
   c.mapSignals = core::gZel450Installed || core::gZel200Installed;
-  c.peltier = core::gPeltierInstalled != 0;
+  c.peltier = core::gPeltierInstalled != 0 && SamplesTemperatureInput(s.ChCount, s.Ch);
   c.offset10V = gOffset10V != 0;
   return c;
 }

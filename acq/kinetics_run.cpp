@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
@@ -123,6 +125,34 @@ bool IsChannel(int c) {
   return c >= 1 && c <= kScopeMaxChannels;
 }
 
+// The potentiostat library runs the program's events while a call waits for the instrument (up
+// to its time-out): Stop and the window's close come then. The library is not called again
+// meanwhile; a channel stop asked for during the wait is sent once the call has returned, even
+// when the run that asked for it is gone.
+struct LibraryCall {
+  static inline bool waits = false;
+  static inline bool stopDue = false;
+  static inline std::uint8_t stopChannel = 0;
+};
+
+// Runs one library call with that rule.
+template <typename Call>
+void CallLibrary(Call call) {
+  LibraryCall::waits = true;
+  call();
+  LibraryCall::waits = false;
+  if (std::exchange(LibraryCall::stopDue, false)) cond::Ptx2_StopChannel(LibraryCall::stopChannel);
+}
+
+void StopChannel(std::uint8_t channel) {
+  if (LibraryCall::waits) {
+    LibraryCall::stopDue = true;
+    LibraryCall::stopChannel = channel;
+    return;
+  }
+  cond::Ptx2_StopChannel(channel);
+}
+
 }  // namespace
 
 KineticsRun::KineticsRun(platform::Board& board, KineticsAcquisition& acquisition,
@@ -196,9 +226,17 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   emit starting();
 
-  // The sampling and the source of the data.
-  if (!core::gConductimeterInstalled && !startSource(request)) {
-    // A start that fails leaves the window at rest, with nothing of the run to save.
+  // The sampling and the source of the data. The J-810's parameters are exchanged while events
+  // run: Stop Now meanwhile is kept for the end of the exchange, and the window may be gone.
+  const QPointer<KineticsRun> self(this);
+  starting_ = true;
+  stopWhileStarting_ = false;
+  const bool sourceReady = core::gConductimeterInstalled || startSource(request);
+  if (!self) return StartResult::SourceFailed;
+  starting_ = false;
+  if (!sourceReady || std::exchange(stopWhileStarting_, false)) {
+    // A start that fails or is stopped leaves the window at rest, with nothing of the run to
+    // save.
     gAcquisitionBusy = core::kFalse;
     window_.DataSaved = core::kTrue;
     return StartResult::SourceFailed;
@@ -220,12 +258,15 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (core::gConductimeterInstalled) {
     acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
     acquisition_.RunHasData = false;
-    if (!runVorlex()) {
+    const bool running = runVorlex();
+    if (!self) return StartResult::Started;
+    if (!running) {
       end();
       return StartResult::Started;
     }
   } else if (core::gBoardPresent) {
-    if (!startBoard()) return StartResult::Started;
+    // A board that refuses to start leaves the window at rest (its message shown).
+    if (!startBoard()) return StartResult::SourceFailed;
   } else {
     // The J-810's start holds until its measurement has ended: the state is shown before it.
     setState(s.Trigger ? State::WaitingForTrigger : State::Running);
@@ -320,12 +361,19 @@ void KineticsRun::boardEvent(const std::string& text) {
 // ----- Stop --------------------------------------------------------------------------------------
 
 void KineticsRun::stopNow() {
+  // During Run's exchange of the J-810's parameters: the start ends when the exchange does.
+  if (starting_) {
+    stopWhileStarting_ = true;
+    return;
+  }
   if (core::gBoardPresent) {
     board_->analogInput().stop();
   } else if (core::gJ810Installed) {
     spectro::Spectrometers().StopJ810Measurement();
   }
+  const QPointer<KineticsRun> self(this);
   if (core::gConductimeterInstalled) stopProtocol();
+  if (!self) return;
   end();
   emit interrupted();
 }
@@ -337,6 +385,8 @@ void KineticsRun::end() {
   if (core::gBoardPresent) board_->analogInput().stop();
   boardEvents_.stop();
   j810Restart_.stop();
+  // A shot cut short keeps no other shot's points beyond the last one it received.
+  if (state_ == State::Running) clearPointsNotReached();
   platform::Beep();
   setState(State::Idle);
   emit ended();
@@ -347,6 +397,26 @@ void KineticsRun::end() {
   window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
   gAcquisitionBusy = core::kFalse;
   window_.Running = core::kFalse;
+}
+
+void KineticsRun::clearPointsNotReached() {
+  const ScopeSettings& s = acquisition_.ScopeCopy;
+  // A titration fills its points in its own order; a conductimeter run draws its own curves.
+  if (s.TitrationMode || core::gConductimeterInstalled) return;
+  // The board's NextPoint is the next point to complete (1 between two shots: the last shot is
+  // whole); the J-810's is the point stored last.
+  const std::int32_t from =
+      core::gBoardPresent ? acquisition_.NextPoint : acquisition_.NextPoint + 1;
+  if (from <= 1) return;
+  for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
+    const int c = s.Channels[static_cast<std::size_t>(i)];
+    if (!IsChannel(c)) continue;
+    std::vector<double>& Y = window_.Plots.Slot[static_cast<std::size_t>(c)].Y;
+    const std::size_t last =
+        std::min<std::size_t>(Y.size(), static_cast<std::size_t>(acquisition_.TotalPoints) + 1);
+    for (std::size_t j = static_cast<std::size_t>(from); j < last; ++j) Y[j] = kNoDataValue;
+  }
+  emit pointsReady(1, acquisition_.TotalPoints + 1);
 }
 
 // ----- Board data events -------------------------------------------------------------------------
@@ -455,8 +525,8 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   const ScopeSettings& s = acquisition_.ScopeCopy;
 
   const std::int32_t before = acquisition_.NextPoint;
+  // The trigger record opens the shot's records: the measurement's wait goes on for them.
   const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, acquisition_, window_.Plots);
-  if (r.TriggerSeen) core::gSerialStatus = core::kSerialAccepted;
   if (r.PointStored) {
     acquisition_.RunHasData = true;
     setState(State::Running);
@@ -551,17 +621,28 @@ void KineticsRun::resetChannelFileNames() {
 
 bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
                                        int count) {
-  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  const std::uint8_t channel = cond::gConductimetrySettings.Channel;
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
   // The library takes the name with a one-byte length.
-  if (file.size() > 255 ||
-      cond::Ptx2_LoadProtocol(s.Channel, file.c_str(), static_cast<std::uint8_t>(file.size()),
-                              params.data(), static_cast<std::uint16_t>(count), 1, 1) != 0) {
+  std::int32_t loaded = -1;
+  const QPointer<KineticsRun> self(this);
+  if (file.size() <= 255) {
+    CallLibrary([&] {
+      loaded =
+          cond::Ptx2_LoadProtocol(channel, file.c_str(), static_cast<std::uint8_t>(file.size()),
+                                  params.data(), static_cast<std::uint16_t>(count), 1, 1);
+    });
+  }
+  if (!self) return false;
+  if (loaded != 0) {
     emit message("Impossible to load protocol", MessageKind::Refusal);
     return false;
   }
-  if (cond::Ptx2_StartChannel(s.Channel) != 0) {
+  std::int32_t started = -1;
+  CallLibrary([&] { started = cond::Ptx2_StartChannel(channel); });
+  if (!self) return false;
+  if (started != 0) {
     emit message("Impossible to start protocol", MessageKind::Refusal);
     return false;
   }
@@ -572,7 +653,8 @@ bool KineticsRun::startImpedanceSpectrum() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
-  if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount))
+  const QPointer<KineticsRun> self(this);
+  if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount) || !self)
     return false;
   protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
   window_.Running = core::kTrue;
@@ -585,7 +667,9 @@ bool KineticsRun::runVorlex() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolVorlex;
   cond::FillVorlexParams();
-  if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount))
+  const QPointer<KineticsRun> self(this);
+  if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount) ||
+      !self)
     return false;
   protocol_.start(cond::kProtocolVorlex, s.Vorlexrepeat);
   ShowStatus("Protocol running");
@@ -596,41 +680,54 @@ bool KineticsRun::runVorlex() {
 void KineticsRun::stopProtocol() {
   stopPoll();
   protocol_.RerunPending = false;
-  cond::Ptx2_StopChannel(cond::gConductimetrySettings.Channel);
+  const QPointer<KineticsRun> self(this);
+  StopChannel(cond::gConductimetrySettings.Channel);
+  if (!self) return;
   HideStatus();
   window_.Running = core::kFalse;
 }
 
 void KineticsRun::protocolTick() {
+  // A tick that comes while a library call waits (from a tick before it) is skipped.
+  if (LibraryCall::waits) return;
   const std::uint8_t channel = cond::gConductimetrySettings.Channel;
+  // Each library call below runs events: Stop or the window's close may come meanwhile, and
+  // the run may be gone when it returns.
+  const QPointer<KineticsRun> self(this);
   // The next run of a Vorlex series.
   if (protocol_.RerunPending) {
     protocol_.RerunPending = false;
     stopPoll();
     // A run that cannot be loaded or started ends the series after its message.
-    if (!runVorlex()) {
-      window_.Running = core::kFalse;
-      end();
-    }
+    const bool running = runVorlex();
+    if (!self || running) return;
+    window_.Running = core::kFalse;
+    end();
     return;
   }
   // The channel's state and the data block waiting on it.
+  const std::int64_t polledAt = nowMs();
   PtxChannelInfo info{};
-  cond::Ptx2_GetChannelInfos(channel, &info);
+  CallLibrary([&] { cond::Ptx2_GetChannelInfos(channel, &info); });
+  // A stop meanwhile ends the tick.
+  if (!self || !pollOn_) return;
   std::vector<float> block(cond::kDataBlockSize, 0.0f);
   PtxDataHeader header{};
-  const std::int32_t result =
-      cond::Ptx2_GetData(channel, block.data(), cond::kDataBlockSize, &header);
+  std::int32_t result = -1;
+  CallLibrary(
+      [&] { result = cond::Ptx2_GetData(channel, block.data(), cond::kDataBlockSize, &header); });
   // A stop meanwhile leaves the block unused.
-  if (!window_.Running) return;
+  if (!self || !pollOn_ || !window_.Running) return;
   // A failed call (the library busy with another call, a lost exchange) tells nothing about the
-  // run; only when the calls keep failing is the run given up.
-  switch (cond::ClassifyPoll(protocol_, result, header, nowMs())) {
+  // run; only when the calls keep failing is the run given up, counted from the start of the
+  // first failing poll (a silent instrument holds each call for the library's time-out).
+  switch (cond::ClassifyPoll(protocol_, result, header, polledAt, nowMs())) {
     case cond::PollResult::Skipped:
       return;
     case cond::PollResult::Lost: {
       const bool series = active();
       stopProtocol();
+      if (!self) return;
       if (series) {
         end();
         emit interrupted();

@@ -201,6 +201,9 @@ class KineticsRun : public QObject {
   void copyShotTextsToHeaders();
   void resetChannelFileNames();
   bool runVorlex();
+  // The points of the shot in progress beyond the last one received hold no data (Stop Now or
+  // an error in the middle of a shot, after an earlier shot filled them).
+  void clearPointsNotReached();
   bool loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
                             int count);
   std::int64_t nowMs();
@@ -217,7 +220,9 @@ class KineticsRun : public QObject {
   bool singleShot_ = false;
   bool autoAdd_ = false;
   bool logY_ = false;
-  bool pollOn_ = false;  // the protocol's poll is to keep ticking
+  bool pollOn_ = false;             // the protocol's poll is to keep ticking
+  bool starting_ = false;           // Run prepares the source
+  bool stopWhileStarting_ = false;  // Stop Now came meanwhile
 };
 
 }  // namespace acq

@@ -40,6 +40,11 @@ bool awaitDownload(const ShotControlView& view, int timeoutMs) {
 
 bool RunShot(const ShotControlView& view, int downloadTimeoutMs) {
   ucn::ShotController& shots = ucn::Shots();
+  // The overheating protection: no shot while the controller cools.
+  if (shots.cooling()) {
+    if (view.focusMainPanel) view.focusMainPanel();
+    return false;
+  }
   bool go = true;
   if (!shots.autoMode()) go = awaitDownload(view, downloadTimeoutMs);
   core::gRunLoadPending = core::kFalse;

@@ -170,6 +170,9 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       std::min<std::int16_t>(std::clamp<std::int16_t>(s.ChCount, 0, kChartMaxInputs),
                              static_cast<std::int16_t>(block.inputCount()));
   std::int16_t blockBad = 0;
+  // Without the temperature input among the sampled ones the last reading stays.
+  const bool peltier = core::gPeltierInstalled &&
+                       acq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
   for (std::int32_t e = 1; e <= np; ++e) {
     acq::InputValues v{};
     for (int j = 1; j <= inputs; ++j) {
@@ -183,7 +186,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       if (acq::gOffset10V) volts += 10;
       v[static_cast<std::size_t>(f)] = volts;
     }
-    if (core::gPeltierInstalled) {
+    if (peltier) {
       titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
           static_cast<float>(v[static_cast<std::size_t>(acq::TemperatureInputChannel())]));
     }

@@ -60,9 +60,9 @@ bool ProtocolRun::takeBlock(const PtxDataHeader& header, const float* values, st
 }
 
 PollResult ClassifyPoll(ProtocolRun& run, std::int32_t result, const PtxDataHeader& header,
-                        std::int64_t nowMs) {
+                        std::int64_t startedMs, std::int64_t nowMs) {
   if (result != 0) {
-    if (run.FirstFailedPollMs < 0) run.FirstFailedPollMs = nowMs;
+    if (run.FirstFailedPollMs < 0) run.FirstFailedPollMs = startedMs;
     return nowMs - run.FirstFailedPollMs >= kLostAfterMs ? PollResult::Lost : PollResult::Skipped;
   }
   run.FirstFailedPollMs = -1;

@@ -47,9 +47,11 @@ enum class PollResult {
   Stopped,  // technique 0 from a successful poll: the run has ended
 };
 
-// The outcome of one poll whose Ptx2_GetData answered `result` at time `nowMs`.
+// The outcome of one poll begun at `startedMs` whose Ptx2_GetData answered `result` at time
+// `nowMs`. Failing polls are counted from the start of the first: a call that waited for the
+// library's time-out counts with its wait.
 PollResult ClassifyPoll(ProtocolRun& run, std::int32_t result, const PtxDataHeader& header,
-                        std::int64_t nowMs);
+                        std::int64_t startedMs, std::int64_t nowMs);
 
 // The kept impedance spectrum, 1-based (index 0 unused).
 struct ZpotData {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "acq/acq_state.h"
 #include "core/numeric.h"
@@ -234,6 +235,7 @@ bool SpectraRun::run() {
 
   data.SpectraPresent = 0;
   RunActive = kTrue;
+  recordingOverDue_ = true;
   acq::gAcquisitionBusy = kTrue;
   lastError_.clear();
   emit started();
@@ -298,6 +300,8 @@ void SpectraRun::fail(const std::string& text) {
 
 void SpectraRun::failRun(const std::string& text) {
   setTimer(100, false);
+  // A recording given up (a lost link, no answer) is over too: the syringe controller may stop.
+  if (std::exchange(recordingOverDue_, false)) emit recordingOver();
   EndDiodeArrayAcquisition();
   emit averageControlsEnabled(true, false);
   fail(text);
@@ -360,6 +364,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     return;
   }
   setTimer(100, false);
+  recordingOverDue_ = false;
   emit recordingOver();
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
@@ -387,6 +392,7 @@ void SpectraRun::rearmOrEnd() {
     emit averageControlsEnabled(true, false);
   } else if (gDad.TriggerPara.TriggerMode != 0) {
     setState(State::WaitingForTrigger);
+    recordingOverDue_ = true;
     core::SetWaitCursor(false);
     if (DelayedSeries == kTrue) {
       gDad.DelayedSpectraCount = 0;

@@ -240,6 +240,7 @@ class SpectraRun : public QObject {
   std::int32_t averageAutosaved_ = 0;
   State state_ = State::Idle;
   bool inTick_ = false;
+  bool recordingOverDue_ = false;  // a recording runs whose end the controller is to hear of
   bool recording_ = false;
   std::int64_t runStartMs_ = 0;
   std::int64_t spectrumStartMs_ = 0;

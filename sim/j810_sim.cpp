@@ -64,6 +64,21 @@ void J810Sim::nextPoint() {
   }
 }
 
+void J810Sim::startStream() {
+  const int every = std::max(20, static_cast<int>(period_ * 1000));
+  clock().callAfter(30, stream_, [this, every] {
+    if (pointsLeft_ > 0) stream_->start(every);
+  });
+}
+
+void J810Sim::trigger() {
+  if (!armed_) return;
+  armed_ = false;
+  // The trigger record comes before the first point.
+  reply("Y\r", 10);
+  startStream();
+}
+
 void J810Sim::handle(const std::string& command) {
   if (command == "AZ") return status(connectStatus_);
   if (command == "AE") return reply("Z" + aeReply_ + "\r");
@@ -84,14 +99,14 @@ void J810Sim::handle(const std::string& command) {
   if (command == "JS") {
     pointsLeft_ = points_;
     pointIndex_ = 0;
-    // The trigger record comes before the first point.
-    if (externalTrigger_) reply("Y\r", 10);
-    const int every = std::max(20, static_cast<int>(period_ * 1000));
-    clock().callAfter(30, stream_, [this, every] { stream_->start(every); });
+    // Armed for the external trigger, the instrument says nothing until the edge comes.
+    armed_ = externalTrigger_;
+    if (!armed_) startStream();
     return;
   }
   if (command == "JB") {
     pointsLeft_ = 0;
+    armed_ = false;
     stream_->stop();
     return status();
   }

@@ -4,8 +4,9 @@
 // (a two-character status, "00" success), "X" (a decimal value), "W" (comma-separated
 // hexadecimal fields) or "Y" (the external trigger), ending in a carriage return. A measurement
 // ("JS") streams one "W" record per period for the set number of points (point number, CD, DC,
-// HT, divisor; "Y" first when it waits for the external trigger), then "Z00"; "JB" ends it early. A
-// number written with a comma is refused with status "20".
+// HT, divisor), then "Z00"; "JB" ends it early. With the external trigger ("PNext") it is silent
+// until an edge on its trigger input (trigger()), then sends "Y" before the first point. A number
+// written with a comma is refused with status "20".
 
 #include <string>
 
@@ -35,6 +36,12 @@ class J810Sim : public SerialSim {
   float bandwidth() const { return bandwidth_; }
   int shutter() const { return shutter_; }
   bool measuring() const { return pointsLeft_ > 0; }
+  // Armed for the external trigger and waiting for it.
+  bool waitsForTrigger() const { return armed_; }
+
+  // An edge on the external trigger input (the syringe controller's synchro line): a measurement
+  // armed for it starts; otherwise nothing happens.
+  void trigger();
 
  protected:
   void handle(const std::string& command) override;
@@ -42,6 +49,7 @@ class J810Sim : public SerialSim {
  private:
   void status(const std::string& code = "00") { reply("Z" + code + "\r"); }
   void nextPoint();
+  void startStream();
 
   std::string connectStatus_ = "00";
   std::string caReply_ = "00", cbReply_ = "00", chReply_ = "00", aeReply_ = "0";
@@ -56,6 +64,7 @@ class J810Sim : public SerialSim {
   double period_ = 0.1;
   int points_ = 100;
   bool externalTrigger_ = false;
+  bool armed_ = false;  // a measurement waits for its trigger
   int pointsLeft_ = 0;
   int pointIndex_ = 0;
   platform::ClockTimer* stream_ = nullptr;

@@ -541,6 +541,7 @@ std::uint8_t SimBoard::lineDirections(int port) const {
 }
 
 bool SimBoard::trigger() {
+  emit triggerLineEdge();
   SimAnalogInput& ai = *ai_;
   if (ai.state_ != platform::AnalogInput::State::Armed ||
       ai.startSource() != platform::kTriggerLine) {

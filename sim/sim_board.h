@@ -187,6 +187,11 @@ class SimBoard : public QObject, public platform::Board {
   double outputVoltage(int channel) const { return outputs_.at(channel); }
   int pulseMode(int counter) const { return pulseModes_.at(counter); }
 
+ signals:
+  // An edge on the trigger line "PFI1" (the syringe controller's synchro), armed or not: the
+  // instruments wired to the same line see it too.
+  void triggerLineEdge();
+
  private:
   friend class SimAnalogInput;
   class PointInput;

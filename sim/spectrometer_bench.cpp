@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sim/j810_sim.h"
+#include "sim/sim_board.h"
 #include "sim/zel250_sim.h"
 
 namespace sim {
@@ -22,7 +23,10 @@ SpectrometerBench::SpectrometerBench(BenchSpectrometer kind, SimBoard* board)
     zel->setBoard(board);
     impl_->instrument = zel;
   } else {
-    impl_->instrument = new J810Sim;
+    auto* j810 = new J810Sim;
+    // Its external trigger input is on the syringe controller's synchro line, as the board's is.
+    if (board) QObject::connect(board, &SimBoard::triggerLineEdge, j810, &J810Sim::trigger);
+    impl_->instrument = j810;
   }
   impl_->device = impl_->instrument->device();
   impl_->thread.setObjectName("spectrometer simulator");

@@ -14,7 +14,8 @@ enum class BenchSpectrometer { Zel250, J810 };
 
 class SpectrometerBench {
  public:
-  // board: the simulated board that the ZEL-250 drives during a scan (may be null).
+  // board: the simulated board that the ZEL-250 drives during a scan, and whose trigger line also
+  // reaches the J-810's external trigger (may be null).
   SpectrometerBench(BenchSpectrometer kind, SimBoard* board);
   ~SpectrometerBench();
   SpectrometerBench(const SpectrometerBench&) = delete;

@@ -154,7 +154,10 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
     case 18: {
       const double ms =
           std::clamp(gJ810MeasurementPeriod * gJ810MeasurementPoints * 1000.0, 0.0, 86.4e6);
-      return exchange("JS", 30, 2000, 1, static_cast<std::int32_t>(ms) + kJ810MeasurementSlackMs);
+      // Armed for its trigger the instrument is silent until the shot, however long that takes
+      // (Stop ends the wait); the measurement's limit runs from its first record.
+      return exchange("JS", 30, gJ810MeasurementTrigger ? kNoFirstByteTimeOut : 2000, 1,
+                      static_cast<std::int32_t>(ms) + kJ810MeasurementSlackMs);
     }
     case 19:
       return exchange("JB", 31, 2000);
@@ -297,6 +300,7 @@ std::int16_t StopJ810Measurement() {
 std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
+  gJ810MeasurementTrigger = trigger != 0 ? core::kTrue : core::kFalse;
   std::int16_t st = SendJ810Command(15, 0, period);
   if (st == kSerialAccepted) st = SendJ810Command(17, 0, std::clamp(period, 0.0005, 32.768));
   if (st == kSerialAccepted) st = SendJ810Command(16, 0, points);

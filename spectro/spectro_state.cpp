@@ -9,6 +9,7 @@ namespace spectro {
 void ResetSpectroState() {
   gJ810MeasurementPeriod = 0;
   gJ810MeasurementPoints = 0;
+  gJ810MeasurementTrigger = 0;
   gChannelReferences = ChannelReferences{};
   gHighVoltage = {};
   gScanSettings = ScanSetup{};

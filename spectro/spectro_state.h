@@ -85,6 +85,8 @@ inline std::array<double, 2> gHighVoltage{};
 // The J-810's last kinetics parameters (period in s, points), which bound its measurement's wait.
 inline double gJ810MeasurementPeriod = 0;
 inline std::int32_t gJ810MeasurementPoints = 0;
+// The measurement waits for the external trigger ("PNext").
+inline std::int16_t gJ810MeasurementTrigger = 0;
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();

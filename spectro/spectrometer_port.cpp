@@ -13,6 +13,8 @@ namespace {
 
 // The wait also ends on its own after both time-outs and this much more, should no timer run.
 constexpr int kExchangeSlackMs = 1000;
+// A wait without a limit looks again at least this often.
+constexpr std::int64_t kUntimedStepMs = 3600000;
 
 }  // namespace
 
@@ -68,11 +70,17 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
     core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
     return core::gSerialStatus;
   }
+  const bool untimed = timeout == kNoFirstByteTimeOut && overallMs > 0;
   timeout = std::max<std::int32_t>(timeout, 0);
   timeout_ = timeout;
+  untimed_ = untimed;
+  overallMs_ = overallMs;
   Timer_rs1.stop();  // a chunk of an earlier reply is not this command's reply
-  Timer_rs2.setInterval(timeout);
-  Timer_rs2.start();
+  Timer_rs2.stop();
+  if (!untimed) {
+    Timer_rs2.setInterval(timeout);
+    Timer_rs2.start();
+  }
   MSComm.setInBufferCount(0);
   MSComm.setRThreshold(threshold);
   core::gSerialStatus = core::kSerialWaiting;
@@ -100,9 +108,28 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
     return true;
   };
   const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
-  if (clock_->waitUntil(done, limit) == platform::WaitResult::TimedOut &&
-      core::gSerialStatus == core::kSerialWaiting) {
-    core::gSerialStatus = core::kSerialTimeOut;
+  if (!untimed) {
+    replyDeadline_ = sentAt_ + limit;
+    if (clock_->waitUntil(done, limit) == platform::WaitResult::TimedOut &&
+        core::gSerialStatus == core::kSerialWaiting) {
+      core::gSerialStatus = core::kSerialTimeOut;
+    }
+  } else {
+    // Untimed, the limit is set by the first byte; until then the wait goes on in long steps.
+    replyDeadline_ = -1;
+    while (!done()) {
+      const std::int64_t deadline = replyDeadline_;
+      const std::int64_t now = clock_->nowMs();
+      const std::int64_t step = deadline < 0 ? kUntimedStepMs : deadline - now;
+      const platform::WaitResult r =
+          step <= 0 ? platform::WaitResult::TimedOut
+                    : clock_->waitUntil([&] { return done() || replyDeadline_ != deadline; },
+                                        static_cast<int>(std::min(step, kUntimedStepMs)));
+      if (r == platform::WaitResult::TimedOut && deadline >= 0 && replyDeadline_ == deadline &&
+          core::gSerialStatus == core::kSerialWaiting) {
+        core::gSerialStatus = core::kSerialTimeOut;
+      }
+    }
   }
   Timer_rs2.stop();
   exchange_ = false;
@@ -138,7 +165,7 @@ bool SpectrometerPort::drainLateReply() {
 }
 
 void SpectrometerPort::restartReplyTimeout() {
-  if (exchange_) Timer_rs2.start(timeout_);
+  if (exchange_ && !untimed_) Timer_rs2.start(timeout_);
 }
 
 void SpectrometerPort::abortExchange() {
@@ -157,6 +184,11 @@ void SpectrometerPort::MSComm_OnComm() {
   if (exchange_ && !receiving_) {
     receiving_ = true;
     firstByteAt_ = clock_->nowMs();
+    if (untimed_) {
+      // The reply has begun: from now on it has its overall limit.
+      replyDeadline_ = firstByteAt_ + overallMs_;
+      longestReplyMs_ = firstByteAt_ - sentAt_ + overallMs_;
+    }
   }
   Timer_rs1.start(kReplySilenceMs);
   Timer_rs2.stop();

@@ -35,6 +35,9 @@ namespace spectro {
 // Replies complete after this much silence; a larger backlog is parsed at once.
 inline constexpr int kReplySilenceMs = 150;
 inline constexpr int kReplyBacklogBytes = 250;
+// The time-out of a command whose reply may be any time coming (a measurement armed for its
+// trigger): no limit until its first byte, then the overall limit from that byte. Stop ends it.
+inline constexpr std::int32_t kNoFirstByteTimeOut = -1;
 
 class SpectrometerPort : public QObject {
   Q_OBJECT
@@ -49,7 +52,8 @@ class SpectrometerPort : public QObject {
   // Sends gSerialCommand and lets events run until gSerialStatus is no longer 0; gSerialBusy
   // is True meanwhile. A port that is not open ends the command at once with status 3.
   // overallMs > 0 bounds the whole exchange (from the send) in place of the time-out after the
-  // first byte. Returns the outcome; a command refused because another waits returns
+  // first byte; with the time-out kNoFirstByteTimeOut it bounds it from the first byte. Returns
+  // the outcome; a command refused because another waits returns
   // kSerialBadReply and leaves the exchange globals to the command that waits.
   std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                  std::int32_t overallMs = 0);
@@ -87,14 +91,17 @@ class SpectrometerPort : public QObject {
   bool receiving_ = false;  // the first byte of its reply has come
   bool aborted_ = false;    // Stop ended it
   std::int32_t timeout_ = 0;
+  bool untimed_ = false;             // no time-out until the first byte
+  std::int32_t overallMs_ = 0;       // the whole reply's limit
+  std::int64_t replyDeadline_ = -1;  // when the command ends without its reply; -1: none yet
   std::int64_t firstByteAt_ = 0;
   std::int64_t lastByteAt_ = 0;
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
   bool draining_ = false;
-  bool drainStopped_ = false;   // Stop came while draining
-  std::int64_t lateUntil_ = 0;  // when its late reply is no longer waited for
-  std::int64_t sentAt_ = 0;     // the last command's sending
+  bool drainStopped_ = false;        // Stop came while draining
+  std::int64_t lateUntil_ = 0;       // when its late reply is no longer waited for
+  std::int64_t sentAt_ = 0;          // the last command's sending
   std::int64_t longestReplyMs_ = 0;  // how long its reply could take from then
   platform::Clock* clock_;
 };

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "platform/clock.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "titrator/line_checks.h"
@@ -153,6 +154,10 @@ double TitratorRun::ShotTime(std::int16_t line, std::int16_t repeat) const {
   return core::RoundHalfEven((next - start) / d * (repeat - 1) + start);
 }
 
+std::int64_t TitratorRun::nowMs() const {
+  return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
+}
+
 void TitratorRun::shotFailed() {
   TimerEnabled = false;
   TimerBusy = false;
@@ -168,18 +173,17 @@ void TitratorRun::tick() {
       if (selectLine) selectLine(1);
       pRunTime = "0:0:0";
       ElapsedSeconds = 0;
+      clockOriginMs_ = nowMs();
       HalfSecondToggle = false;
       if (panelsChanged) panelsChanged();
       if (!ShotLine(1)) return shotFailed();
       IncCurLine();
     }
   } else {
-    if (HalfSecondToggle) {
-      HalfSecondToggle = false;
-      if (!Paused) ElapsedSeconds += 1;
-    } else {
-      HalfSecondToggle = true;
-    }
+    HalfSecondToggle = !HalfSecondToggle;
+    // Whole seconds since the first shot, less the time held in pause: ticks skipped while a
+    // shot is downloaded lose nothing.
+    if (!Paused) ElapsedSeconds = std::floor(static_cast<double>(nowMs() - clockOriginMs_) / 1000);
     const double shot = ShotTime(CurLine, RepeatLine);
     const double guard = shot - 1;
     const auto whole = static_cast<long long>(ElapsedSeconds);
@@ -189,7 +193,9 @@ void TitratorRun::tick() {
     if (!shots.running() && !shots.autoMode()) {
       if (PauseRequested) Paused = true;
       if (Paused) {
+        // Held at the next shot, which fires on the first tick after Run resumes.
         ElapsedSeconds = shot;
+        clockOriginMs_ = nowMs() - static_cast<std::int64_t>(shot * 1000);
       } else if (ElapsedSeconds >= shot && CurLine <= gTitratorLineCount) {
         pCurLine = number(CurLine);
         pRepeat = number(RepeatLine);

@@ -11,6 +11,10 @@
 #include "titrator/peltier.h"
 #include "ucn/mixing_program.h"
 
+namespace platform {
+class Clock;
+}
+
 namespace titrator {
 
 // The titrator run window's Run (gRun pressed): starts the titration run. The run window
@@ -46,6 +50,9 @@ class TitratorRun {
   std::string statusCaption;
   std::int32_t statusColor = kStatusGrey;
 
+  // The run clock's time source. Null: the steady clock.
+  void setClock(platform::Clock* clock) { clock_ = clock; }
+
   // --- What the window and the link provide --------------------------------------------------
   // CompileAndLoadProgram with the matrix, its rows and columns (default: the controller link).
   std::function<bool(const ucn::PhaseCells&, std::int16_t rows, std::int16_t cols)> compile;
@@ -72,6 +79,12 @@ class TitratorRun {
 
  private:
   void shotFailed();
+  std::int64_t nowMs() const;
+
+  platform::Clock* clock_ = nullptr;
+  // The time the run clock reads 0, moved on by the time spent paused. The clock follows the
+  // time that passes, also while a tick waits for a download and ticks are skipped.
+  std::int64_t clockOriginMs_ = 0;
 };
 
 }  // namespace titrator

@@ -2,6 +2,7 @@
 // tick, in a fixed order of precedence; then the shot display of the main window.
 
 #include <algorithm>
+#include <utility>
 
 #include "core/app_state.h"
 #include "ucn/data_download.h"
@@ -158,6 +159,34 @@ void ShotController::displayTick() {
     emit jogWindowCloseRequested();
   }
   const bool protect = gOverheatingProtection != 0;
+  if (shot_ == ShotState::Off) {
+    linkLost_ = false;
+    return;
+  }
+  // A lost link tells nothing of the shot (a dead link reads "not running"): the display shows
+  // the link off line and keeps Run unusable until the link is back, then goes on from where it
+  // was.
+  if (!link_.UcnConnected) {
+    if (!linkLost_) {
+      linkLost_ = true;
+      runBeforeLoss_ = runEnabled_;
+      ShowUcnOffLine();
+      showStatus("", kIdleColor);
+      showControls(false, false);
+    }
+    return;
+  }
+  if (std::exchange(linkLost_, false)) {
+    // Back: the display of the state it was in; a shot under way or cooling ends as usual.
+    if (shot_ == ShotState::Ready) {
+      showStatus(runBeforeLoss_ ? "Ready" : "", kIdleColor);
+      showControls(runBeforeLoss_, runBeforeLoss_);
+    } else if (shot_ == ShotState::Running) {
+      showStatus("Running", kRunningColor);
+    } else if (shot_ == ShotState::Cooling) {
+      showStatus("Cooling", kCoolingColor);
+    }
+  }
   switch (shot_) {
     case ShotState::Off:
       return;

@@ -17,8 +17,10 @@ ShotController::ControllerState ShotController::controllerState() const {
   return link_.UcnRunning ? ControllerState::AutomaticRunning : ControllerState::AutomaticIdle;
 }
 
-void ShotController::requestShot() {
+bool ShotController::requestShot() {
+  if (cooling()) return false;
   emit shotRequested();
+  return true;
 }
 
 void ShotController::requestStop() {
@@ -57,6 +59,7 @@ void ShotController::resetState() {
   link_ = UcnLinkState{};
   control_ = ShotControlState{};
   shot_ = ShotState::Off;
+  linkLost_ = false;
   gShotModeOn = 0;
   gShotReady = 0;
 }

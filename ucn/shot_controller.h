@@ -103,8 +103,9 @@ class ShotController : public QObject {
 
   // --- Requests ---------------------------------------------------------------------------------
   // Asks for one shot, as Run does, and for the running shot to stop, as Stop does: the main
-  // window serves them (the shot-control frame's Run and Stop). Windows and runs use these.
-  void requestShot();
+  // window serves them (the shot-control frame's Run and Stop). Windows and runs use these. No
+  // shot is asked for while the controller cools after the last one (false).
+  bool requestShot();
   void requestStop();
   // The requests the poll serves: fire the armed sequence (command 5), stop the running shot
   // (9), leave automatic mode (51).
@@ -122,6 +123,8 @@ class ShotController : public QObject {
   // --- Shot display ---------------------------------------------------------------------------
   ShotState shotState() const { return shot_; }
   bool shotModeOn() const { return shot_ != ShotState::Off; }
+  // The overheating protection holds the next shot back.
+  bool cooling() const { return shot_ == ShotState::Cooling; }
   // Puts the display in a state without the signals of a transition (start-up; tests).
   void setShotState(ShotState state);
   // Shot mode on: the shot control shown, Run and Stop usable, the mixing windows locked.
@@ -190,6 +193,8 @@ class ShotController : public QObject {
   ShotControlState control_;
   ShotState shot_ = ShotState::Off;
   bool runEnabled_ = false;
+  bool linkLost_ = false;  // the display shows the lost link until it is back
+  bool runBeforeLoss_ = false;
 };
 
 // The one controller of the process.

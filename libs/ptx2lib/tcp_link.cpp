@@ -137,15 +137,17 @@ void handleGroupReply(const uint8_t* pkt, int length) {
   for (int i = 0; i < n; ++i) gLink.groupWords[i] = readField32(pkt + wordsAt + 4 * i);
 }
 
+// The two bytes after the header say whether the instrument refused the command; a packet too
+// short to hold them refused nothing.
 bool refused(const uint8_t* pkt, int length) {
-  return length > kHeaderSize && pkt[14] == 0x00 && pkt[15] == 0x01;
+  return length >= kHeaderSize + 2 && pkt[14] == 0x00 && pkt[15] == 0x01;
 }
 
 void applyAckRule(const uint8_t* pkt, int length, uint16_t command, uint16_t value) {
   if (!gLink.AckPending) return;
   const uint16_t expected = static_cast<uint16_t>(gLink.ExpectedAckCommand);
   bool match = command == expected;
-  if (!match && command == CMDE_MSG && length > kHeaderSize + 1)
+  if (!match && command == CMDE_MSG && length >= kHeaderSize + 2)
     match = pkt[14] == 0x00 && pkt[15] == (expected >> 8) && (expected & 0xFF) == 0;
   if (!match) return;
   if (!(value == gLink.ExpectedAckChannel || gLink.ExpectedAckChannel == 0 ||

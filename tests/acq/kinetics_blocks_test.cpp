@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "acq/signal_conversion.h"
+#include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
 namespace acq {
@@ -269,6 +272,32 @@ TEST_F(KineticsBlocksTest, BlocksThatDoNotFitTheSetUpCompleteNothing) {
   feed(2, [](int, std::int64_t) { return 1.0; });
   EXPECT_DOUBLE_EQ(Y(1)[1], 1.0);
   EXPECT_DOUBLE_EQ(Y(2)[1], 0.0);
+}
+
+// The Peltier temperature is read from its input only when the shot samples that input; an
+// input left out (0 V) is no reading, and the last one stays.
+TEST_F(KineticsBlocksTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
+  struct Case {
+    bool sampled;  // input 4 sampled besides the two channels
+    float celsius;
+  };
+  for (const Case c : {Case{false, 21.0f}, Case{true, 25.0f}}) {
+    SCOPED_TRACE(c.sampled);
+    k = KineticsAcquisition{};
+    scan_ = 0;
+    core::gPeltierInstalled = core::kTrue;
+    titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
+    titrator::gPeltierOffset = 0;
+    titrator::gPeltierTemperature = 21.0f;
+    ASSERT_EQ(TemperatureInputChannel(), 4);
+    start({1, 2}, {{1e-3f, 2}}, 4);
+    if (c.sampled) {
+      ScopeSettings& s = k.ScopeCopy;
+      s.Ch[static_cast<std::size_t>(++s.ChCount)] = 4;
+    }
+    feed(4, [](int position, std::int64_t) { return position == 3 ? 2.5 : 0.1; });
+    EXPECT_FLOAT_EQ(titrator::gPeltierTemperature, c.celsius);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "acq/acq_state.h"
@@ -286,6 +289,75 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
   EXPECT_EQ(peer.ended, 1);
 }
 
+// A J-810 armed for its trigger is silent until the shot: each measurement waits for it without a
+// time-out, and the shot triggered 5 s after "JS" is recorded. A peer plays the syringe
+// controller's synchro line.
+TEST_F(J810BenchRunTest, TriggeredShotsAreWaitedForAndRecorded) {
+  constexpr int kShotPoints = 10;
+  Configure(k, window, {2}, kShotPoints, true);
+  int armings = 0;
+  std::vector<std::int64_t> triggeredAt;
+  QObject peerLine;
+  std::function<void()> watch = [&] {
+    if (j810.sim.waitsForTrigger()) {
+      ++armings;
+      clock.callAfter(5000, &peerLine, [&] {
+        triggeredAt.push_back(clock.nowMs());
+        j810.sim.trigger();
+        clock.callAfter(10, &peerLine, watch);
+      });
+      return;
+    }
+    clock.callAfter(10, &peerLine, watch);
+  };
+  clock.callAfter(10, &peerLine, watch);
+  ASSERT_EQ(run.start({}), Result::Started);  // holds until the first shot has ended
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_EQ(peer.kept, 1);
+  run.stopAtEnd();
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 30000));
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_EQ(armings, 2);
+  EXPECT_EQ(triggeredAt.size(), 2u);
+  EXPECT_EQ(peer.kept, 2);
+  const data::DataSet& dc = window.Plots.Slot[2];
+  for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+}
+
+// Stop Now while Run still exchanges the J-810's parameters: the measurement is never started,
+// and Run reports that nothing runs.
+TEST_F(J810BenchRunTest, StopNowDuringTheParameterExchangeStartsNothing) {
+  Configure(k, window, {2}, 10, false);
+  QObject peerLine;
+  clock.callAfter(100, &peerLine, [this] { run.stopNow(); });
+  EXPECT_EQ(run.start({}), Result::SourceFailed);
+  EXPECT_FALSE(run.active());
+  EXPECT_FALSE(window.Running);
+  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
+  EXPECT_TRUE(peer.shown.empty());
+  clock.runFor(1000);
+  const std::vector<std::string> commands = j810.sim.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "JS"), 0);
+  EXPECT_FALSE(j810.sim.measuring());
+}
+
+// No trigger comes: the armed measurement waits on (no message a few seconds later) until Stop
+// Now ends it.
+TEST_F(J810BenchRunTest, AnArmedMeasurementWaitsUntilStopNow) {
+  Configure(k, window, {2}, 10, true);
+  QObject peerLine;
+  bool waited = false;
+  clock.callAfter(60000, &peerLine, [&] {
+    waited = run.state() == State::WaitingForTrigger && peer.shown.empty();
+    run.stopNow();
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_FALSE(run.active());
+  EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.waitsForTrigger(); }, 2000));
+}
+
 // --- Conductimeter ------------------------------------------------------------------------------
 
 class VorlexRunTest : public fxtest::CondLinkTest {
@@ -406,9 +478,9 @@ TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
   EXPECT_EQ(peer.shown[1].text, "Impossible to start protocol");
 }
 
-// A conductimeter that stops answering: failed polls are skipped, and five seconds of them lose
-// the run.
-TEST_F(VorlexRunTest, ASilentInstrumentIsGivenFiveSecondsThenTheRunIsLost) {
+// A conductimeter that refuses every poll: failed polls are skipped, and five seconds of them
+// lose the run.
+TEST_F(VorlexRunTest, AnInstrumentThatRefusesThePollsIsGivenFiveSecondsThenTheRunIsLost) {
   cond::gConductimetrySettings.Vorlexrepeat = 20;
   ASSERT_EQ(run.start({}), Result::Started);
   run.protocolTick();
@@ -446,6 +518,62 @@ TEST_F(VorlexRunTest, ASilentInstrumentIsGivenFiveSecondsThenTheRunIsLost) {
   EXPECT_EQ(peer.shown[0].kind, Kind::Refusal);
   EXPECT_EQ(interrupted, 1);
   EXPECT_TRUE(atRest());
+}
+
+// A silent conductimeter holds each poll's library call for the library's time-out (20 s on the
+// instrument): the failing polls count from the start of the first, so the run is lost when
+// that wait ends, not five seconds later.
+TEST_F(VorlexRunTest, ASilentInstrumentIsLostOnceItsPollsHaveFailedForFiveSeconds) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  sim_->setSilent(true);
+  // The library's wait, as the run's clock sees it.
+  QTimer::singleShot(0, &peer.object, [this] { clock.now += 20000; });
+  run.protocolTick();
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, "Connection with the instrument lost");
+  EXPECT_TRUE(atRest());
+}
+
+// Stop Now and the window's close while a poll's library call waits for the instrument: the
+// tick touches nothing of the run afterwards, the library is not called again during the wait,
+// and the channel's stop follows the call.
+TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
+  struct Case {
+    const char* name;
+    bool silent;  // else the replies come late
+  };
+  for (const Case c : {Case{"late", false}, Case{"silent", true}}) {
+    SCOPED_TRACE(c.name);
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    auto* doomed = new KineticsRun(board, k, window);
+    doomed->setClock(&clock);
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    doomed->protocolTick();
+    sim_->clearReceived();
+    if (c.silent) {
+      sim_->setSilent(true);
+    } else {
+      sim_->setLateReplyMs(100);
+    }
+    std::size_t sentByStop = 99;
+    QTimer::singleShot(0, &peer.object, [&] {
+      const std::size_t before = sim_->received().size();
+      doomed->stopNow();
+      sentByStop = sim_->received().size() - before;
+      delete doomed;
+      doomed = nullptr;
+    });
+    doomed->protocolTick();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(window.Running);
+    EXPECT_FALSE(gAcquisitionBusy);
+    EXPECT_EQ(sentByStop, 0u);
+    if (!c.silent) sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    sim_->setLateReplyMs(0);
+  }
 }
 
 }  // namespace

@@ -357,6 +357,46 @@ TEST_F(KineticsRunTest, StopNowAndStopAtEndInEachState) {
   }
 }
 
+// Stop Now (or a board error) in the middle of a later shot: the points that shot never reached
+// hold no data, not the earlier shot's values, so the curve is never a splice of two shots.
+TEST_F(KineticsRunTest, AShotCutShortKeepsNoPointOfAnEarlierShot) {
+  struct Case {
+    const char* name;
+    bool boardError;  // else Stop Now
+  };
+  for (const Case c : {Case{"stop now", false}, Case{"board error", true}}) {
+    SCOPED_TRACE(c.name);
+    setUp({1}, {{1e-3f, 1200}}, true);  // three events a shot
+    board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0));
+    window.DataSaved = core::kTrue;
+    ASSERT_EQ(start(), Result::Started);
+    shot();
+    pass(1.5);
+    ASSERT_EQ(run.state(), State::WaitingForTrigger);
+    ASSERT_NEAR(Y(1)[1200], Kinetic(1.199), 0.01);
+    // The second shot is another kinetic; one event of it comes.
+    board.setSignal(0, sim::SimSignal::FirstOrder(5.0, 1.0, kRate, 0));
+    ASSERT_TRUE(board.trigger());
+    pass(0.6);
+    ASSERT_EQ(run.state(), State::Running);
+    const std::int32_t reached = k.NextPoint;
+    ASSERT_GT(reached, 1);
+    ASSERT_LT(reached, 1200);
+    if (c.boardError) {
+      run.boardError();
+    } else {
+      run.stopNow();
+    }
+    EXPECT_TRUE(atRest());
+    EXPECT_FALSE(window.DataSaved);
+    for (std::int32_t i = 1; i < reached; ++i)
+      ASSERT_GE(Y(1)[static_cast<std::size_t>(i)], 5.0) << i;
+    for (std::int32_t i = reached; i <= 1200; ++i)
+      ASSERT_EQ(Y(1)[static_cast<std::size_t>(i)], kNoDataValue) << i;
+    EXPECT_EQ(drawnTo, 1201);  // the whole curve is drawn again
+  }
+}
+
 TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
   setUp({1}, {{1e-3f, 1200}}, true);
   for (bool warning : {false, true}) {
@@ -399,8 +439,8 @@ TEST_F(KineticsRunTest, FailedBoardCallsAreReportedAndTheNextRunWorks) {
     Result result;
   };
   const Case cases[] = {
-      {"ai.configure", platform::kBoardBadRate, Result::Started},
-      {"ai.start", platform::kBoardBusy, Result::Started},
+      {"ai.configure", platform::kBoardBadRate, Result::SourceFailed},
+      {"ai.start", platform::kBoardBusy, Result::SourceFailed},
       {nullptr, platform::kBoardBadChannel, Result::SourceFailed},
   };
   setUp({1}, {{1e-3f, 200}}, true);

@@ -46,16 +46,20 @@ class ShotControlTest : public ::testing::Test {
   int focuses = 0;
 };
 
-TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRuns) {
+TEST_F(ShotControlTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRunsOrCools) {
+  using Shot = ucn::ShotController::ShotState;
   struct Case {
     std::int16_t shotsLeft, running;
+    Shot display;
     bool requested;
   };
-  for (const Case& c : {Case{5, 0, true}, Case{0, 0, false}, Case{5, -1, false}}) {
+  for (const Case& c : {Case{5, 0, Shot::Ready, true}, Case{0, 0, Shot::Ready, false},
+                        Case{5, -1, Shot::Ready, false}, Case{5, 0, Shot::Cooling, false}}) {
     ucn::Shots().link().UcnAutoMode = core::kTrue;  // the sequence is armed: no download
     ucn::Shots().link().UcnStartRequest = 0;
     ucn::gUcnShotsLeft = c.shotsLeft;
     ucn::Shots().link().UcnRunning = c.running;
+    ucn::Shots().setShotState(c.display);
     focuses = 0;
     EXPECT_EQ(RunShot(view), c.requested);
     EXPECT_EQ(ucn::Shots().link().UcnStartRequest != 0, c.requested);

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "acq/daq_board.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "sim/sim_board.h"
+#include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
 
 namespace chart {
 namespace {
@@ -220,6 +223,26 @@ TEST_F(ChartBlockTest, RecordedPointsGoToTheSinkOnlyWhileRecording) {
   EXPECT_EQ(sink.values[3], std::vector<float>(10, 2.0f));
   EXPECT_EQ(st.Recorded, 10);
   EXPECT_EQ(st.Acquired, 20);
+}
+
+// The Peltier temperature comes from its input only when the recording samples it; the default
+// set-up leaves it out, and its 0 V is no reading.
+TEST_F(ChartBlockTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
+  core::gPeltierInstalled = core::kTrue;
+  titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
+  titrator::gPeltierOffset = 0;
+  ASSERT_EQ(acq::TemperatureInputChannel(), 4);
+  struct Case {
+    std::vector<std::int16_t> inputs;
+    float celsius;
+  };
+  for (const Case& c : {Case{{1, 2}, 21.0f}, Case{{1, 2, 4}, 25.0f}}) {
+    SCOPED_TRACE(c.inputs.size());
+    titrator::gPeltierTemperature = 21.0f;
+    prepare(0.05f, 100, {1, 2}, c.inputs);
+    feed(block([](int j, int) { return j == 2 ? 2.5 : 0.1; }));
+    EXPECT_FLOAT_EQ(titrator::gPeltierTemperature, c.celsius);
+  }
 }
 
 TEST(ChartCounters, SaturatingAddStopsAtTheLargestCount) {

@@ -81,15 +81,19 @@ TEST(ProtocolRun, FailedPollsAreSkippedUntilFiveSecondsThenTheRunIsLost) {
   run.start(kProtocolVorlex, 10);
   const PtxDataHeader zero{};
   const PtxDataHeader running = Header(0, 0, kTechniqueVorlex);
-  EXPECT_EQ(ClassifyPoll(run, -41, zero, 1000), PollResult::Skipped);
-  EXPECT_EQ(ClassifyPoll(run, -10, zero, 5999), PollResult::Skipped);
+  EXPECT_EQ(ClassifyPoll(run, -41, zero, 1000, 1000), PollResult::Skipped);
+  EXPECT_EQ(ClassifyPoll(run, -10, zero, 5999, 5999), PollResult::Skipped);
   // A successful poll in between starts the count again.
-  EXPECT_EQ(ClassifyPoll(run, 0, running, 6000), PollResult::Running);
-  EXPECT_EQ(ClassifyPoll(run, -10, zero, 6100), PollResult::Skipped);
-  EXPECT_EQ(ClassifyPoll(run, -10, zero, 11099), PollResult::Skipped);
-  EXPECT_EQ(ClassifyPoll(run, -10, zero, 11100), PollResult::Lost);
+  EXPECT_EQ(ClassifyPoll(run, 0, running, 6000, 6000), PollResult::Running);
+  EXPECT_EQ(ClassifyPoll(run, -10, zero, 6100, 6100), PollResult::Skipped);
+  EXPECT_EQ(ClassifyPoll(run, -10, zero, 11099, 11099), PollResult::Skipped);
+  EXPECT_EQ(ClassifyPoll(run, -10, zero, 11100, 11100), PollResult::Lost);
   // Only technique 0 from a successful call ends the run.
-  EXPECT_EQ(ClassifyPoll(run, 0, zero, 11200), PollResult::Stopped);
+  EXPECT_EQ(ClassifyPoll(run, 0, zero, 11200, 11200), PollResult::Stopped);
+  // A call that waited for the library's time-out counts from its start: a silent instrument is
+  // given up as soon as the wait has lasted the five seconds.
+  run.start(kProtocolVorlex, 10);
+  EXPECT_EQ(ClassifyPoll(run, -10, zero, 20000, 25000), PollResult::Lost);
 }
 
 TEST(KeptRows, ImpedanceRowsReadForTheExpectedCountWithMissingRowsZero) {

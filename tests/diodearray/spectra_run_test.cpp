@@ -418,12 +418,16 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     SetUp();
     fxtest::MsgBoxAnswerer local;
     driver.failCall.clear();
+    int over = 0;
+    QObject listener;
+    QObject::connect(&run, &SpectraRun::recordingOver, &listener, [&] { ++over; });
     ASSERT_TRUE(run.run());
     run.tick();
     EXPECT_EQ(run.RunActive, -1);
     c.arrange();
     run.tick();
     EXPECT_EQ(run.RunActive, 0);
+    EXPECT_EQ(over, 1) << "the syringe controller hears that the recording is over";
     EXPECT_FALSE(host.timerOn());
     ASSERT_EQ(local.shown().size(), 1u);
     EXPECT_EQ(local.shown()[0].text.rfind(c.messageStart, 0), 0u) << local.shown()[0].text;

@@ -2,10 +2,13 @@
 // spectrometer.
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -15,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "exported_names.h"
-#include "test_paths.h"
 #include "libs/link/link.h"
 #include "libs/orvex/orvex.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -290,6 +293,47 @@ TEST(OrvexModule, ExportsExactlyTheDeclaredFunctions) {
     if (std::regex_search(line, m, declared)) expected.insert(m[1]);
   ASSERT_GT(expected.size(), 70u);
   EXPECT_EQ(fxtest::ExportedNames(fxtest::BinPath("liborvex.so")), expected);
+}
+
+// The run path (DT_RUNPATH, or the older DT_RPATH) a shared object carries; "?" when the file
+// is not a 64-bit ELF object.
+std::string RunPathOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Elf64_Ehdr eh{};
+  if (b.size() < sizeof eh) return "?";
+  std::memcpy(&eh, b.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+    return "?";
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr sh{};
+    const std::size_t at = eh.e_shoff + i * eh.e_shentsize;
+    if (at + sizeof sh <= b.size()) std::memcpy(&sh, b.data() + at, sizeof sh);
+    return sh;
+  };
+  std::string path;
+  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr dyn = section(i);
+    if (dyn.sh_type != SHT_DYNAMIC) continue;
+    const Elf64_Shdr strings = section(dyn.sh_link);
+    for (std::size_t at = dyn.sh_offset; at + sizeof(Elf64_Dyn) <= dyn.sh_offset + dyn.sh_size &&
+                                         at + sizeof(Elf64_Dyn) <= b.size();
+         at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn d{};
+      std::memcpy(&d, b.data() + at, sizeof d);
+      if (d.d_tag == DT_NULL) break;
+      if (d.d_tag != DT_RUNPATH && d.d_tag != DT_RPATH) continue;
+      const std::size_t text = strings.sh_offset + d.d_un.d_val;
+      if (text < b.size()) path += std::string(b.data() + text);
+    }
+  }
+  return path;
+}
+
+// The module finds liblink.so beside itself wherever it is installed: its run path names no
+// folder of the machine it was built on.
+TEST(OrvexModule, RunPathIsItsOwnFolderOnly) {
+  EXPECT_EQ(RunPathOf(fxtest::BinPath("liborvex.so")), "$ORIGIN");
 }
 
 }  // namespace

@@ -353,6 +353,32 @@ TEST_F(Ptx2Receive, HeaderOnlyTestConnectionIsAnswered) {
   EXPECT_TRUE(pumpUntil([&] { return answers(2) == 1; }));
 }
 
+// The refusal mark is read only from a packet long enough to hold it: a display packet one byte
+// past its header, the last bytes of a read, is taken as accepted.
+TEST_F(Ptx2Receive, RefusalMarkIsReadOnlyWithinThePacket) {
+  struct Case {
+    uint16_t command;
+    std::vector<uint8_t> body;
+    uint8_t display;  // the HT display flag afterwards
+  };
+  const Case cases[] = {
+      {43, {0}, 0},     // display off, one byte: nothing to refuse with
+      {42, {0}, 1},     // display on, one byte
+      {43, {0, 1}, 1},  // display off refused: the display stays on
+      {43, {0, 0}, 0},  // display off accepted
+  };
+  for (const Case& c : cases) {
+    gLink.record[243] = c.command == 43 ? 1 : 0;
+    sim_->clearReceived();
+    sim_->sendRaw(0, sim_->packet(c.command, 0, c.body));
+    // The answer to a packet sent after it tells that it was handled.
+    sim_->sendRaw(0, testConn(1));
+    ASSERT_TRUE(pumpUntil([&] { return answers(0) == 1; }));
+    EXPECT_EQ(gLink.record[243], c.display) << c.command << " with " << c.body.size() << " byte(s)";
+  }
+  EXPECT_TRUE(gLink.Connected);
+}
+
 TEST_F(Ptx2Receive, TestConnectionAnsweredOnItsOwnConnection) {
   gLink.AckPending = true;
   gLink.ExpectedAckCommand = static_cast<int16_t>(CMDE_TEST_CONN);

@@ -109,6 +109,18 @@ class FuzzScript(unittest.TestCase):
         self.assertIn(' tests/fixtures', b[0])
         self.assertNotIn('fuzz/seeds', b[0])
 
+    def test_a_targets_own_seeds_are_among_its_inputs(self):
+        seeds = os.path.join(self.tree, 'fuzz', 'seeds', 'fuzz_a')
+        os.makedirs(seeds)
+        with open(os.path.join(seeds, 'crashed-once'), 'w') as f:
+            f.write('x')
+        _, calls = self.run_fuzz()
+        a = [line for line in calls if 'fuzz_a' in line]
+        b = [line for line in calls if 'fuzz_b' in line]
+        self.assertTrue(a and all('fuzz/seeds/fuzz_a' in line for line in a), calls)
+        self.assertTrue(b and not any('fuzz/seeds' in line for line in b), calls)
+        self.assertEqual(os.listdir(seeds), ['crashed-once'])  # new inputs go elsewhere
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -211,6 +211,8 @@ TEST_F(J810Test, AMeasurementFeedsItsRequesterUntilItEnds) {
   connect();
   RecordTaker requester;
   ASSERT_EQ(SetJ810AcquisitionParams(0.02, 10, 1), kSerialAccepted);
+  // Armed for the trigger, the instrument waits for the shot (here 5 s on).
+  clock.callAfter(5000, &port, [this] { sim.trigger(); });
   EXPECT_EQ(StartJ810Measurement(requester.sink()), kSerialAccepted);
   EXPECT_EQ(requester.records.rfind("Y\r", 0), 0u);  // the trigger first
   std::size_t records = 0;

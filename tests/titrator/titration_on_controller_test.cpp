@@ -64,6 +64,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   const float before = ucn::Shots().link().SyringePositions[1];
 
   TitratorRun run;
+  run.setClock(&clock);  // the run clock follows the test's time
   std::vector<std::pair<int, double>> shots;
   const auto compile = run.compile;
   run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
@@ -73,7 +74,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   run.runClick(true);
   for (int i = 0; i < 200 && run.TimerEnabled; ++i) {
     run.tick();
-    clock.runFor(15);
+    clock.runFor(500);
     sim.advance(500);
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];

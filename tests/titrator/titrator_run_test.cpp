@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include "core_app.h"
+#include "scripted_clock.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator_fixture.h"
@@ -28,6 +30,7 @@ class RunTest : public TitratorTest {
     };
     run.waitTenths = [](std::int16_t) {};
     run.statusChanged = [this] { ++repaints; };
+    run.setClock(&clock);
     ucn::gUcnShotsLeft = 10;
   }
   // The controller poll: a requested shot runs for one tick, then automatic mode is left.
@@ -51,13 +54,20 @@ class RunTest : public TitratorTest {
       ucn::Shots().link().UcnLeaveAutoRequest = 0;
     }
   }
+  // A tick of the 500 ms timer, then the time to the next one.
+  void tick() {
+    run.tick();
+    clock.runFor(500);
+  }
   void ticks(int n) {
     for (int i = 0; i < n && run.TimerEnabled; ++i) {
-      run.tick();
+      tick();
       poll();
     }
   }
 
+  fxtest::ScopedCoreApp app;
+  fxtest::ScriptedClock clock;
   TitratorRun run;
   ucn::PhaseCells cells;
   std::int16_t rows = 0, cols = 0;
@@ -192,42 +202,70 @@ TEST_F(RunTest, PauseGuardAndStatus) {
   grid().at(2, 1) = "2:00";
   gTitratorLineCount = 2;
   run.runClick(true);
-  run.tick();  // line 1 at once
+  tick();  // line 1 at once
   EXPECT_EQ(run.statusCaption, "L O A D I N G   S E Q U E N C E ...");
   EXPECT_EQ(run.statusColor, kStatusRed);
   poll();
   holdShot = true;
-  run.tick();
+  tick();
   EXPECT_EQ(run.statusCaption, "R U N N I N G ...");
   run.pauseClick(true);
-  run.tick();
+  tick();
   EXPECT_EQ(run.statusCaption, "E N D I N G   S E Q U E N C E ...");
   EXPECT_EQ(run.statusColor, kStatusOrange);
   const int before = repaints;
-  run.tick();
+  tick();
   EXPECT_EQ(repaints, before) << "an unchanged status is not written again";
   holdShot = false;
   poll();  // the shot ends
   poll();  // automatic mode left
-  run.tick();
+  tick();
   EXPECT_EQ(run.statusCaption, "P A U S E  ...");
   EXPECT_EQ(run.ElapsedSeconds, 60) << "the clock is held at the next shot";
   ticks(10);
   EXPECT_EQ(fired.size(), 1u);
   run.runClick(true);  // resume
   EXPECT_FALSE(run.PauseRequested);
-  run.tick();
+  tick();
   ASSERT_EQ(fired.size(), 2u);
   EXPECT_EQ(fired[1], 60);
 
   // The repeat runs on past the guard time of line 2 (119 s): stopped.
   poll();
   holdShot = true;
-  while (run.ElapsedSeconds < 118) run.tick();
+  while (run.ElapsedSeconds < 118) tick();
   EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0);
-  run.tick();
-  run.tick();
+  tick();
+  tick();
   EXPECT_EQ(ucn::Shots().link().UcnStopRequest, -1);
+}
+
+// The clock follows the time that passes: ticks skipped while a shot's program is downloaded
+// (1.5 s here) do not hold it back, so each line fires at its own time.
+TEST_F(RunTest, DownloadTimeIsNotLostFromTheClock) {
+  const char* starts[] = {"0:00", "0:05", "0:10", "0:15"};
+  for (int l = 1; l <= 4; ++l) {
+    line(l, "10");
+    grid().at(l, 1) = starts[l - 1];
+  }
+  gTitratorLineCount = 4;
+  std::vector<std::int64_t> firedMs;
+  const auto compile = run.compile;
+  run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    firedMs.push_back(clock.nowMs());
+    clock.runFor(1500);  // the download; the timer's ticks meanwhile find the run busy
+    return compile(c, r, k);
+  };
+  run.runClick(true);
+  const std::int64_t origin = clock.nowMs();
+  ticks(200);
+  ASSERT_EQ(firedMs.size(), 4u);
+  for (std::size_t i = 0; i < firedMs.size(); ++i) {
+    const std::int64_t due = origin + 5000 * static_cast<std::int64_t>(i);
+    EXPECT_GE(firedMs[i], due) << "line " << i + 1;
+    EXPECT_LT(firedMs[i], due + 1000) << "line " << i + 1;
+  }
+  EXPECT_EQ(run.statusCaption, kReadyCaption);
 }
 
 TEST_F(RunTest, AFailedShotStopsTheClock) {

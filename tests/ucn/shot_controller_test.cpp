@@ -85,6 +85,11 @@ TEST_F(ShotControllerTest, AShotIsFiredWatchedCooledAndReadyAgain) {
   EXPECT_EQ(shots().shotState(), State::Cooling);
   EXPECT_EQ(ucn::gShotReady, 0);
   EXPECT_FALSE(shots().runEnabled());
+  // The overheating protection is the controller's own: a shot asked for meanwhile is refused.
+  int asked = 0;
+  QObject::connect(&shots(), &ucn::ShotController::shotRequested, &view, [&] { ++asked; });
+  EXPECT_FALSE(shots().requestShot());
+  EXPECT_EQ(asked, 0);
 
   for (int i = 0; i < 10; ++i) ucn::CountDownShotTicks();  // two seconds of cooling
   tick();
@@ -92,6 +97,8 @@ TEST_F(ShotControllerTest, AShotIsFiredWatchedCooledAndReadyAgain) {
   EXPECT_EQ(ucn::gShotReady, -1);
   EXPECT_TRUE(shots().runEnabled());
   EXPECT_THAT(states, ElementsAre(State::Ready, State::Running, State::Cooling, State::Ready));
+  EXPECT_TRUE(shots().requestShot());
+  EXPECT_EQ(asked, 1);
 }
 
 // After the shot: cooling with the overheating protection, otherwise ready; Run stays unusable
@@ -201,6 +208,44 @@ TEST_F(ShotControllerTest, ALinkLostDuringAShot) {
   for (int i = 0; i < 3; ++i) tick();
   EXPECT_TRUE(commands().empty()) << "nothing is sent while the link is down";
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// A controller lost during a shot: a dead link reads "not running", which must not show the shot
+// cooled and ready. The display shows the link off line with Run unusable until the link is
+// back; then the shot ends as usual.
+TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilItIsBack) {
+  ucn::gOverheatingProtection = -1;
+  loadForShots();
+  fire();
+  ASSERT_EQ(shots().shotState(), State::Running);
+  model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
+  boxes.answer(platform::MsgResult::Cancel);
+  while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
+  tick();
+  ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
+  for (int i = 0; i < 30; ++i) {
+    ucn::CountDownShotTicks();
+    tick();
+  }
+  EXPECT_EQ(device, "UCN Off Line");
+  EXPECT_EQ(status, "");
+  EXPECT_FALSE(shots().runEnabled());
+  EXPECT_FALSE(enabled["Run"]);
+  EXPECT_EQ(ucn::gShotReady, 0);
+  EXPECT_THAT(states, ElementsAre(State::Ready, State::Running));
+
+  // The link is back: the shot, over meanwhile, ends with its cooling, then Run is usable.
+  model([](sim::UcnControllerModel& m) { m.faults.silent = false; });
+  sim.advance(200);
+  ASSERT_TRUE(connect());
+  for (int i = 0; i < 30 && !shots().runEnabled(); ++i) {
+    ucn::CountDownShotTicks();
+    tick();
+  }
+  EXPECT_TRUE(shots().runEnabled());
+  EXPECT_TRUE(enabled["Run"]);
+  EXPECT_EQ(status, "Ready");
+  EXPECT_THAT(states, ElementsAre(State::Ready, State::Running, State::Cooling, State::Ready));
 }
 
 }  // namespace

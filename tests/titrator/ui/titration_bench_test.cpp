@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
+
 #include <cstdlib>
 #include <memory>
+#include "platform/clock.h"
 
 #include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
@@ -164,6 +167,21 @@ TEST_F(TitrationBench, OnePointPerShot) {
   w->brun->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 
+  // The run clock follows the loop's simulated time (static: the window may outlive the test).
+  struct LoopClock final : platform::Clock {
+    std::int64_t now = 0;
+    std::int64_t nowMs() override { return now; }
+    void callAfter(int, QObject*, std::function<void()>) override {}
+    platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+      return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+    }
+    platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+      return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+    }
+  };
+  static LoopClock loopClock;
+  loopClock.now = 0;
+  run->run.setClock(&loopClock);
   std::vector<std::pair<int, double>> shots;
   const auto compile = run->run.compile;
   run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
@@ -175,6 +193,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
        ++i) {
     board.advance(0.05);
     controller.advance(50);
+    loopClock.now += 50;
     if (i % 10 == 0 && run->run.TimerEnabled) {
       run->TimerTitrator.stop();  // its ticks come from here, on the simulated clock
       run->run.tick();
