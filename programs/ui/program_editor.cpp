@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
@@ -847,9 +850,27 @@ ProgramEditor* editorFor(ProgramForm form) {
   return form == ProgramForm::Prgk400 ? gOpenPrgk400 : gOpenPrgstd;
 }
 
+// Over the main window's graph area, under its menus and toolbars, and within the screen: the
+// editor stays above the other windows, and without a window manager nothing could move it off
+// the shot control's Run, Stop and End.
+void placeUnderToolbars(QWidget& editor) {
+  QMdiArea* area = graph::MainMdiArea();
+  if (!area || !area->isVisible()) return;
+  const QPoint top = area->mapToGlobal(QPoint(0, 0));
+  const QScreen* screen = area->screen();
+  if (screen) {
+    const QRect room = screen->availableGeometry();
+    const int frame = editor.frameGeometry().height() - editor.height();
+    const int height = std::min(editor.height(), room.bottom() + 1 - top.y() - frame);
+    editor.resize(editor.width(), std::max(height, editor.minimumSizeHint().height()));
+  }
+  editor.move(top);
+}
+
 ProgramEditor* showEditor(ProgramForm form) {
   auto* editor = new ProgramEditor(form == ProgramForm::Prgk400);
   editor->show();
+  placeUnderToolbars(*editor);
   core::SetWindowTopmost(true, editor);
   return editor;
 }

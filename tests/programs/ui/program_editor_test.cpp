@@ -8,17 +8,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/main_window_link.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
@@ -269,6 +275,36 @@ TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
     programs::CloseProgramEditors(true, true);
     QApplication::processEvents();
   }
+}
+
+// A main window with a toolbar holding the shot control and its graph area under it: the editor
+// opens over the graph area, clear of the shot control, and within the screen (without a window
+// manager it could not be moved off it).
+TEST_F(ProgramEditorTest, OpensClearOfTheShotControl) {
+  QMainWindow main;
+  auto* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+  auto* shotControl = new QFrame;
+  shotControl->setMinimumSize(300, 40);
+  toolbar->addWidget(shotControl);
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.setGeometry(main.screen()->availableGeometry());
+  main.show();
+  QApplication::processEvents();
+  struct RestoreHook {
+    ~RestoreHook() { graph::gMainWindowHooks.mdiArea = nullptr; }
+  } restore;
+  graph::gMainWindowHooks.mdiArea = [area] { return area; };
+
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  QApplication::processEvents();
+  const QRect shot(shotControl->mapToGlobal(QPoint(0, 0)), shotControl->size());
+  EXPECT_FALSE(e->frameGeometry().intersects(shot));
+  EXPECT_TRUE(e->screen()->availableGeometry().contains(e->frameGeometry()));
+  ucn::gMixingProgram.modified = 0;
+  programs::CloseProgramEditors(true, true);
+  QApplication::processEvents();
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
