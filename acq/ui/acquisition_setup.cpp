@@ -255,6 +255,9 @@ void SetUp3::pushRows() {
 // The time-base frame grows with its rows, and the dialog with it.
 void SetUp3::fitHeight() {
   FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
+  // The scrolling content changed its size: the dialog's layout asks it again.
+  if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    scroll->updateGeometry();
   adjustSize();
 }
 

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,6 +36,7 @@
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -506,14 +509,13 @@ TEST_F(SetUp3WithKineticsWindow, ASetUpConfirmedOverUnsavedCurvesIsKept) {
     const platform::MsgHandler previous =
         platform::SetMsgHandler([&](const platform::MsgRequest& r) {
           asked.push_back(r.text);
-          // The box takes the activation, then gives it back as it closes: the main window,
-          // and the kinetics window in it, are active again.
-          QWidget box;
-          box.show();
-          QApplication::setActiveWindow(&box);
+          // As the box closes the kinetics window in the main window may be activated again
+          // (without a window manager the focus goes nowhere in between).
+          QMdiArea* area = graph::MainMdiArea();
+          QMdiSubWindow* sub = area->subWindowList().value(0);
+          area->setActiveSubWindow(nullptr);
           QCoreApplication::processEvents();
-          box.close();
-          QApplication::setActiveWindow(main.get());
+          area->setActiveSubWindow(sub);
           QCoreApplication::processEvents();
           return platform::MsgResult::Yes;
         });
