@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/screen_fit.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -51,6 +53,9 @@
 namespace programs {
 
 namespace {
+
+// Below the scrolling content: the button row, the margins, the frame and the title bar.
+constexpr int kButtonsAndFrameHeight = 110;
 
 ProgramEditor* gOpenPrgstd = nullptr;
 ProgramEditor* gOpenPrgk400 = nullptr;
@@ -125,7 +130,12 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   setObjectName(quenchFlow ? "prgk400" : "Prgstd");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(" Stopped/Qwenched Flow Program");
-  auto* top = new QVBoxLayout(this);
+  // The grids and the sets scroll when the screen is too small for them (a large font); the
+  // buttons stay in view under them.
+  auto* outer = new QVBoxLayout(this);
+  auto* content = new QWidget(this);
+  auto* top = new QVBoxLayout(content);
+  top->setContentsMargins(0, 0, 0, 0);
 
   Grid1 = new QTableWidget(this);
   Grid1->setObjectName("Grid1");
@@ -247,7 +257,8 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   bClose = button(this, "bClose", "&Close");
   for (QPushButton* b : {bloadclassic, bsaveasclassic, bComments, bprintclassic, boption, bClose})
     bottom->addWidget(b);
-  top->addLayout(bottom);
+  outer->addWidget(platform::ScrollWithinScreen(content, kButtonsAndFrameHeight));
+  outer->addLayout(bottom);
 
   // Handlers.
   connect(Grid1, &QTableWidget::currentCellChanged, this, [this] {

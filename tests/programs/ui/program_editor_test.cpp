@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -280,6 +281,33 @@ TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
 // A main window with a toolbar holding the shot control and its graph area under it: the editor
 // opens over the graph area, clear of the shot control, and within the screen (without a window
 // manager it could not be moved off it).
+// With a large font the editor is taller than the screen: its grids and sets scroll and its buttons
+// stay on the screen, in view.
+TEST_F(ProgramEditorTest, FitsTheScreenWithALargeFont) {
+  struct RestoreFont {
+    QFont font = QApplication::font();
+    ~RestoreFont() { QApplication::setFont(font); }
+  } restore;
+  QFont big = restore.font;
+  big.setPointSizeF(restore.font.pointSizeF() * 2);
+  QApplication::setFont(big);
+  useModel(6);
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  e->SetGridCell(1, 1);
+  e->binsert->click();
+  QApplication::processEvents();
+  const QRect screen = e->screen()->availableGeometry();
+  EXPECT_LE(e->height(), screen.height());
+  EXPECT_LE(e->width(), screen.width());
+  for (QPushButton* b : {e->bloadclassic, e->bsaveasclassic, e->bComments, e->bprintclassic,
+                         e->boption, e->bClose}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(e->rect().contains(QRect(b->mapTo(e, QPoint(0, 0)), b->size())));
+  }
+}
+
 TEST_F(ProgramEditorTest, OpensClearOfTheShotControl) {
   QMainWindow main;
   auto* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
