@@ -252,13 +252,21 @@ void SetUp3::pushRows() {
   option->setChecked(true);
 }
 
+void SetUp3::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  fitHeight();
+}
+
 // The time-base frame grows with its rows, and the dialog with it.
 void SetUp3::fitHeight() {
   FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
   // The scrolling content changed its size: the dialog's layout asks it again.
   if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
     scroll->updateGeometry();
-  adjustSize();
+  // Its own size, within the screen (the scroll area sees to that): adjustSize would also cap it
+  // at two thirds of the screen and keep a height the rows no longer need, an empty band.
+  layout()->activate();
+  resize(sizeHint());
 }
 
 std::int16_t SetUp3::modeOf(int s) const {

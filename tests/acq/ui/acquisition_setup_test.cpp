@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -217,6 +218,25 @@ TEST_F(SetUp3Test, FitsTheScreenWithALargeFont) {
     EXPECT_TRUE(b->isVisible());
     EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size())));
   }
+}
+
+// Opened, the dialog is as large as its sets and time base need: no empty band under them before
+// the buttons, no scroll bar, every group in view.
+TEST_F(SetUp3Test, OpensWithoutEmptyBands) {
+  SetUp3& d = open();
+  QCoreApplication::processEvents();
+  int bottom = 0;
+  const std::vector<QWidget*> groups{d.SetFrame[1], d.SetFrame[2], d.FrameTimeBase, d.adsettings};
+  for (QWidget* group : groups) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    ASSERT_TRUE(group->isVisible());
+    const QRect inDialog(group->mapTo(&d, QPoint(0, 0)), group->size());
+    EXPECT_TRUE(d.rect().contains(inDialog));
+    bottom = std::max(bottom, inDialog.bottom());
+  }
+  EXPECT_LT(d.bOK->mapTo(&d, QPoint(0, 0)).y() - bottom, 30);
+  EXPECT_LE(d.height(), d.sizeHint().height());
+  for (QScrollBar* bar : d.findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
