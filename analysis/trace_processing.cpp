@@ -21,6 +21,10 @@ std::int32_t Held(const std::vector<double>& a, std::int32_t n) {
 
 }  // namespace
 
+void MarkChanged(data::DataSet& trace) {
+  trace.Header.FileKind = data::kInNoFile;
+}
+
 std::optional<std::string> SmoothingRefusal(std::int32_t n) {
   if (n % 2 == 0 || n / 2 < 1)
     return "Can not run average filter with " + std::to_string(n) + " average points.";
@@ -67,7 +71,9 @@ bool SmoothSlot(data::PlotSet& set, int k, std::int32_t n, SmoothingUndo& undo) 
   if (!graph::IsSlotNumber(k) || SmoothingRefusal(n)) return false;
   KeepSmoothingUndo(set, k, undo);
   data::DataSet& s = set.Slot[at(k)];
-  return SmoothTrace(s.Y, s.PointCount, n);
+  if (!SmoothTrace(s.Y, s.PointCount, n)) return false;
+  MarkChanged(s);
+  return true;
 }
 
 bool UndoSmoothing(data::PlotSet& set, SmoothingUndo& undo) {
@@ -87,6 +93,7 @@ bool UndoSmoothing(data::PlotSet& set, SmoothingUndo& undo) {
     s.Header = undo.Header;
   } else {
     for (std::int32_t i = 1; i <= undo.PointCount; ++i) s.Y[at(i)] = undo.Y[at(i)];
+    s.Header.FileKind = undo.Header.FileKind;
   }
   undo = SmoothingUndo{};
   return true;
@@ -244,6 +251,7 @@ BaselineResult SubtractLine(data::PlotSet& set, SubtractedLines& lines, const St
   if (lines.Subtracted[at(k)] != 0) return BaselineResult::AlreadySubtracted;
   data::DataSet& s = set.Slot[at(k)];
   ApplyLine(s.X, s.Y, s.PointCount, line, -1);
+  MarkChanged(s);
   lines.Subtracted[at(k)] = -1;
   lines.Line[at(k)] = line;
   ++lines.Count;

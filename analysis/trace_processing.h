@@ -13,6 +13,12 @@
 
 namespace analysis {
 
+// A trace whose values held were changed in place (smoothed, shifted, a line taken off) no
+// longer holds what its file holds: it counts as not saved until it is saved again, as a
+// result that never was in a file. Its name stays, so Save still writes to its file, in its
+// format.
+void MarkChanged(data::DataSet& trace);
+
 // --- Smoothing --------------------------------------------------------------------------------
 // The refusal of a smoothing over n points (n odd, n div 2 at least 1), else nothing.
 std::optional<std::string> SmoothingRefusal(std::int32_t n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/trace_processing.h"
 #include "core/numeric.h"
 
 namespace analysis {
@@ -129,6 +130,7 @@ void TranslateTrace(data::DataSet& d, double dx, double dy, double dxFile) {
         static_cast<float>(d.Markers.X[static_cast<std::size_t>(i)] + dxFile);
   d.Header.FirstX = static_cast<float>(d.Header.FirstX + dxFile);
   d.Header.LastX = static_cast<float>(d.Header.LastX + dxFile);
+  MarkChanged(d);
 }
 
 }  // namespace analysis

@@ -81,7 +81,9 @@ void ReadFileSettings() {
   gSaveOptions.SaveAsAscii3D = core::ReadIniInt16(kFiles, "SaveAsAscii3D", -1, p);
   gSaveOptions.ForceXYAscii = core::ReadIniInt16(kFiles, "ForceXYAscii", -1, p);
   gSaveOptions.SaveGraphArea = core::ReadIniInt16(kFiles, "SaveGraphArea", 0, p);
-  gLoadPatternIndex = core::ReadIniInt16(kFiles, "FilePatternIndexLoad", 1, p);
+  // At first the Load dialog lists every trace file, the ASCII ones that Save writes by default
+  // included.
+  gLoadPatternIndex = core::ReadIniInt16(kFiles, "FilePatternIndexLoad", 0, p);
   gSavePatternIndex = core::ReadIniInt16(kFiles, "FilePatternIndexSave", 0, p);
   // A clear bit leaves its flag as it is.
   const std::int16_t autoSave = core::ReadIniInt16(kFiles, "SavePlusAuto", 0, p);

@@ -1,5 +1,6 @@
 #include "scankin/reference_spectrum.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 
@@ -37,8 +38,12 @@ void FollowReferenceYRange(double mean, double& yMin, double& yMax) {
 }
 
 bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std::int16_t WaveEnd,
-                             const ReferenceRecordingPorts& ports) {
-  if (WaveEnd < WaveBegin) return false;
+                             const ReferenceRecordingPorts& ports, std::string* why) {
+  auto fail = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (WaveEnd < WaveBegin) return fail("the range is empty");
   ReferenceSpectrum rec;
   rec.RefPointCount = WaveEnd - WaveBegin + 1;
   rec.RefX.assign(static_cast<std::size_t>(rec.RefPointCount) + 1, 0.0);
@@ -50,24 +55,37 @@ bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std
   rec.RefHeader.PointCount = rec.RefPointCount;
   rec.RefHeader.XAscending = -1;
 
+  // Milliseconds on the window's clock, or on the steady one.
+  auto now = [&ports]() -> std::int64_t {
+    if (ports.nowMs) return ports.nowMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  };
   std::int32_t k = 0;
   for (std::int32_t w = WaveBegin; w <= WaveEnd; ++w) {
     ++k;
-    if (ports.stopRequested && ports.stopRequested()) return false;
-    if (ports.moveMonochromator && !ports.moveMonochromator(static_cast<float>(w))) return false;
+    const std::string at = " at " + std::to_string(w) + " nm";
+    if (ports.stopRequested && ports.stopRequested()) return fail("stopped" + at);
+    if (ports.moveMonochromator && !ports.moveMonochromator(static_cast<float>(w)))
+      return fail("the monochromator did not reach " + std::to_string(w) + " nm");
     if (ports.showWavelength) ports.showWavelength(static_cast<std::int16_t>(w));
     if (ports.applyDetectorGain) ports.applyDetectorGain();
     if (ports.startWindow) ports.startWindow();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ports.windowDeadlineMs);
+    const std::int64_t start = now();
+    auto elapsed = [&] {
+      if (ports.windowElapsed && ports.windowElapsed()) return true;
+      return ports.nowMs && now() - start >= ports.windowMs;
+    };
     double sum = 0;
     std::int32_t count = 0;
-    while (!ports.windowElapsed || !ports.windowElapsed()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (ports.stopRequested && ports.stopRequested()) return false;
+    while (count == 0 || !elapsed()) {
+      if (now() - start > ports.windowDeadlineMs)
+        return fail("the averaging window" + at + " did not end");
+      if (ports.stopRequested && ports.stopRequested()) return fail("stopped" + at);
       if (ports.processEvents) ports.processEvents();
       double v = 0;
-      if (!ports.readSignal || !ports.readSignal(v)) return false;
+      if (!ports.readSignal || !ports.readSignal(v))
+        return fail("the board gave no reading of the signal" + at);
       sum += v;
       ++count;
     }
@@ -80,6 +98,14 @@ bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std
   rec.RefHeader.Comment = kReferenceComment;
   ref = std::move(rec);
   return true;
+}
+
+std::string ReferenceFailureText(const std::string& why) {
+  std::string text = kReferenceFailedMessage;
+  if (why.empty()) return text;
+  std::string reason = why;
+  reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  return text + "\r" + reason + ".";
 }
 
 }  // namespace scankin

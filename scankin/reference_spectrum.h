@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/data_set_header.h"
@@ -55,17 +56,26 @@ struct ReferenceRecordingPorts {
   std::function<void(const ReferenceSpectrum& partial, std::int32_t k)> pointRecorded;
   // The user asked to stop.
   std::function<bool()> stopRequested;
+  // The time of the window's clock, ms. With it the window also ends once its time has passed
+  // on that clock, although its timer's event has not come yet: events held up by other work
+  // (a redraw, another window's timer) make a window longer, never a failure.
+  std::function<std::int64_t()> nowMs;
+  int windowMs = 100;
   // Deadline of one averaging window, beyond its 100 ms: a timer that never fires ends the
-  // recording instead of hanging it.
+  // recording instead of hanging it. On `nowMs` when given, else on the steady clock.
   int windowDeadlineMs = 1100;
 };
 
 // Record_scan: one point per nanometre from WaveBegin to WaveEnd, each the mean of the signal
 // read during one averaging window. The spectrum replaces `ref` only when every point was
 // recorded: a board failure, a window that never ends or a stop leave the previous spectrum,
-// and give false.
+// and give false, with the reason and the wavelength in `why`.
 bool RecordReferenceSpectrum(ReferenceSpectrum& ref, std::int16_t WaveBegin, std::int16_t WaveEnd,
-                             const ReferenceRecordingPorts& ports);
+                             const ReferenceRecordingPorts& ports, std::string* why = nullptr);
+
+// The message of a recording that failed: kReferenceFailedMessage and, on a line of its own,
+// the reason when there is one.
+std::string ReferenceFailureText(const std::string& why);
 
 // The Y range followed while recording: the top grows to 1.1 x a mean at or above 0.9 x the
 // top, the bottom drops to a mean at or below 1.1 x the bottom.

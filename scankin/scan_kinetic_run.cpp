@@ -91,6 +91,7 @@ ScanKineticRun::ScanKineticRun(platform::Board& board, ScanKineticInstruments& i
 ScanKineticRun::~ScanKineticRun() = default;
 
 void ScanKineticRun::setClock(platform::Clock* clock) {
+  clock_ = clock;
   window_.setClock(clock);
 }
 
@@ -254,8 +255,12 @@ void ScanKineticRun::copyShotTexts() {
 // ----- Reference spectrum ------------------------------------------------------------------------
 
 bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                                     std::int16_t signalInput, std::optional<float> emissionWave) {
-  if (emissionWave && !instruments_.moveMonochromator(1, *emissionWave)) return false;
+                                     std::int16_t signalInput, std::optional<float> emissionWave,
+                                     std::string* why) {
+  if (emissionWave && !instruments_.moveMonochromator(1, *emissionWave)) {
+    if (why) *why = "the emission monochromator did not reach its wavelength";
+    return false;
+  }
   ReferenceRecordingPorts ports;
   ports.moveMonochromator = [this](float nm) { return instruments_.moveForReference(nm); };
   ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };
@@ -268,6 +273,9 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
     window_.start(kReferenceWindowMs);
   };
   ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
+  platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
+  ports.nowMs = [&clock] { return clock.nowMs(); };
+  ports.windowMs = kReferenceWindowMs;
   ports.processEvents = [] { QCoreApplication::processEvents(); };
   ports.readSignal = [this, signalInput](double& v) {
     std::vector<double> values;
@@ -279,7 +287,7 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   ports.pointRecorded = [this](const ReferenceSpectrum& partial, std::int32_t k) {
     emit referencePoint(partial, k);
   };
-  const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports);
+  const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
   window_.stop();
   disconnect(elapsed);
   return recorded;

@@ -101,8 +101,10 @@ class ScanKineticRun : public QObject {
   // spectrum replaces `ref` only when every point was recorded. With `emissionWave`, the
   // emission monochromator goes there first, where the shots of the scan will have it (false,
   // nothing recorded, when it does not arrive).
+  // A failure gives its reason in `why`.
   bool recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                       std::int16_t signalInput, std::optional<float> emissionWave = std::nullopt);
+                       std::int16_t signalInput, std::optional<float> emissionWave = std::nullopt,
+                       std::string* why = nullptr);
 
  signals:
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
@@ -140,6 +142,7 @@ class ScanKineticRun : public QObject {
   ScanRun& run_;
   data::PlotSet& plots_;
   platform::ClockTimer window_;
+  platform::Clock* clock_ = nullptr;  // of window_; null: the steady clock
   spectro::ScopeSettings setup_;
   ReferenceSpectrum reference_;
   State state_ = State::Idle;

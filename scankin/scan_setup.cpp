@@ -51,6 +51,14 @@ bool ScanSteps(float end, float begin, float step, std::int32_t& n, float& snapp
   return true;
 }
 
+std::string EndMovedText(float typedEnd, const GlobalModeSettings& scan) {
+  if (typedEnd == scan.HighScanWave) return {};
+  auto nm = [](float v) { return core::VbDoubleText(v) + " nm"; };
+  return "The end wavelength is " + nm(scan.HighScanWave) + ", not " + nm(typedEnd) +
+         ": the scan goes from " + nm(scan.LowScanWave) + " in whole steps of " +
+         nm(scan.StepScanWave) + ".";
+}
+
 std::string ReferenceRangeLabel(bool available, double first, double last) {
   if (!available) return "Empty";
   return core::VbDoubleText(first) + "-" + core::VbDoubleText(last) + " nm";

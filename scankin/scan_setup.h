@@ -46,6 +46,10 @@ bool ValidateScanRange(float end, float begin);
 // finite.
 bool ScanSteps(float end, float begin, float step, std::int32_t& n, float& snappedEnd);
 
+// Why the end typed is not the end stored: the scan ends on its last whole step. Empty when the
+// typed end is the stored one.
+std::string EndMovedText(float typedEnd, const GlobalModeSettings& scan);
+
 // Label of the reference range: "250-500 nm", or "Empty" without a usable reference.
 std::string ReferenceRangeLabel(bool available, double first, double last);
 

@@ -107,7 +107,7 @@ class SimBoard::PointOutput : public platform::AnalogOutputPoint {
     auto list = platform::ParseChannelText(channels_);
     for (int c : *list) {
       board_.outputs_[c] = v;
-      board_.analogWrites_.push_back({c, v});
+      keep(board_.analogWrites_, AnalogWrite{c, v});
     }
     return kBoardOk;
   }
@@ -159,7 +159,7 @@ class SimBoard::Dio : public platform::DigitalIO {
       board_.stepper_[m] += board_.pulseModes_[1 - m] == 1 ? -1 : 1;
     }
     board_.latches_[port][line] = level;
-    board_.lineWrites_.push_back({port, line, level});
+    keep(board_.lineWrites_, LineWrite{port, line, level});
     return kBoardOk;
   }
   BoardStatus readLine(int port, int line, int& value) override {

@@ -176,7 +176,10 @@ class SimBoard : public QObject, public platform::Board {
   bool shotTriggered() const { return shotTriggered_; }
 
   // --- What happened ----------------------------------------------------------------------
-  // Every call, in order, as text: "dio.write 0.2=1", "ao.write 0=5", "ai.start" ...
+  // Every call, in order, as text: "dio.write 0.2=1", "ao.write 0=5", "ai.start" ... Each
+  // record keeps its latest kLogLimit entries (beyond, the older half goes): a board that runs
+  // for hours (the bench) must neither grow without end nor stop for a long copy now and then.
+  static constexpr std::size_t kLogLimit = std::size_t{1} << 20;
   const std::vector<std::string>& log() const { return log_; }
   const std::vector<LineWrite>& lineWrites() const { return lineWrites_; }
   const std::vector<AnalogWrite>& analogWrites() const { return analogWrites_; }
@@ -201,7 +204,14 @@ class SimBoard : public QObject, public platform::Board {
   class Pulse;
   class Tools;
 
-  void record(std::string entry) { log_.push_back(std::move(entry)); }
+  void record(std::string entry) { keep(log_, std::move(entry)); }
+  template <typename T>
+  static void keep(std::vector<T>& record, T entry) {
+    if (record.size() >= kLogLimit) {
+      record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(kLogLimit / 2));
+    }
+    record.push_back(std::move(entry));
+  }
   // 0 or the status of an injected failure of the operation.
   platform::BoardStatus failure(const std::string& operation);
   double sample(int channel, double t, double lower, double upper);

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +36,8 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -45,6 +48,8 @@ namespace acq {
 namespace {
 
 constexpr const char* kCaption = " Data Acquisition Setup";
+// Below the scrolling content: the button row, the margins, the frame and the title bar.
+constexpr int kButtonsAndFrameHeight = 110;
 
 using core::Named;
 
@@ -72,7 +77,12 @@ SetUp3::~SetUp3() {
 // ----- Controls ----------------------------------------------------------------------------------
 
 void SetUp3::buildControls() {
-  auto* column = new QVBoxLayout(this);
+  // The sets and the time base scroll when the screen is too small for them (a large font); the
+  // buttons stay in view under them.
+  auto* outer = new QVBoxLayout(this);
+  auto* content = new QWidget(this);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
   auto* sets = new QHBoxLayout;
   for (int s = 1; s <= 2; ++s) {
     buildSet(s);
@@ -96,8 +106,10 @@ void SetUp3::buildControls() {
   lower->addWidget(FrameTimeBase, 1, Qt::AlignTop);
   lower->addWidget(adsettings, 0, Qt::AlignTop);
   column->addLayout(lower);
+  column->addStretch(1);
 
-  acq::BuildSetupButtons(*this, *column);
+  outer->addWidget(platform::ScrollWithinScreen(content, kButtonsAndFrameHeight));
+  acq::BuildSetupButtons(*this, *outer);
 
   connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
   connect(Checktitmode, &QCheckBox::clicked, this, &SetUp3::Checktitmode_Click);
@@ -141,6 +153,7 @@ void SetUp3::buildTimeBase() {
     grid->addWidget(TextPts[k], i + 1, 3);
     TextT1[k]->installEventFilter(this);
     TextPts[k]->installEventFilter(this);
+    platform::InstallWholeNumberGuard(TextPts[k]);
     connect(ComboPeriod[k], &QComboBox::currentIndexChanged, this,
             [this, i] { ComboPeriod_Click(i); });
   }
@@ -239,10 +252,21 @@ void SetUp3::pushRows() {
   option->setChecked(true);
 }
 
+void SetUp3::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  fitHeight();
+}
+
 // The time-base frame grows with its rows, and the dialog with it.
 void SetUp3::fitHeight() {
   FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
-  adjustSize();
+  // The scrolling content changed its size: the dialog's layout asks it again.
+  if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    scroll->updateGeometry();
+  // Its own size, within the screen (the scroll area sees to that): adjustSize would also cap it
+  // at two thirds of the screen and keep a height the rows no longer need, an empty band.
+  layout()->activate();
+  resize(sizeHint());
 }
 
 std::int16_t SetUp3::modeOf(int s) const {

@@ -82,6 +82,8 @@ class SetUp3 : public QDialog, public SignalSetControls {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Shown, its sets settled: the dialog takes the size they need.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildControls();

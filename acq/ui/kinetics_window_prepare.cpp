@@ -40,6 +40,9 @@ bool IsChannel(int c) {
 void Graph3::InitDMA(std::int16_t Shift) {
   // A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
   // user wants to keep.
+  // The set-up asked for is the one given now: while the question is open the window may be
+  // activated again, which puts its old set-up back into the global record.
+  const ScopeSettings asked = gScopeSettings;
   if (Shift != 1) {
     std::int16_t cancel = core::kFalse;
     Form_QueryUnload(cancel, graph::kNewSetupAction);
@@ -47,7 +50,8 @@ void Graph3::InitDMA(std::int16_t Shift) {
   }
 
   // The window works on its own copy of the set-up from here on.
-  Kinetics.ScopeCopy = gScopeSettings;
+  Kinetics.ScopeCopy = asked;
+  gScopeSettings = asked;
   ScopeSettings& s = Kinetics.ScopeCopy;
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;

@@ -277,6 +277,9 @@ void Graph1::connectCommands() {
     spectro::StartZel250IfNeeded();
     graph::OpenModeWindow(graph::kSpectraWindow);
   });
+  // Shown when the Peltier controller is installed: it opens its window, as elsewhere.
+  connect(Menus.mPeltier, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });
 
   // Axes and display.
   connect(mUnitX, &QAction::triggered, this, [this] { changeXUnit(false); });

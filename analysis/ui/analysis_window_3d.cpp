@@ -47,8 +47,9 @@ constexpr std::initializer_list<graph::MainButton> kRibbons = {
     graph::MainButton::Zoom,       graph::MainButton::MouseCursor, graph::MainButton::ScaleAllX,
     graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY,   graph::MainButton::VertLines};
 
+// A time of 1e-300 (the first point of an acquired kinetic) reads 0.
 QString Significant(double v, int digits) {
-  return QString::fromStdString(core::FormatSignificant(v, digits, false));
+  return QString::fromStdString(core::FormatSignificant(v, digits, true));
 }
 
 }  // namespace

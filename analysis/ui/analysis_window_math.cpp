@@ -17,6 +17,7 @@
 #include "analysis/analysis_traces.h"
 #include "analysis/time_origin.h"
 #include "analysis/trace_math.h"
+#include "analysis/trace_processing.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
@@ -399,8 +400,10 @@ void Graph1::ChangeTimeOrigin() {
       for (std::int32_t j = 1; j <= d.PointCount && static_cast<std::size_t>(j) < d.X.size(); ++j)
         d.X[static_cast<std::size_t>(j)] -= t0;
     } else {
+      // Only the points held move: the file keeps the old origin.
       d.Header.FirstX = newFirst;
       d.Header.LastX = static_cast<float>(d.Header.LastX - t0File);
+      MarkChanged(d);
       for (std::int32_t j = 1; j <= d.PointCount && static_cast<std::size_t>(j) < d.X.size(); ++j)
         d.X[static_cast<std::size_t>(j)] -= t0;
     }

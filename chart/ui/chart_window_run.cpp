@@ -71,13 +71,17 @@ void Graph5::InitDMA(std::int16_t Shift) {
   (void)Shift;
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
+  // The set-up asked for is the one given now: while the question is open the window may be
+  // activated again, which puts its old set-up back into the global record.
+  const ChartSettings asked = gChartSettings;
   std::int16_t cancel = core::kFalse;
   graph::ConfirmUnsavedData(cancel, graph::kNewSetupAction, set, set.SlotOrder, set.PlotCount,
                             caption(), state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
 
   // The set-up, with unusable stored values replaced.
-  Settings = gChartSettings;
+  Settings = asked;
+  gChartSettings = asked;
   const std::vector<std::string> bad = CheckChartSettings(Settings);
   if (!bad.empty()) {
     std::string keys;

@@ -36,6 +36,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -91,6 +92,7 @@ void SetUpChart::buildControls() {
   tb->addWidget(TextPts, 1, 2);
   TextT1->installEventFilter(this);
   TextPts->installEventFilter(this);
+  platform::InstallWholeNumberGuard(TextPts);
   lower->addWidget(fTimeBase, 1, Qt::AlignTop);
 
   Frame3D2 = Named(new QGroupBox(QStringLiteral("Record Time (d-h:m:s)"), this), "Frame3D2");

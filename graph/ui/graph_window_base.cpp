@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/app_state.h"
 #include "graph/plot_slots.h"
@@ -132,8 +133,28 @@ void GraphWindowBase::set3DViewBoxes(QLineEdit* min, QLineEdit* max) {
   textY3dmax_ = max;
 }
 
+// The column gets at least the size its controls need (a large font): wider, and on a short
+// window taller than the window rather than its controls squeezed. True when the width changed.
+bool GraphWindowBase::fitControlPanel() {
+  QLayout* column = ControlPanel->layout();
+  if (!column || panelWidth_ <= 0) return false;
+  int needed = 0;
+  for (int i = 0; i < column->count(); ++i) {
+    const QWidget* control = column->itemAt(i)->widget();
+    if (control && !control->isHidden())
+      needed = std::max(needed, control->minimumSizeHint().width());
+  }
+  ControlPanel->setMinimumHeight(column->totalMinimumSize().height());
+  const QMargins margins = column->contentsMargins();
+  const int width = std::max(panelWidth_, needed + margins.left() + margins.right());
+  if (width == ControlPanel->width()) return false;
+  ControlPanel->setFixedWidth(width);
+  return true;
+}
+
 void GraphWindowBase::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  fitControlPanel();
   layoutWindow();
   // A maximised child of the main window's area that the area resizes (a toolbar of the main
   // window grew or shrank) reaches here while its frame reports itself not maximised: Qt clears
@@ -153,6 +174,7 @@ void GraphWindowBase::resizeEvent(QResizeEvent* event) {
 }
 
 QVBoxLayout* GraphWindowBase::controlPanelColumn(int width) {
+  panelWidth_ = width;
   ControlPanel->setFixedWidth(width);
   auto* panel = new QVBoxLayout(ControlPanel);
   panel->setContentsMargins(4, 4, 4, 4);
@@ -179,7 +201,12 @@ bool GraphWindowBase::event(QEvent* event) {
         Form_Deactivate();
       }
       break;
+    case QEvent::FontChange:
+      if (fitControlPanel()) layoutWindow();
+      break;
     case QEvent::Show:
+      if (fitControlPanel()) layoutWindow();
+      [[fallthrough]];
     case QEvent::ParentChange:
       if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         QMdiArea* area = sub->mdiArea();

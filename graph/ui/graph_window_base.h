@@ -136,6 +136,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool limitBoxKey(const QString& name, QKeyEvent* event);
 
   std::int16_t mode_;
+  bool fitControlPanel();
+  int panelWidth_ = 0;  // the width controlPanelColumn asked for; the panel's content may need more
   bool relayoutPending_ = false;  // a layout is due once the frame's resize has settled
   QLineEdit* textY3dmin_ = nullptr;
   QLineEdit* textY3dmax_ = nullptr;

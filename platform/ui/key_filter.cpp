@@ -10,34 +10,93 @@ namespace platform {
 
 namespace {
 
+// The decimals of a whole-number box: refused from the decimal mark until another key.
+class DecimalRefusal {
+ public:
+  // True when the key is refused.
+  bool refuses(char c) {
+    if (c == '.' || c == ',') {
+      refusing_ = true;
+      return true;
+    }
+    if (c >= '0' && c <= '9') return refusing_;
+    refusing_ = false;
+    return false;
+  }
+  void end() { refusing_ = false; }
+
+ private:
+  bool refusing_ = false;
+};
+
 class KeyFilter : public QObject {
  public:
   KeyFilter(QObject* parent, std::string allowed, bool beep)
-      : QObject(parent), allowed_(std::move(allowed)), beep_(beep) {}
+      : QObject(parent),
+        allowed_(std::move(allowed)),
+        beep_(beep),
+        whole_(allowed_.find('.') == std::string::npos) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) decimals_.end();
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
-    if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, Enter, Backspace
+    if (text.size() != 1 || !text[0].isPrint()) {  // editing keys, Enter, Backspace
+      decimals_.end();
+      return false;
+    }
     char c = text[0].toLatin1();
+    if (whole_ && decimals_.refuses(c)) return refuse();
     // A box that takes a decimal mark takes it as the user types it: "," as well as ".".
     if (c == ',') c = '.';
     if ((c >= '0' && c <= '9') || (c != 0 && allowed_.find(c) != std::string::npos)) return false;
+    return refuse();
+  }
+
+ private:
+  bool refuse() {
     if (beep_) Beep();
     return true;
   }
 
- private:
   std::string allowed_;
   bool beep_;
+  bool whole_;
+  DecimalRefusal decimals_;
+};
+
+class WholeNumberGuard : public QObject {
+ public:
+  explicit WholeNumberGuard(QObject* parent) : QObject(parent) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) decimals_.end();
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() != 1 || !text[0].isPrint()) {
+      decimals_.end();
+      return false;
+    }
+    if (!decimals_.refuses(text[0].toLatin1())) return false;
+    Beep();
+    return true;
+  }
+
+ private:
+  DecimalRefusal decimals_;
 };
 
 }  // namespace
 
 void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep) {
   box->installEventFilter(new KeyFilter(box, allowed, beep));
+}
+
+void InstallWholeNumberGuard(QLineEdit* box) {
+  box->installEventFilter(new WholeNumberGuard(box));
 }
 
 }  // namespace platform

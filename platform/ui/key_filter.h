@@ -2,6 +2,10 @@
 // Key filters of the number boxes: digits, Backspace, Enter and the editing keys pass, with the
 // characters a box allows; any other character is dropped, with a beep when asked. A box that
 // allows "." takes "," too: both are the decimal mark of a typed number.
+//
+// A box for whole numbers refuses the decimal mark, and then the digits typed straight after
+// it: they are the decimals of the number meant, and glued to its whole part they would make
+// another number ("7,3" would read 73). Any other key, or leaving the box, ends that refusal.
 
 #include <string>
 
@@ -12,5 +16,10 @@ namespace platform {
 inline constexpr const char* kSignedNumberKeys = ".-+Ee";  // and the digits
 
 void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep = true);
+
+// For a whole-number box that filters its keys on its own (a validator, its dialog's filter):
+// the decimal mark and the digits typed after it are refused, with a beep. Install it after the
+// box's own filter, so that it sees the keys first.
+void InstallWholeNumberGuard(QLineEdit* box);
 
 }  // namespace platform

@@ -12,8 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,11 +28,13 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/screen_fit.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -48,6 +53,9 @@
 namespace programs {
 
 namespace {
+
+// Below the scrolling content: the button row, the margins, the frame and the title bar.
+constexpr int kButtonsAndFrameHeight = 110;
 
 ProgramEditor* gOpenPrgstd = nullptr;
 ProgramEditor* gOpenPrgk400 = nullptr;
@@ -122,7 +130,12 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   setObjectName(quenchFlow ? "prgk400" : "Prgstd");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(" Stopped/Qwenched Flow Program");
-  auto* top = new QVBoxLayout(this);
+  // The grids and the sets scroll when the screen is too small for them (a large font); the
+  // buttons stay in view under them.
+  auto* outer = new QVBoxLayout(this);
+  auto* content = new QWidget(this);
+  auto* top = new QVBoxLayout(content);
+  top->setContentsMargins(0, 0, 0, 0);
 
   Grid1 = new QTableWidget(this);
   Grid1->setObjectName("Grid1");
@@ -244,7 +257,8 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   bClose = button(this, "bClose", "&Close");
   for (QPushButton* b : {bloadclassic, bsaveasclassic, bComments, bprintclassic, boption, bClose})
     bottom->addWidget(b);
-  top->addLayout(bottom);
+  outer->addWidget(platform::ScrollWithinScreen(content, kButtonsAndFrameHeight));
+  outer->addLayout(bottom);
 
   // Handlers.
   connect(Grid1, &QTableWidget::currentCellChanged, this, [this] {
@@ -847,9 +861,27 @@ ProgramEditor* editorFor(ProgramForm form) {
   return form == ProgramForm::Prgk400 ? gOpenPrgk400 : gOpenPrgstd;
 }
 
+// Over the main window's graph area, under its menus and toolbars, and within the screen: the
+// editor stays above the other windows, and without a window manager nothing could move it off
+// the shot control's Run, Stop and End.
+void placeUnderToolbars(QWidget& editor) {
+  QMdiArea* area = graph::MainMdiArea();
+  if (!area || !area->isVisible()) return;
+  const QPoint top = area->mapToGlobal(QPoint(0, 0));
+  const QScreen* screen = area->screen();
+  if (screen) {
+    const QRect room = screen->availableGeometry();
+    const int frame = editor.frameGeometry().height() - editor.height();
+    const int height = std::min(editor.height(), room.bottom() + 1 - top.y() - frame);
+    editor.resize(editor.width(), std::max(height, editor.minimumSizeHint().height()));
+  }
+  editor.move(top);
+}
+
 ProgramEditor* showEditor(ProgramForm form) {
   auto* editor = new ProgramEditor(form == ProgramForm::Prgk400);
   editor->show();
+  placeUnderToolbars(*editor);
   core::SetWindowTopmost(true, editor);
   return editor;
 }

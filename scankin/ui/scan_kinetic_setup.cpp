@@ -26,8 +26,10 @@
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
+#include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/scan_kinetic_window.h"
@@ -160,13 +162,17 @@ Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent),
     TextPts[i] = new QLineEdit(FrameTimeBase);
     TextPts[i]->setObjectName(Indexed("TextPts", i));
     TextPts[i]->setValidator(digits);
+    platform::InstallWholeNumberGuard(TextPts[i]);
     tb->addWidget(ComboPeriod[i], i + 1, 0);
     tb->addWidget(LabelT0[i], i + 1, 1);
     tb->addWidget(TextT1[i], i + 1, 2);
     tb->addWidget(TextPts[i], i + 1, 3);
   }
   layout->addWidget(FrameTimeBase);
-  for (QLineEdit* b : {Textbegin, Textend, Textstep, Textrepeat}) b->setValidator(digits);
+  for (QLineEdit* b : {Textbegin, Textend, Textstep, Textrepeat}) {
+    b->setValidator(digits);
+    platform::InstallWholeNumberGuard(b);
+  }
   Textfixedwave->setValidator(decimals);
 
   auto* buttons = new QHBoxLayout;
@@ -362,6 +368,11 @@ void Setupgk::bOK_Click() {
   devices.Peltier = core::gPeltierInstalled != 0;
   devices.SignalInput = spectro::GetZel450SignalChannel();
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
+  // A step that does not divide the range moves the end: the user is told where and why.
+  if (const std::string moved = EndMovedText(e.End, gGlobalModeSettings); !moved.empty()) {
+    platform::MsgBox(moved, platform::MsgButtons::Ok, platform::MsgIcon::Information,
+                     kSetupCaption);
+  }
   acq::gOffset10V = core::kFalse;
   acq::gScopeSettings = DialogSetup;
   if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);

@@ -316,11 +316,13 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
             graph::SetYAxisRange(g, yMax, yMin);
             graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, yMin, yMax, *TextYmin, *TextYmax);
           });
+  std::string why;
   if (Acquisition->recordReference(gReferenceSpectrum, static_cast<std::int16_t>(WaveBegin),
-                                   static_cast<std::int16_t>(WaveEnd), SignalInput, emissionWave)) {
+                                   static_cast<std::int16_t>(WaveEnd), SignalInput, emissionWave,
+                                   &why)) {
     gReferenceRecorded = core::kTrue;
   } else {
-    platform::MsgBox(kReferenceFailedMessage, platform::MsgButtons::Ok,
+    platform::MsgBox(ReferenceFailureText(why), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
   }
   Acquisition->setClock(nullptr);

@@ -148,7 +148,7 @@ void DiodeArraySpectrometer::hardwareBlock(uint8_t* b) const {
   put32(b + 16, 815);
   put32(b + 20, 154300);
   put32(b + 24, 154410);
-  put32(b + 28, 2000);      // shortest integration, µs
+  put32(b + 28, 1000);      // shortest integration, µs: the 1 ms a first start sets
   put32(b + 32, 10000000);  // longest integration, µs
   putF64(b + 40, c0());
   putF64(b + 48, c1());

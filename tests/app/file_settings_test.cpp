@@ -29,7 +29,7 @@ TEST_F(FileSettingsTest, DefaultsOnMissingFile) {
   EXPECT_EQ(data::gSaveOptions.SaveAsAscii3D, -1);
   EXPECT_EQ(data::gSaveOptions.ForceXYAscii, -1);
   EXPECT_EQ(data::gSaveOptions.SaveGraphArea, 0);
-  EXPECT_EQ(data::gLoadPatternIndex, 1);
+  EXPECT_EQ(data::gLoadPatternIndex, 0);  // "*.fx?": the .fxa files Save writes show too
   EXPECT_EQ(data::gSavePatternIndex, 0);
   EXPECT_EQ(data::gSavePlus.AutoSaveTraces, 0);
   EXPECT_EQ(data::gSavePlus.AutoSaveAverages, 0);

@@ -146,6 +146,8 @@ TEST_F(DiodeArrayEndToEnd, DeviceButtonInitialisesTheSimulator) {
   EXPECT_EQ(gDad.TriggerPara.TriggerLine, 8);  // the simulator has DIO mask 2
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 0);
   EXPECT_EQ(gDad.SpecPara.PixelCount, 255);
+  // The 1 ms a first start sets is within what the instrument takes.
+  EXPECT_LE(hw.MinIntegrationUs, 1000u);
 
   // A second press boots again over the open link.
   diodearray::DiodeArray().InitDiodeArray();

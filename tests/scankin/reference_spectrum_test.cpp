@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace scankin {
@@ -67,19 +69,42 @@ TEST(ReferenceRecording, AFailureKeepsThePreviousSpectrum) {
     bool failMove;
     int failReadAt;
     bool stop;
+    const char* why;
   };
-  for (const Case& c : {Case{"move", true, -1, false}, Case{"read", false, 7, false},
-                        Case{"stop", false, -1, true}}) {
+  for (const Case& c :
+       {Case{"move", true, -1, false, "the monochromator did not reach 250 nm"},
+        Case{"read", false, 7, false, "the board gave no reading of the signal at 252 nm"},
+        Case{"stop", false, -1, true, "stopped at 252 nm"}}) {
     SCOPED_TRACE(c.name);
     FakeBench bad;
     bad.failMove = c.failMove;
     bad.failReadAt = c.failReadAt;
     ReferenceRecordingPorts p = bad.ports();
     if (c.stop) p.stopRequested = [&bad] { return bad.moves.size() >= 3; };
-    EXPECT_FALSE(RecordReferenceSpectrum(ref, 250, 500, p));
+    std::string why;
+    EXPECT_FALSE(RecordReferenceSpectrum(ref, 250, 500, p, &why));
+    EXPECT_EQ(why, c.why);
     EXPECT_EQ(ref.RefPointCount, 11);
     EXPECT_EQ(ref.RefHeader.FirstX, 300);
   }
+  EXPECT_EQ(ReferenceFailureText("stopped at 252 nm"),
+            std::string(kReferenceFailedMessage) + "\rStopped at 252 nm.");
+}
+
+// The window's timer event held up (it never comes here) while the window's clock moves on: the
+// window ends on its clock, each after at least one reading.
+TEST(ReferenceRecording, AWindowEndsOnItsClockWhenItsTimerEventIsLate) {
+  FakeBench bench;
+  ReferenceRecordingPorts p = bench.ports();
+  std::int64_t now = 0;
+  p.windowElapsed = [] { return false; };
+  p.processEvents = [&now] { now += 40; };
+  p.nowMs = [&now] { return now; };
+  p.windowDeadlineMs = 1100;
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(RecordReferenceSpectrum(ref, 250, 260, p));
+  EXPECT_EQ(ref.RefPointCount, 11);
+  EXPECT_DOUBLE_EQ(ref.RefY[1], 2.5 + 3);  // readsLeft is never counted down here
 }
 
 TEST(ReferenceRecording, AWindowThatNeverEndsEndsTheRecording) {

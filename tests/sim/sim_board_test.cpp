@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -239,6 +240,21 @@ TEST_F(SimBoardTest, DigitalLinesAreWrittenOnlyAsOutputsAndRecorded) {
   EXPECT_EQ(level, 1);
   ASSERT_EQ(dio.readLine(0, 4, level), 0);
   EXPECT_EQ(level, 1) << "an output line reads back its latch";
+}
+
+// A board that runs for hours (the bench, a reference recording reading its input as fast as it
+// can) keeps the latest calls of its records, not every call since it started.
+TEST_F(SimBoardTest, RecordsKeepTheirLatestEntriesOnly) {
+  platform::DigitalIO& dio = board.digitalIO();
+  ASSERT_EQ(dio.setLineDirections(0, 87), 0);
+  board.clearLog();
+  const std::size_t writes = sim::SimBoard::kLogLimit + 10;
+  for (std::size_t i = 0; i < writes; ++i) ASSERT_EQ(dio.writeLine(0, 4, int(i % 2)), 0);
+  EXPECT_LE(board.log().size(), sim::SimBoard::kLogLimit);
+  EXPECT_LE(board.lineWrites().size(), sim::SimBoard::kLogLimit);
+  EXPECT_GE(board.lineWrites().size(), sim::SimBoard::kLogLimit / 2);
+  EXPECT_EQ(board.log().back(), "dio.write 0.4=" + std::to_string((writes - 1) % 2));
+  EXPECT_EQ(board.lineWrites().back(), (sim::LineWrite{0, 4, int((writes - 1) % 2)}));
 }
 
 TEST_F(SimBoardTest, AnalogOutputsRefuseValuesOutsideTheirRange) {

@@ -6,20 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "acq/acq_state.h"
 #include "acq/daq_board.h"
@@ -29,9 +37,11 @@
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
@@ -172,6 +182,63 @@ TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
 }
 
 // Each refusal of OK: its message, and the set-up left as it was with the dialog open.
+// "7,3" typed for the points: the decimal mark is refused, and so are the decimals after it,
+// which would make 73 of 7.3. Another key (Backspace) ends the refusal.
+TEST_F(SetUp3Test, TheDecimalsOfAWholeNumberAreNotGluedOnIt) {
+  SetUp3& d = open();
+  QLineEdit* box = d.TextPts[1];
+  box->clear();
+  beeps = 0;
+  for (const char* c : {"7", ",", "3"}) press(box, c[0], QString::fromLatin1(c));
+  EXPECT_EQ(box->text(), "7");
+  EXPECT_EQ(beeps, 2);
+  press(box, Qt::Key_Backspace, QStringLiteral("\b"));
+  for (const char* c : {"1", "2", "0"}) press(box, c[0], QString::fromLatin1(c));
+  EXPECT_EQ(box->text(), "120");
+  EXPECT_EQ(beeps, 2);
+}
+
+// With a font half as large again the dialog still fits the screen, its three time-base rows
+// shown, and OK and Cancel are on it.
+TEST_F(SetUp3Test, FitsTheScreenWithALargeFont) {
+  struct RestoreFont {
+    QFont font = QApplication::font();
+    ~RestoreFont() { QApplication::setFont(font); }
+  } restore;
+  QFont big = restore.font;
+  big.setPointSizeF(restore.font.pointSizeF() * 1.5);
+  QApplication::setFont(big);
+  SetUp3& d = open();
+  d.SamplingPeriodOpt[3]->click();
+  QCoreApplication::processEvents();
+  const QRect screen = d.screen()->availableGeometry();
+  EXPECT_LE(d.height(), screen.height());
+  EXPECT_LE(d.width(), screen.width());
+  for (QPushButton* b : {d.bOK, d.bCancel}) {
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size())));
+  }
+}
+
+// Opened, the dialog is as large as its sets and time base need: no empty band under them before
+// the buttons, no scroll bar, every group in view.
+TEST_F(SetUp3Test, OpensWithoutEmptyBands) {
+  SetUp3& d = open();
+  QCoreApplication::processEvents();
+  int bottom = 0;
+  const std::vector<QWidget*> groups{d.SetFrame[1], d.SetFrame[2], d.FrameTimeBase, d.adsettings};
+  for (QWidget* group : groups) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    ASSERT_TRUE(group->isVisible());
+    const QRect inDialog(group->mapTo(&d, QPoint(0, 0)), group->size());
+    EXPECT_TRUE(d.rect().contains(inDialog));
+    bottom = std::max(bottom, inDialog.bottom());
+  }
+  EXPECT_LT(d.bOK->mapTo(&d, QPoint(0, 0)).y() - bottom, 30);
+  EXPECT_LE(d.height(), d.sizeHint().height());
+  for (QScrollBar* bar : d.findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+}
+
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   struct Case {
     const char* what;
@@ -407,6 +474,93 @@ TEST_F(SetUp3WithKineticsWindow, OkStoresTheSetUpAndPreparesTheWindowAgain) {
   EXPECT_EQ(w->Kinetics.TotalPoints, 191);
   EXPECT_EQ(w->state().Plots.Slot[1].Header.YUnit, "UA");
   EXPECT_EQ(w->ScopeFrame->title(), "Scope (with Trigger)");
+}
+
+// A set-up confirmed over curves not saved is the one the window keeps and the next Run uses,
+// although the window is activated again while the question is open (as closing the box does).
+TEST_F(SetUp3WithKineticsWindow, ASetUpConfirmedOverUnsavedCurvesIsKept) {
+  struct Case {
+    const char* what;
+    std::function<void()> devices;
+    std::function<void(SetUp3&)> edit;
+    std::function<void(const ScopeSettings&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"external device, end time of 2 s", [] {},
+       [](SetUp3& d) {
+         type(d.TextT1[1], "2");
+         ASSERT_EQ(d.TextPts[1]->text(), "201");
+       },
+       [](const ScopeSettings& s) { EXPECT_EQ(s.Points[1], 201); }},
+      {"J-810 on the board, CD then fluorescence",
+       [] {
+         core::gExternalDeviceInstalled = core::kFalse;
+         core::gJ810Installed = core::kTrue;
+         gScopeSettings.Mode1 = kSignalCD;
+         gScopeSettings.ChannelCount = 2;
+         gScopeSettings.Channels[2] = 2;
+         gScopeSettings.ChCount = 2;
+         gScopeSettings.Ch[2] = 2;
+         gScopeSettings.Chsetnb = 2;
+       },
+       [](SetUp3& d) {
+         ASSERT_EQ(d.ComboMode[1]->currentData().toInt(), kSignalCD);
+         select(d.ComboMode[1], 0);
+         ASSERT_EQ(d.ComboMode[1]->currentData().toInt(), 0);
+       },
+       [](const ScopeSettings& s) { EXPECT_EQ(s.Mode1, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::ReadDeviceSettings();
+    c.devices();
+    auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    // Run, a little of the record, Stop Now: the curves are not saved.
+    w->brun->click();
+    for (int i = 0; i < 10; ++i) board.advance(0.05);
+    w->bstopnow->click();
+    ASSERT_FALSE(w->state().DataSaved);
+
+    SetUp3& d = open(w);
+    c.edit(d);
+    std::vector<std::string> asked;
+    const platform::MsgHandler previous =
+        platform::SetMsgHandler([&](const platform::MsgRequest& r) {
+          asked.push_back(r.text);
+          // As the box closes the kinetics window in the main window may be activated again
+          // (without a window manager the focus goes nowhere in between).
+          QMdiArea* area = graph::MainMdiArea();
+          QMdiSubWindow* sub = area->subWindowList().value(0);
+          area->setActiveSubWindow(nullptr);
+          QCoreApplication::processEvents();
+          area->setActiveSubWindow(sub);
+          QCoreApplication::processEvents();
+          return platform::MsgResult::Yes;
+        });
+    d.bOK->click();
+    platform::SetMsgHandler(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "WARNING : Channel1 not saved.\r\nDo you still want to change the acquisition "
+              "parameters ?");
+    dialog.reset();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+
+    c.check(w->Kinetics.ScopeCopy);
+    c.check(gScopeSettings);
+    SetUp3& again = open(w);
+    c.check(again.workingCopy());
+    dialog.reset();
+
+    w->state().DataSaved = core::kTrue;
+    w->close();
+    QCoreApplication::processEvents();
+    core::gJ810Installed = core::kFalse;
+    core::gExternalDeviceInstalled = core::kTrue;
+  }
 }
 
 // Activated with a connected ZEL-250, the window sets the adaptor up for kinetics: the filter of

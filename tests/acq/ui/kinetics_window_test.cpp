@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -353,6 +354,35 @@ TEST_F(Graph3Test, AnalysisFromTheAveragesViewSendsTheAverages) {
   EXPECT_EQ(got.Slot[7].Y, set.Slot[7].Y);
   EXPECT_EQ(got.Slot[5].FileName, "Average1");
   EXPECT_EQ(got.Slot[3].PointCount, 0);
+}
+
+// With a large font the control panel widens to what its groups need: the scope's Run, Now and End
+// and every group beside them keep room for their captions.
+TEST_F(Graph3Test, ControlPanelKeepsItsCaptionsWithALargeFont) {
+  struct RestoreFont {
+    QFont font = QApplication::font();
+    ~RestoreFont() { QApplication::setFont(font); }
+  } restore;
+  QFont big = restore.font;
+  big.setPointSizeF(restore.font.pointSizeF() * 1.5);
+  QApplication::setFont(big);
+  QCoreApplication::processEvents();  // the main window takes the font
+  Graph3* w = open();
+  ASSERT_NE(w, nullptr);
+  std::vector<QWidget*> controls{w->ScopeFrame,   w->brun,        w->bstopnow,
+                                 w->bstopend,     w->cSingleShot, w->AverageFrame,
+                                 w->CheckAddShow, w->fAutoRun,    w->CommentsButton};
+  for (QWidget* c : controls) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    EXPECT_TRUE(c->isVisibleTo(w));
+    EXPECT_GE(c->width(), c->minimumSizeHint().width());
+  }
+  for (QPushButton* b : {w->brun, w->bstopnow, w->bstopend}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_GE(b->height(), b->minimumSizeHint().height());
+  }
+  // The graph starts right of the wider panel.
+  EXPECT_GE(w->CWGraph1->x(), w->ControlPanel->x() + w->ControlPanel->width());
 }
 
 TEST_F(Graph3Test, ClosingAsksNothingUntilDataWereAcquired) {

@@ -27,6 +27,7 @@
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
 #include "graph/main_controls.h"
+#include "graph/plot_transfer.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/plot_legend.h"
@@ -234,6 +235,32 @@ TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
   EXPECT_EQ(w->Fields.SliceTimeIndex, 9);
   w->d2left1->click();
   EXPECT_EQ(w->Fields.SliceTimeIndex, 8);
+}
+
+// The first time of an acquired set is 1e-300 (a kinetic's first point): the slice box shows 0.
+TEST_F(Graph13DTest, ATimeOfNextToNothingShowsAsZero) {
+  data::Data3D d;
+  d.Wavelengths = {400, 410, 420};
+  d.Times = {1e-300, 0.1, 0.2};
+  d.Values.assign(9, 1.0);
+  // As an acquisition window sends its set.
+  graph::gPlotExchange.Set3D = d;
+  graph::gPlotExchange.PlotCount = 1;
+  graph::gPlotExchange.Slot[1].Header.XUnit = "s";
+  graph::gPlotExchange.Slot[1].Header.YUnit = "Volt";
+  data::gSaveOptions.Save3D = -1;
+  auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  graph::gPlotExchange.Set3D.reset();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Fields.Is3D, 0);
+  w->CommandD_Click();
+  w->Optiontime->setChecked(true);
+  w->Optiontime_Click();
+  EXPECT_EQ(w->Text2dfrom->text(), "0");
+  w->Fields.SliceTimeIndex = 1;
+  w->d2left1->click();
+  EXPECT_EQ(w->Fields.SliceTimeIndex, 0);
+  EXPECT_EQ(w->Text2dfrom->text(), "0");
 }
 
 TEST_F(Graph13DTest, SwitchingToSpectraSwitchesTheVerticalLinesOff) {

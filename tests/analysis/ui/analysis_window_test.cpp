@@ -6,14 +6,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
 
 #include "analysis/analysis_state.h"
+#include "analysis/ui/processing_dialogs.h"
 #include "app/main_commands.h"
 #include "core/app_state.h"
 #include "data/binary_trace.h"
@@ -34,8 +39,8 @@
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
-#include "platform/safe_write.h"
 #include "platform/process_reset.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -476,6 +481,53 @@ TEST_F(Graph1Test, ExchangeTracesAndTheQuestionBeforeClosingUnsavedTraces) {
   MsgBoxAnswerer boxes({MsgResult::Yes});
   w->close();
   EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
+}
+
+// A trace read from a file and then smoothed is no longer what its file holds: closing asks, as
+// for any unsaved trace, until it is saved again.
+TEST_F(Graph1Test, ATraceChangedSinceItWasReadIsAskedAboutUntilSaved) {
+  const std::string path = copy("kinetic_step.fxw", "k.fxw");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<AverageFilterDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->TextPts->setText(QStringLiteral("3"));
+    d->Proceed->click();
+    d->buttonClose->click();
+  });
+  const std::vector<double> read = w->Plots().Slot[1].Y;
+  w->mAverageFilter->trigger();
+  ASSERT_NE(w->Plots().Slot[1].Y, read);
+
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->close();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "WARNING : " + data::ShortenPath(path, 55) +
+                                         " not saved.\r\nDo you still want to close window ?");
+    EXPECT_TRUE(w->isVisible());
+  }
+  {
+    MsgBoxAnswerer boxes;
+    w->mSave_Click();
+    EXPECT_TRUE(boxes.shown().empty());
+    w->close();
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
+}
+
+// Device > Peltier temperature controller, shown when the controller is installed, opens its
+// window from the analysis window too.
+TEST_F(Graph1Test, ThePeltierItemOpensThePeltierWindow) {
+  copy("kinetic_step.fxw", "k.fxw");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  int shown = 0;
+  graph::gMainWindowServices.showPeltierWindow = [&shown] { ++shown; };
+  w->Menus.mPeltier->trigger();
+  EXPECT_EQ(shown, 1);
 }
 
 // "Load File" from a window that is not an analysis window, with two analysis windows open,

@@ -8,17 +8,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/main_window_link.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
@@ -269,6 +276,63 @@ TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
     programs::CloseProgramEditors(true, true);
     QApplication::processEvents();
   }
+}
+
+// A main window with a toolbar holding the shot control and its graph area under it: the editor
+// opens over the graph area, clear of the shot control, and within the screen (without a window
+// manager it could not be moved off it).
+// With a large font the editor is taller than the screen: its grids and sets scroll and its buttons
+// stay on the screen, in view.
+TEST_F(ProgramEditorTest, FitsTheScreenWithALargeFont) {
+  struct RestoreFont {
+    QFont font = QApplication::font();
+    ~RestoreFont() { QApplication::setFont(font); }
+  } restore;
+  QFont big = restore.font;
+  big.setPointSizeF(restore.font.pointSizeF() * 2);
+  QApplication::setFont(big);
+  useModel(6);
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  e->SetGridCell(1, 1);
+  e->binsert->click();
+  QApplication::processEvents();
+  const QRect screen = e->screen()->availableGeometry();
+  EXPECT_LE(e->height(), screen.height());
+  EXPECT_LE(e->width(), screen.width());
+  for (QPushButton* b : {e->bloadclassic, e->bsaveasclassic, e->bComments, e->bprintclassic,
+                         e->boption, e->bClose}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(e->rect().contains(QRect(b->mapTo(e, QPoint(0, 0)), b->size())));
+  }
+}
+
+TEST_F(ProgramEditorTest, OpensClearOfTheShotControl) {
+  QMainWindow main;
+  auto* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+  auto* shotControl = new QFrame;
+  shotControl->setMinimumSize(300, 40);
+  toolbar->addWidget(shotControl);
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.setGeometry(main.screen()->availableGeometry());
+  main.show();
+  QApplication::processEvents();
+  struct RestoreHook {
+    ~RestoreHook() { graph::gMainWindowHooks.mdiArea = nullptr; }
+  } restore;
+  graph::gMainWindowHooks.mdiArea = [area] { return area; };
+
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  QApplication::processEvents();
+  const QRect shot(shotControl->mapToGlobal(QPoint(0, 0)), shotControl->size());
+  EXPECT_FALSE(e->frameGeometry().intersects(shot));
+  EXPECT_TRUE(e->screen()->availableGeometry().contains(e->frameGeometry()));
+  ucn::gMixingProgram.modified = 0;
+  programs::CloseProgramEditors(true, true);
+  QApplication::processEvents();
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {

@@ -21,7 +21,10 @@
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "acq/acq_state.h"
 #include "acq/ui/special_setup.h"
@@ -36,6 +39,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/clock.h"
 #include "platform/process_reset.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/scan_kinetic_setup.h"
@@ -83,6 +87,34 @@ class WindowClock {
   QTimer ticker_;
   int reads_ = 0;
   bool moving_ = false;
+};
+
+// A clock whose timers' events are held up (other work keeps the event loop busy: they never
+// come here) while its time moves on by 40 ms at each turn of the event loop.
+class HeldUpClock final : public platform::Clock {
+ public:
+  HeldUpClock() : previous_(spectro::SetDriverClock(this)) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { now_ += 40; });
+    ticker_.start(0);
+  }
+  ~HeldUpClock() override {
+    ticker_.stop();
+    spectro::SetDriverClock(previous_);
+  }
+  std::int64_t nowMs() override { return now_; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms, bool) override {
+    return blockUntil(done, ms);
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    now_ += ms;
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+
+ private:
+  std::int64_t now_ = 0;
+  platform::Clock* previous_;
+  QTimer ticker_;
 };
 
 class GraphgkTest : public fxtest::CatalogueTest {
@@ -638,7 +670,11 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
     d.Textstep->setText(QStringLiteral("10"));
     d.Textrepeat->setText(QStringLiteral("2"));
     d.ComboMode->setCurrentIndex(2);
+    MsgBoxAnswerer boxes;
     d.bOK->click();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The end wavelength is 500 nm, not 505 nm: the "
+                                       "scan goes from 250 nm in whole steps of 10 nm."});
     EXPECT_EQ(d.result(), QDialog::Accepted);
   });
   w->bSetup();
@@ -651,6 +687,70 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   EXPECT_EQ(w->WindowSetup.Mode1, 2);
   EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 1000);
   EXPECT_EQ(acq::gScopeSettings.Points[1], 1000);
+}
+
+// "7,3" typed for the step: the decimal mark and the decimals after it are refused, so the step
+// is not 73; a step that does not divide the range moves the end, and OK says why.
+TEST_F(GraphgkTest, AWholeNumberBoxKeepsDecimalsOutAndAMovedEndIsExplained) {
+  Graphgk* w = open();
+  std::vector<std::string> told;
+  SetSetupgkShower([&](QWidget* parent, graph::GraphWindow& caller) {
+    Setupgk d(parent, &caller);
+    QLineEdit* step = d.Textstep;
+    step->clear();
+    beeps = 0;
+    for (const char* c : {"7", ",", "3"}) {
+      QKeyEvent key(QEvent::KeyPress, c[0], Qt::NoModifier, QString::fromLatin1(c));
+      QCoreApplication::sendEvent(step, &key);
+    }
+    EXPECT_EQ(step->text(), "7");
+    EXPECT_EQ(beeps, 2);
+    d.Textbegin->setText(QStringLiteral("250"));
+    d.Textend->setText(QStringLiteral("500"));
+    step->setText(QStringLiteral("73"));
+    MsgBoxAnswerer boxes;
+    d.bOK->click();
+    told = boxes.texts();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  EXPECT_EQ(told, std::vector<std::string>{"The end wavelength is 469 nm, not 500 nm: the scan "
+                                           "goes from 250 nm in whole steps of 73 nm."});
+  EXPECT_EQ(gGlobalModeSettings.HighScanWave, 469);
+  EXPECT_EQ(gGlobalModeSettings.StepScanWave, 73);
+}
+
+// Record pressed again and again on the simulated board records every time, also when the
+// averaging windows' timer events come late; a recording that fails says why and where, keeps
+// the previous spectrum, and the next press records again.
+TEST_F(GraphgkTest, RecordPressedAgainAndAgainRecordsOrSaysWhyNot) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  {
+    HeldUpClock late;
+    for (int press = 1; press <= 14; ++press) {
+      SCOPED_TRACE(press);
+      gReferenceSpectrum = ReferenceSpectrum{};
+      w->Record_scan(300, 305);
+      ASSERT_EQ(gReferenceSpectrum.RefPointCount, 6);
+      EXPECT_NEAR(gReferenceSpectrum.RefY[6], 2.5, 1e-9);
+    }
+  }
+  WindowClock windows;
+  board.failOn("aipoint.read", platform::kBoardNotConfigured);
+  {
+    MsgBoxAnswerer boxes;
+    w->Record_scan(310, 312);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{std::string(kReferenceFailedMessage) +
+                                       "\rThe board gave no reading of the signal at 310 nm."});
+  }
+  EXPECT_EQ(gReferenceSpectrum.RefHeader.FirstX, 300);  // the previous one is kept
+  w->Record_scan(310, 312);
+  EXPECT_EQ(gReferenceSpectrum.RefHeader.FirstX, 310);
+  EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "platform/ui/screen_fit.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+class ScreenFitScroll : public QScrollArea {
+ public:
+  ScreenFitScroll(QWidget* content, int reservedHeight) : reserved_(reservedHeight) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(content);
+    content->installEventFilter(this);
+  }
+
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    QSize wanted = content ? content->sizeHint() : QSize();
+    const QRect room = screenRoom();
+    if (room.isEmpty()) return wanted;
+    const int maxHeight = std::max(room.height() - reserved_, 100);
+    const int maxWidth = std::max(room.width() - 40, 100);
+    // A bar takes room beside the content it scrolls.
+    if (wanted.height() > maxHeight) wanted.rwidth() += verticalScrollBar()->sizeHint().width();
+    if (wanted.width() > maxWidth) wanted.rheight() += horizontalScrollBar()->sizeHint().height();
+    return wanted.boundedTo(QSize(maxWidth, maxHeight));
+  }
+  QSize minimumSizeHint() const override { return sizeHint().boundedTo(QSize(200, 120)); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The content grew or shrank (rows shown or hidden): the dialog's layout asks again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  QRect screenRoom() const {
+    const QScreen* s = screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+  }
+
+  int reserved_;
+};
+
+}  // namespace
+
+QScrollArea* ScrollWithinScreen(QWidget* content, int reservedHeight) {
+  return new ScreenFitScroll(content, reservedHeight);
+}
+
+}  // namespace platform
