@@ -472,7 +472,11 @@ TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
     }
   });
   ASSERT_TRUE(stopped) << "no point was drawn";
-  EXPECT_LT(w->CWGraph1->plotPointCount(kFirstPlot), kShotPoints);
+  // Cut short: the points the stopped shot never reached hold no data.
+  const data::DataSet& cut = w->state().Plots.Slot[2];
+  int withData = 0;
+  for (int i = 1; i <= kShotPoints; ++i) withData += cut.Y[i] != kNoDataValue ? 1 : 0;
+  EXPECT_LT(withData, kShotPoints);
   EXPECT_FALSE(w->state().Running);
   EXPECT_TRUE(w->brun->isEnabled());
   const std::vector<std::string> sent = bench.commands();
