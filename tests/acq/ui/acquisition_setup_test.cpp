@@ -43,6 +43,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
+#include "scaled_font.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/acq/board_fixture.h"
@@ -201,13 +202,7 @@ TEST_F(SetUp3Test, TheDecimalsOfAWholeNumberAreNotGluedOnIt) {
 // With a font half as large again the dialog still fits the screen, its three time-base rows
 // shown, and OK and Cancel are on it.
 TEST_F(SetUp3Test, FitsTheScreenWithALargeFont) {
-  struct RestoreFont {
-    QFont font = QApplication::font();
-    ~RestoreFont() { QApplication::setFont(font); }
-  } restore;
-  QFont big = restore.font;
-  big.setPointSizeF(restore.font.pointSizeF() * 1.5);
-  QApplication::setFont(big);
+  const fxtest::ScaledAppFont font(1.5);
   SetUp3& d = open();
   d.SamplingPeriodOpt[3]->click();
   QCoreApplication::processEvents();

@@ -50,6 +50,7 @@
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
+#include "scaled_font.h"
 
 namespace acq {
 namespace {
@@ -359,13 +360,7 @@ TEST_F(Graph3Test, AnalysisFromTheAveragesViewSendsTheAverages) {
 // With a large font the control panel widens to what its groups need: the scope's Run, Now and End
 // and every group beside them keep room for their captions.
 TEST_F(Graph3Test, ControlPanelKeepsItsCaptionsWithALargeFont) {
-  struct RestoreFont {
-    QFont font = QApplication::font();
-    ~RestoreFont() { QApplication::setFont(font); }
-  } restore;
-  QFont big = restore.font;
-  big.setPointSizeF(restore.font.pointSizeF() * 1.5);
-  QApplication::setFont(big);
+  const fxtest::ScaledAppFont font(1.5);
   QCoreApplication::processEvents();  // the main window takes the font
   Graph3* w = open();
   ASSERT_NE(w, nullptr);

@@ -33,6 +33,7 @@
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
 #include "programs/ui/program_editor.h"
+#include "scaled_font.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/shot_mode.h"
 
@@ -284,13 +285,7 @@ TEST_F(ProgramEditorTest, EveryRowIsInSightAtTheOpeningSize) {
 // With a large font the editor is taller than the screen: its grids and sets scroll and its buttons
 // stay on the screen, in view.
 TEST_F(ProgramEditorTest, FitsTheScreenWithALargeFont) {
-  struct RestoreFont {
-    QFont font = QApplication::font();
-    ~RestoreFont() { QApplication::setFont(font); }
-  } restore;
-  QFont big = restore.font;
-  big.setPointSizeF(restore.font.pointSizeF() * 2);
-  QApplication::setFont(big);
+  const fxtest::ScaledAppFont font(2);
   useModel(6);
   ProgramEditor* e = open();
   ASSERT_NE(e, nullptr);
