@@ -354,6 +354,11 @@ std::vector<std::pair<int, int>> PotentiostatSim::received() {
   std::lock_guard l(mutex);
   return received_;
 }
+bool PotentiostatSim::waitReceived(std::size_t count, int ms) {
+  std::unique_lock l(mutex);
+  return receivedChanged_.wait_for(l, std::chrono::milliseconds(ms),
+                                   [&] { return received_.size() >= count; });
+}
 void PotentiostatSim::clearReceived() {
   std::lock_guard l(mutex);
   received_.clear();
@@ -621,6 +626,7 @@ int16_t runChannelMessage(SimChannel& ch, const std::vector<uint32_t>& w,
 void PotentiostatSim::handle(int i, const std::vector<uint8_t>& p) {
   const int cmd = commandOf(&p[8]);
   received_.emplace_back(i, cmd);
+  receivedChanged_.notify_all();
   packets_[i].push_back(p);
   if (silent_ || ignored_.count(cmd)) return;
   const uint16_t value = rd16(&p[12]);

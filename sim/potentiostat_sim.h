@@ -116,6 +116,8 @@ class PotentiostatSim {
   // Commands received, as (connection, command number), in order.
   std::vector<std::pair<int, int>> received();
   void clearReceived();
+  // Waits up to ms for at least count commands to have been received; false on time-out.
+  bool waitReceived(std::size_t count, int ms);
   // Raw packets received on a connection.
   std::vector<std::vector<uint8_t>> packets(int connection);
   // Channel messages received (message words), per channel 1..16, in order.
@@ -155,6 +157,7 @@ class PotentiostatSim {
   int wake_[2] = {-1, -1};
   std::vector<uint8_t> in_[3];
   std::vector<std::vector<uint8_t>> outQueue_[3];
+  std::condition_variable receivedChanged_;
   std::array<SimChannel, 17> ch_;
   bool silent_ = false;
   bool peerUnaware_ = true;

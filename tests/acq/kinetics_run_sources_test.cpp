@@ -6,9 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -555,12 +552,6 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     doomed->setClock(&clock);
     ASSERT_EQ(doomed->start({}), Result::Started);
     doomed->protocolTick();
-    // What one answered poll sends: the doomed poll's packets reach the simulator on its own
-    // thread, so Stop's count starts once they all have.
-    sim_->clearReceived();
-    doomed->protocolTick();
-    const std::size_t pollPackets = sim_->received().size();
-    ASSERT_GT(pollPackets, 0u);
     sim_->clearReceived();
     if (c.silent) {
       sim_->setSilent(true);
@@ -569,9 +560,9 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     }
     std::size_t sentByStop = 99;
     QTimer::singleShot(0, &peer.object, [&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (sim_->received().size() < pollPackets && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The poll's request reaches the simulator on the simulator's own thread; the library sends
+      // nothing more until it is answered, so Stop's count starts once that request is in.
+      ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
       const std::size_t before = sim_->received().size();
       doomed->stopNow();
       sentByStop = sim_->received().size() - before;
