@@ -270,20 +270,32 @@ TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
   EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
 }
 
-// Without a printer the page goes to a PDF file, replaced as any save replaces a file; a file
-// that cannot be written is named with the reason, and a pipe under the name is not waited on.
-TEST(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
-  namespace fs = std::filesystem;
-  FakeMainWindow main;
-  fxtest::TempDir dir;
-  gPrintToPdfOnly = true;
-  QString path;
-  gAskPdfPath = [&path](const QString&, const QString&) { return path; };
-  const auto page = [](QPagedPaintDevice& device) {
+// Printing without a printer: the page goes to the PDF file whose name `path` holds.
+class PdfFile : public ::testing::Test {
+ protected:
+  PdfFile() {
+    gPrintToPdfOnly = true;
+    gAskPdfPath = [this](const QString&, const QString&) { return path; };
+  }
+  ~PdfFile() override {
+    gPrintToPdfOnly = false;
+    gAskPdfPath = nullptr;
+  }
+  static bool page(QPagedPaintDevice& device) {
     QPainter painter(&device);
     painter.drawText(100, 100, QStringLiteral("page"));
     return true;
-  };
+  }
+
+  FakeMainWindow main;
+  fxtest::TempDir dir;
+  QString path;
+};
+
+// Without a printer the page goes to a PDF file, replaced as any save replaces a file; a file
+// that cannot be written is named with the reason, and a pipe under the name is not waited on.
+TEST_F(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
+  namespace fs = std::filesystem;
 
   const std::string good = dir.file("graph.pdf");
   fxtest::WriteBytes(good, "old page");
@@ -313,24 +325,12 @@ TEST(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
     EXPECT_EQ(answers.shown()[0].text, "Impossible to write the file " + c.file + "\r" + c.reason);
   }
   EXPECT_TRUE(fs::is_fifo(pipe));
-  gPrintToPdfOnly = false;
-  gAskPdfPath = nullptr;
 }
 
 // A PDF chosen in a folder, or under a name, that is not UTF-8 is written there: the file the
 // user chose, not a new one under a name made of U+FFFD.
-TEST(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
+TEST_F(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
   namespace fs = std::filesystem;
-  FakeMainWindow main;
-  fxtest::TempDir dir;
-  gPrintToPdfOnly = true;
-  QString path;
-  gAskPdfPath = [&path](const QString&, const QString&) { return path; };
-  const auto page = [](QPagedPaintDevice& device) {
-    QPainter painter(&device);
-    painter.drawText(100, 100, QStringLiteral("page"));
-    return true;
-  };
   const std::string folder = dir.file("caf\xE9");
   fs::create_directory(folder);
   const std::string chosen = folder + "/r\xE9sum\xE9.pdf";
@@ -344,8 +344,6 @@ TEST(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  gPrintToPdfOnly = false;
-  gAskPdfPath = nullptr;
 }
 
 }  // namespace
