@@ -20,10 +20,9 @@
 #include "acq/kinetics_blocks.h"
 #include "acq/signal_conversion.h"
 #include "sim/sim_board.h"
+#include "bench/allocation_count.h"
 
 namespace {
-
-std::atomic<long long> gAllocations{0};
 
 struct Shot {
   acq::KineticsAcquisition k;
@@ -107,18 +106,5 @@ void BM_ThreeTimeBasesWide(benchmark::State& state) {
 BENCHMARK(BM_ThreeTimeBasesWide)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every heap allocation of the program is counted.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 BENCHMARK_MAIN();

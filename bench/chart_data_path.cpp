@@ -19,10 +19,9 @@
 #include "acq/signal_conversion.h"
 #include "chart/chart_run.h"
 #include "sim/sim_board.h"
+#include "bench/allocation_count.h"
 
 namespace {
-
-std::atomic<long long> gAllocations{0};
 
 struct Strip {
   chart::ChartSettings s;
@@ -105,17 +104,5 @@ void BM_FourInputsAt20msAveraged(benchmark::State& state) {
 BENCHMARK(BM_FourInputsAt20msAveraged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -23,22 +23,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -95,13 +80,13 @@ void DiodeArrayMatrix(benchmark::State& state) {
   std::vector<float> raw(static_cast<std::size_t>(pixels));
   unsigned char extra[ORVEX_EXTRA_BLOCK];
   record();
-  const long driverBefore = gAllocations;
+  const long long driverBefore = gAllocations;
   for (std::int32_t i = 0; i < kSpectra; ++i) {
     std::int16_t valid = 0, word = 0;
     diodearray::Driver().GetRecSpec(gDad.OrvexHandle, 0, i, &gDad.RecSpecRequest, &valid,
                                     raw.data(), &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
   }
-  const long driverAllocations = gAllocations - driverBefore;
+  const long long driverAllocations = gAllocations - driverBefore;
 
   // Each timed read is the one read of a series just recorded: the spectrometer has not handed
   // any of its spectra over yet.
@@ -115,7 +100,7 @@ void DiodeArrayMatrix(benchmark::State& state) {
     record();
     run.data.Spectra = data::Data3D{};
     state.ResumeTiming();
-    const long before = gAllocations;
+    const long long before = gAllocations;
     const auto begun = std::chrono::steady_clock::now();
     if (!run.readRecording() || gDad.RecInfo.Recorded != kSpectra)
       state.SkipWithError("series incomplete");

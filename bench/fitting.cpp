@@ -24,22 +24,7 @@
 #include "fit/simplex_engine.h"
 #include "platform/msgbox.h"
 #include "tests/support/fit_data_sets.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -113,7 +98,7 @@ void BM_UserFormulaPowers(benchmark::State& state) {
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.001 * static_cast<double>(i) - 3;
   const std::vector<double> values{0, 1.5, -0.25, 2};
   const auto index = Identity(3);
-  const long before = gAllocations.load();
+  const long long before = gAllocations.load();
   for (auto _ : state) {
     fit::EvaluateFormulaPoints(fit::gFormulaCode, x.data(), x.size(), values, index, out.data());
     benchmark::DoNotOptimize(out.data());

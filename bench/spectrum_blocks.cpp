@@ -30,10 +30,9 @@
 #include "spectra/zel250_sweep.h"
 #include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
+#include "bench/allocation_count.h"
 
 namespace {
-
-std::atomic<long long> gAllocations{0};
 
 constexpr double kSweepPeriod = 0.0027;
 constexpr int kBlockScans = 200;
@@ -206,19 +205,6 @@ void BM_SteppedPoints(benchmark::State& state) {
 BENCHMARK(BM_SteppedPoints)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every heap allocation of the program is counted.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
