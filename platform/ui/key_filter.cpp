@@ -31,11 +31,13 @@ class DecimalRefusal {
 
 class KeyFilter : public QObject {
  public:
-  KeyFilter(QObject* parent, std::string allowed, bool beep)
+  // decimalsOnly: a box that filters its other keys on its own; only the decimals are refused.
+  KeyFilter(QObject* parent, std::string allowed, bool beep, bool decimalsOnly = false)
       : QObject(parent),
         allowed_(std::move(allowed)),
         beep_(beep),
-        whole_(allowed_.find('.') == std::string::npos) {}
+        whole_(allowed_.find('.') == std::string::npos),
+        decimalsOnly_(decimalsOnly) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -49,6 +51,7 @@ class KeyFilter : public QObject {
     }
     char c = text[0].toLatin1();
     if (whole_ && decimals_.refuses(c)) return refuse();
+    if (decimalsOnly_) return false;
     // A box that takes a decimal mark takes it as the user types it: "," as well as ".".
     if (c == ',') c = '.';
     if ((c >= '0' && c <= '9') || (c != 0 && allowed_.find(c) != std::string::npos)) return false;
@@ -64,28 +67,7 @@ class KeyFilter : public QObject {
   std::string allowed_;
   bool beep_;
   bool whole_;
-  DecimalRefusal decimals_;
-};
-
-class WholeNumberGuard : public QObject {
- public:
-  explicit WholeNumberGuard(QObject* parent) : QObject(parent) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) decimals_.end();
-    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.size() != 1 || !text[0].isPrint()) {
-      decimals_.end();
-      return false;
-    }
-    if (!decimals_.refuses(text[0].toLatin1())) return false;
-    Beep();
-    return true;
-  }
-
- private:
+  bool decimalsOnly_;
   DecimalRefusal decimals_;
 };
 
@@ -96,7 +78,7 @@ void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep) {
 }
 
 void InstallWholeNumberGuard(QLineEdit* box) {
-  box->installEventFilter(new WholeNumberGuard(box));
+  box->installEventFilter(new KeyFilter(box, "", true, true));
 }
 
 }  // namespace platform
