@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/window_kind.h"
 #include "data/plot_set.h"
 
 class QLineEdit;
@@ -18,15 +19,14 @@ namespace graph {
 
 class GraphWidget;
 
-// Window kinds (WindowMode).
-enum WindowKind : std::int16_t {
-  kAnalysisWindow = 1,    // Graph1
-  kGlobalModeWindow = 2,  // Graphgk
-  kKineticsWindow = 3,    // Graph3
-  kSpectraWindow = 4,     // GraphSP
-  kChartWindow = 5,       // Graph5
-  kDiodeArrayWindow = 6,  // GraphDAD
-};
+// Window kinds (WindowMode): the graph windows name them as their own.
+using core::kAnalysisWindow;
+using core::kChartWindow;
+using core::kDiodeArrayWindow;
+using core::kGlobalModeWindow;
+using core::kKineticsWindow;
+using core::kSpectraWindow;
+using core::WindowKind;
 
 // The state every graph window keeps and hands to the shared routines. Flags are -1 / 0.
 struct GraphWindowState {

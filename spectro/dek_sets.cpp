@@ -5,7 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/vb_text.h"
-#include "graph/graph_window.h"
+#include "core/window_kind.h"
 #include "platform/board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
@@ -137,10 +137,10 @@ void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind
   if (dek.Dek450OnSet1 == kTrue) {
     if (applySignalKind != 0) {
       std::int16_t kind = 1;
-      if (windowKind == graph::kSpectraWindow) {
+      if (windowKind == core::kSpectraWindow) {
         const std::int16_t mode = gScanSettings.Mode;
         kind = mode == 4 || mode == 5 ? 3 : mode == 3 ? 2 : 1;
-      } else if (windowKind == graph::kChartWindow) {
+      } else if (windowKind == core::kChartWindow) {
         const std::int16_t mode = Records().chart.Mode1;
         kind = mode == 8 ? 3 : mode == 4 ? 2 : 1;
       } else {
@@ -207,7 +207,7 @@ void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values
         break;
     }
   }
-  const bool spectra = windowKind == graph::kSpectraWindow;
+  const bool spectra = windowKind == core::kSpectraWindow;
   const bool swap = spectra ? signalType >= 3 && signalType <= 5
                             : signalType == 4 || signalType == 8 || signalType == 5;
   if (swap) std::swap(values[1], values[2]);
