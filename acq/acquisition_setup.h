@@ -1,7 +1,6 @@
 #pragma once
-// The logic of the kinetics acquisition set-up dialog (SetUp3) and of the gain and offset
-// advanced set-up (Special): the sampling-period table and the time-base rows with their
-// handlers, the checks and the record that OK builds, and the checks of the calibration values.
+// The logic of the kinetics acquisition set-up dialog (SetUp3): the sampling-period table and the
+// time-base rows with their handlers, and the checks and the record that OK builds.
 //
 // The rows hold what their controls show (period selection, start label, end and points texts),
 // so the dialog only copies them to its widgets and back. Numbers typed into the boxes are read
@@ -13,9 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "acq/calibration.h"
-#include "acq/scope_settings.h"
-#include "acq/setup_form.h"
+#include "acq/daq_names.h"
+#include "daq/calibration.h"
+#include "daq/scope_settings.h"
+#include "daq/setup_form.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {
@@ -103,29 +103,5 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 // The CD gain index that the installed detector's set-1 range list offers (1..4 with the DEK-450
 // of a ZEL-450, 1..5 otherwise).
 std::int16_t OfferedGainIndex(std::int16_t gainIndex);
-
-// --- Special: gain and offset advanced set-up
-// ------------------------------------------------------ The boxes of the dialog as texts.
-struct SpecialValues {
-  std::string Tolerance;              // tToler
-  std::string MaxOK;                  // tMaxOK
-  std::string MinOK;                  // tMinOK
-  std::string KDac0;                  // tKDac0
-  std::array<std::string, 6> Offset;  // tV1Offset(1..5), mV
-  std::string HVCalibration;          // tHTCal
-  std::string Etalonnage;             // TextEtalonnageCD
-};
-// The boxes as the dialog's load fills them from gCdCalibration, and as "&Default" sets them.
-SpecialValues SpecialValuesOf(const CdCalibration& cd);
-SpecialValues SpecialDefaults();
-
-// The box names of the refusals.
-enum class SpecialBox { None, Tolerance, MaxOK, MinOK, KDac0, HVCalibration, Etalonnage };
-struct SpecialCheck {
-  SpecialBox Box = SpecialBox::None;  // the box that takes the focus
-  std::string Text;                   // empty: accepted
-};
-// Checks the boxes and, when they pass, stores them into `cd` (V1Offset in V).
-SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd);
 
 }  // namespace acq

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "acq/signal_conversion.h"
+#include "acq/daq_names.h"
+#include "daq/signal_conversion.h"
 #include "spectro/j810_fields.h"
 
 namespace acq {

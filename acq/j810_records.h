@@ -13,7 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "acq/kinetics_setup.h"
+#include "acq/daq_names.h"
+#include "daq/kinetics_setup.h"
 #include "data/plot_set.h"
 
 namespace acq {

@@ -8,17 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
+#include "acq/daq_names.h"
 #include "acq/j810_records.h"
-#include "acq/kinetics_blocks.h"
 #include "acq/shot_average.h"
-#include "acq/signal_conversion.h"
 #include "cond/cond_settings.h"
 #include "cond/ptx2lib_link.h"
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/kinetics_blocks.h"
+#include "daq/signal_conversion.h"
 #include "data/data_state.h"
 #include "graph/window_events.h"
 #include "platform/beep.h"

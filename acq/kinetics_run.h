@@ -7,13 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "acq/acquired_block.h"
-#include "acq/board_listener.h"
-#include "acq/kinetics_setup.h"
-#include "acq/scope_settings.h"
+#include "acq/daq_names.h"
 #include "cond/cond_state.h"
 #include "cond/protocol_run.h"
 #include "core/app_state.h"
+#include "daq/acquired_block.h"
+#include "daq/board_listener.h"
+#include "daq/kinetics_setup.h"
+#include "daq/scope_settings.h"
 #include "data/data_set_header.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_window.h"

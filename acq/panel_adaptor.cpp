@@ -1,7 +1,8 @@
 #include "acq/panel_adaptor.h"
 
-#include "acq/detector_adaptor.h"
-#include "acq/voltmeter.h"
+#include "acq/daq_names.h"
+#include "daq/detector_adaptor.h"
+#include "daq/voltmeter.h"
 
 namespace acq {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "acq/kinetics_setup.h"
+#include "acq/daq_names.h"
+#include "daq/kinetics_setup.h"
 
 namespace acq {
 

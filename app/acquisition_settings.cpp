@@ -2,19 +2,19 @@
 // set-ups for the external device. ReadDeviceSettings reads the other keys of these sections;
 // each subsystem writes its own.
 
-#include "acq/acq_settings_file.h"
-#include "acq/acq_state.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
+#include "daq/acq_settings_file.h"
+#include "daq/daq_state.h"
 #include "spectro/spectro_state.h"
 
 namespace app {
 
 void ReadChannelModes() {
   spectro::gWavelengthStep = 1;
-  acq::ReadChannelModes("Scope", acq::gScopeSettings, core::gProfilePath);
-  acq::ReadChannelModes("ChartRecorder", chart::gChartSettings, core::gProfilePath);
+  daq::ReadChannelModes("Scope", daq::gScopeSettings, core::gProfilePath);
+  daq::ReadChannelModes("ChartRecorder", chart::gChartSettings, core::gProfilePath);
 }
 
 }  // namespace app

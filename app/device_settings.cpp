@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "acq/acq_settings_file.h"
-#include "acq/acq_state.h"
 #include "app/catalogue_helpers.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_settings_file.h"
@@ -12,6 +10,8 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
+#include "daq/acq_settings_file.h"
+#include "daq/daq_state.h"
 #include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
@@ -72,35 +72,35 @@ void ReadDeviceSettings() {
   const std::string& s = core::gSystemSettingsPath;
   const std::string& p = core::gProfilePath;
   auto& scan = spectro::gScanSettings;
-  auto& cd = acq::gCdCalibration;
+  auto& cd = daq::gCdCalibration;
 
   // Anisotropy.
-  acq::gAnisotropyCalibration.m = core::ReadIniDouble("AnisotropySP", "m", 0.25, s);
-  acq::gAnisotropyCalibration.n = core::ReadIniDouble("AnisotropySP", "n", 1, s);
+  daq::gAnisotropyCalibration.m = core::ReadIniDouble("AnisotropySP", "m", 0.25, s);
+  daq::gAnisotropyCalibration.n = core::ReadIniDouble("AnisotropySP", "n", 1, s);
   scan.AnisotropyCalibration = core::ReadIniSingle(kSpectrometer, "AnisotropyCalibration", 1, s);
-  acq::gAnisotropyGFactor = 1;
+  daq::gAnisotropyGFactor = 1;
 
   // Autorun; run-time values of the spectrometers.
   core::gAutorunRepeat = core::ReadIniInt16("AutoRun", "Repeat", 10, p);
   core::gAutorunMode = core::ReadIniInt16("AutoRun", "Mode", 0, p);
   spectro::gCalibrationMonochromator = 0;
-  acq::gMeterBaseLineValue = 0;
-  acq::gMeterBlankValue = 0;
-  acq::gMeterSubtractBlank = 0;
+  daq::gMeterBaseLineValue = 0;
+  daq::gMeterBlankValue = 0;
+  daq::gMeterSubtractBlank = 0;
 
   // 10 V offset.
-  acq::gOffset10V = core::ReadIniInt16("All Devices", "Offset(10V)", 0, p);
+  daq::gOffset10V = core::ReadIniInt16("All Devices", "Offset(10V)", 0, p);
 
   // CD gains.
-  for (std::size_t i = 0; i < acq::kCdGainCount; ++i) {
-    cd.CdGain[i] = acq::kCdGains[i];
-    cd.CdGainLabel[i] = acq::kCdGainLabels[i];
+  for (std::size_t i = 0; i < daq::kCdGainCount; ++i) {
+    cd.CdGain[i] = daq::kCdGains[i];
+    cd.CdGainLabel[i] = daq::kCdGainLabels[i];
   }
   cd.GainIndex = core::ReadIniInt16("CD", "GainIndex", 1, s);
   cd.Etalonnage = core::ReadIniDouble("CD", "Etalonnage", 1, s);
 
   // Kinetics set-up.
-  acq::ReadScopeSettings();
+  daq::ReadScopeSettings();
 
   // Calibration offsets and scan ranges of both monochromators.
   for (int n = 0; n <= 1; ++n) {
@@ -155,10 +155,10 @@ void ReadDeviceSettings() {
   scan.Speed[1] = speed("Emission Speed");
 
   // Detector adaptor of the ZEL-250.
-  acq::gZel250Settings.PhotodiodeGain = core::ReadIniInt16(kAdaptor, "Photodiode gain", 1, p);
-  acq::gZel250Settings.Offset10VChart = catalogue::flagFromText(
+  daq::gZel250Settings.PhotodiodeGain = core::ReadIniInt16(kAdaptor, "Photodiode gain", 1, p);
+  daq::gZel250Settings.Offset10VChart = catalogue::flagFromText(
       core::ReadIniValue(kAdaptor, "Offset10VChart", false, core::kIniFlag, p).toText());
-  acq::gZel250Settings.Offset10VKinetics = catalogue::flagFromText(
+  daq::gZel250Settings.Offset10VKinetics = catalogue::flagFromText(
       core::ReadIniValue(kAdaptor, "Offset10VKinetics", false, core::kIniFlag, p).toText());
 
   // Gain, offset and high-voltage calibration.
@@ -190,15 +190,15 @@ void WriteDeviceSettings() {
     core::WriteIniValue(kZel250, "Emission slit", scan.EmissionSlit, p);
     core::WriteIniValue(kZel250, "Excitation speed", scan.Speed[0], p);
     core::WriteIniValue(kZel250, "Emission speed", scan.Speed[1], p);
-    core::WriteIniValue(kAdaptor, "Photodiode gain", acq::gZel250Settings.PhotodiodeGain, p);
-    core::WriteIniValue(kAdaptor, "Offset10VChart", acq::gZel250Settings.Offset10VChart != 0, p);
-    core::WriteIniValue(kAdaptor, "Offset10VKinetics", acq::gZel250Settings.Offset10VKinetics != 0,
+    core::WriteIniValue(kAdaptor, "Photodiode gain", daq::gZel250Settings.PhotodiodeGain, p);
+    core::WriteIniValue(kAdaptor, "Offset10VChart", daq::gZel250Settings.Offset10VChart != 0, p);
+    core::WriteIniValue(kAdaptor, "Offset10VKinetics", daq::gZel250Settings.Offset10VKinetics != 0,
                         p);
   }
   if (core::gJ810Installed) core::WriteIniValue("J810", "CDGain", scan.CDGain, p);
   core::WriteIniValue("AutoRun", "Repeat", std::to_string(core::gAutorunRepeat), p);
   core::WriteIniValue("AutoRun", "Mode", std::to_string(core::gAutorunMode), p);
-  if (core::gBoardPresent) core::WriteIniValue("All Devices", "Offset(10V)", acq::gOffset10V, p);
+  if (core::gBoardPresent) core::WriteIniValue("All Devices", "Offset(10V)", daq::gOffset10V, p);
 }
 
 }  // namespace app

@@ -32,7 +32,7 @@ void WriteDeviceSettings();
 
 // --- Acquisition set-ups (profile sections Scope, ChartRecorder) ---------------------------
 // The signal-type and display keys of Scope and ChartRecorder for the external device. The
-// set-ups' own writers are acq::WriteScopeSettings, chart::WriteChartSettings,
+// set-ups' own writers are daq::WriteScopeSettings, chart::WriteChartSettings,
 // spectra::WriteScanSettings and scankin::WriteGlobalModeSettings; the calibrations of
 // fxsys.ini are written by acq and spectro.
 void ReadChannelModes();

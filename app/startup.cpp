@@ -18,7 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include "acq/acq_settings_file.h"
 #include "app/process_number.h"
 #include "app/profiles.h"
 #include "app/settings_catalogue.h"
@@ -27,6 +26,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "daq/acq_settings_file.h"
 #include "data/file_paths.h"
 #include "data/temp_folder.h"
 #include "diodearray/diode_array_link.h"
@@ -251,7 +251,7 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   core::gProfilePath = defaultProfile;
   LoadAllSettings();
   if (systemMissing) {
-    acq::WriteAnisotropyCalibration();
+    daq::WriteAnisotropyCalibration();
     spectro::WriteSpectrometerOffsets();
   }
   if (profileMissing) SaveAllSettings();
@@ -421,7 +421,7 @@ void SaveAllSettings() {
   WriteFileSettings();
   WriteDeviceSettings();
   spectra::WriteScanSettings();
-  acq::WriteScopeSettings();
+  daq::WriteScopeSettings();
   chart::WriteChartSettings();
   if (core::gOrvexInstalled) diodearray::SaveDiodeArraySettings();
   WriteImportTramselSettings();

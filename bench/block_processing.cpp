@@ -15,19 +15,19 @@
 #include <new>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/kinetics_blocks.h"
-#include "acq/signal_conversion.h"
-#include "sim/sim_board.h"
 #include "bench/allocation_count.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/kinetics_blocks.h"
+#include "daq/signal_conversion.h"
+#include "sim/sim_board.h"
 
 namespace {
 
 struct Shot {
-  acq::KineticsAcquisition k;
+  daq::KineticsAcquisition k;
   data::PlotSet set;
-  std::vector<acq::AcquiredBlock> blocks;
+  std::vector<daq::AcquiredBlock> blocks;
   double signalSeconds = 0;
 };
 
@@ -35,14 +35,14 @@ struct Shot {
 // blocks of one shot from the simulated board.
 Shot MakeShot(std::initializer_list<std::pair<float, std::int16_t>> bases) {
   Shot shot;
-  acq::ScopeSettings& s = shot.k.ScopeCopy;
+  daq::ScopeSettings& s = shot.k.ScopeCopy;
   for (std::int16_t c = 1; c <= 4; ++c) {
     s.Channels[static_cast<std::size_t>(c)] = c;
     s.Ch[static_cast<std::size_t>(c)] = c;
   }
   s.ChannelCount = s.ChCount = s.Chsetnb = 4;
-  s.Mode1 = acq::kSignalAbsorbance;
-  s.Mode2 = acq::kSignalTransmittance;
+  s.Mode1 = daq::kSignalAbsorbance;
+  s.Mode2 = daq::kSignalTransmittance;
   s.Displaymode = s.Displaymode2 = 1;
   for (const auto& [period, points] : bases) {
     ++s.TimeBasesNb;
@@ -50,15 +50,15 @@ Shot MakeShot(std::initializer_list<std::pair<float, std::int16_t>> bases) {
     s.Points[static_cast<std::size_t>(s.TimeBasesNb)] = points;
   }
   spectro::gChannelReferences.V0 = {0, 5.0f, 5.0f};
-  shot.k.TotalPoints = acq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
-  acq::PrepareKineticsRun(shot.k, shot.set, false);
+  shot.k.TotalPoints = daq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
+  daq::PrepareKineticsRun(shot.k, shot.set, false);
 
   sim::SimBoard board;
   board.setManualClock(true);
   platform::AnalogInput& ai = board.analogInput();
-  if (acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, shot.k.SamplePeriod, 0) != 0) std::abort();
+  if (daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, shot.k.SamplePeriod, 0) != 0) std::abort();
   std::int64_t total = shot.k.TotalScans;
-  if (!acq::SizeAcquisitionBuffer(ai, shot.k.SamplePeriod, 1, total, shot.k.ScansPerEvent,
+  if (!daq::SizeAcquisitionBuffer(ai, shot.k.SamplePeriod, 1, total, shot.k.ScansPerEvent,
                                   shot.k.EventCount, 0.5f, 0, 0)) {
     std::abort();
   }
@@ -76,8 +76,8 @@ void Process(benchmark::State& state, Shot shot) {
   long long allocations = 0;
   for (auto _ : state) {
     const long long before = gAllocations.load(std::memory_order_relaxed);
-    for (const acq::AcquiredBlock& block : shot.blocks) {
-      const acq::BlockOutcome o = acq::ProcessKineticsBlock(shot.k, block, shot.set, 0);
+    for (const daq::AcquiredBlock& block : shot.blocks) {
+      const daq::BlockOutcome o = daq::ProcessKineticsBlock(shot.k, block, shot.set, 0);
       benchmark::DoNotOptimize(o);
     }
     allocations += gAllocations.load(std::memory_order_relaxed) - before;

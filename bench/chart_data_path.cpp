@@ -14,12 +14,12 @@
 #include <new>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/signal_conversion.h"
-#include "chart/chart_run.h"
-#include "sim/sim_board.h"
 #include "bench/allocation_count.h"
+#include "chart/chart_run.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
+#include "sim/sim_board.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Strip {
   chart::ChartSettings s;
   chart::ChartRunState run;
   data::PlotSet set;
-  std::vector<acq::AcquiredBlock> blocks;
+  std::vector<daq::AcquiredBlock> blocks;
   double signalSeconds = 0;
 };
 
@@ -39,8 +39,8 @@ Strip MakeStrip(float period) {
     s.Ch[static_cast<std::size_t>(c)] = c;
   }
   s.ChannelsCount = s.ChCount = s.Chsetnb = 4;
-  s.Mode1 = acq::kSignalAbsorbance;
-  s.Mode2 = acq::kSignalTransmittance;
+  s.Mode1 = daq::kSignalAbsorbance;
+  s.Mode2 = daq::kSignalTransmittance;
   s.Displaymode = s.Displaymode2 = 1;
   s.Period = period;
   spectro::gChannelReferences.V0 = {0, 5.0f, 5.0f};
@@ -49,7 +49,7 @@ Strip MakeStrip(float period) {
   board.setManualClock(true);
   platform::AnalogInput& ai = board.analogInput();
   const chart::ChartTiming mode = chart::ChartModeOf(period, 0);
-  if (acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, mode.HardwarePeriod, 0) != 0) std::abort();
+  if (daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, mode.HardwarePeriod, 0) != 0) std::abort();
   if (!chart::ComputeChartTiming(ai, period, 8000, 0, strip.run.Timing)) std::abort();
   s.Points = strip.run.Timing.Points;
   strip.run.startRun();
@@ -76,7 +76,7 @@ void Process(benchmark::State& state, Strip strip) {
   const chart::ChartBlockContext ctx;
   for (auto _ : state) {
     const long long before = gAllocations.load(std::memory_order_relaxed);
-    for (const acq::AcquiredBlock& block : strip.blocks) {
+    for (const daq::AcquiredBlock& block : strip.blocks) {
       const chart::ChartBlockOutcome o =
           chart::ProcessChartBlock(strip.s, strip.run, strip.set, block, ctx);
       benchmark::DoNotOptimize(o);

@@ -18,12 +18,12 @@
 #include <new>
 #include <vector>
 
-#include "acq/acq_state.h"
+#include "bench/allocation_count.h"
+#include "daq/daq_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
-#include "bench/allocation_count.h"
 
 namespace {
 

@@ -39,16 +39,16 @@ constexpr int kBlockScans = 200;
 constexpr int kScansPerPulse = 4;
 
 // The blocks of one sweep from 200 to 800 nm: the pulse train of the table, a smooth spectrum.
-std::vector<acq::AcquiredBlock> SweepBlocks(std::int32_t& totalScans) {
+std::vector<daq::AcquiredBlock> SweepBlocks(std::int32_t& totalScans) {
   spectro::LoadWavePulseTable();
   const int first = spectro::gWavePulseTable[0].PulseIndex;
   const int last = spectro::gWavePulseTable[600].PulseIndex + 4;
   const int scans = (last - first + 4) * kScansPerPulse;
   totalScans = scans;
-  std::vector<acq::AcquiredBlock> blocks;
+  std::vector<daq::AcquiredBlock> blocks;
   for (int start = 0; start < scans; start += kBlockScans) {
     const int n = std::min(kBlockScans, scans - start);
-    acq::AcquiredBlock b(3, n);
+    daq::AcquiredBlock b(3, n);
     for (int i = 0; i < n; ++i) {
       const int s = start + i;
       b(0, i) = 1.0 + 0.5 * std::sin(s * 0.001);
@@ -81,13 +81,13 @@ void BM_Zel250SweepThroughWindow(benchmark::State& state) {
   std::int16_t baseLineRun = 0;
   if (!window.AddScanPlot(baseLineRun)) std::abort();
   std::int32_t totalScans = 0;
-  const std::vector<acq::AcquiredBlock> blocks = SweepBlocks(totalScans);
+  const std::vector<daq::AcquiredBlock> blocks = SweepBlocks(totalScans);
   spectra::SizeSweepBuffers(window.Sweep, kBlockScans, 601);
   window.state().Running = -1;
   for (auto _ : state) {
     window.Data.ScanDone = 0;
     StartSweep(window.Sweep, totalScans, static_cast<std::int32_t>(blocks.size()));
-    for (const acq::AcquiredBlock& b : blocks) window.acquireddata(b);
+    for (const daq::AcquiredBlock& b : blocks) window.acquireddata(b);
     QCoreApplication::processEvents();
   }
   state.counters["cpu_per_signal"] =
@@ -101,7 +101,7 @@ BENCHMARK(BM_Zel250SweepThroughWindow)->Unit(benchmark::kMillisecond);
 
 void BM_Zel250SweepLogic(benchmark::State& state) {
   std::int32_t totalScans = 0;
-  const std::vector<acq::AcquiredBlock> blocks = SweepBlocks(totalScans);
+  const std::vector<daq::AcquiredBlock> blocks = SweepBlocks(totalScans);
   spectra::SweepState s;
   spectra::SizeSweepBuffers(s, kBlockScans, 601);
   std::vector<double> Y(602, 1e-300);
@@ -121,7 +121,7 @@ void BM_Zel250SweepLogic(benchmark::State& state) {
     baseIndex = 1;
     done = 0;
     const long long before = gAllocations.load(std::memory_order_relaxed);
-    for (const acq::AcquiredBlock& b : blocks) {
+    for (const daq::AcquiredBlock& b : blocks) {
       if (spectra::CountSweepEvent(s, false, done) == spectra::SweepEvent::Drop) break;
       const spectra::BlockOutcome o =
           spectra::ProcessZel250Block(s, b, Y, 601, true, c, done != 0, bad, [](std::int32_t) {});
@@ -174,7 +174,7 @@ void BM_SteppedPoints(benchmark::State& state) {
   window.SteppedRun.setInstrument(instrument);
   window.RedrawOpt->setChecked(true);  // every run into the one plot
   constexpr int kScans = 5;            // 0.05 s at 10 ms
-  acq::AcquiredBlock b(3, kScans);
+  daq::AcquiredBlock b(3, kScans);
   for (int i = 0; i < kScans; ++i) {
     b(0, i) = 1.5;
     b(1, i) = 2;

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "chart/chart_state.h"
 #include "chart/record_read_back.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "data/data_state.h"
 #include "data/temp_folder.h"
 #include "graph/graph_window.h"
@@ -106,7 +106,7 @@ void ChartAcquisition::prepare() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 bool ChartAcquisition::start(const StartRequest& request) {
-  if (active() || acq::gAcquisitionBusy) return false;
+  if (active() || daq::gAcquisitionBusy) return false;
   if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return false;
   ChartSettings& s = settings_;
   // The board must take the set-up before anything changes.
@@ -145,7 +145,7 @@ bool ChartAcquisition::start(const StartRequest& request) {
       plots_.Slot[static_cast<std::size_t>(k)].FileName = "Channel" + std::to_string(k);
     }
   }
-  acq::gAcquisitionBusy = core::kTrue;
+  daq::gAcquisitionBusy = core::kTrue;
   // The window takes the run (its controls, the voltmeter) and the run the board's events before
   // the detectors and the board are set.
   boardEvents_.listen(
@@ -154,8 +154,8 @@ bool ChartAcquisition::start(const StartRequest& request) {
   setState(s.Trigger ? State::WaitingForTrigger : State::Running);
 
   if (spectro::gZel250Connected) {
-    acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
-    acq::SetAdaptorAutoHV(false);
+    daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
+    daq::SetAdaptorAutoHV(false);
   }
   spectro::SpectrometerServices& detectors = spectro::Spectrometers();
   if (zel450or200()) {
@@ -166,7 +166,7 @@ bool ChartAcquisition::start(const StartRequest& request) {
   platform::AnalogInput& ai = board_->analogInput();
   ai.stop();
   const platform::BoardStatus configured =
-      acq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
+      daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
   if (zel450or200())
     detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
   if (configured != platform::kBoardOk) {
@@ -178,14 +178,14 @@ bool ChartAcquisition::start(const StartRequest& request) {
   if (!run_.Timing.Slow) {
     status = ai.configure();
     if (status == platform::kBoardOk) status = ai.start();
-    if (status == platform::kBoardOk) acq::OpenShutterIfInstalled();
+    if (status == platform::kBoardOk) daq::OpenShutterIfInstalled();
   } else if (!s.Trigger) {
     // Whole seconds from the first start, whatever interval an earlier run stopped at.
     startTimer(kSecondMs);
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStopCondition(platform::kStopAfterOneEvent);
     status = ai.configure();
-    acq::OpenShutterIfInstalled();
+    daq::OpenShutterIfInstalled();
     if (status == platform::kBoardOk) status = ai.start();
   } else {
     ai.setScansPerEvent(1);
@@ -208,7 +208,7 @@ void ChartAcquisition::pauseOrResume() {
   platform::AnalogInput& ai = board_->analogInput();
   if (state_ == State::Paused) {
     run_.BlockCounter = 1;
-    if (gChartShutterMode == 1) acq::OpenShutterIfInstalled();
+    if (gChartShutterMode == 1) daq::OpenShutterIfInstalled();
     const platform::BoardStatus status = ai.start();
     if (run_.Timing.Slow) startTimer(timer_.interval());
     setState(State::Running);
@@ -222,7 +222,7 @@ void ChartAcquisition::pauseOrResume() {
   stopTimer();
   shutterTickPending_ = false;
   ai.stop();
-  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+  if (gChartShutterMode == 1) daq::CloseShutterIfInstalled();
   setState(State::Paused);
 }
 
@@ -237,7 +237,7 @@ void ChartAcquisition::tick() {
     timer_.setInterval(kSecondMs);
   } else if (tickCountdown_ <= 1) {
     if (gChartShutterMode == 1) {
-      acq::OpenShutterIfInstalled();
+      daq::OpenShutterIfInstalled();
       shutterTickPending_ = true;
       timer_.setInterval(kShutterOpenMs);
     } else {
@@ -260,8 +260,8 @@ void ChartAcquisition::stop() {
   board_->analogInput().stop();
   stopTimer();
   shutterTickPending_ = false;
-  if (gChartShutterMode == 1) acq::CloseShutterIfInstalled();
-  acq::gAcquisitionBusy = core::kFalse;
+  if (gChartShutterMode == 1) daq::CloseShutterIfInstalled();
+  daq::gAcquisitionBusy = core::kFalse;
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
   setState(State::Idle);
@@ -300,7 +300,7 @@ void ChartAcquisition::stop() {
 
 // ----- Data events -------------------------------------------------------------------------------
 
-void ChartAcquisition::acquireddata(const acq::AcquiredBlock& block) {
+void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   if (!active()) return;
   platform::AnalogInput& ai = board_->analogInput();
   // The trigger's own block starts the first real point.
@@ -309,13 +309,13 @@ void ChartAcquisition::acquireddata(const acq::AcquiredBlock& block) {
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStartCondition(platform::kStartImmediate);
     ai.configure();
-    acq::OpenShutterIfInstalled();
+    daq::OpenShutterIfInstalled();
     ai.start();
     tickCountdown_ = run_.Timing.Countdown;
     startTimer(kSecondMs);
     return;
   }
-  if (run_.Timing.Slow && gChartShutterMode == 1) acq::CloseShutterIfInstalled();
+  if (run_.Timing.Slow && gChartShutterMode == 1) daq::CloseShutterIfInstalled();
   if (state_ != State::Running) setState(State::Running);
   ChartBlockContext ctx;
   ctx.LogY = logY_;

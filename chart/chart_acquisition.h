@@ -15,12 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "acq/acquired_block.h"
-#include "acq/board_listener.h"
 #include "chart/chart_markers.h"
 #include "chart/chart_record.h"
 #include "chart/chart_run.h"
 #include "chart/chart_settings.h"
+#include "daq/acquired_block.h"
+#include "daq/board_listener.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
 
@@ -76,7 +76,7 @@ class ChartAcquisition : public QObject {
   // A board error reported during the run.
   void boardError() { stop(); }
   // A data event of the board (the run hears the board's own from Run to the end).
-  void acquireddata(const acq::AcquiredBlock& block);
+  void acquireddata(const daq::AcquiredBlock& block);
   // The run hears the board's events.
   bool hearsBoard() const { return boardEvents_.listening(); }
   // The slow mode's timer (the window's timer calls it; tests call it directly).
@@ -134,7 +134,7 @@ class ChartAcquisition : public QObject {
   bool shutterTickPending_ = false;  // slow mode: the shutter is open, the start is next
   std::int16_t tickCountdown_ = 0;
   std::string writeFailure_;
-  acq::BoardListener boardEvents_{*this};
+  daq::BoardListener boardEvents_{*this};
 };
 
 }  // namespace chart

@@ -1,8 +1,8 @@
 #include "chart/chart_comment.h"
 
-#include "acq/signal_conversion.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "daq/signal_conversion.h"
 #include "spectro/zel250_slits.h"
 
 namespace chart {
@@ -22,7 +22,7 @@ std::string diodeGain(std::int16_t index) {
 }
 
 bool measuresV0(std::int16_t mode) {
-  return mode == acq::kSignalTransmittance || mode == acq::kSignalAbsorbance;
+  return mode == daq::kSignalTransmittance || mode == daq::kSignalAbsorbance;
 }
 
 }  // namespace

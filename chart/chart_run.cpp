@@ -5,13 +5,13 @@
 #include <cstring>
 #include <limits>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/signal_conversion.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
 #include "graph/graph_window.h"
 #include "platform/board.h"
 #include "spectro/spectrometer_services.h"
@@ -46,7 +46,7 @@ bool ComputeChartTiming(platform::AnalogInput& control, float period, std::int16
                         std::int16_t shutterMode, ChartTiming& out) {
   ChartTiming t = ChartModeOf(period, shutterMode);
   t.TotalScans = static_cast<std::int64_t>(points) * t.SamplesPerPoint;
-  if (!acq::SizeAcquisitionBuffer(control, t.HardwarePeriod, t.SamplesPerPoint, t.TotalScans,
+  if (!daq::SizeAcquisitionBuffer(control, t.HardwarePeriod, t.SamplesPerPoint, t.TotalScans,
                                   t.ScansPerBlock, t.BlocksPerWindow, kChartBlockTime, 0,
                                   core::kTrue)) {
     return false;
@@ -132,7 +132,7 @@ bool slotReady(const data::DataSet& slot, std::int32_t n) {
 }  // namespace
 
 ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, data::PlotSet& plots,
-                                    const acq::AcquiredBlock& block, const ChartBlockContext& ctx) {
+                                    const daq::AcquiredBlock& block, const ChartBlockContext& ctx) {
   ChartBlockOutcome out;
   const ChartTiming& t = st.Timing;
   const std::int16_t shownCount = std::clamp<std::int16_t>(s.ChannelsCount, 0, kChartMaxChannels);
@@ -172,23 +172,23 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
   std::int16_t blockBad = 0;
   // Without the temperature input among the sampled ones the last reading stays.
   const bool peltier = core::gPeltierInstalled &&
-                       acq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
+                       daq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
   for (std::int32_t e = 1; e <= np; ++e) {
-    acq::InputValues v{};
+    daq::InputValues v{};
     for (int j = 1; j <= inputs; ++j) {
       const std::int16_t f = s.Ch[static_cast<std::size_t>(j)];
-      if (f < 1 || f > acq::kBoardInputCount) continue;
+      if (f < 1 || f > daq::kBoardInputCount) continue;
       const double* row = block.row(j - 1) + static_cast<std::size_t>(e - 1) * spp;
       double sum = 0;
       for (std::int32_t g = 0; g < spp; ++g) sum += row[g];
       double volts = sum / spp;
       if (volts == -10.0 || volts == 10.0) out.BlockSaturation = true;
-      if (acq::gOffset10V) volts += 10;
+      if (daq::gOffset10V) volts += 10;
       v[static_cast<std::size_t>(f)] = volts;
     }
     if (peltier) {
       titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
-          static_cast<float>(v[static_cast<std::size_t>(acq::TemperatureInputChannel())]));
+          static_cast<float>(v[static_cast<std::size_t>(daq::TemperatureInputChannel())]));
     }
     if (zel) {
       spectro::Spectrometers().MapSignalsToChannels(graph::kChartWindow, v, s.Ch, s.Chsetnb,
@@ -200,7 +200,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       if (k > 4) continue;  // Excit1, Excit2 and Ratio carry no values
       const bool set1 = k <= 2;
       std::int16_t logError = 0;
-      const double y = acq::ConvertChannelSignal(
+      const double y = daq::ConvertChannelSignal(
           v, k, set1 ? s.Mode1 : s.Mode2, set1 ? s.Reference1 : s.Reference2,
           set1 ? refs.V0[1] : refs.V0[2], blockBad, ctx.YMilli, ctx.LogY ? core::kTrue : 0,
           logError, set1 ? s.Displaymode : s.Displaymode2);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "acq/acquired_block.h"
 #include "chart/chart_markers.h"
 #include "chart/chart_settings.h"
+#include "daq/acquired_block.h"
 #include "data/plot_set.h"
 
 namespace platform {
@@ -101,7 +101,7 @@ struct ChartBlockOutcome {
 // conversion, scrolling, counters, markers and the decisions on redraw and end. The strip slots
 // of `plots` must hold the run's strip buffers (ChartStripInit). No allocation.
 ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, data::PlotSet& plots,
-                                    const acq::AcquiredBlock& block, const ChartBlockContext& ctx);
+                                    const daq::AcquiredBlock& block, const ChartBlockContext& ctx);
 
 // The run's flags take the block's saturation and bad-value marks (after the end's warnings
 // when the block ended the run on a bad logarithm).

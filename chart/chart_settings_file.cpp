@@ -1,8 +1,8 @@
 #include "chart/chart_settings_file.h"
 
-#include "acq/acq_settings_file.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
+#include "daq/acq_settings_file.h"
 
 namespace chart {
 
@@ -33,7 +33,7 @@ void WriteChartSettings() {
   core::WriteIntegerList(kChart, "Channels", chart.Channels, chart.ChannelsCount, p);
   core::WriteIntegerList(kChart, "Ch", chart.Ch, chart.ChCount, p);
   core::WriteIniValue(kChart, "Chsetnb", chart.Chsetnb, p);
-  acq::WriteChannelModes(kChart, chart, p);
+  daq::WriteChannelModes(kChart, chart, p);
   core::WriteIniValue(kChart, "Period", chart.Period, p);
   core::WriteIniValue(kChart, "UseRunTime", chart.UseRunTime, p);
   core::WriteIniValue(kChart, "RunTime", chart.RunTime, p);

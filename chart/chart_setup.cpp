@@ -4,15 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
-#include "acq/detector_signals.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/detector_signals.h"
 #include "spectro/spectro_state.h"
 
 namespace chart {
@@ -119,10 +119,10 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
   tb.Points = std::to_string(clamped);
 }
 
-ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
+ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
                                  const spectro::ChannelReferences& references,
                                  std::int16_t gainIndex) {
-  using namespace acq;
+  using namespace daq;
   ChartSetupResult result;
   ChartSettings s;
   spectro::ChannelReferences refs = references;
@@ -150,7 +150,7 @@ ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSet
 
   // Board inputs by installed device, then the temperature input.
   if (core::gZel450Installed || core::gZel200Installed) {
-    acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
+    daq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
   if (core::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
   if (core::gExternalDeviceInstalled || core::gJ810Installed) {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "acq/scope_settings.h"
-#include "acq/setup_form.h"
 #include "chart/chart_settings.h"
+#include "daq/scope_settings.h"
+#include "daq/setup_form.h"
 #include "spectro/spectro_state.h"
 
 namespace chart {
@@ -79,7 +79,7 @@ struct ChartSetupResult {
 
 // Builds the new record, the reference levels and the CD gain index from the controls, starting
 // from the current references and gain index. Nothing global changes: the caller commits.
-ChartSetupResult BuildChartSetup(acq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
+ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
                                  const spectro::ChannelReferences& references,
                                  std::int16_t gainIndex);
 

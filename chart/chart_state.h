@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "acq/acq_state.h"
 #include "chart/chart_settings.h"
+#include "daq/daq_state.h"
 #include "spectro/spectro_state.h"
 
 namespace chart {
 
 // --- Chart-recorder set-up (filled by the settings readers) ---------------------------------
-inline ChartSettings& gChartSettings = acq::gChartSettings;
+inline ChartSettings& gChartSettings = daq::gChartSettings;
 // Option bits of the chart window: 16 RecordScan, 64 ShowMarkerOpt, 128 DisplayInfo.
 inline std::int16_t gChartFormParam = 0;
 // ZEL-450 shutter mode of the chart recorder: 0 "Always open", 1 "Open for measurement".

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include "acq/acq_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
@@ -220,7 +220,7 @@ void SpectraRun::timerTick() {
 }
 
 bool SpectraRun::run() {
-  if (acq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
+  if (daq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
   if (RunActive == kTrue || MonitoringOn == kTrue) return false;
   if (data.DarkSpectrum.Present != kTrue &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
@@ -236,7 +236,7 @@ bool SpectraRun::run() {
   data.SpectraPresent = 0;
   RunActive = kTrue;
   recordingOverDue_ = true;
-  acq::gAcquisitionBusy = kTrue;
+  daq::gAcquisitionBusy = kTrue;
   lastError_.clear();
   emit started();
   StopNow = kFalse;
@@ -616,7 +616,7 @@ void SpectraRun::EndDiodeArrayAcquisition() {
   setState(State::Idle);
   emit saveCommandsEnabled(true);
   data.NothingAcquired = kFalse;
-  acq::gAcquisitionBusy = kFalse;
+  daq::gAcquisitionBusy = kFalse;
   RunActive = kFalse;
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
   core::SetWaitCursor(false);
@@ -682,7 +682,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
   const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
   RunActive = kTrue;
-  acq::gAcquisitionBusy = kTrue;
+  daq::gAcquisitionBusy = kTrue;
   recording_ = true;
   lastError_.clear();
   StopNow = kFalse;  // a Stop now during the shutter wait below counts
@@ -716,7 +716,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   }
   recording_ = false;
   RunActive = kFalse;
-  acq::gAcquisitionBusy = kFalse;
+  daq::gAcquisitionBusy = kFalse;
   if (result == WaitResult::Failed)
     fail(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
   else if (result == WaitResult::TimedOut)

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/signal_conversion.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
 #include "data/data_state.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
@@ -30,7 +30,7 @@ bool IsChannel(int c) {
 }
 
 bool UsesReference(const spectro::ScopeSettings& s) {
-  return s.Mode1 == acq::kSignalTransmittance || s.Mode1 == acq::kSignalAbsorbance;
+  return s.Mode1 == daq::kSignalTransmittance || s.Mode1 == daq::kSignalAbsorbance;
 }
 
 class InstalledSpectrometer final : public ScanKineticInstruments {
@@ -63,7 +63,7 @@ ScanCommentValues CurrentCommentValues() {
   values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   values.Temperature = ucn::gUcnTemperature.Celsius;
   values.ReferenceLevel = spectro::gChannelReferences.V0[1];
-  const acq::CdCalibration& cd = acq::gCdCalibration;
+  const daq::CdCalibration& cd = daq::gCdCalibration;
   const int gain = cd.GainIndex - 1;
   if (gain >= 0 && gain < static_cast<int>(cd.CdGainLabel.size())) {
     values.CdRangeLabel = cd.CdGainLabel[static_cast<std::size_t>(gain)];
@@ -103,7 +103,7 @@ void ScanKineticRun::setState(State s) {
 // ----- Run ---------------------------------------------------------------------------------------
 
 ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
-  if (active() || acq::gAcquisitionBusy) return StartResult::Busy;
+  if (active() || daq::gAcquisitionBusy) return StartResult::Busy;
   const ControllerReadiness controller{ucn::gShotReady, ucn::gShotModeOn, ucn::gUcnShotsLeft};
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
@@ -120,7 +120,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (!ArmScanBoard(run_, ai)) return StartResult::BoardRefused;
 
   run_.Kin.LogError = 0;
-  acq::gAcquisitionBusy = core::kTrue;
+  daq::gAcquisitionBusy = core::kTrue;
   instruments_.setUpDetectors(run_.Kin.SamplePeriod);
 
   const ScanCommentValues values = CurrentCommentValues();
@@ -149,10 +149,10 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
 
 void ScanKineticRun::startBoard() {
   const char* context = nullptr;
-  const platform::BoardStatus status = acq::ConfigureAndStartInput(board_->analogInput(), context);
+  const platform::BoardStatus status = daq::ConfigureAndStartInput(board_->analogInput(), context);
   if (status == platform::kBoardOk) return;
   emit message(
-      acq::RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
+      daq::RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
       MessageKind::BoardError);
   finish(End::BoardError);
 }
@@ -233,7 +233,7 @@ void ScanKineticRun::finish(End how) {
   platform::Beep();
   ucn::gGlobalShotPending = core::kFalse;
   copyShotTexts();
-  acq::gAcquisitionBusy = core::kFalse;
+  daq::gAcquisitionBusy = core::kFalse;
   boardEvents_.stop();
   disconnect(shotDue_);
   setState(State::Idle);

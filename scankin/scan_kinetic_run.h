@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "acq/board_listener.h"
+#include "daq/board_listener.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "scankin/global_mode_settings.h"
@@ -147,7 +147,7 @@ class ScanKineticRun : public QObject {
   ReferenceSpectrum reference_;
   State state_ = State::Idle;
   bool logY_ = false;
-  acq::BoardListener boardEvents_{*this};
+  daq::BoardListener boardEvents_{*this};
   QMetaObject::Connection shotDue_;
 };
 

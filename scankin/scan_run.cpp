@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acq/daq_board.h"
-#include "acq/kinetics_blocks.h"
-#include "acq/signal_conversion.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
+#include "daq/kinetics_blocks.h"
+#include "daq/signal_conversion.h"
 
 namespace scankin {
 namespace {
 
-constexpr double kNoData = acq::kNoDataValue;
+constexpr double kNoData = daq::kNoDataValue;
 constexpr float kBlockTime = 0.5f;  // s of samples per data event
 
 bool IsChannel(int c) {
@@ -53,7 +53,7 @@ std::optional<std::string> RunRefusal(const GlobalModeSettings& scan,
                                       const ControllerReadiness& controller,
                                       bool referenceAvailable, const ReferenceSpectrum& reference) {
   if (!controller.ShotReady || !controller.ShotModeOn) return std::string(kUcnNotReadyMessage);
-  if (setup.Mode1 == acq::kSignalTransmittance || setup.Mode1 == acq::kSignalAbsorbance) {
+  if (setup.Mode1 == daq::kSignalTransmittance || setup.Mode1 == daq::kSignalAbsorbance) {
     if (!referenceAvailable) return std::string(kNoReferenceMessage);
     if (!ReferenceCoversScan(reference, scan.LowScanWave, scan.HighScanWave, scan.StepScanWave))
       return std::string(kReferenceMismatchMessage);
@@ -66,14 +66,14 @@ std::optional<std::string> RunRefusal(const GlobalModeSettings& scan,
 
 void PrepareScanRun(ScanRun& run, const spectro::ScopeSettings& setup,
                     const GlobalModeSettings& scan, data::PlotSet& set) {
-  run.Kin = acq::KineticsAcquisition{};
+  run.Kin = daq::KineticsAcquisition{};
   run.Kin.ScopeCopy = setup;
   run.Kin.ScopeCopy.TitrationMode = 0;
   run.Scan = scan;
-  run.TracePoints = acq::TotalTimeBasePoints(setup.TimeBasesNb, setup.Points);
+  run.TracePoints = daq::TotalTimeBasePoints(setup.TimeBasesNb, setup.Points);
   run.Kin.TotalPoints = run.TracePoints;
   run.Shot = data::PlotSet{};
-  acq::PrepareKineticsRun(run.Kin, run.Shot, false);
+  daq::PrepareKineticsRun(run.Kin, run.Shot, false);
 
   for (int i = 1; i <= ChannelCountOf(setup); ++i) {
     const int c = setup.Channels[static_cast<std::size_t>(i)];
@@ -104,11 +104,11 @@ void PrepareScanRun(ScanRun& run, const spectro::ScopeSettings& setup,
 bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input) {
   const spectro::ScopeSettings& s = run.Kin.ScopeCopy;
   const platform::BoardStatus status =
-      acq::ConfigureAnalogInput(input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()),
+      daq::ConfigureAnalogInput(input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()),
                                 s.ChCount, run.Kin.SamplePeriod, s.Trigger);
   if (status != platform::kBoardOk) return false;
   std::int64_t total = run.Kin.TotalScans;
-  if (!acq::SizeAcquisitionBuffer(input, run.Kin.SamplePeriod, 1, total, run.Kin.ScansPerEvent,
+  if (!daq::SizeAcquisitionBuffer(input, run.Kin.SamplePeriod, 1, total, run.Kin.ScansPerEvent,
                                   run.Kin.EventCount, kBlockTime, 0, 0)) {
     return false;
   }
@@ -121,7 +121,7 @@ ScanBlockOutcome ProcessScanBlock(ScanRun& run, const platform::VoltBlock& block
   ScanBlockOutcome out;
   const std::int32_t first = run.Kin.NextPoint;
   run.Kin.LogError = 0;
-  const acq::BlockOutcome b = acq::ProcessKineticsBlock(run.Kin, block, run.Shot, logAxis);
+  const daq::BlockOutcome b = daq::ProcessKineticsBlock(run.Kin, block, run.Shot, logAxis);
   out.Saturated = b.Overrange;
   out.DivisionError = b.ConversionFailed;
   out.LogAxisError = run.Kin.LogError != 0;
@@ -197,9 +197,9 @@ std::string ScanHeaderComment(const spectro::ScopeSettings& setup,
     text += "\r\nTimebase " + core::VbStrText(b) + " = " + core::VbStrText(setup.Period[k], 7) +
             " s  " + core::VbStrText(setup.Points[k]) + " pts";
   }
-  if (setup.Mode1 == acq::kSignalTransmittance || setup.Mode1 == acq::kSignalAbsorbance) {
+  if (setup.Mode1 == daq::kSignalTransmittance || setup.Mode1 == daq::kSignalAbsorbance) {
     text += "\r\nV0 = " + core::VbStrText(v.ReferenceLevel, 7);
-  } else if (setup.Mode1 == acq::kSignalCD) {
+  } else if (setup.Mode1 == daq::kSignalCD) {
     text += "\r\nCD range (+/- mD ) =" + v.CdRangeLabel +
             "  CD Calibration =" + core::VbDoubleText(v.CdCalibration);
   }

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "acq/kinetics_setup.h"
+#include "daq/kinetics_setup.h"
 #include "data/data3d.h"
 #include "data/plot_set.h"
 #include "platform/board.h"
@@ -60,7 +60,7 @@ struct ScanRun {
   // Sampling and the bookkeeping of the current shot's data events (SamplePeriod, samples per
   // point in Oversampling, ShotSamples in TotalScans, ScansPerEvent, EventCount, EventIndex,
   // NextPoint, CarriedScans, InputSums, RedrawTime).
-  acq::KineticsAcquisition Kin;
+  daq::KineticsAcquisition Kin;
   GlobalModeSettings Scan;
   std::int32_t Wavelengths = 0;  // W
   std::int32_t TracePoints = 0;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "acq/daq_board.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
 #include "platform/msgbox.h"
 
 namespace scankin {
@@ -32,8 +32,8 @@ int SamplePeriodIndex(float period) {
 }
 
 bool ValidateScanRange(float end, float begin) {
-  const bool endOk = acq::CheckWavelengthRange(end, kLowestScanWave, kHighestScanWave, -1);
-  const bool beginOk = acq::CheckWavelengthRange(begin, kLowestScanWave, kHighestScanWave, -1);
+  const bool endOk = daq::CheckWavelengthRange(end, kLowestScanWave, kHighestScanWave, -1);
+  const bool beginOk = daq::CheckWavelengthRange(begin, kLowestScanWave, kHighestScanWave, -1);
   if (!endOk || !beginOk) return false;
   if (begin >= end) {
     Refuse(kLowerEndMessage, platform::MsgIcon::Exclamation);
@@ -94,7 +94,7 @@ bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalMode
   if (e.ReferenceDiode) d.Ch[++d.ChCount] = 6;
   d.Chsetnb = d.ChCount;
   if (devices.Peltier) {
-    acq::AddTemperatureChannel(d.ChCount, std::span<std::int16_t>(d.Ch.data(), d.Ch.size()));
+    daq::AddTemperatureChannel(d.ChCount, std::span<std::int16_t>(d.Ch.data(), d.Ch.size()));
   }
 
   // The scan.

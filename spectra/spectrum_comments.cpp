@@ -1,7 +1,7 @@
 #include "spectra/spectrum_comments.h"
 
-#include "acq/acq_state.h"
 #include "core/vb_text.h"
+#include "daq/daq_state.h"
 #include "spectra/scan_grid.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel250_slits.h"
@@ -64,7 +64,7 @@ CommentInputs CurrentCommentInputs() {
   in.HighVoltage = spectro::gHighVoltage[0];
   in.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   in.Temperature = ucn::gUcnTemperature.Celsius;
-  in.PhotodiodeGain = acq::gZel250Settings.PhotodiodeGain;
+  in.PhotodiodeGain = daq::gZel250Settings.PhotodiodeGain;
   return in;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acq/acq_state.h"
-#include "acq/signal_conversion.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
 
 namespace spectra {
 
-void ChannelMeansOf(const acq::AcquiredBlock& tabdata, std::int32_t scans,
+void ChannelMeansOf(const daq::AcquiredBlock& tabdata, std::int32_t scans,
                     std::int16_t channelCount, bool reference, std::array<double, 4>& means,
                     bool& saturated) {
   means.fill(0);
@@ -34,11 +34,11 @@ void ChannelMeansOf(const acq::AcquiredBlock& tabdata, std::int32_t scans,
 double SteppedSpectrumValue(std::array<double, 4> means, std::int16_t mode, std::int16_t reference,
                             double base, bool subtract, double blank, std::int16_t& BadValues) {
   if (mode >= 3 && mode <= 5) std::swap(means[0], means[1]);
-  const acq::CdCalibration& cd = acq::gCdCalibration;
-  const int g = std::clamp<int>(cd.GainIndex, 1, acq::kCdGainCount);
-  double value = acq::ConvertScanSignal(
-      means[0], means[1], mode, reference, base, 0, 0, acq::kCdConstant, cd.Etalonnage,
-      acq::kCdGains[static_cast<std::size_t>(g - 1)], cd.V1Offset, BadValues);
+  const daq::CdCalibration& cd = daq::gCdCalibration;
+  const int g = std::clamp<int>(cd.GainIndex, 1, daq::kCdGainCount);
+  double value = daq::ConvertScanSignal(
+      means[0], means[1], mode, reference, base, 0, 0, daq::kCdConstant, cd.Etalonnage,
+      daq::kCdGains[static_cast<std::size_t>(g - 1)], cd.V1Offset, BadValues);
   if (subtract) value -= blank;
   return value;
 }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "acq/acquired_block.h"
+#include "daq/acquired_block.h"
 
 namespace spectra {
 
 // Mean of the first `channelCount` rows (at most 3) over `scans` scans; the reference row
 // (1) as its absolute value when `reference`. True in `saturated` when a sample is at exactly
 // -10 or +10 V. Scans beyond the block are not read.
-void ChannelMeansOf(const acq::AcquiredBlock& tabdata, std::int32_t scans,
+void ChannelMeansOf(const daq::AcquiredBlock& tabdata, std::int32_t scans,
                     std::int16_t channelCount, bool reference, std::array<double, 4>& means,
                     bool& saturated);
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "core/app_state.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
 #include "platform/board.h"
@@ -55,7 +55,7 @@ class BoardZel450 final : public SteppedInstrument {
   }
   void setDetectorGain(std::int16_t code) override { spectro::ApplyDetectorGain(code); }
   bool readInput(std::int16_t index, double& volts) override {
-    return acq::ReadInputVoltage(index, volts) >= 0;
+    return daq::ReadInputVoltage(index, volts) >= 0;
   }
 };
 
@@ -126,7 +126,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // Modes 3 to 5 regulate the high voltage during the scan.
   if (setup_.Mode >= 3 && setup_.Mode <= 5) {
     instrument_->setDetectors(true);
-    acq::gHighVoltageOn = core::kTrue;
+    daq::gHighVoltageOn = core::kTrue;
   } else {
     instrument_->setDetectors(false);
   }
@@ -293,7 +293,7 @@ void SteppedScanRun::armBoard() {
   data_.ExpectedSamples =
       std::max<std::int32_t>(Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
   platform::AnalogInput& ai = *board_;
-  acq::ConfigureAnalogInput(ai, data_.ChannelList, data_.ChannelCount, kSteppedSamplePeriod, 0);
+  daq::ConfigureAnalogInput(ai, data_.ChannelList, data_.ChannelCount, kSteppedSamplePeriod, 0);
   ai.setScansPerEvent(data_.ExpectedSamples);
   ai.setBufferSize(2 * data_.ExpectedSamples);
   ai.setStopCondition(platform::kStopAfterOneEvent);
@@ -301,7 +301,7 @@ void SteppedScanRun::armBoard() {
   ai.start();
 }
 
-bool SteppedScanRun::onData(const acq::AcquiredBlock& block) {
+bool SteppedScanRun::onData(const daq::AcquiredBlock& block) {
   if (state_ == SteppedScanState::WaitingForTrigger) {
     // The trigger: only the wait ends.
     board_->stop();
@@ -313,7 +313,7 @@ bool SteppedScanRun::onData(const acq::AcquiredBlock& block) {
   return true;
 }
 
-void SteppedScanRun::storePoint(const acq::AcquiredBlock& block) {
+void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
   const bool reverse = setup_.Reverse != 0;
   const int k = plots_.ActiveSlot;
   bool saturated = false;

@@ -12,7 +12,7 @@
 #include <QObject>
 #include <cstdint>
 
-#include "acq/acquired_block.h"
+#include "daq/acquired_block.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
 #include "spectra/spectra_data.h"
@@ -111,7 +111,7 @@ class SteppedScanRun : public QObject {
   // The first plot could not be opened (answer to planReady): the run is refused.
   void refuse() { refused_ = true; }
   // A data event of the board; false when the run waits for none (the caller drops it).
-  bool onData(const acq::AcquiredBlock& block);
+  bool onData(const daq::AcquiredBlock& block);
   // The step due (the timer calls it; tests call it directly).
   void tick();
 
@@ -150,7 +150,7 @@ class SteppedScanRun : public QObject {
   void armTrigger();
   void startPoints();
   void armBoard();
-  void storePoint(const acq::AcquiredBlock& block);
+  void storePoint(const daq::AcquiredBlock& block);
   void endScan();
   void finish(bool report);
   // Moves a monochromator; a failed move stops the run (the drive has said why).

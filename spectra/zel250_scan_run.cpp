@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "core/app_state.h"
+#include "daq/daq_board.h"
+#include "daq/detector_adaptor.h"
 #include "data/plot_set.h"
 #include "graph/graph_window.h"
 #include "platform/board.h"
@@ -51,8 +51,8 @@ class SerialZel250 final : public Zel250Instrument {
     spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
     spectro::ConfigureZel250EmissionSlit();
     spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
-    acq::ApplyAdaptorSettings(graph::kSpectraWindow, core::kTrue, core::kTrue);
-    acq::SetAdaptorAutoHV(false);
+    daq::ApplyAdaptorSettings(graph::kSpectraWindow, core::kTrue, core::kTrue);
+    daq::SetAdaptorAutoHV(false);
   }
   void setScanSpeed(std::int16_t speed) override { spectro::SetZel250ScanSpeed(speed); }
   void setScanMode(std::int16_t fixed) override { spectro::SetZel250ScanMode(fixed); }
@@ -105,10 +105,10 @@ void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data) {
   data.ChannelList[2] = 2;
   data.ScanDone = 0;
   const std::array<std::int16_t, 3> list{0, 1, 2};
-  acq::ConfigureAnalogInput(board, list, 2, 0.00005, core::kTrue);
+  daq::ConfigureAnalogInput(board, list, 2, 0.00005, core::kTrue);
   std::int64_t total = 10;
   std::int32_t perEvent = 0, events = 0;
-  acq::SizeAcquisitionBuffer(board, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
+  daq::SizeAcquisitionBuffer(board, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
   board.configure();
   board.start();
 }
@@ -319,7 +319,7 @@ void Zel250ScanRun::armBoard() {
   platform::AnalogInput& ai = *board_;
   ai.reset();
   const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-  acq::ConfigureAnalogInput(ai, list, 3, data_.SamplePeriod, 0);
+  daq::ConfigureAnalogInput(ai, list, 3, data_.SamplePeriod, 0);
   ai.setStopCondition(sweep_.BlockCount > 1 ? platform::kStopContinuous
                                             : platform::kStopAfterOneEvent);
   ai.setScansPerEvent(blockSize_);
@@ -328,7 +328,7 @@ void Zel250ScanRun::armBoard() {
   ai.start();
 }
 
-bool Zel250ScanRun::onData(const acq::AcquiredBlock& block) {
+bool Zel250ScanRun::onData(const daq::AcquiredBlock& block) {
   if (state_ == Zel250RunState::WaitingForTrigger) {
     // The trigger: only the wait ends.
     triggerCame_ = true;
@@ -340,7 +340,7 @@ bool Zel250ScanRun::onData(const acq::AcquiredBlock& block) {
   return true;
 }
 
-void Zel250ScanRun::takeSweepBlock(const acq::AcquiredBlock& block, bool stopRequested,
+void Zel250ScanRun::takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
                                    platform::AnalogInput& board) {
   const SweepEvent e = CountSweepEvent(sweep_, stopRequested, data_.ScanDone);
   if (e == SweepEvent::Drop) {
@@ -355,7 +355,7 @@ void Zel250ScanRun::takeSweepBlock(const acq::AcquiredBlock& block, bool stopReq
   processBlock(block);
 }
 
-void Zel250ScanRun::processBlock(const acq::AcquiredBlock& block) {
+void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
   if (!target_.Y) return;
   std::vector<double>& y = *target_.Y;
   if (target_.RawPulses) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acq/acquired_block.h"
+#include "daq/acquired_block.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
 #include "spectro/scan_setup.h"
@@ -127,15 +127,15 @@ class Zel250ScanRun : public QObject {
   // The first plot could not be opened (answer to planReady): the run is refused.
   void refuse();
   // A data event of the board; false when the run waits for none (the caller drops it).
-  bool onData(const acq::AcquiredBlock& block);
+  bool onData(const daq::AcquiredBlock& block);
   // The plot the coming blocks fill (answer to sweepStarting).
   void setSweepTarget(const Zel250SweepTarget& target) { target_ = target; }
   // One block of the sweep into the target's points.
-  void processBlock(const acq::AcquiredBlock& block);
+  void processBlock(const daq::AcquiredBlock& block);
   // A data event of a sweep: counted (progress), converted, and the board stopped at the last
   // block or once the sweep is over (stopRequested) without converting it. The window's own
   // sweep outside a run takes its late blocks here too.
-  void takeSweepBlock(const acq::AcquiredBlock& block, bool stopRequested,
+  void takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
                       platform::AnalogInput& board);
 
  signals:

@@ -196,7 +196,7 @@ double ConvertSweepValue(double y, std::int16_t mode, double base, bool yMilli, 
   return y;
 }
 
-std::int32_t CopyBlockSamples(SweepState& s, const acq::AcquiredBlock& tabdata, bool reference) {
+std::int32_t CopyBlockSamples(SweepState& s, const daq::AcquiredBlock& tabdata, bool reference) {
   const std::int32_t room = static_cast<std::int32_t>(s.PulseSamples.size()) - 1;
   std::int32_t n = std::min({s.BlockSamples, tabdata.scanCount(), room});
   if (n < 0 || tabdata.inputCount() < 3) return 0;

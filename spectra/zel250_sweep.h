@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acq/acquired_block.h"
+#include "daq/acquired_block.h"
 
 namespace spectra {
 
@@ -101,14 +101,14 @@ struct BlockOutcome {
 // sweep (scanDone) fill the rest of the plot from the last point reached. `shown(j)` is called
 // for each converted point (read-out, autoscale).
 template <typename Shown>
-BlockOutcome ProcessZel250Block(SweepState& s, const acq::AcquiredBlock& tabdata,
+BlockOutcome ProcessZel250Block(SweepState& s, const daq::AcquiredBlock& tabdata,
                                 std::vector<double>& Y, std::int32_t nump, bool reference,
                                 const PointConversion& c, bool scanDone, std::int16_t& BadValues,
                                 Shown&& shown);
 
 // Copies the block's rows into the sample buffers (at most the buffers' size); returns the
 // samples copied.
-std::int32_t CopyBlockSamples(SweepState& s, const acq::AcquiredBlock& tabdata, bool reference);
+std::int32_t CopyBlockSamples(SweepState& s, const daq::AcquiredBlock& tabdata, bool reference);
 // Converts the new points after an assignment; returns the outcome of the block.
 BlockOutcome ConvertNewPoints(SweepState& s, std::vector<double>& Y, std::int32_t nump,
                               const PointConversion& c, std::int16_t& BadValues,
@@ -119,7 +119,7 @@ void FinishBlock(SweepState& s, std::vector<double>& Y, std::int32_t nump, bool 
                  BlockOutcome& outcome);
 
 template <typename Shown>
-BlockOutcome ProcessZel250Block(SweepState& s, const acq::AcquiredBlock& tabdata,
+BlockOutcome ProcessZel250Block(SweepState& s, const daq::AcquiredBlock& tabdata,
                                 std::vector<double>& Y, std::int32_t nump, bool reference,
                                 const PointConversion& c, bool scanDone, std::int16_t& BadValues,
                                 Shown&& shown) {

@@ -15,9 +15,10 @@
 #include <cstdint>
 
 #include "acq/acquisition_setup.h"
-#include "acq/scope_settings.h"
-#include "acq/setup_form.h"
-#include "acq/ui/signal_set_controls.h"
+#include "acq/daq_names.h"
+#include "daq/scope_settings.h"
+#include "daq/setup_form.h"
+#include "daq/ui/signal_set_controls.h"
 
 class QTimer;
 
@@ -25,9 +26,11 @@ namespace graph {
 class GraphWindow;
 }  // namespace graph
 
-namespace acq {
-
+namespace daq {
 class LiveReferenceSearchControls;
+}  // namespace daq
+
+namespace acq {
 
 class SetUp3 : public QDialog, public SignalSetControls {
   Q_OBJECT
@@ -104,7 +107,7 @@ class SetUp3 : public QDialog, public SignalSetControls {
   TimeBaseRows rows_;
   ScopeSettings work_;
   bool loading_ = true;
-  LiveReferenceSearchControls* liveSearch_ = nullptr;
+  daq::LiveReferenceSearchControls* liveSearch_ = nullptr;
   // What the dialog may change before OK, as it was at load.
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;

@@ -13,15 +13,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_settings_file.h"
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/kinetics_views.h"
+#include "acq/daq_names.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/acq_settings_file.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/kinetics_views.h"
 #include "data/data_state.h"
 #include "data/savable_slots.h"
 #include "graph/main_controls.h"

@@ -16,10 +16,11 @@
 #include <functional>
 #include <string>
 
-#include "acq/acquired_block.h"
+#include "acq/daq_names.h"
 #include "acq/kinetics_run.h"
-#include "acq/kinetics_setup.h"
 #include "cond/protocol_run.h"
+#include "daq/acquired_block.h"
+#include "daq/kinetics_setup.h"
 #include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
 #include "graph/ui/graph_window_base.h"

@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "acq/kinetics_views.h"
+#include "acq/daq_names.h"
 #include "acq/ui/kinetics_window.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/kinetics_views.h"
 #include "data/average_slots.h"
 #include "fit/fit_state.h"
 #include "graph/display_units.h"

@@ -1,9 +1,10 @@
 // The detector set-up of the kinetics window: the advanced gain and offset dialog and the
 // detector configuration applied when the window becomes active.
 
-#include "acq/detector_adaptor.h"
+#include "acq/daq_names.h"
 #include "acq/ui/kinetics_window.h"
-#include "acq/ui/special_setup.h"
+#include "daq/detector_adaptor.h"
+#include "daq/ui/special_setup.h"
 #include "spectro/spectrometer_services.h"
 
 namespace acq {

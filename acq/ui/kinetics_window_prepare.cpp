@@ -7,12 +7,13 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/setup_form.h"
+#include "acq/daq_names.h"
 #include "acq/ui/kinetics_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
+#include "daq/daq_state.h"
+#include "daq/setup_form.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"

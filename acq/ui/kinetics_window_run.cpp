@@ -8,14 +8,15 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
+#include "acq/daq_names.h"
 #include "acq/setup_dialogs.h"
-#include "acq/ui/acquisition_lock.h"
 #include "acq/ui/kinetics_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/ui/acquisition_lock.h"
 #include "graph/main_controls.h"
 #include "graph/ui/channel_readouts.h"
 #include "graph/ui/graph_widget.h"

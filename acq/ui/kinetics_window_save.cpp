@@ -11,10 +11,11 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "acq/kinetics_views.h"
+#include "acq/daq_names.h"
 #include "acq/ui/kinetics_window.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/kinetics_views.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"

@@ -9,9 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_state.h"
-#include "acq/board_detection.h"
-#include "acq/daq_board.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/main_window.h"
@@ -19,6 +16,9 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
+#include "daq/board_detection.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
@@ -141,7 +141,7 @@ InstallDevice::InstallDevice(QWidget* parent, BoardDetector detectBoard) : QDial
   connect(OK, &QPushButton::clicked, this, &InstallDevice::OK_Click);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc too
 
-  Form_Load(detectBoard ? detectBoard : BoardDetector(acq::DetectBoard));
+  Form_Load(detectBoard ? detectBoard : BoardDetector(daq::DetectBoard));
   setFixedSize(sizeHint());
 }
 
@@ -211,7 +211,7 @@ void InstallDevice::OK_Click() {
   WriteInstalledDevices();
 
   core::SetWaitCursor(true);
-  acq::InitDAQBoard();
+  daq::InitDAQBoard();
   if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
@@ -256,7 +256,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
   if (core::gPeltierInstalled) titrator::ResetPeltier();
   if (core::gExternalDeviceInstalled) ReadChannelModes();
 
-  acq::ScopeSettings& scope = acq::gScopeSettings;
+  daq::ScopeSettings& scope = daq::gScopeSettings;
   chart::ChartSettings& chart = chart::gChartSettings;
   if (!core::gJ810Installed) {
     scope.Mode1 = scope.Mode2 = 0;

@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
 #include "app/ui/main_controls_binding.h"
 #include "cond/conductimeter_panel.h"
 #include "core/dialog_helpers.h"
@@ -19,6 +17,8 @@
 #include "core/ui/control_colors.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
@@ -31,9 +31,9 @@
 namespace app {
 namespace {
 
-using acq::gHighVoltageOn;
-using acq::gHVProtectionActive;
-using acq::gSavedHighVoltage;
+using daq::gHighVoltageOn;
+using daq::gHVProtectionActive;
+using daq::gSavedHighVoltage;
 using spectro::gCurrentWavelengths;
 using spectro::gDekControl;
 using spectro::gDekSetPresent;
@@ -97,13 +97,13 @@ void setFunctionColor(QPushButton* button, bool on) {
 void applyAdaptor(std::int16_t configure, std::int16_t writeHV) {
   std::int16_t unused1 = 0;
   std::int16_t unused2 = 0;
-  acq::Adaptor().ApplyAdaptorSettings(core::gActiveWindowMode, configure, unused1, writeHV,
+  daq::Adaptor().ApplyAdaptorSettings(core::gActiveWindowMode, configure, unused1, writeHV,
                                       unused2);
 }
 
 void setAdaptorAutoHV(bool on) {
   std::int16_t value = on ? -1 : 0;
-  acq::Adaptor().SetAdaptorAutoHV(value);
+  daq::Adaptor().SetAdaptorAutoHV(value);
 }
 
 void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_t auto1,
@@ -322,8 +322,8 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   if (core::gZel250Installed) {
     TextHT->setText(dotText(gHighVoltage[0]));
     CommandRegHT->show();
-    setFunctionColor(CommandRegHT, acq::gAdaptorAutoHV != 0);
-    TextHT->setEnabled(!acq::gAdaptorAutoHV);
+    setFunctionColor(CommandRegHT, daq::gAdaptorAutoHV != 0);
+    TextHT->setEnabled(!daq::gAdaptorAutoHV);
     Label_type_hv->setText(QStringLiteral("Volts / ZEL-250"));
   }
 }
@@ -536,7 +536,7 @@ void InstrumentPanel::CommandRegHT_Click() {
     UpdateSpectrometerPanel();
   }
   if (spectro::gZel250Connected) {
-    if (acq::gAdaptorAutoHV) {
+    if (daq::gAdaptorAutoHV) {
       setAdaptorAutoHV(false);
     } else if (emissionSlitClosed()) {
       warnSlitClosed();

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acq/voltmeter.h"
-#include "acq/voltmeter_events.h"
 #include "app/ui/voltmeter_panel.h"
+#include "daq/voltmeter.h"
+#include "daq/voltmeter_events.h"
 
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
@@ -127,7 +127,7 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   connect(Checkvm, &QCheckBox::clicked, this, [] { Checkvm_Click(); });
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
-  connect(&acq::Voltmeter(), &acq::VoltmeterEvents::panelChanged, this,
+  connect(&daq::Voltmeter(), &daq::VoltmeterEvents::panelChanged, this,
           &app::ShowVoltmeterPanelOfMainWindow);
   core::SetStatusMessageView(this);
 }

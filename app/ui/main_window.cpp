@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "acq/daq_board.h"
-#include "acq/voltmeter.h"
 #include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "app/startup.h"
@@ -29,6 +27,8 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
+#include "daq/daq_board.h"
+#include "daq/voltmeter.h"
 #include "data/data_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/ini_file.h"
@@ -104,7 +104,7 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   TimerMeters->setInterval(kMetersIntervalMs);
   connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
   // Each second: the voltmeter panel and the high-voltage protection.
-  metersPass_ = acq::VoltmeterTick;
+  metersPass_ = daq::VoltmeterTick;
 
   BindMainWindow(this);
   gInstance = this;
@@ -210,7 +210,7 @@ void startMDI::MDIForm_Load() {
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
-  acq::InitDAQBoard();
+  daq::InitDAQBoard();
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
@@ -365,11 +365,11 @@ void startMDI::startmdi_focus() {
 }
 
 void startMDI::active_VM() {
-  acq::active_VM(core::gActiveWindowMode);
+  daq::active_VM(core::gActiveWindowMode);
 }
 
 void startMDI::inactive_VM() {
-  acq::inactive_VM();
+  daq::inactive_VM();
 }
 
 void startMDI::UpdateWaveLengths() {

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "acq/acq_state.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_window.h"
 #include "core/ui/control_colors.h"
+#include "daq/daq_state.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
 
@@ -28,16 +28,16 @@ void showHvBox(QLineEdit* box, const std::optional<std::string>& text, bool red)
   // Out of the blink, the box takes the colour its state gives it.
   const std::int32_t normal =
       box->isEnabled() ? core::WindowBackgroundColor() : core::ButtonFaceColor();
-  const std::int32_t wanted = red ? acq::kProtectedHvColor : normal;
+  const std::int32_t wanted = red ? daq::kProtectedHvColor : normal;
   if (core::BackColorOf(box) != wanted) core::SetBackColor(box, wanted);
 }
 
 }  // namespace
 
 void ShowVoltmeterPanel(InstrumentStrip& strip) {
-  const acq::VoltmeterPanel& p = acq::gVoltmeterPanel;
+  const daq::VoltmeterPanel& p = daq::gVoltmeterPanel;
   for (std::size_t i = 1; i <= 4; ++i) {
-    const acq::MeterLine& line = p.Line[i];
+    const daq::MeterLine& line = p.Line[i];
     if (QLabel* label = strip.Label1[i - 1]) label->setText(platform::FromCp1252(line.Label));
     if (QLabel* value = strip.LabelMeasure[i]) {
       value->setText(platform::FromCp1252(line.Value));

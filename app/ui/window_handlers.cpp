@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
-#include "acq/detector_adaptor.h"
 #include "acq/panel_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/acquisition_setup.h"
 #include "acq/ui/kinetics_window.h"
-#include "acq/voltmeter.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "app/main_timers.h"
@@ -24,6 +22,8 @@
 #include "cond/ui/conductimetry_window.h"
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/detector_adaptor.h"
+#include "daq/voltmeter.h"
 #include "data/data_state.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/ui/diode_array_dialogs.h"
@@ -69,13 +69,13 @@ spectro::AdaptorLink& panelAdaptor() {
 }  // namespace
 
 void InstallAcquisitionServices() {
-  acq::LendRecordsToDrivers();
+  daq::LendRecordsToDrivers();
   // Wired again, it replaces the first wiring: one write per set-point.
   titrator::PeltierEvents& peltier = titrator::PeltierSignals();
   QObject::disconnect(&peltier, &titrator::PeltierEvents::adaptorDacWanted, nullptr, nullptr);
   QObject::connect(&peltier, &titrator::PeltierEvents::adaptorDacWanted,
                    [](std::int16_t channel, std::int16_t millivolts) {
-                     acq::WriteAdaptorDac(channel, millivolts);
+                     daq::WriteAdaptorDac(channel, millivolts);
                    });
 }
 

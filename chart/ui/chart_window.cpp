@@ -19,17 +19,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
-#include "acq/kinetics_setup.h"
-#include "acq/ui/special_setup.h"
 #include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/kinetics_setup.h"
+#include "daq/ui/special_setup.h"
 #include "data/data_state.h"
 #include "data/huge_trace.h"
 #include "data/savable_slots.h"
@@ -213,7 +213,7 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Acquisition = new ChartAcquisition(acq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Acquisition = new ChartAcquisition(daq::BoardInUse(), Settings, state_.Plots, Markers, this);
   Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
@@ -276,7 +276,7 @@ void Graph5::Form_Load() {
 void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
+  if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed || core::gZel200Installed) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
@@ -289,7 +289,7 @@ void Graph5::Form_Activate() {
 }
 
 void Graph5::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (acq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -309,7 +309,7 @@ void Graph5::Form_Unload() {
 }
 
 void Graph5::bSetup() {
-  if (acq::gAcquisitionBusy) {
+  if (daq::gAcquisitionBusy) {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
@@ -367,7 +367,7 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    acq::ShowSpecial(this);
+    daq::ShowSpecial(this);
     return true;
   }
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;

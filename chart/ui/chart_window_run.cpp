@@ -11,16 +11,16 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/setup_form.h"
-#include "acq/ui/acquisition_lock.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
 #include "chart/ui/chart_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/setup_form.h"
+#include "daq/ui/acquisition_lock.h"
 #include "data/data_state.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_state.h"
@@ -99,7 +99,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
     if (k >= 1 && k <= 4) measured[static_cast<std::size_t>(++measuredCount)] = k;
   }
-  acq::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
+  daq::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
                           graph::kChartWindow, set, s.Displaymode, s.Displaymode2);
   AcqFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)") : QStringLiteral("Scope"));
   for (int k = 1; k <= kChartMaxChannels; ++k) {
@@ -120,7 +120,7 @@ void Graph5::InitDMA(std::int16_t Shift) {
     graph::SetSlotColor(g, set, k, graph::gTraceColors[static_cast<std::size_t>(k)]);
   }
   // The board timing adjusts the strip to whole blocks.
-  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->prepare();
   for (int i = 1; i <= count; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
@@ -173,7 +173,7 @@ std::string Graph5::SampleComment() const {
   in.EmissionWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave1));
   in.HighVoltage = spectro::gHighVoltage[0];
   in.Reference1 = Settings.Reference1 != 0;
-  in.DiodeGainIndex = acq::gZel250Settings.PhotodiodeGain;
+  in.DiodeGainIndex = daq::gZel250Settings.PhotodiodeGain;
   in.Period = Settings.Period;
   in.Points = Settings.Points;
   in.Mode1 = Settings.Mode1;
@@ -194,8 +194,8 @@ bool Graph5::recordingNow() const {
 }
 
 void Graph5::brun_Click() {
-  if (acq::gAcquisitionBusy) return;
-  Acquisition->setBoard(acq::BoardInUse());
+  if (daq::gAcquisitionBusy) return;
+  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
   ChartAcquisition::StartRequest request;
   request.Record = RecordScan->isChecked();
@@ -233,7 +233,7 @@ void Graph5::showRunStarted() {
   const ChartSettings& s = Settings;
   graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                         graph::gMainWindowHooks.deactivateVoltmeter);
-  acq::SetAcquisitionLock(core::kTrue, *this, state_.Running, acq::gAcquisitionBusy);
+  daq::SetAcquisitionLock(core::kTrue, *this, state_.Running, daq::gAcquisitionBusy);
   graph::Controls().enableScaleButtons(false, true, false);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
@@ -261,13 +261,13 @@ void Graph5::showRunStarted() {
     FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  acq::gAcquisitionBusy = core::kTrue;
+  daq::gAcquisitionBusy = core::kTrue;
 }
 
 void Graph5::showRunStopped() {
   graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                         graph::gMainWindowHooks.activateVoltmeter);
-  acq::SetAcquisitionLock(core::kFalse, *this, state_.Running, acq::gAcquisitionBusy);
+  daq::SetAcquisitionLock(core::kFalse, *this, state_.Running, daq::gAcquisitionBusy);
   state_.Running = core::kFalse;
   graph::Controls().enableScaleButtons(true, true, true);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, true);

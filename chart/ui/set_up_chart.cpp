@@ -17,13 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
-#include "acq/ui/live_reference_search_controls.h"
-#include "acq/ui/setup_dialog_keys.h"
-#include "acq/ui/setup_form_widgets.h"
-#include "acq/ui/signal_set_widgets.h"
-#include "acq/voltmeter.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
@@ -31,6 +24,13 @@
 #include "core/settings_access.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/ui/live_reference_search_controls.h"
+#include "daq/ui/setup_dialog_keys.h"
+#include "daq/ui/setup_form_widgets.h"
+#include "daq/ui/signal_set_widgets.h"
+#include "daq/voltmeter.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
@@ -125,15 +125,15 @@ void SetUpChart::buildControls() {
   lower->addWidget(Frame1, 0, Qt::AlignTop);
   column->addLayout(lower);
 
-  acq::BuildSetupButtons(*this, *column);
+  daq::BuildSetupButtons(*this, *column);
 
   connect(CheckUseRunTime, &QCheckBox::clicked, this, &SetUpChart::CheckUseRunTime_Click);
   connect(ComboPeriod, &QComboBox::currentIndexChanged, this, &SetUpChart::ComboPeriod_Click);
-  liveSearch_ = new acq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
+  liveSearch_ = new daq::LiveReferenceSearchControls(*this, *this, form_, *bOK, *bCancel, *Timer1);
 }
 
 void SetUpChart::buildSet(int s) {
-  acq::BuildSignalSet(*this, s);
+  daq::BuildSignalSet(*this, s);
 }
 
 // ----- Load --------------------------------------------------------------------------------------
@@ -144,10 +144,10 @@ void SetUpChart::Form_Load() {
   loading_ = true;
   loaded_ = gChartSettings;
   savedReferences_ = spectro::gChannelReferences;
-  savedGainIndex_ = acq::gCdCalibration.GainIndex;
+  savedGainIndex_ = daq::gCdCalibration.GainIndex;
   periodReady_ = false;
-  acq::ListControl periods;
-  acq::FillComboFromList(periods, ChartPeriodListText(core::gEastAsianLocale != 0), -1,
+  daq::ListControl periods;
+  daq::FillComboFromList(periods, ChartPeriodListText(core::gEastAsianLocale != 0), -1,
                          std::monostate{});
   {
     const QSignalBlocker quiet(ComboPeriod);
@@ -157,7 +157,7 @@ void SetUpChart::Form_Load() {
   periodReady_ = true;
 
   // Signal types, channel captions, reference and trigger boxes.
-  form_ = acq::NewAcquisitionSetupForm();
+  form_ = daq::NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
                  loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger);
@@ -183,7 +183,7 @@ void SetUpChart::Form_Load() {
   ChartPeriodChosen(timeBase_);
   pushTimeBase();
   CheckUseRunTime->setChecked(loaded_.UseRunTime != 0);
-  TextRunTime->setText(platform::FromCp1252(acq::SecondsToDuration(loaded_.RunTime)));
+  TextRunTime->setText(platform::FromCp1252(daq::SecondsToDuration(loaded_.RunTime)));
   CheckUseRunTime_Click();
 
   pull();
@@ -198,11 +198,11 @@ void SetUpChart::Form_Load() {
 // ----- State of the controls ---------------------------------------------------------------------
 
 void SetUpChart::pull() {
-  acq::ReadSetupFormState(*this, form_);
+  daq::ReadSetupFormState(*this, form_);
 }
 
 void SetUpChart::push() {
-  acq::ShowSetupFormState(form_, *this);
+  daq::ShowSetupFormState(form_, *this);
 }
 
 void SetUpChart::pullTimeBase() {
@@ -218,12 +218,12 @@ void SetUpChart::pushTimeBase() {
 
 std::int16_t SetUpChart::modeOf(int s) const {
   return form_.ComboMode[static_cast<std::size_t>(s)].selectedData().value_or(
-      acq::kSignalFluorescence);
+      daq::kSignalFluorescence);
 }
 
 void SetUpChart::restoreGlobals() {
   spectro::gChannelReferences = savedReferences_;
-  acq::gCdCalibration.GainIndex = savedGainIndex_;
+  daq::gCdCalibration.GainIndex = savedGainIndex_;
 }
 
 // ----- Signal types, channel and reference boxes -------------------------------------------------
@@ -240,7 +240,7 @@ void SetUpChart::CN_Click(int Index) {
   const std::int16_t m1 = modeOf(1);
   const std::int16_t m2 = modeOf(2);
   auto copies = [](bool ref, std::int16_t mode) {
-    return ref || mode == acq::kSignalCD || mode == acq::kSignalAnisotropy;
+    return ref || mode == daq::kSignalCD || mode == daq::kSignalAnisotropy;
   };
   if (Index == 1 && copies(form_.cRef[1].Value, m1)) form_.CN[2].Value = form_.CN[1].Value;
   if (Index == 3 && copies(form_.cRef[2].Value, m2)) form_.CN[4].Value = form_.CN[3].Value;
@@ -291,15 +291,15 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (points || window) {
-      if (acq::IsEnterKey(key)) {
+      if (daq::IsEnterKey(key)) {
         points ? ApplyDisplayedPoints() : ApplyTimeWindow();
         return true;
       }
-      return acq::RefuseTimeBaseKey(key, window);
+      return daq::RefuseTimeBaseKey(key, window);
     }
-    if (reference) return acq::RefuseReferenceKey(key);
+    if (reference) return daq::RefuseReferenceKey(key);
   } else if (event->type() == QEvent::FocusOut &&
-             acq::FocusLeftBox(static_cast<QFocusEvent*>(event))) {
+             daq::FocusLeftBox(static_cast<QFocusEvent*>(event))) {
     if (points) ApplyDisplayedPoints();
     if (window) ApplyTimeWindow();
   }
@@ -309,11 +309,11 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
 // ----- Live reference search ---------------------------------------------------------------------
 
 void SetUpChart::RunI0_Click(int Index) {
-  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::V0);
+  liveSearch_->press(Index, daq::LiveReferenceSearch::Kind::V0);
 }
 
 void SetUpChart::RunG_Click(int Index) {
-  liveSearch_->press(Index, acq::LiveReferenceSearch::Kind::G);
+  liveSearch_->press(Index, daq::LiveReferenceSearch::Kind::G);
 }
 
 void SetUpChart::Timer1_Timer() {
@@ -334,7 +334,7 @@ void SetUpChart::bOK_Click() {
   in.RunTime = platform::ToCp1252(TextRunTime->text());
   in.Trigger = cTrigger->isChecked();
   const ChartSetupResult result =
-      BuildChartSetup(form_, in, spectro::gChannelReferences, acq::gCdCalibration.GainIndex);
+      BuildChartSetup(form_, in, spectro::gChannelReferences, daq::gCdCalibration.GainIndex);
   if (result.Refusal) {
     platform::MsgBox(*result.Refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
@@ -346,17 +346,17 @@ void SetUpChart::bOK_Click() {
   const ChartSetupCommit& c = *result.Commit;
   gChartSettings = c.Settings;
   spectro::gChannelReferences = c.References;
-  acq::gCdCalibration.GainIndex = c.GainIndex;
-  if (c.ResetEtalonnage) acq::gCdCalibration.Etalonnage = 1.0;
-  acq::gOffset10V = core::kFalse;
-  if (core::gZel250Installed) acq::gZel250Settings.Offset10VChart = 0;
+  daq::gCdCalibration.GainIndex = c.GainIndex;
+  if (c.ResetEtalonnage) daq::gCdCalibration.Etalonnage = 1.0;
+  daq::gOffset10V = core::kFalse;
+  if (core::gZel250Installed) daq::gZel250Settings.Offset10VChart = 0;
   settled_ = true;
   Timer1->stop();
 
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
-    acq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
+    daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
   }
   if (core::gZel450Installed) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
@@ -374,7 +374,7 @@ void SetUpChart::bOK_Click() {
   } else {
     gChartShutterMode = 0;
   }
-  if (acq::gVoltmeterActive) acq::active_VM(graph::kChartWindow);
+  if (daq::gVoltmeterActive) daq::active_VM(graph::kChartWindow);
   accept();
 }
 
@@ -384,7 +384,7 @@ void SetUpChart::bCancel_Click() {
 
 bool SetUpChart::Form_QueryUnload() {
   for (int s = 1; s <= 2; ++s) {
-    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(acq::kLiveSearchStop)) {
+    if (RunI0[static_cast<std::size_t>(s)]->text() == QLatin1String(daq::kLiveSearchStop)) {
       platform::MsgBox("You must stop V0 acquisition before closing window",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kCaption);
       return false;

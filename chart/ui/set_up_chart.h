@@ -12,17 +12,17 @@
 #include <array>
 #include <cstdint>
 
-#include "acq/scope_settings.h"
-#include "acq/setup_form.h"
-#include "acq/ui/signal_set_controls.h"
 #include "chart/chart_settings.h"
 #include "chart/chart_setup.h"
+#include "daq/scope_settings.h"
+#include "daq/setup_form.h"
+#include "daq/ui/signal_set_controls.h"
 
 class QTimer;
 
-namespace acq {
+namespace daq {
 class LiveReferenceSearchControls;
-}  // namespace acq
+}  // namespace daq
 
 namespace graph {
 class GraphWindow;
@@ -30,7 +30,7 @@ class GraphWindow;
 
 namespace chart {
 
-class SetUpChart : public QDialog, public acq::SignalSetControls {
+class SetUpChart : public QDialog, public daq::SignalSetControls {
   Q_OBJECT
  public:
   // Builds the controls and loads the dialog from gChartSettings. caller: the window whose
@@ -88,12 +88,12 @@ class SetUpChart : public QDialog, public acq::SignalSetControls {
   std::int16_t modeOf(int s) const;
   void restoreGlobals();
 
-  acq::AcquisitionSetupForm form_;
+  daq::AcquisitionSetupForm form_;
   ChartTimeBase timeBase_;
   ChartSettings loaded_;
   bool loading_ = true;
   bool periodReady_ = false;
-  acq::LiveReferenceSearchControls* liveSearch_ = nullptr;
+  daq::LiveReferenceSearchControls* liveSearch_ = nullptr;
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "acq/acq_state.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
@@ -23,6 +22,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
+#include "daq/daq_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/window_events.h"
@@ -303,7 +303,7 @@ void condspectrum::Commandok_Click() {
     return;
   }
   const bool repeatChanged = StoreVorlexInputs(in);
-  acq::ScopeSettings& scope = acq::gScopeSettings;
+  daq::ScopeSettings& scope = daq::gScopeSettings;
   scope.ChannelCount = 2;
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;

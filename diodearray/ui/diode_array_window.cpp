@@ -19,13 +19,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acq/acq_state.h"
-#include "acq/kinetics_setup.h"
-#include "acq/kinetics_views.h"
-#include "acq/ui/acquisition_lock.h"
-#include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/daq_state.h"
+#include "daq/kinetics_setup.h"
+#include "daq/kinetics_views.h"
+#include "daq/ui/acquisition_lock.h"
+#include "daq/ui/special_setup.h"
 #include "data/average_slots.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -522,7 +522,7 @@ void GraphDAD::graphMove(double x, double y) {
 }
 
 bool GraphDAD::closeCheck() {
-  if (acq::RefuseCloseWhileAcquiring(Run.RunActive, platform::ToCp1252(windowTitle())))
+  if (daq::RefuseCloseWhileAcquiring(Run.RunActive, platform::ToCp1252(windowTitle())))
     return false;
   return ConfirmUnsavedSpectra(2);
 }
@@ -606,7 +606,7 @@ bool GraphDAD::graphKeyDown(int key, int shift) {
 bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
   const bool ctrl = Shift & kCtrlBit, alt = Shift & kAltBit, sh = Shift & kShiftBit;
   if (ctrl && alt && !sh && KeyCode == 'S') {
-    acq::ShowSpecial(this);
+    daq::ShowSpecial(this);
     return true;
   }
   CtrlKeyDown = ctrl ? kTrue : kFalse;
@@ -736,9 +736,9 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
 }
 
 void GraphDAD::SetRunningState(bool running) {
-  std::int16_t busy = acq::gAcquisitionBusy;
-  acq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
-  acq::gAcquisitionBusy = busy;
+  std::int16_t busy = daq::gAcquisitionBusy;
+  daq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
+  daq::gAcquisitionBusy = busy;
   graph::Controls().enableScaleButtons(!running, true, !running);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }
@@ -803,7 +803,7 @@ data::PlotSet GraphDAD::viewSlotSet() const {
   data::PlotSet view = state_.Plots;
   if (!averageShown()) return view;
   // Slot 5 holds the average's slice on its own axes; only the slot numbers are mapped.
-  const acq::AverageSlotMap m = acq::MapToAverageSlots(view);
+  const daq::AverageSlotMap m = daq::MapToAverageSlots(view);
   for (int i = 1; i <= std::min<int>(view.PlotCount, 4); ++i)
     view.SlotOrder[static_cast<std::size_t>(i)] = m.Order[static_cast<std::size_t>(i)];
   view.ActiveSlot = m.Active;

@@ -12,10 +12,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "acq/acq_state.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
+#include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/ui/diode_array_dialogs.h"

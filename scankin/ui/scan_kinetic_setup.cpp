@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "acq/acq_state.h"
-#include "acq/scope_settings.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
+#include "daq/daq_state.h"
+#include "daq/scope_settings.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
@@ -204,7 +204,7 @@ Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent),
 }
 
 void Setupgk::Form_Load() {
-  DialogSetup = acq::gScopeSettings;
+  DialogSetup = daq::gScopeSettings;
   const auto texts = SamplePeriodTexts(core::gEastAsianLocale != 0);
   for (int i = 1; i <= 3; ++i) {
     periodClicksOn_ = false;
@@ -213,7 +213,7 @@ void Setupgk::Form_Load() {
         SamplePeriodIndex(DialogSetup.Period[static_cast<std::size_t>(i)]));
     periodClicksOn_ = true;
     TextT1[i]->setText(QString::fromStdString(core::FormatWithDot(
-        acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
+        daq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
     if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
     TextPts[i]->setText(QString::number(DialogSetup.Points[static_cast<std::size_t>(i)]));
   }
@@ -280,7 +280,7 @@ float Setupgk::ReadTimeBaseControls(int i, float points) {
   }
   DialogSetup.Points[static_cast<std::size_t>(i)] =
       static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(points), 0.0, 32767.0));
-  return static_cast<float>(acq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup));
+  return static_cast<float>(daq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup));
 }
 
 void Setupgk::ComboPeriod_Click(int i) {
@@ -373,8 +373,8 @@ void Setupgk::bOK_Click() {
     platform::MsgBox(moved, platform::MsgButtons::Ok, platform::MsgIcon::Information,
                      kSetupCaption);
   }
-  acq::gOffset10V = core::kFalse;
-  acq::gScopeSettings = DialogSetup;
+  daq::gOffset10V = core::kFalse;
+  daq::gScopeSettings = DialogSetup;
   if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (core::gZel450Installed) {
@@ -384,7 +384,7 @@ void Setupgk::bOK_Click() {
                                                    hv1, set2, auto2, hv2);
     spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
   }
-  if (acq::gVoltmeterActive)
+  if (daq::gVoltmeterActive)
     graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                           graph::gMainWindowHooks.activateVoltmeter);
   accept();

@@ -14,14 +14,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_settings_file.h"
-#include "acq/acq_state.h"
-#include "acq/kinetics_setup.h"
-#include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
+#include "daq/acq_settings_file.h"
+#include "daq/daq_state.h"
+#include "daq/kinetics_setup.h"
+#include "daq/ui/special_setup.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/savable_slots.h"
@@ -348,7 +348,7 @@ void Graphgk::ShowScanLabels(bool afterSetup) {
 // ----- Activation and closing ------------------------------------------------------------------
 
 void Graphgk::Form_Activate() {
-  acq::gScopeSettings = WindowSetup;
+  daq::gScopeSettings = WindowSetup;
   graph::ActivateGraphWindow(*this);
   if (core::gZel450Installed) {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
@@ -365,7 +365,7 @@ void Graphgk::Form_Activate() {
 }
 
 void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (acq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -379,10 +379,10 @@ void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 }
 
 void Graphgk::Form_Unload() {
-  acq::gScopeSettings = WindowSetup;
+  daq::gScopeSettings = WindowSetup;
   GraphWindowBase::Form_Unload();
-  acq::gScopeFormParam = 0;
-  acq::WriteScopeSettings();
+  daq::gScopeFormParam = 0;
+  daq::WriteScopeSettings();
   WriteGlobalModeSettings();
   if (!core::gBoardPresent)
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -410,7 +410,7 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    acq::ShowSpecial(this);
+    daq::ShowSpecial(this);
     return true;
   }
   ctrlKeyHeld_ = (Shift & kCtrlBit) != 0;

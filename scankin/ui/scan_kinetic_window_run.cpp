@@ -9,15 +9,15 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/scope_settings.h"
-#include "acq/setup_form.h"
-#include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/scope_settings.h"
+#include "daq/setup_form.h"
+#include "daq/ui/acquisition_lock.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/main_controls.h"
@@ -57,7 +57,7 @@ bool IsChannel(int c) {
 
 void Graphgk::connectRun() {
   Acquisition =
-      new ScanKineticRun(acq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
+      new ScanKineticRun(daq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
   connect(Acquisition, &ScanKineticRun::starting, this, [this] {
     if (ReferenceShown) HideReference();
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -106,7 +106,7 @@ void Graphgk::connectRun() {
 }
 
 void Graphgk::brun_Click() {
-  if (acq::gAcquisitionBusy) return;
+  if (daq::gAcquisitionBusy) return;
   if (Data3DReady && !analysisTookData_) {
     if (platform::MsgBox(kDataNotSavedQuestion, platform::MsgButtons::YesNo) !=
         platform::MsgResult::Yes) {
@@ -118,7 +118,7 @@ void Graphgk::brun_Click() {
   request.Scan = gGlobalModeSettings;
   request.ReferenceAvailable = ReferenceAvailable();
   request.Reference = gReferenceSpectrum;
-  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
   if (Acquisition->start(request) == ScanKineticRun::StartResult::BoardRefused)
     graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
@@ -166,8 +166,8 @@ void Graphgk::showRunAtRest() {
 }
 
 void Graphgk::SetRunLock(bool running) {
-  acq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
-                          acq::gAcquisitionBusy);
+  daq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
+                          daq::gAcquisitionBusy);
   graph::Controls().enableScaleButtons(!running, true, !running);
   if (running) {
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -214,12 +214,12 @@ void Graphgk::InitDMA(std::int16_t Shift) {
     Form_QueryUnload(cancel, graph::kNewSetupAction);
     if (cancel) return;
   }
-  WindowSetup = acq::gScopeSettings;
+  WindowSetup = daq::gScopeSettings;
   const spectro::ScopeSettings& s = WindowSetup;
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   const int channels = std::clamp<int>(s.ChannelCount, 0, spectro::kScopeMaxChannels);
-  acq::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channels), s.Mode1, s.Mode2,
+  daq::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channels), s.Mode1, s.Mode2,
                           s.Reference1, s.Reference2, graph::kGlobalModeWindow, set, s.Displaymode,
                           s.Displaymode2);
   for (int k = 1; k <= spectro::kScopeMaxChannels; ++k) {
@@ -238,7 +238,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
     set.SlotOrder[static_cast<std::size_t>(set.PlotCount)] = c;
     graph::SetSlotColor(g, set, c, graph::gTraceColors[static_cast<std::size_t>(c)]);
   }
-  const std::int32_t points = acq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
+  const std::int32_t points = daq::TotalTimeBasePoints(s.TimeBasesNb, s.Points);
   const int first = set.PlotCount > 0 ? set.SlotOrder[1] : 0;
   const std::string yUnit =
       IsChannel(first) ? set.Slot[static_cast<std::size_t>(first)].Header.YUnit : std::string();
@@ -259,7 +259,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
   set.ActivePosition = set.PlotCount > 0 ? 1 : 0;
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
-  range.XMax = acq::TotalAcquisitionTime(s.TimeBasesNb, s);
+  range.XMax = daq::TotalAcquisitionTime(s.TimeBasesNb, s);
   graph::SetXAxisRange(g, range.XMax, range.XMin);
   graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, range.XMin, range.XMax, *TextXmin,
                         *TextXmax);
@@ -271,10 +271,10 @@ void Graphgk::InitDMA(std::int16_t Shift) {
 }
 
 void Graphgk::bSetup() {
-  std::int16_t busy = acq::gAcquisitionBusy;
+  std::int16_t busy = daq::gAcquisitionBusy;
   std::int16_t other = 0;
-  if (acq::IsBoardFree(busy, other)) {
-    acq::gScopeSettings = WindowSetup;
+  if (daq::IsBoardFree(busy, other)) {
+    daq::gScopeSettings = WindowSetup;
     ShowSetupgk(this, *this);
   }
   ShowScanLabels(true);
@@ -304,7 +304,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
 
   // Each averaging window runs on the drivers' clock (the steady one without it).
   Acquisition->setClock(spectro::DriverClock());
-  Acquisition->setBoard(acq::BoardInUse());
+  Acquisition->setBoard(daq::BoardInUse());
   QObject scope;
   connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
     graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));

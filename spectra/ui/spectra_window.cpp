@@ -14,14 +14,14 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
-#include "acq/kinetics_setup.h"
-#include "acq/setup_form.h"
-#include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/kinetics_setup.h"
+#include "daq/setup_form.h"
+#include "daq/ui/acquisition_lock.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
@@ -335,7 +335,7 @@ void GraphSP::Form_Load() {
 
 void GraphSP::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  if (spectro::gZel250Connected) acq::ApplyAdaptorSettings(windowMode(), 1, 1);
+  if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
   if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
                  f7 = core::kTrue;
@@ -349,7 +349,7 @@ void GraphSP::Form_Activate() {
 }
 
 void GraphSP::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (acq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -369,7 +369,7 @@ void GraphSP::Form_Unload() {
 }
 
 void GraphSP::bSetup() {
-  if (acq::gAcquisitionBusy != 0) {
+  if (daq::gAcquisitionBusy != 0) {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
@@ -384,7 +384,7 @@ void GraphSP::bSetup() {
 
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
-  acq::SetAcquisitionLock(r, *this, state_.Running, acq::gAcquisitionBusy);
+  daq::SetAcquisitionLock(r, *this, state_.Running, daq::gAcquisitionBusy);
   if (!running) gRun->setDown(false);
   for (QWidget* w :
        std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,
@@ -426,7 +426,7 @@ void GraphSP::InitAcq() {
   // Axis titles: the X unit, and the Y unit of the set-up's signal.
   graph::UnitAxisTitle(set.XUnit, 0, *CWGraph1, 1);
   const std::string unit =
-      acq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
+      daq::SignalUnitName(setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1);
   graph::SetYAxisUnit(unit, set.YUnit, set.YMilli, *CWGraph1, *this);
   // The main window's spectrometer panel follows the set-up.
   emit graph::WindowSignals().spectrometerPanelStale();
@@ -551,7 +551,7 @@ void GraphSP::drawBlank() {
 void GraphSP::setBlankMeterValue() {
   const data::PlotSet& set = state_.Plots;
   const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
-  acq::gMeterBlankValue =
+  daq::gMeterBlankValue =
       StoredValueAt(Data.BlankX, Data.BlankY, Data.BlankCount, wavelength, set.XMilli, set.YMilli);
 }
 
@@ -568,7 +568,7 @@ void GraphSP::UseAsBlank_Click() {
   graph::RemovePlot(*this, Removed);
   EnableTraceCommands(set.PlotCount > 0 ? -1 : 0);
   drawBlank();
-  if (acq::gVoltmeterActive != 0) setBlankMeterValue();
+  if (daq::gVoltmeterActive != 0) setBlankMeterValue();
   SubstractBlank->setEnabled(true);
   ShowHideBlank->setEnabled(true);
   bSaveBlankAs->setEnabled(true);
@@ -620,7 +620,7 @@ void GraphSP::LoadBlankExt() {
   SubstractBlank->setEnabled(true);
   ShowHideBlank->setEnabled(true);
   bSaveBlankAs->setEnabled(true);
-  if (acq::gVoltmeterActive != 0) setBlankMeterValue();
+  if (daq::gVoltmeterActive != 0) setBlankMeterValue();
 
   data::PlotSet blankSet;
   blankSet.Slot[1].X = Data.BlankX;
@@ -644,8 +644,8 @@ void GraphSP::ShowHideBlank_Click() {
 }
 
 void GraphSP::SubstractBlank_Click() {
-  if (acq::gVoltmeterActive != 0) {
-    acq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
+  if (daq::gVoltmeterActive != 0) {
+    daq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
   }
 }
 
@@ -686,7 +686,7 @@ void GraphSP::ShowHideBaseLine_Click() {
     showDataPlots(true);
     ShowHideBaseLine->setText(QStringLiteral("Show"));
     const spectro::ScanSetup& setup = spectro::gScanSettings;
-    CWGraph1->setAxisCaption(2, platform::FromCp1252(acq::SignalUnitName(
+    CWGraph1->setAxisCaption(2, platform::FromCp1252(daq::SignalUnitName(
                                     setup.Mode, graph::kSpectraWindow, setup.Reference, 0, 1, 1)));
     Data.BaseLineShown = core::kFalse;
   }
@@ -703,11 +703,11 @@ void GraphSP::getboundsbaseline(double& blxmin, double& blxmax) {
 void GraphSP::bUpdateVMData() {
   const data::PlotSet& set = state_.Plots;
   const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
-  acq::gMeterBaseLineValue =
+  daq::gMeterBaseLineValue =
       StoredValueAt(Data.BaseLineX, Data.BaseLineY, Data.BaseLineCount, wavelength, 0, 0);
   setBlankMeterValue();
   (void)set;
-  acq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
+  daq::gMeterSubtractBlank = SubstractBlank->isChecked() ? core::kTrue : core::kFalse;
 }
 
 }  // namespace spectra

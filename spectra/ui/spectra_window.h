@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "acq/board_listener.h"
+#include "daq/board_listener.h"
 #include "data/plot_set.h"
 #include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
@@ -134,7 +134,7 @@ class GraphSP : public graph::GraphWindowBase,
   // A board data event: the trigger, a block of a ZEL-250 sweep, or one point of a stepped
   // scan, each to its run. An event that no run of the window waits for stops the board and is
   // dropped.
-  void acquireddata(const acq::AcquiredBlock& tabdata);
+  void acquireddata(const daq::AcquiredBlock& tabdata);
   // A board error or warning: the run ends at once.
   void DAQError();
   // The window hears the board's events (from Run, or from its set-up, to the end of the run).
@@ -269,7 +269,7 @@ class GraphSP : public graph::GraphWindowBase,
   void stepHiddenSequence(int KeyCode);
   std::int16_t firstActivation_ = 0;
   graph::KeyPreview keys_;
-  acq::BoardListener boardEvents_{*this};
+  daq::BoardListener boardEvents_{*this};
 };
 
 }  // namespace spectra

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "acq/daq_board.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
+#include "daq/daq_board.h"
 #include "graph/channel_readouts.h"
 #include "graph/display_units.h"
 #include "graph/main_controls.h"
@@ -45,10 +45,10 @@ constexpr auto kTriggerWaitLimit = std::chrono::hours(24);
 }  // namespace
 
 void GraphSP::stopBoard() {
-  acq::BoardInUse().analogInput().stop();
+  daq::BoardInUse().analogInput().stop();
 }
 
-void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
+void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
   if (Zel250Run.active()) {
     if (!Zel250Run.onData(tabdata)) stopBoard();
     return;
@@ -72,7 +72,7 @@ void GraphSP::acquireddata(const acq::AcquiredBlock& tabdata) {
   if (core::gZel250Installed != 0) {
     Sweep.Average = AverageOpt->isChecked();
     Zel250Run.setSweepTarget(zel250Target());
-    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, acq::BoardInUse().analogInput());
+    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, daq::BoardInUse().analogInput());
     return;
   }
   // No stepped scan waits for it.
@@ -171,7 +171,7 @@ void GraphSP::showReadout(double value) {
 
 void GraphSP::hearBoard() {
   boardEvents_.listen(
-      acq::BoardInUse(), [this](const platform::VoltBlock& block) { acquireddata(block); },
+      daq::BoardInUse(), [this](const platform::VoltBlock& block) { acquireddata(block); },
       [this](const std::string& text) {
         // The message first; the window may have let the board go meanwhile.
         const QPointer<GraphSP> self(this);
@@ -189,7 +189,7 @@ void GraphSP::DAQError() {
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
   gTriggerWait = core::kTrue;
-  ArmScanTrigger(acq::BoardInUse().analogInput(), Data);
+  ArmScanTrigger(daq::BoardInUse().analogInput(), Data);
   if (Wait == 0) return;
   const auto deadline = std::chrono::steady_clock::now() + kTriggerWaitLimit;
   while (gTriggerWait != 0 && gScanStopRequest == 0 &&

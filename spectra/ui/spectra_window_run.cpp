@@ -12,15 +12,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
-#include "acq/voltmeter.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/voltmeter.h"
 #include "data/data_state.h"
 #include "graph/main_controls.h"
 #include "graph/plot_slots.h"
@@ -77,21 +77,21 @@ void LetEventsThrough() {
 // ----- Run button --------------------------------------------------------------------------------
 
 void GraphSP::gRun_Click() {
-  if (acq::gAcquisitionBusy != 0) return;
-  acq::inactive_VM();
+  if (daq::gAcquisitionBusy != 0) return;
+  daq::inactive_VM();
   hearBoard();
-  acq::gAcquisitionBusy = core::kTrue;
+  daq::gAcquisitionBusy = core::kTrue;
   std::int16_t baseLine = 0;
   std::int16_t trigger = spectro::gScanSettings.Trigger;
   if (core::gZel250Installed != 0) {
     RunZel250Scan(baseLine, trigger);
     boardEvents_.stop();
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
   } else if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
     StartSteppedScan(baseLine, trigger);
   } else {
     boardEvents_.stop();
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
   }
 }
 
@@ -166,7 +166,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     }
   }
   zel250BaseLine_ = BaseLine;
-  const Zel250RunEnd end = Zel250Run.start(request, acq::BoardInUse().analogInput());
+  const Zel250RunEnd end = Zel250Run.start(request, daq::BoardInUse().analogInput());
   if (end == Zel250RunEnd::Refused) gRun->setDown(false);
   if (Zel250Run.stopRequested()) gScanStopRequest = core::kTrue;
   endZel250Run(end != Zel250RunEnd::Refused);
@@ -351,7 +351,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   request.displayAll = DisplayAllOpt->isChecked();
   request.average = AverageOpt->isChecked();
   request.subtractBlank = SubstractBlank->isChecked();
-  SteppedRun.start(request, acq::BoardInUse().analogInput());
+  SteppedRun.start(request, daq::BoardInUse().analogInput());
 }
 
 void GraphSP::showRunState(bool waitingForTrigger, bool running) {
@@ -432,15 +432,15 @@ void GraphSP::recordBaseLine() {
   savedSlotHeader_ = set.Slot[1].Header;
   set.Slot[1].Header = Data.BaseLineHeader;
   for (int k = 1; k <= data::kMaxSlots; ++k) set.Slot[At(k)].FileName.clear();
-  acq::inactive_VM();
+  daq::inactive_VM();
   std::int16_t baseLine = core::kTrue;
   std::int16_t trigger = 0;
   if (core::gZel250Installed != 0) {
     hearBoard();
-    acq::gAcquisitionBusy = core::kTrue;
+    daq::gAcquisitionBusy = core::kTrue;
     RunZel250Scan(baseLine, trigger);
     boardEvents_.stop();
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     afterBaseLineScan();
   } else {
     hearBoard();
@@ -490,9 +490,9 @@ void GraphSP::afterBaseLineScan() {
   }
   gBaseLineMode = Data.BaseLineMode;
   InitAcq();
-  if (acq::gVoltmeterActive != 0) {
+  if (daq::gVoltmeterActive != 0) {
     const std::int16_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
-    acq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
+    daq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
                                                Data.BaseLineY, Data.BaseLineCount);
   }
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "acq/ui/special_setup.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "daq/ui/special_setup.h"
 #include "graph/main_controls.h"
 #include "graph/plot_slots.h"
 #include "graph/ui/autoscale.h"
@@ -52,7 +52,7 @@ bool GraphSP::Form_KeyDown(int KeyCode, int Shift) {
   using graph::kAltBit;
   using graph::kCtrlBit;
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    acq::ShowSpecial(this);
+    daq::ShowSpecial(this);
     return true;
   }
   data::PlotSet& set = state_.Plots;

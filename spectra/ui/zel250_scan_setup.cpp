@@ -13,12 +13,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
-#include "acq/voltmeter.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/voltmeter.h"
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -260,7 +260,7 @@ void SetL250::Form_Load() {
   cTrigger->setChecked(setup.Trigger != 0);
   tAnisoCal->setText(Dot(setup.AnisotropyCalibration));
   for (const char* g : {"1000", "300", "100", "30"}) Listgaincd->addItem(QString::fromLatin1(g));
-  std::int16_t gain = acq::gCdCalibration.GainIndex;
+  std::int16_t gain = daq::gCdCalibration.GainIndex;
   if (gain == 0) gain = 1;
   gain = std::clamp<std::int16_t>(gain, 1, 4);
   Listgaincd->setCurrentIndex(gain - 1);
@@ -417,7 +417,7 @@ bool SetL250::StoreScanSetup() {
   setup.Trigger = cTrigger->isChecked() ? core::kTrue : core::kFalse;
   setup.AnisotropyCalibration = static_cast<float>(ValOf(Text(tAnisoCal)));
   if (setup.Mode == 3) {
-    acq::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
+    daq::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
   }
   if (setup.Mode >= 3 && setup.Mode <= 5) setup.Reference = 0;
   // A ZEL-200 keeps its reverse, step and shutter choices as well; the PM gain, HV record and
@@ -482,13 +482,13 @@ void SetL250::OK_Click() {
     accept();
     if (caller_) caller_->InitAcq();
     if (core::gZel250Installed != 0) {
-      acq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
+      daq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
     } else if (Stepped()) {
       std::int16_t no = 0;
       spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
     }
   }
-  if (acq::gVoltmeterActive != 0) acq::active_VM(graph::kSpectraWindow);
+  if (daq::gVoltmeterActive != 0) daq::active_VM(graph::kSpectraWindow);
 }
 
 void SetL250::Record_Click() {

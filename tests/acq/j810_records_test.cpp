@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/signal_conversion.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
 #include "spectro/spectro_state.h"
 
 namespace acq {

@@ -11,17 +11,17 @@
 #include <functional>
 #include <vector>
 
-#include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
-#include "board_fixture.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "scripted_clock.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
 #include "tests/cond/cond_fixture.h"
+#include "tests/daq/board_fixture.h"
 
 namespace acq {
 namespace {

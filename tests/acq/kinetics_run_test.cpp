@@ -12,16 +12,16 @@
 #include <functional>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/kinetics_blocks.h"
-#include "acq/signal_conversion.h"
-#include "board_fixture.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
+#include "daq/kinetics_blocks.h"
+#include "daq/signal_conversion.h"
 #include "data/data_state.h"
 #include "scripted_clock.h"
 #include "spectro/spectro_state.h"
+#include "tests/daq/board_fixture.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -30,7 +30,7 @@ namespace acq {
 namespace {
 
 void ResetAll() {
-  ResetAcqState();
+  ResetDaqState();
   core::ResetInstalledDevices();
   spectro::ResetSpectroState();
   ucn::ResetUcnState();

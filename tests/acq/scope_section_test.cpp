@@ -1,10 +1,10 @@
-#include "acq/scope_settings.h"
+#include "daq/scope_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "acq/acq_state.h"
 #include "app/settings_catalogue.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "tests/app/catalogue_fixture.h"
 
 namespace {
@@ -18,7 +18,7 @@ class ScopeSettingsTest : public fxtest::CatalogueTest {
     app::ReadChannelModes();
   }
   // The stored fields of two records, side by side.
-  static void expectStoredFieldsEqual(const acq::ScopeSettings& a, const acq::ScopeSettings& b) {
+  static void expectStoredFieldsEqual(const daq::ScopeSettings& a, const daq::ScopeSettings& b) {
     EXPECT_EQ(a.ChannelCount, b.ChannelCount);
     for (int i = 1; i <= a.ChannelCount; ++i) EXPECT_EQ(a.Channels[i], b.Channels[i]) << i;
     EXPECT_EQ(a.ChCount, b.ChCount);
@@ -43,7 +43,7 @@ class ScopeSettingsTest : public fxtest::CatalogueTest {
 
 TEST_F(ScopeSettingsTest, DefaultsRoundTrip) {
   readScope();
-  const acq::ScopeSettings defaults = acq::gScopeSettings;
+  const daq::ScopeSettings defaults = daq::gScopeSettings;
   EXPECT_EQ(defaults.ChannelCount, 1);
   EXPECT_EQ(defaults.Channels[1], 1);
   EXPECT_EQ(defaults.ChCount, 1);
@@ -65,10 +65,10 @@ TEST_F(ScopeSettingsTest, DefaultsRoundTrip) {
   EXPECT_EQ(defaults.MeasureMode, 1);
   EXPECT_EQ(defaults.Displaymode2, 1);
   EXPECT_EQ(defaults.MeasureMode2, 1);
-  acq::WriteScopeSettings();
+  daq::WriteScopeSettings();
   restart();
   readScope();
-  expectStoredFieldsEqual(acq::gScopeSettings, defaults);
+  expectStoredFieldsEqual(daq::gScopeSettings, defaults);
 }
 
 // A full set-up, written in a locale with a decimal comma, reads back the same; the titration
@@ -76,7 +76,7 @@ TEST_F(ScopeSettingsTest, DefaultsRoundTrip) {
 TEST_F(ScopeSettingsTest, FullSetUpRoundTripsInAnyLocale) {
   for (const char* mark : {".", ","}) {
     restart();
-    acq::ScopeSettings s;
+    daq::ScopeSettings s;
     s.Channels = {0, 4, 1, 3, 2};
     s.ChannelCount = 4;
     s.Ch = {0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -96,17 +96,17 @@ TEST_F(ScopeSettingsTest, FullSetUpRoundTripsInAnyLocale) {
     s.Reference2 = -1;
     s.TitrationMode = -1;
     s.TitrationTime = 30;
-    acq::gScopeSettings = s;
-    acq::gScopeFormParam = 112;
+    daq::gScopeSettings = s;
+    daq::gScopeFormParam = 112;
     core::gDecimalSeparator = mark;
-    acq::WriteScopeSettings();
+    daq::WriteScopeSettings();
     restart();
     readScope();
     SCOPED_TRACE(mark);
-    expectStoredFieldsEqual(acq::gScopeSettings, s);
-    EXPECT_EQ(acq::gScopeFormParam, 112);
-    EXPECT_EQ(acq::gScopeSettings.TitrationMode, 0);
-    EXPECT_EQ(acq::gScopeSettings.TitrationTime, 0);
+    expectStoredFieldsEqual(daq::gScopeSettings, s);
+    EXPECT_EQ(daq::gScopeFormParam, 112);
+    EXPECT_EQ(daq::gScopeSettings.TitrationMode, 0);
+    EXPECT_EQ(daq::gScopeSettings.TitrationTime, 0);
   }
 }
 

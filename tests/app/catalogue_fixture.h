@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "acq/acq_settings_file.h"
-#include "acq/acq_state.h"
 #include "app/program_state.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/acq_settings_file.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -35,7 +35,7 @@ inline void ResetAllSettingsState() {
   core::ResetAppState();
   data::ResetDataState();
   graph::ResetGraphState();
-  acq::ResetAcqState();
+  daq::ResetDaqState();
   spectro::ResetSpectroState();
   spectra::ResetSpectraState();
   chart::ResetChartState();
@@ -58,13 +58,13 @@ inline void LoadAllSettingsInOrder() {
 
 // The files a first start writes: the calibration keys of fxsys.ini, then the whole profile.
 inline void SaveFirstStartSettingsInOrder() {
-  acq::WriteAnisotropyCalibration();
+  daq::WriteAnisotropyCalibration();
   spectro::WriteSpectrometerOffsets();
   app::WriteInstalledDevices();
   app::WriteFileSettings();
   app::WriteDeviceSettings();
   spectra::WriteScanSettings();
-  acq::WriteScopeSettings();
+  daq::WriteScopeSettings();
   chart::WriteChartSettings();
   app::WriteImportTramselSettings();
   app::WriteSimulationSettings();

@@ -18,18 +18,18 @@ class DeviceSettingsTest : public CatalogueTest {
 TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
   readAll();
   const auto& scan = spectro::gScanSettings;
-  const auto& scope = acq::gScopeSettings;
-  const auto& cd = acq::gCdCalibration;
+  const auto& scope = daq::gScopeSettings;
+  const auto& cd = daq::gCdCalibration;
   const auto& chart = chart::gChartSettings;
   EXPECT_EQ(core::gUseBoard, 0);
   EXPECT_EQ(core::gInstalledDevices, 0);
-  EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.m, 0.25);
-  EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.n, 1);
+  EXPECT_DOUBLE_EQ(daq::gAnisotropyCalibration.m, 0.25);
+  EXPECT_DOUBLE_EQ(daq::gAnisotropyCalibration.n, 1);
   EXPECT_FLOAT_EQ(scan.AnisotropyCalibration, 1);
-  EXPECT_DOUBLE_EQ(acq::gAnisotropyGFactor, 1);
+  EXPECT_DOUBLE_EQ(daq::gAnisotropyGFactor, 1);
   EXPECT_EQ(core::gAutorunRepeat, 10);
   EXPECT_EQ(core::gAutorunMode, 0);
-  EXPECT_EQ(acq::gOffset10V, 0);
+  EXPECT_EQ(daq::gOffset10V, 0);
   EXPECT_EQ(cd.GainIndex, 1);
   EXPECT_DOUBLE_EQ(cd.Etalonnage, 1);
   EXPECT_EQ(cd.CdGain[4], 100);
@@ -72,9 +72,9 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
   EXPECT_EQ(scan.ComNumber, 1);
   EXPECT_EQ(scan.ExcitationSlit, 1);
   EXPECT_EQ(scan.EmissionSlit, 1);
-  EXPECT_EQ(acq::gZel250Settings.PhotodiodeGain, 1);
-  EXPECT_EQ(acq::gZel250Settings.Offset10VChart, 0);
-  EXPECT_EQ(acq::gZel250Settings.Offset10VKinetics, 0);
+  EXPECT_EQ(daq::gZel250Settings.PhotodiodeGain, 1);
+  EXPECT_EQ(daq::gZel250Settings.Offset10VChart, 0);
+  EXPECT_EQ(daq::gZel250Settings.Offset10VKinetics, 0);
   // Adaptor calibration.
   EXPECT_FLOAT_EQ(cd.Tolerance, 9);
   EXPECT_FLOAT_EQ(cd.VOKmax, 8);
@@ -162,16 +162,16 @@ TEST_F(DeviceSettingsTest, ClosedSlitReadsAsTheNarrowest) {
 
 TEST_F(DeviceSettingsTest, DacDefaultFollowsTheZel250) {
   readAll();
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.kDac0, 0.005f);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.kDac0, 0.005f);
   writeProfile("[Install]\r\nDevices=64\r\n");
   readAll();
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.kDac0, 0.002f);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.kDac0, 0.002f);
   writeSystem("[GainOffset]\r\nkDac0=0,004\r\nV1Offset=0,5, 1.5, -2, 3, 4\r\n");
   readAll();
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.kDac0, 0.004f);
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.V1Offset[1], 0.5f);
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.V1Offset[3], -2);
-  EXPECT_FLOAT_EQ(acq::gCdCalibration.V1Offset[5], 4);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.kDac0, 0.004f);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.V1Offset[1], 0.5f);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.V1Offset[3], -2);
+  EXPECT_FLOAT_EQ(daq::gCdCalibration.V1Offset[5], 4);
 }
 
 struct DeltaCase {
@@ -211,8 +211,8 @@ TEST_F(DeviceSettingsTest, AdaptorOffsetsAreWordsOrNumbers) {
     writeProfile(std::string("[Adaptor ZEL-250]\r\nOffset10VChart=") + stored +
                  "\r\nOffset10VKinetics=" + stored + "\r\n");
     readAll();
-    EXPECT_EQ(acq::gZel250Settings.Offset10VChart, flag) << stored;
-    EXPECT_EQ(acq::gZel250Settings.Offset10VKinetics, flag) << stored;
+    EXPECT_EQ(daq::gZel250Settings.Offset10VChart, flag) << stored;
+    EXPECT_EQ(daq::gZel250Settings.Offset10VKinetics, flag) << stored;
   }
 }
 
@@ -222,7 +222,7 @@ TEST_F(DeviceSettingsTest, WriterFollowsTheInstalledInstruments) {
   writeProfile("[ZEL-250]\r\nExcitation slit=3\r\n");
   readAll();
   spectro::gScanSettings.ExcitationSlit = 2;
-  acq::gOffset10V = -1;
+  daq::gOffset10V = -1;
   app::WriteDeviceSettings();
   EXPECT_EQ(profile(),
             "[ZEL-250]\r\nExcitation slit=3\r\nExcitation wavelength=1\r\n"
@@ -231,7 +231,7 @@ TEST_F(DeviceSettingsTest, WriterFollowsTheInstalledInstruments) {
   core::gBoardPresent = -1;
   core::SetInstalledDevices(core::kJ810Device);
   spectro::gScanSettings.CDGain = 200;
-  acq::gZel250Settings.Offset10VChart = -1;
+  daq::gZel250Settings.Offset10VChart = -1;
   app::WriteDeviceSettings();
   const std::string p = profile();
   EXPECT_NE(p.find("Excitation slit=2\r\n"), std::string::npos);
@@ -245,8 +245,8 @@ TEST_F(DeviceSettingsTest, WriterFollowsTheInstalledInstruments) {
 
   // The words read back as flags.
   readAll();
-  EXPECT_EQ(acq::gZel250Settings.Offset10VChart, -1);
-  EXPECT_EQ(acq::gOffset10V, -1);
+  EXPECT_EQ(daq::gZel250Settings.Offset10VChart, -1);
+  EXPECT_EQ(daq::gOffset10V, -1);
 }
 
 TEST_F(DeviceSettingsTest, ChannelListsStopAtTheArray) {
@@ -254,7 +254,7 @@ TEST_F(DeviceSettingsTest, ChannelListsStopAtTheArray) {
       "[Scope]\r\nChannels=1, 2, 3, 4, 5\r\nCh=\r\n"
       "[ChartRecorder]\r\nChannels=7, 6, 5, 4, 3, 2, 1, 8\r\nCh=1,2\r\n");
   readAll();
-  const auto& scope = acq::gScopeSettings;
+  const auto& scope = daq::gScopeSettings;
   EXPECT_EQ(scope.ChannelCount, 4);
   EXPECT_EQ(scope.Channels[4], 4);
   EXPECT_EQ(scope.ChCount, 0);
@@ -343,14 +343,14 @@ TEST_F(DeviceSettingsTest, ScanTriggerIsAFlag) {
 // Every time base is written, whatever TimeBasesNb says; the modes come from the record.
 TEST_F(DeviceSettingsTest, ScopeWriterOrder) {
   readAll();
-  auto& scope = acq::gScopeSettings;
+  auto& scope = daq::gScopeSettings;
   scope.ChannelCount = 2;
   scope.Channels[2] = 3;
   scope.Mode1 = 4;
   scope.Displaymode = 2;
   scope.Period[3] = 2.5f;
-  acq::gScopeFormParam = 96;
-  acq::WriteScopeSettings();
+  daq::gScopeFormParam = 96;
+  daq::WriteScopeSettings();
   EXPECT_EQ(profile(),
             "[Scope]\r\nChannels=1, 3\r\nCh=1\r\nChsetnb=1\r\nMode1=4\r\nDisplaymode=2\r\n"
             "Displaymode2=0\r\nMeasureMode=0\r\nMeasureMode2=0\r\nMode2=0\r\nTimeBasesNb=1\r\n"
@@ -362,10 +362,10 @@ TEST_F(DeviceSettingsTest, ChannelModesOfTheExternalDevice) {
   writeProfile("[Scope]\r\nMode1=4\r\n[ChartRecorder]\r\nMeasureMode2=2\r\n");
   app::ReadChannelModes();
   EXPECT_FLOAT_EQ(spectro::gWavelengthStep, 1);
-  EXPECT_EQ(acq::gScopeSettings.Mode1, 4);
-  EXPECT_EQ(acq::gScopeSettings.Mode2, 0);
-  EXPECT_EQ(acq::gScopeSettings.Displaymode, 1);
-  EXPECT_EQ(acq::gScopeSettings.MeasureMode2, 1);
+  EXPECT_EQ(daq::gScopeSettings.Mode1, 4);
+  EXPECT_EQ(daq::gScopeSettings.Mode2, 0);
+  EXPECT_EQ(daq::gScopeSettings.Displaymode, 1);
+  EXPECT_EQ(daq::gScopeSettings.MeasureMode2, 1);
   EXPECT_EQ(chart::gChartSettings.Mode1, 0);
   EXPECT_EQ(chart::gChartSettings.MeasureMode, 1);
   EXPECT_EQ(chart::gChartSettings.MeasureMode2, 2);

@@ -47,8 +47,8 @@ TEST_F(FirstStartTest, ReadingBackGivesTheSameValues) {
   // A second run reads the files just written, then writes its own copies elsewhere.
   restart();
   fxtest::LoadAllSettingsInOrder();
-  EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.m, 0.25);
-  EXPECT_FLOAT_EQ(acq::gScopeSettings.Period[1], 0.01f);
+  EXPECT_DOUBLE_EQ(daq::gAnisotropyCalibration.m, 0.25);
+  EXPECT_FLOAT_EQ(daq::gScopeSettings.Period[1], 0.01f);
   EXPECT_EQ(fit::gCurrentFormula, 1);
   EXPECT_EQ(data::gTempFiles.ClearAtExit, -1);
 
@@ -77,12 +77,12 @@ TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
   spectro::gScanSettings.UpperEnd[1] = 650;
   spectro::gScanSettings.Mode = 2;
   spectro::gCalibrationOffset = {2, -1};
-  acq::gScopeSettings.TimeBasesNb = 2;
-  acq::gScopeSettings.Points[2] = 400;
-  acq::gScopeSettings.ChCount = 2;
-  acq::gScopeSettings.Ch = {0, 1, 2};
-  acq::gZel250Settings.Offset10VKinetics = -1;
-  acq::gOffset10V = -1;
+  daq::gScopeSettings.TimeBasesNb = 2;
+  daq::gScopeSettings.Points[2] = 400;
+  daq::gScopeSettings.ChCount = 2;
+  daq::gScopeSettings.Ch = {0, 1, 2};
+  daq::gZel250Settings.Offset10VKinetics = -1;
+  daq::gOffset10V = -1;
   chart::gChartSettings.RunTime = 3600;
   io::gTramselImportSettings.WaveStart = 280;
   fit::gSimulationParams.Model = 'o';
@@ -102,9 +102,9 @@ TEST_F(FirstStartTest, ChangedValuesRoundTrip) {
   EXPECT_EQ(spectro::gScanSettings.ExcitationSlit, 3);
   EXPECT_EQ(spectro::gScanSettings.Mode, 0);  // read by the instruments' own start-up
   EXPECT_FLOAT_EQ(spectro::gCalibrationOffset[1], -1);
-  EXPECT_EQ(acq::gScopeSettings.Points[2], 400);
-  EXPECT_EQ(acq::gScopeSettings.Ch[2], 2);
-  EXPECT_EQ(acq::gZel250Settings.Offset10VKinetics, -1);
+  EXPECT_EQ(daq::gScopeSettings.Points[2], 400);
+  EXPECT_EQ(daq::gScopeSettings.Ch[2], 2);
+  EXPECT_EQ(daq::gZel250Settings.Offset10VKinetics, -1);
   EXPECT_EQ(chart::gChartSettings.RunTime, 3600);
   EXPECT_EQ(fit::gSimulationParams.Model, 'o');
   EXPECT_FLOAT_EQ(fit::gSimulationParams.Order2C, 2.5f);
@@ -136,8 +136,8 @@ TEST_F(FirstStartTest, DecimalCommaLocale) {
 
   restart();
   fxtest::LoadAllSettingsInOrder();
-  EXPECT_DOUBLE_EQ(acq::gAnisotropyCalibration.m, 0.25);
-  EXPECT_FLOAT_EQ(acq::gScopeSettings.Period[1], 0.01f);
+  EXPECT_DOUBLE_EQ(daq::gAnisotropyCalibration.m, 0.25);
+  EXPECT_FLOAT_EQ(daq::gScopeSettings.Period[1], 0.01f);
   EXPECT_FLOAT_EQ(chart::gChartSettings.Period, 0.1f);
   EXPECT_FLOAT_EQ(fit::gSimulationParams.XStep, 0.1f);
 }

@@ -27,15 +27,15 @@ void changeEveryWrittenValue() {
   core::SetInstalledDevices(core::kZel250Device | core::kJ810Device | core::kStoppedFlowDevice);
   core::gBoardPresent = -1;
 
-  acq::gAnisotropyCalibration = {0.5, 2};
-  acq::gCdCalibration.Tolerance = 7.5f;
-  acq::gCdCalibration.VOKmax = 9.25f;
-  acq::gCdCalibration.VOKmin = 4.5f;
-  acq::gCdCalibration.kDac0 = 0.004f;
-  acq::gCdCalibration.V1Offset = {0, 0.1f, -0.2f, 0.3f, 0, 1.5f};
-  acq::gCdCalibration.HVCalibration = 1.25f;
-  acq::gCdCalibration.HTZEL450 = 6.5;
-  acq::gCdCalibration.Etalonnage = 1.125;
+  daq::gAnisotropyCalibration = {0.5, 2};
+  daq::gCdCalibration.Tolerance = 7.5f;
+  daq::gCdCalibration.VOKmax = 9.25f;
+  daq::gCdCalibration.VOKmin = 4.5f;
+  daq::gCdCalibration.kDac0 = 0.004f;
+  daq::gCdCalibration.V1Offset = {0, 0.1f, -0.2f, 0.3f, 0, 1.5f};
+  daq::gCdCalibration.HVCalibration = 1.25f;
+  daq::gCdCalibration.HTZEL450 = 6.5;
+  daq::gCdCalibration.Etalonnage = 1.125;
 
   auto& scan = spectro::gScanSettings;
   scan.AnisotropyCalibration = 0.75f;
@@ -61,7 +61,7 @@ void changeEveryWrittenValue() {
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 0.5f;
 
-  auto& scope = acq::gScopeSettings;
+  auto& scope = daq::gScopeSettings;
   scope.ChannelCount = 3;
   scope.Channels = {0, 2, 1, 4, 0};
   scope.ChCount = 4;
@@ -79,7 +79,7 @@ void changeEveryWrittenValue() {
   scope.Trigger = -1;
   scope.Reference1 = -1;
   scope.Reference2 = -1;
-  acq::gScopeFormParam = 96;
+  daq::gScopeFormParam = 96;
 
   auto& chart = chart::gChartSettings;
   chart.ChannelsCount = 2;
@@ -110,7 +110,7 @@ void changeEveryWrittenValue() {
 // Every writer of the two files, in the order start-up and the windows call them.
 void writeEverySection() {
   fxtest::SaveFirstStartSettingsInOrder();
-  acq::WriteGainOffsetCalibration();
+  daq::WriteGainOffsetCalibration();
   spectro::WriteMotorSettings();
   scankin::WriteGlobalModeSettings();
 }

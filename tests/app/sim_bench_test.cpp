@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
+#include "daq/daq_board.h"
+#include "daq/detector_adaptor.h"
 #include "data/temp_folder.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
@@ -72,11 +72,11 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   QObject acquisition;  // as the program wires the adaptor's DAC at start-up
   QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
                    &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
-                     acq::WriteAdaptorDac(channel, millivolts);
+                     daq::WriteAdaptorDac(channel, millivolts);
                    });
   ASSERT_TRUE(app::StartSimBench());
   const auto measured = [&] {
-    const int input = acq::TemperatureInputChannel() - 1;
+    const int input = daq::TemperatureInputChannel() - 1;
     return titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
   };
   struct Case {
@@ -88,7 +88,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
                         {"ZEL-250", &core::gZel250Installed}};
   for (const Case& c : cases) {
     core::ResetInstalledDevices();
-    acq::ResetAdaptorCaches();
+    daq::ResetAdaptorCaches();
     spectro::gZel250Connected = -1;
     core::gPeltierInstalled = -1;
     *c.device = -1;
@@ -110,7 +110,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   EXPECT_TRUE(std::isnan(app::SimBenchPeltierTemperature()));
   EXPECT_EQ(board.signal(3).at(0), sim::DefaultShotSignals()[3].at(0));
   core::ResetInstalledDevices();
-  acq::ResetAdaptorCaches();
+  daq::ResetAdaptorCaches();
   spectro::gZel250Connected = 0;
   titrator::ResetTitratorState();
   board.digitalIO().setLineDirections(0, 0);

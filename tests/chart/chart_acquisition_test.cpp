@@ -11,12 +11,12 @@
 #include <fstream>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
 #include "chart/chart_state.h"
 #include "chart_test_setup.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "graph/graph_window.h"
@@ -87,7 +87,7 @@ class ChartAcquisitionTest : public ::testing::Test {
   }
   const data::DataSet& slot(int k) const { return plots.Slot[static_cast<std::size_t>(k)]; }
   bool atRest() {
-    return run.state() == State::Idle && !acq::gAcquisitionBusy && !gTriggerBlockPending &&
+    return run.state() == State::Idle && !daq::gAcquisitionBusy && !gTriggerBlockPending &&
            !run.timer().isActive() && board.analogInput().state() == BoardState::Idle;
   }
 
@@ -111,7 +111,7 @@ TEST_F(ChartAcquisitionTest, RunPauseResumeAndStopMoveThroughTheStates) {
   setUp(0.05f, 100, {1, 3});
   ASSERT_TRUE(start());
   EXPECT_EQ(run.state(), State::Running);
-  EXPECT_TRUE(acq::gAcquisitionBusy);
+  EXPECT_TRUE(daq::gAcquisitionBusy);
   EXPECT_EQ(board.analogInput().state(), BoardState::Running);
   EXPECT_EQ(slot(1).FileName, "Channel1");
   EXPECT_EQ(slot(3).Header.Comment, "sample");
@@ -328,10 +328,10 @@ TEST_F(ChartAcquisitionTest, AKeptUnsavedTraceOrABusyBoardStartsNothing) {
   };
   EXPECT_FALSE(start(true));
   EXPECT_TRUE(asked);
-  acq::gAcquisitionBusy = core::kTrue;  // another window acquires
+  daq::gAcquisitionBusy = core::kTrue;  // another window acquires
   run.confirmDiscardUnsaved = nullptr;
   EXPECT_FALSE(start(true));
-  acq::gAcquisitionBusy = core::kFalse;
+  daq::gAcquisitionBusy = core::kFalse;
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(slot(1).FileName, "kept");
   EXPECT_EQ(data::gTempFiles.Number, 7);
@@ -434,14 +434,14 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 }
 
 // The ZEL-250 adaptor and the spectrometer's detectors, as the run sets them.
-class RecordedDetectors : public spectro::SpectrometerServices, public acq::DetectorAdaptor {
+class RecordedDetectors : public spectro::SpectrometerServices, public daq::DetectorAdaptor {
  public:
   RecordedDetectors()
       : previousSpectro_(spectro::SetSpectrometers(this)),
-        previousAdaptor_(acq::SetAdaptor(this)) {}
+        previousAdaptor_(daq::SetAdaptor(this)) {}
   ~RecordedDetectors() override {
     spectro::SetSpectrometers(previousSpectro_);
-    acq::SetAdaptor(previousAdaptor_);
+    daq::SetAdaptor(previousAdaptor_);
   }
   RecordedDetectors(const RecordedDetectors&) = delete;
   RecordedDetectors& operator=(const RecordedDetectors&) = delete;
@@ -469,7 +469,7 @@ class RecordedDetectors : public spectro::SpectrometerServices, public acq::Dete
 
  private:
   spectro::SpectrometerServices* previousSpectro_;
-  acq::DetectorAdaptor* previousAdaptor_;
+  daq::DetectorAdaptor* previousAdaptor_;
 };
 
 TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {

@@ -8,12 +8,12 @@
 #include <map>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "chart/chart_comment.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "sim/sim_board.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -108,14 +108,14 @@ class ChartBlockTest : public ::testing::Test {
   }
   // A block whose input j holds value(j, scan).
   template <typename F>
-  acq::AcquiredBlock block(F value) const {
-    acq::AcquiredBlock b(s.ChCount < 2 ? 2 : s.ChCount, st.Timing.ScansPerBlock);
+  daq::AcquiredBlock block(F value) const {
+    daq::AcquiredBlock b(s.ChCount < 2 ? 2 : s.ChCount, st.Timing.ScansPerBlock);
     for (int j = 0; j < b.inputCount(); ++j) {
       for (int n = 0; n < b.scanCount(); ++n) b(j, n) = value(j, n);
     }
     return b;
   }
-  ChartBlockOutcome feed(const acq::AcquiredBlock& b, ChartBlockContext ctx = {}) {
+  ChartBlockOutcome feed(const daq::AcquiredBlock& b, ChartBlockContext ctx = {}) {
     ChartBlockOutcome out = ProcessChartBlock(s, st, plots, b, ctx);
     KeepBlockMarks(st, out);
     return out;
@@ -160,7 +160,7 @@ TEST_F(ChartBlockTest, SaturationOnlyAtExactlyTenVoltsAlsoWithTheOffset) {
                {10.0, core::kTrue, true, 20.0}};
   for (const Case& c : cases) {
     prepare(0.05f, 100, {1}, {1});
-    acq::gOffset10V = c.offset;
+    daq::gOffset10V = c.offset;
     const ChartBlockOutcome out = feed(block([&](int, int) { return c.volts; }));
     EXPECT_EQ(out.BlockSaturation, c.saturated) << c.volts;
     EXPECT_EQ(out.Beep, c.saturated) << c.volts;
@@ -231,7 +231,7 @@ TEST_F(ChartBlockTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
   core::gPeltierInstalled = core::kTrue;
   titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
   titrator::gPeltierOffset = 0;
-  ASSERT_EQ(acq::TemperatureInputChannel(), 4);
+  ASSERT_EQ(daq::TemperatureInputChannel(), 4);
   struct Case {
     std::vector<std::int16_t> inputs;
     float celsius;

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "acq/acq_state.h"
 #include "core/wait_cursor.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
@@ -241,14 +241,14 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     diodearray::InitDiodeArray();
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     sim().manualClock(1);
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     run.setClock(&host);
     QObject::connect(&run, &diodearray::SpectraRun::spectraProcessed, &run,
                      [this] { ++processed; });
   }
   void TearDown() override {
     sim().manualClock(0);
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     DiodeArrayEndToEnd::TearDown();
   }
   void tick() {

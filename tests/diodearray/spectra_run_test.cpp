@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "acq/acq_state.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
@@ -64,7 +64,7 @@ struct TestHost {
 class SpectraRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     diodearray::gOrvexConnected = -1;
     gDad.HardwareInfo.PixelCount = 16;
     gDad.PixelWavelengths.resize(16);
@@ -83,7 +83,7 @@ class SpectraRunTest : public ::testing::Test {
     run.data.DarkSpectrum.Y.assign(17, 0.0);
     for (int p = 0; p < 16; ++p) run.data.DarkSpectrum.Y[p + 1] = p;  // dark = pixel number
   }
-  void TearDown() override { acq::gAcquisitionBusy = 0; }
+  void TearDown() override { daq::gAcquisitionBusy = 0; }
   // Ticks until the run ends or the count runs out.
   void tickUntilIdle(int ticks = 20) {
     while (ticks-- > 0 && run.RunActive == -1) run.tick();
@@ -179,7 +179,7 @@ TEST(DiodeArrayTimes, TimeBasesDelaysAndRemainingTime) {
 TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   ASSERT_TRUE(run.run());
   EXPECT_EQ(run.state(), SpectraRun::State::Running);
-  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_EQ(daq::gAcquisitionBusy, -1);
   EXPECT_TRUE(host.timerOn());
   EXPECT_EQ(host.timerInterval(), 100);
   EXPECT_EQ(gDad.TotalSpectra, 7);
@@ -193,7 +193,7 @@ TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   driver.recInfo.Recorded = 9;  // the instrument reports more than were started
   run.tick();
   EXPECT_EQ(run.RunActive, 0);
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(driver.specReads, 7);
   EXPECT_EQ(host.processed, 1);
   EXPECT_TRUE(boxes.shown().empty());
@@ -269,7 +269,7 @@ TEST_F(SpectraRunTest, RunRefusals) {
     std::deque<MsgResult> answers;
     const char* message;
   } cases[] = {
-      {"another window acquires", [] { acq::gAcquisitionBusy = -1; }, {}, nullptr},
+      {"another window acquires", [] { daq::gAcquisitionBusy = -1; }, {}, nullptr},
       {"not initialised", [] { diodearray::gOrvexConnected = 0; }, {}, nullptr},
       {"no dark, answered No",
        [this] { run.data.DarkSpectrum.Present = 0; },
@@ -291,7 +291,7 @@ TEST_F(SpectraRunTest, RunRefusals) {
     } else {
       EXPECT_TRUE(local.shown().empty());
     }
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
   }
 }
 
@@ -365,7 +365,7 @@ TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
     EXPECT_FALSE(host.timerOn());
     EXPECT_EQ(driver.specReads, readsBefore);
     EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
-    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_TRUE(boxes.shown().empty());
   }
 }
@@ -431,7 +431,7 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     EXPECT_FALSE(host.timerOn());
     ASSERT_EQ(local.shown().size(), 1u);
     EXPECT_EQ(local.shown()[0].text.rfind(c.messageStart, 0), 0u) << local.shown()[0].text;
-    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
   }
 }
 
@@ -516,7 +516,7 @@ TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
     EXPECT_EQ(r.Present, c.present);
     EXPECT_EQ(r.N, 16);
     EXPECT_EQ(run.RunActive, 0);
-    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 16);  // the whole detector
     if (!c.stop) {
       // The reference has the dark subtracted; the dark is raw.

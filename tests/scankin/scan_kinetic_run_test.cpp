@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "acq/acq_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -126,7 +126,7 @@ class ScanKineticRunTest : public ::testing::Test {
   }
 
   bool atRest() {
-    return run.state() == State::Idle && !acq::gAcquisitionBusy && !ucn::gGlobalShotPending &&
+    return run.state() == State::Idle && !daq::gAcquisitionBusy && !ucn::gGlobalShotPending &&
            board.simAnalogInput().state() == BoardState::Idle;
   }
 
@@ -165,7 +165,7 @@ TEST_F(ScanKineticRunTest, AWholeScanAveragesTheShotsOfEachWavelengthIntoItsRow)
 
   ASSERT_EQ(run.start(request), Result::Started);
   EXPECT_EQ(run.state(), State::WaitingForShot);
-  EXPECT_TRUE(acq::gAcquisitionBusy);
+  EXPECT_TRUE(daq::gAcquisitionBusy);
   EXPECT_EQ(instruments.detectorSetUps, 1);
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
@@ -228,7 +228,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
     const char* message;  // null: none
   };
   const Case cases[] = {
-      {"another acquisition", [](auto&) { acq::gAcquisitionBusy = core::kTrue; }, Result::Busy,
+      {"another acquisition", [](auto&) { daq::gAcquisitionBusy = core::kTrue; }, Result::Busy,
        nullptr},
       {"controller not ready", [](auto&) { ucn::gShotReady = 0; }, Result::Refused,
        kUcnNotReadyMessage},
@@ -247,7 +247,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
     ucn::gUcnShotsLeft = 100;
     ScanKineticRun::StartRequest r = request;
@@ -264,7 +264,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
       EXPECT_TRUE(shown.empty());
     }
     EXPECT_EQ(run.state(), State::Idle);
-    EXPECT_EQ(acq::gAcquisitionBusy != 0, c.result == Result::Busy);
+    EXPECT_EQ(daq::gAcquisitionBusy != 0, c.result == Result::Busy);
     EXPECT_EQ(shots, 0);
     EXPECT_TRUE(instruments.moves.empty());
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);

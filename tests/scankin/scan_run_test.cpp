@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "acq/acq_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "scankin/scankin_state.h"
 
 namespace scankin {

@@ -493,7 +493,7 @@ TEST_F(SteppedScanRunTest, ASeriesOfFixedWavelengthsGivesEachScanItsPlot) {
 // An event that no step waits for is not taken, and a saturated input is remembered for the end
 // of the run.
 TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen) {
-  acq::AcquiredBlock block(3, 5);
+  daq::AcquiredBlock block(3, 5);
   EXPECT_FALSE(run.onData(block));
   board.setSignal(0, sim::SimSignal::Constant(10.0));
   ASSERT_TRUE(start());

@@ -30,8 +30,8 @@ struct Train {
     return t;
   }
   // Scans first .. first + n - 1 as one data event.
-  acq::AcquiredBlock block(std::size_t first, std::size_t n) const {
-    acq::AcquiredBlock b(3, static_cast<int>(n));
+  daq::AcquiredBlock block(std::size_t first, std::size_t n) const {
+    daq::AcquiredBlock b(3, static_cast<int>(n));
     for (std::size_t i = 0; i < n; ++i) {
       b(0, static_cast<int>(i)) = signal[first + i];
       b(1, static_cast<int>(i)) = reference[first + i];

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acq/acq_state.h"
+#include "daq/daq_state.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
@@ -28,14 +28,14 @@ TEST(J810Fields, HexadecimalFieldsReadUnsigned) {
 
 TEST(J810Fields, CdValue) {
   ResetSpectroState();
-  acq::ResetAcqState();
+  daq::ResetDaqState();
   gScanSettings.CDGain = 200;
   spectro::gChannelReferences.CD0[1] = 1.0f;
   EXPECT_DOUBLE_EQ(ComputeJ810CD(100, 50), 2.0 * 1000 / 200 - 1.0);
   EXPECT_EQ(ComputeJ810CD(100, 0), 0.0);
   gScanSettings.CDGain = 0;  // no sensitivity read yet
   EXPECT_EQ(ComputeJ810CD(100, 50), 0.0);
-  acq::ResetAcqState();
+  daq::ResetDaqState();
 }
 
 }  // namespace

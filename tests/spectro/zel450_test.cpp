@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "acq/detector_adaptor.h"
+#include "daq/detector_adaptor.h"
 #include "missing_seams.h"
 #include "sim/peltier_model.h"
-#include "tests/acq/board_fixture.h"
+#include "tests/daq/board_fixture.h"
 #include "titrator/peltier_events.h"
 #include "titrator/titrator_state.h"
 
@@ -22,7 +22,7 @@ class PeltierTest : public fxtest::BoardFixture {
     // As the program wires it at start-up.
     QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
                      &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
-                       acq::WriteAdaptorDac(channel, millivolts);
+                       daq::WriteAdaptorDac(channel, millivolts);
                      });
   }
   // The acquisition side, connected while the test runs.
@@ -115,7 +115,7 @@ TEST_F(PeltierTest, ThermalModelFollowsEveryKindOfSetPointOutput) {
                         {&core::gZel250Installed, sim::PeltierSetPointInput::AdaptorDac3}};
   for (const Case& c : cases) {
     core::ResetInstalledDevices();
-    acq::ResetAdaptorCaches();
+    daq::ResetAdaptorCaches();
     spectro::gZel250Connected = -1;
     *c.flag = -1;
     titrator::ResetPeltier();

@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -46,8 +46,8 @@
 #include "scaled_font.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
-#include "tests/acq/board_fixture.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/daq/board_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
 

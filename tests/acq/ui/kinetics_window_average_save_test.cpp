@@ -16,13 +16,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/main_timers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/trace_file.h"

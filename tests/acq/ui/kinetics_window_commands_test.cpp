@@ -13,12 +13,12 @@
 #include <QPushButton>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/main_commands.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"

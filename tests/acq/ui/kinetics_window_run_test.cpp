@@ -16,7 +16,6 @@
 #include <cmath>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/kinetics_window.h"
@@ -24,6 +23,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/numeric.h"
+#include "daq/daq_state.h"
 #include "graph/display_units.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"

@@ -24,14 +24,14 @@
 #include <cmath>
 #include <memory>
 
-#include "acq/acq_state.h"
-#include "acq/signal_conversion.h"
 #include "analysis/ui/analysis_window.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
+#include "daq/signal_conversion.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
 #include "graph/display_units.h"
@@ -45,12 +45,12 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "scaled_font.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
-#include "scaled_font.h"
 
 namespace acq {
 namespace {

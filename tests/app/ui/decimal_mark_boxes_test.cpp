@@ -21,7 +21,6 @@
 #include <ostream>
 #include <string>
 
-#include "acq/daq_board.h"
 #include "acq/ui/acquisition_setup.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_windows.h"
@@ -29,6 +28,7 @@
 #include "comma_locale.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
@@ -249,7 +249,7 @@ Box AcquisitionEndTime() {
   };
   auto s = std::make_shared<State>();
   app::ReadDeviceSettings();  // 101 points every 10 ms
-  acq::InitDAQBoard();
+  daq::InitDAQBoard();
   s->dialog = std::make_unique<acq::SetUp3>(nullptr, nullptr);
   s->dialog->show();
   return EnterBox(

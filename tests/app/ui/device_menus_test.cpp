@@ -7,13 +7,13 @@
 #include <QCheckBox>
 #include <optional>
 
-#include "acq/acq_state.h"
 #include "app/device_menus.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
+#include "daq/daq_state.h"
 #include "graph/graph_window.h"
 #include "main_window_fixture.h"
 #include "platform/units.h"

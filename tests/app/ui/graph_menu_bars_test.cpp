@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "acq/ui/acquisition_lock.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/ui/acquisition_lock.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -205,11 +205,11 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLocksTheSameControlsInEveryKind) {
     const std::map<QObject*, bool> free = EnabledStates(*w);
     std::int16_t running = 0;
     std::int16_t busy = 0;
-    acq::SetAcquisitionLock(core::kTrue, *w, running, busy);
+    daq::SetAcquisitionLock(core::kTrue, *w, running, busy);
     const std::map<QObject*, bool> during = EnabledStates(*w);
     EXPECT_EQ(Changed(free, during), locked) << "kind " << kind;
     EXPECT_EQ(running, core::kTrue);
-    acq::SetAcquisitionLock(core::kFalse, *w, running, busy);
+    daq::SetAcquisitionLock(core::kFalse, *w, running, busy);
     EXPECT_EQ(Changed(during, EnabledStates(*w)), locked) << "kind " << kind;
     EXPECT_EQ(running, core::kFalse);
     EXPECT_EQ(busy, core::kFalse);
@@ -240,7 +240,7 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
     strays.push_back(box);
     std::int16_t running = 0;
     std::int16_t busy = 0;
-    acq::SetAcquisitionLock(core::kTrue, *w, running, busy);
+    daq::SetAcquisitionLock(core::kTrue, *w, running, busy);
     const std::map<QObject*, bool> during = EnabledStates(*w);
     for (QObject* stray : strays) {
       EXPECT_TRUE(during.at(stray)) << "kind " << kind << " " << Utf8(stray->objectName());
@@ -249,7 +249,7 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
       ASSERT_NE(control, nullptr) << kind;
       EXPECT_FALSE(during.at(control)) << "kind " << kind << " " << Utf8(control->objectName());
     }
-    acq::SetAcquisitionLock(core::kFalse, *w, running, busy);
+    daq::SetAcquisitionLock(core::kFalse, *w, running, busy);
     close(w);
   }
 }

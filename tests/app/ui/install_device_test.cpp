@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
 #include "app/device_installation.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/install_device.h"
@@ -17,6 +16,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
 #include "recording_devices.h"
@@ -343,7 +343,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   core::gUseBoard = -1;
   spectro::gCalibrationOffset = {2, 3};
   spectro::gZel250Connected = spectro::gJ810Connected = diodearray::gOrvexConnected = -1;
-  acq::gScopeSettings.Mode1 = 4;
+  daq::gScopeSettings.Mode1 = 4;
 
   auto d = open();
   d->OK->click();
@@ -352,15 +352,15 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   EXPECT_EQ(spectro::gZel250Connected, 0);
   EXPECT_EQ(spectro::gJ810Connected, 0);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
-  EXPECT_EQ(acq::gScopeSettings.Mode1, 4);
+  EXPECT_EQ(daq::gScopeSettings.Mode1, 4);
   EXPECT_EQ(core::ReadIniInt32("Install", "Devices", -1, prof), core::kZel250Device);
 }
 
 TEST_F(InstallDeviceTest, ANewSpectrometerOffersToResetTheCalibrationThenStartsIt) {
   spectro::gCalibrationOffset = {1.5f, 0};
-  acq::gScopeSettings.Mode1 = 4;
+  daq::gScopeSettings.Mode1 = 4;
   chart::gChartSettings.Mode2 = 3;
-  acq::gScopeSettings.ChCount = 3;
+  daq::gScopeSettings.ChCount = 3;
   answers.answer(platform::MsgResult::Yes);
 
   auto d = open();
@@ -373,10 +373,10 @@ TEST_F(InstallDeviceTest, ANewSpectrometerOffersToResetTheCalibrationThenStartsI
   EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
   EXPECT_EQ(spectro::gCalibrationOffset[0], 0);
   EXPECT_EQ(devices.calls, (Calls{"ReadZel250Modes", "InitZel250"}));
-  EXPECT_EQ(acq::gScopeSettings.Mode1, 0);
+  EXPECT_EQ(daq::gScopeSettings.Mode1, 0);
   EXPECT_EQ(chart::gChartSettings.Mode2, 0);
-  EXPECT_EQ(acq::gScopeSettings.ChCount, 1);
-  EXPECT_EQ(acq::gScopeSettings.Ch[1], 1);
+  EXPECT_EQ(daq::gScopeSettings.ChCount, 1);
+  EXPECT_EQ(daq::gScopeSettings.Ch[1], 1);
   EXPECT_EQ(chart::gChartSettings.ChannelsCount, 1);
 }
 
@@ -397,7 +397,7 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     devices.clear();
     spectro::gCalibrationOffset = {0, 2};  // a detection offset counts with a ZEL-450 only
-    acq::gScopeSettings.Mode2 = 5;
+    daq::gScopeSettings.Mode2 = 5;
     core::WriteIniValue("GlobalMode", "ScanMono", std::int16_t{1}, core::gProfilePath);
     if (c.box == app::kBoxZel450) answers.answer(platform::MsgResult::No);
     auto d = open();
@@ -406,7 +406,7 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
     EXPECT_EQ(devices.calls, c.calls) << c.box;
     EXPECT_EQ(answers.texts().size(), c.box == app::kBoxZel450 ? 1u : 0u) << c.box;
     EXPECT_EQ(spectro::gCalibrationOffset[1], 2);
-    EXPECT_EQ(acq::gScopeSettings.Mode2, c.keepsSignalTypes ? 5 : 0) << c.box;
+    EXPECT_EQ(daq::gScopeSettings.Mode2, c.keepsSignalTypes ? 5 : 0) << c.box;
     // The ZEL-450/200's start reads the global mode with it.
     const bool zel450 = c.box == app::kBoxZel450 || c.box == app::kBoxZel200;
     EXPECT_EQ(scankin::gGlobalModeSettings.ScanMono, zel450 ? 1 : 0) << c.box;

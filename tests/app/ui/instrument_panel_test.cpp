@@ -10,12 +10,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "app/ui/instrument_panel.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/main_controls.h"
 #include "msgbox_answerer.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using acq::gSavedHighVoltage;
+using daq::gSavedHighVoltage;
 using platform::MsgResult;
 using spectro::gCurrentWavelengths;
 using spectro::gHighVoltage;
@@ -105,7 +105,7 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(devices.calls.empty());
   EXPECT_EQ(gHighVoltage[0], 0);
-  EXPECT_EQ(acq::gHighVoltageOn, 0);
+  EXPECT_EQ(daq::gHighVoltageOn, 0);
   EXPECT_EQ(panel.CommandHV->text(), "HV off");
 
   answers.clear();
@@ -118,11 +118,11 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
 
   // 0 is sent but leaves the on/off state as it was, on or off.
   for (std::int16_t on : {std::int16_t{-1}, std::int16_t{0}}) {
-    acq::gHighVoltageOn = on;
+    daq::gHighVoltageOn = on;
     devices.clear();
     typeAndEnter(panel.TextHT, "0");
     EXPECT_EQ(devices.calls, c.sent0);
-    EXPECT_EQ(acq::gHighVoltageOn, on);
+    EXPECT_EQ(daq::gHighVoltageOn, on);
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   typeAndEnter(panel.TextHT2, "1001");
   EXPECT_EQ(answers.texts(), Calls{kRangeText});
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(acq::gHighVoltageOn, 0);
+  EXPECT_EQ(daq::gHighVoltageOn, 0);
 
   typeAndEnter(panel.TextHT2, "700");
   EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
@@ -207,7 +207,7 @@ TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
   // start-up makes outputs.
   core::gUseBoard = core::kTrue;
-  acq::InitDAQBoard();
+  daq::InitDAQBoard();
   devices.clear();
   QLineEdit* box = panel.TextWave[static_cast<std::size_t>(c.box)];
   ASSERT_TRUE(box->isEnabled());
@@ -332,7 +332,7 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
   spectro::gDekSetPresent.Dek250OnSet2 = -1;
   gHighVoltage = {600, 700};
-  acq::gHighVoltageOn = -1;
+  daq::gHighVoltageOn = -1;
   install(core::kZel450Device);
 
   panel.CommandHV->click();
@@ -352,9 +352,9 @@ TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
 
 TEST_F(InstrumentPanelTest, HVOffSwitchesTheZel250RegulationOff) {
   spectro::gScanSettings.SlitState[0] = 1;
-  acq::gAdaptorAutoHV = -1;
+  daq::gAdaptorAutoHV = -1;
   gHighVoltage[0] = 650;
-  acq::gHighVoltageOn = -1;
+  daq::gHighVoltageOn = -1;
   install(core::kZel250Device, true);
   EXPECT_FALSE(panel.TextHT->isEnabled());
 
@@ -373,7 +373,7 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
   panel.CommandRegHT->click();
   EXPECT_EQ(answers.texts(), Calls{kSlitText});
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(acq::gAdaptorAutoHV, 0);
+  EXPECT_EQ(daq::gAdaptorAutoHV, 0);
 
   spectro::gScanSettings.SlitState[0] = 2;
   panel.CommandRegHT->click();
@@ -385,7 +385,7 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   spectro::gDekSetPresent.Dek450OnSet1 = -1;
-  acq::gCdCalibration.HTZEL450 = 5;
+  daq::gCdCalibration.HTZEL450 = 5;
   gHighVoltage[0] = 600;
   install(core::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
@@ -393,7 +393,7 @@ TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   // The regulating set starts at its own 500 V; switched off, it gets the box's value back.
   panel.CommandRegHT->click();
   EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0110000", "SetHighVoltageSet1 500"}));
-  EXPECT_EQ(acq::gHighVoltageOn, -1);
+  EXPECT_EQ(daq::gHighVoltageOn, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 
@@ -426,7 +426,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
        {Case{MsgResult::No, 450, {}}, Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
     gHighVoltage[0] = 450;
     gSavedHighVoltage[0] = 600;
-    acq::gHVProtectionActive[0] = -1;
+    daq::gHVProtectionActive[0] = -1;
     install(core::kZel450Device);
     core::SetBackColor(panel.TextHT, 255);  // red while blinking
     answers.clear();
@@ -441,7 +441,7 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
     EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(gHighVoltage[0], c.after);
     EXPECT_EQ(devices.calls, c.sent);
-    EXPECT_EQ(acq::gHVProtectionActive[0], 0);
+    EXPECT_EQ(daq::gHVProtectionActive[0], 0);
     EXPECT_EQ(core::BackColorOf(panel.TextHT), core::WindowBackgroundColor());
 
     // No question once the flag is down.
@@ -514,12 +514,12 @@ TEST_F(InstrumentPanelTest, ShiftPressOnTheDeviceButtonOpensTheAdaptorTest) {
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.
 TEST_F(InstrumentPanelTest, DriversRefreshTheNewestPanelWhileItExists) {
   install(core::kZel450Device);
-  acq::gHighVoltageOn = -1;
+  daq::gHighVoltageOn = -1;
   spectro::UpdateSpectrometerPanel();
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   {
     app::InstrumentPanel newer(&main);
-    acq::gHighVoltageOn = 0;
+    daq::gHighVoltageOn = 0;
     spectro::UpdateSpectrometerPanel();
     EXPECT_EQ(newer.CommandHV->text(), "HV off");
     EXPECT_EQ(panel.CommandHV->text(), "HV on");

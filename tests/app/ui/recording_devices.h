@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "acq/detector_adaptor.h"
 #include "core/vb_text.h"
+#include "daq/detector_adaptor.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "spectro/spectro_state.h"
@@ -18,12 +18,12 @@
 namespace fxtest {
 
 class RecordingDevices : public spectro::SpectrometerServices,
-                         public acq::DetectorAdaptor,
+                         public daq::DetectorAdaptor,
                          public diodearray::DiodeArrayServices {
  public:
   RecordingDevices() {
     previousSpectro_ = spectro::SetSpectrometers(this);
-    previousAdaptor_ = acq::SetAdaptor(this);
+    previousAdaptor_ = daq::SetAdaptor(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.
     previousPanels_ = std::exchange(spectro::gSpectrometerPanels, {});
@@ -38,7 +38,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
   ~RecordingDevices() override {
     spectro::SetSpectrometers(previousSpectro_);
-    acq::SetAdaptor(previousAdaptor_);
+    daq::SetAdaptor(previousAdaptor_);
     diodearray::SetDiodeArray(previousDiodeArray_);
     spectro::gSpectrometerPanels = previousPanels_;
   }
@@ -113,7 +113,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
   void SetAdaptorAutoHV(std::int16_t& on) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));
-    acq::DetectorAdaptor::SetAdaptorAutoHV(on);
+    daq::DetectorAdaptor::SetAdaptorAutoHV(on);
   }
 
   // --- Diode array
@@ -134,7 +134,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
 
   spectro::SpectrometerServices* previousSpectro_;
   spectro::SpectrometerPanels previousPanels_;
-  acq::DetectorAdaptor* previousAdaptor_;
+  daq::DetectorAdaptor* previousAdaptor_;
   diodearray::DiodeArrayServices* previousDiodeArray_;
 };
 

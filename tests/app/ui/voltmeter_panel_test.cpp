@@ -12,22 +12,22 @@
 #include <QTimer>
 #include <memory>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/voltmeter.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/ui/control_colors.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/voltmeter.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_state.h"
 
-namespace acq {
+namespace daq {
 namespace {
 
 using fxtest::MsgBoxAnswerer;
@@ -136,4 +136,4 @@ TEST_F(VoltmeterPanelTest, InactivePanelIsEmptyAndShowsTheControllerTemperature)
 }
 
 }  // namespace
-}  // namespace acq
+}  // namespace daq

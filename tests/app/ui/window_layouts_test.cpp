@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "acq/ui/acquisition_setup.h"
-#include "acq/ui/special_setup.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/fit_dialogs.h"
@@ -47,6 +46,7 @@
 #include "cond/ui/conductimetry_window.h"
 #include "core/installed_devices.h"
 #include "core/status_message.h"
+#include "daq/ui/special_setup.h"
 #include "data/data_state.h"
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
@@ -486,7 +486,7 @@ std::function<QWidget*(Owners&)> MakeOver(std::function<T*(Window&)> make) {
 
 const DialogCase kDialogs[] = {
     {"SetUp3", Make<acq::SetUp3>()},
-    {"Special", Make<acq::Special>()},
+    {"Special", Make<daq::Special>()},
     {"Translate", Make<analysis::Translate>()},
     {"Simul", Make<analysis::Simul>()},
     {"EditSplx", Make<analysis::EditSplx>()},

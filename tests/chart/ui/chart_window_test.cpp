@@ -26,13 +26,13 @@
 #include <fstream>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "app/ui/main_window.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "daq/daq_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
@@ -108,7 +108,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   }
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->state().Running && !acq::gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->state().Running && !daq::gAcquisitionBusy &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {

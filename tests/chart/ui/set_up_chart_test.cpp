@@ -20,12 +20,12 @@
 #include <functional>
 #include <memory>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_state.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -67,7 +67,7 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     core::gExternalDeviceInstalled = core::kTrue;
     core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: signal 1, 101 points every 100 ms
-    acq::InitDAQBoard();
+    daq::InitDAQBoard();
   }
   void TearDown() override {
     dialog.reset();
@@ -220,7 +220,7 @@ TEST_F(SetUpChartTest, ShutterListOnlyWithAZel450) {
 
 TEST_F(SetUpChartTest, V0SearchShowsTheRunningMeanAndRefusesTheCloseUntilStopped) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
-  acq::InitDAQBoard();
+  daq::InitDAQBoard();
   SetUpChart& d = open();
   d.ComboMode[1]->setCurrentIndex(d.ComboMode[1]->findData(2, Qt::UserRole));  // absorbance
   d.RunI0[1]->click();
@@ -273,7 +273,7 @@ TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
   EXPECT_EQ(s.Channels[2], 3);
   EXPECT_EQ(s.Chsetnb, 2);
   ASSERT_EQ(s.ChCount, 3);
-  EXPECT_EQ(s.Ch[3], acq::TemperatureInputChannel());
+  EXPECT_EQ(s.Ch[3], daq::TemperatureInputChannel());
   EXPECT_EQ(s.Period, 0.05f);
   EXPECT_EQ(s.Points, 200);
   EXPECT_EQ(s.UseRunTime, core::kTrue);
@@ -296,7 +296,7 @@ TEST_F(SetUpChartTest, ThePeltierInputIsAppendedOnce) {
   EXPECT_EQ(s.ChCount, s.Chsetnb);
   int temperature = 0;
   for (int i = 1; i <= s.ChCount; ++i) {
-    if (s.Ch[static_cast<std::size_t>(i)] == acq::TemperatureInputChannel()) ++temperature;
+    if (s.Ch[static_cast<std::size_t>(i)] == daq::TemperatureInputChannel()) ++temperature;
   }
   EXPECT_EQ(temperature, 1);
 }

@@ -13,9 +13,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "acq/acq_state.h"
 #include "cond/ui/conductimetry_window.h"
 #include "core/app_state.h"
+#include "daq/daq_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -42,7 +42,7 @@ class CondSpectrumTest : public fxtest::CondLinkTest {
   void SetUp() override {
     CondLinkTest::SetUp();
     loadSettings();
-    acq::gScopeSettings = acq::ScopeSettings{};
+    daq::gScopeSettings = daq::ScopeSettings{};
   }
   Caller caller;
   fxtest::MsgBoxAnswerer answers;
@@ -137,7 +137,7 @@ TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].text, "Repeat out of bounds [10,8000]");
   EXPECT_EQ(w.result(), QDialog::Rejected);
-  EXPECT_EQ(acq::gScopeSettings.ChannelCount, 0);
+  EXPECT_EQ(daq::gScopeSettings.ChannelCount, 0);
 
   // An unchanged repeat count leaves the averages; a comma is a decimal mark.
   w.Textkrepeat->setText("100");
@@ -153,9 +153,9 @@ TEST_F(CondSpectrumTest, OkChecksTheKineticsValuesWhicheverFrameIsShown) {
   EXPECT_EQ(s.scm_display, 1);
   EXPECT_EQ(s.scm_k, 12);
   EXPECT_FLOAT_EQ(s.VorlexTs, 0.1f);
-  EXPECT_EQ(acq::gScopeSettings.ChannelCount, 2);
-  EXPECT_EQ(acq::gScopeSettings.Channels[1], 1);
-  EXPECT_EQ(acq::gScopeSettings.Channels[2], 2);
+  EXPECT_EQ(daq::gScopeSettings.ChannelCount, 2);
+  EXPECT_EQ(daq::gScopeSettings.Channels[1], 1);
+  EXPECT_EQ(daq::gScopeSettings.Channels[2], 2);
 
   condspectrum again(nullptr, &caller);
   again.Textkrepeat->setText("150");

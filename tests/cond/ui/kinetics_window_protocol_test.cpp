@@ -18,11 +18,11 @@
 #include <functional>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_events.h"

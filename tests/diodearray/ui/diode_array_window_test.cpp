@@ -25,9 +25,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "acq/acq_state.h"
 #include "core/app_state.h"
 #include "core/wait_cursor.h"
+#include "daq/daq_state.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -84,7 +84,7 @@ void typeEnter(QLineEdit* box, const QString& text) {
 class GraphDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     core::gProfilePath = dir.file("user.ini");
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     data::gSavePlus = {};
@@ -108,7 +108,7 @@ class GraphDADTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     platform::SetBeepHandler(previousBeep);
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     data::gSavePlus = {};
   }
   GraphDAD& open() {
@@ -210,7 +210,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
   EXPECT_EQ(w.Run.RunActive, -1);  // the window's run owns the acquisition
-  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_EQ(daq::gAcquisitionBusy, -1);
 
   // A click on Run while running does nothing; closing is refused with the message.
   w.Run.run();
@@ -230,7 +230,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.Menus.mExit->isEnabled());  // Exit stays reachable after a run
   EXPECT_TRUE(w.Menus.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   const graph::Graph3D& g = *w.View3D.CWGraph3D1;
   EXPECT_TRUE(g.hasData());
   EXPECT_NEAR(g.axisMinimum(1), 0.01, 1e-9);  // first and last time
@@ -296,7 +296,7 @@ TEST_F(GraphDADTest, DarkAndReferenceShowHideAndClear) {
   EXPECT_EQ(w.CWGraph1->plotPointCount(1), 16);
   EXPECT_EQ(w.CWGraph1->axisCaption(2), QStringLiteral("Counts"));
   EXPECT_TRUE(w.brun->isEnabled());
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
 
   click(w, "Commandrref");
   EXPECT_EQ(w.Commandshref->text(), QStringLiteral("Hide"));
@@ -711,7 +711,7 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   ASSERT_NE(sim.lib, nullptr) << dlerror();
   sim.reset();
   diodearray::ResetDiodeArrayState();
-  acq::gAcquisitionBusy = 0;
+  daq::gAcquisitionBusy = 0;
   fxtest::TempDir dir;
   core::gProfilePath = dir.file("user.ini");
   const auto previousDir = std::filesystem::current_path();

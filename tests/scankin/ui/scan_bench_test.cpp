@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "acq/acq_state.h"
 #include "app/shot_control.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/window_registry.h"
 #include "platform/beep.h"
@@ -65,7 +65,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     spectro::SetMonochromatorPosition(0, 0);
     board.setSignal(0, sim::MonochromatorKinetic(board, 0, kRate));
 
-    spectro::ScopeSettings& s = acq::gScopeSettings;
+    spectro::ScopeSettings& s = daq::gScopeSettings;
     s = spectro::ScopeSettings{};
     s.Channels[1] = 1;
     s.ChannelCount = 1;
@@ -101,7 +101,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     platform::SetCurrentBoard(previousBoard);
     core::ResetInstalledDevices();
     spectro::gMonochromatorsReady = 0;
-    acq::ResetAcqState();
+    daq::ResetDaqState();
     ResetScankinState();
     LinkTest::TearDown();
   }

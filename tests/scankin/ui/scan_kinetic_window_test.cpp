@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "acq/acq_state.h"
-#include "acq/ui/special_setup.h"
 #include "analysis/ui/analysis_window.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "daq/daq_state.h"
+#include "daq/ui/special_setup.h"
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
@@ -136,7 +136,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     board.setSignal(0, sim::MonochromatorKinetic(board, 0, kRate));
 
     // One channel on board input 1, 100 points of 1 ms.
-    spectro::ScopeSettings& s = acq::gScopeSettings;
+    spectro::ScopeSettings& s = daq::gScopeSettings;
     s = spectro::ScopeSettings{};
     s.Channels[1] = 1;
     s.ChannelCount = 1;
@@ -269,13 +269,13 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
   };
   const Case cases[] = {
       {"controller not ready", [] { ucn::gShotReady = 0; }, kUcnNotReadyMessage},
-      {"no reference", [] { acq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
+      {"no reference", [] { daq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
     ucn::gUcnShotsLeft = 100;
-    acq::gScopeSettings.Mode1 = 0;
+    daq::gScopeSettings.Mode1 = 0;
     c.arrange();
     w->InitDMA(1);
     MsgBoxAnswerer boxes;
@@ -283,7 +283,7 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], c.message);
     EXPECT_FALSE(w->state().Running);
-    EXPECT_FALSE(acq::gAcquisitionBusy);
+    EXPECT_FALSE(daq::gAcquisitionBusy);
     EXPECT_EQ(shotRequests, 0);
     EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
   }
@@ -335,7 +335,7 @@ TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes.texts().size(), 1u);
   EXPECT_FALSE(w->state().Running);
-  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_FALSE(daq::gAcquisitionBusy);
   EXPECT_TRUE(w->brun->isEnabled());
 }
 
@@ -345,7 +345,7 @@ TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
   board.failOn("pulse.start", platform::kBoardOverrun, -1);
   w->brun->click();
   EXPECT_FALSE(w->state().Running);
-  EXPECT_FALSE(acq::gAcquisitionBusy);
+  EXPECT_FALSE(daq::gAcquisitionBusy);
   EXPECT_EQ(shotRequests, 0);
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(w->bstopnow->isEnabled());
@@ -460,7 +460,7 @@ TEST_F(GraphgkTest, KeysAndClosing) {
   int special = 0;
   const auto closeSpecial = [&special] {
     QTimer::singleShot(0, [&special] {
-      if (auto* d = qobject_cast<acq::Special*>(QApplication::activeModalWidget())) {
+      if (auto* d = qobject_cast<daq::Special*>(QApplication::activeModalWidget())) {
         ++special;
         d->reject();
       }
@@ -546,7 +546,7 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
 
   // A transmittance scan inside the reference runs with V0 of each wavelength.
   setScan(300, 310, 10, 1);
-  acq::gScopeSettings.Mode1 = 1;
+  daq::gScopeSettings.Mode1 = 1;
   w->InitDMA(1);
   w->brun->click();
   ASSERT_TRUE(w->state().Running);
@@ -630,13 +630,13 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
 }
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
-  acq::gScopeFormParam = 16;
+  daq::gScopeFormParam = 16;
   Graphgk* w = open();
   setScan(300, 400, 5, 3);
   w->close();
   QCoreApplication::processEvents();
   EXPECT_EQ(graph::WindowAt(graph::kGlobalModeWindow, 1), nullptr);
-  EXPECT_EQ(acq::gScopeFormParam, 0);
+  EXPECT_EQ(daq::gScopeFormParam, 0);
   gGlobalModeSettings = GlobalModeSettings{};
   ReadGlobalModeSettings();
   EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);
@@ -686,7 +686,7 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   EXPECT_EQ(w->WindowSetup.Points[1], 1000);
   EXPECT_EQ(w->WindowSetup.Mode1, 2);
   EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 1000);
-  EXPECT_EQ(acq::gScopeSettings.Points[1], 1000);
+  EXPECT_EQ(daq::gScopeSettings.Points[1], 1000);
 }
 
 // "7,3" typed for the step: the decimal mark and the decimals after it are refused, so the step

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "acq/daq_board.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
+#include "daq/daq_board.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "graph/load_dispatch.h"
@@ -105,7 +105,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
   void armBoard() {
     platform::AnalogInput& ai = board.analogInput();
     const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-    acq::ConfigureAnalogInput(ai, list, 3, 0.001, 0);
+    daq::ConfigureAnalogInput(ai, list, 3, 0.001, 0);
     ai.configure();
     ai.start();
   }

@@ -24,12 +24,12 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "graph/graph_state.h"
@@ -63,9 +63,9 @@ using fxtest::MsgBoxAnswerer;
 using platform::MsgResult;
 
 // Three rows of a block: signal, reference, pulses.
-acq::AcquiredBlock Block(const std::vector<double>& signal, const std::vector<double>& pulses,
+daq::AcquiredBlock Block(const std::vector<double>& signal, const std::vector<double>& pulses,
                          const std::vector<double>& reference = {}) {
-  acq::AcquiredBlock b(3, static_cast<int>(signal.size()));
+  daq::AcquiredBlock b(3, static_cast<int>(signal.size()));
   for (std::size_t i = 0; i < signal.size(); ++i) {
     b(0, static_cast<int>(i)) = signal[i];
     b(1, static_cast<int>(i)) = reference.empty() ? 1.0 : reference[i];
@@ -225,14 +225,14 @@ TEST_F(GraphSPTest, UseAsBlankTakesTheActivePlotAndAsksBeforeErasingAnUnsavedBla
   EXPECT_EQ(boxes.shown().size(), 2u);
 
   // The voltmeter's blank value at the scanned monochromator's wavelength.
-  acq::gVoltmeterActive = -1;
+  daq::gVoltmeterActive = -1;
   spectro::gScanSettings.ScannigMonochromator = 1;
   spectro::gCurrentWavelengths[1] = 302;
   w->bUpdateVMData();
-  EXPECT_EQ(acq::gMeterBlankValue, 23);
+  EXPECT_EQ(daq::gMeterBlankValue, 23);
   w->SubstractBlank->click();
-  EXPECT_EQ(acq::gMeterSubtractBlank, -1);
-  acq::gVoltmeterActive = 0;
+  EXPECT_EQ(daq::gMeterSubtractBlank, -1);
+  daq::gVoltmeterActive = 0;
 }
 
 // Save As writes the blank alone; the saved blank is replaced without a question and reads
@@ -449,7 +449,7 @@ class Zel250BlocksTest : public GraphSPTest {
     GraphSPTest::TearDown();
   }
   // Interval k (k = 0..) holds signal k: pulses high, high, low.
-  static acq::AcquiredBlock Intervals(int first, int count) {
+  static daq::AcquiredBlock Intervals(int first, int count) {
     std::vector<double> signal, pulses;
     for (int k = first; k < first + count; ++k) {
       for (int i = 0; i < 3; ++i) {
@@ -551,12 +551,12 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     MsgBoxAnswerer boxes;
     int shown = 0;
     gShowScanSetup = [&] { ++shown; };
-    acq::gAcquisitionBusy = -1;
+    daq::gAcquisitionBusy = -1;
     w->bSetup();
     EXPECT_TRUE(boxes.sawText(
         "Acquisition still running, you must stop acquisition to change D\\A board setup."));
     EXPECT_EQ(shown, 0);
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     w->Data.BaseLineValid = -1;
     w->Data.BaseLineMode = 2;
     w->bSetup();
@@ -570,7 +570,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   gScanStopRequest = -1;
   w->SetScanRunning(-1);
   EXPECT_EQ(w->state().Running, -1);
-  EXPECT_EQ(acq::gAcquisitionBusy, -1);
+  EXPECT_EQ(daq::gAcquisitionBusy, -1);
   EXPECT_EQ(gScanStopRequest, 0);
   EXPECT_FALSE(w->gRun->isEnabled());
   EXPECT_FALSE(w->GetBlankFile->isEnabled());
@@ -580,7 +580,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   EXPECT_EQ(gScanStopRequest, -1);
   EXPECT_EQ(w->Data.ScanDone, -1);
   w->SetScanRunning(0);
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_TRUE(w->gRun->isEnabled());
   EXPECT_FALSE(w->gStop->isEnabled());
   EXPECT_TRUE(w->TextXmin->isEnabled());
@@ -706,10 +706,10 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
     spectro::gScanSettings.RecordHV = c.recordHV;
     if (c.recordHV != 0) w->RedrawOpt->setChecked(true);
     w->gRun->click();
-    EXPECT_NE(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_NE(daq::gAcquisitionBusy, 0) << c.what;
     drive(w);
     ASSERT_EQ(w->state().Running, 0) << c.what;
-    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_EQ(daq::gAcquisitionBusy, 0) << c.what;
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle) << c.what;
     const data::PlotSet& set = w->state().Plots;
     const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
@@ -855,7 +855,7 @@ TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
     }
     EXPECT_EQ(w->Data.RunRefused, c.runRefused);
     EXPECT_EQ(w->state().Running, 0);
-    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_TRUE(w->gRun->isEnabled());
     EXPECT_FALSE(w->gRun->isDown());
     EXPECT_FALSE(w->hearsBoard());
@@ -955,7 +955,7 @@ TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
   EXPECT_EQ(boxes.texts()[0].rfind("Overrun error : ", 0), 0u) << boxes.texts()[0];
   EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(w->state().Running, 0);
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   const data::DataSet& scan = w->state().Plots.Slot[1];
   EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);
@@ -1008,7 +1008,7 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   ASSERT_NE(w, nullptr);
   w->gRun->click();  // returns at the end of the run
   EXPECT_EQ(w->state().Running, 0);
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
@@ -1124,7 +1124,7 @@ TEST_F(Zel250RunTest, RefusedRunsSendNothing) {
     }
     EXPECT_NE(w->Data.RunRefused, 0) << c.what;
     EXPECT_EQ(w->state().Running, 0) << c.what;
-    EXPECT_EQ(acq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_EQ(daq::gAcquisitionBusy, 0) << c.what;
     EXPECT_TRUE(w->gRun->isEnabled()) << c.what;
     for (const std::string& cmd : zel.commands()) {
       EXPECT_NE(cmd.find("load p"), std::string::npos) << c.what << ": " << cmd;
@@ -1240,7 +1240,7 @@ class Zel250NoSweepTest : public Zel250RunTest {
     zel.setSilent(false);
     data::gSavePlus.AutoSaveTraces = 0;
     EXPECT_EQ(w->state().Running, 0);
-    EXPECT_EQ(acq::gAcquisitionBusy, 0);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     expectNothingKept(w);
     closeUnsaved(w);
@@ -1295,7 +1295,7 @@ TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     if (gTriggerWait == 0) return;
-    busy.push_back(acq::gAcquisitionBusy);
+    busy.push_back(daq::gAcquisitionBusy);
     if (busy.size() == 3) {
       board.trigger();
       board.advance(0.01);
@@ -1307,7 +1307,7 @@ TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
   spectro::gScanSettings.Trigger = 0;
   ASSERT_FALSE(busy.empty());
   for (std::int16_t b : busy) EXPECT_NE(b, 0);
-  EXPECT_EQ(acq::gAcquisitionBusy, 0);  // free again once the run has ended
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);  // free again once the run has ended
   closeUnsaved(w);
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "acq/acq_state.h"
+#include "daq/daq_state.h"
 #include "data/trace_file.h"
 #include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
@@ -59,7 +59,7 @@ class GraphSPViewTest : public GraphSPTest {
     ASSERT_NE(w, nullptr);
   }
   void TearDown() override {
-    acq::gAcquisitionBusy = 0;
+    daq::gAcquisitionBusy = 0;
     GraphSPTest::TearDown();
     platform::RemoveInstalledParts();
   }

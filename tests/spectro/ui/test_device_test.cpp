@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "acq/acq_state.h"
-#include "acq/daq_board.h"
-#include "acq/detector_adaptor.h"
 #include "acq/panel_adaptor.h"
 #include "core/app_state.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "msgbox_answerer.h"
-#include "tests/acq/board_fixture.h"
+#include "tests/daq/board_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class TestDeviceTest : public fxtest::BoardFixture {
   TestDeviceTest() {
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
-    acq::InitDAQBoard();
+    daq::InitDAQBoard();
     gZel250Connected = 0;
     board.clearLog();
   }
@@ -59,7 +59,7 @@ TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {
     EXPECT_EQ(sent().size(), 1u);
   }
   EXPECT_EQ(gFactoryTestOpen, 0);
-  acq::WriteAdaptorDac(1, 1234);
+  daq::WriteAdaptorDac(1, 1234);
   EXPECT_TRUE(sent().empty());  // the gate is closed again
 }
 
@@ -80,17 +80,17 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
   sent();
   for (const Case& c : cases) {
     answers.clear();
-    const std::int16_t before = acq::gAdaptorDacCache[c.channel];
+    const std::int16_t before = daq::gAdaptorDacCache[c.channel];
     child<QLineEdit>(window, c.box)->setText(c.text);
     child<QPushButton>(window, c.button)->click();
     if (c.written < 0) {
       EXPECT_EQ(answers.texts().size(), 1u) << c.text;
       EXPECT_TRUE(sent().empty()) << c.text;
-      EXPECT_EQ(acq::gAdaptorDacCache[c.channel], before) << c.text;
+      EXPECT_EQ(daq::gAdaptorDacCache[c.channel], before) << c.text;
     } else {
       EXPECT_TRUE(answers.texts().empty()) << c.text;
       EXPECT_EQ(sent().size(), 1u) << c.text;
-      EXPECT_EQ(acq::gAdaptorDacCache[c.channel], c.written) << c.text;
+      EXPECT_EQ(daq::gAdaptorDacCache[c.channel], c.written) << c.text;
       child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
       EXPECT_TRUE(sent().empty()) << c.text;
     }

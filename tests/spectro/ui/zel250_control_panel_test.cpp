@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "acq/acq_state.h"
-#include "acq/detector_adaptor.h"
 #include "acq/panel_adaptor.h"
 #include "core/app_state.h"
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/zel250_sim.h"
@@ -33,13 +33,13 @@ using namespace spectro;
 using Commands = std::vector<std::string>;
 
 // Records each adaptor write with the number of instrument commands sent before it.
-class RecordingAdaptor : public acq::DetectorAdaptor {
+class RecordingAdaptor : public daq::DetectorAdaptor {
  public:
   explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     writes.push_back(
-        {configure, writeHV, sim_.commands().size(), acq::gZel250Settings.PhotodiodeGain});
+        {configure, writeHV, sim_.commands().size(), daq::gZel250Settings.PhotodiodeGain});
   }
   struct Write {
     int configure, writeHV;
@@ -63,14 +63,14 @@ class CtrlZel250Test : public ::testing::Test {
     sim.setClock(&clock);
     clock.settleOn(port.MSComm, sim);
     previousPort = SetCurrentSpectrometerPort(&port);
-    previousAdaptor = acq::SetAdaptor(&adaptor);
+    previousAdaptor = daq::SetAdaptor(&adaptor);
     OpenZel250Link();
     ASSERT_EQ(gZel250Connected, core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
     gSpectrometerPanels = {};
-    acq::SetAdaptor(previousAdaptor);
+    daq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
     clock.setSettled({});
     SetCurrentSpectrometerPort(previousPort);
@@ -93,7 +93,7 @@ class CtrlZel250Test : public ::testing::Test {
   SpectrometerPort port;
   SpectrometerPort* previousPort = nullptr;
   RecordingAdaptor adaptor{sim};
-  acq::DetectorAdaptor* previousAdaptor = nullptr;
+  daq::DetectorAdaptor* previousAdaptor = nullptr;
   acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
   fxtest::MsgBoxAnswerer answers;
 };
@@ -101,7 +101,7 @@ class CtrlZel250Test : public ::testing::Test {
 TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
   gCurrentWavelengths = {350.0f, 420.0f};
   gScanSettings.SlitState = {0, 2};  // emission closed, excitation 10 nm
-  acq::gZel250Settings.PhotodiodeGain = 3;
+  daq::gZel250Settings.PhotodiodeGain = 3;
   CtrlZEL250 panel{links};
   EXPECT_EQ(text(panel, "TextWave_0"), "350");
   EXPECT_EQ(text(panel, "TextWave_1"), "420");

@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <deque>
 
-#include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
+#include "daq/daq_state.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"

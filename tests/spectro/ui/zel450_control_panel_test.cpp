@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "acq/acq_state.h"
 #include "app/main_timers.h"
 #include "core/app_state.h"
+#include "daq/daq_state.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -124,7 +124,7 @@ TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndThe
   EXPECT_EQ(board.stepperPosition(0), 300 * kStepsPerNm);
   EXPECT_EQ(board.stepperPosition(1), 500 * kStepsPerNm);
   EXPECT_EQ(gDekControl.RefDiodeGain, 4);
-  EXPECT_EQ(acq::gZel250Settings.PhotodiodeGain, 4);
+  EXPECT_EQ(daq::gZel250Settings.PhotodiodeGain, 4);
   EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
 }
 

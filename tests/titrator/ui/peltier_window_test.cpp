@@ -14,13 +14,13 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "acq/daq_board.h"
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
+#include "daq/daq_board.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
-#include "tests/acq/board_fixture.h"
+#include "tests/daq/board_fixture.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
@@ -209,7 +209,7 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
   // One second: the bench's controller, the program's reading of the probe, the window's tick.
   const auto second = [&] {
     app::StepSimBenchPeltier(1);
-    const int input = acq::TemperatureInputChannel() - 1;
+    const int input = daq::TemperatureInputChannel() - 1;
     titrator::gPeltierTemperature =
         titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
     window->tick();

@@ -16,12 +16,12 @@
 #include <memory>
 #include "platform/clock.h"
 
-#include "acq/acq_state.h"
 #include "acq/kinetics_run.h"
 #include "acq/ui/kinetics_window.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
@@ -152,7 +152,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   titrator::RunTitrator* run = titrator::RunTitratorWindow();
   ASSERT_NE(run, nullptr);
 
-  acq::ScopeSettings& set = acq::gScopeSettings;
+  daq::ScopeSettings& set = daq::gScopeSettings;
   set.ChannelCount = set.ChCount = 1;
   set.Channels[1] = set.Ch[1] = 1;
   set.Chsetnb = 1;
@@ -162,7 +162,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   set.Trigger = core::kFalse;
   w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(w, nullptr);
-  acq::gScopeSettings.TitrationMode = core::kTrue;
+  daq::gScopeSettings.TitrationMode = core::kTrue;
   w->InitDMA(1);
   w->brun->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];

@@ -1,0 +1,15 @@
+#include "daq/board_detection.h"
+
+#include "daq/daq_board.h"
+
+namespace daq {
+
+std::optional<std::string> DetectBoard() {
+  std::string typeName;
+  if (BoardInUse().deviceTools().queryDeviceType(1, typeName) != platform::kBoardOk) {
+    return std::nullopt;
+  }
+  return typeName;
+}
+
+}  // namespace daq

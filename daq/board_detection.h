@@ -1,0 +1,13 @@
+#pragma once
+// Whether an acquisition board answers, as the device installation asks before it lets the
+// user choose a device that needs one.
+
+#include <optional>
+#include <string>
+
+namespace daq {
+
+// The board's type name when it answers; nothing when no board answers.
+std::optional<std::string> DetectBoard();
+
+}  // namespace daq

@@ -1,0 +1,63 @@
+#include "daq/daq_state.h"
+#include "daq/detector_adaptor.h"
+#include "daq/live_reference.h"
+#include "daq/voltmeter_events.h"
+#include "platform/process_reset.h"
+#include "spectro/setup_records.h"
+
+namespace daq {
+
+void ResetDaqState() {
+  gMeterBaseLineValue = 0;
+  gMeterBlankValue = 0;
+  gMeterSubtractBlank = 0;
+  spectro::gChannelReferences = spectro::ChannelReferences{};
+  spectro::gHighVoltage = {};
+  gScopeSettings = ScopeSettings{};
+  gChartSettings = ChartSettings{};
+  gScopeFormParam = 0;
+  gAnisotropyCalibration = AnisotropyCalibration{};
+  gCdCalibration = CdCalibration{};
+  gZel250Settings = Zel250AdaptorSettings{};
+  gOffset10V = 0;
+  gAnisotropyGFactor = 0;
+  gAcquisitionBusy = 0;
+  gSavedHighVoltage = {};
+  gHighVoltageOn = 0;
+  gHVProtectionActive = {};
+  gAdaptorAutoHV = 0;
+  gJ810Pending.clear();
+  gAdaptorConfigWord = 0;
+  gAdaptorDacCache = {};
+  gVoltmeterActive = 0;
+  gVoltmeter = VoltmeterState{};
+  gVoltmeterPanel = VoltmeterPanel{};
+  gAutoHvLastVoltage = {};
+  gLiveMean = {};
+  gLiveMeanCount = 0;
+}
+
+void LendRecordsToDrivers() {
+  static const spectro::SetupRecords records{gScopeSettings,  gChartSettings, gCdCalibration,
+                                             gZel250Settings, gHighVoltageOn, gAdaptorConfigWord,
+                                             gAdaptorDacCache};
+  spectro::LendSetupRecords(&records);
+}
+
+}  // namespace daq
+
+// The state and the installed hooks of this library, brought back to their start before every
+// test (the test programs link this object by its name).
+extern "C" const bool fluxora_resets_daq = [] {
+  daq::LendRecordsToDrivers();
+  platform::RegisterResettable("daq state", platform::kResetWindows, &daq::ResetDaqState);
+  platform::RegisterResettable("daq live mean", platform::kResetWindows, &daq::ResetLiveMean);
+  platform::RegisterResettable(
+      "daq::Voltmeter", platform::kResetWindows, [] { daq::Voltmeter().reset(); },
+      [] { return daq::Voltmeter().connectedSignals(); });
+  platform::RegisterResettable("daq adaptor caches", platform::kResetWindows,
+                               &daq::ResetAdaptorCaches);
+  platform::RegisterHooks<daq::gInstalledAdaptor>("daq::gInstalledAdaptor",
+                                                  platform::kResetWindows);
+  return true;
+}();

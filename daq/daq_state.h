@@ -1,0 +1,74 @@
+#pragma once
+// Module-level state of the acquisition hardware and of the acquisitions on it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "daq/calibration.h"
+#include "daq/scope_settings.h"
+#include "daq/voltmeter_state.h"
+#include "spectro/chart_settings.h"
+#include "spectro/spectro_state.h"
+
+namespace daq {
+
+class DetectorAdaptor;
+using spectro::ChartSettings;
+
+// --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
+// The kinetics and chart recorder set-ups; the drivers see them, with the calibrations, the HV
+// switch and the adaptor words below, through the records lent to them (LendRecordsToDrivers).
+inline ScopeSettings gScopeSettings;
+inline ChartSettings gChartSettings;
+// Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
+inline std::int16_t gScopeFormParam = 0;
+inline AnisotropyCalibration gAnisotropyCalibration;
+inline CdCalibration gCdCalibration;
+inline Zel250AdaptorSettings gZel250Settings;
+inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
+inline double gAnisotropyGFactor = 0;
+
+// --- Acquisition board -------------------------------------------------------------------------
+inline std::int16_t gAcquisitionBusy = 0;  // an acquisition window acquires (flag)
+
+// --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
+inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
+inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (flag)
+// The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile (flags).
+inline std::array<std::int16_t, 2> gHVProtectionActive{};
+inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
+
+// --- Kinetic runs ------------------------------------------------------------------------------
+// J-810 measurement text received and not yet consumed; emptied when a run starts without the
+// board.
+inline std::string gJ810Pending;
+
+// --- Detector adaptor words, voltmeter panel and high-voltage protection ------------------------
+// The last configuration value sent to the ZEL-250 adaptor (before the x 8 of its word), and the
+// last value sent on each of its DAC channels 0..3.
+inline std::int16_t gAdaptorConfigWord = 0;
+inline std::array<std::int16_t, 4> gAdaptorDacCache{};
+// The voltmeter shows the channels of an acquisition mode (flag); what it shows, and its panel.
+inline std::int16_t gVoltmeterActive = 0;
+inline VoltmeterState gVoltmeter;
+inline VoltmeterPanel gVoltmeterPanel;
+// The previous reading of the detector whose HV is regulated, PM1 and PM2, V.
+inline std::array<double, 2> gAutoHvLastVoltage{};
+// Running means of the two inputs of the set whose reference a set-up dialog searches (V, 1..2),
+// and the readings merged into them (0..10).
+inline std::array<double, 3> gLiveMean{};
+inline std::int16_t gLiveMeanCount = 0;
+
+// Puts every value above back to its start-of-process value (tests).
+void ResetDaqState();
+
+// Lends the set-up records above to the drivers (spectro::Records); the program does it once at
+// start-up.
+void LendRecordsToDrivers();
+
+// The detector adaptor that replaces the default one (null: the default). Not part of the reset:
+// whoever installs one (SetAdaptor) puts the previous one back.
+inline DetectorAdaptor* gInstalledAdaptor = nullptr;
+
+}  // namespace daq
