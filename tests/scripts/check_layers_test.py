@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on a small tree: it passes as written and fails on a declaration that does not
-go down, on an include its library does not declare itself, and on a layer table that differs
-from the declarations."""
+go down, on a declaration between two peers of one layer, on an include its library does not
+declare itself, and on a layer table that differs from the declarations."""
 import os
 import shutil
 import subprocess
@@ -13,7 +13,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 CHECK = os.path.join(ROOT, 'scripts', 'check_layers')
 
 # platform <- core <- data <- graph, with windows in core/ui, data/ui and graph/ui; sim beside
-# core. Each library includes only what it declares.
+# core and fit beside data. Each library includes only what it declares.
 TREE = {
     'platform/CMakeLists.txt': 'fluxora_subsystem(platform)\n',
     'platform/board.h': '#pragma once\n',
@@ -29,6 +29,9 @@ TREE = {
     'data/plot_set.h': '#pragma once\n#include "core/numeric.h"\n',
     'data/plot_set.cpp': '#include "data/plot_set.h"\n',
     'data/ui/controls.cpp': '#include "data/plot_set.h"\n#include "core/ui/dialog_helpers.h"\n',
+    'fit/CMakeLists.txt': 'fluxora_subsystem(fit LIBS core)\n',
+    'fit/simplex.h': '#pragma once\n',
+    'fit/simplex.cpp': '#include "fit/simplex.h"\n#include "core/numeric.h"\n',
     'graph/CMakeLists.txt': 'fluxora_subsystem(graph LIBS data UI_LIBS data_ui core_ui)\n',
     'graph/graph_window.h': '#pragma once\n#include "data/plot_set.h"\n',
     'graph/graph_state.cpp': '#include "graph/graph_window.h"\n',
@@ -40,6 +43,7 @@ TREE = {
         '# Sample', '', '| layer | folder | ui/ layer | what it holds |', '|---|---|---|---|',
         '| 1 | `platform/` | - | stand-ins |', '| 2 | `core/` | 3 | helpers |',
         '| 2 | `sim/` | - | simulators |', '| 3 | `data/` | 4 | the data model |',
+        '| 3 | `fit/` | - | fit numerics |',
         '| 4 | `graph/` | 5 | windows |', '', 'More text.', '']),
 }
 
@@ -90,6 +94,26 @@ class CheckLayers(unittest.TestCase):
                 self.edit(path, old, new)
                 self.assertFails('which is not below it', loop)
                 self.write(path, TREE[path])
+
+    def test_a_declaration_between_peers_of_one_layer_fails(self):
+        cases = [
+            # (declaring library's CMakeLists.txt, its declaration, the replacement, a source of
+            # the library, the peer's header it now includes, the fault)
+            ('data/CMakeLists.txt', 'LIBS core', 'LIBS core fit', 'data/plot_set.cpp',
+             'fit/simplex.h', 'data declares fit, which the layer table puts on its own layer 3'),
+            ('sim/CMakeLists.txt', 'LIBS platform', 'LIBS platform core', 'sim/sim_board.cpp',
+             'core/numeric.h', 'sim declares core, which the layer table puts on its own layer 2'),
+        ]
+        for cmake, old, new, source, header, fault in cases:
+            with self.subTest(declaration=new):
+                self.edit(cmake, old, new)
+                self.write(source, TREE[source] + '#include "%s"\n' % header)
+                self.assertFails(fault, 'through an interface app wires')
+                # The include is declared: the peer rule is what refuses the edge.
+                result = self.run_check()
+                self.assertNotIn('does not declare', result.stdout)
+                self.write(cmake, TREE[cmake])
+                self.write(source, TREE[source])
 
     def test_an_include_outside_the_own_declaration_fails(self):
         cases = [
@@ -144,7 +168,8 @@ class CheckLayers(unittest.TestCase):
         self.write('README.md', printed)
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertIn('| 2 | `sim/` | - |  |\n| 3 | `data/` | 4 |  |\n| 4 | `graph/` | 5 |  |',
+        self.assertIn('| 2 | `sim/` | - |  |\n| 3 | `data/` | 4 |  |\n| 3 | `fit/` | - |  |\n'
+                      '| 4 | `graph/` | 5 |  |',
                       printed)
 
 
