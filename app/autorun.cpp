@@ -8,7 +8,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
-#include "ucn/ucn_state.h"
+#include "ucn/shot_controller.h"
 
 namespace app {
 namespace {
@@ -55,7 +55,7 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
     return result;
   }
   core::gAutorunRepeat = static_cast<std::int16_t>(repeat);
-  const std::int32_t available = ucn::gUcnShotsLeft;
+  const std::int32_t available = ucn::Shots().shotsLeft();
   core::gAutorunAcqMode = acqMode ? core::kTrue : core::kFalse;
   if (!acqMode) {
     core::gAutorunPeriod = static_cast<std::int32_t>(period);
@@ -78,9 +78,9 @@ AutorunStart AutorunGo(std::string_view repeatText, std::string_view periodText,
 void AutorunStep(const AutorunHooks& hooks) {
   if (!core::gAutorunOn || core::gAutorunStepRunning) return;
   core::gAutorunStepRunning = true;
-  if (hooks.showShotsLeft) hooks.showShotsLeft(ucn::gUcnShotsLeft);
+  if (hooks.showShotsLeft) hooks.showShotsLeft(ucn::Shots().shotsLeft());
   if (hooks.showState) {
-    if (ucn::gShotReady) {
+    if (ucn::Shots().shotReady()) {
       hooks.showState("Waiting", kAutorunWaitingColor);
     } else {
       hooks.showState("Running", kAutorunRunningColor);
@@ -90,7 +90,7 @@ void AutorunStep(const AutorunHooks& hooks) {
     graph::GraphWindow* window = hooks.activeWindow ? hooks.activeWindow() : nullptr;
     if (core::IsShotWindowKind(core::gActiveWindowMode) && window) {
       auto* acquisition = dynamic_cast<graph::AcquisitionWindow*>(window);
-      if (ucn::gShotReady && acquisition && acquisition->IsAcqReady()) fire(hooks);
+      if (ucn::Shots().shotReady() && acquisition && acquisition->IsAcqReady()) fire(hooks);
     } else {
       platform::MsgBox("No acquisition device available");
       if (hooks.stop) hooks.stop();
@@ -98,7 +98,7 @@ void AutorunStep(const AutorunHooks& hooks) {
   } else {
     --core::gAutorunCountdown;
     if (core::gAutorunCountdown <= 0) {
-      if (ucn::gShotReady) {
+      if (ucn::Shots().shotReady()) {
         core::gAutorunCountdown = core::gAutorunPeriod;
         fire(hooks);
       } else {

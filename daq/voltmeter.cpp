@@ -24,6 +24,7 @@
 #include "titrator/peltier.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace daq {
@@ -191,7 +192,7 @@ void boardDisplay() {
     const int n = map[k];
     const double v = x[static_cast<std::size_t>(n)];
     saturated[k] = v < -kSaturation || v > kSaturation;
-    const bool protectNow = saturated[k] && !ucn::gShotModeOn;
+    const bool protectNow = saturated[k] && !ucn::Shots().shotModeOn();
     if (zel450Family()) {
       if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
         if (protectNow) protect(0, stepped, [] { setHighVoltage(0); });
@@ -442,7 +443,7 @@ void VoltmeterTick() {
   VoltmeterPanel& p = gVoltmeterPanel;
   p.HvText = {};
   p.UntickMillivolts = false;
-  ucn::gUcnTemperatureRequest = core::kTrue;
+  ucn::Shots().requestTemperature();
   temperatureLabel();
   if (gVoltmeterActive) {
     if (core::gBoardPresent) {

@@ -16,6 +16,7 @@
 #include "diodearray/spectra_saving.h"
 #include "graph/window_events.h"
 #include "platform/msgbox.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace diodearray {
@@ -250,7 +251,7 @@ bool SpectraRun::run() {
   }
 
   data::DataSetHeader& h = data.Spectra.Header;
-  if (ucn::gShotModeOn == kTrue && ucn::gShotReady == kTrue) {
+  if (ucn::Shots().shotReady()) {
     h.SfTitle = ucn::gShotMixerText;
     h.SfSequence = ucn::gShotProgramText;
     h.SfConfig = ucn::gShotOptionsText;

@@ -104,7 +104,8 @@ void ScanKineticRun::setState(State s) {
 
 ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (active() || daq::gAcquisitionBusy) return StartResult::Busy;
-  const ControllerReadiness controller{ucn::gShotReady, ucn::gShotModeOn, ucn::gUcnShotsLeft};
+  const ucn::ShotController& shots = ucn::Shots();
+  const ControllerReadiness controller{shots.shotReady(), shots.shotModeOn(), shots.shotsLeft()};
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
     emit message(*refusal, MessageKind::Refusal);
@@ -203,10 +204,10 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   emit shotComplete();
   setState(State::WaitingForShot);
   // A controller not yet ready gets the shot from its poll.
-  if (ucn::gShotReady) {
+  if (ucn::Shots().shotReady()) {
     shotDue();
   } else {
-    ucn::gGlobalShotPending = core::kTrue;
+    ucn::Shots().requestGlobalShot();
   }
   if (active()) startBoard();
 }
@@ -231,7 +232,7 @@ void ScanKineticRun::finish(End how) {
   // No block may reach the run once it is at rest.
   if (core::gBoardPresent) board_->analogInput().stop();
   platform::Beep();
-  ucn::gGlobalShotPending = core::kFalse;
+  ucn::Shots().cancelGlobalShot();
   copyShotTexts();
   daq::gAcquisitionBusy = core::kFalse;
   boardEvents_.stop();

@@ -120,8 +120,8 @@ bool TitratorRun::ShotLine(std::int16_t L) {
   if (!ucn::Shots().autoMode()) {
     return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
   }
-  if (ucn::gUcnShotsLeft > 0) {
-    ucn::Shots().raiseStartRequest();
+  if (ucn::Shots().shotsLeft() > 0) {
+    ucn::Shots().fireArmedSequence();
     return true;
   }
   return warn("No shot avaliable !");
@@ -227,7 +227,7 @@ void TitratorRun::updateStatus() {
   } else if (autoMode && shots.running()) {
     caption = "R U N N I N G ...";
     color = kStatusRed;
-  } else if (autoMode && shots.startPending()) {
+  } else if (autoMode && shots.firePending()) {
     caption = "L O A D I N G   S E Q U E N C E ...";
     color = kStatusRed;
   } else if (autoMode) {
@@ -243,7 +243,7 @@ void TitratorRun::updateStatus() {
     caption = "W A I T I N G   N E X T   S T E P ...";
     color = kStatusCyan;
   }
-  if (autoMode && !shots.running() && !shots.startPending()) {
+  if (autoMode && !shots.running() && !shots.firePending()) {
     shots.raiseLeaveAutoRequest();
   }
   if (caption != statusCaption || color != statusColor) {

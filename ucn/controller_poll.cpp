@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "ucn/data_download.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -81,7 +82,7 @@ void manualState() {
     }
   }
   QueryAutoMode();
-  if (!gShotModeOn) EndPollAccess();
+  if (!Shots().shotModeOn()) EndPollAccess();
 }
 
 void automaticState() {
@@ -94,7 +95,7 @@ void automaticState() {
       QueryAutoMode();
       if (!Link().UcnAutoMode) {
         Link().UcnArmAfterDownload = core::kFalse;
-        Link().UcnStartRequest = core::kFalse;
+        Link().UcnFireRequest = core::kFalse;
       }
       QueryShotsLeft();
       positions();
@@ -109,11 +110,11 @@ void automaticState() {
   QueryAutoMode();
   QueryRunning();
   if (!Link().UcnAutoMode) {
-    Link().UcnStartRequest = core::kFalse;
+    Link().UcnFireRequest = core::kFalse;
     Link().UcnStopRequest = core::kFalse;
     QueryShotsLeft();
     positions();
-  } else if (Link().UcnStartRequest) {
+  } else if (Link().UcnFireRequest) {
     StartSequence();
     Link().UcnStopRequest = core::kFalse;  // raised before this shot began
     Link().UcnRunning = core::kTrue;
@@ -140,9 +141,9 @@ void PollUcn() {
   }
   if (Link().UcnConnectRequest) RunConnectSequence();
   if (Link().UcnConnected) {
-    if (gUcnTemperatureRequest) {
+    if (Link().UcnTemperatureRequest) {
       QueryTemperature();
-      gUcnTemperatureRequest = core::kFalse;
+      Link().UcnTemperatureRequest = core::kFalse;
     }
     if (!Link().UcnAutoMode) {
       manualState();
@@ -191,7 +192,7 @@ void ShotController::displayTick() {
     case ShotState::Off:
       return;
     case ShotState::Ready:
-      emit shotsLeftChanged(gUcnShotsLeft);
+      emit shotsLeftChanged(link_.UcnShotsLeft);
       if (link_.UcnRunning) {
         showStatus("Running", kRunningColor);
         setRunEnabled(false);
@@ -199,9 +200,9 @@ void ShotController::displayTick() {
         control_.ShotCountdown = gShotDuration * 10 + 5;
         control_.PollHoldOff = gShotDuration * 5 + 5;
         setShotState(ShotState::Running);
-      } else if (gGlobalShotPending) {
+      } else if (control_.GlobalShotPending) {
         emit globalShotDue();
-        gGlobalShotPending = core::kFalse;
+        control_.GlobalShotPending = core::kFalse;
       }
       return;
     case ShotState::Running:
@@ -209,7 +210,7 @@ void ShotController::displayTick() {
         if (control_.ShotCountdown <= 0) link_.UcnStopRequest = core::kTrue;
         return;
       }
-      if (gUcnShotsLeft <= 0 || control_.SingleShotMode) {
+      if (link_.UcnShotsLeft <= 0 || control_.SingleShotMode) {
         showStatus("", kIdleColor);
         showControls(false, false);
         showEndAndAutorun(true);

@@ -8,6 +8,7 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"

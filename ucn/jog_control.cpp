@@ -9,6 +9,7 @@
 #include "core/vb_text.h"
 #include "platform/beep.h"
 #include "ucn/catalogues.h"
+#include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

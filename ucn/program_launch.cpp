@@ -11,6 +11,7 @@
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
+#include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
@@ -90,7 +91,7 @@ DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineM
   }
   if (outcome != DownloadOutcome::Loaded) {
     Link().UcnDownloadRequest = core::kFalse;
-    Link().UcnStartRequest = core::kFalse;
+    Link().UcnFireRequest = core::kFalse;
     Link().UcnStopRequest = core::kFalse;
   }
   return outcome;

@@ -1,8 +1,30 @@
 #include "ucn/shot_controller.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_state.h"
+#include "platform/missing_seam.h"
+#include "platform/msgbox.h"
+#include "ucn/catalogues.h"
+#include "ucn/link_state.h"
+#include "ucn/program_launch.h"
+#include "ucn/shot_mode.h"
+#include "ucn/ucn_link.h"
+#include "ucn/ucn_state.h"
+
 namespace ucn {
 
 namespace {
+
+constexpr int kPollIntervalMs = 100;
+// Status colours of the shot control while a program is downloaded, and back at rest.
+constexpr std::int32_t kLoadingColor = 8438015;  // light orange
+constexpr std::int32_t kReadyColor = 12632256;   // grey
+
+// The program's controller, built and installed by the program at start-up (tests install
+// their own).
+ShotController* gInstalled = nullptr;
 
 const MixingWindows*& mixingWindows() {
   static const MixingWindows* windows = nullptr;
@@ -11,26 +33,83 @@ const MixingWindows*& mixingWindows() {
 
 }  // namespace
 
+ShotController::ShotController(QObject* parent)
+    : QObject(parent), pollTimer_(new QTimer(this)), pollPass_([] { Timer2Pass(); }) {
+  pollTimer_->setObjectName("Timer2");
+  pollTimer_->setInterval(kPollIntervalMs);
+  connect(pollTimer_, &QTimer::timeout, this, &ShotController::tick);
+}
+
+ShotController::~ShotController() {
+  if (gInstalled == this) gInstalled = nullptr;
+}
+
 ShotController::ControllerState ShotController::controllerState() const {
   if (!link_.UcnConnected) return ControllerState::LinkDown;
   if (!link_.UcnAutoMode) return ControllerState::Manual;
   return link_.UcnRunning ? ControllerState::AutomaticRunning : ControllerState::AutomaticIdle;
 }
 
-bool ShotController::requestShot() {
-  if (cooling()) return false;
-  emit shotRequested();
-  return true;
+bool ShotController::awaitDownload(int timeoutMs) {
+  core::gRunLoadPending = core::kTrue;
+  showStatus("Loading", kLoadingColor);
+  const DownloadOutcome outcome = RequestDownload([] { return !core::gRunLoadPending; }, timeoutMs);
+  if (outcome == DownloadOutcome::Stopped) return false;
+  if (outcome != DownloadOutcome::Loaded) {
+    core::gRunLoadPending = core::kFalse;
+    showStatus("Ready", kReadyColor);
+    platform::MsgBox(DownloadFailureText(outcome), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, MixerTitle());
+    return false;
+  }
+  WaitTenths(6);
+  return core::gRunLoadPending != core::kFalse;
+}
+
+ShotController::ShotRequest ShotController::requestShot(int downloadTimeoutMs) {
+  ShotRequest result = ShotRequest::Requested;
+  if (cooling()) {
+    result = ShotRequest::Cooling;
+  } else if (autoMode() && !online()) {
+    result = ShotRequest::OffLine;
+  } else {
+    const bool loaded = autoMode() || awaitDownload(downloadTimeoutMs);
+    core::gRunLoadPending = core::kFalse;
+    if (!loaded) {
+      result = ShotRequest::NotLoaded;
+    } else if (link_.UcnShotsLeft <= 0) {
+      result = ShotRequest::NoShotLeft;
+    } else if (running()) {
+      result = ShotRequest::Running;
+    } else {
+      link_.UcnFireRequest = core::kTrue;
+      BuildShotDescription();
+      emit shotRequested();
+    }
+  }
+  emit mainPanelFocusRequested();
+  return result;
 }
 
 void ShotController::requestStop() {
-  emit stopRequested();
+  if (link_.UcnShotsLeft > 0 && running()) link_.UcnStopRequest = core::kTrue;
+  if (core::gRunLoadPending) {
+    showStatus("Ready", kReadyColor);
+    core::gRunLoadPending = core::kFalse;
+  }
+  link_.UcnLeaveAutoRequest = core::kTrue;
+}
+
+void ShotController::tick() {
+  if (control_.UcnPollBusy) return;
+  control_.UcnPollBusy = core::kTrue;
+  ++tickDepth_;
+  if (pollPass_) pollPass_();
+  --tickDepth_;
+  control_.UcnPollBusy = core::kFalse;
 }
 
 void ShotController::setShotState(ShotState state) {
-  // The acquisition windows read shot mode and readiness by name.
-  gShotModeOn = state != ShotState::Off ? -1 : 0;
-  if (state != ShotState::Off) gShotReady = state == ShotState::Ready ? -1 : 0;
   if (state == shot_) return;
   shot_ = state;
   emit shotStateChanged(state);
@@ -55,24 +134,27 @@ void ShotController::setRunEnabled(bool enabled) {
   emit runEnabledChanged(enabled);
 }
 
-void ShotController::resetState() {
-  link_ = UcnLinkState{};
-  control_ = ShotControlState{};
-  shot_ = ShotState::Off;
-  linkLost_ = false;
-  gShotModeOn = 0;
-  gShotReady = 0;
-}
-
-void ShotController::reset() {
-  resetState();
-  runEnabled_ = false;
-  disconnect();
-}
-
 ShotController& Shots() {
-  static ShotController controller;
-  return controller;
+  if (gInstalled) return *gInstalled;
+  platform::ReportMissingSeam("ucn::Shots");
+  std::fprintf(stderr, "No shot controller is installed\n");
+  std::abort();
+}
+
+void InstallShotController(ShotController* controller) {
+  gInstalled = controller;
+}
+
+ShotController* InstalledShotController() {
+  return gInstalled;
+}
+
+UcnLinkState& Link() {
+  return Shots().link_;
+}
+
+ShotControlState& ShotControl() {
+  return Shots().control_;
 }
 
 void SetMixingWindows(const MixingWindows* windows) {

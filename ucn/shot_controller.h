@@ -1,14 +1,20 @@
 #pragma once
 // The syringe controller as the rest of the program sees it: one object owns the link's state
 // (port, identity, motors, jog), the requests the poll serves, the status the controller last
-// reported and the shot display's state. Windows and runs ask it for shots, stops and the other
-// requests, and read its state; it announces what happened (the controller's state, the shot
-// status, the shots left, which shot controls can be used) by signals, which the windows connect
-// to in order to paint their own controls. Nothing is shown while nothing is connected (tests).
+// reported, the shot display's state and the poll's timer. Windows and runs ask it for shots,
+// stops and the other requests through its methods, and read its state; it announces what
+// happened (the controller's state, the shot status, the shots left, which shot controls can be
+// used) by signals, which the windows connect to in order to paint their own controls. Nothing
+// is shown while nothing is connected (tests).
+//
+// The program builds one at start-up and installs it (InstallShotController); Shots() is that
+// one. Only this library writes its state.
 
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ucn/ucn_state.h"
@@ -50,7 +56,7 @@ struct UcnLinkState {
   std::int16_t UcnHardStopWanted = -1;
   std::int16_t UcnHardStopSent = 0;
   std::int16_t UcnDownloadRequest = 0;
-  std::int16_t UcnStartRequest = 0;
+  std::int16_t UcnFireRequest = 0;  // fire the armed sequence (command 5)
   std::int16_t UcnStopRequest = 0;
   std::int16_t UcnLeaveAutoRequest = 0;
   // Status received from the controller.
@@ -59,6 +65,9 @@ struct UcnLinkState {
   std::int16_t UcnRunning = 0;   // a shot runs
   std::int16_t UcnDownloadError = 0;
   std::int16_t UcnArmAfterDownload = 0;  // a downloaded sequence is in the controller
+  std::int32_t UcnShotsLeft = 0;         // shots left in the syringes, as last reported
+  // The controller's temperature is read at the next pass (the voltmeter asks every second).
+  std::int16_t UcnTemperatureRequest = 0;
   // A poll pass runs (its own guard against re-entry).
   std::int16_t PollUcnActive = 0;
 };
@@ -72,6 +81,8 @@ struct ShotControlState {
   std::int32_t PollHoldOff = 0;
   std::int16_t SingleShotMode = 0;  // the program was loaded for a single shot
   std::int16_t UcnPollBusy = 0;     // a Timer2 tick is running
+  // The scan-kinetic run wants its next shot: the display gives it once the controller is ready.
+  std::int16_t GlobalShotPending = 0;
 };
 
 class ShotController : public QObject {
@@ -84,11 +95,21 @@ class ShotController : public QObject {
   enum class ShotState { Off, Ready, Running, Cooling };
   // The controller as the poll sees it.
   enum class ControllerState { LinkDown, Manual, AutomaticIdle, AutomaticRunning };
+  // What came of a shot asked for: requested, or why not.
+  enum class ShotRequest {
+    Requested,
+    Cooling,     // the overheating protection holds the next shot back
+    OffLine,     // the link is down with a sequence armed: nothing would fire it
+    Running,     // a shot runs
+    NoShotLeft,  // the syringes are empty
+    NotLoaded    // the program could not be downloaded and armed (after its message), or Stop
+  };
 
-  // --- State ------------------------------------------------------------------------------------
-  UcnLinkState& link() { return link_; }
+  explicit ShotController(QObject* parent = nullptr);
+  ~ShotController() override;
+
+  // --- State (read only: this library writes it) ------------------------------------------
   const UcnLinkState& link() const { return link_; }
-  ShotControlState& shotControl() { return control_; }
   const ShotControlState& shotControl() const { return control_; }
 
   // The serial port of the link (null: none; every exchange then finds the link down).
@@ -99,30 +120,61 @@ class ShotController : public QObject {
   bool connected() const { return link_.UcnConnected != 0; }
   bool autoMode() const { return link_.UcnAutoMode != 0; }
   bool running() const { return link_.UcnRunning != 0; }
+  std::int32_t shotsLeft() const { return link_.UcnShotsLeft; }
   ControllerState controllerState() const;
 
-  // --- Requests ---------------------------------------------------------------------------------
-  // Asks for one shot, as Run does, and for the running shot to stop, as Stop does: the main
-  // window serves them (the shot-control frame's Run and Stop). Windows and runs use these. No
-  // shot is asked for while the controller cools after the last one (false).
-  bool requestShot();
+  // --- Requests ---------------------------------------------------------------------------
+  // Run: has the poll download the mixing program when no sequence is armed ("Loading"
+  // meanwhile), then asks it to fire one shot. Refused while the controller cools, while it is
+  // off line with a sequence armed, while a shot runs and when no shot is left; a download that
+  // fails is told (DownloadFailureText) and refuses too. The download's wait ends at
+  // downloadTimeoutMs (< 0: the controller's receive time-out and a few seconds).
+  ShotRequest requestShot(int downloadTimeoutMs = -1);
+  // Stop: stops a running shot, ends a download's wait, and asks the controller to leave
+  // automatic mode.
   void requestStop();
-  // The requests the poll serves: fire the armed sequence (command 5), stop the running shot
-  // (9), leave automatic mode (51).
-  void raiseStartRequest() { link_.UcnStartRequest = -1; }
+  // The requests the poll serves: fire the armed sequence (command 5; the titration's lines,
+  // which do not go through shot mode), stop the running shot (9), leave automatic mode (51).
+  void fireArmedSequence() { link_.UcnFireRequest = -1; }
   void raiseStopRequest() { link_.UcnStopRequest = -1; }
   void raiseLeaveAutoRequest() { link_.UcnLeaveAutoRequest = -1; }
-  bool startPending() const { return link_.UcnStartRequest != 0; }
+  bool firePending() const { return link_.UcnFireRequest != 0; }
   bool stopPending() const { return link_.UcnStopRequest != 0; }
   bool leaveAutoPending() const { return link_.UcnLeaveAutoRequest != 0; }
   // The hard-stop state the next manual pass sends (command 61) when it differs from the last.
   void setHardStopWanted(bool closed) { link_.UcnHardStopWanted = closed ? -1 : 0; }
   void setSingleShotMode(bool single) { control_.SingleShotMode = single ? -1 : 0; }
   bool singleShotMode() const { return control_.SingleShotMode != 0; }
+  // The voltmeter's reading of the controller's temperature, served at the next pass.
+  void requestTemperature() { link_.UcnTemperatureRequest = -1; }
+  // The scan-kinetic run's next shot once the controller is ready (globalShotDue), or none.
+  void requestGlobalShot() { control_.GlobalShotPending = -1; }
+  void cancelGlobalShot() { control_.GlobalShotPending = 0; }
+  bool globalShotPending() const { return control_.GlobalShotPending != 0; }
+
+  // --- Poll -----------------------------------------------------------------------------------
+  // Timer2: every 100 ms once started, one tick of the poll (tick()).
+  QTimer* pollTimer() const { return pollTimer_; }
+  void startPolling() { pollTimer_->start(); }
+  // One tick: the pass (the poll, then the display), unless the previous tick still runs
+  // (inside a message box or a wait), in which case it is dropped.
+  void tick();
+  // The pass a tick runs (PollUcn and displayTick unless replaced).
+  void setPollPass(std::function<void()> pass) { pollPass_ = std::move(pass); }
+  // A tick runs: at program end its poll is waited for, unless it is below the caller.
+  bool pollBusy() const { return control_.UcnPollBusy != 0; }
+  bool tickBelow() const { return tickDepth_ > 0; }
+  // The program ends: no tick from now on.
+  void stopPolling() { pollTimer_->stop(); }
+  // The port was found closed (program start): a controller's link starts with controller
+  // mode off.
+  void markPortClosed() { link_.UcnPortOpen = 0; }
 
   // --- Shot display ---------------------------------------------------------------------------
   ShotState shotState() const { return shot_; }
   bool shotModeOn() const { return shot_ != ShotState::Off; }
+  // Shot mode is on and the display waits for a shot.
+  bool shotReady() const { return shot_ == ShotState::Ready; }
   // The overheating protection holds the next shot back.
   bool cooling() const { return shot_ == ShotState::Cooling; }
   // Puts the display in a state without the signals of a transition (start-up; tests).
@@ -141,12 +193,6 @@ class ShotController : public QObject {
   // The Run control can be used: the state last announced by runEnabledChanged.
   bool runEnabled() const { return runEnabled_; }
   void setRunEnabled(bool enabled);
-
-  // The link, the requests and the shot display back to their start of process; the
-  // connections stay.
-  void resetState();
-  // Back to the start: that, Run unusable, every connection gone.
-  void reset();
 
  signals:
   // The controller's state: caption and back colour (a 24-bit value, blue in the high byte).
@@ -177,14 +223,19 @@ class ShotController : public QObject {
   // The syringe jog window is to close, or to take the focus.
   void jogWindowCloseRequested();
   void jogWindowFocusRequested();
+  // Run and Stop are done with: the keyboard focus goes back to the main window's panel.
+  void mainPanelFocusRequested();
 
   // The scan-kinetic run's next shot is due.
   void globalShotDue();
-  // Run and Stop asked for by a window or a run (requestShot, requestStop).
+  // A shot was asked of the controller (requestShot raised the poll's fire request).
   void shotRequested();
-  void stopRequested();
 
  private:
+  friend UcnLinkState& Link();
+  friend ShotControlState& ShotControl();
+
+  bool awaitDownload(int timeoutMs);
   void showStatus(const std::string& caption, std::int32_t color);
   void showControls(bool run, bool stop);
   void showEndAndAutorun(bool enabled);
@@ -195,18 +246,17 @@ class ShotController : public QObject {
   bool runEnabled_ = false;
   bool linkLost_ = false;  // the display shows the lost link until it is back
   bool runBeforeLoss_ = false;
+  QTimer* pollTimer_;
+  std::function<void()> pollPass_;
+  int tickDepth_ = 0;  // ticks running below the current call
 };
 
-// The one controller of the process.
+// The controller the program installed. Called with none installed it reports the missing
+// seam and ends the process: nothing can stand in for the controller.
 ShotController& Shots();
-// Its link's state and its shot control's counters, for the code of the link, the poll and the
-// shot control.
-inline UcnLinkState& Link() {
-  return Shots().link();
-}
-inline ShotControlState& ShotControl() {
-  return Shots().shotControl();
-}
+// Installs the controller (null: none). A controller being destroyed takes itself out.
+void InstallShotController(ShotController* controller);
+ShotController* InstalledShotController();
 
 // What the shot description needs of the mixing windows open above this library: the program
 // editor open for shots (its grid's row and column counts) and the ratio window (the total

@@ -7,6 +7,7 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
@@ -66,8 +67,8 @@ void ClearUcnRequests() {
   Link().UcnReady = core::kFalse;
   Link().UcnLeaveAutoRequest = core::kTrue;
   Link().UcnStopRequest = core::kFalse;
-  Link().UcnStartRequest = core::kFalse;
-  gUcnShotsLeft = 0;
+  Link().UcnFireRequest = core::kFalse;
+  Link().UcnShotsLeft = 0;
   Link().UcnDownloadRequest = core::kFalse;
   Link().UcnDownloadError = core::kFalse;
   Link().UcnAutoMode = core::kFalse;
@@ -279,7 +280,7 @@ void EndJog() {
 
 void StartSequence() {
   SendUcnCommand(5);
-  Link().UcnStartRequest = core::kFalse;
+  Link().UcnFireRequest = core::kFalse;
 }
 
 void ResetMotor() {
@@ -499,7 +500,7 @@ void QueryShotsLeft() {
   ReadUcnByteEcho(lo);
   ReadUcnByte(end);
   if (!Link().UcnConnected || hi < 0 || lo < 0) return;
-  gUcnShotsLeft = hi * 256 + lo;
+  Link().UcnShotsLeft = hi * 256 + lo;
 }
 
 void SendHardStop() {

@@ -68,7 +68,7 @@ void SendHardStop();
 void RunConnectSequence();
 
 // One poll pass (Timer2), and the rest of the Timer2 tick: the off-line label and the shot
-// display. Timer2Pass runs both; the main window guards it with the shot control's poll-busy flag.
+// display. Timer2Pass runs both; the controller's tick guards it against re-entry.
 void PollUcn();
 void ShotDisplayTick();
 void Timer2Pass();

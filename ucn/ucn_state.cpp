@@ -4,7 +4,6 @@
 #include "ucn/mixing_program.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
-#include "ucn/ucn_link.h"
 
 namespace ucn {
 
@@ -76,17 +75,12 @@ void ResetUcnState() {
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
   gShotDuration = 1;
-  gUcnTemperatureRequest = 0;
-  gUcnShotsLeft = 0;
   gUcnTemperature = {};
   gJogWindowOpen = 0;
   gJogSyringe = 0;
-  gGlobalShotPending = 0;
   gShotMixerText = {};
   gShotProgramText = {};
   gShotOptionsText = {};
-  // With the link and the shot display, shot mode and readiness, which it mirrors here.
-  Shots().resetState();
 }
 
 }  // namespace ucn
@@ -94,12 +88,11 @@ void ResetUcnState() {
 // The state and the installed hooks of this library, brought back to their start before every
 // test (the test programs link this object by its name).
 extern "C" const bool fluxora_resets_ucn = [] {
-  // The link first: its reset clears the requests as a connection does, the state's puts
-  // them back to their start.
-  platform::RegisterResettable("ucn link state", platform::kResetDrivers, &ucn::ResetUcnLink);
   platform::RegisterResettable("ucn state", platform::kResetDrivers, &ucn::ResetUcnState);
   platform::RegisterHooks<ucn::gUcnClock>("ucn::gUcnClock", platform::kResetDrivers);
-  platform::RegisterResettable("ucn::Shots", platform::kResetDrivers, [] { ucn::Shots().reset(); });
+  // A test's controller takes itself out when it goes; the program's lives as long as it runs.
+  platform::RegisterResettable("ucn::Shots", platform::kResetDrivers,
+                               [] { ucn::InstallShotController(nullptr); });
   platform::RegisterResettable(
       "ucn::MixingWindows", platform::kResetDrivers, [] { ucn::SetMixingWindows(nullptr); },
       [] { return std::vector<std::string>(ucn::InstalledMixingWindows() ? 1 : 0); });

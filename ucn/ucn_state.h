@@ -147,25 +147,15 @@ inline std::int16_t gUcnTableRowCount = 0;
 inline std::int32_t gShotDuration = 1;  // s
 
 // --- Shared with the windows and runs of other subsystems -------------------------------------
-// The link, its requests and the shot display's state belong to the shot controller
-// (shot_controller.h). What other subsystems read here by name:
-// - shots left in the syringes, as the controller last reported them;
-inline std::int32_t gUcnShotsLeft = 0;
-// - the controller's temperature, °C (0.1 °C resolution), and whether it was read (flag); the
-//   voltmeter asks for it every second (gUcnTemperatureRequest), the poll reads it at its next
-//   pass;
+// The link, its requests, the shots left and the shot display's state belong to the shot
+// controller (shot_controller.h). What other subsystems read here by name: the controller's
+// temperature, °C (0.1 °C resolution), and whether it was read (flag), as the poll last read it
+// at the voltmeter's request.
 struct UcnTemperature {
   float Celsius = 0;
   std::int16_t Valid = 0;
 };
 inline UcnTemperature gUcnTemperature;
-inline std::int16_t gUcnTemperatureRequest = 0;
-// - the scan-kinetic run wants its next shot: the poll gives it once the controller is ready;
-inline std::int16_t gGlobalShotPending = 0;
-// - shot mode, and the shot display waiting for a shot: set by the shot controller from its shot
-//   state, and nowhere else (gShotReady keeps its value when shot mode ends).
-inline std::int16_t gShotModeOn = 0;
-inline std::int16_t gShotReady = 0;
 
 // --- The syringe jog window -------------------------------------------------------------------
 inline std::int16_t gJogWindowOpen = 0;  // the syringe jog window is open
@@ -177,8 +167,7 @@ inline std::string gShotMixerText;    // mixer (SfTitle)
 inline std::string gShotProgramText;  // program table (SfSequence)
 inline std::string gShotOptionsText;  // options (SfConfig)
 
-// Puts every value above, and the shot controller's state, back to its start-of-process value
-// (tests).
+// Puts every value above back to its start-of-process value (tests).
 void ResetUcnState();
 
 }  // namespace ucn

@@ -335,7 +335,8 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
     }
   }
   // R alone in shot mode fires a shot, as the stopped-flow Run does, while Run can be used.
-  if (Shift == 0 && ucn::gShotModeOn && IsLetter(KeyCode, 'R') && ucn::Shots().runEnabled()) {
+  if (Shift == 0 && ucn::Shots().shotModeOn() && IsLetter(KeyCode, 'R') &&
+      ucn::Shots().runEnabled()) {
     ucn::Shots().requestShot();
   }
   // The shared graph keys.

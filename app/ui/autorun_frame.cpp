@@ -117,7 +117,7 @@ void AutorunFrame::setAutorunState(bool on) {
 }
 
 void AutorunFrame::Autorun_Click() {
-  if (!ucn::gShotModeOn || ucn::Shots().singleShotMode()) {
+  if (!ucn::Shots().shotModeOn() || ucn::Shots().singleShotMode()) {
     platform::MsgBox("Stopped Flow device must be ready in \"Multiple Shots\" mode",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      host_.caption ? host_.caption() : std::string());
@@ -125,7 +125,7 @@ void AutorunFrame::Autorun_Click() {
   }
   setAutorunState(false);
   show();
-  AutoRunShotNb->setText(shotsText(ucn::gUcnShotsLeft));
+  AutoRunShotNb->setText(shotsText(ucn::Shots().shotsLeft()));
   tShotsNb->setText(QString::number(core::gAutorunRepeat));
   if (host_.showShotControl) host_.showShotControl(false);
 }

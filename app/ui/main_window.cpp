@@ -62,14 +62,15 @@ std::function<void()>& processEnd() {
 const bool kProcessEndRegistered = platform::RegisterHookWithDefault<processEnd, exitProcess>(
     "app process end handler", platform::kResetApp);
 
-constexpr int kPollIntervalMs = 100;
 constexpr int kMetersIntervalMs = 1000;
 constexpr QSize kMinimumSize(480, 360);
 
 }  // namespace
 
-startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
+startMDI::startMDI(QWidget* parent)
+    : QMainWindow(parent), mdiArea_(new QMdiArea(this)), shots_(new ucn::ShotController(this)) {
   setObjectName("startMDI");
+  ucn::InstallShotController(shots_);
   setWindowTitle(QString(" FXQTR V") + core::kVersionText);
   mdiArea_->setObjectName("mdiArea");
   // The instrument strip (Panel3D1) above the graph windows.
@@ -92,12 +93,8 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   buildMenus();
   buildCommandBars();
 
-  pollPass_ = ucn::Timer2Pass;
-  Timer2 = new QTimer(this);
-  Timer2->setObjectName("Timer2");
-  Timer2->setInterval(kPollIntervalMs);
-  connect(Timer2, &QTimer::timeout, this, &startMDI::Timer2_Timer);
-  Timer2->start();
+  Timer2 = shots_->pollTimer();
+  shots_->startPolling();
 
   TimerMeters = new QTimer(this);
   TimerMeters->setObjectName("TimerMeters");
@@ -115,9 +112,8 @@ startMDI::startMDI(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   hooks.deactivateVoltmeter = [this] { inactive_VM(); };
   hooks.updateWaveLengths = [this] { UpdateWaveLengths(); };
   hooks.focusMainWindow = [this] { startmdi_focus(); };
-  // The shots and stops the other windows ask for, as Run and Stop.
-  connect(&ucn::Shots(), &ucn::ShotController::shotRequested, this, [this] { bUCNRun_Click(); });
-  connect(&ucn::Shots(), &ucn::ShotController::stopRequested, this, &startMDI::bUcnstop_Click);
+  // After Run and Stop, wherever they were asked for, the keys go to the main panel again.
+  connect(shots_, &ucn::ShotController::mainPanelFocusRequested, this, &startMDI::focusMainPanel);
   hooks.setMillivoltCheck = SetMillivoltCheck;
   hooks.updateDeviceButton = UpdateDeviceButton;
   hooks.showAboutBox = ShowAboutBox;
@@ -130,8 +126,8 @@ startMDI::~startMDI() {
     gInstance = nullptr;
     graph::gMainWindowHooks = {};
   }
-  if (ucn::Shots().port() == MSCommUCN) {
-    ucn::Shots().setPort(nullptr);
+  if (shots_->port() == MSCommUCN) {
+    shots_->setPort(nullptr);
     RemoveMixingLinks();
   }
 }
@@ -226,7 +222,7 @@ void startMDI::MDIForm_Load() {
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
-  ucn::Shots().setPort(MSCommUCN);
+  shots_->setPort(MSCommUCN);
   ConnectShotDisplay(this);
   InstallMixingLinks();
   ucn::ResetUcnLink();
@@ -238,11 +234,9 @@ void startMDI::MDIForm_Load() {
   ucn::InitRatioProgram();
   ucn::ReadUcnSettings();
   ucn::ApplySyringeTypes();
-  ucn::ShotController& shots = ucn::Shots();
-  shots.link().UcnPortOpen = core::kFalse;
+  shots_->markPortClosed();
   ucn::gJogWindowOpen = core::kFalse;
-  shots.setShotState(ucn::ShotController::ShotState::Off);
-  shots.shotControl().UcnPollBusy = core::kFalse;
+  shots_->setShotState(ucn::ShotController::ShotState::Off);
   setChildVisible("FrameUCN", false);
   titrator::ReadTitratorSettings();
   ShowSequenceButtonCaption();
@@ -292,9 +286,9 @@ void startMDI::MDIForm_Unload() {
 
   offerToClearTemporaryFiles();
 
-  Timer2->stop();
+  shots_->stopPolling();
   core::SetWaitCursor(true);
-  WaitForControllerPoll(ucn::Shots().shotControl().UcnPollBusy, pollTickDepth_ > 0,
+  WaitForControllerPoll(shots_->shotControl().UcnPollBusy, shots_->tickBelow(),
                         ucn::gUcnReceiveTimeout);
   core::SetWaitCursor(false);
 
@@ -337,15 +331,11 @@ void startMDI::closeEvent(QCloseEvent* event) {
 }
 
 void startMDI::Timer2_Timer() {
-  // A tick that arrives while the previous one still runs (inside a message box or a wait) is
-  // dropped.
-  std::int16_t& busy = ucn::Shots().shotControl().UcnPollBusy;
-  if (busy) return;
-  busy = core::kTrue;
-  ++pollTickDepth_;
-  if (pollPass_) pollPass_();
-  --pollTickDepth_;
-  busy = core::kFalse;
+  shots_->tick();
+}
+
+void startMDI::setPollPass(std::function<void()> pass) {
+  shots_->setPollPass(std::move(pass));
 }
 
 void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {

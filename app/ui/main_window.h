@@ -25,6 +25,9 @@ class SerialPort;
 namespace spectro {
 class SpectrometerPort;
 }
+namespace ucn {
+class ShotController;
+}
 
 namespace app {
 
@@ -70,13 +73,18 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // previous handler.
   static std::function<void()> setProcessEndHandler(std::function<void()> handler);
 
-  // The controller poll (100 ms, from creation) and the voltmeter timer (1 s, from the load).
+  // The syringe controller of the program, built with the window and installed as ucn::Shots()
+  // for as long as the window lives.
+  ucn::ShotController& shots() const { return *shots_; }
+
+  // The controller poll (the controller's own timer: 100 ms, from creation) and the voltmeter
+  // timer (1 s, from the load).
   QTimer* Timer2;
   QTimer* TimerMeters;
 
   // One tick of the controller poll, and the pass it runs (ucn::PollUcn unless replaced).
   void Timer2_Timer();
-  void setPollPass(std::function<void()> pass) { pollPass_ = std::move(pass); }
+  void setPollPass(std::function<void()> pass);
 
   // --- Commands, toolbars, board events and the other timers -------------------------------
   MainToolbar* Toolbar = nullptr;
@@ -117,7 +125,6 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
 
  private:
   void buildCommandBars();
-  void showShotStatus(const std::string& text, std::int32_t color);
   void focusMainPanel();
 
   spectro::SpectrometerPort* spectrometerPort_ = nullptr;
@@ -131,11 +138,10 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void offerToClearTemporaryFiles();
 
   QMdiArea* mdiArea_;
+  ucn::ShotController* shots_;
   QList<QAction*> mainMenus_;            // the main window's own entries of the menu bar
   std::array<QAction*, 5> mLastFile_{};  // 1..4
   QAction* m2_ = nullptr;
-  std::function<void()> pollPass_;
-  int pollTickDepth_ = 0;  // ticks of the poll running below the current call
   bool unloaded_ = false;
 };
 

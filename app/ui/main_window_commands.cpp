@@ -10,7 +10,6 @@
 
 #include "app/main_commands.h"
 #include "app/main_timers.h"
-#include "app/shot_control.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/instrument_panel.h"
@@ -30,6 +29,7 @@
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -72,7 +72,7 @@ void startMDI::buildCommandBars() {
   connect(ToolbarSF->bUCNRun, &QPushButton::clicked, this, [this] { bUCNRun_Click(); });
   connect(ToolbarSF->bUCNStop, &QPushButton::clicked, this, &startMDI::bUcnstop_Click);
   connect(ToolbarSF->Autorun, &QPushButton::clicked, FrameAutoRun, &AutorunFrame::Autorun_Click);
-  connect(ToolbarSF->Exitbutton, &QPushButton::clicked, this, [] { ucn::LeaveShotMode(); });
+  connect(ToolbarSF->Exitbutton, &QPushButton::clicked, this, [this] { shots_->leaveShotMode(); });
   connect(ToolbarSF->bsyringes, &QPushButton::clicked, this,
           [this] { ucn::OpenSyringeControl(this); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
@@ -108,34 +108,21 @@ void startMDI::mLoad_Click() {
                      graph::gMainWindowServices.showLoadFileDialog, this);
 }
 
-void startMDI::showShotStatus(const std::string& text, std::int32_t color) {
-  ToolbarSF->showStatus(QString::fromStdString(text), color);
-}
-
 void startMDI::focusMainPanel() {
   FocusMainPanel();
 }
 
 bool startMDI::bUCNRun_Click() {
-  ShotControlView view;
-  view.showStatus = [this](const std::string& text, std::int32_t color) {
-    showShotStatus(text, color);
-  };
-  view.focusMainPanel = [this] { focusMainPanel(); };
-  return RunShot(view);
+  return shots_->requestShot() == ucn::ShotController::ShotRequest::Requested;
 }
 
 void startMDI::bUcnstop_Click() {
-  ShotControlView view;
-  view.showStatus = [this](const std::string& text, std::int32_t color) {
-    showShotStatus(text, color);
-  };
-  StopShot(view);
+  shots_->requestStop();
 }
 
 void startMDI::Timerucn_Timer() {
   CountDownTicks();
-  ucn::CountDownShotTicks();
+  shots_->countDown();
 }
 
 void startMDI::TimerMeters_Timer() {
@@ -149,7 +136,7 @@ void startMDI::watchShotKeys(QWidget* part) {
 bool startMDI::ShotKey(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (!ucn::gShotModeOn || held != Qt::NoModifier || key != Qt::Key_R ||
+  if (!shots_->shotModeOn() || held != Qt::NoModifier || key != Qt::Key_R ||
       !ToolbarSF->bUCNRun->isEnabled()) {
     return false;
   }

@@ -61,7 +61,7 @@ TitratorWindows gTitratorWindows;
 }  // namespace
 
 void ConnectShotDisplay(startMDI* w) {
-  ucn::ShotController& shots = ucn::Shots();
+  ucn::ShotController& shots = w->shots();
   // The instrument strip's message label is not a member of the window.
   auto message = [w] { return w->findChild<QLabel*>("Label_message"); };
   auto bar = [w] { return w->ToolbarSF; };

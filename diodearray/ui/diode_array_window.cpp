@@ -361,12 +361,8 @@ void GraphDAD::connectControls() {
   connect(Menus.mSave, &QAction::triggered, this, &GraphDAD::mSave_Click);
   connect(Menus.mSaveAs, &QAction::triggered, this, &GraphDAD::mSaveAs_Click);
   connect(Menus.mSavePlus, &QAction::triggered, this, &GraphDAD::mSavePlus_Click);
-  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] {
-    data::ShowSavePlusSetup();
-  });
-  connect(Menus.mTmpSetup, &QAction::triggered, this, [] {
-    data::ShowTempFilesSetup();
-  });
+  connect(Menus.mSavePlusSetup, &QAction::triggered, this, [] { data::ShowSavePlusSetup(); });
+  connect(Menus.mTmpSetup, &QAction::triggered, this, [] { data::ShowTempFilesSetup(); });
   connect(Menus.mSimul, &QAction::triggered, this, [this] {
     fit::gSimulationOpener.YUnit = state_.Plots.YUnit;
     fit::gSimulationOpener.WindowMode = graph::kDiodeArrayWindow;
@@ -631,7 +627,7 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
       default:
         break;
     }
-  } else if (Shift == 0 && KeyCode == 'R' && ucn::gShotModeOn == kTrue) {
+  } else if (Shift == 0 && KeyCode == 'R' && ucn::Shots().shotModeOn()) {
     if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {

@@ -350,7 +350,7 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   if (core::gEastAsianLocale != 0) Panelvolume->setText(" Volume (ul) :");
   if (!quenchFlow) {
     lockMenus();
-    if (ucn::gShotModeOn != 0) enableEditing(false);
+    if (ucn::Shots().shotModeOn()) enableEditing(false);
   }
   // Wide enough for the five phase columns and as high as the grids with all their rows.
   resize(sizeHint().expandedTo(QSize(660, 0)));
@@ -763,7 +763,7 @@ void ProgramEditor::singleOrMultiple(bool single) {
   ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
                              single ? -1 : 0, -1);
   emit ucn::Shots().statusMessageHidden();
-  if (ucn::gShotModeOn != 0) {
+  if (ucn::Shots().shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();

@@ -319,7 +319,7 @@ void Mix1::Form_Load() {
   gMix1Open = -1;
   prg().modified = 0;
   emit ucn::Shots().mixingWindowsChanged();
-  if (ucn::gShotModeOn != 0) enableEditing(false);
+  if (ucn::Shots().shotModeOn()) enableEditing(false);
 }
 
 void Mix1::Update_content() {
@@ -441,7 +441,7 @@ void Mix1::ready() {
     ucn::WaitTenths(6);
     ucn::Shots().raiseLeaveAutoRequest();
     ucn::EnterShotMode();
-    if (ucn::gShotModeOn != 0 && core::gOpenWindowCount > 0) showMinimized();
+    if (ucn::Shots().shotModeOn() && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();
 }
@@ -514,7 +514,7 @@ bool Mix1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Mix1::closeEvent(QCloseEvent* event) {
-  if (ucn::gShotModeOn != 0) {
+  if (ucn::Shots().shotModeOn()) {
     event->ignore();
     showMinimized();
     return;

@@ -418,7 +418,7 @@ bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
     if (brun->isEnabled()) brun->click();
     return true;
   }
-  if (Shift == 0 && ucn::gShotModeOn && KeyCode == 'R') {
+  if (Shift == 0 && ucn::Shots().shotModeOn() && KeyCode == 'R') {
     if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
     return true;
   }

@@ -11,7 +11,10 @@
 #include "core/app_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
+#include "installed_shots.h"
 #include "msgbox_answerer.h"
+#include "ucn/link_state.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -36,9 +39,8 @@ class ReadyWindow : public graph::GraphWindow, public graph::AcquisitionWindow {
 class AutorunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ucn::gShotModeOn = core::kTrue;
-    ucn::gShotReady = core::kTrue;
-    ucn::gUcnShotsLeft = 20;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    ucn::Link().UcnShotsLeft = 20;
     hooks.requestShot = [this] {
       shotTicks.push_back(tick);
       return requestGranted;
@@ -63,6 +65,7 @@ class AutorunTest : public ::testing::Test {
     }
   }
 
+  fxtest::InstalledShots shots;
   AutorunHooks hooks;
   int tick = 0;
   bool requestGranted = true;
@@ -83,9 +86,9 @@ TEST_F(AutorunTest, TimeModeFiresAtItsPeriodAndStopsAfterItsCount) {
 
 TEST_F(AutorunTest, AControllerNotReadyDelaysTheShotAndThePeriodCountsFromIt) {
   go("2", "5", false);
-  ucn::gShotReady = core::kFalse;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   runTicks(3);  // due at tick 1, not ready
-  ucn::gShotReady = core::kTrue;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   runTicks(10);
   EXPECT_THAT(shotTicks, ElementsAre(4, 9));
 }
@@ -153,7 +156,7 @@ TEST_F(AutorunTest, GoRefusesWhatItCannotRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.repeat) + "/" + c.period);
-    ucn::gUcnShotsLeft = c.shotsLeft;
+    ucn::Link().UcnShotsLeft = c.shotsLeft;
     core::gAutorunShotsDone = 7;
     fxtest::MsgBoxAnswerer answers;
     const AutorunStart start = AutorunGo(c.repeat, c.period, c.acqMode, " FXQTR V1.08");

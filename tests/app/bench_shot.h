@@ -11,12 +11,13 @@
 #include <memory>
 
 #include "app/main_timers.h"
-#include "app/shot_control.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
+#include "installed_shots.h"
 #include "platform/serial_port.h"
 #include "test_paths.h"
 #include "tests/ucn/ucn_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
@@ -33,15 +34,10 @@ class BenchShot {
     fxtest::StartUcnAsTheMainWindowDoes();
     ucn::gUcnReceiveTimeout = 2;
     ucn::gAutoAcceleration = 0;
-    ucn::Shots().link().UcnComm = &port;
+    ucn::Link().UcnComm = &port;
     started = app::StartSimBench();
     // Timer2 and Timerucn.
-    QObject::connect(&poll, &QTimer::timeout, [] {
-      if (ucn::Shots().shotControl().UcnPollBusy) return;
-      ucn::Shots().shotControl().UcnPollBusy = -1;
-      ucn::Timer2Pass();
-      ucn::Shots().shotControl().UcnPollBusy = 0;
-    });
+    QObject::connect(&poll, &QTimer::timeout, [] { ucn::Shots().tick(); });
     QObject::connect(&countdowns, &QTimer::timeout, [] {
       app::CountDownTicks();
       ucn::CountDownShotTicks();
@@ -55,7 +51,7 @@ class BenchShot {
     countdowns.stop();
     app::StopSimBench();
     ucn::CloseUcnPort();
-    ucn::Shots().link().UcnComm = nullptr;
+    ucn::Link().UcnComm = nullptr;
     unsetenv("FLUXORA_COM2");
     ucn::ResetUcnState();
   }
@@ -70,14 +66,14 @@ class BenchShot {
     cells[5][1] = "On";
     ucn::ProgramGridView grid;
     if (!ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", -1, -1)) return false;
-    if (ucn::gShotModeOn != -1) return false;
-    app::ShotControlView view;
-    return app::RunShot(view);
+    if (!ucn::Shots().shotModeOn()) return false;
+    return ucn::Shots().requestShot() == ucn::ShotController::ShotRequest::Requested;
   }
 
   bool started = false;
 
  private:
+  InstalledShots shots;
   TempDir dir;
   platform::SerialPort port;
   QTimer poll, countdowns;

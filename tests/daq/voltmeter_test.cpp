@@ -12,10 +12,12 @@
 #include "daq/detector_adaptor.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
+#include "installed_shots.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
+#include "ucn/link_state.h"
 #include "ucn/ucn_state.h"
 
 namespace daq {
@@ -44,6 +46,8 @@ class VoltmeterTest : public fxtest::BoardFixture {
     for (const sim::AnalogWrite& w : board.analogWrites()) v.push_back(w.volts);
     return v;
   }
+
+  fxtest::InstalledShots shots;
 };
 
 TEST(AutoHVStep, StepsTowardsFiveVolts) {
@@ -95,7 +99,7 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
   ucn::gUcnTemperature = {21.43f, core::kTrue};
   VoltmeterTick();
   EXPECT_TRUE(board.log().empty());
-  EXPECT_EQ(ucn::gUcnTemperatureRequest, core::kTrue);
+  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, core::kTrue);
   EXPECT_EQ(gVoltmeterPanel.TempText,
             "Temp (\xB0"
             "C) 21.4");
@@ -155,7 +159,7 @@ TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
   spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 600;
-  ucn::gShotModeOn = core::kTrue;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   input(4, 10);
   VoltmeterTick();
   EXPECT_EQ(line(1).Value, "Satur.");

@@ -19,6 +19,7 @@
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
 #include "graph/window_events.h"
+#include "installed_shots.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -117,6 +118,7 @@ class DiodeArrayEndToEnd : public ::testing::Test {
 
   fxtest::ScopedCoreApp app;
   ObservedDriver driver;
+  fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
   std::vector<std::string> status;
   std::filesystem::path previousDir_;

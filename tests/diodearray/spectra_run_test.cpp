@@ -12,6 +12,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
 #include "fake_orvex_driver.h"
+#include "installed_shots.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -91,6 +92,7 @@ class SpectraRunTest : public ::testing::Test {
 
   fxtest::ScopedCoreApp app;
   fxtest::FakeOrvexDriver driver;
+  fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
   TestClock clock;
   SpectraRun run;

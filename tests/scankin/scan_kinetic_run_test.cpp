@@ -17,10 +17,12 @@
 #include "core_app.h"
 #include "daq/daq_state.h"
 #include "data/data_state.h"
+#include "installed_shots.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -84,9 +86,7 @@ class ScanKineticRunTest : public ::testing::Test {
     plots.PlotCount = 1;
     plots.SlotOrder[1] = 1;
 
-    ucn::gShotModeOn = core::kTrue;
-    ucn::gShotReady = core::kTrue;
-    ucn::gUcnShotsLeft = 100;
+    fxtest::ReadyForShots(100);
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &peer,
                      [this] { ++shots; });
     QObject::connect(&run, &ScanKineticRun::stateChanged, &peer,
@@ -126,10 +126,12 @@ class ScanKineticRunTest : public ::testing::Test {
   }
 
   bool atRest() {
-    return run.state() == State::Idle && !daq::gAcquisitionBusy && !ucn::gGlobalShotPending &&
+    return run.state() == State::Idle && !daq::gAcquisitionBusy &&
+           !ucn::ShotControl().GlobalShotPending &&
            board.simAnalogInput().state() == BoardState::Idle;
   }
 
+  fxtest::InstalledShots controller;
   sim::SimBoard board;
   ScriptedSpectrometer instruments;
   ScanRun scan;
@@ -230,9 +232,12 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
   const Case cases[] = {
       {"another acquisition", [](auto&) { daq::gAcquisitionBusy = core::kTrue; }, Result::Busy,
        nullptr},
-      {"controller not ready", [](auto&) { ucn::gShotReady = 0; }, Result::Refused,
-       kUcnNotReadyMessage},
-      {"no shot mode", [](auto&) { ucn::gShotModeOn = 0; }, Result::Refused, kUcnNotReadyMessage},
+      {"controller not ready",
+       [](auto&) { ucn::Shots().setShotState(ucn::ShotController::ShotState::Running); },
+       Result::Refused, kUcnNotReadyMessage},
+      {"no shot mode",
+       [](auto&) { ucn::Shots().setShotState(ucn::ShotController::ShotState::Off); },
+       Result::Refused, kUcnNotReadyMessage},
       {"no reference", [](auto& r) { r.Setup.Mode1 = 2; }, Result::Refused, kNoReferenceMessage},
       {"reference too short",
        [&](auto& r) {
@@ -241,15 +246,15 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
          r.Reference = shortReference;
        },
        Result::Refused, kReferenceMismatchMessage},
-      {"too few shots", [](auto&) { ucn::gUcnShotsLeft = 5; }, Result::Refused,
+      {"too few shots", [](auto&) { ucn::Link().UcnShotsLeft = 5; }, Result::Refused,
        kNotEnoughShotsMessage},
       {"input the board lacks", [](auto& r) { r.Setup.Ch[1] = 9; }, Result::BoardRefused, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     daq::gAcquisitionBusy = 0;
-    ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
-    ucn::gUcnShotsLeft = 100;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    ucn::Link().UcnShotsLeft = 100;
     ScanKineticRun::StartRequest r = request;
     c.arrange(r);
     shown.clear();
@@ -293,15 +298,15 @@ TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
        State::AcquiringShot},
       {"waiting for the controller poll",
        [this] {
-         ucn::gShotReady = 0;
+         ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
          ASSERT_TRUE(fireShot());
-         ASSERT_TRUE(ucn::gGlobalShotPending);
+         ASSERT_TRUE(ucn::ShotControl().GlobalShotPending);
        },
        State::WaitingForShot},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ucn::gShotReady = core::kTrue;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
     shots = served = 0;
     ends.clear();
     ASSERT_EQ(run.start(request), Result::Started);
@@ -314,7 +319,7 @@ TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
     EXPECT_TRUE(atRest());
     EXPECT_EQ(beeps, beepsBefore + 1);
     // The poll's late call and a late block find the run at rest.
-    ucn::gShotReady = core::kTrue;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
     run.shotDue();
     EXPECT_EQ(shots, requested);
     EXPECT_FALSE(board.trigger());
@@ -325,20 +330,20 @@ TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
 
 TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
   ASSERT_EQ(run.start(request), Result::Started);
-  ucn::gShotReady = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot());
-  EXPECT_TRUE(ucn::gGlobalShotPending);
+  EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(run.state(), State::WaitingForShot);
   EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
   // The poll asks for it once the controller is ready; the run hears the poll itself.
-  ucn::gShotReady = core::kTrue;
-  ucn::gGlobalShotPending = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+  ucn::ShotControl().GlobalShotPending = 0;
   emit ucn::Shots().globalShotDue();
   EXPECT_EQ(shots, 2);
   EXPECT_EQ(progress.back(), (std::vector<float>{400, 2, 2}));
   ASSERT_TRUE(fireShot());
-  EXPECT_FALSE(ucn::gGlobalShotPending);
+  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
   EXPECT_EQ(shots, 3);
   run.stop();
   // Once the run has ended, the poll's call asks for nothing.

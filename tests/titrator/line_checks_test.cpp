@@ -9,6 +9,7 @@
 
 #include "titrator/line_checks.h"
 #include "titrator_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -23,7 +24,7 @@ class LineChecksTest : public TitratorTest {
     TitratorTest::SetUp();
     // Both titrator syringes half full.
     for (int p : {1, 4}) {
-      ucn::Shots().link().SyringePositions[static_cast<std::size_t>(p)] =
+      ucn::Link().SyringePositions[static_cast<std::size_t>(p)] =
           static_cast<float>(ucn::gVolumeLimits[static_cast<std::size_t>(p)] / 2);
     }
   }
@@ -93,9 +94,9 @@ TEST_F(LineChecksTest, LineMessages) {
   };
   for (const Case& c : cases) {
     boxes.clear();
-    ucn::Shots().link().UcnConnected = ucn::Shots().link().UcnPortOpen = c.link ? -1 : 0;
-    ucn::Shots().link().SyringePositions[1] = microsteps(1, c.contentA);
-    ucn::Shots().link().SyringePositions[4] = microsteps(4, c.contentB);
+    ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = c.link ? -1 : 0;
+    ucn::Link().SyringePositions[1] = microsteps(1, c.contentA);
+    ucn::Link().SyringePositions[4] = microsteps(4, c.contentB);
     gSyr2As1 = c.volumeB ? 0 : -1;
     LayOutVolumeColumns(grid(), c.volumeB == nullptr);
     line(3, c.volumeA);
@@ -114,7 +115,7 @@ TEST_F(LineChecksTest, LineMessages) {
 
 TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   gTitratorCaption = "Titrator - a.TIT";
-  ucn::Shots().link().SyringePositions[1] = microsteps(1, 350);
+  ucn::Link().SyringePositions[1] = microsteps(1, 350);
   for (int r = 1; r <= 4; ++r) line(r, "100");
   EXPECT_FALSE(CheckSyringeRange(grid(), 1));
   ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Not enough volume on syringe 1 !"});
@@ -125,13 +126,13 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   // Syringe B pulls: its free room counts, repeats included.
   boxes.clear();
   const float limit = static_cast<float>(ucn::gVolumeLimits[4]);
-  ucn::Shots().link().SyringePositions[4] = limit - microsteps(4, 250);
+  ucn::Link().SyringePositions[4] = limit - microsteps(4, 250);
   line(3, "100", "2");
   EXPECT_FALSE(CheckSyringeRange(grid(), 2));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Not enough free volume on syringe 4 !"});
 
   boxes.clear();
-  ucn::Shots().link().SyringePositions[4] = -1;
+  ucn::Link().SyringePositions[4] = -1;
   EXPECT_FALSE(CheckSyringeRange(grid(), 2));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Syringe 4 volume out ouf range !"});
 
@@ -146,15 +147,14 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
 // repeats or by their sum; the least volume more is refused.
 TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
   // The content of syringe 1 and the free room of syringe 4, as the check works them out.
-  ucn::Shots().link().SyringePositions[1] = microsteps(1, 350);
-  ucn::Shots().link().SyringePositions[4] =
-      static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
+  ucn::Link().SyringePositions[1] = microsteps(1, 350);
+  ucn::Link().SyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
   auto room = [](int syringe) {
     const auto p = static_cast<std::size_t>(syringe == 1 ? 1 : 4);
     const float s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
     const float limit = static_cast<float>(ucn::gVolumeLimits[p]);
-    return syringe == 1 ? ucn::Shots().link().SyringePositions[p] * s
-                        : s * (limit - ucn::Shots().link().SyringePositions[p]);
+    return syringe == 1 ? ucn::Link().SyringePositions[p] * s
+                        : s * (limit - ucn::Link().SyringePositions[p]);
   };
   auto text = [](double v) {
     char b[64];
@@ -206,7 +206,7 @@ TEST_F(LineChecksTest, TitrationIsCutAtTheFirstEmptyLine) {
 
 TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   // Syringe A holds 50 µl: the third 20 µl line would empty it below zero.
-  ucn::Shots().link().SyringePositions[1] = microsteps(1, 50);
+  ucn::Link().SyringePositions[1] = microsteps(1, 50);
   for (int r = 1; r <= 4; ++r) line(r, "20", "3");
   EXPECT_FALSE(CheckTitratorLines(grid()));
   EXPECT_EQ(boxes.texts(),
@@ -214,9 +214,8 @@ TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   EXPECT_EQ(grid().at(4, 2), "20") << "nothing is blanked";
 
   boxes.clear();
-  ucn::Shots().link().SyringePositions[1] = microsteps(1, 500);
-  ucn::Shots().link().SyringePositions[4] =
-      static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 30);
+  ucn::Link().SyringePositions[1] = microsteps(1, 500);
+  ucn::Link().SyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 30);
   EXPECT_FALSE(CheckTitratorLines(grid()));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"There is not enough volume to pull syringe 4on line 2 !"});

@@ -8,6 +8,7 @@
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -25,33 +26,33 @@ class RunTest : public TitratorTest {
       rows = r;
       cols = k;
       fired.push_back(run.ElapsedSeconds);
-      ucn::Shots().link().UcnAutoMode = -1;
+      ucn::Link().UcnAutoMode = -1;
       return compileResult;
     };
     run.waitTenths = [](std::int16_t) {};
     run.statusChanged = [this] { ++repaints; };
     run.setClock(&clock);
-    ucn::gUcnShotsLeft = 10;
+    ucn::Link().UcnShotsLeft = 10;
   }
   // The controller poll: a requested shot runs for one tick, then automatic mode is left.
   void poll() {
-    if (ucn::Shots().link().UcnStopRequest) {
-      ucn::Shots().link().UcnRunning = 0;
-      ucn::Shots().link().UcnStopRequest = 0;
+    if (ucn::Link().UcnStopRequest) {
+      ucn::Link().UcnRunning = 0;
+      ucn::Link().UcnStopRequest = 0;
       ++stops;
     }
-    if (ucn::Shots().link().UcnStartRequest) {
-      ucn::Shots().link().UcnStartRequest = 0;
-      ucn::Shots().link().UcnRunning = -1;
+    if (ucn::Link().UcnFireRequest) {
+      ucn::Link().UcnFireRequest = 0;
+      ucn::Link().UcnRunning = -1;
       return;
     }
-    if (ucn::Shots().link().UcnRunning && !holdShot) {
-      ucn::Shots().link().UcnRunning = 0;
+    if (ucn::Link().UcnRunning && !holdShot) {
+      ucn::Link().UcnRunning = 0;
       return;
     }
-    if (ucn::Shots().link().UcnLeaveAutoRequest && !ucn::Shots().link().UcnRunning) {
-      ucn::Shots().link().UcnAutoMode = 0;
-      ucn::Shots().link().UcnLeaveAutoRequest = 0;
+    if (ucn::Link().UcnLeaveAutoRequest && !ucn::Link().UcnRunning) {
+      ucn::Link().UcnAutoMode = 0;
+      ucn::Link().UcnLeaveAutoRequest = 0;
     }
   }
   // A tick of the 500 ms timer, then the time to the next one.
@@ -83,7 +84,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 8);
   EXPECT_EQ(cols, 7);
-  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, -1);
+  EXPECT_EQ(ucn::Link().UcnFireRequest, -1);
   const std::vector<std::string> durations{"", "500.0", "10000.0", "500.0", "1000.0", "1.0", ""};
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(cells[1][p], durations[p]) << p;
   EXPECT_EQ(cells[2][1], "50.0");
@@ -96,7 +97,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   // Quench-flow HVX-3 /Q, two volume columns, a measurement in the middle.
   writeIni("[UcnDevice]\r\nIndex=2\r\n");
   startUp();
-  ucn::gUcnShotsLeft = 10;
+  ucn::Link().UcnShotsLeft = 10;
   SetTitratorSyringes();
   gSyr2As1 = 0;
   LayOutVolumeColumns(grid(), false);
@@ -104,7 +105,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   grid().at(1, 3) = "7.25";
   gTitratorSteps.StepAction[1] = kMeasure;
   gTitratorSteps.StepParam[0] = 25;
-  ucn::Shots().link().UcnStartRequest = 0;
+  ucn::Link().UcnFireRequest = 0;
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 7);
   EXPECT_EQ(cells[1][1], "500.0");
@@ -128,26 +129,25 @@ TEST_F(RunTest, ShotLineRefusals) {
       {[] { gTitratorSteps.StepAction[2] = kNone; }, "Step 3 invalid action !"},
       {[] { gTitratorSteps.StepParam[0] = 0; }, "Step 1 invalid Parameter !"},
       {[] { gTitratorSteps.StepParam[3] = 0; }, "Step 4 invalid Parameter !"},
-      {[] { ucn::Shots().link().UcnRunning = -1; },
+      {[] { ucn::Link().UcnRunning = -1; },
        "The UCN is still running (previous line shot not finished) !"},
       {[this] { compileResult = false; }, ""},
       {[this] { run.compile = [](auto&, auto, auto) { return true; }; },
        "Line  1: can not switch to Automatic mode !"},
-      {[] { ucn::gUcnShotsLeft = 0; }, "No shot avaliable !"},
+      {[] { ucn::Link().UcnShotsLeft = 0; }, "No shot avaliable !"},
   };
   const auto compile = run.compile;
   for (const Case& c : cases) {
     run.compile = compile;
     LoadTriggerSteps();
     gTitratorLineCount = 2;
-    ucn::Shots().link().UcnRunning = ucn::Shots().link().UcnAutoMode =
-        ucn::Shots().link().UcnStartRequest = 0;
-    ucn::gUcnShotsLeft = 10;
+    ucn::Link().UcnRunning = ucn::Link().UcnAutoMode = ucn::Link().UcnFireRequest = 0;
+    ucn::Link().UcnShotsLeft = 10;
     compileResult = true;
     boxes.clear();
     c.set();
     EXPECT_FALSE(run.ShotLine(1)) << c.text;
-    EXPECT_EQ(ucn::Shots().link().UcnStartRequest, 0);
+    EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
     if (c.text.empty()) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
@@ -159,7 +159,7 @@ TEST_F(RunTest, ShotLineRefusals) {
   LoadTriggerSteps();
   gTitratorSteps.StepParam[5] = 0;
   run.compile = compile;
-  ucn::gUcnShotsLeft = 10;
+  ucn::Link().UcnShotsLeft = 10;
   EXPECT_TRUE(run.ShotLine(2));
 }
 
@@ -234,10 +234,10 @@ TEST_F(RunTest, PauseGuardAndStatus) {
   poll();
   holdShot = true;
   while (run.ElapsedSeconds < 118) tick();
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, 0);
   tick();
   tick();
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, -1);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, -1);
 }
 
 // The clock follows the time that passes: ticks skipped while a shot's program is downloaded

@@ -12,6 +12,7 @@
 #include "platform/serial_port.h"
 #include "scripted_clock.h"
 #include "sim/ucn_controller.h"
+#include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn_fixture.h"
@@ -27,7 +28,7 @@ class LinkTest : public UcnTest {
     startUp();
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
-    ucn::Shots().link().UcnHelloWaitMs = 300;
+    ucn::Link().UcnHelloWaitMs = 300;
     port = std::make_unique<platform::SerialPort>();
     port->setClock(&clock);
     // Time moves on once the controller has answered all it was sent, or stopped reading.
@@ -36,7 +37,7 @@ class LinkTest : public UcnTest {
       return stalled ||
              (sim.bytesRead() >= p.bytesSent() && p.bytesArrived() >= sim.bytesWritten());
     });
-    ucn::Shots().link().UcnComm = port.get();
+    ucn::Link().UcnComm = port.get();
     ucn::SetUcnClock(&clock);
     ucn::ShotController& shots = ucn::Shots();
     QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
@@ -67,18 +68,13 @@ class LinkTest : public UcnTest {
     timer.stop();
     ucn::Shots().disconnect(&view);
     ucn::CloseUcnPort();
-    ucn::Shots().link().UcnComm = nullptr;
+    ucn::Link().UcnComm = nullptr;
     ucn::SetUcnClock(nullptr);
     port.reset();
     unsetenv("FLUXORA_COM7");
     UcnTest::TearDown();
   }
-  static void tick() {
-    if (ucn::Shots().shotControl().UcnPollBusy) return;
-    ucn::Shots().shotControl().UcnPollBusy = -1;
-    ucn::Timer2Pass();
-    ucn::Shots().shotControl().UcnPollBusy = 0;
-  }
+  static void tick() { ucn::Shots().tick(); }
   template <class F>
   auto model(F&& f) {
     return sim.with(std::forward<F>(f));

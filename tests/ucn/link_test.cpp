@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "link_fixture.h"
 #include "ucn/jog_control.h"
+#include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
 
@@ -25,12 +26,12 @@ TEST_F(LinkTest, ConnectsAndSendsTheMotorSetUp) {
   EXPECT_EQ(deviceColor, 12648384);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(ucn::gUcnFirmwareVersion, 14);
-  EXPECT_EQ(ucn::Shots().link().UcnMotorsDetected, 5);
-  EXPECT_EQ(ucn::Shots().link().UcnIdentity, "UCN-60 SIM");
+  EXPECT_EQ(ucn::Link().UcnMotorsDetected, 5);
+  EXPECT_EQ(ucn::Link().UcnIdentity, "UCN-60 SIM");
   EXPECT_EQ(ucn::gUcnType, 1);
   EXPECT_EQ(ucn::gMicrostepsPerTurn, 6400);
   EXPECT_EQ(ucn::gSpeedMax[1], 10);
-  EXPECT_EQ(ucn::Shots().link().UcnPowerOffAllowed, -1);
+  EXPECT_EQ(ucn::Link().UcnPowerOffAllowed, -1);
   // The port's hello, then the connect sequence; the same pass goes on with the manual state.
   const std::vector<int> sent = commands();
   ASSERT_GE(sent.size(), 11u);
@@ -43,7 +44,7 @@ TEST_F(LinkTest, ConnectsAndSendsTheMotorSetUp) {
     EXPECT_EQ(m.jogPeriod(), 3784);
     EXPECT_EQ(m.jogSteps(), 264);
   });
-  EXPECT_FLOAT_EQ(ucn::Shots().link().SyringePositions[1], 4294967295.0f) << "not referenced";
+  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 4294967295.0f) << "not referenced";
 }
 
 TEST_F(LinkTest, OlderControllerTypeHalvesTheTravels) {
@@ -118,7 +119,7 @@ TEST_F(LinkTest, PollWaitsGiveUpAtTheirDeadlineOnTheLinkClock) {
       {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(), ucn::DownloadOutcome::TimedOut); }},
       {"leaving shot mode", 6000,
        [] {
-         ucn::Shots().link().UcnRunning = core::kTrue;
+         ucn::Link().UcnRunning = core::kTrue;
          ucn::LeaveShotMode();
        }},
       {"six tenths", 3 * 200 + 1000, [] { ucn::WaitTenths(6); }},
@@ -141,7 +142,7 @@ TEST_F(LinkTest, MotorListWithoutEndMark) {
     m.faults.noEndMark = true;
   });
   ASSERT_TRUE(ucn::ConnectUcn());
-  EXPECT_EQ(ucn::Shots().link().UcnMotorsDetected, 5);
+  EXPECT_EQ(ucn::Link().UcnMotorsDetected, 5);
   EXPECT_EQ(device, "UCN On Line");
 }
 
@@ -149,7 +150,7 @@ TEST_F(LinkTest, PortThatCannotOpen) {
   setenv("FLUXORA_COM7", "/nonexistent/tty", 1);
   EXPECT_FALSE(ucn::ConnectUcn());
   EXPECT_EQ(device, "Error Port");
-  EXPECT_EQ(ucn::Shots().link().UcnPortOpen, 0);
+  EXPECT_EQ(ucn::Link().UcnPortOpen, 0);
 }
 
 TEST_F(LinkTest, SilentControllerRetryThenCancel) {
@@ -163,13 +164,13 @@ TEST_F(LinkTest, SilentControllerRetryThenCancel) {
   EXPECT_EQ(boxes.shown()[0].title, "UCN Communication");
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::RetryCancel);
   EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Critical);
-  EXPECT_EQ(ucn::Shots().link().UcnConnected, 0);
+  EXPECT_EQ(ucn::Link().UcnConnected, 0);
   model([](sim::UcnControllerModel& m) {
     m.faults.silent = false;
     m.clearCommands();
   });
-  ucn::Shots().link().UcnSelectRequest = 2;
-  ucn::Shots().link().UcnDownloadRequest = -1;
+  ucn::Link().UcnSelectRequest = 2;
+  ucn::Link().UcnDownloadRequest = -1;
   for (int i = 0; i < 3; ++i) tick();
   EXPECT_TRUE(commands().empty()) << "nothing is sent while the link is down";
   EXPECT_EQ(boxes.shown().size(), 2u);
@@ -178,26 +179,26 @@ TEST_F(LinkTest, SilentControllerRetryThenCancel) {
 TEST_F(LinkTest, GarbageRepliesNeverIndexAnything) {
   ASSERT_TRUE(connect());
   model([](sim::UcnControllerModel& m) { m.faults.garbage = true; });
-  ucn::Shots().link().UcnSelectRequest = 2;
-  ucn::gUcnTemperatureRequest = -1;
+  ucn::Link().UcnSelectRequest = 2;
+  ucn::Link().UcnTemperatureRequest = -1;
   for (int i = 0; i < 5; ++i) tick();
-  EXPECT_GE(ucn::Shots().link().SelectedMotor, 1);
-  EXPECT_LE(ucn::Shots().link().SelectedMotor, 5);
+  EXPECT_GE(ucn::Link().SelectedMotor, 1);
+  EXPECT_LE(ucn::Link().SelectedMotor, 5);
 }
 
 TEST_F(LinkTest, Temperature) {
   ASSERT_TRUE(connect());
-  ucn::gUcnTemperatureRequest = -1;
+  ucn::Link().UcnTemperatureRequest = -1;
   tick();
   EXPECT_EQ(ucn::gUcnTemperature.Valid, -1);
   EXPECT_NEAR(ucn::gUcnTemperature.Celsius, 21.5, 0.051);
-  EXPECT_EQ(ucn::gUcnTemperatureRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, 0);
 
   // An odd firmware has no temperature: nothing is exchanged.
   model([](sim::UcnControllerModel& m) { m.firmware = 15; });
   ASSERT_TRUE(connect());
   ucn::gUcnTemperature = {};
-  ucn::gUcnTemperatureRequest = -1;
+  ucn::Link().UcnTemperatureRequest = -1;
   tick();
   EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
   EXPECT_EQ(commands().front(), 17);
@@ -217,10 +218,10 @@ TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
     // A second box, were there one, would end the asking.
     fxtest::MsgBoxAnswerer answers({c.answer, platform::MsgResult::Cancel});
     ucn::gUcnTemperature = {};
-    ucn::gUcnTemperatureRequest = -1;
+    ucn::Link().UcnTemperatureRequest = -1;
     tick();
     EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
-    EXPECT_EQ(ucn::Shots().link().UcnConnected, c.connected);
+    EXPECT_EQ(ucn::Link().UcnConnected, c.connected);
     ASSERT_EQ(answers.shown().size(), 1u);
     EXPECT_EQ(answers.shown()[0].text, "The UCN is not responding");
     const std::vector<int> sent = commands();
@@ -231,26 +232,26 @@ TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
 TEST_F(LinkTest, ManualStateTranscripts) {
   ASSERT_TRUE(connect());
   // Jog of +3: begin, three steps, then the end once the count is 0.
-  ucn::Shots().link().UcnJogCount = 3;
+  ucn::Link().UcnJogCount = 3;
   for (int i = 0; i < 5; ++i) tick();
   EXPECT_THAT(commands(), ElementsAre(17, 1, 2, 2, 2, 17, 54, 4, 18, 19, 20, 10, 54, 18));
-  EXPECT_EQ(ucn::Shots().link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
 
   clearCommands();
-  ucn::Shots().link().UcnSelectRequest = 2;
-  ucn::Shots().link().UcnResetRequest = 2;
+  ucn::Link().UcnSelectRequest = 2;
+  ucn::Link().UcnResetRequest = 2;
   ucn::gManualSpeed = 6;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17, 54, 12, 8, 55, 19, 20, 10, 54, 18));
-  EXPECT_EQ(ucn::Shots().link().SelectedMotor, 2);
-  EXPECT_EQ(ucn::Shots().link().JogSpeedSent, 6);
+  EXPECT_EQ(ucn::Link().SelectedMotor, 2);
+  EXPECT_EQ(ucn::Link().JogSpeedSent, 6);
   model([](sim::UcnControllerModel& m) {
     EXPECT_EQ(m.position(2), 0) << "reset references the motor";
     EXPECT_EQ(m.jogSteps(), 1057);
   });
 
   clearCommands();
-  ucn::Shots().link().UcnHardStopWanted = 0;
+  ucn::Link().UcnHardStopWanted = 0;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17, 54, 19, 20, 61, 54, 18));
   model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.hardStopClosed()); });
@@ -258,18 +259,18 @@ TEST_F(LinkTest, ManualStateTranscripts) {
   // A busy controller ends the pass after the status.
   clearCommands();
   model([](sim::UcnControllerModel& m) { m.busy = true; });
-  ucn::Shots().link().UcnSelectRequest = 1;
+  ucn::Link().UcnSelectRequest = 1;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17));
-  EXPECT_EQ(ucn::Shots().link().UcnSelectRequest, 1);
+  EXPECT_EQ(ucn::Link().UcnSelectRequest, 1);
 }
 
 TEST_F(LinkTest, LinkLostDuringAJogStillEndsIt) {
   ASSERT_TRUE(connect());
-  ucn::Shots().link().UcnJogCount = 5;
+  ucn::Link().UcnJogCount = 5;
   tick();
-  ASSERT_EQ(ucn::Shots().link().UcnJogActive, -1);
-  ucn::Shots().link().UcnConnected = 0;
+  ASSERT_EQ(ucn::Link().UcnJogActive, -1);
+  ucn::Link().UcnConnected = 0;
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(4, 18));

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "link_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
 
 namespace {
@@ -43,16 +44,16 @@ class ShotControllerTest : public fxtest::LinkTest {
     countdowns.stop();
     LinkTest::TearDown();
   }
-  static ucn::ShotController& shots() { return ucn::Shots(); }
+  ucn::ShotController& shots() { return ucn::Shots(); }
   // The program downloaded and armed, shot mode on.
   void loadForShots() {
-    shots().link().UcnDownloadRequest = -1;
+    ucn::Link().UcnDownloadRequest = -1;
     tick();
     ASSERT_EQ(shots().controllerState(), Controller::AutomaticIdle);
     ucn::EnterShotMode();
   }
   void fire() {
-    shots().raiseStartRequest();
+    shots().fireArmedSequence();
     tick();
   }
   // The sequence plays to its end; the poll sees it once the hold-off is over.
@@ -71,33 +72,33 @@ TEST_F(ShotControllerTest, AShotIsFiredWatchedCooledAndReadyAgain) {
   EXPECT_EQ(shots().controllerState(), Controller::Manual);
   loadForShots();
   EXPECT_EQ(shots().shotState(), State::Ready);
-  EXPECT_EQ(ucn::gShotModeOn, -1);
-  EXPECT_EQ(ucn::gShotReady, -1);
+  EXPECT_TRUE(ucn::Shots().shotModeOn());
+  EXPECT_TRUE(ucn::Shots().shotReady());
 
   fire();
-  EXPECT_FALSE(shots().startPending()) << "served";
+  EXPECT_FALSE(shots().firePending()) << "served";
   EXPECT_EQ(shots().controllerState(), Controller::AutomaticRunning);
   EXPECT_EQ(shots().shotState(), State::Running);
-  EXPECT_EQ(ucn::gShotReady, 0) << "the acquisition windows see no shot can be fired";
+  EXPECT_FALSE(ucn::Shots().shotReady()) << "the acquisition windows see no shot can be fired";
 
   playToTheEnd();
   EXPECT_EQ(shots().controllerState(), Controller::AutomaticIdle);
   EXPECT_EQ(shots().shotState(), State::Cooling);
-  EXPECT_EQ(ucn::gShotReady, 0);
+  EXPECT_FALSE(ucn::Shots().shotReady());
   EXPECT_FALSE(shots().runEnabled());
   // The overheating protection is the controller's own: a shot asked for meanwhile is refused.
   int asked = 0;
   QObject::connect(&shots(), &ucn::ShotController::shotRequested, &view, [&] { ++asked; });
-  EXPECT_FALSE(shots().requestShot());
+  EXPECT_EQ(shots().requestShot(), ucn::ShotController::ShotRequest::Cooling);
   EXPECT_EQ(asked, 0);
 
   for (int i = 0; i < 10; ++i) ucn::CountDownShotTicks();  // two seconds of cooling
   tick();
   EXPECT_EQ(shots().shotState(), State::Ready);
-  EXPECT_EQ(ucn::gShotReady, -1);
+  EXPECT_TRUE(ucn::Shots().shotReady());
   EXPECT_TRUE(shots().runEnabled());
   EXPECT_THAT(states, ElementsAre(State::Ready, State::Running, State::Cooling, State::Ready));
-  EXPECT_TRUE(shots().requestShot());
+  EXPECT_EQ(shots().requestShot(), ucn::ShotController::ShotRequest::Requested);
   EXPECT_EQ(asked, 1);
 }
 
@@ -131,8 +132,8 @@ TEST_F(ShotControllerTest, HowTheDisplayEndsAShot) {
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(shots().runEnabled(), c.run) << c.name;
     ucn::LeaveShotMode();
-    EXPECT_EQ(ucn::gShotReady, c.after == State::Ready ? -1 : 0)
-        << c.name << ": readiness is kept when shot mode ends";
+    EXPECT_EQ(shots().shotState(), State::Off) << c.name;
+    EXPECT_FALSE(shots().shotReady()) << c.name << ": no shot is awaited once shot mode ends";
     tick();  // out of automatic mode for the next case's download
   }
 }
@@ -171,7 +172,7 @@ TEST_F(ShotControllerTest, LeavingShotModeStopsTheShotThenLeavesAutomaticMode) {
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 9), 1) << "stopped by the poll";
   EXPECT_EQ(shots().shotState(), State::Off);
-  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(ucn::Shots().shotModeOn());
   EXPECT_FALSE(shown);
   EXPECT_TRUE(shots().leaveAutoPending());
 
@@ -199,7 +200,7 @@ TEST_F(ShotControllerTest, ALinkLostDuringAShot) {
   EXPECT_EQ(boxes.shown()[0].text, "The UCN is not responding");
   EXPECT_EQ(shots().controllerState(), Controller::LinkDown);
   EXPECT_EQ(shots().shotState(), State::Off);
-  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(ucn::Shots().shotModeOn());
 
   model([](sim::UcnControllerModel& m) {
     m.faults.silent = false;
@@ -231,7 +232,7 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   EXPECT_EQ(status, "");
   EXPECT_FALSE(shots().runEnabled());
   EXPECT_FALSE(enabled["Run"]);
-  EXPECT_EQ(ucn::gShotReady, 0);
+  EXPECT_FALSE(ucn::Shots().shotReady());
   EXPECT_THAT(states, ElementsAre(State::Ready, State::Running));
 
   // The link is back: the shot, over meanwhile, ends with its cooling, then Run is usable.

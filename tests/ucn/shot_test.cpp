@@ -5,6 +5,7 @@
 
 #include "link_fixture.h"
 #include "ucn/data_download.h"
+#include "ucn/link_state.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ShotTest : public fxtest::LinkTest, public ::testing::WithParamInterface<i
     ucn::gShotDuration = 1;
   }
   void download() {
-    ucn::Shots().link().UcnDownloadRequest = -1;
+    ucn::Link().UcnDownloadRequest = -1;
     tick();
   }
   void countDown(int ticks) {
@@ -38,11 +39,11 @@ class ShotTest : public fxtest::LinkTest, public ::testing::WithParamInterface<i
 
 TEST_P(ShotTest, DownloadArmFireAndWatch) {
   download();
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnArmAfterDownload, -1);
-  EXPECT_EQ(ucn::Shots().link().UcnAutoMode, -1);
-  EXPECT_EQ(ucn::gUcnShotsLeft, 10);
+  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, 0);
+  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, -1);
+  EXPECT_EQ(ucn::Link().UcnAutoMode, -1);
+  EXPECT_EQ(ucn::Link().UcnShotsLeft, 10);
   const std::vector<int> sent = commands();
   EXPECT_THAT(std::vector<int>(sent.end() - 5, sent.end()), ElementsAre(50, 54, 60, 54, 18));
   model([](sim::UcnControllerModel& m) {
@@ -63,15 +64,15 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   // Fire.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   ucn::gOverheatingProtection = -1;
-  ucn::Shots().link().UcnStartRequest = -1;
+  ucn::Link().UcnFireRequest = -1;
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 5));
   EXPECT_EQ(status, "Running");
   EXPECT_FALSE(enabled["Run"]);
   EXPECT_FALSE(enabled["End"]);
-  EXPECT_EQ(ucn::Shots().shotControl().ShotCountdown, 15);
-  EXPECT_EQ(ucn::Shots().shotControl().PollHoldOff, 10);
+  EXPECT_EQ(ucn::ShotControl().ShotCountdown, 15);
+  EXPECT_EQ(ucn::ShotControl().PollHoldOff, 10);
 
   sim.advance(5);
   EXPECT_EQ(synchroEdges, 0);
@@ -92,9 +93,9 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   tick();
   EXPECT_THAT(commands(), ElementsAre(52, 54, 60, 10, 10, 10));
   EXPECT_EQ(status, "Cooling");
-  EXPECT_EQ(ucn::Shots().shotControl().ShotCountdown, 10);
-  EXPECT_EQ(ucn::gUcnShotsLeft, 9);
-  EXPECT_FLOAT_EQ(ucn::Shots().link().SyringePositions[1], 900);
+  EXPECT_EQ(ucn::ShotControl().ShotCountdown, 10);
+  EXPECT_EQ(ucn::Link().UcnShotsLeft, 9);
+  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 900);
   countDown(9);
   tick();
   EXPECT_EQ(status, "Cooling");
@@ -110,51 +111,50 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
 TEST_P(ShotTest, ShotsLeftAbove32767) {
   model([](sim::UcnControllerModel& m) { m.setPosition(1, 4000000); });
   download();
-  EXPECT_EQ(ucn::gUcnShotsLeft, 40000);
+  EXPECT_EQ(ucn::Link().UcnShotsLeft, 40000);
 }
 
 TEST_P(ShotTest, WatchdogStopsAShotThatRunsTooLong) {
   download();
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-  ucn::Shots().link().UcnStartRequest = -1;
+  ucn::Link().UcnFireRequest = -1;
   tick();
-  ASSERT_EQ(ucn::Shots().link().UcnRunning, -1);
+  ASSERT_EQ(ucn::Link().UcnRunning, -1);
   countDown(15);
   tick();  // the display asks for the stop
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, -1);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, -1);
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(52, 9, 60, 10, 10, 10));
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnRunning, 0);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnRunning, 0);
 }
 
 TEST_P(ShotTest, StartComesBeforeLeaveAndAStaleStopIsDropped) {
   download();
-  ucn::Shots().link().UcnStartRequest = -1;
-  ucn::Shots().link().UcnLeaveAutoRequest = -1;
-  ucn::Shots().link().UcnStopRequest = -1;  // raised while no shot ran
+  ucn::Link().UcnFireRequest = -1;
+  ucn::Link().UcnLeaveAutoRequest = -1;
+  ucn::Link().UcnStopRequest = -1;  // raised while no shot ran
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 5));
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, 0)
-      << "a stop from before the shot does not stop it";
+  EXPECT_EQ(ucn::Link().UcnStopRequest, 0) << "a stop from before the shot does not stop it";
   sim.advance(40);
-  ucn::Shots().shotControl().PollHoldOff = 0;
+  ucn::ShotControl().PollHoldOff = 0;
   tick();
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 51, 10, 10, 10));
-  EXPECT_EQ(ucn::Shots().link().UcnAutoMode, 0);
+  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
 }
 
 TEST_P(ShotTest, WrongSumOrSilenceFailsTheDownload) {
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = true; });
   download();
   EXPECT_TRUE(boxes.shown().empty()) << "a bad sum is silent here";
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, -1);
-  EXPECT_EQ(ucn::Shots().link().UcnArmAfterDownload, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, 0);
+  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 50), 0) << "not armed";
 }
@@ -164,7 +164,7 @@ TEST_P(ShotTest, RowsTheMotorsCannotRunAreCalculationErrors) {
   download();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Calculation Error Mot: 2");
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
   model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.sequenceLoaded()); });
 }
 
@@ -172,7 +172,7 @@ TEST_P(ShotTest, SynchroValuesOtherThanZeroOrOne) {
   ucn::UcnDataTable[2][5] = 2;
   download();
   EXPECT_TRUE(boxes.sawText("Synchro Error "));
-  EXPECT_EQ(ucn::Shots().link().UcnArmAfterDownload, 0);
+  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ShotTest, ::testing::Values(10, 14));
@@ -188,10 +188,10 @@ TEST_F(DownloadTest, PacketsOfSevenHundredBytes) {
   // 750 timed rows: 753 blocks per motor (8 packets) and 750 events (one full packet).
   for (int r = 1; r <= 750; ++r) ucn::UcnDataTable[r] = {0, 1000, r % 2, 0, 0, 1, 0, 1, 0, 0};
   ucn::gUcnTableRowCount = 750;
-  ucn::Shots().link().UcnDownloadRequest = -1;
+  ucn::Link().UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnArmAfterDownload, -1);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, 0);
+  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, -1);
   model([](sim::UcnControllerModel& m) {
     EXPECT_EQ(m.downloadProblem(), "");
     EXPECT_EQ(m.blocks(1).size(), 753u);
@@ -201,9 +201,9 @@ TEST_F(DownloadTest, PacketsOfSevenHundredBytes) {
   // Byte by byte the event count has one byte: more than 254 rows are refused before sending.
   model([](sim::UcnControllerModel& m) { m.firmware = 11; });
   ASSERT_TRUE(connect());
-  ucn::Shots().link().UcnDownloadRequest = -1;
+  ucn::Link().UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 6), 0);
   EXPECT_EQ(boxes.shown().size(), 1u);
@@ -219,11 +219,11 @@ TEST_F(DownloadTest, StalledLineFailsTheDownload) {
   ucn::gUcnTableRowCount = 2000;
   model([](sim::UcnControllerModel& m) { m.faults.stalled = true; });
   boxes.answer(platform::MsgResult::Cancel);
-  ucn::Shots().link().UcnDownloadRequest = -1;
+  ucn::Link().UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadError, -1);
-  EXPECT_EQ(ucn::Shots().link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnConnected, 0);
+  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnConnected, 0);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
-// A settings folder of its own, the syringe-controller state reset, message boxes answered, and
-// the main window's start-up order of the controller's catalogues and settings.
+// A settings folder of its own, the syringe-controller state reset, a controller of its own,
+// message boxes answered, and the main window's start-up order of the controller's catalogues and
+// settings.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/app_state.h"
+#include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 #include "ucn/ucn_link.h"
@@ -41,6 +43,7 @@ class UcnTest : public ::testing::Test {
 
   TempDir dir;
   MsgBoxAnswerer boxes;
+  InstalledShots shots;
 };
 
 }  // namespace fxtest

@@ -24,6 +24,7 @@
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
 #include "ucn/jog_control.h"
+#include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"

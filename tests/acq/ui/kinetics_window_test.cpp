@@ -49,6 +49,7 @@
 #include "tests/app/catalogue_fixture.h"
 #include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -72,7 +73,7 @@ class Graph3Test : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
-    app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
+    app::ReadDeviceSettings();          // the profile's defaults: channel 1, 101 points every 10 ms
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterKineticsWindow();
@@ -544,8 +545,11 @@ TEST_F(Graph3KeysTest, CtrlAltSOpensTheAdvancedSetUpAndNothingElse) {
 }
 
 TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
-  // The shots asked for are counted, not fired by the main window's Run.
-  ucn::Shots().disconnect(main.get());
+  // The shots asked of a controller on line with its sequence armed; the poll stays still, as
+  // no controller is behind the closed port.
+  main->Timer2->stop();
+  ucn::Link().UcnAutoMode = ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
+  ucn::Link().UcnShotsLeft = 5;
   int shots = 0;
   QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, main.get(),
                    [&] { ++shots; });
@@ -561,7 +565,9 @@ TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
                         {-1, true, Qt::ShiftModifier, 0}};
   for (const Case& c : cases) {
     shots = 0;
-    ucn::gShotModeOn = c.shotMode;
+    ucn::Link().UcnFireRequest = 0;
+    ucn::Shots().setShotState(c.shotMode ? ucn::ShotController::ShotState::Ready
+                                         : ucn::ShotController::ShotState::Off);
     ucn::Shots().setRunEnabled(c.enabled);
     type(Qt::Key_R, c.mods);
     EXPECT_EQ(shots, c.shots) << c.shotMode << c.enabled;
@@ -667,7 +673,6 @@ TEST_F(Graph3Test, ImageSaveWritesAnSvgFileOrNothingWhenCancelled) {
   EXPECT_NE(answers.shown()[0].text.find("graph.svg"), std::string::npos);
 }
 
-
 // Makes a window the active child of the main window, as a click on it does.
 void activate(QWidget* w) {
   auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -744,32 +749,33 @@ TEST_P(DialogCallerCaseTest, TheDialogWorksForTheWindowThatOpenedIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     LoadAndSave, DialogCallerCaseTest,
-    ::testing::Values(
-        CallerCase{"AddFile",
-                   [](analysis::Graph1& w, Graph3* kinetics, const std::string&) {
-                     fxtest::OnModal<data::LoadFile>([kinetics](data::LoadFile& d) {
-                       activate(kinetics);
-                       d.FilesNames->setText(QStringLiteral("b.fxw"));
-                       d.OK->click();
-                     });
-                     w.mFileAdd_Click();
-                   },
-                   {"a.fxw", "b.fxw"}},
-        CallerCase{"SaveAs",
-                   [](analysis::Graph1& w, Graph3* kinetics, const std::string& folder) {
-                     fxtest::OnModal<data::SaveFile>([kinetics](data::SaveFile& d) {
-                       activate(kinetics);
-                       d.Filesnames->setText(QStringLiteral("copy.fxw"));
-                       d.OK->click();
-                     });
-                     w.mSaveAs_Click();
-                     // The analysis window's trace went into the file.
-                     const data::TraceReadResult r = data::ReadTraceFile(folder + "/copy.fxw");
-                     ASSERT_TRUE(r.ok());
-                     EXPECT_EQ(r.trace.Count, 5);
-                     EXPECT_EQ(r.trace.Header.Comment, "a");
-                   },
-                   {"copy.fxw"}}),
+    ::testing::Values(CallerCase{"AddFile",
+                                 [](analysis::Graph1& w, Graph3* kinetics, const std::string&) {
+                                   fxtest::OnModal<data::LoadFile>([kinetics](data::LoadFile& d) {
+                                     activate(kinetics);
+                                     d.FilesNames->setText(QStringLiteral("b.fxw"));
+                                     d.OK->click();
+                                   });
+                                   w.mFileAdd_Click();
+                                 },
+                                 {"a.fxw", "b.fxw"}},
+                      CallerCase{
+                          "SaveAs",
+                          [](analysis::Graph1& w, Graph3* kinetics, const std::string& folder) {
+                            fxtest::OnModal<data::SaveFile>([kinetics](data::SaveFile& d) {
+                              activate(kinetics);
+                              d.Filesnames->setText(QStringLiteral("copy.fxw"));
+                              d.OK->click();
+                            });
+                            w.mSaveAs_Click();
+                            // The analysis window's trace went into the file.
+                            const data::TraceReadResult r =
+                                data::ReadTraceFile(folder + "/copy.fxw");
+                            ASSERT_TRUE(r.ok());
+                            EXPECT_EQ(r.trace.Count, 5);
+                            EXPECT_EQ(r.trace.Header.Comment, "a");
+                          },
+                          {"copy.fxw"}}),
     [](const ::testing::TestParamInfo<CallerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
 #include "platform/process_reset.h"
@@ -285,6 +286,7 @@ Box PeltierSetPoint() {
 
 // The controller's catalogues and settings as at start-up, mixer model 1.
 struct Controller {
+  fxtest::InstalledShots shots;
   Controller() {
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();

@@ -39,6 +39,7 @@
 #include "programs/program_events.h"
 #include "spectro/spectro_state.h"
 #include "stub_analysis_window.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -139,6 +140,13 @@ class MainWindowCommandsTest : public ::testing::Test {
     return *window;
   }
   QAbstractButton* button(const char* name) { return main->findChild<QAbstractButton*>(name); }
+  // A sequence armed in a controller on line, so that Run needs no download; the poll stays
+  // still, as no controller is behind the closed port.
+  void armOnLine() {
+    main->Timer2->stop();
+    ucn::Link().UcnAutoMode = core::kTrue;
+    ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
+  }
   void mouseClick(QWidget* target) {
     const QPointF at = QRectF(target->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
@@ -279,8 +287,8 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
 
 TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
-  ucn::Shots().link().UcnAutoMode = core::kTrue;  // armed: Run needs no download
-  ucn::gUcnShotsLeft = 5;
+  armOnLine();
+  ucn::Link().UcnShotsLeft = 5;
   struct Case {
     const char* what;
     QWidget* target;
@@ -304,26 +312,27 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
       {"R in a graph window", &window, true, true, Qt::Key_R, Qt::NoModifier, false},
   };
   for (const Case& c : cases) {
-    ucn::Shots().link().UcnStartRequest = 0;
-    ucn::gShotModeOn = c.shotMode ? core::kTrue : core::kFalse;
+    ucn::Link().UcnFireRequest = 0;
+    ucn::Shots().setShotState(c.shotMode ? ucn::ShotController::ShotState::Ready
+                                         : ucn::ShotController::ShotState::Off);
     main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
     const QString text = c.code == Qt::Key_R ? "r" : "t";
     key(c.target, c.code, c.modifiers, text);
-    EXPECT_EQ(ucn::Shots().link().UcnStartRequest != 0, c.shot) << c.what;
+    EXPECT_EQ(ucn::Link().UcnFireRequest != 0, c.shot) << c.what;
   }
 }
 
 TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
-  ucn::gUcnShotsLeft = 4;
-  ucn::Shots().link().UcnAutoMode = core::kTrue;
+  ucn::Link().UcnShotsLeft = 4;
+  armOnLine();
   main->ToolbarSF->bUCNRun->setEnabled(true);
   main->ToolbarSF->bUCNStop->setEnabled(true);
   main->ToolbarSF->bUCNRun->click();
-  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
-  ucn::Shots().link().UcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Link().UcnFireRequest, core::kTrue);
+  ucn::Link().UcnRunning = core::kTrue;
   main->ToolbarSF->bUCNStop->click();
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, core::kTrue);
 }
 
 // The shot controller and the program code say what happened; the main window shows it on its
@@ -363,13 +372,13 @@ TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
   EXPECT_EQ(bar.ledl->text(), "3");
 
   // A window asks for a shot and for a stop without naming a button.
-  ucn::gUcnShotsLeft = 4;
-  ucn::Shots().link().UcnAutoMode = core::kTrue;
+  ucn::Link().UcnShotsLeft = 4;
+  armOnLine();
   shots.requestShot();
-  EXPECT_EQ(ucn::Shots().link().UcnStartRequest, core::kTrue);
-  ucn::Shots().link().UcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::Link().UcnFireRequest, core::kTrue);
+  ucn::Link().UcnRunning = core::kTrue;
   shots.requestStop();
-  EXPECT_EQ(ucn::Shots().link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::Link().UcnStopRequest, core::kTrue);
   emit shots.shotControlShown(false);
   EXPECT_TRUE(bar.FrameUCN->isHidden());
 }
@@ -418,8 +427,9 @@ TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
 
   // The autorun frame takes the shot frame's place in the same toolbar.
   AutorunFrame& frame = *main->FrameAutoRun;
-  ucn::gShotModeOn = ucn::gShotReady = ucn::Shots().link().UcnAutoMode = core::kTrue;
-  ucn::gUcnShotsLeft = 10;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+  armOnLine();
+  ucn::Link().UcnShotsLeft = 10;
   bar.Autorun->setEnabled(true);
   bar.Autorun->click();
   frame.tShotsNb->setText("5");
@@ -428,7 +438,8 @@ TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
   frame.bAutorungo->click();
   for (const auto& [ready, seen] :
        {std::pair{false, QColor(255, 0, 0)}, std::pair{true, QColor(255, 192, 128)}}) {
-    ucn::gShotReady = ready ? core::kTrue : core::kFalse;
+    ucn::Shots().setShotState(ready ? ucn::ShotController::ShotState::Ready
+                                    : ucn::ShotController::ShotState::Running);
     frame.TimerAutorun_Timer();
     EXPECT_GT(shareOf(main.get(), frame.lautorunstate, seen), 0.5)
         << frame.lautorunstate->text().toStdString();
@@ -448,10 +459,9 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
     EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
     EXPECT_TRUE(frame.isHidden());
   }
-  ucn::gShotModeOn = core::kTrue;
-  ucn::gShotReady = core::kTrue;
-  ucn::Shots().link().UcnAutoMode = core::kTrue;
-  ucn::gUcnShotsLeft = 10;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+  armOnLine();
+  ucn::Link().UcnShotsLeft = 10;
   core::gAutorunRepeat = 25;
   bar.Autorun->click();
   EXPECT_FALSE(frame.isHidden());
@@ -469,17 +479,17 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   std::vector<int> shots;
   for (int tick = 1; tick <= 9; ++tick) {
     frame.TimerAutorun_Timer();
-    if (ucn::Shots().link().UcnStartRequest) {
+    if (ucn::Link().UcnFireRequest) {
       shots.push_back(tick);
-      ucn::Shots().link().UcnStartRequest = 0;  // the poll fires it
-      --ucn::gUcnShotsLeft;
+      ucn::Link().UcnFireRequest = 0;  // the poll fires it
+      --ucn::Link().UcnShotsLeft;
     }
   }
   EXPECT_THAT(shots, ElementsAre(1, 4));
   EXPECT_FALSE(frame.TimerAutorun->isActive());
   EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
   EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
-  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest,
+  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest,
             core::kTrue);  // the series' end stops the controller
 
   frame.bAutorunstop->click();  // disabled once stopped

@@ -17,6 +17,7 @@
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "test_paths.h"
+#include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
@@ -34,7 +35,7 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   ASSERT_TRUE(app::Main({dir.path().string(), std::string(), lockDir.path().string()}));
   app::startMDI* window = app::startMDI::instance();
   ASSERT_NE(window, nullptr);
-  ucn::Shots().link().UcnHelloWaitMs = 500;
+  ucn::Link().UcnHelloWaitMs = 500;
   ucn::gUcnReceiveTimeout = 2;
   ucn::gAutoAcceleration = 0;
   ASSERT_TRUE(app::StartSimBench());
@@ -71,11 +72,11 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   fxtest::RunEventsUntil([&] { return ai.state() != platform::AnalogInput::State::Armed; }, 5000);
   EXPECT_NE(ai.state(), platform::AnalogInput::State::Armed)
       << "the synchro line triggered the board";
-  fxtest::RunEventsUntil([] { return ucn::gShotReady != 0 && ucn::Shots().link().UcnRunning == 0; },
+  fxtest::RunEventsUntil([] { return ucn::Shots().shotReady() && ucn::Link().UcnRunning == 0; },
                          5000);
 
   window->findChild<QPushButton*>("Exitbutton")->click();
-  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(ucn::Shots().shotModeOn());
   ai.stop();
   app::StopSimBench();
   app::EndSession();

@@ -36,6 +36,7 @@
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
 namespace {
@@ -112,6 +113,20 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   EXPECT_TRUE(SplashWindow()->isVisible());
   EXPECT_TRUE(SplashWindow()->Timer1()->isActive());
   EXPECT_FALSE(SplashWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The program builds its syringe controller with the main window and installs it: the code of
+// every library reaches that one, whose poll runs on its own timer from start-up.
+TEST_F(StartupWindowTest, TheInstalledShotControllerIsTheOneTheProgramBuilt) {
+  EXPECT_EQ(ucn::InstalledShotController(), nullptr);
+  ASSERT_TRUE(Main(options()));
+  startMDI* window = startMDI::instance();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ucn::InstalledShotController(), &window->shots());
+  EXPECT_EQ(window->Timer2, window->shots().pollTimer());
+  EXPECT_TRUE(window->shots().pollTimer()->isActive());
+  EndSession();
+  EXPECT_EQ(ucn::InstalledShotController(), nullptr) << "the controller went with the program";
 }
 
 TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {

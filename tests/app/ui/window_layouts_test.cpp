@@ -59,6 +59,7 @@
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
+#include "installed_shots.h"
 #include "io/ui/export_dialog.h"
 #include "io/ui/file_picker.h"
 #include "io/ui/import_file.h"
@@ -396,6 +397,7 @@ class TitratorEditorLayoutTest : public ScaledFontTest,
                                  public ::testing::WithParamInterface<double> {};
 
 TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
+  fxtest::InstalledShots shots;  // the editor reaches the syringe controller
   fxtest::MsgBoxAnswerer answers;
   scaleFont(GetParam());
   titrator::ShowTitratorEditor(0);

@@ -43,6 +43,7 @@
 #include "graph/window_3d.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "installed_shots.h"
 #include "libs/link/link.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -130,6 +131,7 @@ class GraphDADTest : public ::testing::Test {
     ASSERT_EQ(w.Run.RunActive, 0);
   }
 
+  fxtest::InstalledShots shots;
   fxtest::TempDir dir;
   fxtest::FakeOrvexDriver driver;
   fxtest::MsgBoxAnswerer boxes;
@@ -602,7 +604,7 @@ TEST_F(GraphDADTest, CtrlKeysActOnlyOnEnabledControlsAndTypeNothing) {
   EXPECT_EQ(w.Data().AverageShown, -1);
 
   // R without a modifier outside shot mode does nothing of its own.
-  ucn::gShotModeOn = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Off);
   EXPECT_FALSE(w.Form_KeyDown('R', 0));
   EXPECT_EQ(w.Run.RunActive, 0);
 }
@@ -652,12 +654,13 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   completeRun(w);
   data::Data3D taken;
   int opened = 0;
-  auto previous = graph::RegisterWindowFactory(
-      graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-        ++opened;
-        if (graph::gPlotExchange.Set3D) taken = *graph::gPlotExchange.Set3D;
-        return nullptr;
-      });
+  auto previous = graph::RegisterWindowFactory(graph::kAnalysisWindow,
+                                               [&](std::int16_t) -> graph::GraphWindow* {
+                                                 ++opened;
+                                                 if (graph::gPlotExchange.Set3D)
+                                                   taken = *graph::gPlotExchange.Set3D;
+                                                 return nullptr;
+                                               });
   trigger(w, "mAnalysis");
   graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(opened, 1);
@@ -707,6 +710,7 @@ struct SimControls {
 };
 
 TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
+  fxtest::InstalledShots shots;
   SimControls sim;
   ASSERT_NE(sim.lib, nullptr) << dlerror();
   sim.reset();

@@ -35,6 +35,7 @@
 #include "programs/ui/program_editor.h"
 #include "scaled_font.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
 
 namespace {
@@ -521,7 +522,7 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   enter(e, 1, 1, "10");
   enter(e, 2, 1, "100000");
   e->bSingleShot->click();
-  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(ucn::Shots().shotModeOn());
   ASSERT_FALSE(boxes.shown().empty());
   EXPECT_EQ(e->Grid1->currentRow(), 1);
   EXPECT_TRUE(e->isVisible());
@@ -532,16 +533,16 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   type(e->Grid1, "o");
   e->bSingleShot->click();
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
-  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_TRUE(ucn::Shots().shotModeOn());
   EXPECT_FALSE(e->bSingleShot->isEnabled());
   EXPECT_FALSE(e->Grid1->isEnabled());
   model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
   // Run fires the shot on the controller; End unlocks the editor.
-  ucn::Shots().link().UcnStartRequest = -1;
+  ucn::Link().UcnFireRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode();
-  EXPECT_EQ(ucn::Shots().link().UcnRunning,
+  EXPECT_EQ(ucn::Link().UcnRunning,
             0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }

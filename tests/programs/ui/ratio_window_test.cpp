@@ -23,6 +23,7 @@
 #include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
 
 namespace {
@@ -51,7 +52,7 @@ class RatioWindowTest : public fxtest::LinkTest {
     countdowns.start();
   }
   void TearDown() override {
-    ucn::gShotModeOn = 0;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Off);
     programs::CloseRatioWindow();
     QApplication::processEvents();
     ucn::SetMixingWindows(nullptr);
@@ -97,7 +98,7 @@ TEST_F(RatioWindowTest, ReadyDownloadsAndEntersShotMode) {
   boxes.clear();
   w->cauto->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
-  EXPECT_EQ(ucn::gShotModeOn, -1);
+  EXPECT_TRUE(ucn::Shots().shotModeOn());
   EXPECT_FALSE(w->cauto->isEnabled());
   model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
   EXPECT_EQ(ucn::UcnDataTable[1][1], 1000000);  // the opening row
@@ -116,12 +117,12 @@ TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
   Mix1* w = open();
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = true; });
   w->cauto->click();
-  EXPECT_EQ(ucn::gShotModeOn, 0);
+  EXPECT_FALSE(ucn::Shots().shotModeOn());
   EXPECT_TRUE(boxes.sawText("The mixing program could not be loaded into the UCN."));
   // Syringes not referenced: one message, nothing downloaded.
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = false; });
   boxes.clear();
-  ucn::Shots().link().SyringePositions[1] = -1;
+  ucn::Link().SyringePositions[1] = -1;
   EXPECT_FALSE(w->DoShot(true, false));
   EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
 }

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/shot_control.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
@@ -25,6 +24,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 
@@ -48,9 +48,9 @@ class ScanBenchTest : public fxtest::LinkTest {
     ucn::gUcnTableRowCount = 2;
     ucn::gShotDuration = 1;
     ucn::gOverheatingProtection = 0;
-    ucn::Shots().link().UcnDownloadRequest = -1;
+    ucn::Link().UcnDownloadRequest = -1;
     tick();
-    ASSERT_EQ(ucn::Shots().link().UcnAutoMode, -1);
+    ASSERT_EQ(ucn::Link().UcnAutoMode, -1);
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
 
     board.setManualClock(true);
@@ -83,10 +83,6 @@ class ScanBenchTest : public fxtest::LinkTest {
     g.NbScanAverage = 1;
     g.FixedMono = 1;
 
-    // What the program wires at start-up: the stopped-flow Run (the run hears the poll's next
-    // shot itself).
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &view,
-                     [] { app::RunShot(app::ShotControlView{}, 1000); });
     RegisterScanKineticWindow();
   }
   void TearDown() override {
@@ -116,11 +112,11 @@ class ScanBenchTest : public fxtest::LinkTest {
   // or fired. False when it never is.
   bool settle() {
     for (int i = 0; i < 50; ++i) {
-      if (!ucn::gGlobalShotPending &&
-          (ucn::Shots().link().UcnStartRequest || ucn::Shots().link().UcnRunning))
+      if (!ucn::ShotControl().GlobalShotPending &&
+          (ucn::Link().UcnFireRequest || ucn::Link().UcnRunning))
         return true;
       ucn::CountDownShotTicks();
-      ucn::Shots().shotControl().PollHoldOff = 0;
+      ucn::ShotControl().PollHoldOff = 0;
       tick();
     }
     return false;
@@ -137,7 +133,7 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   graph::OpenModeWindow(graph::kGlobalModeWindow);
   window = dynamic_cast<Graphgk*>(graph::WindowAt(graph::kGlobalModeWindow, 1));
   ASSERT_NE(window, nullptr);
-  const std::int32_t shotsBefore = ucn::gUcnShotsLeft;
+  const std::int32_t shotsBefore = ucn::Link().UcnShotsLeft;
 
   window->brun->click();
   ASSERT_TRUE(window->state().Running) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
@@ -148,19 +144,19 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
     EXPECT_EQ(triggered, shot);
     if (window->state().Running) {
       // The controller is cooling down: the window waits for the poll.
-      EXPECT_TRUE(ucn::gGlobalShotPending);
+      EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
       ASSERT_TRUE(settle());
-      EXPECT_FALSE(ucn::gGlobalShotPending);
+      EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
     }
   }
   EXPECT_FALSE(window->state().Running);
   EXPECT_TRUE(window->Data3DReady);
   for (int i = 0; i < 5; ++i) {  // the poll reads the controller after the last shot
-    ucn::Shots().shotControl().PollHoldOff = 0;
+    ucn::ShotControl().PollHoldOff = 0;
     tick();
   }
-  EXPECT_EQ(ucn::gUcnShotsLeft, shotsBefore - 3);
-  EXPECT_FALSE(ucn::gGlobalShotPending);
+  EXPECT_EQ(ucn::Link().UcnShotsLeft, shotsBefore - 3);
+  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
   data::Data3D d;
   ASSERT_TRUE(window->Get_3D_Data(d));
   ASSERT_EQ(d.wavelengthCount(), 3u);

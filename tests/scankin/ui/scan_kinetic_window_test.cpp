@@ -37,6 +37,7 @@
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
@@ -50,6 +51,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -149,17 +151,15 @@ class GraphgkTest : public fxtest::CatalogueTest {
     s.Trigger = -1;
     setScan(400, 420, 10, 2);
 
-    ucn::gShotModeOn = core::kTrue;
-    ucn::gShotReady = core::kTrue;
-    ucn::gUcnShotsLeft = 100;
+    main = std::make_unique<app::startMDI>();
+    main->show();
+    // The shots asked of the main window's controller, on line with its sequence armed, are
+    // counted; the poll stays still, as no controller is behind the closed port.
+    main->Timer2->stop();
+    fxtest::ReadyForShots(100);
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
                      [this] { ++shotRequests; });
     ucn::Shots().setRunEnabled(true);
-
-    main = std::make_unique<app::startMDI>();
-    main->show();
-    // The shots asked for are counted (above), not fired by the main window's Run.
-    ucn::Shots().disconnect(main.get());
     RegisterScanKineticWindow();
   }
   void TearDown() override {
@@ -167,8 +167,6 @@ class GraphgkTest : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kAnalysisWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     main.reset();
-    ucn::Shots().disconnect(&shotControl);
-    ucn::Shots().setRunEnabled(false);
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
     CatalogueTest::TearDown();
@@ -268,13 +266,15 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"controller not ready", [] { ucn::gShotReady = 0; }, kUcnNotReadyMessage},
+      {"controller not ready",
+       [] { ucn::Shots().setShotState(ucn::ShotController::ShotState::Running); },
+       kUcnNotReadyMessage},
       {"no reference", [] { daq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ucn::gShotReady = ucn::gShotModeOn = core::kTrue;
-    ucn::gUcnShotsLeft = 100;
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    ucn::Link().UcnShotsLeft = 100;
     daq::gScopeSettings.Mode1 = 0;
     c.arrange();
     w->InitDMA(1);
@@ -296,21 +296,21 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   int served = 0;
   ASSERT_TRUE(fireShot(served));
   // The controller is busy at the end of the next shot: the window waits for the poll.
-  ucn::gShotReady = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot(served));
-  EXPECT_TRUE(ucn::gGlobalShotPending);
+  EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
   EXPECT_EQ(shotRequests, 2);
   // The poll serves it once the controller is ready.
-  ucn::gShotReady = core::kTrue;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   w->Shot_Global();
-  ucn::gGlobalShotPending = 0;
+  ucn::ShotControl().GlobalShotPending = 0;
   ASSERT_TRUE(fireShot(served));
-  ucn::gShotReady = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot(served));
-  ASSERT_TRUE(ucn::gGlobalShotPending);
+  ASSERT_TRUE(ucn::ShotControl().GlobalShotPending);
 
   w->bstopnow->click();
-  EXPECT_FALSE(ucn::gGlobalShotPending);
+  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
   EXPECT_FALSE(w->state().Running);
   EXPECT_FALSE(w->Data3DReady);
   EXPECT_FALSE(w->Acquisition->hearsBoard());
@@ -447,10 +447,10 @@ TEST_F(GraphgkTest, KeysAndClosing) {
   // R in shot mode fires a shot of the controller; outside shot mode nothing.
   press(Qt::Key_R, Qt::NoModifier);
   EXPECT_EQ(shotRequests, 1);
-  ucn::gShotModeOn = 0;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Off);
   press(Qt::Key_R, Qt::NoModifier);
   EXPECT_EQ(shotRequests, 1);
-  ucn::gShotModeOn = core::kTrue;
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   // Nor while the controller's Run cannot be used (a shot runs).
   ucn::Shots().setRunEnabled(false);
   press(Qt::Key_R, Qt::NoModifier);

@@ -12,6 +12,7 @@
 
 #include "platform/beep.h"
 #include "tests/titrator/titrator_fixture.h"
+#include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -33,11 +34,11 @@ class RunWindowTest : public fxtest::TitratorTest {
     ASSERT_NE(w, nullptr);
     w->run.compile = [this](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
       ++compiles;
-      ucn::Shots().link().UcnAutoMode = -1;
+      ucn::Link().UcnAutoMode = -1;
       return true;
     };
     w->run.waitTenths = [](std::int16_t) {};
-    ucn::gUcnShotsLeft = 5;
+    ucn::Link().UcnShotsLeft = 5;
   }
   void TearDown() override {
     if (w) w->close();
@@ -80,15 +81,15 @@ TEST_F(RunWindowTest, RunFromTheKineticsWindowAndTheStatusPanel) {
   EXPECT_EQ(beeps, 1) << "Run is already pressed";
 
   // Pause while the shot runs, then the shot ends.
-  ucn::Shots().link().UcnStartRequest = 0;
-  ucn::Shots().link().UcnRunning = -1;
+  ucn::Link().UcnFireRequest = 0;
+  ucn::Link().UcnRunning = -1;
   w->gPause->click();
   EXPECT_FALSE(w->gRun->isChecked());
   w->tick();
   EXPECT_EQ(w->pStatus->text(), "E N D I N G   S E Q U E N C E ...");
   EXPECT_EQ(w->pStatus->palette().color(QPalette::Window), QColor(255, 192, 128));
-  ucn::Shots().link().UcnRunning = 0;
-  ucn::Shots().link().UcnAutoMode = 0;
+  ucn::Link().UcnRunning = 0;
+  ucn::Link().UcnAutoMode = 0;
   w->tick();
   EXPECT_EQ(w->pStatus->text(), "P A U S E  ...");
   w->gRun->click();
@@ -99,11 +100,11 @@ TEST_F(RunWindowTest, RunFromTheKineticsWindowAndTheStatusPanel) {
 TEST_F(RunWindowTest, StopEndsTheShotLeavesAutomaticModeAndCloses) {
   w->gRun->click();
   w->tick();
-  ucn::Shots().link().UcnStartRequest = 0;
-  ucn::Shots().link().UcnRunning = 0;
+  ucn::Link().UcnFireRequest = 0;
+  ucn::Link().UcnRunning = 0;
   key("S");
   QApplication::processEvents();
-  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, -1);
+  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, -1);
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(gTitratorRunOpen, 0);
   EXPECT_TRUE(mixingEnabled);
@@ -111,12 +112,12 @@ TEST_F(RunWindowTest, StopEndsTheShotLeavesAutomaticModeAndCloses) {
 }
 
 TEST_F(RunWindowTest, ExitClosesWithoutAStop) {
-  ucn::Shots().link().UcnLeaveAutoRequest = 0;
+  ucn::Link().UcnLeaveAutoRequest = 0;
   w->bExit->click();
   QApplication::processEvents();
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(gTitratorRunOpen, 0);
-  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, 0);
 }
 
 }  // namespace

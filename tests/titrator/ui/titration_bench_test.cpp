@@ -36,6 +36,7 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
+#include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
@@ -64,10 +65,10 @@ class TitrationBench : public fxtest::CatalogueTest {
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();
-    ucn::Shots().link().UcnComm = &port;
+    ucn::Link().UcnComm = &port;
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
-    ucn::Shots().link().UcnHelloWaitMs = 300;
+    ucn::Link().UcnHelloWaitMs = 300;
     ucn::gAutoAcceleration = 0;
     ucn::gAutoPulse = 0;
     controller.with([this](sim::UcnControllerModel& m) {
@@ -96,7 +97,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     ucn::CloseUcnPort();
-    ucn::Shots().link().UcnComm = nullptr;
+    ucn::Link().UcnComm = nullptr;
     main.reset();
     platform::SetCurrentBoard(previousBoard);
     unsetenv("FLUXORA_COM7");
@@ -108,10 +109,7 @@ class TitrationBench : public fxtest::CatalogueTest {
   }
 
   static void pollPass() {
-    if (ucn::Shots().shotControl().UcnPollBusy) return;
-    ucn::Shots().shotControl().UcnPollBusy = -1;
-    ucn::Timer2Pass();
-    ucn::Shots().shotControl().UcnPollBusy = 0;
+    ucn::Shots().tick();
     if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
     ucn::CountDownShotTicks();
   }
@@ -144,7 +142,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   editor->showModel();
   editor->bShot->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
-  EXPECT_EQ(ucn::Shots().link().UcnConnected, -1);
+  EXPECT_EQ(ucn::Link().UcnConnected, -1);
   EXPECT_EQ(titrator::gTitratorLineCount, 2);
   EXPECT_EQ(g.at(2, 1), "0:07");
   EXPECT_EQ(g.at(3, 3), "") << "blanked after the last line";

@@ -26,6 +26,7 @@
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
 #include "titrator/ui/titrator_settings_dialog.h"
+#include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 
@@ -235,9 +236,9 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
 TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   setenv("FLUXORA_COM9", dir.file("no-such-port").c_str(), 1);
   platform::SerialPort port;
-  ucn::Shots().link().UcnComm = &port;
+  ucn::Link().UcnComm = &port;
   ucn::gUcnPortNumber = 9;
-  ucn::Shots().link().UcnHelloWaitMs = 50;
+  ucn::Link().UcnHelloWaitMs = 50;
   int opened = 0;
   gEditorSeams.openRunWindow = [&] { ++opened; };
   grid().at(1, 2) = "10";
@@ -245,7 +246,7 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
   EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
   EXPECT_EQ(opened, 0);
-  ucn::Shots().link().UcnComm = nullptr;
+  ucn::Link().UcnComm = nullptr;
   unsetenv("FLUXORA_COM9");
 }
 

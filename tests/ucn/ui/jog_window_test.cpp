@@ -15,6 +15,7 @@
 #include "../link_fixture.h"
 #include "platform/beep.h"
 #include "ucn/jog_control.h"
+#include "ucn/link_state.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(JogWindowTest, OpensConnectedWithTheMixersSyringes) {
   EXPECT_EQ(w->lVol[1]->text(), "Ref ?");
   EXPECT_EQ(w->PanelSyr[1]->value(), 0);
   EXPECT_EQ(w->Speednum->text(), "4");
-  EXPECT_EQ(ucn::Shots().link().UcnLeaveAutoRequest, -1);
+  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, -1);
   // A second press minimises it.
   ucn::OpenSyringeControl(nullptr);
   EXPECT_EQ(ucn::Manual::instance(), w);
@@ -70,7 +71,7 @@ TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Confirm reset syringe number 1");
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::OkCancel);
-  EXPECT_EQ(ucn::Shots().link().UcnResetRequest, 1);
+  EXPECT_EQ(ucn::Link().UcnResetRequest, 1);
   tick();
   tick();
   w->RefreshJogDisplay();
@@ -80,23 +81,23 @@ TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
   w->PressJogPanel(1, ucn::kJogUp);
   w->ReleaseJogPanel(1, ucn::kJogUp);
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(ucn::Shots().link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
   w->PressJogPanel(1, ucn::kJogTenDown);
   w->ReleaseJogPanel(1, ucn::kJogTenDown);
-  EXPECT_EQ(ucn::Shots().link().UcnJogCount, -10);
+  EXPECT_EQ(ucn::Link().UcnJogCount, -10);
   for (int i = 0; i < 13; ++i) tick();
-  EXPECT_EQ(ucn::Shots().link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
   model([](sim::UcnControllerModel& m) { EXPECT_EQ(m.position(1), 2640); });
-  EXPECT_FLOAT_EQ(ucn::Shots().link().SyringePositions[1], 2640);
+  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 2640);
   w->RefreshJogDisplay();
   EXPECT_EQ(w->PanelSyr[1]->value(),
             static_cast<int>(std::lround(2640 * 88.0 / ucn::gSyringeTravel[1])));
 
   // Without the limits the move up from 0 is asked for.
-  ucn::Shots().link().SyringePositions[1] = 0;
+  ucn::Link().SyringePositions[1] = 0;
   w->cUpLowLimit->setChecked(false);
   w->PressJogPanel(1, ucn::kJogUp);
-  EXPECT_EQ(ucn::Shots().link().UcnJogCount, 1);
+  EXPECT_EQ(ucn::Link().UcnJogCount, 1);
 }
 
 TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
@@ -113,7 +114,7 @@ TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
   EXPECT_THAT(w->SpeedVal->text().toStdString(), ::testing::EndsWith("l/s"));
 
   // Right on the last syringe goes round to the first.
-  ucn::Shots().link().UcnSelectRequest = 3;
+  ucn::Link().UcnSelectRequest = 3;
   tick();
   w->RefreshJogDisplay();
   EXPECT_EQ(ucn::gJogSyringe, 3);

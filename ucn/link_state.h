@@ -1,0 +1,14 @@
+#pragma once
+// The installed controller's link state and shot-control counters as the link, the poll and the
+// shot control of this library update them (and as tests put a controller in a state). Nothing
+// outside this library includes this header: the others read the state through the
+// controller's const accessors and ask for changes through its methods.
+
+#include "ucn/shot_controller.h"
+
+namespace ucn {
+
+UcnLinkState& Link();
+ShotControlState& ShotControl();
+
+}  // namespace ucn
