@@ -46,8 +46,16 @@ class ShotToolbar : public QToolBar {
   // The status label: text on a back colour (colour long).
   void showStatus(const QString& text, std::int32_t bgr);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void fitRows();
+
   QHBoxLayout* row_;
+  QHBoxLayout* secondRow_;
+  QWidget* device_;
 };
 
 }  // namespace app

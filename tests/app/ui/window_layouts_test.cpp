@@ -39,6 +39,7 @@
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/shot_toolbar.h"
 #include "chart/ui/chart_window.h"
 #include "chart/ui/set_up_chart.h"
 #include "cond/cond_state.h"
@@ -341,6 +342,45 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"Zel250LargerFont", core::kZel250Device, 1.5, false},
                       StripCase{"Zel450LargerFontMessage", core::kZel450Device, 1.5, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The stopped-flow toolbar in shot mode with its labels filled as the controller's link fills
+// them: on a 1280-wide screen with a larger font the mixer's labels make room for the shot
+// control rather than Run, Stop, End, the status and the shot count being squeezed together.
+class ShotToolbarLayoutTest : public ScaledFontTest,
+                              public ::testing::WithParamInterface<double> {};
+
+TEST_P(ShotToolbarLayoutTest, ShowsEveryCaptionWhole) {
+  scaleFont(GetParam());
+  app::startMDI& main = startMaximised();
+  app::ShotToolbar& bar = *main.ToolbarSF;
+  bar.show();
+  bar.FrameUCN->show();
+  for (QWidget* control : {bar.bUCNRun, bar.bUCNStop, bar.Autorun}) control->setEnabled(true);
+  bar.showStatus(QStringLiteral("Ready"), 0xC0C0C0);
+  bar.ShotsNb->setText(QStringLiteral("63 shots"));
+  bar.Devicestate->setText(QStringLiteral("UCN On Line"));
+  bar.Devicestate->show();
+  bar.Lhvxtype->setText(QStringLiteral("HVX-3 /S"));
+  bar.lcuvtype->setText(QStringLiteral("VX-08"));
+  bar.ldl1->setText(QStringLiteral("28.0"));
+  SettleLayouts();
+  ASSERT_TRUE(bar.Exitbutton->isVisible());
+  EXPECT_THAT(Faults(main), IsEmpty());
+  ExpectFits(main);
+  // Each control at least as wide as it asks, and inside the screen.
+  for (QWidget* control : bar.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->objectName().isEmpty()) continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_GE(control->width(), control->minimumSizeHint().width());
+    EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), kScreen.width());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ShotToolbarLayoutTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) {
+                           return info.param == 1.0 ? std::string("StandardFont")
+                                                    : std::string("LargerFont");
+                         });
 
 // The chart recorder's overview bar stands between the X-axis boxes, over none of them.
 TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {
