@@ -69,16 +69,25 @@ using graph::Named;
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterKineticsWindow() {
-  graph::RegisterShownGraphWindow<Graph3>(graph::kKineticsWindow);
+void RegisterKineticsWindow(KineticsInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kKineticsWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new Graph3(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent) {
+Graph3::Graph3(KineticsInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kKineticsWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph3"));
   resize(900, 600);
-  Acquisition = new KineticsRun(BoardInUse(), Kinetics, state_, this);
+  Acquisition = new KineticsRun(instruments.kineticsSource(), Kinetics, state_, this);
+  Acquisition->prepareDetectors = [&instruments](double samplePeriod) {
+    instruments.prepareKineticsDetectors(samplePeriod);
+  };
   Timer1 = &Acquisition->protocolTimer();
   buildMenus();
   buildControlPanel();

@@ -103,7 +103,7 @@ void Graph3::connectRun() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 void Graph3::brun_Click() {
-  Acquisition->setBoard(BoardInUse());
+  Acquisition->setSource(instruments_.kineticsSource());
   KineticsRun::StartRequest request;
   request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
   request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);

@@ -18,6 +18,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/main_timers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
@@ -62,6 +63,8 @@ void ExpectStored(double stored, double value, const std::string& what) {
 
 class Graph3AverageSaveTest : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
@@ -77,7 +80,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
 
     fs::create_directories(saveFolder);
     data::gSavePlus.Folder = saveFolder.string();

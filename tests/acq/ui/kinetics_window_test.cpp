@@ -27,6 +27,7 @@
 #include "acq/acq_state.h"
 #include "acq/signal_conversion.h"
 #include "analysis/ui/analysis_window.h"
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
@@ -69,13 +70,16 @@ class ReceivingWindow : public graph::GraphWindow {
 
 class Graph3Test : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
     previousAnalysis = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
       received.push_back(graph::gPlotExchange);
       graph::ClearPlotExchange();
@@ -455,6 +459,7 @@ TEST_F(Graph3Test, CheckBoxesAndSetUpAreKeptInTheProfileAtUnload) {
 // A window whose shared key handler and detector dialog record their calls.
 class RecordingGraph3 : public Graph3 {
  public:
+  explicit RecordingGraph3(KineticsInstruments& instruments) : Graph3(instruments) {}
   void HandleGraphKeys(int KeyCode, int Shift) override { keys.push_back({KeyCode, Shift}); }
   void ShowSpecialSetup() override { ++specialSetups; }
   std::vector<std::pair<int, int>> keys;
@@ -466,7 +471,7 @@ class Graph3KeysTest : public Graph3Test {
   void SetUp() override {
     Graph3Test::SetUp();
     core::gNewWindowIndex[graph::kKineticsWindow] = 1;
-    w = std::make_unique<RecordingGraph3>();
+    w = std::make_unique<RecordingGraph3>(*bench);
     for (QPushButton* b : {w->brun, w->bstopnow, w->bstopend, w->AddToAverage, w->ClearAverage,
                            w->ShowHideAverage}) {
       b->setEnabled(true);

@@ -20,6 +20,7 @@
 
 #include "acq/acq_state.h"
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -37,6 +38,8 @@ namespace {
 
 class Graph3ProtocolTest : public fxtest::CondLinkTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     fxtest::ResetAllSettingsState();
     CondLinkTest::SetUp();
@@ -54,7 +57,8 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     ASSERT_EQ(cond::gConductimeterConnected, 1);
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "app/instrument_bench.h"
 #include "platform/clock.h"
 
 #include "acq/acq_state.h"
@@ -46,6 +47,8 @@ namespace {
 
 class TitrationBench : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     ASSERT_TRUE(controller.ok());
@@ -58,7 +61,8 @@ class TitrationBench : public fxtest::CatalogueTest {
     core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
-    acq::RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
     titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
     // The controller's catalogues and settings as the main window's load reads them.
