@@ -143,7 +143,7 @@ KineticsRun::KineticsRun(KineticsSource& source, KineticsAcquisition& acquisitio
 }
 
 void KineticsRun::setSource(KineticsSource& source) {
-  if (!active() && &source != source_) hear(source);
+  if (!measuring() && &source != source_) hear(source);
 }
 
 void KineticsRun::hear(KineticsSource& source) {
@@ -228,10 +228,9 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     return StartResult::SourceFailed;
   }
 
-  // The run owns the acquisition, and hears the board's events.
+  // The run owns the acquisition (its source is heard from its preparation on).
   ScopeSettings& s = acquisition_.ScopeCopy;
   if (conductimeter) s.Trigger = core::kTrue;
-  window_.Running = core::kTrue;
   gAcquisitionBusy = core::kTrue;
   copyShotTextsToHeaders();
   setState(State::Pending);
@@ -335,7 +334,6 @@ void KineticsRun::end() {
   // A run stopped before its first point leaves only empty curves: nothing to save.
   window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
   gAcquisitionBusy = core::kFalse;
-  window_.Running = core::kFalse;
 }
 
 void KineticsRun::clearPointsNotReached() {
@@ -369,7 +367,7 @@ bool KineticsRun::restartInput() {
 
 void KineticsRun::acquireddata(const AcquiredBlock& block) {
   // Events that come after the acquisition ended belong to nobody.
-  if (!window_.Running) return;
+  if (!active()) return;
   ScopeSettings& s = acquisition_.ScopeCopy;
   emit dataEvent();
 
@@ -430,7 +428,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
-  if (!window_.Running) return;
+  if (!active()) return;
   const QPointer<KineticsRun> self(this);
   const KineticsSource::ArmResult armed = source_->arm();
   // Another exchange (a reading of the meters between two shots) holds the port: the start
@@ -442,14 +440,14 @@ void KineticsRun::startJ810Measurement() {
   // The start holds the port until the measurement has ended. One that ended without its final
   // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
   // record or the end of the shot already did.
-  if (!self || armed == KineticsSource::ArmResult::Armed || !window_.Running) return;
+  if (!self || armed == KineticsSource::ArmResult::Armed || !active()) return;
   emit message(kJ810MeasurementFailedText, MessageKind::Notice);
   end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
   // After the end of the acquisition nothing may change the curves or start the J-810 again.
-  if (!window_.Running) return;
+  if (!active()) return;
   const ScopeSettings& s = acquisition_.ScopeCopy;
 
   const std::int32_t before = acquisition_.NextPoint;
@@ -576,7 +574,7 @@ bool KineticsRun::startImpedanceSpectrum() {
   if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount) || !self)
     return false;
   protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
-  window_.Running = core::kTrue;
+  if (!active()) setState(State::ImpedanceSpectrum);
   ShowStatus("Protocol running");
   startPoll();
   return true;
@@ -603,7 +601,7 @@ void KineticsRun::stopProtocol() {
   if (ProtocolChannel* channel = source_->protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
-  window_.Running = core::kFalse;
+  if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
 }
 
 void KineticsRun::protocolTick() {
@@ -620,7 +618,6 @@ void KineticsRun::protocolTick() {
     // A run that cannot be loaded or started ends the series after its message.
     const bool running = runVorlex();
     if (!self || running) return;
-    window_.Running = core::kFalse;
     end();
     return;
   }
@@ -634,7 +631,7 @@ void KineticsRun::protocolTick() {
   PtxDataHeader header{};
   const std::int32_t result = channel->readData(block, header);
   // A stop meanwhile leaves the block unused.
-  if (!self || !pollOn_ || !window_.Running) return;
+  if (!self || !pollOn_ || !measuring()) return;
   // A failed call (the library busy with another call, a lost exchange) tells nothing about the
   // run; only when the calls keep failing is the run given up, counted from the start of the
   // first failing poll (a silent instrument holds each call for the library's time-out).
@@ -669,7 +666,7 @@ void KineticsRun::protocolTick() {
   HideStatus();
   // An impedance spectrum is complete: drawn, and the run is over.
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
-    window_.Running = core::kFalse;
+    if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
     emit impedanceSpectrumDone();
     return;
   }
@@ -679,11 +676,9 @@ void KineticsRun::protocolTick() {
   setState(State::Pending);
   // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
   if (!nextShotFollows()) return;
-  // The drawing put the window at rest: the series goes on, so the window and the acquisition
-  // are marked busy again (no other window may start an acquisition between two runs).
+  // The drawing put the window's controls at rest: the series goes on, so they are locked again
+  // (the acquisition stays busy: no other window may start one between two runs).
   emit seriesContinues();
-  window_.Running = core::kTrue;
-  gAcquisitionBusy = core::kTrue;
   protocol_.RerunPending = true;
   startPoll();
 }

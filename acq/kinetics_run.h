@@ -42,19 +42,20 @@ inline constexpr const char* kJ810MeasurementFailedText =
 // Stop Now and Stop at End, board errors, and the return to rest. The run also polls the
 // conductimeter's impedance spectrum, which shares the Vorlex protocol's poll.
 //
-// The run works on the window's acquisition record, curves and Running and DataSaved flags; they
-// outlive it. The window asks the user what the run needs to know, starts it, shows what its
-// signals report and keeps its own view (the shots or the averages). From Run to the end the run
-// hears its source's data and failures itself. The J-810's restart between shots
-// and the protocol's poll run on timers of an injectable clock.
+// The run works on the window's acquisition record, curves and DataSaved flag; they outlive it.
+// Its state is the only record of what it does: the window asks it. The window asks the user what
+// the run needs to know, starts it, shows what its signals report and keeps its own view (the shots
+// or the averages). From Run to the end the run hears its source's data and failures itself. The
+// J-810's restart between shots and the protocol's poll run on timers of an injectable clock.
 class KineticsRun : public QObject {
   Q_OBJECT
  public:
   // Idle at rest; Pending while the run owns the acquisition but no shot is armed or running
   // (the source being started, or a shot that ended before the next starts without a trigger:
   // the J-810 restarted after its delay); WaitingForTrigger while armed; Running while points
-  // come. The label reads "Waiting for Trigger", "Running", or nothing.
-  enum class State { Idle, Pending, WaitingForTrigger, Running };
+  // come; ImpedanceSpectrum while the conductimeter measures an impedance spectrum, which is no
+  // kinetics acquisition. The label reads "Waiting for Trigger", "Running", or nothing.
+  enum class State { Idle, Pending, WaitingForTrigger, Running, ImpedanceSpectrum };
   // How a message is shown: a plain box (a board error or warning event, a failed measurement),
   // a failed board call (critical), a refusal titled " Error", or the refusal of a run without
   // any source (" Error" with an exclamation mark).
@@ -77,7 +78,7 @@ class KineticsRun : public QObject {
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);
-  // The source of the next run (the installed instruments may change between runs). Idle only.
+  // The source of the next run (the installed instruments may change between runs). At rest only.
   void setSource(KineticsSource& source);
   KineticsSource& source() { return *source_; }
 
@@ -94,9 +95,12 @@ class KineticsRun : public QObject {
   std::function<void(double samplePeriod)> prepareDetectors;
 
   State state() const { return state_; }
-  bool active() const { return state_ != State::Idle; }
+  // A kinetics acquisition is in progress.
+  bool active() const { return state_ != State::Idle && state_ != State::ImpedanceSpectrum; }
+  // The run measures (a kinetics acquisition or an impedance spectrum): the window stays open.
+  bool measuring() const { return state_ != State::Idle; }
   // Armed and waiting for the trigger of the next shot (the autorun asks before each shot).
-  bool IsAcqReady() const { return window_.Running && state_ == State::WaitingForTrigger; }
+  bool IsAcqReady() const { return state_ == State::WaitingForTrigger; }
   // Stop once the current shot is complete (Single Shot at Run, or Stop at End).
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
   // The run hears its source.

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -254,7 +255,6 @@ void Graph3::Form_Load() {
   data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
   state_.DataSaved = core::kTrue;
-  state_.Running = core::kFalse;
 
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
@@ -295,7 +295,12 @@ std::string Graph3::caption() const {
 
 void Graph3::Form_Activate() {
   gScopeSettings = Kinetics.ScopeCopy;
-  graph::ActivateGraphWindow(*this);
+  // The run says whether the window acquires.
+  const graph::GraphWindowState& s = state_;
+  graph::ActivateGraphWindow(
+      static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
+      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
+      Acquisition->measuring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
   if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
   if (firstActivation_) {
@@ -378,7 +383,7 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 // ----- Closing -----------------------------------------------------------------------------------
 
 void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption())) {
     Cancel = core::kTrue;
     return;
   }

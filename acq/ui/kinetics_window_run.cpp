@@ -130,6 +130,7 @@ void Graph3::showRunState(KineticsRun::State state) {
       break;
     case KineticsRun::State::Idle:
     case KineticsRun::State::Pending:
+    case KineticsRun::State::ImpedanceSpectrum:
       AcqState->clear();
       break;
   }
@@ -195,7 +196,8 @@ void Graph3::showRunEnded() {
 
 void Graph3::SetKineticsRunState(std::int16_t running) {
   const bool rest = running == 0;
-  SetAcquisitionLock(running, *this, state_.Running, gAcquisitionBusy);
+  // The run keeps its own state (and the acquisition's busy flag): only the controls follow.
+  LockAcquisitionControls(!rest, *this);
   graph::Controls().enableScaleButtons(rest, true, rest);
   cSingleShot->setEnabled(rest);
   // The voltmeter shows the acquisition channels again.

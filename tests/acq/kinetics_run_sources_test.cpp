@@ -480,7 +480,7 @@ TEST_F(VorlexRunTest, AnInstrumentThatRefusesThePollsIsGivenFiveSecondsThenTheRu
     clock.now += 100;
   }
   EXPECT_TRUE(run.protocolTimer().isActive());
-  EXPECT_TRUE(window.Running);
+  EXPECT_TRUE(run.active());
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
   // The run goes on where it was.
   EXPECT_TRUE(tickUntil([&] { return run.protocol().RerunPending; }));

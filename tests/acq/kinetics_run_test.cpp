@@ -296,7 +296,7 @@ TEST_F(KineticsRunTest, ATriggeredRunFillsEachShotWithTheKineticAndReArms) {
   EXPECT_TRUE(run.IsAcqReady());
   EXPECT_TRUE(run.hearsBoard());
   EXPECT_TRUE(gAcquisitionBusy);
-  EXPECT_TRUE(window.Running);
+  EXPECT_TRUE(run.active());
   EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
   EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
   EXPECT_NE(window.Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),

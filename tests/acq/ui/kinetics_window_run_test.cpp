@@ -117,7 +117,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     RegisterKineticsWindow(*bench);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
@@ -159,7 +159,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
 
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->measuring() && !gAcquisitionBusy &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
 
@@ -371,7 +371,7 @@ TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kNoAcquisitionSourceMessage});
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(gAcquisitionBusy);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(board.log().empty());
 }
 
@@ -383,7 +383,7 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
     w->brun->click();
     board.trigger();
     pass(0.6);
-    ASSERT_TRUE(w->state().Running);
+    ASSERT_TRUE(w->Acquisition->measuring());
     if (warning) {
       board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
     } else {

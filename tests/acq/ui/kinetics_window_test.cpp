@@ -46,6 +46,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
@@ -72,6 +73,7 @@ class Graph3Test : public fxtest::CatalogueTest {
  protected:
   // The instruments the windows acquire from; they outlive the windows.
   std::unique_ptr<app::InstrumentBench> bench;
+  fxtest::ScriptedInstruments scripted;  // for the tests whose windows must be acquiring
   void SetUp() override {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
@@ -286,11 +288,14 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
       {"unsaved, Yes", 0, 0, 0, {MsgResult::Yes}, {unsaved}, true},
       {"titration run asks nothing", 0, 0, 1, {}, {}, true},
   };
+  // The runs acquire from a source the test drives.
+  RegisterKineticsWindow(scripted);
   for (const Case& c : cases) {
     app::ReadDeviceSettings();
     Graph3* w = open();
     ASSERT_NE(w, nullptr) << c.name;
-    w->state().Running = c.running;
+    if (c.running) w->brun->click();
+    ASSERT_EQ(w->Acquisition->measuring(), c.running != 0) << c.name;
     w->state().DataSaved = c.dataSaved;
     setUp({2}, {{0.001f, 10}});
     MsgBoxAnswerer answers(c.answers);
@@ -298,7 +303,7 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
     EXPECT_EQ(answers.texts(), c.texts) << c.name;
     EXPECT_EQ(w->state().Plots.SlotOrder[1], c.taken ? 2 : 1) << c.name;
     EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], c.taken ? 10 : 101) << c.name;
-    w->state().Running = 0;
+    if (w->Acquisition->active()) w->bstopnow->click();
     w->state().DataSaved = core::kTrue;
     ASSERT_TRUE(closeWindow(w)) << c.name;
   }
@@ -409,9 +414,11 @@ TEST_F(Graph3Test, ClosingAsksNothingUntilDataWereAcquired) {
 }
 
 TEST_F(Graph3Test, ClosingWhileAcquiringIsRefused) {
+  RegisterKineticsWindow(scripted);
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  w->state().Running = core::kTrue;
+  w->brun->click();
+  ASSERT_TRUE(w->Acquisition->measuring());
   w->state().DataSaved = core::kFalse;
   MsgBoxAnswerer answers;
   EXPECT_FALSE(closeWindow(w));
@@ -419,7 +426,7 @@ TEST_F(Graph3Test, ClosingWhileAcquiringIsRefused) {
             std::vector<std::string>{
                 "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting."});
   EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
-  w->state().Running = core::kFalse;
+  w->bstopnow->click();
   w->state().DataSaved = core::kTrue;
   EXPECT_TRUE(closeWindow(w));
 }

@@ -91,7 +91,7 @@ class TitrationBench : public fxtest::CatalogueTest {
       ucn::gMixingProgram.modified = 0;
       editor->close();
     }
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     controller.with([](sim::UcnControllerModel& m) {
       m.onSynchro1 = nullptr;
@@ -192,8 +192,8 @@ TEST_F(TitrationBench, OnePointPerShot) {
     shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
     return compile(c, r, k);
   };
-  for (int i = 0;
-       i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption && !w->state().Running);
+  for (int i = 0; i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption &&
+                                !w->Acquisition->measuring());
        ++i) {
     board.advance(0.05);
     controller.advance(50);
