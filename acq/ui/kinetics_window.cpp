@@ -196,7 +196,9 @@ void Graph3::buildControlPanel() {
   Optionny->setChecked(true);
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
-  Framedcond->setVisible(core::gConductimeterInstalled != 0);
+  // The protocols are the conductimeter's: their frame shows when it is the source of the runs.
+  Framedcond->setVisible(instruments_.kineticsSource().kind() ==
+                         KineticsSource::Kind::Conductimeter);
   Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
@@ -406,7 +408,7 @@ void Graph3::Form_Unload() {
                                               (Checkautoavg->isChecked() ? kAutoAddBit : 0));
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
 
-  if (core::gConductimeterInstalled) {
+  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
     if (cond::gConductimeterConnected) {
       cond::Ptx2_Disconnect();
       cond::gConductimeterConnected = 0;

@@ -223,7 +223,7 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
 // ----- Set-up ------------------------------------------------------------------------------------
 
 void Graph3::bSetup() {
-  if (core::gConductimeterInstalled) {
+  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
     gScopeSettings = Kinetics.ScopeCopy;
     platform::CallSeam("acq::gSetupDialogs.showCondSpectrum", gSetupDialogs.showCondSpectrum,
                        *this);
