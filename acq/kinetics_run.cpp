@@ -12,7 +12,6 @@
 #include "acq/j810_records.h"
 #include "acq/shot_average.h"
 #include "cond/cond_settings.h"
-#include "cond/ptx2lib_link.h"
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
 #include "daq/daq_board.h"
@@ -24,7 +23,6 @@
 #include "graph/window_events.h"
 #include "platform/beep.h"
 #include "spectro/spectro_state.h"
-#include "spectro/spectrometer_services.h"
 #include "spectro/zel250_slits.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
@@ -109,8 +107,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
 namespace acq {
 namespace {
 
-constexpr float kBlockTime = 0.5f;           // s of scans per data event
-constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
 constexpr int kJ810RestartDelayMs = 100;
 constexpr int kProtocolPollMs = 100;
 
@@ -126,40 +122,11 @@ bool IsChannel(int c) {
   return c >= 1 && c <= kScopeMaxChannels;
 }
 
-// The potentiostat library runs the program's events while a call waits for the instrument (up
-// to its time-out): Stop and the window's close come then. The library is not called again
-// meanwhile; a channel stop asked for during the wait is sent once the call has returned, even
-// when the run that asked for it is gone.
-struct LibraryCall {
-  static inline bool waits = false;
-  static inline bool stopDue = false;
-  static inline std::uint8_t stopChannel = 0;
-};
-
-// Runs one library call with that rule.
-template <typename Call>
-void CallLibrary(Call call) {
-  LibraryCall::waits = true;
-  call();
-  LibraryCall::waits = false;
-  if (std::exchange(LibraryCall::stopDue, false)) cond::Ptx2_StopChannel(LibraryCall::stopChannel);
-}
-
-void StopChannel(std::uint8_t channel) {
-  if (LibraryCall::waits) {
-    LibraryCall::stopDue = true;
-    LibraryCall::stopChannel = channel;
-    return;
-  }
-  cond::Ptx2_StopChannel(channel);
-}
-
 }  // namespace
 
-KineticsRun::KineticsRun(platform::Board& board, KineticsAcquisition& acquisition,
+KineticsRun::KineticsRun(KineticsSource& source, KineticsAcquisition& acquisition,
                          graph::GraphWindowState& window, QObject* parent)
     : QObject(parent),
-      board_(&board),
       acquisition_(acquisition),
       window_(window),
       j810Restart_(this),
@@ -174,6 +141,23 @@ KineticsRun::KineticsRun(platform::Board& board, KineticsAcquisition& acquisitio
     // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
     if (pollOn_ && !protocolTimer_.isActive()) protocolTimer_.start();
   });
+  hear(source);
+}
+
+void KineticsRun::setSource(KineticsSource& source) {
+  if (!measuring() && &source != source_) hear(source);
+}
+
+void KineticsRun::hear(KineticsSource& source) {
+  if (source_) disconnect(source_, nullptr, this, nullptr);
+  source_ = &source;
+  connect(source_, &KineticsSource::blockArrived, this, &KineticsRun::acquireddata);
+  connect(source_, &KineticsSource::recordsArrived, this, &KineticsRun::acquireddata_J810);
+  connect(source_, &KineticsSource::failed, this, &KineticsRun::sourceFailed);
+}
+
+bool KineticsRun::hearsBoard() const {
+  return source_->heard();
 }
 
 KineticsRun::~KineticsRun() = default;
@@ -232,31 +216,30 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   const QPointer<KineticsRun> self(this);
   starting_ = true;
   stopWhileStarting_ = false;
-  const bool sourceReady = core::gConductimeterInstalled || startSource(request);
+  const KineticsSource::Kind kind = source_->kind();
+  const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
+  const bool sourceReady = conductimeter || startSource(request);
   if (!self) return StartResult::SourceFailed;
   starting_ = false;
   if (!sourceReady || std::exchange(stopWhileStarting_, false)) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
     // save.
+    if (source_->heard()) source_->release();
     gAcquisitionBusy = core::kFalse;
     window_.DataSaved = core::kTrue;
     return StartResult::SourceFailed;
   }
 
-  // The run owns the acquisition, and hears the board's events.
+  // The run owns the acquisition (its source is heard from its preparation on).
   ScopeSettings& s = acquisition_.ScopeCopy;
-  if (core::gConductimeterInstalled) s.Trigger = core::kTrue;
-  window_.Running = core::kTrue;
+  if (conductimeter) s.Trigger = core::kTrue;
   gAcquisitionBusy = core::kTrue;
   copyShotTextsToHeaders();
-  boardEvents_.listen(
-      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
-      [this](const std::string& text) { boardEvent(text); });
   setState(State::Pending);
   emit started();
 
   // Start, once everything of the shot is ready for its first data event.
-  if (core::gConductimeterInstalled) {
+  if (conductimeter) {
     acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
     acquisition_.RunHasData = false;
     const bool running = runVorlex();
@@ -265,7 +248,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
       end();
       return StartResult::Started;
     }
-  } else if (core::gBoardPresent) {
+  } else if (kind == KineticsSource::Kind::Board) {
     // A board that refuses to start leaves the window at rest (its message shown).
     if (!startBoard()) return StartResult::SourceFailed;
   } else {
@@ -279,56 +262,12 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
 }
 
 bool KineticsRun::startSource(const StartRequest& request) {
-  ScopeSettings& s = acquisition_.ScopeCopy;
+  const ScopeSettings& s = acquisition_.ScopeCopy;
   data::PlotSet& set = window_.Plots;
-  const bool titration = s.TitrationMode != 0;
-  PrepareKineticsRun(acquisition_, set, core::gUseBoard && core::gJ810Installed);
+  PrepareKineticsRun(acquisition_, set, source_->j810OnBoard());
   acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
-  if (core::gBoardPresent) {
-    // The first titration point is measured at once.
-    if (titration) s.Trigger = core::kFalse;
-    platform::AnalogInput& ai = board_->analogInput();
-    ai.stop();  // an acquisition left running by a board warning
-    const platform::BoardStatus status =
-        ConfigureAnalogInput(ai, s.Ch, s.ChCount, acquisition_.SamplePeriod, s.Trigger);
-    if (status != platform::kBoardOk) {
-      reportBoardFailure(status, "Analog input configuration");
-      return false;
-    }
-    std::int64_t total = acquisition_.TotalScans;
-    if (!SizeAcquisitionBuffer(ai, acquisition_.SamplePeriod, 1, total, acquisition_.ScansPerEvent,
-                               acquisition_.EventCount,
-                               titration ? kTitrationBlockTime : kBlockTime, 0, core::kFalse)) {
-      return false;
-    }
-    acquisition_.TotalScans = total;
-    acquisition_.LogError = core::kFalse;
-    acquisition_.RedrawTime = 0;
-    gAcquisitionBusy = core::kTrue;
-  } else {
-    gJ810Pending.clear();
-    if (!(core::gJ810Installed && spectro::gJ810Connected)) {
-      emit message(kNoAcquisitionSourceMessage, MessageKind::NoSource);
-      return false;
-    }
-    spectro::Spectrometers().SetJ810AcquisitionParams(
-        acquisition_.SamplePeriod, static_cast<std::int32_t>(acquisition_.TotalScans), s.Trigger);
-  }
-  if (core::gZel250Installed) {
-    // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
-    std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
-    Adaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV, unused2);
-    Adaptor().SetAdaptorAutoHV(off);
-  }
-  if (core::gZel450Installed) {
-    // No automatic regulation of the detector sets' high voltage during the run, and the
-    // detectors' time constant for the sampling period.
-    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
-                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(graph::kKineticsWindow, derive, set1, auto1, hv1,
-                                                   set2, auto2, hv2);
-    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(acquisition_.SamplePeriod));
-  }
+  if (!source_->prepare(acquisition_)) return false;
+  if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
@@ -339,24 +278,27 @@ bool KineticsRun::startSource(const StartRequest& request) {
 }
 
 bool KineticsRun::startBoard() {
-  const char* context = nullptr;
-  const platform::BoardStatus status = ConfigureAndStartInput(board_->analogInput(), context);
-  if (status == platform::kBoardOk) return true;
-  reportBoardFailure(status, context);
+  if (source_->arm() == KineticsSource::ArmResult::Armed) return true;
   end();
   return false;
 }
 
-void KineticsRun::reportBoardFailure(platform::BoardStatus status, const char* context) {
-  emit message(RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
-               MessageKind::BoardFailure);
-}
-
-void KineticsRun::boardEvent(const std::string& text) {
-  // The message first; the window may have ended the run meanwhile.
-  const QPointer<KineticsRun> self(this);
-  emit message(text, MessageKind::Notice);
-  if (self) boardError();
+void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure kind) {
+  switch (kind) {
+    case KineticsSource::Failure::Event: {
+      // The message first; the window may have ended the run meanwhile.
+      const QPointer<KineticsRun> self(this);
+      emit message(text, MessageKind::Notice);
+      if (self) boardError();
+      break;
+    }
+    case KineticsSource::Failure::BoardCall:
+      emit message(text, MessageKind::BoardFailure);
+      break;
+    case KineticsSource::Failure::NoSource:
+      emit message(text, MessageKind::NoSource);
+      break;
+  }
 }
 
 // ----- Stop --------------------------------------------------------------------------------------
@@ -367,13 +309,12 @@ void KineticsRun::stopNow() {
     stopWhileStarting_ = true;
     return;
   }
-  if (core::gBoardPresent) {
-    board_->analogInput().stop();
-  } else if (core::gJ810Installed) {
-    spectro::Spectrometers().StopJ810Measurement();
-  }
   const QPointer<KineticsRun> self(this);
-  if (core::gConductimeterInstalled) stopProtocol();
+  if (source_->kind() == KineticsSource::Kind::Conductimeter) {
+    stopProtocol();
+  } else {
+    source_->stop();
+  }
   if (!self) return;
   end();
   emit interrupted();
@@ -382,9 +323,7 @@ void KineticsRun::stopNow() {
 void KineticsRun::end() {
   // Only an acquisition in progress ends.
   if (!active()) return;
-  // An input left armed or running would refuse the next run.
-  if (core::gBoardPresent) board_->analogInput().stop();
-  boardEvents_.stop();
+  source_->release();
   j810Restart_.stop();
   // A shot cut short keeps no other shot's points beyond the last one it received.
   if (state_ == State::Running) clearPointsNotReached();
@@ -397,17 +336,17 @@ void KineticsRun::end() {
   // A run stopped before its first point leaves only empty curves: nothing to save.
   window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
   gAcquisitionBusy = core::kFalse;
-  window_.Running = core::kFalse;
 }
 
 void KineticsRun::clearPointsNotReached() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   // A titration fills its points in its own order; a conductimeter run draws its own curves.
-  if (s.TitrationMode || core::gConductimeterInstalled) return;
+  if (s.TitrationMode || source_->kind() == KineticsSource::Kind::Conductimeter) return;
   // The board's NextPoint is the next point to complete (1 between two shots: the last shot is
   // whole); the J-810's is the point stored last.
-  const std::int32_t from =
-      core::gBoardPresent ? acquisition_.NextPoint : acquisition_.NextPoint + 1;
+  const std::int32_t from = source_->kind() == KineticsSource::Kind::Board
+                                ? acquisition_.NextPoint
+                                : acquisition_.NextPoint + 1;
   if (from <= 1) return;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];
@@ -423,16 +362,14 @@ void KineticsRun::clearPointsNotReached() {
 // ----- Board data events -------------------------------------------------------------------------
 
 bool KineticsRun::restartInput() {
-  const platform::BoardStatus status = board_->analogInput().start();
-  if (status == platform::kBoardOk) return true;
-  reportBoardFailure(status, "Analog input start");
+  if (source_->resume()) return true;
   end();
   return false;
 }
 
 void KineticsRun::acquireddata(const AcquiredBlock& block) {
   // Events that come after the acquisition ended belong to nobody.
-  if (!window_.Running) return;
+  if (!active()) return;
   ScopeSettings& s = acquisition_.ScopeCopy;
   emit dataEvent();
 
@@ -446,22 +383,15 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   if (s.TitrationMode) {
     // A titration point is complete: the next one is measured at its shot's trigger.
     if (!o.ShotComplete) return;
-    platform::AnalogInput& ai = board_->analogInput();
-    ai.stop();
+    source_->hold();
     if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
     if (o.LastTitrationPoint) {
       end();
       return;
     }
-    if (o.TriggerNow) {
-      platform::BoardStatus status =
-          ConfigureAnalogInput(ai, s.Ch, s.ChCount, acquisition_.SamplePeriod, s.Trigger);
-      if (status == platform::kBoardOk) status = ai.configure();
-      if (status != platform::kBoardOk) {
-        reportBoardFailure(status, "Analog input configuration");
-        end();
-        return;
-      }
+    if (o.TriggerNow && !source_->setUpAgain(acquisition_)) {
+      end();
+      return;
     }
     if (s.Trigger) setState(State::WaitingForTrigger);
     if (!restartInput()) return;
@@ -482,7 +412,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 
   // The end of a shot.
   if (o.ShotComplete) {
-    board_->analogInput().stop();
+    source_->hold();
     copyShotTextsToHeaders();
     if (nextShotFollows()) {
       emit controllerStopDue();
@@ -500,29 +430,26 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
-  if (!window_.Running) return;
+  if (!active()) return;
+  const QPointer<KineticsRun> self(this);
+  const KineticsSource::ArmResult armed = source_->arm();
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
-  if (core::gSerialBusy) {
-    j810Restart_.start();
+  if (armed == KineticsSource::ArmResult::Deferred) {
+    if (self) j810Restart_.start();
     return;
   }
-  const QPointer<KineticsRun> self(this);
-  const std::int16_t status =
-      spectro::Spectrometers().StartJ810Measurement([self](const std::string& records) {
-        if (self) self->acquireddata_J810(records);
-      });
   // The start holds the port until the measurement has ended. One that ended without its final
   // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
   // record or the end of the shot already did.
-  if (!self || status == core::kSerialAccepted || !window_.Running) return;
+  if (!self || armed == KineticsSource::ArmResult::Armed || !active()) return;
   emit message(kJ810MeasurementFailedText, MessageKind::Notice);
   end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
   // After the end of the acquisition nothing may change the curves or start the J-810 again.
-  if (!window_.Running) return;
+  if (!active()) return;
   const ScopeSettings& s = acquisition_.ScopeCopy;
 
   const std::int32_t before = acquisition_.NextPoint;
@@ -622,26 +549,17 @@ void KineticsRun::resetChannelFileNames() {
 
 bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
                                        int count) {
-  const std::uint8_t channel = cond::gConductimetrySettings.Channel;
+  ProtocolChannel* channel = source_->protocolChannel();
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
-  // The library takes the name with a one-byte length.
-  std::int32_t loaded = -1;
   const QPointer<KineticsRun> self(this);
-  if (file.size() <= 255) {
-    CallLibrary([&] {
-      loaded =
-          cond::Ptx2_LoadProtocol(channel, file.c_str(), static_cast<std::uint8_t>(file.size()),
-                                  params.data(), static_cast<std::uint16_t>(count), 1, 1);
-    });
-  }
+  const std::int32_t loaded = channel ? channel->loadProtocol(file, params) : -1;
   if (!self) return false;
   if (loaded != 0) {
     emit message("Impossible to load protocol", MessageKind::Refusal);
     return false;
   }
-  std::int32_t started = -1;
-  CallLibrary([&] { started = cond::Ptx2_StartChannel(channel); });
+  const std::int32_t started = channel->startChannel();
   if (!self) return false;
   if (started != 0) {
     emit message("Impossible to start protocol", MessageKind::Refusal);
@@ -658,7 +576,7 @@ bool KineticsRun::startImpedanceSpectrum() {
   if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount) || !self)
     return false;
   protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
-  window_.Running = core::kTrue;
+  if (!active()) setState(State::ImpedanceSpectrum);
   ShowStatus("Protocol running");
   startPoll();
   return true;
@@ -682,16 +600,16 @@ void KineticsRun::stopProtocol() {
   stopPoll();
   protocol_.RerunPending = false;
   const QPointer<KineticsRun> self(this);
-  StopChannel(cond::gConductimetrySettings.Channel);
+  if (ProtocolChannel* channel = source_->protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
-  window_.Running = core::kFalse;
+  if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
 }
 
 void KineticsRun::protocolTick() {
   // A tick that comes while a library call waits (from a tick before it) is skipped.
-  if (LibraryCall::waits) return;
-  const std::uint8_t channel = cond::gConductimetrySettings.Channel;
+  ProtocolChannel* channel = source_->protocolChannel();
+  if (!channel || channel->waits()) return;
   // Each library call below runs events: Stop or the window's close may come meanwhile, and
   // the run may be gone when it returns.
   const QPointer<KineticsRun> self(this);
@@ -702,23 +620,20 @@ void KineticsRun::protocolTick() {
     // A run that cannot be loaded or started ends the series after its message.
     const bool running = runVorlex();
     if (!self || running) return;
-    window_.Running = core::kFalse;
     end();
     return;
   }
   // The channel's state and the data block waiting on it.
   const std::int64_t polledAt = nowMs();
   PtxChannelInfo info{};
-  CallLibrary([&] { cond::Ptx2_GetChannelInfos(channel, &info); });
+  channel->readChannelInfo(info);
   // A stop meanwhile ends the tick.
   if (!self || !pollOn_) return;
   std::vector<float> block(cond::kDataBlockSize, 0.0f);
   PtxDataHeader header{};
-  std::int32_t result = -1;
-  CallLibrary(
-      [&] { result = cond::Ptx2_GetData(channel, block.data(), cond::kDataBlockSize, &header); });
+  const std::int32_t result = channel->readData(block, header);
   // A stop meanwhile leaves the block unused.
-  if (!self || !pollOn_ || !window_.Running) return;
+  if (!self || !pollOn_ || !measuring()) return;
   // A failed call (the library busy with another call, a lost exchange) tells nothing about the
   // run; only when the calls keep failing is the run given up, counted from the start of the
   // first failing poll (a silent instrument holds each call for the library's time-out).
@@ -753,7 +668,7 @@ void KineticsRun::protocolTick() {
   HideStatus();
   // An impedance spectrum is complete: drawn, and the run is over.
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
-    window_.Running = core::kFalse;
+    if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
     emit impedanceSpectrumDone();
     return;
   }
@@ -763,11 +678,9 @@ void KineticsRun::protocolTick() {
   setState(State::Pending);
   // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
   if (!nextShotFollows()) return;
-  // The drawing put the window at rest: the series goes on, so the window and the acquisition
-  // are marked busy again (no other window may start an acquisition between two runs).
+  // The drawing put the window's controls at rest: the series goes on, so they are locked again
+  // (the acquisition stays busy: no other window may start one between two runs).
   emit seriesContinues();
-  window_.Running = core::kTrue;
-  gAcquisitionBusy = core::kTrue;
   protocol_.RerunPending = true;
   startPoll();
 }

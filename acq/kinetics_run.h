@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acq/daq_names.h"
+#include "acq/kinetics_source.h"
 #include "cond/cond_state.h"
 #include "cond/protocol_run.h"
 #include "core/app_state.h"
@@ -18,7 +19,6 @@
 #include "data/data_set_header.h"
 #include "graph/channel_readouts.h"
 #include "graph/graph_window.h"
-#include "platform/board.h"
 #include "platform/clock.h"
 
 namespace acq {
@@ -31,9 +31,6 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 
-// Run without the board and without a connected J-810: nothing can deliver data.
-inline constexpr const char* kNoAcquisitionSourceMessage =
-    "No acquisition board and no connected J-810: there is nothing to acquire from.";
 // A J-810 measurement that ended without its final status.
 inline constexpr const char* kJ810MeasurementFailedText =
     "The J-810 did not complete the measurement.";
@@ -41,25 +38,26 @@ inline constexpr const char* kJ810MeasurementFailedText =
 // ----- The kinetics run --------------------------------------------------------------------------
 
 // One kinetics acquisition of the Acquire Kinetics window, without widgets: Run with its checks,
-// the sampling and the source armed (the board, the J-810 sampling on its own without the
+// the sampling and its source armed (the board, the J-810 sampling on its own without the
 // board, or the conductimeter's Vorlex protocol), the board's data events and the J-810's records
 // turned into points, the end of each shot (the average, the autosave, the next shot armed),
 // Stop Now and Stop at End, board errors, and the return to rest. The run also polls the
 // conductimeter's impedance spectrum, which shares the Vorlex protocol's poll.
 //
-// The run works on the window's acquisition record, curves and Running and DataSaved flags; they
-// outlive it. The window asks the user what the run needs to know, starts it, shows what its
-// signals report and keeps its own view (the shots or the averages). From Run to the end the run
-// hears the board's data, error and warning events itself. The J-810's restart between shots
-// and the protocol's poll run on timers of an injectable clock.
+// The run works on the window's acquisition record, curves and DataSaved flag; they outlive it.
+// Its state is the only record of what it does: the window asks it. The window asks the user what
+// the run needs to know, starts it, shows what its signals report and keeps its own view (the shots
+// or the averages). From Run to the end the run hears its source's data and failures itself. The
+// J-810's restart between shots and the protocol's poll run on timers of an injectable clock.
 class KineticsRun : public QObject {
   Q_OBJECT
  public:
   // Idle at rest; Pending while the run owns the acquisition but no shot is armed or running
   // (the source being started, or a shot that ended before the next starts without a trigger:
   // the J-810 restarted after its delay); WaitingForTrigger while armed; Running while points
-  // come. The label reads "Waiting for Trigger", "Running", or nothing.
-  enum class State { Idle, Pending, WaitingForTrigger, Running };
+  // come; ImpedanceSpectrum while the conductimeter measures an impedance spectrum, which is no
+  // kinetics acquisition. The label reads "Waiting for Trigger", "Running", or nothing.
+  enum class State { Idle, Pending, WaitingForTrigger, Running, ImpedanceSpectrum };
   // How a message is shown: a plain box (a board error or warning event, a failed measurement),
   // a failed board call (critical), a refusal titled " Error", or the refusal of a run without
   // any source (" Error" with an exclamation mark).
@@ -76,16 +74,15 @@ class KineticsRun : public QObject {
     std::string EmissionText;
   };
 
-  KineticsRun(platform::Board& board, KineticsAcquisition& acquisition,
+  KineticsRun(KineticsSource& source, KineticsAcquisition& acquisition,
               graph::GraphWindowState& window, QObject* parent = nullptr);
   ~KineticsRun() override;
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);
-  // The board of the next run (the one in use may change between runs). Idle only.
-  void setBoard(platform::Board& board) {
-    if (!active()) board_ = &board;
-  }
+  // The source of the next run (the installed instruments may change between runs). At rest only.
+  void setSource(KineticsSource& source);
+  KineticsSource& source() { return *source_; }
 
   // The options of the window's check boxes: Single Shot (taken at Run) and Auto Add.
   void setSingleShot(bool on) { singleShot_ = on; }
@@ -96,15 +93,20 @@ class KineticsRun : public QObject {
 
   // True: the curves may go (none unsaved, or the user let them go). Unset: true.
   std::function<bool()> confirmDiscardUnsaved;
+  // Sets the detectors up for the run's sampling period (s). Unset: no detector to set up.
+  std::function<void(double samplePeriod)> prepareDetectors;
 
   State state() const { return state_; }
-  bool active() const { return state_ != State::Idle; }
+  // A kinetics acquisition is in progress.
+  bool active() const { return state_ != State::Idle && state_ != State::ImpedanceSpectrum; }
+  // The run measures (a kinetics acquisition or an impedance spectrum): the window stays open.
+  bool measuring() const { return state_ != State::Idle; }
   // Armed and waiting for the trigger of the next shot (the autorun asks before each shot).
-  bool IsAcqReady() const { return window_.Running && state_ == State::WaitingForTrigger; }
+  bool IsAcqReady() const { return state_ == State::WaitingForTrigger; }
   // Stop once the current shot is complete (Single Shot at Run, or Stop at End).
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
-  // The run hears the board's events.
-  bool hearsBoard() const { return boardEvents_.listening(); }
+  // The run hears its source.
+  bool hearsBoard() const;
 
   StartResult start(const StartRequest& request);
   // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.
@@ -192,8 +194,8 @@ class KineticsRun : public QObject {
   void stopPoll();
   bool startSource(const StartRequest& request);
   bool startBoard();
-  void boardEvent(const std::string& text);
-  void reportBoardFailure(platform::BoardStatus status, const char* context);
+  void hear(KineticsSource& source);
+  void sourceFailed(const std::string& text, KineticsSource::Failure kind);
   bool restartInput();
   // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
   // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot.
@@ -209,14 +211,13 @@ class KineticsRun : public QObject {
                             int count);
   std::int64_t nowMs();
 
-  platform::Board* board_;
+  KineticsSource* source_ = nullptr;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer j810Restart_;
   platform::ClockTimer protocolTimer_;
   cond::ProtocolRun protocol_;
-  acq::BoardListener boardEvents_{*this};
   State state_ = State::Idle;
   bool singleShot_ = false;
   bool autoAdd_ = false;

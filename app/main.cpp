@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/board_back_end.h"
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
   app::InstallBoardBackEnd();
-  app::InstallWindowHandlers();
+  app::InstrumentBench bench;
+  app::InstallWindowHandlers(bench);
   installTestAutoClose();
   const auto spectrometerBench = startSpectrometerBench(argc, argv);
   std::vector<std::string> arguments;

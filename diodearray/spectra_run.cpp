@@ -211,7 +211,7 @@ void SpectraRun::setTimer(int intervalMs, bool enabled) {
 }
 
 void SpectraRun::timerTick() {
-  if (MonitoringOn == kTrue) {
+  if (monitoring_) {
     emit monitoringDue();
   } else {
     tick();
@@ -222,7 +222,7 @@ void SpectraRun::timerTick() {
 
 bool SpectraRun::run() {
   if (daq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
-  if (RunActive == kTrue || MonitoringOn == kTrue) return false;
+  if (runActive_ || monitoring_) return false;
   if (data.DarkSpectrum.Present != kTrue &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
                        "Warning") == platform::MsgResult::No)
@@ -235,12 +235,12 @@ bool SpectraRun::run() {
   if (data.AverageShown == kTrue) emit leaveAverageView();
 
   data.SpectraPresent = 0;
-  RunActive = kTrue;
+  runActive_ = true;
   recordingOverDue_ = true;
   daq::gAcquisitionBusy = kTrue;
   lastError_.clear();
   emit started();
-  StopNow = kFalse;
+  stopNow_ = false;
   emit averageControlsEnabled(false, false);
   runStartMs_ = nowMs();
   if (gDad.TriggerPara.TriggerMode == 1) {
@@ -261,13 +261,13 @@ bool SpectraRun::run() {
   SetDiodeArrayParams();
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
   if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
-    DelayedSeries = kTrue;
-    WaitingForDelay = kFalse;
+    delayedSeries_ = true;
+    waitingForDelay_ = false;
     gDad.DelayedSpectraCount = 0;
     StartSingleSpectrum(kFalse, kFalse, kTrue);
     spectrumStartMs_ = nowMs();
   } else {
-    DelayedSeries = kFalse;
+    delayedSeries_ = false;
     StartDiodeArrayRecord();
   }
   if (!linkOk(1)) {
@@ -322,13 +322,13 @@ void SpectraRun::tick() {
     ~Leave() { flag = false; }
   } leave{inTick_};
 
-  if (MonitoringOn == kTrue) return;  // monitoring has its own tick
-  if (RunActive != kTrue) {
+  if (monitoring_) return;  // monitoring has its own tick
+  if (!runActive_) {
     setTimer(100, false);
     return;
   }
   std::int32_t spectraDone = 0;
-  if (WaitingForDelay != kTrue) {
+  if (!waitingForDelay_) {
     if (!poll(0, spectraDone)) {
       failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
       return;
@@ -341,7 +341,7 @@ void SpectraRun::tick() {
       core::SetWaitCursor(true);
     }
   }
-  if (DelayedSeries == kTrue)
+  if (delayedSeries_)
     delayedStep(spectraDone);
   else
     normalStep(spectraDone);
@@ -349,14 +349,14 @@ void SpectraRun::tick() {
 
 void SpectraRun::normalStep(std::int32_t spectraDone) {
   const bool running = state_ == State::Running;
-  if (running && ++StatusTickCount > 19) {
-    StatusTickCount = 1;
+  if (running && ++statusTickCount_ > 19) {
+    statusTickCount_ = 1;
     const auto r = static_cast<std::int32_t>(gDad.PlannedSeconds - elapsedMs() / 1000);
     showStatus(RemainingTimeText(r));
   }
   serveEvents();
   const bool allTaken = gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra;
-  if (!allTaken && StopNow != kTrue) {
+  if (!allTaken && !stopNow_) {
     if (running && elapsedMs() > std::int64_t(gDad.PlannedSeconds) * 1000 + kWaitMarginMs) {
       std::int32_t ignored = 0;
       poll(1, ignored);
@@ -372,7 +372,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
     return;
   }
-  if (StopNow == kTrue) {
+  if (stopNow_) {
     endStopped();
     return;
   }
@@ -388,14 +388,14 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
 }
 
 void SpectraRun::rearmOrEnd() {
-  if (StopNow == kTrue) {
+  if (stopNow_) {
     EndDiodeArrayAcquisition();
     emit averageControlsEnabled(true, false);
   } else if (gDad.TriggerPara.TriggerMode != 0) {
     setState(State::WaitingForTrigger);
     recordingOverDue_ = true;
     core::SetWaitCursor(false);
-    if (DelayedSeries == kTrue) {
+    if (delayedSeries_) {
       gDad.DelayedSpectraCount = 0;
       StartSingleSpectrum(kFalse, kFalse, kTrue);
     } else {
@@ -409,7 +409,7 @@ void SpectraRun::rearmOrEnd() {
     setTimer(100, true);
   } else {
     EndDiodeArrayAcquisition();
-    if (DelayedSeries == kTrue) emit averageControlsEnabled(true, false);
+    if (delayedSeries_) emit averageControlsEnabled(true, false);
   }
 }
 
@@ -502,14 +502,14 @@ void SpectraRun::processSpectra() {
 
 void SpectraRun::delayedStep(std::int32_t spectraDone) {
   DiodeArrayState& s = gDad;
-  if (WaitingForDelay == kTrue) {
-    if (StopNow == kTrue) {
-      WaitingForDelay = kFalse;
+  if (waitingForDelay_) {
+    if (stopNow_) {
+      waitingForDelay_ = false;
       endStopped();
       return;
     }
-    if (--DelayTicksLeft >= 1) return;
-    WaitingForDelay = kFalse;
+    if (--delayTicksLeft_ >= 1) return;
+    waitingForDelay_ = false;
     if (s.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
     StartSingleSpectrum(kFalse, kFalse, kFalse);
     spectrumStartMs_ = nowMs();
@@ -518,7 +518,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     return;
   }
   const bool taken = s.TotalSpectra > 0 && spectraDone >= s.TotalSpectra;
-  if (!taken && StopNow != kTrue) {
+  if (!taken && !stopNow_) {
     if (state_ == State::Running &&
         nowMs() - spectrumStartMs_ > accumulationMs(s.Average[1]) + kWaitMarginMs) {
       std::int32_t ignored = 0;
@@ -533,7 +533,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
     return;
   }
-  if (StopNow == kTrue) {
+  if (stopNow_) {
     endStopped();
     return;
   }
@@ -574,8 +574,8 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   }
   if (s.Measure[1] > float(s.DelayedSpectraCount)) {
     if (s.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
-    DelayTicksLeft = DelayTicks(s.Delaytime, s.Average[1], s.SpecPara.IntegrationMs);
-    WaitingForDelay = kTrue;
+    delayTicksLeft_ = DelayTicks(s.Delaytime, s.Average[1], s.SpecPara.IntegrationMs);
+    waitingForDelay_ = true;
     setTimer(100, true);
     showStatus(std::string(kMeasurementInProgress) + "  -  " +
                std::to_string(s.DelayedSpectraCount) + " / " + core::VbSingleText(s.Measure[1]));
@@ -611,14 +611,14 @@ void SpectraRun::clearAverage() {
 }
 
 void SpectraRun::EndDiodeArrayAcquisition() {
-  if (RunActive != kTrue && !recording_) return;
+  if (!runActive_ && !recording_) return;
   emit ended();
   hideStatus();
   setState(State::Idle);
   emit saveCommandsEnabled(true);
   data.NothingAcquired = kFalse;
   daq::gAcquisitionBusy = kFalse;
-  RunActive = kFalse;
+  runActive_ = false;
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
   core::SetWaitCursor(false);
 }
@@ -630,7 +630,7 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  while (StopNow != kTrue) {
+  while (!stopNow_) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
       break;
@@ -641,9 +641,9 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       break;
     }
     // Events run until the next poll; Stop now ends the wait.
-    clock.waitUntil([this] { return StopNow == kTrue; }, kPollMs);
+    clock.waitUntil([this] { return stopNow_; }, kPollMs);
   }
-  if (StopNow == kTrue && result == WaitResult::Done) result = WaitResult::Stopped;
+  if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
   if (result != WaitResult::Failed && !poll(1, ignored) && result == WaitResult::Done)
     result = WaitResult::Failed;
@@ -682,11 +682,11 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   DiodeArrayState& s = gDad;
   ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
   const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
-  RunActive = kTrue;
+  runActive_ = true;
   daq::gAcquisitionBusy = kTrue;
   recording_ = true;
   lastError_.clear();
-  StopNow = kFalse;  // a Stop now during the shutter wait below counts
+  stopNow_ = false;  // a Stop now during the shutter wait below counts
   r.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
   r.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
   r.N = n;
@@ -716,7 +716,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
     if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(0, 50);
   }
   recording_ = false;
-  RunActive = kFalse;
+  runActive_ = false;
   daq::gAcquisitionBusy = kFalse;
   if (result == WaitResult::Failed)
     fail(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
@@ -736,8 +736,8 @@ void SpectraRun::clearReference(bool dark) {
 void SpectraRun::startMonitoring() {
   lastError_.clear();
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
-  StopNow = kFalse;
-  MonitoringOn = kTrue;
+  stopNow_ = false;
+  monitoring_ = true;
   setTimer(1000, true);
 }
 
@@ -750,7 +750,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   } leave{inTick_};
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
-  if (StopNow != kTrue) {
+  if (!stopNow_) {
     StartSingleSpectrum(kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
@@ -759,7 +759,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) return MonitorTick::Shown;
     result = WaitResult::Failed;
   }
-  MonitoringOn = kFalse;
+  monitoring_ = false;
   setTimer(1000, false);
   if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(0, 0);
   if (result == WaitResult::Stopped) return MonitorTick::Ended;

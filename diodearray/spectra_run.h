@@ -127,25 +127,25 @@ class SpectraRun : public QObject {
 
   DiodeArraySpectra data;
 
-  // Run state (flags -1 / 0).
-  std::int16_t RunActive = 0;
-  std::int16_t StopNow = 0;
-  std::int16_t MonitoringOn = 0;
-  std::int16_t DelayedSeries = 0;
-  std::int16_t WaitingForDelay = 0;
-  std::int32_t DelayTicksLeft = 0;
-  std::int16_t StatusTickCount = 0;
   State state() const { return state_; }
+  // A run (or a recording) owns the acquisition.
+  bool runActive() const { return runActive_; }
+  // Stop now was asked for and not yet acted on.
+  bool stopRequested() const { return stopNow_; }
+  bool monitoring() const { return monitoring_; }
+  // The run is a series of spectra spaced by a delay; the next one waits for it.
+  bool delayedSeries() const { return delayedSeries_; }
+  bool waitingForDelay() const { return waitingForDelay_; }
 
   // The Run button. False when refused (nothing started).
   bool run();
   // The Stop now button.
-  void stopNow() { StopNow = -1; }
+  void stopNow() { stopNow_ = true; }
   // A tick of Timersp: the monitoring tick (monitoringDue) while monitoring, else the run's.
   void timerTick();
   // One tick of a run; a tick asked for while one runs is skipped.
   void tick();
-  bool IsAcqReady() const { return state_ == State::WaitingForTrigger && RunActive == -1; }
+  bool IsAcqReady() const { return state_ == State::WaitingForTrigger && runActive_; }
   // End of an acquisition (no-op unless a run or recording is active).
   void EndDiodeArrayAcquisition();
 
@@ -164,7 +164,7 @@ class SpectraRun : public QObject {
   // Monitoring: start (after the window's checks) and the tick's work; a tick shows slot 1 in X,
   // Y (1..pixelsRead).
   void startMonitoring();
-  void stopMonitoring() { StopNow = -1; }
+  void stopMonitoring() { stopNow_ = true; }
   enum class MonitorTick { Shown, Ended, Failed };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
 
@@ -239,6 +239,13 @@ class SpectraRun : public QObject {
   bool autoAdd_ = false;
   std::int32_t averageAutosaved_ = 0;
   State state_ = State::Idle;
+  bool runActive_ = false;
+  bool stopNow_ = false;
+  bool monitoring_ = false;
+  bool delayedSeries_ = false;
+  bool waitingForDelay_ = false;
+  std::int32_t delayTicksLeft_ = 0;
+  std::int16_t statusTickCount_ = 0;
   bool inTick_ = false;
   bool recordingOverDue_ = false;  // a recording runs whose end the controller is to hear of
   bool recording_ = false;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -70,16 +71,25 @@ using graph::Named;
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterKineticsWindow() {
-  graph::RegisterShownGraphWindow<Graph3>(graph::kKineticsWindow);
+void RegisterKineticsWindow(KineticsInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kKineticsWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new Graph3(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graph3::Graph3(QWidget* parent) : GraphWindowBase(graph::kKineticsWindow, parent) {
+Graph3::Graph3(KineticsInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kKineticsWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph3"));
   resize(900, 600);
-  Acquisition = new KineticsRun(BoardInUse(), Kinetics, state_, this);
+  Acquisition = new KineticsRun(instruments.kineticsSource(), Kinetics, state_, this);
+  Acquisition->prepareDetectors = [&instruments](double samplePeriod) {
+    instruments.prepareKineticsDetectors(samplePeriod);
+  };
   Timer1 = &Acquisition->protocolTimer();
   buildMenus();
   buildControlPanel();
@@ -187,7 +197,9 @@ void Graph3::buildControlPanel() {
   Optionny->setChecked(true);
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
-  Framedcond->setVisible(core::gConductimeterInstalled != 0);
+  // The protocols are the conductimeter's: their frame shows when it is the source of the runs.
+  Framedcond->setVisible(instruments_.kineticsSource().kind() ==
+                         KineticsSource::Kind::Conductimeter);
   Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
   panel->addStretch(1);
@@ -246,7 +258,6 @@ void Graph3::Form_Load() {
   data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
   state_.DataSaved = core::kTrue;
-  state_.Running = core::kFalse;
 
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
@@ -287,7 +298,12 @@ std::string Graph3::caption() const {
 
 void Graph3::Form_Activate() {
   gScopeSettings = Kinetics.ScopeCopy;
-  graph::ActivateGraphWindow(*this);
+  // The run says whether the window acquires.
+  const graph::GraphWindowState& s = state_;
+  graph::ActivateGraphWindow(
+      static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
+      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
+      Acquisition->measuring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
   if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
   if (firstActivation_) {
@@ -371,7 +387,7 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 // ----- Closing -----------------------------------------------------------------------------------
 
 void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -394,7 +410,7 @@ void Graph3::Form_Unload() {
                                               (Checkautoavg->isChecked() ? kAutoAddBit : 0));
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
 
-  if (core::gConductimeterInstalled) {
+  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
     if (cond::gConductimeterConnected) {
       cond::Ptx2_Disconnect();
       cond::gConductimeterConnected = 0;

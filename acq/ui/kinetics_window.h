@@ -45,9 +45,10 @@ class LegendLabel;
 
 namespace acq {
 
-// Makes Device > Transient Recorder (graph::OpenModeWindow(3)) open this window: a new Graph3 is
-// shown as a child of the main window, or on its own when there is none.
-void RegisterKineticsWindow();
+// Makes Device > Transient Recorder (graph::OpenModeWindow(3)) open this window on `instruments`
+// (which outlive it): a new Graph3 is shown as a child of the main window, or on its own when
+// there is none.
+void RegisterKineticsWindow(KineticsInstruments& instruments);
 
 class Graph3 : public graph::GraphWindowBase,
                public graph::AcquisitionWindow,
@@ -55,7 +56,8 @@ class Graph3 : public graph::GraphWindowBase,
   Q_OBJECT
  public:
   // Builds the controls and loads the window (Form_Load) in the slot the registry reserved.
-  explicit Graph3(QWidget* parent = nullptr);
+  // Its runs acquire from what `instruments` hand them.
+  explicit Graph3(KineticsInstruments& instruments, QWidget* parent = nullptr);
   ~Graph3() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -267,6 +269,7 @@ class Graph3 : public graph::GraphWindowBase,
   void installKeyPreview(QWidget* widget);
 
  private:
+  KineticsInstruments& instruments_;
   void Form_Load();
   void buildMenus();
   void buildControlPanel();

@@ -43,6 +43,7 @@ void Graph3::connectCondCommands() {
 // ----- Starting and stopping ---------------------------------------------------------------------
 
 void Graph3::RunZpot() {
+  Acquisition->setSource(instruments_.kineticsSource());
   Acquisition->startImpedanceSpectrum();
 }
 

@@ -104,7 +104,7 @@ void Graph3::connectRun() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 void Graph3::brun_Click() {
-  Acquisition->setBoard(BoardInUse());
+  Acquisition->setSource(instruments_.kineticsSource());
   KineticsRun::StartRequest request;
   request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
   request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);
@@ -131,6 +131,7 @@ void Graph3::showRunState(KineticsRun::State state) {
       break;
     case KineticsRun::State::Idle:
     case KineticsRun::State::Pending:
+    case KineticsRun::State::ImpedanceSpectrum:
       AcqState->clear();
       break;
   }
@@ -196,7 +197,8 @@ void Graph3::showRunEnded() {
 
 void Graph3::SetKineticsRunState(std::int16_t running) {
   const bool rest = running == 0;
-  SetAcquisitionLock(running, *this, state_.Running, gAcquisitionBusy);
+  // The run keeps its own state (and the acquisition's busy flag): only the controls follow.
+  LockAcquisitionControls(!rest, *this);
   graph::Controls().enableScaleButtons(rest, true, rest);
   cSingleShot->setEnabled(rest);
   // The voltmeter shows the acquisition channels again.
@@ -222,7 +224,7 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
 // ----- Set-up ------------------------------------------------------------------------------------
 
 void Graph3::bSetup() {
-  if (core::gConductimeterInstalled) {
+  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
     gScopeSettings = Kinetics.ScopeCopy;
     platform::CallSeam("acq::gSetupDialogs.showCondSpectrum", gSetupDialogs.showCondSpectrum,
                        *this);

@@ -10,6 +10,7 @@
 #include "acq/ui/kinetics_window.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
+#include "app/instrument_bench.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/about_box.h"
@@ -79,7 +80,7 @@ void InstallAcquisitionServices() {
                    });
 }
 
-void InstallWindowHandlers() {
+void InstallWindowHandlers(InstrumentBench& bench) {
   core::InstallDialogHandlers();
   graph::WindowEvents& windows = graph::WindowSignals();
   QObject::connect(&windows, &graph::WindowEvents::deviceMenusNeeded,
@@ -131,7 +132,7 @@ void InstallWindowHandlers() {
   graph::gMainWindowServices.showStoppedFlowConfig = [] {
     programs::ShowStoppedFlowConfig(QApplication::activeWindow());
   };
-  acq::RegisterKineticsWindow();
+  acq::RegisterKineticsWindow(bench);
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
   cond::SetSetupcondHandler(cond::ShowSetupcondDialog);

@@ -39,9 +39,8 @@ std::string DeviceButtonCaption() {
 
 }  // namespace
 
-void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
-                        std::int16_t& windowRunning, std::int16_t& busy) {
-  const bool rest = running == 0;
+void LockAcquisitionControls(bool running, graph::GraphWindowBase& window) {
+  const bool rest = !running;
   const graph::GraphMenus& menus = window.Menus;
   SetEnabled(window.TextXmin, rest);
   SetEnabled(window.TextXmax, rest);
@@ -67,6 +66,11 @@ void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
                                      QString::fromLatin1(caption.c_str()));
     graph::Controls().setButtonEnabled(graph::MainButton::Control, false);
   }
+}
+
+void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
+                        std::int16_t& windowRunning, std::int16_t& busy) {
+  LockAcquisitionControls(running != 0, window);
   windowRunning = running;
   busy = running;
 }

@@ -518,7 +518,8 @@ void GraphDAD::graphMove(double x, double y) {
 }
 
 bool GraphDAD::closeCheck() {
-  if (daq::RefuseCloseWhileAcquiring(Run.RunActive, platform::ToCp1252(windowTitle())))
+  if (daq::RefuseCloseWhileAcquiring(Run.runActive() ? kTrue : kFalse,
+                                     platform::ToCp1252(windowTitle())))
     return false;
   return ConfirmUnsavedSpectra(2);
 }
@@ -728,7 +729,7 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
   ShowHideAverage->setEnabled(any);
   Menus.mFile->setEnabled(enabled);
   // Exit stays reachable whenever no run is active.
-  Menus.mExit->setEnabled(Run.RunActive != kTrue);
+  Menus.mExit->setEnabled(!Run.runActive());
 }
 
 void GraphDAD::SetRunningState(bool running) {

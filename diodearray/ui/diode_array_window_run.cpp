@@ -344,7 +344,7 @@ void GraphDAD::clearReference(bool dark) {
 void GraphDAD::Commandmoni_Click() {
   Show2DDisplay();
   if (gOrvexConnected != kTrue) return;
-  if (Run.MonitoringOn == kTrue) {
+  if (Run.monitoring()) {
     Run.stopMonitoring();
     Commandmoni->setText(QStringLiteral("Monitoring"));
     emit graph::WindowSignals().statusMessageHidden();

@@ -197,11 +197,11 @@ void GraphDAD::Show2DDisplay() {
   CWGraph1->setVisible(true);
   Display3D = kFalse;
   CommandD->setText(QStringLiteral("3D display"));
-  if (gOrvexConnected == kTrue && Run.RunActive != kTrue && Run.MonitoringOn != kTrue) {
+  if (gOrvexConnected == kTrue && !Run.runActive() && !Run.monitoring()) {
     Frameref->setEnabled(true);
     Framedark->setEnabled(true);
   }
-  if (Run.RunActive != kTrue) Frame2D->setEnabled(true);
+  if (!Run.runActive()) Frame2D->setEnabled(true);
   graph::Controls().setButtonsEnabled(
       {graph::MainButton::Zoom, graph::MainButton::MouseCursor, graph::MainButton::ScaleAllX,
        graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY},

@@ -96,17 +96,9 @@ class J810Spy : public spectro::SpectrometerServices {
 
 class J810RunTest : public fxtest::BoardFixture {
  protected:
-  J810RunTest() {
-    core::gUseBoard = core::kFalse;
-    core::gBoardPresent = core::kFalse;
-    core::gJ810Installed = core::kTrue;
-    spectro::gJ810Connected = core::kTrue;
-    previous = spectro::SetSpectrometers(&spy);
-    run.setClock(&clock);
-  }
+  J810RunTest() { run.setClock(&clock); }
   ~J810RunTest() override {
     if (run.active()) run.stopNow();
-    spectro::SetSpectrometers(previous);
   }
   // Points 1..4 of channel 2 (DC in volts), then "Z00".
   static std::string Shot() {
@@ -120,10 +112,10 @@ class J810RunTest : public fxtest::BoardFixture {
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;
   J810Spy spy;
-  spectro::SpectrometerServices* previous = nullptr;
+  J810KineticsSource source{spy, [] { return true; }};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{board, k, window};
+  KineticsRun run{source, k, window};
   Peer peer{run};
 };
 
@@ -237,9 +229,6 @@ TEST_F(J810RunTest, TheNextShotWaitsForABusyPort) {
 class J810BenchRunTest : public fxtest::BoardFixture {
  protected:
   J810BenchRunTest() {
-    core::gUseBoard = core::kFalse;
-    core::gBoardPresent = core::kFalse;
-    core::gJ810Installed = core::kTrue;
     LendRecordsToDrivers();
     run.setClock(&clock);
   }
@@ -252,9 +241,11 @@ class J810BenchRunTest : public fxtest::BoardFixture {
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
   fxtest::J810Link j810;
+  // The program's own driver, which talks to the simulator.
+  J810KineticsSource source{spectro::Spectrometers(), [] { return spectro::gJ810Connected != 0; }};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{board, k, window};
+  KineticsRun run{source, k, window};
   Peer peer{run};
 };
 
@@ -364,9 +355,8 @@ class VorlexRunTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
     CondLinkTest::SetUp();
+    // The connection is made only to an installed conductimeter.
     core::gConductimeterInstalled = core::kTrue;
-    core::gBoardPresent = core::kFalse;
-    core::gUseBoard = core::kFalse;
     startSim();
     loadSettings();
     cond::ConnectPotentiostat();
@@ -404,10 +394,10 @@ class VorlexRunTest : public fxtest::CondLinkTest {
 
   fxtest::ScopedCoreApp app;
   fxtest::PollClock clock;  // the test ticks the poll
-  sim::SimBoard board;
+  ConductimeterKineticsSource source;
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{board, k, window};
+  KineticsRun run{source, k, window};
   Peer peer{run};
   int drawn = 0;
 };
@@ -490,7 +480,7 @@ TEST_F(VorlexRunTest, AnInstrumentThatRefusesThePollsIsGivenFiveSecondsThenTheRu
     clock.now += 100;
   }
   EXPECT_TRUE(run.protocolTimer().isActive());
-  EXPECT_TRUE(window.Running);
+  EXPECT_TRUE(run.active());
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
   // The run goes on where it was.
   EXPECT_TRUE(tickUntil([&] { return run.protocol().RerunPending; }));
@@ -548,7 +538,7 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     SCOPED_TRACE(c.name);
     cond::gConductimetrySettings.Vorlexrepeat = 20;
     window.DataSaved = core::kTrue;
-    auto* doomed = new KineticsRun(board, k, window);
+    auto* doomed = new KineticsRun(source, k, window);
     doomed->setClock(&clock);
     ASSERT_EQ(doomed->start({}), Result::Started);
     doomed->protocolTick();

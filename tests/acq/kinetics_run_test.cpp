@@ -21,6 +21,8 @@
 #include "data/data_state.h"
 #include "scripted_clock.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/daq/board_fixture.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
@@ -136,13 +138,12 @@ struct Shown {
   Kind kind;
 };
 
-// A run on the simulated board, with what the window would see of it.
+// A run on the simulated board, handed as its source (no installed-device flag says it is there),
+// with what the window would see of it.
 class KineticsRunTest : public fxtest::BoardFixture {
  protected:
   KineticsRunTest() {
     board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0));
-    core::gUseBoard = core::kTrue;
-    core::gBoardPresent = core::kTrue;
     run.setClock(&clock);
     QObject::connect(&run, &KineticsRun::stateChanged, &peer,
                      [this](State s) { states.push_back(s); });
@@ -215,7 +216,8 @@ class KineticsRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{board, k, window};
+  BoardKineticsSource source{board};
+  KineticsRun run{source, k, window};
   QObject peer;  // what the window would be
   std::vector<State> states;
   std::vector<Shown> shown;
@@ -223,6 +225,66 @@ class KineticsRunTest : public fxtest::BoardFixture {
   std::int32_t drawnTo = 0;
   std::string readout;
 };
+
+// The run is handed its source: it acquires from what it was given, whatever is installed.
+TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
+  fxtest::ScopedCoreApp app;
+  struct Case {
+    const char* name;
+    bool prepares;
+    KineticsRun::StartResult result;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a shot delivered",
+       true,
+       KineticsRun::StartResult::Started,
+       {"prepare", "arm", "hold", "release"}},
+      {"a source that refuses", false, KineticsRun::StartResult::SourceFailed, {"prepare"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxtest::ScriptedSource source;
+    source.prepareSucceeds = c.prepares;
+    KineticsAcquisition k;
+    graph::GraphWindowState window;
+    ScopeSettings& s = k.ScopeCopy;
+    s.ChannelCount = s.ChCount = 1;
+    s.Channels[1] = s.Ch[1] = 1;
+    window.Plots.PlotCount = 1;
+    window.Plots.SlotOrder[1] = 1;
+    s.TimeBasesNb = 1;
+    s.Period[1] = 1e-3f;
+    s.Points[1] = 20;
+    k.TotalPoints = 20;
+    window.DataSaved = core::kTrue;
+    KineticsRun run{source, k, window};
+    run.setSingleShot(true);
+    std::vector<std::string> shown;
+    int kept = 0;
+    QObject::connect(
+        &run, &KineticsRun::message, &run,
+        [&](const std::string& text, KineticsRun::MessageKind) { shown.push_back(text); });
+    QObject::connect(&run, &KineticsRun::shotEnded, &run, [&](bool) { ++kept; });
+    ASSERT_EQ(run.start({"", ""}), c.result);
+    if (c.prepares) {
+      EXPECT_EQ(run.state(), KineticsRun::State::Running);
+      EXPECT_TRUE(run.hearsBoard());
+      source.deliver(k.TotalScans, 1.5);
+      EXPECT_EQ(kept, 1);
+      const std::vector<double>& Y = window.Plots.Slot[1].Y;
+      ASSERT_GE(Y.size(), 21u);
+      for (std::size_t j = 1; j <= 20; ++j) EXPECT_NEAR(Y[j], 1.5, 1e-9) << j;
+      EXPECT_EQ(window.DataSaved, core::kFalse);
+    } else {
+      EXPECT_EQ(shown, std::vector<std::string>{"refused"});
+    }
+    EXPECT_EQ(run.state(), KineticsRun::State::Idle);
+    EXPECT_FALSE(run.hearsBoard());
+    EXPECT_FALSE(gAcquisitionBusy);
+    EXPECT_EQ(source.calls, c.calls);
+  }
+}
 
 TEST_F(KineticsRunTest, ATriggeredRunFillsEachShotWithTheKineticAndReArms) {
   // 105 points every 1 ms, then 150 every 10 ms: sampled every 1 ms, 1605 scans in four events
@@ -234,7 +296,7 @@ TEST_F(KineticsRunTest, ATriggeredRunFillsEachShotWithTheKineticAndReArms) {
   EXPECT_TRUE(run.IsAcqReady());
   EXPECT_TRUE(run.hearsBoard());
   EXPECT_TRUE(gAcquisitionBusy);
-  EXPECT_TRUE(window.Running);
+  EXPECT_TRUE(run.active());
   EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
   EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
   EXPECT_NE(window.Plots.Slot[1].Header.Comment.find("Timebase  2 =  .01 s   150 pts"),
@@ -522,7 +584,9 @@ TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
 
 TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
   setUp({1}, {{1e-3f, 200}}, true);
-  core::gBoardPresent = core::kFalse;
+  spectro::SpectrometerServices driver;
+  J810KineticsSource notConnected{driver, [] { return false; }};
+  run.setSource(notConnected);
   EXPECT_EQ(start(), Result::SourceFailed);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, kNoAcquisitionSourceMessage);

@@ -346,7 +346,7 @@ TEST_F(DiodeArrayRunEndToEnd, TriggeredAbsorbanceRunOverTwoTimeBases) {
 
   run.stopNow();
   tick();
-  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.runActive());
   EXPECT_FALSE(run.IsAcqReady());
 }
 
@@ -416,9 +416,9 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
     };
     ASSERT_TRUE(run.run());
     if (!c.duringRead) sim().fault(c.fault, c.value);
-    for (int i = 0; i < 20 && run.RunActive == -1; ++i) tick();
+    for (int i = 0; i < 20 && run.runActive(); ++i) tick();
     driver.beforeSpec = nullptr;
-    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(run.runActive());
     if (c.ends) {
       ASSERT_EQ(boxes.shown().size(), 2u);
       EXPECT_NE(boxes.shown()[1].text.find(c.messagePart), std::string::npos)

@@ -87,7 +87,7 @@ class SpectraRunTest : public ::testing::Test {
   void TearDown() override { daq::gAcquisitionBusy = 0; }
   // Ticks until the run ends or the count runs out.
   void tickUntilIdle(int ticks = 20) {
-    while (ticks-- > 0 && run.RunActive == -1) run.tick();
+    while (ticks-- > 0 && run.runActive()) run.tick();
   }
 
   fxtest::ScopedCoreApp app;
@@ -188,13 +188,13 @@ TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   EXPECT_EQ(run.data.Spectra.Header.Comment, "Integration time=10 ms");
 
   run.tick();  // nothing taken yet
-  EXPECT_EQ(run.RunActive, -1);
+  EXPECT_TRUE(run.runActive());
   EXPECT_EQ(driver.specReads, 0);
 
   driver.spectraTaken = 7;
   driver.recInfo.Recorded = 9;  // the instrument reports more than were started
   run.tick();
-  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.runActive());
   EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(driver.specReads, 7);
   EXPECT_EQ(host.processed, 1);
@@ -285,7 +285,7 @@ TEST_F(SpectraRunTest, RunRefusals) {
     fxtest::MsgBoxAnswerer local(c.answers);
     c.arrange();
     EXPECT_FALSE(run.run());
-    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(run.runActive());
     EXPECT_TRUE(driver.names().empty());
     if (c.message) {
       ASSERT_EQ(local.shown().size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   driver.spectraTaken = 0;
   run.stopNow();
   run.tick();
-  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.runActive());
   EXPECT_FALSE(run.IsAcqReady());
   EXPECT_EQ(run.state(), SpectraRun::State::Idle);
   EXPECT_FALSE(host.timerOn());
@@ -363,7 +363,7 @@ TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
     driver.spectraTaken = 0;
     run.stopNow();
     run.tick();
-    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(run.runActive());
     EXPECT_FALSE(host.timerOn());
     EXPECT_EQ(driver.specReads, readsBefore);
     EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
@@ -379,7 +379,7 @@ TEST_F(SpectraRunTest, LinkFailureWhileReadingKeepsTheSpectraRead) {
   driver.failCall = "GetRecSpec";
   driver.failAfter = 3;
   run.tick();
-  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.runActive());
   ASSERT_EQ(boxes.shown().size(), 1u);
   const std::string& text = boxes.shown()[0].text;
   EXPECT_EQ(text.rfind(diodearray::kLinkErrorMessage, 0), 0u) << text;
@@ -398,7 +398,7 @@ TEST_F(SpectraRunTest, LinkFailureWhileReadingKeepsTheSpectraRead) {
   driver.failCall = "GetRecInfo";
   driver.failAfter = 0;
   run.tick();
-  EXPECT_EQ(run.RunActive, 0);
+  EXPECT_FALSE(run.runActive());
   EXPECT_EQ(host.processed, 0);
   EXPECT_EQ(run.data.SpectraPresent, 0);
   ASSERT_EQ(local.shown().size(), 1u);
@@ -425,10 +425,10 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     QObject::connect(&run, &SpectraRun::recordingOver, &listener, [&] { ++over; });
     ASSERT_TRUE(run.run());
     run.tick();
-    EXPECT_EQ(run.RunActive, -1);
+    EXPECT_TRUE(run.runActive());
     c.arrange();
     run.tick();
-    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(run.runActive());
     EXPECT_EQ(over, 1) << "the syringe controller hears that the recording is over";
     EXPECT_FALSE(host.timerOn());
     ASSERT_EQ(local.shown().size(), 1u);
@@ -445,11 +445,11 @@ TEST_F(SpectraRunTest, DelayedSeriesSpacesItsSpectra) {
   gDad.ShutterMode = 1;
   host.live = true;
   ASSERT_TRUE(run.run());
-  EXPECT_EQ(run.DelayedSeries, -1);
+  EXPECT_TRUE(run.delayedSeries());
   int ticks = 0;
   int spectra = 0;
-  while (run.RunActive == -1 && ticks < 200) {
-    driver.spectraTaken = run.WaitingForDelay == -1 ? 0 : 1;
+  while (run.runActive() && ticks < 200) {
+    driver.spectraTaken = run.waitingForDelay() ? 0 : 1;
     driver.recInfo.Recorded = 1;
     const int before = driver.specReads;
     run.tick();
@@ -517,7 +517,7 @@ TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
     const auto& r = c.dark ? run.data.DarkSpectrum : run.data.ReferenceSpectrum;
     EXPECT_EQ(r.Present, c.present);
     EXPECT_EQ(r.N, 16);
-    EXPECT_EQ(run.RunActive, 0);
+    EXPECT_FALSE(run.runActive());
     EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 16);  // the whole detector
     if (!c.stop) {
@@ -554,7 +554,7 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
   run.stopMonitoring();
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
-  EXPECT_EQ(run.MonitoringOn, 0);
+  EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
@@ -418,11 +419,14 @@ TEST_F(SetUp3Test, ChannelBoxesShowWhatTheSetUpRecords) {
 // and the window prepares the new acquisition.
 class SetUp3WithKineticsWindow : public SetUp3Test {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     SetUp3Test::SetUp();
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
   }
   void TearDown() override {
     dialog.reset();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/main_timers.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
@@ -62,6 +63,8 @@ void ExpectStored(double stored, double value, const std::string& what) {
 
 class Graph3AverageSaveTest : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
@@ -77,7 +80,8 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
 
     fs::create_directories(saveFolder);
     data::gSavePlus.Folder = saveFolder.string();
@@ -86,7 +90,7 @@ class Graph3AverageSaveTest : public fxtest::CatalogueTest {
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
   }
   void TearDown() override {
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     data::gFileDialogs = data::FileDialogHooks{};
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
@@ -364,7 +368,7 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
     j810.open(clock);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     j810.close();
     Graph3AverageSaveTest::TearDown();
   }
@@ -383,7 +387,7 @@ TEST_F(Graph3J810BenchTest, TheInstrumentsRecordsAreDrawnPointByPoint) {
   other.activateWindow();
   w->cSingleShot->setChecked(true);
   w->brun->click();
-  ASSERT_TRUE(clock.runUntil([this] { return !w->state().Running; }, 4000));
+  ASSERT_TRUE(clock.runUntil([this] { return !w->Acquisition->measuring(); }, 4000));
   EXPECT_FALSE(j810.sim.measuring());
   const data::DataSet& dc = w->state().Plots.Slot[2];
   // The simulated DC level: 40000 less the offset of 32768, in units of 16384 per volt.
@@ -410,7 +414,7 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
     ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     port.MSComm.close();
     spectro::SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM3");
@@ -452,7 +456,7 @@ TEST_F(Graph3J810ThreadBenchTest, RunDrawsTheRecordsAsTheyCome) {
   const data::DataSet& dc = w->state().Plots.Slot[2];
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
   // The shot ended: the window is at rest, not "Running".
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_TRUE(w->AcqState->text().isEmpty());
 }
@@ -477,7 +481,7 @@ TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
   int withData = 0;
   for (int i = 1; i <= kShotPoints; ++i) withData += cut.Y[i] != kNoDataValue ? 1 : 0;
   EXPECT_LT(withData, kShotPoints);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(w->brun->isEnabled());
   const std::vector<std::string> sent = bench.commands();
   EXPECT_NE(std::find(sent.begin(), sent.end(), "JB"), sent.end());

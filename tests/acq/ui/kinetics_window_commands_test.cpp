@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/main_commands.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
@@ -56,13 +57,16 @@ const std::vector<double> kAverage3 = {0, -5, -4, -3, -2, -1};
 
 class Graph3CommandsTest : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
     main = std::make_unique<app::startMDI>();
     main->resize(1100, 800);
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
 
     ScopeSettings& s = gScopeSettings;
     s.Channels.fill(0);

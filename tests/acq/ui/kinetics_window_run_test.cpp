@@ -19,6 +19,7 @@
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -34,6 +35,7 @@
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
@@ -96,6 +98,8 @@ FirstOrderFit FitFirstOrder(const std::vector<double>& t, const std::vector<doub
 
 class Graph3RunTest : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
@@ -109,10 +113,11 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
@@ -154,7 +159,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
 
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->state().Running && !gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->measuring() && !gAcquisitionBusy &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
 
@@ -176,6 +181,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   }
 
   sim::SimBoard board;
+  fxtest::ScriptedInstruments instruments;  // a bench of fakes, for the tests that open on it
   std::unique_ptr<app::startMDI> main;
   Graph3* w = nullptr;
   int beeps = 0;
@@ -333,6 +339,30 @@ TEST_F(Graph3RunTest, FailedBoardCallIsReportedAndTheNextRunWorks) {
   }
 }
 
+// The window acquires from the instruments it was opened on, whatever the profile's flags say.
+TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
+  RegisterKineticsWindow(instruments);
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  EXPECT_EQ(w->AcqState->text(), "Running");
+  EXPECT_FALSE(w->brun->isEnabled());
+  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_EQ(instruments.detectorPeriods, std::vector<double>{w->Kinetics.SamplePeriod});
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  const auto [t, y] = curve(1);
+  ASSERT_EQ(y.size(), 20u);
+  for (double v : y) EXPECT_NEAR(v, 1.5, 1e-9);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_TRUE(w->AcqState->text().isEmpty());
+  EXPECT_FALSE(gAcquisitionBusy);
+  EXPECT_EQ(instruments.source.calls,
+            (std::vector<std::string>{"prepare", "arm", "hold", "release"}));
+  EXPECT_TRUE(board.log().empty());  // the board of the profile is not touched
+}
+
 TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
   core::gBoardPresent = core::kFalse;
@@ -341,7 +371,7 @@ TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kNoAcquisitionSourceMessage});
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(gAcquisitionBusy);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(board.log().empty());
 }
 
@@ -353,7 +383,7 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
     w->brun->click();
     board.trigger();
     pass(0.6);
-    ASSERT_TRUE(w->state().Running);
+    ASSERT_TRUE(w->Acquisition->measuring());
     if (warning) {
       board.injectWarning(platform::kBoardDataLate, "Analog input acquisition");
     } else {

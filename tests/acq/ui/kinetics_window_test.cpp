@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "analysis/ui/analysis_window.h"
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_handlers.h"
@@ -46,6 +47,7 @@
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "scaled_font.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
@@ -70,13 +72,17 @@ class ReceivingWindow : public graph::GraphWindow {
 
 class Graph3Test : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
+  fxtest::ScriptedInstruments scripted;  // for the tests whose windows must be acquiring
   void SetUp() override {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
     app::ReadDeviceSettings();          // the profile's defaults: channel 1, 101 points every 10 ms
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
     previousAnalysis = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
       received.push_back(graph::gPlotExchange);
       graph::ClearPlotExchange();
@@ -283,11 +289,14 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
       {"unsaved, Yes", 0, 0, 0, {MsgResult::Yes}, {unsaved}, true},
       {"titration run asks nothing", 0, 0, 1, {}, {}, true},
   };
+  // The runs acquire from a source the test drives.
+  RegisterKineticsWindow(scripted);
   for (const Case& c : cases) {
     app::ReadDeviceSettings();
     Graph3* w = open();
     ASSERT_NE(w, nullptr) << c.name;
-    w->state().Running = c.running;
+    if (c.running) w->brun->click();
+    ASSERT_EQ(w->Acquisition->measuring(), c.running != 0) << c.name;
     w->state().DataSaved = c.dataSaved;
     setUp({2}, {{0.001f, 10}});
     MsgBoxAnswerer answers(c.answers);
@@ -295,7 +304,7 @@ TEST_F(Graph3Test, NewSetUpIsRefusedWhileAcquiringOrWhenTheUserKeepsTheCurves) {
     EXPECT_EQ(answers.texts(), c.texts) << c.name;
     EXPECT_EQ(w->state().Plots.SlotOrder[1], c.taken ? 2 : 1) << c.name;
     EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], c.taken ? 10 : 101) << c.name;
-    w->state().Running = 0;
+    if (w->Acquisition->active()) w->bstopnow->click();
     w->state().DataSaved = core::kTrue;
     ASSERT_TRUE(closeWindow(w)) << c.name;
   }
@@ -406,9 +415,11 @@ TEST_F(Graph3Test, ClosingAsksNothingUntilDataWereAcquired) {
 }
 
 TEST_F(Graph3Test, ClosingWhileAcquiringIsRefused) {
+  RegisterKineticsWindow(scripted);
   Graph3* w = open();
   ASSERT_NE(w, nullptr);
-  w->state().Running = core::kTrue;
+  w->brun->click();
+  ASSERT_TRUE(w->Acquisition->measuring());
   w->state().DataSaved = core::kFalse;
   MsgBoxAnswerer answers;
   EXPECT_FALSE(closeWindow(w));
@@ -416,7 +427,7 @@ TEST_F(Graph3Test, ClosingWhileAcquiringIsRefused) {
             std::vector<std::string>{
                 "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting."});
   EXPECT_EQ(graph::WindowAt(graph::kKineticsWindow, 1), w);
-  w->state().Running = core::kFalse;
+  w->bstopnow->click();
   w->state().DataSaved = core::kTrue;
   EXPECT_TRUE(closeWindow(w));
 }
@@ -456,6 +467,7 @@ TEST_F(Graph3Test, CheckBoxesAndSetUpAreKeptInTheProfileAtUnload) {
 // A window whose shared key handler and detector dialog record their calls.
 class RecordingGraph3 : public Graph3 {
  public:
+  explicit RecordingGraph3(KineticsInstruments& instruments) : Graph3(instruments) {}
   void HandleGraphKeys(int KeyCode, int Shift) override { keys.push_back({KeyCode, Shift}); }
   void ShowSpecialSetup() override { ++specialSetups; }
   std::vector<std::pair<int, int>> keys;
@@ -467,7 +479,7 @@ class Graph3KeysTest : public Graph3Test {
   void SetUp() override {
     Graph3Test::SetUp();
     core::gNewWindowIndex[graph::kKineticsWindow] = 1;
-    w = std::make_unique<RecordingGraph3>();
+    w = std::make_unique<RecordingGraph3>(*bench);
     for (QPushButton* b : {w->brun, w->bstopnow, w->bstopend, w->AddToAverage, w->ClearAverage,
                            w->ShowHideAverage}) {
       b->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/instrument_bench.h"
 #include "app/ui/about_box.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
@@ -140,7 +141,8 @@ TEST_F(AboutBoxTest, LinkColourFollowsTheMouse) {
 }
 
 TEST(AboutBoxLayers, ToolWindowsLeaveTheTopLayerWhileTheBoxIsOpen) {
-  InstallWindowHandlers();
+  InstrumentBench bench;
+  InstallWindowHandlers(bench);
   core::gMainWindowLoaded = core::kTrue;
   QWidget tool;
   tool.show();

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/instrument_bench.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
@@ -32,8 +33,9 @@ class DialogsTest : public ::testing::Test {
  protected:
   int beeps = 0;
   std::function<void()> previousBeep;
+  InstrumentBench bench;
   void SetUp() override {
-    InstallWindowHandlers();
+    InstallWindowHandlers(bench);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
   }
   void TearDown() override {

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "../catalogue_fixture.h"
+#include "app/instrument_bench.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
@@ -26,12 +28,15 @@ class ProgramSessionTest : public ::testing::Test {
   TempDir dir;
   TempDir lockDir;
   std::function<void()> previousEnd;
+  // The program's instruments; they outlive its windows.
+  std::unique_ptr<app::InstrumentBench> bench;
 
   void SetUp() override {
     ResetAllSettingsState();
     ucn::ResetUcnState();
     previousEnd = app::startMDI::setProcessEndHandler([] {});
-    app::InstallWindowHandlers();
+    bench = std::make_unique<app::InstrumentBench>();
+    app::InstallWindowHandlers(*bench);
   }
   void TearDown() override {
     app::EndSession();

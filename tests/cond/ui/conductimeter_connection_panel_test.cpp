@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/instrument_bench.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/window_handlers.h"
 #include "cond/conductimeter_panel.h"
@@ -182,7 +183,8 @@ TEST_F(SetupcondTest, WithoutTheLibraryThePanelSaysSoAndStaysUsable) {
 TEST_F(SetupcondTest, DeviceButtonShowsThePanelModally) {
   startSim();
   writeSettings("IP=127.0.0.1\r\n");
-  app::InstallWindowHandlers();
+  app::InstrumentBench bench;
+  app::InstallWindowHandlers(bench);
   QString title, state;
   // The panel connects while it loads (the library lets events run meanwhile): the answer waits
   // for the modal loop, and gives up after a few seconds whatever is open.

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "acq/ui/kinetics_window.h"
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -37,6 +38,8 @@ namespace {
 
 class Graph3ProtocolTest : public fxtest::CondLinkTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     fxtest::ResetAllSettingsState();
     CondLinkTest::SetUp();
@@ -54,7 +57,8 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     ASSERT_EQ(cond::gConductimeterConnected, 1);
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterKineticsWindow(*bench);
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
     QCoreApplication::processEvents();
@@ -96,7 +100,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     return n;
   }
   bool atRest() {
-    return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->state().Running &&
+    return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->Acquisition->measuring() &&
            !gAcquisitionBusy && !w->Timer1->isActive();
   }
   const data::DataSet& slot(int k) { return w->state().Plots.Slot[std::size_t(k)]; }
@@ -119,8 +123,13 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   w->RunZpot();
   EXPECT_TRUE(w->Timer1->isActive());
   EXPECT_EQ(w->Acquisition->protocol().cond_Protocol, cond::kProtocolZpot);
+  // The spectrum is the run's state of its own: no kinetics acquisition, but the window measures.
+  EXPECT_EQ(w->Acquisition->state(), KineticsRun::State::ImpedanceSpectrum);
+  EXPECT_FALSE(w->Acquisition->active());
+  EXPECT_TRUE(w->Acquisition->measuring());
   tickUntilIdle();
   ASSERT_FALSE(w->Timer1->isActive());
+  EXPECT_EQ(w->Acquisition->state(), KineticsRun::State::Idle);
   ASSERT_GE(status.size(), 3u);
   EXPECT_EQ(status[0], "Protocol running");
   EXPECT_EQ(status[1], "Running (0/30)");  // the count before the block just stored
@@ -144,7 +153,7 @@ TEST_F(Graph3ProtocolTest, SpectrumIsPolledThenDrawnAsNyquistAndAsReZImZ) {
   for (int i = 1; i <= 30; ++i) EXPECT_GE(slot(1).Y[std::size_t(i)], -1e-6) << i;
   EXPECT_NEAR(slot(1).Header.FirstX, 100, 5);
   EXPECT_NEAR(slot(1).Header.LastX, 1100, 5);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->measuring());
 
   w->OptionReIm->click();
   EXPECT_EQ(set.PlotCount, 2);

@@ -124,11 +124,11 @@ class GraphDADTest : public ::testing::Test {
     w.Data().DarkSpectrum.Y.assign(17, 0.0);
     driver.spectraTaken = 0;
     click(w, "brun");
-    ASSERT_EQ(w.Run.RunActive, -1);
+    ASSERT_TRUE(w.Run.runActive());
     driver.spectraTaken = 5;
     driver.recInfo.Recorded = 5;
     w.Timersp_Timer();
-    ASSERT_EQ(w.Run.RunActive, 0);
+    ASSERT_FALSE(w.Run.runActive());
   }
 
   fxtest::InstalledShots shots;
@@ -211,7 +211,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.Frame2D->isEnabled());
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
-  EXPECT_EQ(w.Run.RunActive, -1);  // the window's run owns the acquisition
+  EXPECT_TRUE(w.Run.runActive());  // the window's run owns the acquisition
   EXPECT_EQ(daq::gAcquisitionBusy, -1);
 
   // A click on Run while running does nothing; closing is refused with the message.
@@ -224,7 +224,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   driver.spectraTaken = 5;
   driver.recInfo.Recorded = 5;
   w.Timersp_Timer();
-  EXPECT_EQ(w.Run.RunActive, 0);
+  EXPECT_FALSE(w.Run.runActive());
   EXPECT_FALSE(w.Timersp->isActive());
   EXPECT_TRUE(w.AcqState->text().isEmpty());
   EXPECT_TRUE(w.brun->isEnabled());
@@ -380,9 +380,9 @@ TEST_F(GraphDADTest, MonitoringShowsCountsEverySecondUntilStopped) {
   EXPECT_EQ(w.CWGraph1->axisCaption(2), QStringLiteral("Counts"));
   click(w, "Commandmoni");
   EXPECT_EQ(w.Commandmoni->text(), QStringLiteral("Monitoring"));
-  EXPECT_EQ(w.Run.MonitoringOn, -1);  // the next tick ends it
+  EXPECT_TRUE(w.Run.monitoring());  // the next tick ends it
   w.Timersp_Timer();
-  EXPECT_EQ(w.Run.MonitoringOn, 0);
+  EXPECT_FALSE(w.Run.monitoring());
   EXPECT_FALSE(w.Timersp->isActive());
   EXPECT_TRUE(w.brun->isEnabled());
 }
@@ -522,7 +522,7 @@ TEST_F(GraphDADTest, RunsInARowRedrawTheSurface) {
   draw();
   driver.spectraTaken = 5;
   w.Timersp_Timer();
-  ASSERT_EQ(w.Run.RunActive, 0);
+  ASSERT_FALSE(w.Run.runActive());
   EXPECT_TRUE(g.hasData());
   draw();
 }
@@ -585,15 +585,15 @@ TEST_F(GraphDADTest, CtrlKeysActOnlyOnEnabledControlsAndTypeNothing) {
   w.Text2dfrom->setFocus();
   QKeyEvent ctrlR(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, QStringLiteral("\x12"));
   QApplication::sendEvent(w.Text2dfrom, &ctrlR);
-  EXPECT_EQ(w.Run.RunActive, 0);
+  EXPECT_FALSE(w.Run.runActive());
   EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0"));  // the character never arrives
   w.brun->setEnabled(true);
   QApplication::sendEvent(w.Text2dfrom, &ctrlR);
-  EXPECT_EQ(w.Run.RunActive, -1);
+  EXPECT_TRUE(w.Run.runActive());
   QKeyEvent ctrlN(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
   QApplication::sendEvent(w.Text2dfrom, &ctrlN);
   w.Timersp_Timer();
-  EXPECT_EQ(w.Run.RunActive, 0);
+  EXPECT_FALSE(w.Run.runActive());
 
   // On the hidden focus box a Ctrl command acts once: Show then Hide would undo itself.
   w.Data().AverageCount = 1;
@@ -606,7 +606,7 @@ TEST_F(GraphDADTest, CtrlKeysActOnlyOnEnabledControlsAndTypeNothing) {
   // R without a modifier outside shot mode does nothing of its own.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Off);
   EXPECT_FALSE(w.Form_KeyDown('R', 0));
-  EXPECT_EQ(w.Run.RunActive, 0);
+  EXPECT_FALSE(w.Run.runActive());
 }
 
 TEST_F(GraphDADTest, AutomaticSaveAfterARunAndSaveOverTheNamedFile) {
@@ -736,11 +736,11 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
     ASSERT_EQ(w.Data().DarkSpectrum.Present, -1);
     sim.manualClock(1);  // the run on the simulator's clock, 100 ms a tick
     click(w, "brun");
-    for (int i = 0; i < 20 && w.Run.RunActive == -1; ++i) {
+    for (int i = 0; i < 20 && w.Run.runActive(); ++i) {
       sim.advanceUs(100000);
       w.Timersp_Timer();
     }
-    EXPECT_EQ(w.Run.RunActive, 0);
+    EXPECT_FALSE(w.Run.runActive());
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(w.Data().Spectra.timeCount(), 8u);
     EXPECT_EQ(w.Data().Spectra.wavelengthCount(), 255u);
@@ -752,7 +752,7 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
     click(w, "brun");
     sim.fault(SIMDA_UNPLUG, 1);
     w.Timersp_Timer();
-    EXPECT_EQ(w.Run.RunActive, 0);
+    EXPECT_FALSE(w.Run.runActive());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text.rfind(diodearray::kLinkErrorMessage, 0), 0u);
     EXPECT_EQ(w.Data().Spectra.Values, kept);

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "app/instrument_bench.h"
 #include "platform/clock.h"
 
 #include "acq/kinetics_run.h"
@@ -47,6 +48,8 @@ namespace {
 
 class TitrationBench : public fxtest::CatalogueTest {
  protected:
+  // The instruments the windows acquire from; they outlive the windows.
+  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     CatalogueTest::SetUp();
     ASSERT_TRUE(controller.ok());
@@ -59,7 +62,8 @@ class TitrationBench : public fxtest::CatalogueTest {
     core::gBoardPresent = core::kTrue;
     main = std::make_unique<app::startMDI>();
     main->show();
-    acq::RegisterKineticsWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
     titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
     // The controller's catalogues and settings as the main window's load reads them.
@@ -88,7 +92,7 @@ class TitrationBench : public fxtest::CatalogueTest {
       ucn::gMixingProgram.modified = 0;
       editor->close();
     }
-    if (w && w->state().Running) w->bstopnow_Click();
+    if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     if (w) w->state().DataSaved = core::kTrue;
     controller.with([](sim::UcnControllerModel& m) {
       m.onSynchro1 = nullptr;
@@ -186,8 +190,8 @@ TEST_F(TitrationBench, OnePointPerShot) {
     shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
     return compile(c, r, k);
   };
-  for (int i = 0;
-       i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption && !w->state().Running);
+  for (int i = 0; i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption &&
+                                !w->Acquisition->measuring());
        ++i) {
     board.advance(0.05);
     controller.advance(50);

@@ -1,0 +1,203 @@
+#include "acq/kinetics_source.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "cond/cond_settings.h"
+#include "cond/protocol_run.h"
+#include "cond/ptx2lib_link.h"
+#include "core/app_state.h"
+#include "daq/daq_board.h"
+#include "daq/daq_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace acq {
+namespace {
+
+constexpr float kBlockTime = 0.5f;           // s of scans per data event
+constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
+
+}  // namespace
+
+// ----- The board ---------------------------------------------------------------------------------
+
+BoardKineticsSource::BoardKineticsSource(platform::Board& board, QObject* parent)
+    : KineticsSource(parent), board_(&board) {}
+
+void BoardKineticsSource::reportFailure(platform::BoardStatus status, const char* context) {
+  emit failed(RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
+              Failure::BoardCall);
+}
+
+bool BoardKineticsSource::prepare(KineticsAcquisition& k) {
+  ScopeSettings& s = k.ScopeCopy;
+  const bool titration = s.TitrationMode != 0;
+  // The first titration point is measured at once.
+  if (titration) s.Trigger = core::kFalse;
+  platform::AnalogInput& ai = board_->analogInput();
+  ai.stop();  // an acquisition left running by a board warning
+  const platform::BoardStatus status =
+      ConfigureAnalogInput(ai, s.Ch, s.ChCount, k.SamplePeriod, s.Trigger);
+  if (status != platform::kBoardOk) {
+    reportFailure(status, "Analog input configuration");
+    return false;
+  }
+  std::int64_t total = k.TotalScans;
+  if (!SizeAcquisitionBuffer(ai, k.SamplePeriod, 1, total, k.ScansPerEvent, k.EventCount,
+                             titration ? kTitrationBlockTime : kBlockTime, 0, core::kFalse)) {
+    return false;
+  }
+  k.TotalScans = total;
+  k.LogError = core::kFalse;
+  k.RedrawTime = 0;
+  const QPointer<BoardKineticsSource> self(this);
+  listener_.listen(
+      *board_, [self](const platform::VoltBlock& block) { emit self->blockArrived(block); },
+      [self](const std::string& text) { emit self->failed(text, Failure::Event); });
+  return true;
+}
+
+KineticsSource::ArmResult BoardKineticsSource::arm() {
+  const char* context = nullptr;
+  const platform::BoardStatus status = ConfigureAndStartInput(board_->analogInput(), context);
+  if (status == platform::kBoardOk) return ArmResult::Armed;
+  reportFailure(status, context);
+  return ArmResult::Failed;
+}
+
+void BoardKineticsSource::hold() {
+  board_->analogInput().stop();
+}
+
+bool BoardKineticsSource::setUpAgain(const KineticsAcquisition& k) {
+  const ScopeSettings& s = k.ScopeCopy;
+  platform::AnalogInput& ai = board_->analogInput();
+  platform::BoardStatus status =
+      ConfigureAnalogInput(ai, s.Ch, s.ChCount, k.SamplePeriod, s.Trigger);
+  if (status == platform::kBoardOk) status = ai.configure();
+  if (status == platform::kBoardOk) return true;
+  reportFailure(status, "Analog input configuration");
+  return false;
+}
+
+bool BoardKineticsSource::resume() {
+  const platform::BoardStatus status = board_->analogInput().start();
+  if (status == platform::kBoardOk) return true;
+  reportFailure(status, "Analog input start");
+  return false;
+}
+
+void BoardKineticsSource::stop() {
+  board_->analogInput().stop();
+}
+
+void BoardKineticsSource::release() {
+  // An input left armed or running would refuse the next run.
+  board_->analogInput().stop();
+  listener_.stop();
+}
+
+// ----- The J-810 ---------------------------------------------------------------------------------
+
+J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
+                                       std::function<bool()> connected, QObject* parent)
+    : KineticsSource(parent), driver_(&driver), connected_(std::move(connected)) {}
+
+bool J810KineticsSource::prepare(KineticsAcquisition& k) {
+  gJ810Pending.clear();
+  if (!connected_ || !connected_()) {
+    emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
+    return false;
+  }
+  driver_->SetJ810AcquisitionParams(k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans),
+                                    k.ScopeCopy.Trigger);
+  return true;
+}
+
+KineticsSource::ArmResult J810KineticsSource::arm() {
+  // Another exchange (a reading of the meters between two shots) holds the port.
+  if (core::gSerialBusy) return ArmResult::Deferred;
+  const QPointer<J810KineticsSource> self(this);
+  const std::int16_t status = driver_->StartJ810Measurement([self](const std::string& records) {
+    if (self) emit self->recordsArrived(records);
+  });
+  return status == core::kSerialAccepted ? ArmResult::Armed : ArmResult::Failed;
+}
+
+void J810KineticsSource::stop() {
+  driver_->StopJ810Measurement();
+}
+
+// ----- The conductimeter -------------------------------------------------------------------------
+
+namespace {
+
+// The potentiostat library is one per process: so is the rule of its waiting calls, whichever
+// run made them.
+struct LibraryCall {
+  static inline bool waits = false;
+  static inline bool stopDue = false;
+  static inline std::uint8_t stopChannel = 0;
+};
+
+template <typename Call>
+void CallLibrary(Call call) {
+  LibraryCall::waits = true;
+  call();
+  LibraryCall::waits = false;
+  if (std::exchange(LibraryCall::stopDue, false)) cond::Ptx2_StopChannel(LibraryCall::stopChannel);
+}
+
+std::uint8_t Channel() {
+  return cond::gConductimetrySettings.Channel;
+}
+
+}  // namespace
+
+std::int32_t ConductimeterKineticsSource::loadProtocol(const std::string& file,
+                                                       const std::vector<ProtocolParam>& params) {
+  // The library takes the name with a one-byte length.
+  if (file.size() > 255) return -1;
+  std::int32_t loaded = -1;
+  CallLibrary([&] {
+    loaded =
+        cond::Ptx2_LoadProtocol(Channel(), file.c_str(), static_cast<std::uint8_t>(file.size()),
+                                params.data(), static_cast<std::uint16_t>(params.size()), 1, 1);
+  });
+  return loaded;
+}
+
+std::int32_t ConductimeterKineticsSource::startChannel() {
+  std::int32_t started = -1;
+  CallLibrary([&] { started = cond::Ptx2_StartChannel(Channel()); });
+  return started;
+}
+
+void ConductimeterKineticsSource::stopChannel() {
+  if (LibraryCall::waits) {
+    LibraryCall::stopDue = true;
+    LibraryCall::stopChannel = Channel();
+    return;
+  }
+  cond::Ptx2_StopChannel(Channel());
+}
+
+void ConductimeterKineticsSource::readChannelInfo(PtxChannelInfo& info) {
+  CallLibrary([&] { cond::Ptx2_GetChannelInfos(Channel(), &info); });
+}
+
+std::int32_t ConductimeterKineticsSource::readData(std::vector<float>& block,
+                                                   PtxDataHeader& header) {
+  std::int32_t result = -1;
+  CallLibrary([&] {
+    result = cond::Ptx2_GetData(Channel(), block.data(), static_cast<std::uint32_t>(block.size()),
+                                &header);
+  });
+  return result;
+}
+
+bool ConductimeterKineticsSource::waits() const {
+  return LibraryCall::waits;
+}
+
+}  // namespace acq

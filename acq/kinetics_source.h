@@ -1,0 +1,171 @@
+#pragma once
+// Where a kinetics run's data come from: the acquisition board, the J-810 sampling on its own, or
+// the conductimeter's protocols. A run is handed its source; which instruments are installed is
+// decided above the run, by whoever builds the sources.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acq/daq_names.h"
+#include "daq/acquired_block.h"
+#include "daq/board_listener.h"
+#include "daq/kinetics_setup.h"
+#include "libs/ptx2lib/ptx2lib.h"
+#include "platform/board.h"
+
+namespace spectro {
+class SpectrometerServices;
+}
+
+namespace acq {
+
+// Run without the board and without a connected J-810: nothing can deliver data.
+inline constexpr const char* kNoAcquisitionSourceMessage =
+    "No acquisition board and no connected J-810: there is nothing to acquire from.";
+
+// The potentiostat channel that runs the conductimeter's protocols. The library runs the
+// program's events while a call waits for the instrument: a stop asked for meanwhile is sent
+// once the call has returned.
+class ProtocolChannel {
+ public:
+  virtual ~ProtocolChannel() = default;
+  // 0 when the protocol was loaded (then started); the library's code otherwise.
+  virtual std::int32_t loadProtocol(const std::string& file,
+                                    const std::vector<ProtocolParam>& params) = 0;
+  virtual std::int32_t startChannel() = 0;
+  virtual void stopChannel() = 0;
+  virtual void readChannelInfo(PtxChannelInfo& info) = 0;
+  virtual std::int32_t readData(std::vector<float>& block, PtxDataHeader& header) = 0;
+  // A call waits for the instrument.
+  virtual bool waits() const = 0;
+};
+
+class KineticsSource : public QObject {
+  Q_OBJECT
+ public:
+  // What the data are: board blocks, J-810 records, or protocol rows read through the channel.
+  enum class Kind { Board, J810, Conductimeter };
+  // How a failure is shown: a board error or warning event (a plain box), a failed board call
+  // (critical), or the refusal of a run without any source.
+  enum class Failure { Event, BoardCall, NoSource };
+  enum class ArmResult {
+    Armed,     // the shot's data come (the J-810: its measurement has ended with its status)
+    Deferred,  // the instrument's port is held by another exchange: arm again later
+    Failed,    // a failure told by `failed`, or a J-810 measurement without its final status
+  };
+
+  explicit KineticsSource(QObject* parent = nullptr) : QObject(parent) {}
+
+  virtual Kind kind() const = 0;
+  // The J-810's signals come through the board: the sampling is limited to what it delivers.
+  bool j810OnBoard() const { return j810OnBoard_; }
+  void setJ810OnBoard(bool on) { j810OnBoard_ = on; }
+
+  // Sets the source up for the run of `k` (its sampling, scans and trigger) and starts hearing
+  // it. False once `failed` has told why.
+  virtual bool prepare(KineticsAcquisition& k) = 0;
+  // Starts the next shot.
+  virtual ArmResult arm() = 0;
+  // Between two shots: the input held (a titration may set it up again) and started again.
+  virtual void hold() {}
+  virtual bool setUpAgain(const KineticsAcquisition&) { return true; }
+  virtual bool resume() { return true; }
+  // Stop Now: the source stopped, errors ignored.
+  virtual void stop() = 0;
+  // The run ended: nothing of the source is left running or heard.
+  virtual void release() {}
+  // The source is heard (from prepare to release).
+  virtual bool heard() const { return false; }
+  // The conductimeter's channel; null for the other sources.
+  virtual ProtocolChannel* protocolChannel() { return nullptr; }
+
+ signals:
+  // A data event of the board.
+  void blockArrived(const daq::AcquiredBlock& block);
+  // A piece of J-810 measurement text.
+  void recordsArrived(const std::string& records);
+  void failed(const std::string& message, acq::KineticsSource::Failure kind);
+
+ private:
+  bool j810OnBoard_ = false;
+};
+
+// The board's analog input: configured at Run, its data events and errors heard until the end.
+class BoardKineticsSource : public KineticsSource {
+  Q_OBJECT
+ public:
+  explicit BoardKineticsSource(platform::Board& board, QObject* parent = nullptr);
+  // The board of the next run (the one in use may change between runs).
+  void setBoard(platform::Board& board) { board_ = &board; }
+  platform::Board& board() { return *board_; }
+
+  Kind kind() const override { return Kind::Board; }
+  bool prepare(KineticsAcquisition& k) override;
+  ArmResult arm() override;
+  void hold() override;
+  bool setUpAgain(const KineticsAcquisition& k) override;
+  bool resume() override;
+  void stop() override;
+  void release() override;
+  bool heard() const override { return listener_.listening(); }
+
+ private:
+  void reportFailure(platform::BoardStatus status, const char* context);
+  platform::Board* board_;
+  BoardListener listener_{*this};
+};
+
+// The J-810 sampling on its own, over its driver; `connected` tells whether it answers.
+class J810KineticsSource : public KineticsSource {
+  Q_OBJECT
+ public:
+  J810KineticsSource(spectro::SpectrometerServices& driver, std::function<bool()> connected,
+                     QObject* parent = nullptr);
+  // The driver of the next run.
+  void setDriver(spectro::SpectrometerServices& driver) { driver_ = &driver; }
+  Kind kind() const override { return Kind::J810; }
+  bool prepare(KineticsAcquisition& k) override;
+  // Holds until the measurement has ended; its records come meanwhile.
+  ArmResult arm() override;
+  void stop() override;
+
+ private:
+  spectro::SpectrometerServices* driver_;
+  std::function<bool()> connected_;
+};
+
+// The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.
+class ConductimeterKineticsSource : public KineticsSource, public ProtocolChannel {
+  Q_OBJECT
+ public:
+  explicit ConductimeterKineticsSource(QObject* parent = nullptr) : KineticsSource(parent) {}
+  Kind kind() const override { return Kind::Conductimeter; }
+  // The run loads and polls the protocols through the channel.
+  bool prepare(KineticsAcquisition&) override { return true; }
+  ArmResult arm() override { return ArmResult::Armed; }
+  void stop() override { stopChannel(); }
+  ProtocolChannel* protocolChannel() override { return this; }
+
+  std::int32_t loadProtocol(const std::string& file,
+                            const std::vector<ProtocolParam>& params) override;
+  std::int32_t startChannel() override;
+  void stopChannel() override;
+  void readChannelInfo(PtxChannelInfo& info) override;
+  std::int32_t readData(std::vector<float>& block, PtxDataHeader& header) override;
+  bool waits() const override;
+};
+
+// The sources of the Acquire Kinetics window's runs, and the detectors' set-up for a run: what
+// the installed instruments give, chosen again at each Run (the installation may change).
+class KineticsInstruments {
+ public:
+  virtual ~KineticsInstruments() = default;
+  virtual KineticsSource& kineticsSource() = 0;
+  // The detectors set up for a kinetic run sampled every `samplePeriod` s.
+  virtual void prepareKineticsDetectors(double samplePeriod) = 0;
+};
+
+}  // namespace acq

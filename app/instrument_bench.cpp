@@ -1,0 +1,53 @@
+#include "app/instrument_bench.h"
+
+#include "core/app_state.h"
+#include "core/installed_devices.h"
+#include "daq/detector_adaptor.h"
+#include "graph/graph_window.h"
+#include "platform/board.h"
+#include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
+
+namespace app {
+
+InstrumentBench::InstrumentBench()
+    : board_(platform::BoardInUse()), j810_(spectro::Spectrometers(), [] {
+        return core::gJ810Installed && spectro::gJ810Connected;
+      }) {}
+
+InstrumentBench::~InstrumentBench() = default;
+
+acq::KineticsSource& InstrumentBench::kineticsSource() {
+  // Tests install their own spectrometer services and boards: the ones in use now.
+  j810_.setDriver(spectro::Spectrometers());
+  acq::KineticsSource* source = &j810_;
+  if (core::gConductimeterInstalled) {
+    source = &conductimeter_;
+  } else if (core::gBoardPresent) {
+    board_.setBoard(platform::BoardInUse());
+    source = &board_;
+  }
+  source->setJ810OnBoard(core::gUseBoard && core::gJ810Installed);
+  return *source;
+}
+
+void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
+  if (core::gZel250Installed) {
+    // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
+    std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
+    daq::Adaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV,
+                                        unused2);
+    daq::Adaptor().SetAdaptorAutoHV(off);
+  }
+  if (core::gZel450Installed) {
+    // No automatic regulation of the detector sets' high voltage during the run, and the
+    // detectors' time constant for the sampling period.
+    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
+                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
+    spectro::Spectrometers().ApplyDetectorSettings(graph::kKineticsWindow, derive, set1, auto1, hv1,
+                                                   set2, auto2, hv2);
+    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+// The instruments of the program, built once at start-up and owned by it: the acquisition board's
+// kinetics source, the J-810's and the conductimeter's. What the profile says is installed (the
+// installation may change while the program runs) decides which one a run is handed.
+
+#include "acq/kinetics_source.h"
+
+namespace spectro {
+class SpectrometerServices;
+}
+
+namespace app {
+
+class InstrumentBench : public acq::KineticsInstruments {
+ public:
+  // Over the board in use, the spectrometer driver and the potentiostat library.
+  InstrumentBench();
+  ~InstrumentBench() override;
+  InstrumentBench(const InstrumentBench&) = delete;
+  InstrumentBench& operator=(const InstrumentBench&) = delete;
+
+  // The conductimeter when installed, else the board when present, else the J-810 (which
+  // refuses a run unless it is installed and connected).
+  acq::KineticsSource& kineticsSource() override;
+  // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
+  void prepareKineticsDetectors(double samplePeriod) override;
+
+  acq::BoardKineticsSource& boardSource() { return board_; }
+  acq::J810KineticsSource& j810Source() { return j810_; }
+  acq::ConductimeterKineticsSource& conductimeterSource() { return conductimeter_; }
+
+ private:
+  acq::BoardKineticsSource board_;
+  acq::J810KineticsSource j810_;
+  acq::ConductimeterKineticsSource conductimeter_;
+};
+
+}  // namespace app
