@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -18,10 +19,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "acq/ui/acquisition_setup.h"
 #include "analysis/ui/analysis_window.h"
@@ -57,6 +61,7 @@
 #include "graph/ui/comments_dialog.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_base.h"
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
@@ -751,5 +756,41 @@ TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
+
+// With a larger font on a short screen the maximised graph windows (the kinetics, spectra and
+// diode-array ones among them) are shorter than their control panels: each control of the panel
+// can be scrolled into sight whole, none squeezed below the height it needs, and the graph stays
+// right of the panel.
+class GraphWindowShortPanelTest : public ScaledFontTest,
+                                  public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(GraphWindowShortPanelTest, EveryControlOfThePanelCanBeReached) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(1.5);
+  startMaximised();
+  auto* w = openMaximised<graph::GraphWindowBase>(GetParam());
+  ASSERT_NE(w, nullptr);
+  SettleLayouts();
+  std::vector<QWidget*> controls;
+  for (QWidget* c : w->ControlPanel->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                         qobject_cast<QGroupBox*>(c);
+    if (control && c->isVisibleTo(w)) controls.push_back(c);
+  }
+  ASSERT_FALSE(controls.empty());
+  for (QWidget* c : controls) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    // As a user drags the panel's scroll bar until the control shows.
+    for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(c, 0, 0);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(c->visibleRegion().boundingRect(), c->rect());
+    EXPECT_GE(c->height(), c->minimumSizeHint().height());
+  }
+  EXPECT_GE(w->CWGraph1->x(), w->ControlPanel->x() + w->ControlPanel->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowShortPanelTest, ::testing::Range<std::int16_t>(1, 7));
 
 }  // namespace
