@@ -41,6 +41,7 @@
 #include "app/ui/install_device.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
+#include "app/ui/main_toolbar.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/shot_toolbar.h"
@@ -382,6 +383,39 @@ TEST_P(ShotToolbarLayoutTest, ShowsEveryCaptionWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ShotToolbarLayoutTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) {
+                           return info.param == 1.0 ? std::string("StandardFont")
+                                                    : std::string("LargerFont");
+                         });
+
+// The main toolbar with a graph window open (its read-outs shown) and every control enabled: on
+// a 1280-wide screen with a larger font the read-outs make room for the set-up, Device and
+// Voltmeter buttons and the ribbons rather than those being squeezed to parts of their captions.
+class MainToolbarLayoutTest : public ScaledFontTest,
+                              public ::testing::WithParamInterface<double> {};
+
+TEST_P(MainToolbarLayoutTest, ShowsEveryCaptionWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(GetParam());
+  app::startMDI& main = startMaximised();
+  ASSERT_NE(openMaximised<QWidget>(graph::kAnalysisWindow), nullptr);
+  app::MainToolbar& bar = *main.Toolbar;
+  for (QWidget* control : bar.findChildren<QAbstractButton*>()) control->setEnabled(true);
+  bar.CoordX->setText(QStringLiteral("X 0.02634"));
+  bar.CoordY->setText(QStringLiteral("Y -1234.567"));
+  SettleLayouts();
+  ASSERT_TRUE(bar.CoordX->isVisible());
+  EXPECT_THAT(Faults(main), IsEmpty());
+  ExpectFits(main);
+  for (QWidget* control : bar.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->objectName().isEmpty()) continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_GE(control->width(), control->minimumSizeHint().width());
+    EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), kScreen.width());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, MainToolbarLayoutTest, ::testing::Values(1.0, 1.5),
                          [](const auto& info) {
                            return info.param == 1.0 ? std::string("StandardFont")
                                                     : std::string("LargerFont");
