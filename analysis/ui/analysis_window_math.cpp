@@ -72,7 +72,7 @@ void ShowLegendName(QLabel* target, const QWidget* legend) {
 }  // namespace
 
 void Graph1::buildMathControls() {
-  auto* panel = qobject_cast<QVBoxLayout*>(ControlPanel->layout());
+  auto* panel = controlColumn();
   auto* buttons = new QHBoxLayout;
   Remove = Named(new QPushButton(QStringLiteral("&Erase"), ControlPanel), "Remove");
   UndoRemove = Named(new QPushButton(QStringLiteral("&Undo"), ControlPanel), "UndoRemove");

@@ -54,16 +54,17 @@ void Graph1::buildMouseAndMarkerControls() {
           [this](int b, int s, double x, double y, int p, int) {
             CWGraph1_PlotMouseDown(b, s, x, y, p);
           });
-  connect(g, &graph::GraphWidget::cursorMouseMove, this, [this](int, int, double x, double y, int c) {
-    // A dragged vertical line takes its new place at once, with its panel and value.
-    if (state_.VertLinesShown != 0 && c >= 0 && c <= 4 &&
-        !PanelVert[static_cast<std::size_t>(c)]->isHidden()) {
-      Fields.VertLines[static_cast<std::size_t>(c)].X = CWGraph1->cursorX(c + 1);
-      MarkVertLineEdge(static_cast<std::int16_t>(c));
-      UpdateVertLines(state_.VertLinesShown, CWGraph1);
-    }
-    CWGraph1_MouseMove(x, y);
-  });
+  connect(g, &graph::GraphWidget::cursorMouseMove, this,
+          [this](int, int, double x, double y, int c) {
+            // A dragged vertical line takes its new place at once, with its panel and value.
+            if (state_.VertLinesShown != 0 && c >= 0 && c <= 4 &&
+                !PanelVert[static_cast<std::size_t>(c)]->isHidden()) {
+              Fields.VertLines[static_cast<std::size_t>(c)].X = CWGraph1->cursorX(c + 1);
+              MarkVertLineEdge(static_cast<std::int16_t>(c));
+              UpdateVertLines(state_.VertLinesShown, CWGraph1);
+            }
+            CWGraph1_MouseMove(x, y);
+          });
   connect(g, &graph::GraphWidget::plotAreaMouseMove, this,
           [this](int, int, double x, double y) { CWGraph1_MouseMove(x, y); });
   connect(g, &graph::GraphWidget::plotMouseMove, this,
@@ -78,8 +79,7 @@ void Graph1::buildMouseAndMarkerControls() {
   });
 
   filenameview = Named(new QPushButton(QStringLiteral("View +"), ControlPanel), "filenameview");
-  if (auto* panel = qobject_cast<QVBoxLayout*>(ControlPanel->layout()))
-    panel->insertWidget(1, filenameview);
+  if (auto* panel = controlColumn()) panel->insertWidget(1, filenameview);
   connect(filenameview, &QPushButton::clicked, this, &Graph1::filenameview_Click);
 
   auto* row = new QHBoxLayout;

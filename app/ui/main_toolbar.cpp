@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/ui/main_controls_binding.h"
 #include "core/app_state.h"
@@ -63,12 +65,22 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   setWindowTitle("Toolbar");
   setMovable(false);
   setFloatable(false);
-  // One strip holds the controls, so that each can be shown and hidden by itself.
+  // One strip holds the controls, so that each can be shown and hidden by itself. Its second
+  // row takes the read-outs when the first is too narrow for them (a large font).
   strip_ = new QWidget(this);
   strip_->setObjectName("ToolbarStrip");
-  auto* row = new QHBoxLayout(strip_);
-  row->setContentsMargins(2, 1, 2, 1);
+  auto* rows = new QVBoxLayout(strip_);
+  rows->setContentsMargins(2, 1, 2, 1);
+  rows->setSpacing(1);
+  auto* row = new QHBoxLayout;
   row->setSpacing(3);
+  secondRow_ = new QHBoxLayout;
+  secondRow_->setSpacing(3);
+  rows->addLayout(row);
+  rows->addLayout(secondRow_);
+  secondRow_->addStretch(1);
+  row_ = row;
+  strip_->installEventFilter(this);
   addWidget(strip_);
 
   scanbutton = new QPushButton("Acquisition Setup", strip_);
@@ -83,10 +95,18 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   row->addWidget(Commandvm);
   row->addSpacing(6);
 
-  CoordX = addReadout(strip_, "CoordX", "X");
-  CoordY = addReadout(strip_, "CoordY", "Y");
-  ZoomCoordX = addReadout(strip_, "ZoomCoordX", "DX");
-  ZoomCoordY = addReadout(strip_, "ZoomCoordY", "DY");
+  readouts_ = new QWidget(strip_);
+  readouts_->setObjectName("ToolbarReadouts");
+  auto* readouts = new QHBoxLayout(readouts_);
+  readouts->setContentsMargins(0, 0, 0, 0);
+  readouts->setSpacing(3);
+  readouts_->installEventFilter(this);
+  CoordX = addReadout(readouts_, "CoordX", "X");
+  CoordY = addReadout(readouts_, "CoordY", "Y");
+  ZoomCoordX = addReadout(readouts_, "ZoomCoordX", "DX");
+  ZoomCoordY = addReadout(readouts_, "ZoomCoordY", "DY");
+  readoutsAt_ = row->count();
+  row->addWidget(readouts_);
   row->addSpacing(6);
 
   Zoom = addRibbon("Zoom", "Zoom", "Zoom in (down) or out (up)");
@@ -158,6 +178,37 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   }
 }
 
+bool MainToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // A control shown or hidden, or a caption changed, asks the strip for a new layout.
+  if (event->type() == QEvent::LayoutRequest) fitRows();
+  return QToolBar::eventFilter(watched, event);
+}
+
+void MainToolbar::resizeEvent(QResizeEvent* event) {
+  QToolBar::resizeEvent(event);
+  fitRows();
+}
+
+// The read-outs stay on the first row while it has room for all its controls at their size, else
+// they go to the second: the buttons are never squeezed under them.
+void MainToolbar::fitRows() {
+  const int room = layout() ? layout()->contentsRect().width() : 0;
+  if (room <= 0) return;
+  const bool onFirst = row_->indexOf(readouts_) >= 0;
+  const QMargins margins = strip_->layout()->contentsMargins();
+  int needed = row_->minimumSize().width() + margins.left() + margins.right();
+  if (!onFirst) needed += row_->spacing() + readouts_->minimumSizeHint().width();
+  const bool fits = needed <= room;
+  if (fits == onFirst) return;
+  if (fits) {
+    secondRow_->removeWidget(readouts_);
+    row_->insertWidget(readoutsAt_, readouts_);
+  } else {
+    row_->removeWidget(readouts_);
+    secondRow_->insertWidget(0, readouts_);
+  }
+}
+
 QToolButton* MainToolbar::addRibbon(const char* name, const QString& caption, const QString& tip) {
   auto* ribbon = new QToolButton(strip_);
   ribbon->setObjectName(QString::fromLatin1(name));
@@ -165,7 +216,7 @@ QToolButton* MainToolbar::addRibbon(const char* name, const QString& caption, co
   ribbon->setToolTip(tip);
   ribbon->setCheckable(true);
   ribbon->setStyleSheet(ribbonStyle());
-  strip_->layout()->addWidget(ribbon);
+  row_->addWidget(ribbon);
   return ribbon;
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -70,7 +71,14 @@ class MainToolbar : public QToolBar {
   // set-up button disabled, the cursor ribbon up without a command.
   void resetForNoWindow();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Puts the read-outs on the first row while it has room for every control at its size, else on
+  // the second row.
+  void fitRows();
   QToolButton* addRibbon(const char* name, const QString& caption, const QString& tip);
   // A momentary ribbon: `member` runs on the active window once the ribbon is up again.
   void momentary(QToolButton* ribbon, void (graph::GraphWindow::*member)());
@@ -83,6 +91,10 @@ class MainToolbar : public QToolBar {
 
   std::function<graph::GraphWindow*()> activeWindow_;
   QWidget* strip_;
+  QHBoxLayout* row_;
+  QHBoxLayout* secondRow_;
+  QWidget* readouts_;   // X, Y, DX and DY
+  int readoutsAt_ = 0;  // their place on the first row
 };
 
 }  // namespace app

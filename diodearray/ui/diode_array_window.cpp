@@ -142,9 +142,7 @@ GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, 
   setObjectName(QStringLiteral("GraphDAD"));
   resize(1000, 650);
   buildMenus();
-  buildControlPanel();
-  // The panel is as wide as its widest row of captions needs, at least as designed.
-  ControlPanel->setFixedWidth(std::max(kPanelWidth, ControlPanel->sizeHint().width()));
+  buildControlPanel();  // the panel widens to its widest row of captions once shown
   View3D = graph::Create3DViewControls(*this);
   Timersp = &Run.timer();
   connectControls();
@@ -175,7 +173,7 @@ void GraphDAD::buildMenus() {
 }
 
 void GraphDAD::buildControlPanel() {
-  auto* panel = new QVBoxLayout(ControlPanel);
+  QVBoxLayout* panel = controlPanelColumn(kPanelWidth);
   panel->setContentsMargins(2, 2, 2, 2);
   panel->setSpacing(2);
 

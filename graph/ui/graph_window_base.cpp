@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -133,20 +135,16 @@ void GraphWindowBase::set3DViewBoxes(QLineEdit* min, QLineEdit* max) {
   textY3dmax_ = max;
 }
 
-// The column gets at least the size its controls need (a large font): wider, and on a short
-// window taller than the window rather than its controls squeezed. True when the width changed.
+// The column gets at least the width its controls need (a large font). On a window shorter than
+// its controls it scrolls, its scroll bar beside them rather than over them, so that every
+// control can be reached and none is squeezed. True when the width changed.
 bool GraphWindowBase::fitControlPanel() {
-  QLayout* column = ControlPanel->layout();
+  QLayout* column = panelColumn_;
   if (!column || panelWidth_ <= 0) return false;
-  int needed = 0;
-  for (int i = 0; i < column->count(); ++i) {
-    const QWidget* control = column->itemAt(i)->widget();
-    if (control && !control->isHidden())
-      needed = std::max(needed, control->minimumSizeHint().width());
-  }
-  ControlPanel->setMinimumHeight(column->totalMinimumSize().height());
-  const QMargins margins = column->contentsMargins();
-  const int width = std::max(panelWidth_, needed + margins.left() + margins.right());
+  // Rows laid out side by side count as well as single controls.
+  int width = std::max(panelWidth_, column->totalMinimumSize().width());
+  if (column->totalMinimumSize().height() > height() - ControlPanel->y())
+    width += panelScroll_->verticalScrollBar()->sizeHint().width();
   if (width == ControlPanel->width()) return false;
   ControlPanel->setFixedWidth(width);
   return true;
@@ -176,10 +174,23 @@ void GraphWindowBase::resizeEvent(QResizeEvent* event) {
 QVBoxLayout* GraphWindowBase::controlPanelColumn(int width) {
   panelWidth_ = width;
   ControlPanel->setFixedWidth(width);
-  auto* panel = new QVBoxLayout(ControlPanel);
-  panel->setContentsMargins(4, 4, 4, 4);
-  panel->setSpacing(4);
-  return panel;
+  auto* frame = new QVBoxLayout(ControlPanel);
+  // The panel reaches one pixel below the window (its lower border hidden): the scroll area
+  // stops at the window's edge, so that a control scrolled to the foot shows whole.
+  frame->setContentsMargins(0, 0, 0, 1);
+  panelScroll_ = new QScrollArea(ControlPanel);
+  panelScroll_->setObjectName(QStringLiteral("ControlPanelScroll"));
+  panelScroll_->setFrameShape(QFrame::NoFrame);
+  panelScroll_->setWidgetResizable(true);
+  panelScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* controls = new QWidget;
+  controls->setObjectName(QStringLiteral("ControlPanelColumn"));
+  panelColumn_ = new QVBoxLayout(controls);
+  panelColumn_->setContentsMargins(4, 4, 4, 4);
+  panelColumn_->setSpacing(4);
+  panelScroll_->setWidget(controls);
+  frame->addWidget(panelScroll_);
+  return panelColumn_;
 }
 
 void GraphWindowBase::layoutWindow() {

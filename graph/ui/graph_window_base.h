@@ -21,6 +21,7 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QMdiArea;
+class QScrollArea;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -100,8 +101,11 @@ class GraphWindowBase : public QWidget, public GraphWindow {
 
  protected:
   // Gives the control panel its width and a column layout with the graph windows' spacing, for
-  // the window to fill from the top.
+  // the window to fill from the top. The column scrolls within the panel on a window shorter
+  // than its controls.
   QVBoxLayout* controlPanelColumn(int width);
+  // The column controlPanelColumn made (not the panel's own layout, which holds its scroll area).
+  QVBoxLayout* controlColumn() const { return panelColumn_; }
   // Places the controls; runs at every resize. The default puts the graph right of the control
   // panel with the Y-axis column at its left and the X-axis row below it.
   virtual void layoutWindow();
@@ -138,6 +142,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   std::int16_t mode_;
   bool fitControlPanel();
   int panelWidth_ = 0;  // the width controlPanelColumn asked for; the panel's content may need more
+  QScrollArea* panelScroll_ = nullptr;  // holds the column, so that a short window scrolls it
+  QVBoxLayout* panelColumn_ = nullptr;
   bool relayoutPending_ = false;  // a layout is due once the frame's resize has settled
   QLineEdit* textY3dmin_ = nullptr;
   QLineEdit* textY3dmax_ = nullptr;

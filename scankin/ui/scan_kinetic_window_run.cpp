@@ -271,6 +271,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
 }
 
 void Graphgk::bSetup() {
+  if (state_.Running) return;  // a run or a reference recording holds the set-up
   std::int16_t busy = daq::gAcquisitionBusy;
   std::int16_t other = 0;
   if (daq::IsBoardFree(busy, other)) {
@@ -286,6 +287,11 @@ void Graphgk::bSetup() {
 // ----- Reference spectrum ----------------------------------------------------------------------
 
 void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float> emissionWave) {
+  if (state_.Running || daq::gAcquisitionBusy) return;
+  // The sweep holds the board and the monochromators as a run does: the voltmeter pauses, and
+  // neither Start nor another set-up (whose Record would sweep inside this one) can begin.
+  SetRunLock(true);
+  brun->setEnabled(false);
   graph::GraphWidget& g = *CWGraph1;
   // The reference is shown while it is recorded.
   g.setPlotVisible(kReferencePlot, true);
@@ -326,6 +332,8 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
                      platform::MsgIcon::Exclamation, caption());
   }
   Acquisition->setClock(nullptr);
+  brun->setEnabled(true);
+  SetRunLock(false);
   HideReference();
 }
 

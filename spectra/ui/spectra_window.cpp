@@ -249,12 +249,20 @@ void GraphSP::buildControlPanel() {
 
   AcqState = Named(new QLabel(ControlPanel), "AcqState");
   Check1 = Named(new QCheckBox(QStringLiteral("Spectre"), ControlPanel), "Check1");
+  LabelPulses = Named(new QLabel(QStringLiteral("Pulses"), ControlPanel), "LabelPulses");
   Label2 = Named(new QLabel(ControlPanel), "Label2");
+  Label2->setToolTip(QStringLiteral("Pulses counted during the sweep"));
   Label3 = Named(new QLabel(ControlPanel), "Label3");
   Label4 = Named(new QLabel(ControlPanel), "Label4");
-  for (QWidget* w : std::initializer_list<QWidget*>{AcqState, Check1, Label2, Label3, Label4}) {
-    panel->addWidget(w);
-  }
+  panel->addWidget(AcqState);
+  panel->addWidget(Check1);
+  auto* pulses = new QHBoxLayout;
+  pulses->addWidget(LabelPulses);
+  pulses->addWidget(Label2, 1);
+  panel->addLayout(pulses);
+  panel->addWidget(Label3);
+  panel->addWidget(Label4);
+  LabelPulses->hide();
   Check1->hide();
   Label3->hide();
   Label4->hide();

@@ -82,13 +82,14 @@ class GraphSP : public graph::GraphWindowBase,
   QRadioButton* RedrawOpt;      // "Redraw"
   QRadioButton* AverageOpt;     // "Average"
   QCheckBox* CheckAutoScale;
-  QLabel* AcqState;   // "Running", "Stopped", "Waiting for trigger"
-  QCheckBox* Check1;  // "Spectre": the raw pulse display, hidden
-  QLabel* Label2;     // pulses counted
-  QLabel* Label3;     // "/" and the points a sweep should give (raw display)
-  QLabel* Label4;     // points reached (raw display)
-  QFrame* BarGraph1;  // progress bar frame
-  QFrame* BarGraph2;  // its fill
+  QLabel* AcqState;     // "Running", "Stopped", "Waiting for trigger"
+  QCheckBox* Check1;    // "Spectre": the raw pulse display, hidden
+  QLabel* LabelPulses;  // "Pulses", the caption of Label2, shown once a sweep counts them
+  QLabel* Label2;       // pulses counted
+  QLabel* Label3;       // "/" and the points a sweep should give (raw display)
+  QLabel* Label4;       // points reached (raw display)
+  QFrame* BarGraph1;    // progress bar frame
+  QFrame* BarGraph2;    // its fill
 
   // ===== State ===============================================================================
   SpectraData Data;
@@ -166,8 +167,9 @@ class GraphSP : public graph::GraphWindowBase,
   // The board stopped, errors ignored.
   void stopBoard();
 
-  // ===== Menus (spectra_window_menus.cpp) ===========================================================
-  // Save: the active plot over its own file, or the Save As dialog.
+  // ===== Menus (spectra_window_menus.cpp)
+  // =========================================================== Save: the active plot over its own
+  // file, or the Save As dialog.
   void mSave_Click();
   // Save As: the save dialog over the window's plots; its OK calls SaveExternal.
   void mSaveAs_Click();
@@ -178,9 +180,10 @@ class GraphSP : public graph::GraphWindowBase,
   void setLastFileItem(int index, const std::string& caption, bool visible) override;
   void setLastFileSeparatorVisible(bool visible) override;
 
-  // ===== Keys, mouse, legend and axes (spectra_window_view.cpp) ======================================
-  // A key of the window, seen before the control that has the focus (KeyCode as
-  // graph::KeyCodeOf gives it, Shift bits 1 Shift, 2 Ctrl, 4 Alt). True when it goes no further.
+  // ===== Keys, mouse, legend and axes (spectra_window_view.cpp)
+  // ====================================== A key of the window, seen before the control that has
+  // the focus (KeyCode as graph::KeyCodeOf gives it, Shift bits 1 Shift, 2 Ctrl, 4 Alt). True when
+  // it goes no further.
   bool Form_KeyDown(int KeyCode, int Shift);
   // A legend label: the active plot, with Shift the second one; nothing during a run.
   void FilesName_MouseDown(int Index, int Shift);

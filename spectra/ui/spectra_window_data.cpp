@@ -116,6 +116,7 @@ void GraphSP::showZel250Points(std::int32_t first, std::int32_t last, std::int32
   }
   if (drawn >= 1) graph::DrawSlotPlot(*CWGraph1, set, k, slot.X, slot.Y, drawn);
   Label2->setText(QString::number(Sweep.PulseCount));
+  LabelPulses->show();
   if (!raw) Label4->setText(QString::number(Sweep.PointsAssigned + Sweep.WavelengthShift));
 }
 
@@ -125,8 +126,8 @@ void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonoch
   const int k = set.ActiveSlot;
   showReadout(shown);
   if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
-    graph::Controls().setPanelText(
-        graph::MainPanel::TextHT, QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
+    graph::Controls().setPanelText(graph::MainPanel::TextHT,
+                                   QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
   }
   autoscaleTo(shown);
   if (movedMonochromator >= 0) {
@@ -219,6 +220,7 @@ void GraphSP::InitPulsesCounter() {
 void GraphSP::resetPulseLabels() {
   const std::size_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
   Label2->setText(QStringLiteral("0"));
+  LabelPulses->show();
   Label3->setText(QStringLiteral("/") +
                   QString::number(static_cast<double>(spectro::gScanSettings.UpperEnd[s] -
                                                       Data.StartWavelength + 1)));

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -18,10 +19,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "acq/ui/acquisition_setup.h"
 #include "analysis/ui/analysis_window.h"
@@ -37,6 +41,7 @@
 #include "app/ui/install_device.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
+#include "app/ui/main_toolbar.h"
 #include "app/ui/main_window.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/shot_toolbar.h"
@@ -57,6 +62,7 @@
 #include "graph/ui/comments_dialog.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/ui/graph_window_base.h"
 #include "graph/ui/load_dialog.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
@@ -377,6 +383,39 @@ TEST_P(ShotToolbarLayoutTest, ShowsEveryCaptionWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ShotToolbarLayoutTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) {
+                           return info.param == 1.0 ? std::string("StandardFont")
+                                                    : std::string("LargerFont");
+                         });
+
+// The main toolbar with a graph window open (its read-outs shown) and every control enabled: on
+// a 1280-wide screen with a larger font the read-outs make room for the set-up, Device and
+// Voltmeter buttons and the ribbons rather than those being squeezed to parts of their captions.
+class MainToolbarLayoutTest : public ScaledFontTest,
+                              public ::testing::WithParamInterface<double> {};
+
+TEST_P(MainToolbarLayoutTest, ShowsEveryCaptionWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(GetParam());
+  app::startMDI& main = startMaximised();
+  ASSERT_NE(openMaximised<QWidget>(graph::kAnalysisWindow), nullptr);
+  app::MainToolbar& bar = *main.Toolbar;
+  for (QWidget* control : bar.findChildren<QAbstractButton*>()) control->setEnabled(true);
+  bar.CoordX->setText(QStringLiteral("X 0.02634"));
+  bar.CoordY->setText(QStringLiteral("Y -1234.567"));
+  SettleLayouts();
+  ASSERT_TRUE(bar.CoordX->isVisible());
+  EXPECT_THAT(Faults(main), IsEmpty());
+  ExpectFits(main);
+  for (QWidget* control : bar.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->objectName().isEmpty()) continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_GE(control->width(), control->minimumSizeHint().width());
+    EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), kScreen.width());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, MainToolbarLayoutTest, ::testing::Values(1.0, 1.5),
                          [](const auto& info) {
                            return info.param == 1.0 ? std::string("StandardFont")
                                                     : std::string("LargerFont");
@@ -751,5 +790,41 @@ TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
+
+// With a larger font on a short screen the maximised graph windows (the kinetics, spectra and
+// diode-array ones among them) are shorter than their control panels: each control of the panel
+// can be scrolled into sight whole, none squeezed below the height it needs, and the graph stays
+// right of the panel.
+class GraphWindowShortPanelTest : public ScaledFontTest,
+                                  public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(GraphWindowShortPanelTest, EveryControlOfThePanelCanBeReached) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(1.5);
+  startMaximised();
+  auto* w = openMaximised<graph::GraphWindowBase>(GetParam());
+  ASSERT_NE(w, nullptr);
+  SettleLayouts();
+  std::vector<QWidget*> controls;
+  for (QWidget* c : w->ControlPanel->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                         qobject_cast<QGroupBox*>(c);
+    if (control && c->isVisibleTo(w)) controls.push_back(c);
+  }
+  ASSERT_FALSE(controls.empty());
+  for (QWidget* c : controls) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    // As a user drags the panel's scroll bar until the control shows.
+    for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(c, 0, 0);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(c->visibleRegion().boundingRect(), c->rect());
+    EXPECT_GE(c->height(), c->minimumSizeHint().height());
+  }
+  EXPECT_GE(w->CWGraph1->x(), w->ControlPanel->x() + w->ControlPanel->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowShortPanelTest, ::testing::Range<std::int16_t>(1, 7));
 
 }  // namespace

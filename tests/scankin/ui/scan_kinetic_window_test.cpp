@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/ui/analysis_window.h"
@@ -627,6 +628,63 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
   spectro::gEmissionMonoPresent = core::kFalse;
+}
+
+// While Record sweeps, the window is busy as in a run: the set-up does not open a second time
+// (its Record would sweep inside this one, both writing the reference) and Start does nothing;
+// once the sweep ends the reference holds every point and both work again.
+TEST_F(GraphgkTest, RecordHoldsTheWindowUntilItsSweepEnds) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  auto windows = std::make_unique<WindowClock>();
+
+  QObject scope;
+  QPointer<Setupgk> first;
+  int setUpsOpenedWhileRecording = 0;
+  bool startEnabledWhileRecording = true;
+  bool runningAfterStart = false;
+  bool tried = false;
+  QTimer::singleShot(0, &scope, [&] {
+    first = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
+    ASSERT_NE(first, nullptr);
+    first->Textbegin->setText(QStringLiteral("300"));
+    first->Textend->setText(QStringLiteral("304"));
+    first->Textstep->setText(QStringLiteral("1"));
+    QObject::connect(w->Acquisition, &ScanKineticRun::referencePoint, &scope, [&] {
+      if (std::exchange(tried, true)) return;
+      startEnabledWhileRecording = w->brun->isEnabled();
+      w->brun->click();
+      runningAfterStart = w->Acquisition->state() != ScanKineticRun::State::Idle;
+      // A second set-up, should one open, presses its own Record and closes.
+      QTimer::singleShot(0, &scope, [&] {
+        auto* second = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
+        if (!second || second == first) return;
+        ++setUpsOpenedWhileRecording;
+        second->Textbegin->setText(QStringLiteral("310"));
+        second->Textend->setText(QStringLiteral("311"));
+        second->Commandrecord->click();
+        second->bCancel->click();
+      });
+      w->bSetup();
+    });
+    first->Commandrecord->click();
+    QTimer::singleShot(0, &scope, [&] {
+      if (first) first->bCancel->click();
+    });
+  });
+  w->bSetup();
+  QCoreApplication::processEvents();
+  windows.reset();
+
+  EXPECT_EQ(setUpsOpenedWhileRecording, 0);
+  EXPECT_FALSE(startEnabledWhileRecording);
+  EXPECT_FALSE(runningAfterStart);
+  ASSERT_EQ(gReferenceSpectrum.RefPointCount, 5);
+  EXPECT_EQ(gReferenceSpectrum.RefX[1], 300);
+  EXPECT_EQ(gReferenceSpectrum.RefX[5], 304);
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
 }
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {

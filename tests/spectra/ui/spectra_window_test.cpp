@@ -481,6 +481,23 @@ TEST_F(Zel250BlocksTest, BlocksFillThePlotAndTheBarFollowsTheBlockCount) {
   EXPECT_EQ(slot.Y[4], 5);
 }
 
+// The pulse count of a sweep reads beside its caption, with a tool tip saying what it counts.
+TEST_F(Zel250BlocksTest, ThePulseCountShowsBesideItsCaption) {
+  GraphSP* w = prepare(2, 12, 21);
+  ASSERT_NE(w, nullptr);
+  w->acquireddata(Intervals(0, 4));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->Label2->text(), "4");
+  ASSERT_TRUE(w->LabelPulses->isVisible());
+  EXPECT_EQ(w->LabelPulses->text(), "Pulses");
+  EXPECT_FALSE(w->Label2->toolTip().isEmpty());
+  // On the count's row, at its left.
+  const QRect caption = w->LabelPulses->geometry();
+  const QRect count = w->Label2->geometry();
+  EXPECT_LE(caption.right(), count.left());
+  EXPECT_TRUE(caption.top() < count.bottom() && count.top() < caption.bottom());
+}
+
 TEST_F(Zel250BlocksTest, OneBlockLeavesTheBarEmptyAndTheLastBlockFillsTheRest) {
   GraphSP* w = prepare(1, 15, 15);
   ASSERT_NE(w, nullptr);
