@@ -1,9 +1,11 @@
 #pragma once
 // The instruments of the program, built once at start-up and owned by it: the acquisition board's
-// kinetics source, the J-810's and the conductimeter's. What the profile says is installed (the
-// installation may change while the program runs) decides which one a run is handed.
+// kinetics source, the J-810's and the conductimeter's, and the diode-array driver. What the
+// profile says is installed (the installation may change while the program runs) decides which
+// one a run is handed.
 
 #include "acq/kinetics_source.h"
+#include "diodearray/orvex_driver.h"
 
 namespace spectro {
 class SpectrometerServices;
@@ -11,7 +13,7 @@ class SpectrometerServices;
 
 namespace app {
 
-class InstrumentBench : public acq::KineticsInstruments {
+class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
   // Over the board in use, the spectrometer driver and the potentiostat library.
   InstrumentBench();
@@ -24,6 +26,9 @@ class InstrumentBench : public acq::KineticsInstruments {
   acq::KineticsSource& kineticsSource() override;
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
+
+  // The diode-array driver in use (the one a test installed, else the program's library).
+  diodearray::OrvexDriver& orvexDriver() override;
 
   acq::BoardKineticsSource& boardSource() { return board_; }
   acq::J810KineticsSource& j810Source() { return j810_; }

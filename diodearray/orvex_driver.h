@@ -96,6 +96,14 @@ class LibraryOrvexDriver : public OrvexDriver {
   std::string error_;
 };
 
+// What holds the program's instruments, as the diode-array window and dialogs see it: the
+// driver in use when they ask.
+class DiodeArrayInstruments {
+ public:
+  virtual ~DiodeArrayInstruments() = default;
+  virtual OrvexDriver& orvexDriver() = 0;
+};
+
 // The driver the program uses (a LibraryOrvexDriver unless one is installed).
 OrvexDriver& Driver();
 // Installs a driver (null: the program's own) and returns the previous one (null for it).

@@ -110,8 +110,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   });
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
-  diodearray::InstallDiodeArrayDialogs();
-  diodearray::RegisterDiodeArrayWindow();
+  diodearray::InstallDiodeArrayDialogs(bench);
+  diodearray::RegisterDiodeArrayWindow(bench);
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;

@@ -503,6 +503,12 @@ spectro::AdaptorLink& panelAdaptor() {
   return adaptor;
 }
 
+// The diode-array driver the dialogs are opened with, never bound: only their layout counts.
+diodearray::OrvexDriver& dialogDriver() {
+  static diodearray::LibraryOrvexDriver driver("no-driver");
+  return driver;
+}
+
 // A graph window of the kind, open in the main window (which closes it at the session's end).
 template <typename W>
 W* OpenWindow(std::int16_t kind) {
@@ -576,8 +582,8 @@ const DialogCase kDialogs[] = {
      [](Owners&) {
        return new data::LoadFileErr({" Analysis window 1", " Analysis window 2 (Kinetic.kin)"});
      }},
-    {"SetupDAD", Make<diodearray::SetupDAD>()},
-    {"ctrlDAD", Make<diodearray::ctrlDAD>()},
+    {"SetupDAD", [](Owners&) { return new diodearray::SetupDAD(dialogDriver()); }},
+    {"ctrlDAD", [](Owners&) { return new diodearray::ctrlDAD(dialogDriver()); }},
     {"ConfigDAD", Make<diodearray::ConfigDAD>()},
     {"color", Make<graph::color>()},
     {"SaveFile", Make<data::SaveFile>()},
