@@ -6,12 +6,19 @@
 
 #include "acq/kinetics_source.h"
 #include "diodearray/orvex_driver.h"
+#include "titrator/peltier.h"
 
 namespace spectro {
 class SpectrometerServices;
 }
 
 namespace app {
+
+// The Peltier set-point's outputs of the devices the profile says are installed now.
+class InstalledPeltierOutputs : public titrator::PeltierLink {
+ public:
+  titrator::PeltierOutputs peltierOutputs() override;
+};
 
 class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
@@ -30,6 +37,9 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   // The diode-array driver in use (the one a test installed, else the program's library).
   diodearray::OrvexDriver& orvexDriver() override;
 
+  // The Peltier controller's set-point outputs.
+  titrator::PeltierLink& peltierLink() { return peltier_; }
+
   acq::BoardKineticsSource& boardSource() { return board_; }
   acq::J810KineticsSource& j810Source() { return j810_; }
   acq::ConductimeterKineticsSource& conductimeterSource() { return conductimeter_; }
@@ -38,6 +48,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   acq::BoardKineticsSource board_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;
+  InstalledPeltierOutputs peltier_;
 };
 
 }  // namespace app

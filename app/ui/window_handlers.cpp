@@ -123,9 +123,9 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showTramselImport = [] { io::ShowTramselImport(); };
   graph::gMainWindowServices.showSimulation = analysis::ShowSimulationDialog;
-  graph::gMainWindowServices.showPeltierWindow = [] {
+  graph::gMainWindowServices.showPeltierWindow = [&bench] {
     // The Peltier window is one of the tool windows kept above the others.
-    QWidget* window = titrator::ShowPeltierWindow();
+    QWidget* window = titrator::ShowPeltierWindow(bench.peltierLink());
     core::SetToolWindow(core::ToolWindow::TempReg, window);
     core::SetWindowTopmost(true, window);
   };

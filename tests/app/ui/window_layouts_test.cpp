@@ -31,6 +31,7 @@
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/multi_extract_dialog.h"
 #include "analysis/ui/processing_dialogs.h"
+#include "app/instrument_bench.h"
 #include "app/ui/about_box.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -617,7 +618,11 @@ const DialogCase kDialogs[] = {
     {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
-    {"TempReg", Make<titrator::TempReg>()},
+    {"TempReg",
+     [](Owners&) {
+       static app::InstalledPeltierOutputs outputs;
+       return new titrator::TempReg(outputs);
+     }},
     {"Manual", Make<ucn::Manual>()},
 };
 
