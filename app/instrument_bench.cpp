@@ -39,10 +39,6 @@ acq::KineticsSource& InstrumentBench::kineticsSource() {
   return *source;
 }
 
-diodearray::OrvexDriver& InstrumentBench::orvexDriver() {
-  return diodearray::Driver();
-}
-
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
   if (core::gZel250Installed) {
     // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.

@@ -34,8 +34,8 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
 
-  // The diode-array driver in use (the one a test installed, else the program's library).
-  diodearray::OrvexDriver& orvexDriver() override;
+  // The diode-array driver: the program's library.
+  diodearray::OrvexDriver& orvexDriver() override { return orvex_; }
 
   // The Peltier controller's set-point outputs.
   titrator::PeltierLink& peltierLink() { return peltier_; }
@@ -48,6 +48,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   acq::BoardKineticsSource board_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;
+  diodearray::LibraryOrvexDriver orvex_;
   InstalledPeltierOutputs peltier_;
 };
 
