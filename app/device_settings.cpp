@@ -176,7 +176,7 @@ void ReadDeviceSettings() {
   chart::ReadChartSettings();
 
   // Diode array.
-  diodearray::ReadDiodeArraySettings();
+  diodearray::ReadDiodeArraySettings(core::gOrvexInstalled != 0);
 }
 
 void WriteDeviceSettings() {

@@ -10,6 +10,14 @@
 
 namespace app {
 
+titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
+  titrator::PeltierOutputs outputs;
+  outputs.analogOutput1 = core::gExternalDeviceInstalled || core::gJ810Installed;
+  outputs.dekDac = core::gZel450Installed != 0;
+  outputs.adaptorDac3 = core::gZel250Installed != 0;
+  return outputs;
+}
+
 InstrumentBench::InstrumentBench()
     : board_(platform::BoardInUse()), j810_(spectro::Spectrometers(), [] {
         return core::gJ810Installed && spectro::gJ810Connected;

@@ -1,9 +1,12 @@
 #pragma once
 // The instruments of the program, built once at start-up and owned by it: the acquisition board's
-// kinetics source, the J-810's and the conductimeter's. What the profile says is installed (the
-// installation may change while the program runs) decides which one a run is handed.
+// kinetics source, the J-810's and the conductimeter's, and the diode-array driver. What the
+// profile says is installed (the installation may change while the program runs) decides which
+// one a run is handed.
 
 #include "acq/kinetics_source.h"
+#include "diodearray/orvex_driver.h"
+#include "titrator/peltier.h"
 
 namespace spectro {
 class SpectrometerServices;
@@ -11,7 +14,13 @@ class SpectrometerServices;
 
 namespace app {
 
-class InstrumentBench : public acq::KineticsInstruments {
+// The Peltier set-point's outputs of the devices the profile says are installed now.
+class InstalledPeltierOutputs : public titrator::PeltierLink {
+ public:
+  titrator::PeltierOutputs peltierOutputs() override;
+};
+
+class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
   // Over the board in use, the spectrometer driver and the potentiostat library.
   InstrumentBench();
@@ -25,6 +34,12 @@ class InstrumentBench : public acq::KineticsInstruments {
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
 
+  // The diode-array driver: the program's library.
+  diodearray::OrvexDriver& orvexDriver() override { return orvex_; }
+
+  // The Peltier controller's set-point outputs.
+  titrator::PeltierLink& peltierLink() { return peltier_; }
+
   acq::BoardKineticsSource& boardSource() { return board_; }
   acq::J810KineticsSource& j810Source() { return j810_; }
   acq::ConductimeterKineticsSource& conductimeterSource() { return conductimeter_; }
@@ -33,6 +48,8 @@ class InstrumentBench : public acq::KineticsInstruments {
   acq::BoardKineticsSource board_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;
+  diodearray::LibraryOrvexDriver orvex_;
+  InstalledPeltierOutputs peltier_;
 };
 
 }  // namespace app

@@ -43,7 +43,8 @@ void DiodeArrayMatrix(benchmark::State& state) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
   manualClock(1);
-  diodearray::InitDiodeArray();
+  diodearray::LibraryOrvexDriver driver;
+  diodearray::InitDiodeArray(driver);
   std::filesystem::current_path(previous);
   if (diodearray::gOrvexConnected != -1) {
     state.SkipWithError("the simulated spectrometer did not start");
@@ -59,7 +60,7 @@ void DiodeArrayMatrix(benchmark::State& state) {
   gDad.Average = {0, 1, 1, 1};
   gDad.Mode = 2;
 
-  diodearray::SpectraRun run;
+  diodearray::SpectraRun run(driver);
   for (auto* r : {&run.data.DarkSpectrum, &run.data.ReferenceSpectrum}) {
     r->N = pixels;
     r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);
@@ -68,8 +69,8 @@ void DiodeArrayMatrix(benchmark::State& state) {
   const double acquisitionMs = double(shortestMs) * kSpectra;
   // A series recorded by the simulated spectrometer, as a run records it before its read.
   auto record = [&] {
-    diodearray::SetDiodeArrayParams();
-    diodearray::StartDiodeArrayRecord();
+    diodearray::SetDiodeArrayParams(driver);
+    diodearray::StartDiodeArrayRecord(driver);
     advance(std::int64_t(acquisitionMs * 1000) + 1000);
   };
   record();
@@ -83,8 +84,8 @@ void DiodeArrayMatrix(benchmark::State& state) {
   const long long driverBefore = gAllocations;
   for (std::int32_t i = 0; i < kSpectra; ++i) {
     std::int16_t valid = 0, word = 0;
-    diodearray::Driver().GetRecSpec(gDad.OrvexHandle, 0, i, &gDad.RecSpecRequest, &valid,
-                                    raw.data(), &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
+    driver.GetRecSpec(gDad.OrvexHandle, 0, i, &gDad.RecSpecRequest, &valid, raw.data(), &word,
+                      &gDad.SpectrumInfo, extra, &gDad.StatusWord);
   }
   const long long driverAllocations = gAllocations - driverBefore;
 

@@ -48,8 +48,8 @@ std::int32_t roundCount(float value) {
 }
 
 // The driver's text for a failed read, or the fallback when the status names no error.
-std::string failureText(OrvexStatus status, const std::string& fallback) {
-  std::string text = Driver().ErrorText(status);
+std::string failureText(OrvexDriver& driver, OrvexStatus status, const std::string& fallback) {
+  std::string text = driver.ErrorText(status);
   if (text.empty()) text = fallback;
   return std::string(kInitFailed) + "\n" + text;
 }
@@ -74,24 +74,24 @@ void fail(const std::string& text) {
 
 // Hardware description and recorder information of a booted instrument; false (after its
 // message) when either read fails or the detector's pixel count cannot be served.
-bool readDescription() {
-  OrvexDriver& driver = Driver();
+bool readDescription(OrvexDriver& driver) {
   DiodeArrayState& s = gDad;
   OrvexHardwareInfo info = s.HardwareInfo;
   const std::int16_t hw = driver.GetHardwareInfo(s.OrvexHandle, 0, &info, &s.StatusWord);
   if (hw != 1 || (s.StatusWord & kLinkFailed)) {
-    fail(failureText(s.StatusWord, "The hardware description could not be read."));
+    fail(failureText(driver, s.StatusWord, "The hardware description could not be read."));
     return false;
   }
   if (info.PixelCount < 1 || info.PixelCount > ORVEX_MAX_VALUES) {
-    fail(failureText(0, "The instrument reports " + std::to_string(info.PixelCount) +
-                            " pixels; 1 to " + std::to_string(ORVEX_MAX_VALUES) + " can be read."));
+    fail(failureText(driver, 0,
+                     "The instrument reports " + std::to_string(info.PixelCount) +
+                         " pixels; 1 to " + std::to_string(ORVEX_MAX_VALUES) + " can be read."));
     return false;
   }
   OrvexRecInfo rec = s.RecInfo;
   const std::int16_t ri = driver.GetRecInfo(s.OrvexHandle, 0, &rec, &s.StatusWord);
   if (ri != 1 || (s.StatusWord & kLinkFailed)) {
-    fail(failureText(s.StatusWord, "The recorder information could not be read."));
+    fail(failureText(driver, s.StatusWord, "The recorder information could not be read."));
     return false;
   }
   s.HardwareInfo = info;
@@ -123,8 +123,7 @@ std::string BootFileBlock(const std::string& f1, const std::string& f2, const st
   return block;
 }
 
-void InitDiodeArray() {
-  OrvexDriver& driver = Driver();
+void InitDiodeArray(OrvexDriver& driver) {
   DiodeArrayState& s = gDad;
   if (!driver.bind()) {
     fail(std::string(kNoLink) + "\n" + driver.bindError());
@@ -167,7 +166,7 @@ void InitDiodeArray() {
   }
   if (booted != 1) {
     fail(kInitFailed + missingBootFilesText(s));
-  } else if (readDescription()) {
+  } else if (readDescription(driver)) {
     const std::int32_t pixels = s.HardwareInfo.PixelCount;
     // A window reaching the last pixel is reset to the whole detector but that pixel.
     if (static_cast<std::int64_t>(s.SpecPara.FirstPixel) + s.SpecPara.PixelCount >= pixels) {
@@ -206,18 +205,17 @@ std::int16_t FindPixelIndex(float w, std::int16_t upper) {
   return static_cast<std::int16_t>(i > 0 ? i - 1 : 0);
 }
 
-void SetDiodeArrayParams() {
+void SetDiodeArrayParams(OrvexDriver& driver) {
   DiodeArrayState& s = gDad;
-  Driver().SetTriggerPara(s.OrvexHandle, 0, &s.TriggerPara, &s.StatusWord);
+  driver.SetTriggerPara(s.OrvexHandle, 0, &s.TriggerPara, &s.StatusWord);
   s.SpecPara.SpecWord2 = 1;
   s.SpecPara.SpecWord3 = 0;
   s.SpecPara.SpecWord6 = 1;
-  Driver().SetSpecPara(s.OrvexHandle, 0, &s.SpecPara, &s.StatusWord);
+  driver.SetSpecPara(s.OrvexHandle, 0, &s.SpecPara, &s.StatusWord);
 }
 
-void StartDiodeArrayRecord() {
+void StartDiodeArrayRecord(OrvexDriver& driver) {
   DiodeArrayState& s = gDad;
-  OrvexDriver& driver = Driver();
   s.RecPara.Word = -1;
   driver.SetRecPara(s.OrvexHandle, 0, &s.RecPara, &s.StatusWord);
   s.FastScanStart[0] = 0;
@@ -234,10 +232,9 @@ void StartDiodeArrayRecord() {
                        &s.TotalSpectra, &s.StatusWord);
 }
 
-void StartSingleSpectrum(std::int16_t fullWindow, std::int16_t singleAverage,
+void StartSingleSpectrum(OrvexDriver& driver, std::int16_t fullWindow, std::int16_t singleAverage,
                          std::int16_t triggered) {
   DiodeArrayState& s = gDad;
-  OrvexDriver& driver = Driver();
   const OrvexTriggerPara trigger{triggered == kTrue ? s.TriggerPara.TriggerMode : 0, 0, 0, 0.0f};
   driver.SetTriggerPara(s.OrvexHandle, 0, &trigger, &s.StatusWord);
   OrvexSpecPara spec = s.SpecPara;
@@ -254,9 +251,9 @@ void StartSingleSpectrum(std::int16_t fullWindow, std::int16_t singleAverage,
                        &s.TotalSpectra, &s.StatusWord);
 }
 
-void SetDiodeArrayShutter(std::int16_t open, std::int16_t waitMs) {
+void SetDiodeArrayShutter(OrvexDriver& driver, std::int16_t open, std::int16_t waitMs) {
   DiodeArrayState& s = gDad;
-  Driver().Shutter(s.OrvexHandle, 0, open, static_cast<std::int16_t>(controlLine()), &s.StatusWord);
+  driver.Shutter(s.OrvexHandle, 0, open, static_cast<std::int16_t>(controlLine()), &s.StatusWord);
   // One settling wait at a time: a wait asked for during another is skipped.
   static bool waiting = false;
   if (waitMs <= 0 || waiting) return;

@@ -7,11 +7,11 @@
 
 namespace diodearray {
 
-void DiodeArrayServices::InitDiodeArray() {
-  diodearray::InitDiodeArray();
+void DriverDiodeArrayServices::InitDiodeArray() {
+  diodearray::InitDiodeArray(driver());
 }
 
-void DiodeArrayServices::StartDiodeArray() {
+void DriverDiodeArrayServices::StartDiodeArray() {
   diodearray::StartDiodeArray();
 }
 

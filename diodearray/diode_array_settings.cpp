@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
@@ -32,7 +31,7 @@ void check(T& value, T def, Ok ok, const std::string& key, std::vector<std::stri
 
 }  // namespace
 
-void ReadDiodeArraySettings() {
+void ReadDiodeArraySettings(bool installed) {
   DiodeArrayState& s = gDad;
   const std::string& prof = core::gProfilePath;
   const std::string& sys = core::gSystemSettingsPath;
@@ -80,7 +79,7 @@ void ReadDiodeArraySettings() {
   check(s.Mode, std::int16_t(0), within(0, 2), "Mode", bad);
   check(s.ShutterMode, std::int16_t(1), within(0, 1), "ShutterMode", bad);
   // Settings are read whether or not the diode array is installed; only an installed one warns.
-  if (!bad.empty() && core::gOrvexInstalled) {
+  if (!bad.empty() && installed) {
     std::string keys;
     for (const auto& key : bad) keys += (keys.empty() ? "" : ", ") + key;
     platform::MsgBox("Diode-array settings out of range, replaced by their defaults: " + keys,

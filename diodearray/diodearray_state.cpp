@@ -27,7 +27,5 @@ extern "C" const bool fluxora_resets_diodearray = [] {
                                &diodearray::ResetDiodeArrayState);
   platform::RegisterHooks<diodearray::gInstalledDiodeArray>("diodearray::gInstalledDiodeArray",
                                                             platform::kResetModes);
-  platform::RegisterHooks<diodearray::gInstalledOrvexDriver>("diodearray::gInstalledOrvexDriver",
-                                                             platform::kResetModes);
   return true;
 }();

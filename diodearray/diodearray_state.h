@@ -12,7 +12,6 @@
 namespace diodearray {
 
 class DiodeArrayServices;
-class OrvexDriver;
 
 struct DiodeArrayState {
   OrvexSpectrumInfo SpectrumInfo{};
@@ -59,8 +58,5 @@ void ResetDiodeArrayState();
 // Diode-array services that replace the default ones (null: the defaults). Not part of the
 // reset: whoever installs them (SetDiodeArray) puts the previous ones back.
 inline DiodeArrayServices* gInstalledDiodeArray = nullptr;
-// The diode-array driver that replaces the program's one (null: the library's). Not part of the
-// reset: whoever installs one (SetDriver) puts the previous one back.
-inline OrvexDriver* gInstalledOrvexDriver = nullptr;
 
 }  // namespace diodearray

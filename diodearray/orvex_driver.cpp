@@ -4,9 +4,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <mutex>
-#include <utility>
 
-#include "diodearray/diodearray_state.h"
 
 namespace diodearray {
 
@@ -185,15 +183,6 @@ std::string LibraryOrvexDriver::ErrorText(OrvexStatus status) {
     text += line;
   }
   return text;
-}
-
-OrvexDriver& Driver() {
-  static LibraryOrvexDriver programDriver;
-  return gInstalledOrvexDriver ? *gInstalledOrvexDriver : programDriver;
-}
-
-OrvexDriver* SetDriver(OrvexDriver* driver) {
-  return std::exchange(gInstalledOrvexDriver, driver);
 }
 
 }  // namespace diodearray

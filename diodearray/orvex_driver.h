@@ -1,6 +1,7 @@
 #pragma once
 // The calls the program makes into the diode-array driver liborvex.so. The program's driver
-// binds the library by name beside the executable at its first call; tests install a fake.
+// binds the library by name beside the executable at its first call; the instrument bench owns
+// it and hands it to what records through it (tests hand a fake).
 
 #include <cstdint>
 #include <memory>
@@ -96,9 +97,12 @@ class LibraryOrvexDriver : public OrvexDriver {
   std::string error_;
 };
 
-// The driver the program uses (a LibraryOrvexDriver unless one is installed).
-OrvexDriver& Driver();
-// Installs a driver (null: the program's own) and returns the previous one (null for it).
-OrvexDriver* SetDriver(OrvexDriver* driver);
+// What holds the program's instruments, as the diode-array window and dialogs see it: the
+// driver in use when they ask.
+class DiodeArrayInstruments {
+ public:
+  virtual ~DiodeArrayInstruments() = default;
+  virtual OrvexDriver& orvexDriver() = 0;
+};
 
 }  // namespace diodearray

@@ -172,7 +172,8 @@ constexpr int kPollMs = 10;
 
 }  // namespace
 
-SpectraRun::SpectraRun(QObject* parent) : QObject(parent), timer_(this) {
+SpectraRun::SpectraRun(OrvexDriver& driver, QObject* parent)
+    : QObject(parent), driver_(driver), timer_(this) {
   timer_.setObjectName(QStringLiteral("Timersp"));
   timer_.setInterval(1000);
   connect(&timer_, &platform::ClockTimer::timeout, this, &SpectraRun::timerTick);
@@ -258,20 +259,20 @@ bool SpectraRun::run() {
   }
   h.Comment = "Integration time=" + core::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
 
-  SetDiodeArrayParams();
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
+  SetDiodeArrayParams(driver_);
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
   if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
     delayedSeries_ = true;
     waitingForDelay_ = false;
     gDad.DelayedSpectraCount = 0;
-    StartSingleSpectrum(kFalse, kFalse, kTrue);
+    StartSingleSpectrum(driver_, kFalse, kFalse, kTrue);
     spectrumStartMs_ = nowMs();
   } else {
     delayedSeries_ = false;
-    StartDiodeArrayRecord();
+    StartDiodeArrayRecord(driver_);
   }
   if (!linkOk(1)) {
-    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+    failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
     return true;
   }
   if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
@@ -287,7 +288,7 @@ bool SpectraRun::poll(std::int16_t mode, std::int32_t& spectraDone) {
   std::int16_t flag = 0;
   std::int32_t done = 0;
   const std::int16_t r =
-      Driver().HandleFastScan(gDad.OrvexHandle, mode, &flag, &done, &gDad.StatusWord);
+      driver_.HandleFastScan(gDad.OrvexHandle, mode, &flag, &done, &gDad.StatusWord);
   if (!linkOk(r)) return false;
   if (mode == 0) spectraDone = done;
   return true;
@@ -330,7 +331,7 @@ void SpectraRun::tick() {
   std::int32_t spectraDone = 0;
   if (!waitingForDelay_) {
     if (!poll(0, spectraDone)) {
-      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+      failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
       return;
     }
     if (state_ != State::Running && gDad.TriggerPara.TriggerMode != 0 && spectraDone != 0) {
@@ -369,7 +370,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   emit recordingOver();
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
-    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+    failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
     return;
   }
   if (stopNow_) {
@@ -397,13 +398,13 @@ void SpectraRun::rearmOrEnd() {
     core::SetWaitCursor(false);
     if (delayedSeries_) {
       gDad.DelayedSpectraCount = 0;
-      StartSingleSpectrum(kFalse, kFalse, kTrue);
+      StartSingleSpectrum(driver_, kFalse, kFalse, kTrue);
     } else {
-      SetDiodeArrayParams();
-      StartDiodeArrayRecord();
+      SetDiodeArrayParams(driver_);
+      StartDiodeArrayRecord(driver_);
     }
     if (!linkOk(1)) {
-      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(gDad.StatusWord));
+      failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
       return;
     }
     setTimer(100, true);
@@ -418,8 +419,8 @@ bool SpectraRun::readSpectrum(std::int32_t index) {
   std::int16_t valid = 0, word = 0;
   unsigned char extra[ORVEX_EXTRA_BLOCK];
   const std::int16_t r =
-      Driver().GetRecSpec(gDad.OrvexHandle, 0, index, &gDad.RecSpecRequest, &valid, values_.data(),
-                          &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
+      driver_.GetRecSpec(gDad.OrvexHandle, 0, index, &gDad.RecSpecRequest, &valid, values_.data(),
+                         &word, &gDad.SpectrumInfo, extra, &gDad.StatusWord);
   return linkOk(r);
 }
 
@@ -431,8 +432,8 @@ bool SpectraRun::readRecording() {
   s.RecSpecRequest = {0, s.SpecPara.FirstPixel, p};
   values_.assign(static_cast<std::size_t>(std::max(p, 1)), 0.0f);
   OrvexRecInfo info = s.RecInfo;
-  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
-    lastError_ = std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) +
+  if (!linkOk(driver_.GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
+    lastError_ = std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord) +
                  "\nNo spectrum could be read.";
     return false;
   }
@@ -464,7 +465,7 @@ bool SpectraRun::readRecording() {
   for (std::int32_t index = 0; index < recorded; ++index) {
     if (!readSpectrum(index)) {
       putPending(index);
-      lastError_ = std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) + "\n" +
+      lastError_ = std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord) + "\n" +
                    std::to_string(index) + " of " + std::to_string(recorded) +
                    " spectra were read and are kept.";
       return false;
@@ -510,11 +511,11 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     }
     if (--delayTicksLeft_ >= 1) return;
     waitingForDelay_ = false;
-    if (s.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
-    StartSingleSpectrum(kFalse, kFalse, kFalse);
+    if (s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+    StartSingleSpectrum(driver_, kFalse, kFalse, kFalse);
     spectrumStartMs_ = nowMs();
     if (!linkOk(1))
-      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+      failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
     return;
   }
   const bool taken = s.TotalSpectra > 0 && spectraDone >= s.TotalSpectra;
@@ -530,7 +531,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   setTimer(100, false);
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
-    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+    failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
     return;
   }
   if (stopNow_) {
@@ -540,8 +541,8 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
   const std::int32_t p = pixelsRead();
   s.RecSpecRequest = {0, s.SpecPara.FirstPixel, p};
   OrvexRecInfo info = s.RecInfo;
-  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
-    failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+  if (!linkOk(driver_.GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) {
+    failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
     return;
   }
   s.RecInfo = info;
@@ -562,7 +563,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     s.DelayedSpectraCount = m;
   } else {
     if (!readSpectrum(0)) {
-      failRun(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord) + "\n" +
+      failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord) + "\n" +
               std::to_string(column) + " of " + std::to_string(m) +
               " spectra were read and are kept.");
       return;
@@ -573,7 +574,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
                             s.Mode);
   }
   if (s.Measure[1] > float(s.DelayedSpectraCount)) {
-    if (s.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
+    if (s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
     delayTicksLeft_ = DelayTicks(s.Delaytime, s.Average[1], s.SpecPara.IntegrationMs);
     waitingForDelay_ = true;
     setTimer(100, true);
@@ -619,7 +620,7 @@ void SpectraRun::EndDiodeArrayAcquisition() {
   data.NothingAcquired = kFalse;
   daq::gAcquisitionBusy = kFalse;
   runActive_ = false;
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(0, 0);
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
   core::SetWaitCursor(false);
 }
 
@@ -656,7 +657,7 @@ bool SpectraRun::ReadSingleFastScan(std::vector<double>& X, std::vector<double>&
   nbread = std::clamp<std::int32_t>(nbread, 0, ORVEX_MAX_VALUES);
   s.RecSpecRequest = {0, indexStart, nbread};
   OrvexRecInfo info = s.RecInfo;
-  if (!linkOk(Driver().GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) return false;
+  if (!linkOk(driver_.GetRecInfo(s.OrvexHandle, 0, &info, &s.StatusWord))) return false;
   s.RecInfo = info;
   const std::size_t need = static_cast<std::size_t>(nbread) + 1;
   if (X.size() < need) X.resize(need, 0.0);
@@ -693,11 +694,11 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   fillReferenceHeader(r.Header, n, xUnit, yUnit);
   if (dark) {
     r.Present = kFalse;
-    SetDiodeArrayShutter(0, 50);
+    SetDiodeArrayShutter(driver_, 0, 50);
   } else if (s.ShutterMode == 1) {
-    SetDiodeArrayShutter(1, 50);
+    SetDiodeArrayShutter(driver_, 1, 50);
   }
-  StartSingleSpectrum(kTrue, kFalse, kFalse);
+  StartSingleSpectrum(driver_, kTrue, kFalse, kFalse);
   WaitResult result =
       linkOk(1) ? HandleFastScan(accumulationMs(s.Average[1]) + kWaitMarginMs) : WaitResult::Failed;
   if (result == WaitResult::Done && !ReadSingleFastScan(r.X, r.Y, 0, n))
@@ -712,14 +713,14 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   }
   // Back to the mode's state: open when always open, closed when open for the scan only.
   if (!(s.StatusWord & kLinkFailedBit)) {
-    if (dark && s.ShutterMode == 0) SetDiodeArrayShutter(1, 50);
-    if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(0, 50);
+    if (dark && s.ShutterMode == 0) SetDiodeArrayShutter(driver_, 1, 50);
+    if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 50);
   }
   recording_ = false;
   runActive_ = false;
   daq::gAcquisitionBusy = kFalse;
   if (result == WaitResult::Failed)
-    fail(std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+    fail(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
   else if (result == WaitResult::TimedOut)
     fail(kNoAnswerMessage);
   return result;
@@ -735,7 +736,7 @@ void SpectraRun::clearReference(bool dark) {
 
 void SpectraRun::startMonitoring() {
   lastError_.clear();
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(1, 50);
+  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
   stopNow_ = false;
   monitoring_ = true;
   setTimer(1000, true);
@@ -751,7 +752,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
-    StartSingleSpectrum(kFalse, kTrue, kFalse);
+    StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
   }
@@ -761,12 +762,12 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   }
   monitoring_ = false;
   setTimer(1000, false);
-  if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(0, 0);
+  if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(driver_, 0, 0);
   if (result == WaitResult::Stopped) return MonitorTick::Ended;
   hideStatus();
   fail(result == WaitResult::TimedOut
            ? std::string(kNoAnswerMessage)
-           : std::string(kLinkErrorMessage) + "\n" + Driver().ErrorText(s.StatusWord));
+           : std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
   return MonitorTick::Failed;
 }
 

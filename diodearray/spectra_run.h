@@ -18,6 +18,7 @@
 
 #include "data/data3d.h"
 #include "data/data_set_header.h"
+#include "diodearray/orvex_driver.h"
 #include "platform/clock.h"
 
 namespace diodearray {
@@ -112,9 +113,11 @@ class SpectraRun : public QObject {
   // The label of the run: empty, "Waiting for Trigger" or "Running".
   enum class State { Idle, WaitingForTrigger, Running };
 
-  explicit SpectraRun(QObject* parent = nullptr);
+  // Over the driver of the diode array it records from.
+  explicit SpectraRun(OrvexDriver& driver, QObject* parent = nullptr);
   ~SpectraRun() override;
 
+  OrvexDriver& driver() const { return driver_; }
   // The clock of the polls, deadlines and waits, and of the timer. Null: the steady clock.
   void setClock(platform::Clock* clock);
   // Timersp: 100 ms ticks while a run polls, 1000 ms while monitoring.
@@ -233,6 +236,7 @@ class SpectraRun : public QObject {
   void rearmOrEnd();
   std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
+  OrvexDriver& driver_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;
   bool timerOn_ = false;

@@ -3,7 +3,6 @@
 #include <QMetaMethod>
 #include <algorithm>
 
-#include "core/installed_devices.h"
 #include "core/vb_text.h"
 #include "platform/board.h"
 #include "platform/missing_seam.h"
@@ -36,16 +35,17 @@ std::int16_t PeltierSetPointMillivolts(float celsius) {
   return static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(mv), -32768.0, 32767.0));
 }
 
-void OutputPeltierSetPoint(float celsius) {
+void OutputPeltierSetPoint(PeltierLink& link, float celsius) {
+  const PeltierOutputs outputs = link.peltierOutputs();
   const float volts = PeltierCelsiusToVolts(celsius);
-  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
+  if (outputs.analogOutput1) {
     platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
     output.setChannels("1");
     output.write(volts);
   }
   const std::int16_t mv = PeltierSetPointMillivolts(celsius);
-  if (core::gZel450Installed) spectro::WriteDekDac(1, mv);
-  if (core::gZel250Installed) {
+  if (outputs.dekDac) spectro::WriteDekDac(1, mv);
+  if (outputs.adaptorDac3) {
     if (PeltierSignals().adaptorDacConnected()) {
       emit PeltierSignals().adaptorDacWanted(3, mv);
     } else {
@@ -59,10 +59,10 @@ void SetPeltierLaw() {
   gPeltierOffset = kPeltierOffset;
 }
 
-void ResetPeltier() {
+void ResetPeltier(PeltierLink& link) {
   SetPeltierLaw();
   gPeltierSetPoint = 20;
-  OutputPeltierSetPoint(gPeltierSetPoint);
+  OutputPeltierSetPoint(link, gPeltierSetPoint);
 }
 
 }  // namespace titrator

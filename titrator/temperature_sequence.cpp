@@ -24,9 +24,9 @@ bool inBounds(float t) {
   return t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius;
 }
 
-void setPoint(float celsius) {
+void setPoint(PeltierLink& link, float celsius) {
   gPeltierSetPoint = celsius;
-  OutputPeltierSetPoint(gPeltierSetPoint);
+  OutputPeltierSetPoint(link, gPeltierSetPoint);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
   return true;
 }
 
-bool TemperatureSequence::Run(SequenceMessage& message) {
+bool TemperatureSequence::Run(PeltierLink& link, SequenceMessage& message) {
   message = SequenceMessage{};
   for (std::int32_t p = 1; p <= SequenceCount; ++p) {
     if (!inBounds(phase(p).Temperature)) {
@@ -144,7 +144,7 @@ bool TemperatureSequence::Run(SequenceMessage& message) {
   CurrentPhase = 1;
   PhaseSeconds = 0;
   TopPhase = 1;
-  setPoint(phase(1).Temperature);
+  setPoint(link, phase(1).Temperature);
   return true;
 }
 
@@ -160,7 +160,7 @@ void TemperatureSequence::Stop() {
   TopPhase = 1;
 }
 
-bool TemperatureSequence::Tick(bool& ended) {
+bool TemperatureSequence::Tick(PeltierLink& link, bool& ended) {
   ended = false;
   if (!Playing) return false;
   ++PhaseSeconds;
@@ -173,7 +173,7 @@ bool TemperatureSequence::Tick(bool& ended) {
   ++CurrentPhase;
   PhaseSeconds = 0;
   if (CurrentPhase - TopPhase >= kEditorRows) TopPhase = CurrentPhase;
-  setPoint(phase(CurrentPhase).Temperature);
+  setPoint(link, phase(CurrentPhase).Temperature);
   return true;
 }
 

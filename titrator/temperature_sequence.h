@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "titrator/peltier.h"
+
 namespace titrator {
 
 inline constexpr const char* kTprTitle = "Temperature Regulator File";
@@ -69,13 +71,13 @@ class TemperatureSequence {
                   SequenceMessage& message);
 
   // Run: false with the message when the sequence cannot be played. On success the first
-  // phase's temperature is the set-point.
-  bool Run(SequenceMessage& message);
+  // phase's temperature is the set-point, sent through link.
+  bool Run(PeltierLink& link, SequenceMessage& message);
   void Pause();
   void Stop();
-  // One second of the clock: true when the set-point changed (a new phase); ended is set when
-  // the last phase ended the run.
-  bool Tick(bool& ended);
+  // One second of the clock: true when the set-point changed (a new phase, its set-point sent
+  // through link); ended is set when the last phase ended the run.
+  bool Tick(PeltierLink& link, bool& ended);
   // "Phase n    Time : s s".
   std::string PhaseLabel() const;
 };

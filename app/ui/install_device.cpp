@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/device_menus.h"
 #include "app/ui/main_window.h"
@@ -253,7 +254,10 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     core::SetWaitCursor(false);
     diodearray::DiodeArray().ShowConfigDAD();
   }
-  if (core::gPeltierInstalled) titrator::ResetPeltier();
+  if (core::gPeltierInstalled) {
+    InstalledPeltierOutputs outputs;
+    titrator::ResetPeltier(outputs);
+  }
   if (core::gExternalDeviceInstalled) ReadChannelModes();
 
   daq::ScopeSettings& scope = daq::gScopeSettings;

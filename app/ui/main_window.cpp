@@ -1,4 +1,5 @@
 #include "app/ui/main_window.h"
+#include "app/instrument_bench.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -213,7 +214,10 @@ void startMDI::MDIForm_Load() {
   if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
   if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
   if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
-  if (core::gPeltierInstalled) titrator::ResetPeltier();
+  if (core::gPeltierInstalled) {
+    InstalledPeltierOutputs outputs;
+    titrator::ResetPeltier(outputs);
+  }
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   if (core::gBoardPresent) active_VM();
 

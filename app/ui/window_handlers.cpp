@@ -110,8 +110,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   });
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();
-  diodearray::InstallDiodeArrayDialogs();
-  diodearray::RegisterDiodeArrayWindow();
+  diodearray::InstallDiodeArrayDialogs(bench);
+  diodearray::RegisterDiodeArrayWindow(bench);
   // Files of other subsystems that the Load roads and the recent-file list open.
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
@@ -123,9 +123,9 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showTramselImport = [] { io::ShowTramselImport(); };
   graph::gMainWindowServices.showSimulation = analysis::ShowSimulationDialog;
-  graph::gMainWindowServices.showPeltierWindow = [] {
+  graph::gMainWindowServices.showPeltierWindow = [&bench] {
     // The Peltier window is one of the tool windows kept above the others.
-    QWidget* window = titrator::ShowPeltierWindow();
+    QWidget* window = titrator::ShowPeltierWindow(bench.peltierLink());
     core::SetToolWindow(core::ToolWindow::TempReg, window);
     core::SetWindowTopmost(true, window);
   };

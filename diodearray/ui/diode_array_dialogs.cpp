@@ -60,7 +60,8 @@ QString countText(double value) {
 // ===== SetupDAD
 // ====================================================================================
 
-SetupDAD::SetupDAD(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
+SetupDAD::SetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), driver_(driver), caller_(caller) {
   setObjectName("SetupDAD");
   setWindowTitle(" Diode Array Setup");
   auto* top = new QVBoxLayout(this);
@@ -281,21 +282,21 @@ void SetupDAD::bOK_Click() {
   s.PlannedSeconds = ComputeSetupTimes(v.integrationMs, v.measure, v.average,
                                        static_cast<float>(v.delayTenths) / 10.0f, v.timeBases)
                          .plannedSeconds;
-  SetDiodeArrayShutter(s.ShutterMode == 1 ? 0 : 1, 0);
+  SetDiodeArrayShutter(driver_, s.ShutterMode == 1 ? 0 : 1, 0);
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitAcq();
   SaveDiodeArraySettings();
   accept();
 }
 
-void ShowSetupDAD(QWidget* parent, graph::GraphWindow* caller) {
-  SetupDAD dialog(parent, caller);
+void ShowSetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* caller) {
+  SetupDAD dialog(driver, parent, caller);
   dialog.exec();
 }
 
 // ===== ctrlDAD
 // =====================================================================================
 
-ctrlDAD::ctrlDAD(QWidget* parent) : QDialog(parent) {
+ctrlDAD::ctrlDAD(OrvexDriver& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
   setObjectName("ctrlDAD");
   setWindowTitle(" Diode Array Control");
   auto* top = new QVBoxLayout(this);
@@ -336,7 +337,7 @@ void ctrlDAD::ShowDiodeArrayConnection() {
 }
 
 void ctrlDAD::Command1_Click() {
-  InitDiodeArray();
+  InitDiodeArray(driver_);
   load();
 }
 
@@ -444,10 +445,11 @@ void ConfigDAD::reject() {}
 
 namespace {
 
-class DialogServices : public DiodeArrayServices {
+class DialogServices : public DriverDiodeArrayServices {
  public:
+  using DriverDiodeArrayServices::DriverDiodeArrayServices;
   void ShowCtrlDAD() override {
-    ctrlDAD dialog;
+    ctrlDAD dialog(driver());
     dialog.exec();
   }
   void ShowConfigDAD() override {
@@ -458,8 +460,9 @@ class DialogServices : public DiodeArrayServices {
 
 }  // namespace
 
-void InstallDiodeArrayDialogs() {
-  static DialogServices services;
+void InstallDiodeArrayDialogs(DiodeArrayInstruments& instruments) {
+  static DialogServices services(instruments);
+  services.setInstruments(instruments);
   SetDiodeArray(&services);
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "diodearray/orvex_driver.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -28,7 +30,9 @@ class SetupDAD : public QDialog {
   Q_OBJECT
  public:
   // caller: the window whose set-up this is; an OK has it prepare its acquisition (InitAcq).
-  explicit SetupDAD(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
+  // The shutter mode chosen is sent through driver.
+  explicit SetupDAD(OrvexDriver& driver, QWidget* parent = nullptr,
+                    graph::GraphWindow* caller = nullptr);
 
   // Controls (objectName = member name; arrays as "<name>_<index>", 1-based).
   QGroupBox* Framescan;
@@ -63,6 +67,7 @@ class SetupDAD : public QDialog {
   void timeBaseClicked();
   void integrationLostFocus();
 
+  OrvexDriver& driver_;
   graph::GraphWindow* caller_ = nullptr;
   // Working copy.
   std::array<float, 4> DialogMeasure{};
@@ -76,7 +81,8 @@ class SetupDAD : public QDialog {
 class ctrlDAD : public QDialog {
   Q_OBJECT
  public:
-  explicit ctrlDAD(QWidget* parent = nullptr);
+  // Its reset initialises the device through driver.
+  explicit ctrlDAD(OrvexDriver& driver, QWidget* parent = nullptr);
 
   QGroupBox* Frame1;
   std::array<QLabel*, 7> Label{};  // Label_1 .. Label_6
@@ -90,6 +96,7 @@ class ctrlDAD : public QDialog {
 
  private:
   void load();
+  OrvexDriver& driver_;
 };
 
 class ConfigDAD : public QDialog {
@@ -129,10 +136,12 @@ class DiodeArrayPanelEvents : public QObject {
 // The one object of the process; nothing is connected at the start of a test.
 DiodeArrayPanelEvents& PanelEvents();
 
-// Installs the services that show ctrlDAD and ConfigDAD modally.
-void InstallDiodeArrayDialogs();
+// Installs the services that reach the device through the instruments' driver and show ctrlDAD
+// and ConfigDAD modally.
+void InstallDiodeArrayDialogs(DiodeArrayInstruments& instruments);
 // Shows SetupDAD modally for the window whose set-up it is (the diode-array window's set-up
 // member).
-void ShowSetupDAD(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
+void ShowSetupDAD(OrvexDriver& driver, QWidget* parent = nullptr,
+                  graph::GraphWindow* caller = nullptr);
 
 }  // namespace diodearray

@@ -132,13 +132,19 @@ void press(QAbstractButton* button) {
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterDiodeArrayWindow() {
-  graph::RegisterShownGraphWindow<GraphDAD>(graph::kDiodeArrayWindow);
+void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kDiodeArrayWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new GraphDAD(instruments.orvexDriver());
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-GraphDAD::GraphDAD(QWidget* parent) : GraphWindowBase(graph::kDiodeArrayWindow, parent) {
+GraphDAD::GraphDAD(OrvexDriver& driver, QWidget* parent)
+    : GraphWindowBase(graph::kDiodeArrayWindow, parent), Run(driver) {
   setObjectName(QStringLiteral("GraphDAD"));
   resize(1000, 650);
   buildMenus();
@@ -436,7 +442,7 @@ void GraphDAD::Form_Load() {
   d.DataName.clear();
   d.AverageName.clear();
   d.NothingAcquired = kTrue;
-  if (gOrvexConnected != kTrue) InitDiodeArray();
+  if (gOrvexConnected != kTrue) InitDiodeArray(Run.driver());
   float firstX = 0, lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
   setWindowTitle(QString::fromLatin1(kCaption));

@@ -35,15 +35,17 @@ class Slice3DController;
 
 namespace diodearray {
 
-// Device > Diode Array (graph::OpenModeWindow(6)) opens this window.
-void RegisterDiodeArrayWindow();
+// Device > Diode Array (graph::OpenModeWindow(6)) opens this window, over the instruments'
+// diode-array driver.
+void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments);
 
 class GraphDAD : public graph::GraphWindowBase,
                  public graph::AcquisitionWindow,
                  public graph::Window3D {
   Q_OBJECT
  public:
-  explicit GraphDAD(QWidget* parent = nullptr);
+  // Its run records through driver.
+  explicit GraphDAD(OrvexDriver& driver, QWidget* parent = nullptr);
   ~GraphDAD() override;
 
   // ===== Controls (objectName = member name) ===============================================

@@ -232,7 +232,7 @@ void GraphDAD::bSetup() {
   if (gOrvexConnected != kTrue) return;
   const float before = gDad.SpecPara.IntegrationMs;
   {
-    SetupDAD dialog(this, this);
+    SetupDAD dialog(Run.driver(), this, this);
     dialog.exec();
   }
   if (gDad.SpecPara.IntegrationMs == before) return;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/sim_bench.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -92,11 +93,12 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
     spectro::gZel250Connected = -1;
     core::gPeltierInstalled = -1;
     *c.device = -1;
-    titrator::ResetPeltier();
+    app::InstalledPeltierOutputs outputs;  // the installation chosen above
+    titrator::ResetPeltier(outputs);
     app::StepSimBenchPeltier(600);
     EXPECT_NEAR(measured(), 20, 0.1) << c.what;
     titrator::gPeltierSetPoint = 40;
-    titrator::OutputPeltierSetPoint(titrator::gPeltierSetPoint);
+    titrator::OutputPeltierSetPoint(outputs, titrator::gPeltierSetPoint);
     // The second high voltage of a ZEL-450 shares analog output 1: not a set-point there.
     if (core::gZel450Installed) spectro::SetHighVoltageSet2(300);
     app::StepSimBenchPeltier(10);

@@ -57,7 +57,7 @@ class DiodeArrayLink : public ::testing::Test {
 };
 
 TEST_F(DiodeArrayLink, InitialisationBootsDescribesAndSetsTheTriggerLine) {
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(driver.names(), (std::vector<std::string>{"Version", "OpenInterface", "InitSpecPipe",
                                                       "GetHardwareInfo", "GetRecInfo"}));
@@ -72,7 +72,7 @@ TEST_F(DiodeArrayLink, InitialisationBootsDescribesAndSetsTheTriggerLine) {
   // gives line 0.
   driver.calls.clear();
   driver.hardware.DioBoards = 3;
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   EXPECT_EQ(driver.last("OpenInterface"), nullptr);
   EXPECT_NE(driver.last("InitSpecPipe"), nullptr);
   EXPECT_EQ(gDad.TriggerPara.TriggerLine, 0);
@@ -95,7 +95,7 @@ TEST_F(DiodeArrayLink, EventsRunWhileTheInstrumentBoots) {
     if (!eventRan.wait_for(lock, std::chrono::seconds(2), [&] { return ran; }))
       driver.bootResult = 0;
   };
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   {
     std::lock_guard lock(m);
     EXPECT_TRUE(ran);
@@ -117,14 +117,14 @@ TEST_F(DiodeArrayLink, PixelWindowCorrectedOnceItReachesTheDetectorEnd) {
     driver.hardware.PixelCount = c.pixels;
     gDad.SpecPara.FirstPixel = c.first;
     gDad.SpecPara.PixelCount = c.count;
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(driver);
     EXPECT_EQ(gDad.SpecPara.FirstPixel, c.wantFirst);
     EXPECT_EQ(gDad.SpecPara.PixelCount, c.wantCount);
   }
 }
 
 TEST_F(DiodeArrayLink, FailedReadsLeaveTheDeviceUnconnectedAndTheDescriptionAsItWas) {
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   ASSERT_EQ(diodearray::gOrvexConnected, -1);
   struct Case {
     const char* name;
@@ -147,7 +147,7 @@ TEST_F(DiodeArrayLink, FailedReadsLeaveTheDeviceUnconnectedAndTheDescriptionAsIt
     driver.hardwareResult = c.result;
     driver.hardwareStatus = c.status;
     driver.hardware.PixelCount = c.pixels;
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(driver);
     EXPECT_EQ(diodearray::gOrvexConnected, 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, c.text);
@@ -159,7 +159,7 @@ TEST_F(DiodeArrayLink, FailedReadsLeaveTheDeviceUnconnectedAndTheDescriptionAsIt
 TEST_F(DiodeArrayLink, FailedBootAndBadBootNames) {
   BootFolder folder({"subreset.btl", "pxb4.btl", "luv4-500.btl"});
   driver.bootResult = 0;
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_TRUE(boxes.sawText("Error initializing diode array"));
   EXPECT_EQ(driver.last("GetHardwareInfo"), nullptr);
@@ -168,7 +168,7 @@ TEST_F(DiodeArrayLink, FailedBootAndBadBootNames) {
   driver.calls.clear();
   driver.bootResult = 1;
   gDad.File2 = "../boot/pxb4.btl";
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_TRUE(boxes.sawText(
       "The boot file name \"../boot/pxb4.btl\" is not a plain file name of at most 19 "
@@ -192,7 +192,7 @@ TEST_F(DiodeArrayLink, AFailedBootNamesTheBootFilesNotFound) {
     SCOPED_TRACE(c.name);
     BootFolder folder(c.present);
     boxes.clear();
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(driver);
     EXPECT_EQ(diodearray::gOrvexConnected, 0);
     std::string text = "Error initializing diode array";
     for (const std::string& name : c.missing) text += "\nBoot file not found: " + folder.path(name);
@@ -256,7 +256,7 @@ TEST_F(DiodeArrayLink, RecordTableByTimeBases) {
     gDad.NbBasetime = c.bases;
     gDad.Measure[2] = c.measure2;
     gDad.FastScanStart[0] = 5;
-    diodearray::StartDiodeArrayRecord();
+    diodearray::StartDiodeArrayRecord(driver);
     ASSERT_NE(driver.last("StartFastScan"), nullptr);
     EXPECT_EQ(driver.last("StartFastScan")->table, c.table);
     EXPECT_EQ(driver.last("SetRecPara")->recPara, -1);
@@ -266,7 +266,7 @@ TEST_F(DiodeArrayLink, RecordTableByTimeBases) {
   // Another count of time bases leaves the table (now cumulative) as the driver left it.
   gDad.NbBasetime = 0;
   const auto before = gDad.TimeBaseTable;
-  diodearray::StartDiodeArrayRecord();
+  diodearray::StartDiodeArrayRecord(driver);
   EXPECT_EQ(driver.last("StartFastScan")->table,
             std::vector<std::int32_t>(before.begin(), before.end()));
 }
@@ -276,14 +276,14 @@ TEST_F(DiodeArrayLink, SingleSpectrumUsesLocalRecords) {
   gDad.SpecPara = {3.0f, 1, 0, 100, 500, 1};
   gDad.TriggerPara = {1, 8, 1, 0.0f};
   gDad.Average[1] = 6;
-  diodearray::StartSingleSpectrum(-1, -1, 0);
+  diodearray::StartSingleSpectrum(driver, -1, -1, 0);
   EXPECT_EQ(driver.last("SetTriggerPara")->trigger.TriggerMode, 0);
   EXPECT_EQ(driver.last("SetTriggerPara")->trigger.TriggerLine, 0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.FirstPixel, 0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 1024);
   EXPECT_EQ(driver.last("StartFastScan")->table, (std::vector<std::int32_t>{1, 0, 0, 1, 1, 1}));
 
-  diodearray::StartSingleSpectrum(0, 1, -1);  // only -1 counts as True
+  diodearray::StartSingleSpectrum(driver, 0, 1, -1);  // only -1 counts as True
   EXPECT_EQ(driver.last("SetTriggerPara")->trigger.TriggerMode, 1);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.FirstPixel, 100);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 500);
@@ -300,14 +300,14 @@ TEST_F(DiodeArrayLink, ShutterLineAndSettlingWait) {
   platform::Clock* previous = spectro::SetDriverClock(&clock);
   gDad.HardwareInfo.DioBoards = 2;
   std::int64_t start = clock.nowMs();
-  diodearray::SetDiodeArrayShutter(1, 50);
+  diodearray::SetDiodeArrayShutter(driver, 1, 50);
   EXPECT_EQ(driver.last("Shutter")->state, 1);
   EXPECT_EQ(driver.last("Shutter")->line, 8);
   EXPECT_EQ(clock.nowMs() - start, 50);
 
   gDad.HardwareInfo.DioBoards = 1;
   start = clock.nowMs();
-  diodearray::SetDiodeArrayShutter(0, 0);
+  diodearray::SetDiodeArrayShutter(driver, 0, 0);
   EXPECT_EQ(driver.last("Shutter")->state, 0);
   EXPECT_EQ(driver.last("Shutter")->line, 0);
   EXPECT_EQ(clock.nowMs(), start);  // no wait asked, none made

@@ -38,7 +38,7 @@ TEST_F(DiodeArraySettings, FirstStartTakesTheDefaults) {
   gDad.NbBasetime = 3;
   gDad.Mode = 2;
   gDad.File1 = "x";
-  diodearray::ReadDiodeArraySettings();
+  diodearray::ReadDiodeArraySettings(false);
   EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 1.0f);
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 0);
   EXPECT_EQ(gDad.SpecPara.PixelCount, 255);
@@ -77,7 +77,7 @@ TEST_F(DiodeArraySettings, TypeAndBoardDerivation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system);
     system(c.system);
-    diodearray::ReadDiodeArraySettings();
+    diodearray::ReadDiodeArraySettings(false);
     EXPECT_EQ(gDad.Type, c.type);
     EXPECT_EQ(gDad.Board, c.board);
     EXPECT_EQ(gDad.File2, c.file2);
@@ -109,7 +109,7 @@ TEST_F(DiodeArraySettings, ProfileKeysWrittenInOrderAndReadBack) {
 
   const auto saved = gDad;
   diodearray::ResetDiodeArrayState();
-  diodearray::ReadDiodeArraySettings();
+  diodearray::ReadDiodeArraySettings(false);
   EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 2.5f);
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 12);
   EXPECT_EQ(gDad.SpecPara.PixelCount, 500);
@@ -138,12 +138,11 @@ TEST_F(DiodeArraySettings, ConfigurationWritesItsFiveKeysInOrder) {
 }
 
 TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {
-  core::gOrvexInstalled = 1;
   profile(
       "IntTime=-2\r\nIndexStart=-1\r\npixelsRead=300\r\nMeasure1=0.5\r\nAverage2=-1\r\n"
       "NbBasetime=4\r\nTriggermode=2\r\nMode=3\r\nShutterMode=-1\r\nDelaytime=20\r\n"
       "Measure3=12\r\n");
-  diodearray::ReadDiodeArraySettings();
+  diodearray::ReadDiodeArraySettings(true);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Diode-array settings out of range, replaced by their defaults: IntTime, "
@@ -162,7 +161,6 @@ TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {
 }
 
 TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
-  core::gOrvexInstalled = 1;
   struct Case {
     const char* profile;
     const char* message;  // empty: no message
@@ -178,7 +176,7 @@ TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
     SCOPED_TRACE(c.profile);
     boxes.clear();
     profile(c.profile);
-    diodearray::ReadDiodeArraySettings();
+    diodearray::ReadDiodeArraySettings(true);
     if (*c.message == 0) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
@@ -195,7 +193,7 @@ TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
 
 TEST_F(DiodeArraySettings, NoWarningForADiodeArrayThatIsNotInstalled) {
   profile("IntTime=-2\r\nNbBasetime=3\r\nMeasure3=0\r\nAverage3=0\r\n");
-  diodearray::ReadDiodeArraySettings();
+  diodearray::ReadDiodeArraySettings(false);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 1.0f) << "the values are still mended";
   EXPECT_FLOAT_EQ(gDad.Measure[3], 1.0f);

@@ -100,7 +100,6 @@ class DiodeArrayEndToEnd : public ::testing::Test {
     sim().reset();
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
-    previousDriver_ = diodearray::SetDriver(&driver);
     driver.shownStatus = &status;
     QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::statusMessageShown,
                      [this](const std::string& t) { status.push_back(t); });
@@ -110,7 +109,6 @@ class DiodeArrayEndToEnd : public ::testing::Test {
   void TearDown() override {
     unsetenv("FLUXORA_SIMDA_ABSENT");
     graph::WindowSignals().reset();
-    diodearray::SetDriver(previousDriver_);
     sim().closeAll();
     sim().reset();
     std::filesystem::current_path(previousDir_);
@@ -118,15 +116,21 @@ class DiodeArrayEndToEnd : public ::testing::Test {
 
   fxtest::ScopedCoreApp app;
   ObservedDriver driver;
+  // The program's services over a bench that holds this driver.
+  struct Instruments : diodearray::DiodeArrayInstruments {
+    explicit Instruments(diodearray::OrvexDriver& d) : driver(d) {}
+    diodearray::OrvexDriver& orvexDriver() override { return driver; }
+    diodearray::OrvexDriver& driver;
+  } instruments{driver};
+  diodearray::DriverDiodeArrayServices device{instruments};
   fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
   std::vector<std::string> status;
   std::filesystem::path previousDir_;
-  diodearray::OrvexDriver* previousDriver_ = nullptr;
 };
 
 TEST_F(DiodeArrayEndToEnd, DeviceButtonInitialisesTheSimulator) {
-  diodearray::DiodeArray().InitDiodeArray();
+  device.InitDiodeArray();
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(sim().booted(), 1);
@@ -152,7 +156,7 @@ TEST_F(DiodeArrayEndToEnd, DeviceButtonInitialisesTheSimulator) {
   EXPECT_LE(hw.MinIntegrationUs, 1000u);
 
   // A second press boots again over the open link.
-  diodearray::DiodeArray().InitDiodeArray();
+  device.InitDiodeArray();
   EXPECT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(driver.opens, 1);
 }
@@ -161,7 +165,7 @@ TEST_F(DiodeArrayEndToEnd, SmallerDetectorCorrectsTheWindow) {
   sim().setPixels(256);
   gDad.SpecPara.FirstPixel = 10;
   gDad.SpecPara.PixelCount = 255;
-  diodearray::InitDiodeArray();
+  diodearray::InitDiodeArray(driver);
   ASSERT_EQ(diodearray::gOrvexConnected, -1);
   EXPECT_EQ(gDad.PixelWavelengths.size(), 256u);
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 0);
@@ -193,13 +197,12 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ObservedDriver local(c.library ? c.library : "orvex");
-    diodearray::SetDriver(&local);
     diodearray::ResetDiodeArrayState();
     sim().reset();
     boxes.clear();
     if (c.arrange) c.arrange(local);
     diodearray::gOrvexConnected = -1;
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(local);
     EXPECT_EQ(diodearray::gOrvexConnected, 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     const std::string& text = boxes.shown()[0].text;
@@ -212,7 +215,6 @@ TEST_F(DiodeArrayEndToEnd, EveryFailureIsReportedAndLeavesTheDeviceUnconnected) 
     sim().fault(SIMDA_UNPLUG, 0);
     sim().closeAll();
   }
-  diodearray::SetDriver(&driver);
 }
 
 }  // namespace
@@ -240,7 +242,7 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
  protected:
   void SetUp() override {
     DiodeArrayEndToEnd::SetUp();
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(driver);
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     sim().manualClock(1);
     daq::gAcquisitionBusy = 0;
@@ -265,7 +267,7 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
   }
 
   SimClock host;
-  diodearray::SpectraRun run;
+  diodearray::SpectraRun run{driver};
   int processed = 0;
 };
 
@@ -399,7 +401,7 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
     sim().reset();
     sim().manualClock(1);
     diodearray::ResetDiodeArrayState();
-    diodearray::InitDiodeArray();
+    diodearray::InitDiodeArray(driver);
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     boxes.clear();
     run.data = {};

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory diode-array driver: records every call with the records it was given and
-// answers from what the test set.
+// answers from what the test set. It is handed to what uses it, never installed process-wide,
+// so that a call made through any other driver misses it.
 
 #include <cstring>
 #include <functional>
@@ -21,9 +22,6 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
     std::int32_t recPara = 0;
     std::int16_t state = 0, line = 0;
   };
-
-  FakeOrvexDriver() : previous_(diodearray::SetDriver(this)) {}
-  ~FakeOrvexDriver() override { diodearray::SetDriver(previous_); }
 
   std::vector<Call> calls;
   std::int32_t handle = 7;
@@ -165,7 +163,6 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
     if (onCall) onCall(name);
     return calls.back();
   }
-  diodearray::OrvexDriver* previous_;
 };
 
 }  // namespace fxtest

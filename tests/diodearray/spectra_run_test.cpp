@@ -95,7 +95,7 @@ class SpectraRunTest : public ::testing::Test {
   fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
   TestClock clock;
-  SpectraRun run;
+  SpectraRun run{driver};
   TestHost host{run};
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "daq/detector_adaptor.h"
+#include "fake_peltier_link.h"
 #include "missing_seams.h"
 #include "sim/peltier_model.h"
 #include "tests/daq/board_fixture.h"
@@ -30,7 +31,8 @@ class PeltierTest : public fxtest::BoardFixture {
 };
 
 TEST_F(PeltierTest, LawOnItsSinglePrecisionCoefficients) {
-  titrator::ResetPeltier();
+  fxtest::FakePeltierLink none;
+  titrator::ResetPeltier(none);
   std::uint32_t bits = 0;
   std::memcpy(&bits, &titrator::gPeltierSlope, 4);
   EXPECT_EQ(bits, 0x3D5A708Fu);
@@ -51,35 +53,33 @@ TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
   const Case cases[] = {
       {-40, 6553, 6556}, {0, 13537, 13540}, {20, 17033, 17036}, {110, 32761, 32764}};
   titrator::SetPeltierLaw();
+  fxtest::FakePeltierLink analog({.analogOutput1 = true});
+  fxtest::FakePeltierLink dek({.dekDac = true});
+  fxtest::FakePeltierLink adaptor({.adaptorDac3 = true});
   for (const Case& c : cases) {
-    // Analog output "1" for an external device.
-    core::gExternalDeviceInstalled = -1;
+    // Analog output "1" of the board.
     board.clearLog();
-    titrator::OutputPeltierSetPoint(c.celsius);
+    titrator::OutputPeltierSetPoint(analog, c.celsius);
     ASSERT_EQ(board.analogWrites().size(), 1u);
     EXPECT_EQ(board.analogWrites()[0].channel, 1);
     EXPECT_NEAR(board.analogWrites()[0].volts, titrator::PeltierCelsiusToVolts(c.celsius), 1e-6);
     EXPECT_TRUE(board.lineWrites().empty());
-    core::gExternalDeviceInstalled = 0;
 
-    core::gZel450Installed = -1;
     board.clearLog();
-    titrator::OutputPeltierSetPoint(c.celsius);
+    titrator::OutputPeltierSetPoint(dek, c.celsius);
     EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{c.dekWord});
     EXPECT_TRUE(board.analogWrites().empty());
-    core::gZel450Installed = 0;
 
-    core::gZel250Installed = -1;
     spectro::gZel250Connected = -1;
     board.clearLog();
-    titrator::OutputPeltierSetPoint(c.celsius);
-    titrator::OutputPeltierSetPoint(c.celsius);  // unchanged: not sent again
+    titrator::OutputPeltierSetPoint(adaptor, c.celsius);
+    titrator::OutputPeltierSetPoint(adaptor, c.celsius);  // unchanged: not sent again
     EXPECT_EQ(fxtest::ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{c.adaptorWord});
-    core::gZel250Installed = 0;
   }
-  // A diode array alone: nothing out.
+  // No output offered (a diode array alone): nothing out.
   board.clearLog();
-  titrator::OutputPeltierSetPoint(20);
+  fxtest::FakePeltierLink none;
+  titrator::OutputPeltierSetPoint(none, 20);
   EXPECT_TRUE(board.log().empty());
 }
 
@@ -90,16 +90,16 @@ TEST_F(PeltierTest, AdaptorSetPointWithoutItsWriterIsReported) {
   titrator::PeltierSignals().disconnect(&acquisition);
   EXPECT_TRUE(titrator::PeltierSignals().connectedSignals().empty());
   fxtest::MissingSeams missing;
-  core::gZel250Installed = -1;
-  titrator::ResetPeltier();
+  fxtest::FakePeltierLink adaptor({.adaptorDac3 = true});
+  titrator::ResetPeltier(adaptor);
   EXPECT_EQ(missing.seen, std::vector<std::string>{"titrator::gAdaptorDacWriter"});
   EXPECT_TRUE(board.log().empty());
 }
 
 TEST_F(PeltierTest, ResetPeltierSendsTwentyDegrees) {
-  core::gJ810Installed = -1;
+  fxtest::FakePeltierLink analog({.analogOutput1 = true});
   titrator::gPeltierSetPoint = 35;
-  titrator::ResetPeltier();
+  titrator::ResetPeltier(analog);
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 20);
   ASSERT_EQ(board.analogWrites().size(), 1u);
   EXPECT_NEAR(board.analogWrites()[0].volts, 5.19993, 1e-5);
@@ -107,21 +107,21 @@ TEST_F(PeltierTest, ResetPeltierSendsTwentyDegrees) {
 
 TEST_F(PeltierTest, ThermalModelFollowsEveryKindOfSetPointOutput) {
   struct Case {
-    std::int16_t* flag;
+    titrator::PeltierOutputs outputs;
     sim::PeltierSetPointInput input;
   };
-  const Case cases[] = {{&core::gExternalDeviceInstalled, sim::PeltierSetPointInput::AnalogOutput1},
-                        {&core::gZel450Installed, sim::PeltierSetPointInput::DekDac},
-                        {&core::gZel250Installed, sim::PeltierSetPointInput::AdaptorDac3}};
+  const Case cases[] = {{{.analogOutput1 = true}, sim::PeltierSetPointInput::AnalogOutput1},
+                        {{.dekDac = true}, sim::PeltierSetPointInput::DekDac},
+                        {{.adaptorDac3 = true}, sim::PeltierSetPointInput::AdaptorDac3}};
   for (const Case& c : cases) {
     core::ResetInstalledDevices();
     daq::ResetAdaptorCaches();
     spectro::gZel250Connected = -1;
-    *c.flag = -1;
-    titrator::ResetPeltier();
+    fxtest::FakePeltierLink link(c.outputs);
+    titrator::ResetPeltier(link);
     sim::PeltierThermalModel model(board, c.input, 25);
     model.setNoise(0);
-    titrator::OutputPeltierSetPoint(60);
+    titrator::OutputPeltierSetPoint(link, 60);
     model.step(1);
     EXPECT_NEAR(model.setPoint(), 60, 0.01);
     EXPECT_GT(model.temperature(), 25);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/installed_devices.h"
+#include "fake_peltier_link.h"
 #include "test_paths.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -89,15 +90,17 @@ class TemperatureRun : public ::testing::Test {
   void SetUp() override { titrator::SetPeltierLaw(); }
   void TearDown() override { titrator::ResetTitratorState(); }
   // Ticks until the run ends; the set-point after each tick.
-  static std::vector<float> play(TemperatureSequence& s, int maxTicks = 100) {
+  std::vector<float> play(TemperatureSequence& s, int maxTicks = 100) {
     std::vector<float> points;
     for (int i = 0; i < maxTicks && s.Running; ++i) {
       bool ended = false;
-      s.Tick(ended);
+      s.Tick(link, ended);
       points.push_back(titrator::gPeltierSetPoint);
     }
     return points;
   }
+  // No output installed: the set-point is only recorded.
+  fxtest::FakePeltierLink link;
 };
 
 TEST_F(TemperatureRun, PhasesHoldTheirSetPointForTheirSeconds) {
@@ -105,7 +108,7 @@ TEST_F(TemperatureRun, PhasesHoldTheirSetPointForTheirSeconds) {
   s.Phases = {{}, {2, 30}, {0, 40}, {1.5f, 50}};
   s.SequenceCount = 3;
   SequenceMessage m;
-  ASSERT_TRUE(s.Run(m));
+  ASSERT_TRUE(s.Run(link, m));
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
   // 2 s at 30, the 0 s phase for one tick, 1.5 s as 2 ticks, then the end (last stays).
   EXPECT_EQ(play(s), (std::vector<float>{30, 40, 50, 50, 50}));
@@ -118,17 +121,17 @@ TEST_F(TemperatureRun, PauseLengthensThePhase) {
   s.Phases = {{}, {3, 30}, {1, 40}};
   s.SequenceCount = 2;
   SequenceMessage m;
-  ASSERT_TRUE(s.Run(m));
+  ASSERT_TRUE(s.Run(link, m));
   bool ended = false;
-  s.Tick(ended);
+  s.Tick(link, ended);
   EXPECT_EQ(s.PhaseLabel(), "Phase 1    Time : 1 s");
   s.Pause();
-  for (int i = 0; i < 60; ++i) s.Tick(ended);
+  for (int i = 0; i < 60; ++i) s.Tick(link, ended);
   EXPECT_EQ(s.PhaseLabel(), "Phase 1    Time : 1 s");
   s.Pause();
-  s.Tick(ended);
+  s.Tick(link, ended);
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
-  EXPECT_TRUE(s.Tick(ended));
+  EXPECT_TRUE(s.Tick(link, ended));
   EXPECT_EQ(s.PhaseLabel(), "Phase 2    Time : 0 s");
 }
 
@@ -137,7 +140,7 @@ TEST_F(TemperatureRun, RefusedSequences) {
   s.Phases = {{}, {10, 20}, {10, 20}, {10, 111}};
   s.SequenceCount = 3;
   SequenceMessage m;
-  EXPECT_FALSE(s.Run(m));
+  EXPECT_FALSE(s.Run(link, m));
   EXPECT_EQ(m.text,
             "Temperature out of bounds  [ -40 \xB0"
             "C /  110 \xB0"
@@ -145,7 +148,7 @@ TEST_F(TemperatureRun, RefusedSequences) {
   EXPECT_EQ(m.title, "Sequence error");
   s.Phases = {{}, {0, 20}};
   s.SequenceCount = 1;
-  EXPECT_FALSE(s.Run(m));
+  EXPECT_FALSE(s.Run(link, m));
   EXPECT_EQ(m.text, "No valid phase into sequence");
   EXPECT_EQ(m.title, "Temperature controller");
   EXPECT_FALSE(s.Running);

@@ -54,7 +54,7 @@ QPointer<TempReg>& openWindow() {
 
 }  // namespace
 
-TempReg::TempReg(QWidget* parent) : QMainWindow(parent) {
+TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link_(link) {
   setObjectName(QStringLiteral("TempReg"));
   setWindowTitle(QStringLiteral(" Peltier Controller"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -62,7 +62,7 @@ TempReg::TempReg(QWidget* parent) : QMainWindow(parent) {
   buildControls();
 
   tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
-  OutputPeltierSetPoint(gPeltierSetPoint);
+  OutputPeltierSetPoint(link_, gPeltierSetPoint);
   Sequence.NewSequence();
   Sequence.SequenceFileName.clear();
   ShowSequenceRows();
@@ -357,7 +357,7 @@ void TempReg::tref_Enter() {
   const float t = SequenceNumber(typed);
   if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
     gPeltierSetPoint = t;
-    OutputPeltierSetPoint(gPeltierSetPoint);
+    OutputPeltierSetPoint(link_, gPeltierSetPoint);
     tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
   } else {
     platform::MsgBox("Temperature out of bounds", platform::MsgButtons::Ok,
@@ -372,7 +372,7 @@ void TempReg::lockEditing(bool running) {
 
 void TempReg::brun_Click() {
   SequenceMessage m;
-  if (!Sequence.Run(m)) {
+  if (!Sequence.Run(link_, m)) {
     showMessage(m);
     return;
   }
@@ -412,7 +412,7 @@ void TempReg::tick() {
   if (!Sequence.Playing) return;
   const std::int32_t top = Sequence.TopPhase;
   bool ended = false;
-  const bool changed = Sequence.Tick(ended);
+  const bool changed = Sequence.Tick(link_, ended);
   if (ended) {
     bstop_Click();
     return;
@@ -545,15 +545,15 @@ void TempReg::closeEvent(QCloseEvent* event) {
   Sequence.Stop();
   gSequenceRunning = false;
   graph::PeltierItems().setEnabled(true);
-  ResetPeltier();
+  ResetPeltier(link_);
   gTempRegOpen = false;
   event->accept();
 }
 
-TempReg* ShowPeltierWindow() {
+TempReg* ShowPeltierWindow(PeltierLink& link) {
   QPointer<TempReg>& window = openWindow();
   if (!window) {
-    window = new TempReg;
+    window = new TempReg(link);
   }
   window->show();
   window->raise();

@@ -29,7 +29,8 @@ inline bool gTempRegOpen = false;
 class TempReg : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TempReg(QWidget* parent = nullptr);
+  // Its set-points leave through link.
+  explicit TempReg(PeltierLink& link, QWidget* parent = nullptr);
   ~TempReg() override;
 
   QLineEdit* tref;
@@ -77,6 +78,7 @@ class TempReg : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  PeltierLink& link_;
   void buildMenus();
   void buildControls();
   void HighlightRunningPhase(bool on);
@@ -88,7 +90,7 @@ class TempReg : public QMainWindow {
   std::string askFile(bool save);
 };
 
-// Opens the window, or brings the open one to the front; returns it.
-TempReg* ShowPeltierWindow();
+// Opens the window over link, or brings the open one to the front; returns it.
+TempReg* ShowPeltierWindow(PeltierLink& link);
 
 }  // namespace titrator

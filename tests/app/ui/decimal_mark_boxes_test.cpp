@@ -24,6 +24,7 @@
 #include "acq/ui/acquisition_setup.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_windows.h"
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "comma_locale.h"
 #include "core/app_state.h"
@@ -260,6 +261,7 @@ Box AcquisitionEndTime() {
 Box PeltierSetPoint() {
   struct State {
     BoardAndSettings bench;
+    app::InstalledPeltierOutputs outputs;
     QPointer<titrator::TempReg> window;
     ~State() {
       if (window) {
@@ -271,7 +273,7 @@ Box PeltierSetPoint() {
   };
   auto s = std::make_shared<State>();
   titrator::SetPeltierLaw();
-  s->window = new titrator::TempReg;
+  s->window = new titrator::TempReg(s->outputs);
   s->window->Timer1.stop();
   QLineEdit* box = s->window->tref;
   box->clear();

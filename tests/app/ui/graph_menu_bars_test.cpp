@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/instrument_bench.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/ui/acquisition_lock.h"
@@ -261,7 +262,8 @@ TEST_F(GraphMenuBarsTest, PeltierItemsAreOffWhileThePeltierWindowIsOpen) {
   std::vector<graph::GraphWindowBase*> windows = {open(graph::kAnalysisWindow)};
   ASSERT_NE(windows.front(), nullptr);
   windows.front()->findChild<QAction*>(QStringLiteral("mPeltier"))->trigger();
-  QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow();
+  static app::InstalledPeltierOutputs outputs;
+  QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow(outputs);
   ASSERT_TRUE(peltier);
   for (std::int16_t kind = 2; kind <= core::kWindowKinds; ++kind) {
     windows.push_back(open(kind));

@@ -35,6 +35,7 @@
 #include "analysis/ui/formula_editor.h"
 #include "analysis/ui/multi_extract_dialog.h"
 #include "analysis/ui/processing_dialogs.h"
+#include "app/instrument_bench.h"
 #include "app/ui/about_box.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -542,6 +543,12 @@ spectro::AdaptorLink& panelAdaptor() {
   return adaptor;
 }
 
+// The diode-array driver the dialogs are opened with, never bound: only their layout counts.
+diodearray::OrvexDriver& dialogDriver() {
+  static diodearray::LibraryOrvexDriver driver("no-driver");
+  return driver;
+}
+
 // A graph window of the kind, open in the main window (which closes it at the session's end).
 template <typename W>
 W* OpenWindow(std::int16_t kind) {
@@ -615,8 +622,8 @@ const DialogCase kDialogs[] = {
      [](Owners&) {
        return new data::LoadFileErr({" Analysis window 1", " Analysis window 2 (Kinetic.kin)"});
      }},
-    {"SetupDAD", Make<diodearray::SetupDAD>()},
-    {"ctrlDAD", Make<diodearray::ctrlDAD>()},
+    {"SetupDAD", [](Owners&) { return new diodearray::SetupDAD(dialogDriver()); }},
+    {"ctrlDAD", [](Owners&) { return new diodearray::ctrlDAD(dialogDriver()); }},
     {"ConfigDAD", Make<diodearray::ConfigDAD>()},
     {"color", Make<graph::color>()},
     {"SaveFile", Make<data::SaveFile>()},
@@ -650,7 +657,11 @@ const DialogCase kDialogs[] = {
     {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
-    {"TempReg", Make<titrator::TempReg>()},
+    {"TempReg",
+     [](Owners&) {
+       static app::InstalledPeltierOutputs outputs;
+       return new titrator::TempReg(outputs);
+     }},
     {"Manual", Make<ucn::Manual>()},
 };
 

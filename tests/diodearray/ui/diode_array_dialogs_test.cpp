@@ -60,11 +60,13 @@ class SetupDADTest : public ::testing::Test {
 
   fxtest::TempDir dir;
   fxtest::MsgBoxAnswerer boxes;
+  // The program's driver, unbound here: the shutter command goes nowhere.
+  diodearray::LibraryOrvexDriver driver;
   CallerWindow caller;
 };
 
 TEST_F(SetupDADTest, LoadsFromTheStateAndSummarisesTheTimes) {
-  diodearray::SetupDAD d(nullptr, &caller);
+  diodearray::SetupDAD d(driver, nullptr, &caller);
   EXPECT_EQ(d.windowTitle(), " Diode Array Setup");
   EXPECT_EQ(d.Lrangewave->text(), "[ 200 - 711.5 nm ]");
   EXPECT_EQ(d.Lrangeint->text(), "[ 1.5 - 32 ms ]");
@@ -97,14 +99,14 @@ TEST_F(SetupDADTest, LoadsFromTheStateAndSummarisesTheTimes) {
 TEST_F(SetupDADTest, CancelAndRefusalsChangeNothing) {
   const auto before = gDad;
   {
-    diodearray::SetupDAD d(nullptr, &caller);
+    diodearray::SetupDAD d(driver, nullptr, &caller);
     d.Optionbt[3]->click();
     d.Textinttime->setText("5");
     d.Textwavefrom->setText("300");
     d.bCancel->click();
   }
   {
-    diodearray::SetupDAD d(nullptr, &caller);
+    diodearray::SetupDAD d(driver, nullptr, &caller);
     d.Textwavefrom->setText("300");
     d.Textinttime->setText("5");
     d.Textmeas[1]->setText("1");  // refused at the measurement check, after the window's
@@ -121,7 +123,7 @@ TEST_F(SetupDADTest, CancelAndRefusalsChangeNothing) {
 }
 
 TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
-  diodearray::SetupDAD d(nullptr, &caller);
+  diodearray::SetupDAD d(driver, nullptr, &caller);
   d.Textwavefrom->setText("300");
   d.Textwaveto->setText("600.2");
   d.Textinttime->setText("4");
@@ -151,7 +153,7 @@ TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
 }
 
 TEST_F(SetupDADTest, IntegrationTimeCheckedWhenItsBoxLosesFocus) {
-  diodearray::SetupDAD d(nullptr, &caller);
+  diodearray::SetupDAD d(driver, nullptr, &caller);
   auto leave = [&](const char* typed) {
     d.Textinttime->setText(typed);
     QFocusEvent out(QEvent::FocusOut);
@@ -202,7 +204,8 @@ class CtrlDADTest : public ::testing::Test {
 };
 
 TEST_F(CtrlDADTest, WithoutDescriptionThenResetBootsTheSimulator) {
-  diodearray::ctrlDAD d;
+  diodearray::LibraryOrvexDriver driver;
+  diodearray::ctrlDAD d(driver);
   EXPECT_EQ(d.windowTitle(), " Diode Array Control");
   EXPECT_EQ(d.Label[1]->text(), " Error reading parameters");
   EXPECT_EQ(d.Label[2]->text(), "");

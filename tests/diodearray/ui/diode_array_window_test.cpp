@@ -113,7 +113,7 @@ class GraphDADTest : public ::testing::Test {
     data::gSavePlus = {};
   }
   GraphDAD& open() {
-    window = std::make_unique<GraphDAD>();
+    window = std::make_unique<GraphDAD>(driver);
     window->show();
     QApplication::processEvents();
     return *window;
@@ -180,10 +180,17 @@ TEST_F(GraphDADTest, LoadShowsTheEmpty3DViewAndAppliesTheFormBits) {
 
 TEST_F(GraphDADTest, DeviceMenuOpensOneWindowOfKindSix) {
   graph::ResetWindowRegistry();
-  diodearray::RegisterDiodeArrayWindow();
+  struct Bench : diodearray::DiodeArrayInstruments {
+    explicit Bench(diodearray::OrvexDriver& d) : driver(d) {}
+    diodearray::OrvexDriver& orvexDriver() override { return driver; }
+    diodearray::OrvexDriver& driver;
+  } bench{driver};
+  diodearray::RegisterDiodeArrayWindow(bench);
   graph::GraphWindow* opened = graph::OpenModeWindow(graph::kDiodeArrayWindow);
   ASSERT_NE(opened, nullptr);
-  EXPECT_NE(dynamic_cast<GraphDAD*>(opened), nullptr);
+  auto* dad = dynamic_cast<GraphDAD*>(opened);
+  ASSERT_NE(dad, nullptr);
+  EXPECT_EQ(&dad->Run.driver(), &driver) << "the window records through the bench's driver";
   EXPECT_EQ(opened->windowMode(), graph::kDiodeArrayWindow);
   boxes.answer(MsgResult::Ok);
   EXPECT_EQ(graph::OpenModeWindow(graph::kDiodeArrayWindow), nullptr);
@@ -721,10 +728,9 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   const auto previousDir = std::filesystem::current_path();
   std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
   diodearray::LibraryOrvexDriver driver;
-  auto* previousDriver = diodearray::SetDriver(&driver);
   fxtest::MsgBoxAnswerer boxes;
   {
-    GraphDAD w;  // its load initialises the spectrometer
+    GraphDAD w(driver);  // its load initialises the spectrometer
     std::filesystem::current_path(previousDir);
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     gDad.SpecPara.IntegrationMs = 10;
@@ -762,7 +768,6 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   sim.manualClock(0);
   sim.closeAll();
   sim.reset();
-  diodearray::SetDriver(previousDriver);
   diodearray::ResetDiodeArrayState();
 }
 

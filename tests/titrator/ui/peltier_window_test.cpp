@@ -14,9 +14,11 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include "app/instrument_bench.h"
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
+#include "fake_peltier_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -36,7 +38,7 @@ class TempRegTest : public fxtest::BoardFixture {
     main.setObjectName(QStringLiteral("startMDI"));
     peltierItem = main.menuBar()->addAction(QStringLiteral("&Peltier temperature controller"));
     graph::PeltierItems().follow(peltierItem);
-    window = new titrator::TempReg;
+    window = new titrator::TempReg(link);
     window->Timer1.stop();  // ticks come from the test
     board.clearLog();
   }
@@ -56,6 +58,7 @@ class TempRegTest : public fxtest::BoardFixture {
   }
   QMainWindow main;
   QAction* peltierItem;
+  fxtest::FakePeltierLink link{{.analogOutput1 = true}};
   QPointer<titrator::TempReg> window;
   fxtest::TempDir dir;
 };
@@ -200,11 +203,12 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
   core::ResetInstalledDevices();
   core::gExternalDeviceInstalled = -1;
   core::gPeltierInstalled = -1;
-  titrator::ResetPeltier();
+  app::InstalledPeltierOutputs outputs;
+  titrator::ResetPeltier(outputs);
   ASSERT_TRUE(app::StartSimBench());
   QMainWindow main;
   main.setObjectName(QStringLiteral("startMDI"));
-  auto* window = new titrator::TempReg;
+  auto* window = new titrator::TempReg(outputs);
   window->Timer1.stop();
   // One second: the bench's controller, the program's reading of the probe, the window's tick.
   const auto second = [&] {
