@@ -190,15 +190,26 @@ void MainToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 // The read-outs stay on the first row while it has room for all its controls at their size, else
-// they go to the second: the buttons are never squeezed under them.
+// they go to the second: the buttons are never squeezed under them. A read-out counts for its
+// text; the width it is given beyond that only fills a row that has room.
 void MainToolbar::fitRows() {
   const int room = layout() ? layout()->contentsRect().width() : 0;
   if (room <= 0) return;
   const bool onFirst = row_->indexOf(readouts_) >= 0;
+  int readouts = 0;
+  int shown = 0;
+  for (QLabel* label : {CoordX, CoordY, ZoomCoordX, ZoomCoordY}) {
+    if (label->isHidden()) continue;
+    readouts += label->fontMetrics().horizontalAdvance(label->text()) +
+                2 * (label->frameWidth() + label->margin()) +
+                label->fontMetrics().averageCharWidth();
+    ++shown;
+  }
+  if (shown > 1) readouts += (shown - 1) * readouts_->layout()->spacing();
+  int rest = row_->minimumSize().width();
+  rest += onFirst ? -readouts_->minimumSizeHint().width() : row_->spacing();
   const QMargins margins = strip_->layout()->contentsMargins();
-  int needed = row_->minimumSize().width() + margins.left() + margins.right();
-  if (!onFirst) needed += row_->spacing() + readouts_->minimumSizeHint().width();
-  const bool fits = needed <= room;
+  const bool fits = rest + readouts + margins.left() + margins.right() <= room;
   if (fits == onFirst) return;
   if (fits) {
     secondRow_->removeWidget(readouts_);

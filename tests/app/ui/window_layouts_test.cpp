@@ -408,6 +408,10 @@ TEST_P(MainToolbarLayoutTest, ShowsEveryCaptionWhole) {
   ASSERT_TRUE(bar.CoordX->isVisible());
   EXPECT_THAT(Faults(main), IsEmpty());
   ExpectFits(main);
+  // With the standard font one row holds them all.
+  if (GetParam() == 1.0) {
+    EXPECT_EQ(bar.CoordX->mapTo(&bar, QPoint()).y(), bar.scanbutton->mapTo(&bar, QPoint()).y());
+  }
   for (QWidget* control : bar.findChildren<QWidget*>()) {
     if (!control->isVisible() || control->objectName().isEmpty()) continue;
     SCOPED_TRACE(control->objectName().toStdString());
