@@ -2,14 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/ui/main_controls_binding.h"
+#include "app/ui/toolbar_rows.h"
 #include "core/app_state.h"
 #include "fit/fit_state.h"
 #include "graph/acquisition_window.h"
@@ -69,18 +68,9 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   // row takes the read-outs when the first is too narrow for them (a large font).
   strip_ = new QWidget(this);
   strip_->setObjectName("ToolbarStrip");
-  auto* rows = new QVBoxLayout(strip_);
-  rows->setContentsMargins(2, 1, 2, 1);
-  rows->setSpacing(1);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(3);
-  secondRow_ = new QHBoxLayout;
-  secondRow_->setSpacing(3);
-  rows->addLayout(row);
-  rows->addLayout(secondRow_);
-  secondRow_->addStretch(1);
-  row_ = row;
-  strip_->installEventFilter(this);
+  rows_ = new ToolbarRows(*this, *strip_);
+  row_ = rows_->first();
+  auto* row = row_;
   addWidget(strip_);
 
   scanbutton = new QPushButton("Acquisition Setup", strip_);
@@ -100,14 +90,13 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   auto* readouts = new QHBoxLayout(readouts_);
   readouts->setContentsMargins(0, 0, 0, 0);
   readouts->setSpacing(3);
-  readouts_->installEventFilter(this);
   CoordX = addReadout(readouts_, "CoordX", "X");
   CoordY = addReadout(readouts_, "CoordY", "Y");
   ZoomCoordX = addReadout(readouts_, "ZoomCoordX", "DX");
   ZoomCoordY = addReadout(readouts_, "ZoomCoordY", "DY");
-  readoutsAt_ = row->count();
   row->addWidget(readouts_);
   row->addSpacing(6);
+  rows_->setMovable(*readouts_, [this] { return readoutsWidth(); });
 
   Zoom = addRibbon("Zoom", "Zoom", "Zoom in (down) or out (up)");
   ScaleX = addRibbon("ScaleX", "X", "Autoscale X on the active plot");
@@ -178,46 +167,24 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   }
 }
 
-bool MainToolbar::eventFilter(QObject* watched, QEvent* event) {
-  // A control shown or hidden, or a caption changed, asks the strip for a new layout.
-  if (event->type() == QEvent::LayoutRequest) fitRows();
-  return QToolBar::eventFilter(watched, event);
-}
-
 void MainToolbar::resizeEvent(QResizeEvent* event) {
   QToolBar::resizeEvent(event);
-  fitRows();
+  rows_->fit();
 }
 
-// The read-outs stay on the first row while it has room for all its controls at their size, else
-// they go to the second: the buttons are never squeezed under them. A read-out counts for its
-// text; the width it is given beyond that only fills a row that has room.
-void MainToolbar::fitRows() {
-  const int room = layout() ? layout()->contentsRect().width() : 0;
-  if (room <= 0) return;
-  const bool onFirst = row_->indexOf(readouts_) >= 0;
-  int readouts = 0;
+// A read-out counts for its text: the width it is given beyond that only fills a row that has
+// room.
+int MainToolbar::readoutsWidth() const {
+  int width = 0;
   int shown = 0;
   for (QLabel* label : {CoordX, CoordY, ZoomCoordX, ZoomCoordY}) {
     if (label->isHidden()) continue;
-    readouts += label->fontMetrics().horizontalAdvance(label->text()) +
-                2 * (label->frameWidth() + label->margin()) +
-                label->fontMetrics().averageCharWidth();
+    width += label->fontMetrics().horizontalAdvance(label->text()) +
+             2 * (label->frameWidth() + label->margin()) + label->fontMetrics().averageCharWidth();
     ++shown;
   }
-  if (shown > 1) readouts += (shown - 1) * readouts_->layout()->spacing();
-  int rest = row_->minimumSize().width();
-  rest += onFirst ? -readouts_->minimumSizeHint().width() : row_->spacing();
-  const QMargins margins = strip_->layout()->contentsMargins();
-  const bool fits = rest + readouts + margins.left() + margins.right() <= room;
-  if (fits == onFirst) return;
-  if (fits) {
-    secondRow_->removeWidget(readouts_);
-    row_->insertWidget(readoutsAt_, readouts_);
-  } else {
-    row_->removeWidget(readouts_);
-    secondRow_->insertWidget(0, readouts_);
-  }
+  if (shown > 1) width += (shown - 1) * readouts_->layout()->spacing();
+  return width;
 }
 
 QToolButton* MainToolbar::addRibbon(const char* name, const QString& caption, const QString& tip) {

@@ -29,6 +29,8 @@ inline constexpr std::int32_t kRibbonOnColor = 8438015;    // light orange
 inline constexpr std::int32_t kRibbonOffColor = 12632256;  // grey
 
 // The vertical-lines ribbon: its command follows the mouse release on it.
+class ToolbarRows;
+
 class VertLinesRibbon : public QToolButton {
   Q_OBJECT
  public:
@@ -72,13 +74,11 @@ class MainToolbar : public QToolBar {
   void resetForNoWindow();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Puts the read-outs on the first row while it has room for every control at its size, else on
-  // the second row.
-  void fitRows();
+  // What the read-outs need on the first row.
+  int readoutsWidth() const;
   QToolButton* addRibbon(const char* name, const QString& caption, const QString& tip);
   // A momentary ribbon: `member` runs on the active window once the ribbon is up again.
   void momentary(QToolButton* ribbon, void (graph::GraphWindow::*member)());
@@ -91,10 +91,9 @@ class MainToolbar : public QToolBar {
 
   std::function<graph::GraphWindow*()> activeWindow_;
   QWidget* strip_;
+  ToolbarRows* rows_;  // the read-outs move to the second row when the first is full
   QHBoxLayout* row_;
-  QHBoxLayout* secondRow_;
-  QWidget* readouts_;   // X, Y, DX and DY
-  int readoutsAt_ = 0;  // their place on the first row
+  QWidget* readouts_;  // X, Y, DX and DY
 };
 
 }  // namespace app

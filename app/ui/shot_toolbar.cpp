@@ -1,13 +1,12 @@
 #include "app/ui/shot_toolbar.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/ui/autorun_frame.h"
+#include "app/ui/toolbar_rows.h"
 #include "core/ui/widget_names.h"
 #include "platform/ui/background.h"
 #include "platform/ui/colors.h"
@@ -27,17 +26,8 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   // One strip holds the controls, so that each can be shown and hidden by itself. Its second
   // row takes the mixer's labels when the first is too narrow for them (a large font).
   auto* strip = Named(new QWidget(this), "ToolbarSFStrip");
-  auto* rows = new QVBoxLayout(strip);
-  rows->setContentsMargins(2, 1, 2, 1);
-  rows->setSpacing(1);
-  row_ = new QHBoxLayout;
-  row_->setSpacing(3);
-  secondRow_ = new QHBoxLayout;
-  secondRow_->setSpacing(3);
-  rows->addLayout(row_);
-  rows->addLayout(secondRow_);
-  secondRow_->addStretch(1);
-  strip->installEventFilter(this);
+  rows_ = new ToolbarRows(*this, *strip);
+  row_ = rows_->first();
   addWidget(strip);
 
   bsyringes = Named(new QPushButton("Syringes", strip), "bsyringes");
@@ -88,38 +78,12 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   }
   row_->addWidget(device);
   row_->addStretch(1);
-  device_ = device;
-}
-
-bool ShotToolbar::eventFilter(QObject* watched, QEvent* event) {
-  // A control shown or hidden, or a caption changed, asks the strip for a new layout.
-  if (event->type() == QEvent::LayoutRequest) fitRows();
-  return QToolBar::eventFilter(watched, event);
+  rows_->setMovable(*device);
 }
 
 void ShotToolbar::resizeEvent(QResizeEvent* event) {
   QToolBar::resizeEvent(event);
-  fitRows();
-}
-
-// The mixer's labels stay on the first row while it has room for all its controls at their
-// size, else they go to the second: the shot control is never squeezed under them.
-void ShotToolbar::fitRows() {
-  const int room = layout() ? layout()->contentsRect().width() : 0;
-  if (room <= 0) return;
-  const bool onFirst = row_->indexOf(device_) >= 0;
-  const QMargins margins = device_->parentWidget()->layout()->contentsMargins();
-  int needed = row_->minimumSize().width() + margins.left() + margins.right();
-  if (!onFirst) needed += row_->spacing() + device_->minimumSizeHint().width();
-  const bool fits = needed <= room;
-  if (fits == onFirst) return;
-  if (fits) {
-    secondRow_->removeWidget(device_);
-    row_->insertWidget(row_->count() - 1, device_);
-  } else {
-    row_->removeWidget(device_);
-    secondRow_->insertWidget(0, device_);
-  }
+  rows_->fit();
 }
 
 void ShotToolbar::addAutorunFrame(AutorunFrame* frame) {

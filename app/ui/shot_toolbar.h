@@ -14,6 +14,7 @@ class QPushButton;
 namespace app {
 
 class AutorunFrame;
+class ToolbarRows;
 
 class ShotToolbar : public QToolBar {
   Q_OBJECT
@@ -47,15 +48,11 @@ class ShotToolbar : public QToolBar {
   void showStatus(const QString& text, std::int32_t bgr);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void fitRows();
-
+  ToolbarRows* rows_;  // the mixer's labels move to the second row when the first is full
   QHBoxLayout* row_;
-  QHBoxLayout* secondRow_;
-  QWidget* device_;
 };
 
 }  // namespace app
