@@ -13,6 +13,7 @@
 #include "daq/acquired_block.h"
 #include "daq/board_listener.h"
 #include "daq/kinetics_setup.h"
+#include "daq/mode_instruments.h"
 #include "libs/ptx2lib/ptx2lib.h"
 #include "platform/board.h"
 
@@ -160,9 +161,8 @@ class ConductimeterKineticsSource : public KineticsSource, public ProtocolChanne
 
 // The sources of the Acquire Kinetics window's runs, and the detectors' set-up for a run: what
 // the installed instruments give, chosen again at each Run (the installation may change).
-class KineticsInstruments {
+class KineticsInstruments : public daq::ModeInstruments {
  public:
-  virtual ~KineticsInstruments() = default;
   virtual KineticsSource& kineticsSource() = 0;
   // The detectors set up for a kinetic run sampled every `samplePeriod` s.
   virtual void prepareKineticsDetectors(double samplePeriod) = 0;

@@ -39,6 +39,14 @@ acq::KineticsSource& InstrumentBench::kineticsSource() {
   return *source;
 }
 
+core::Installation InstrumentBench::installation() const {
+  return core::InstallationFromProfile();
+}
+
+spectro::SpectrometerServices& InstrumentBench::spectrometers() {
+  return spectro::Spectrometers();
+}
+
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
   if (core::gZel250Installed) {
     // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.

@@ -34,6 +34,11 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
 
+  // What the profile says is installed now.
+  core::Installation installation() const override;
+  // The spectrometer drivers in use (tests install their own).
+  spectro::SpectrometerServices& spectrometers() override;
+
   // The diode-array driver: the program's library.
   diodearray::OrvexDriver& orvexDriver() override { return orvex_; }
 

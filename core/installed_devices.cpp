@@ -63,6 +63,22 @@ std::string SpectrometerModelName() {
   return {};
 }
 
+Installation InstallationFromProfile() {
+  Installation in;
+  in.zel450 = gZel450Installed != 0;
+  in.orvex = gOrvexInstalled != 0;
+  in.externalDevice = gExternalDeviceInstalled != 0;
+  in.stoppedFlow = gStoppedFlowInstalled != 0;
+  in.peltier = gPeltierInstalled != 0;
+  in.zel200 = gZel200Installed != 0;
+  in.zel250 = gZel250Installed != 0;
+  in.j810 = gJ810Installed != 0;
+  in.conductimeter = gConductimeterInstalled != 0;
+  in.useBoard = gUseBoard != 0;
+  in.boardPresent = gBoardPresent != 0;
+  return in;
+}
+
 void ResetInstalledDevices() {
   SetInstalledDevices(0);
   gUseBoard = 0;

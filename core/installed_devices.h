@@ -43,6 +43,31 @@ std::int32_t InstalledDevicesFromFlags();
 // Puts every value above back to its start-of-process value (tests).
 void ResetInstalledDevices();
 
+// --- What is installed, as the runs and windows are handed it -----------------------------------
+// The installed devices and the board, as plain values: the runs and windows of the acquisition
+// modes ask their instruments for this instead of reading the profile's flags.
+struct Installation {
+  bool zel450 = false;
+  bool orvex = false;
+  bool externalDevice = false;
+  bool stoppedFlow = false;
+  bool peltier = false;
+  bool zel200 = false;
+  bool zel250 = false;
+  bool j810 = false;
+  bool conductimeter = false;
+  bool useBoard = false;      // the acquisition board is to be used
+  bool boardPresent = false;  // the board answered
+
+  // A ZEL-450 or a ZEL-200/M: monochromators and detector sets driven through the board.
+  bool scanningSpectrometer() const { return zel450 || zel200; }
+  // The J-810 on its serial link alone, with no board to sample its outputs.
+  bool j810Serial() const { return j810 && !boardPresent; }
+};
+
+// The installation the profile holds now.
+Installation InstallationFromProfile();
+
 // --- Queries on the installed devices ---------------------------------------------------------
 // The devices that feed the main window's voltmeter: ZEL-450, external device, ZEL-250, Peltier
 // controller, J-810, ZEL-200/M.

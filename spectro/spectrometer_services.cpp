@@ -42,6 +42,18 @@ void SpectrometerServices::ReadJ810Settings() {
 void SpectrometerServices::InitZel250() {
   spectro::InitZel250();
 }
+bool SpectrometerServices::emissionMonochromatorInUse() const {
+  return gEmissionMonoPresent != 0;
+}
+
+DekSetPresence SpectrometerServices::detectorSets() const {
+  return gDekSetPresent;
+}
+
+bool SpectrometerServices::j810Connected() const {
+  return gJ810Connected != 0;
+}
+
 void SpectrometerServices::InitJ810() {
   spectro::InitJ810();
 }

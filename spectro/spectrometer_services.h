@@ -13,6 +13,7 @@
 #include <string>
 
 #include "spectro/j810_driver.h"
+#include "spectro/spectro_state.h"
 
 namespace spectro {
 
@@ -30,6 +31,14 @@ class SpectrometerServices {
   virtual void InitJ810();
   virtual void InitZel450();
   virtual void InitZel200();
+
+  // --- What the drivers found or were configured with --------------------------------------
+  // The ZEL-450/200's emission monochromator is in use.
+  virtual bool emissionMonochromatorInUse() const;
+  // The DEK detector sets found on the ZEL-450/200.
+  virtual DekSetPresence detectorSets() const;
+  // The J-810 answered its connection sequence.
+  virtual bool j810Connected() const;
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.

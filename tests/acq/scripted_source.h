@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acq/kinetics_source.h"
+#include "spectro/spectrometer_services.h"
 
 namespace fxtest {
 
@@ -56,6 +57,11 @@ class ScriptedInstruments : public acq::KineticsInstruments {
   void prepareKineticsDetectors(double samplePeriod) override {
     detectorPeriods.push_back(samplePeriod);
   }
+  core::Installation installation() const override { return installed; }
+  spectro::SpectrometerServices& spectrometers() override { return services; }
+
+  core::Installation installed;
+  spectro::SpectrometerServices services;
   ScriptedSource source;
   std::vector<double> detectorPeriods;
 };
