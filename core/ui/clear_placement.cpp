@@ -1,7 +1,10 @@
 #include "core/ui/clear_placement.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -23,6 +26,19 @@ bool sameWindow(const QWidget* w, const QWidget* self) {
   return self && w == self->window();
 }
 
+// What the user works with in a window: buttons and the boxes typed into or chosen from.
+bool isControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
+// only once the layouts it asked for have run.
+void settleLayouts() {
+  for (int round = 0; round < 4; ++round)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 }  // namespace
 
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
@@ -36,8 +52,8 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
   const QRect shownArea = globalRect(area->viewport());
   for (const QMdiSubWindow* sub : area->subWindowList()) {
     if (!sub->isVisible() || sub->isMinimized()) continue;
-    for (const QAbstractButton* b : sub->findChildren<QAbstractButton*>()) {
-      if (!b->isVisible()) continue;
+    for (const QWidget* b : sub->findChildren<QWidget*>()) {
+      if (!b->isVisible() || !isControl(b)) continue;
       const QRect r = globalRect(b).intersected(shownArea);
       if (!r.isEmpty()) keep.push_back(r);
     }
@@ -51,6 +67,7 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
 }
 
 bool CoversControls(const QWidget* window, const QMdiArea* area) {
+  settleLayouts();
   const QRect frame = window->frameGeometry();
   for (const QRect& r : ControlsToKeepClear(area, window))
     if (frame.intersects(r)) return true;
@@ -60,6 +77,7 @@ bool CoversControls(const QWidget* window, const QMdiArea* area) {
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
+  settleLayouts();
   const WindowSpot spot = ClearSpot(screen->availableGeometry(), window->frameGeometry().size(),
                                     ControlsToKeepClear(area, window), preferred);
   window->move(spot.topLeft);

@@ -13,8 +13,8 @@ class QWidget;
 namespace core {
 
 // The global rectangles `self` must leave uncovered: all of the main window above its MDI area
-// `area` (menus, toolbars, the shot control), the visible buttons of the windows shown in that
-// area, and the other windows shown beside the main window. Nothing while there is no area.
+// `area` (menus, toolbars, the shot control), the visible buttons and boxes of the windows shown
+// in that area, and the other windows shown beside the main window. Nothing while there is no area.
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self);
 
 // Whether the window's frame lies over one of them.

@@ -19,7 +19,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -571,6 +573,12 @@ void ProgramEditor::enableEditing(bool enabled) {
   if (!isVisible()) return;
   if (locked_) {
     placeOnScreen();
+    // Once the main window has laid out the shot control it shows at the same time.
+    QTimer::singleShot(0, this, [this] {
+      if (locked_ && !steppedAside_ && isVisible() &&
+          core::CoversControls(this, graph::MainMdiArea()))
+        placeOnScreen();
+    });
   } else if (steppedAside_) {
     comeForward();
   }
@@ -949,8 +957,11 @@ void ShowProgramEditor(std::int16_t isNew) {
     return;
   }
   // The Mixing Sequence command on an open editor only minimises or restores it; without a
-  // window manager to minimise it, it steps behind the main window and comes back.
-  if (open->isMinimized() || open->isMaximized() || open->steppedAside()) {
+  // window manager to minimise it, it steps behind the main window and comes back. A window
+  // minimised with no window manager to hide it is still in sight.
+  const QWindow* handle = open->windowHandle();
+  const bool inSight = !open->steppedAside() && handle && handle->isExposed();
+  if (open->isMaximized() || open->steppedAside() || (open->isMinimized() && !inSight)) {
     open->showNormal();
     open->comeForward();
     open->activateWindow();
