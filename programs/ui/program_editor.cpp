@@ -19,12 +19,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
@@ -566,6 +569,48 @@ void ProgramEditor::enableEditing(bool enabled) {
     binsert->setEnabled(Grid1->columnCount() < ucn::kPhaseCount);
     bremove->setEnabled(Grid1->columnCount() > 5);
   }
+  locked_ = !enabled;
+  if (!isVisible()) return;
+  if (locked_) {
+    placeOnScreen();
+    // Once the main window has laid out the shot control it shows at the same time.
+    QTimer::singleShot(0, this, [this] {
+      if (locked_ && !steppedAside_ && isVisible() &&
+          core::CoversControls(this, graph::MainMdiArea()))
+        placeOnScreen();
+    });
+  } else if (steppedAside_) {
+    comeForward();
+  }
+}
+
+void ProgramEditor::stepAside() {
+  steppedAside_ = true;
+  core::SetWindowTopmost(false, this);
+  lower();
+}
+
+void ProgramEditor::comeForward() {
+  steppedAside_ = false;
+  core::SetWindowTopmost(true, this);
+  raise();
+}
+
+// Without a window manager the editor can be neither moved nor lowered by the user, and while
+// shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
+// control or the buttons of the acquisition windows.
+void ProgramEditor::placeOnScreen() {
+  QMdiArea* area = graph::MainMdiArea();
+  if (!area || !area->isVisible()) return;
+  const QPoint top = area->mapToGlobal(QPoint(0, 0));
+  if (const QScreen* screen = area->screen()) {
+    const QRect room = screen->availableGeometry();
+    const int frame = frameGeometry().height() - height();
+    const int h = std::min(height(), room.bottom() + 1 - top.y() - frame);
+    resize(width(), std::max(h, minimumSizeHint().height()));
+  }
+  const bool clear = core::PlaceClearOfControls(this, area, top);
+  if (!clear && locked_) stepAside();
 }
 
 bool ProgramEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -861,28 +906,19 @@ ProgramEditor* editorFor(ProgramForm form) {
   return form == ProgramForm::Prgk400 ? gOpenPrgk400 : gOpenPrgstd;
 }
 
-// Over the main window's graph area, under its menus and toolbars, and within the screen: the
-// editor stays above the other windows, and without a window manager nothing could move it off
-// the shot control's Run, Stop and End.
-void placeUnderToolbars(QWidget& editor) {
-  QMdiArea* area = graph::MainMdiArea();
-  if (!area || !area->isVisible()) return;
-  const QPoint top = area->mapToGlobal(QPoint(0, 0));
-  const QScreen* screen = area->screen();
-  if (screen) {
-    const QRect room = screen->availableGeometry();
-    const int frame = editor.frameGeometry().height() - editor.height();
-    const int height = std::min(editor.height(), room.bottom() + 1 - top.y() - frame);
-    editor.resize(editor.width(), std::max(height, editor.minimumSizeHint().height()));
-  }
-  editor.move(top);
-}
-
+// The editor stays above the other windows, over the main window's graph area, clear of its
+// controls; a window opened or brought forward later while shot mode locks the editor may move
+// it again.
 ProgramEditor* showEditor(ProgramForm form) {
   auto* editor = new ProgramEditor(form == ProgramForm::Prgk400);
   editor->show();
-  placeUnderToolbars(*editor);
   core::SetWindowTopmost(true, editor);
+  editor->placeOnScreen();
+  core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor] {
+    if (editor->locked() && !editor->steppedAside() &&
+        core::CoversControls(editor, graph::MainMdiArea()))
+      editor->placeOnScreen();
+  });
   return editor;
 }
 
@@ -920,12 +956,18 @@ void ShowProgramEditor(std::int16_t isNew) {
     prg().comments.clear();
     return;
   }
-  // The Mixing Sequence command on an open editor only minimises or restores it.
-  if (open->isMinimized() || open->isMaximized()) {
+  // The Mixing Sequence command on an open editor only minimises or restores it; without a
+  // window manager to minimise it, it steps behind the main window and comes back. A window
+  // minimised with no window manager to hide it is still in sight.
+  const QWindow* handle = open->windowHandle();
+  const bool inSight = !open->steppedAside() && handle && handle->isExposed();
+  if (open->isMaximized() || open->steppedAside() || (open->isMinimized() && !inSight)) {
     open->showNormal();
+    open->comeForward();
     open->activateWindow();
   } else {
     open->showMinimized();
+    open->stepAside();
   }
 }
 

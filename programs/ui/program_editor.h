@@ -38,8 +38,18 @@ class ProgramEditor : public QWidget {
   void ShowDelayLineTimes();
   // prgk400: the delay-line volume changed; every locked phase follows.
   void update_pDeadTimeCuve(float dtime);
-  // The controls shot mode locks.
+  // The controls shot mode locks. Locked, the editor moves clear of the main window's controls
+  // and those of its windows, or steps behind the main window when no spot of the screen is
+  // clear; unlocked, it comes back.
   void enableEditing(bool enabled);
+  // Out of the way behind the main window, out of the top-most layer; and back on top.
+  void stepAside();
+  void comeForward();
+  bool steppedAside() const { return steppedAside_; }
+  bool locked() const { return locked_; }
+  // Placed on the screen: under the main window's toolbars where that covers no control, else
+  // at the nearest spot that covers none.
+  void placeOnScreen();
   // Grid counts as the compiler sees them (header row and label column included).
   std::int16_t gridRows() const;
   std::int16_t gridCols() const;
@@ -89,6 +99,8 @@ class ProgramEditor : public QWidget {
   void syringeContentChanged(int row);
 
   bool quenchFlow_ = false;
+  bool locked_ = false;
+  bool steppedAside_ = false;
   bool filling_ = true;
   int editLeftCol_ = 0;
 };

@@ -9,7 +9,9 @@
 #include <QTableWidget>
 
 #include "core/app_state.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "platform/units.h"
@@ -199,6 +201,7 @@ void ShowRunTitrator() {
   auto* w = new RunTitrator;
   w->show();
   core::SetWindowTopmost(true, w);
+  core::KeepClearOfControls(w, graph::MainMdiArea());
 }
 
 }  // namespace titrator

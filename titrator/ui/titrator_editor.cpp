@@ -23,9 +23,11 @@
 
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
@@ -647,6 +649,7 @@ void ShowTitratorEditor(std::int16_t isNew) {
   if (!w) {
     w = new Titrator;
     w->show();
+    core::KeepClearOfControls(w, graph::MainMdiArea());
     return;
   }
   if (isNew) {

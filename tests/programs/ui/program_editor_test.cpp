@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
@@ -329,6 +332,126 @@ TEST_F(ProgramEditorTest, OpensClearOfTheShotControl) {
   ucn::gMixingProgram.modified = 0;
   programs::CloseProgramEditors(true, true);
   QApplication::processEvents();
+}
+
+// Without a window manager nothing but the program moves the editor: in shot mode, locked and
+// unable to close, it must leave the main window's shot control and the run buttons of the
+// acquisition windows in its MDI area uncovered. Stand-ins for those windows hold the buttons
+// where the editor used to open, under the toolbars.
+class EditorInShotModeTest : public ProgramEditorTest {
+ protected:
+  void SetUp() override {
+    ProgramEditorTest::SetUp();
+    toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+    shotControl = new QFrame;
+    shotControl->setMinimumSize(300, 40);
+    toolbar->addWidget(shotControl);
+    area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = [this] { return area; };
+  }
+  void TearDown() override {
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = nullptr;
+    ProgramEditorTest::TearDown();
+  }
+  // A window of the area with its buttons side by side at `at` in it.
+  QWidget* acquisitionWindow(const QRect& frame, const QPoint& at, const QStringList& buttons) {
+    auto* w = new QWidget;
+    int x = at.x();
+    for (const QString& text : buttons) {
+      auto* b = new QPushButton(text, w);
+      b->setGeometry(x, at.y(), 50, 24);
+      x += 52;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setGeometry(frame);
+    sub->show();
+    QApplication::processEvents();
+    return w;
+  }
+  static std::vector<QRect> runButtons(const std::vector<QWidget*>& windows) {
+    std::vector<QRect> out;
+    for (QWidget* w : windows)
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        out.emplace_back(b->mapToGlobal(QPoint(0, 0)), b->size());
+    return out;
+  }
+  static bool topmost(QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+  void expectNothingCovered(ProgramEditor* e, const std::vector<QWidget*>& windows) {
+    const QRect editor = e->frameGeometry();
+    EXPECT_FALSE(
+        editor.intersects(QRect(shotControl->mapToGlobal(QPoint(0, 0)), shotControl->size())));
+    EXPECT_FALSE(editor.intersects(
+        QRect(main.menuBar()->mapToGlobal(QPoint(0, 0)), main.menuBar()->size())));
+    for (const QRect& b : runButtons(windows)) EXPECT_FALSE(editor.intersects(b));
+    EXPECT_TRUE(e->screen()->availableGeometry().contains(editor));
+  }
+
+  QMainWindow main;
+  QToolBar* toolbar = nullptr;
+  QFrame* shotControl = nullptr;
+  QMdiArea* area = nullptr;
+};
+
+TEST_F(EditorInShotModeTest, MovesOffTheRunButtonsAndStaysOnTop) {
+  main.menuBar()->addMenu(QStringLiteral("&File"));
+  // The scan-kinetic window's Global shot Start / Stop and the diode array's Run / Stop now,
+  // under the toolbars at the left.
+  std::vector<QWidget*> windows{
+      acquisitionWindow(QRect(0, 0, 120, 60), QPoint(4, 4), {"Start", "Stop"}),
+      acquisitionWindow(QRect(0, 70, 120, 60), QPoint(4, 4), {"Run", "Stop now"})};
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  ucn::EnableMixingForms(core::kFalse);  // shot mode locks the mixing windows
+  QApplication::processEvents();
+  EXPECT_FALSE(e->bClose->isEnabled());
+  expectNothingCovered(e, windows);
+  EXPECT_TRUE(topmost(e));
+  EXPECT_FALSE(e->steppedAside());
+
+  // A window opened while shot mode is on, its buttons where the editor now lies.
+  const QPoint inArea = area->viewport()->mapFromGlobal(e->frameGeometry().topLeft());
+  windows.push_back(
+      acquisitionWindow(QRect(inArea.x(), inArea.y(), 120, 60), QPoint(4, 4), {"Run", "Now"}));
+  QApplication::processEvents();
+  expectNothingCovered(e, windows);
+  EXPECT_TRUE(topmost(e));
+}
+
+TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
+  // Buttons in every band of the area: wherever the editor goes it covers one.
+  const int h = area->viewport()->height();
+  const int w = area->viewport()->width();
+  std::vector<QWidget*> windows;
+  for (int y = 0; y + 40 <= h; y += 60)
+    for (int x = 0; x + 120 <= w; x += 140)
+      windows.push_back(acquisitionWindow(QRect(x, y, 120, 40), QPoint(2, 2), {"Run"}));
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(topmost(e));  // unlocked it may cover them: it can be closed
+  ucn::EnableMixingForms(core::kFalse);
+  QApplication::processEvents();
+  EXPECT_TRUE(e->steppedAside());
+  EXPECT_FALSE(topmost(e));
+  // Mixing Sequence brings it forward and sends it back again.
+  programs::ShowProgramEditor(0);
+  EXPECT_FALSE(e->steppedAside());
+  EXPECT_TRUE(topmost(e));
+  programs::ShowProgramEditor(0);
+  EXPECT_TRUE(e->steppedAside());
+  EXPECT_FALSE(topmost(e));
+  // End of shot mode: back on top, editable.
+  ucn::EnableMixingForms(core::kTrue);
+  QApplication::processEvents();
+  EXPECT_FALSE(e->steppedAside());
+  EXPECT_TRUE(topmost(e));
+  EXPECT_TRUE(e->bClose->isEnabled());
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {

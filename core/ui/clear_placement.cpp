@@ -1,0 +1,113 @@
+#include "core/ui/clear_placement.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/window_spot.h"
+
+namespace core {
+
+namespace {
+
+QRect globalRect(const QWidget* w) {
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+bool sameWindow(const QWidget* w, const QWidget* self) {
+  return self && w == self->window();
+}
+
+// What the user works with in a window: buttons and the boxes typed into or chosen from.
+bool isControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
+// only once the layouts it asked for have run.
+void settleLayouts() {
+  for (int round = 0; round < 4; ++round)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+}  // namespace
+
+std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
+  std::vector<QRect> keep;
+  if (!area || !area->isVisible()) return keep;
+  const QWidget* main = area->window();
+  const QRect mainRect = main->geometry();
+  const int areaTop = area->mapToGlobal(QPoint(0, 0)).y();
+  if (areaTop > mainRect.top())
+    keep.emplace_back(mainRect.left(), mainRect.top(), mainRect.width(), areaTop - mainRect.top());
+  const QRect shownArea = globalRect(area->viewport());
+  for (const QMdiSubWindow* sub : area->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    for (const QWidget* b : sub->findChildren<QWidget*>()) {
+      if (!b->isVisible() || !isControl(b)) continue;
+      const QRect r = globalRect(b).intersected(shownArea);
+      if (!r.isEmpty()) keep.push_back(r);
+    }
+  }
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || sameWindow(w, self) || !w->isVisible() || w->isMinimized()) continue;
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    keep.push_back(w->frameGeometry());
+  }
+  return keep;
+}
+
+bool CoversControls(const QWidget* window, const QMdiArea* area) {
+  settleLayouts();
+  const QRect frame = window->frameGeometry();
+  for (const QRect& r : ControlsToKeepClear(area, window))
+    if (frame.intersects(r)) return true;
+  return false;
+}
+
+bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  settleLayouts();
+  const WindowSpot spot = ClearSpot(screen->availableGeometry(), window->frameGeometry().size(),
+                                    ControlsToKeepClear(area, window), preferred);
+  window->move(spot.topLeft);
+  return spot.clear;
+}
+
+void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck) {
+  if (!window || !area) return;
+  QPointer<QWidget> watched(window);
+  QObject::connect(area, &QMdiArea::subWindowActivated, window,
+                   [watched, recheck = std::move(recheck)](QMdiSubWindow* sub) {
+                     if (!sub) return;
+                     // The new window lays out and takes its place first.
+                     QTimer::singleShot(0, watched, [watched, recheck] {
+                       if (watched && watched->isVisible()) recheck();
+                     });
+                   });
+}
+
+void KeepClearOfControls(QWidget* window, QMdiArea* area) {
+  if (!window || !area || !area->isVisible()) return;
+  QPointer<QMdiArea> watchedArea(area);
+  auto place = [window, watchedArea] {
+    if (watchedArea)
+      PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
+  };
+  place();
+  WatchAreaWindows(window, area, [window, watchedArea, place] {
+    if (watchedArea && CoversControls(window, watchedArea)) place();
+  });
+}
+
+}  // namespace core

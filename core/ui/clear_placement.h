@@ -1,0 +1,36 @@
+#pragma once
+// The window side of core/window_spot: what a window kept above the main window must leave
+// uncovered, and moving it clear of that.
+
+#include <QPoint>
+#include <QRect>
+#include <functional>
+#include <vector>
+
+class QMdiArea;
+class QWidget;
+
+namespace core {
+
+// The global rectangles `self` must leave uncovered: all of the main window above its MDI area
+// `area` (menus, toolbars, the shot control), the visible buttons and boxes of the windows shown
+// in that area, and the other windows shown beside the main window. Nothing while there is no area.
+std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self);
+
+// Whether the window's frame lies over one of them.
+bool CoversControls(const QWidget* window, const QMdiArea* area);
+
+// Moves the window to the spot of its screen nearest `preferred` (global) that covers none of
+// them; false when every spot covers something: the window then covers as little as it can.
+bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred);
+
+// Calls `recheck` on the window, after the events in hand, whenever another window of the area
+// becomes the active one (opened, or brought forward): what the window must leave uncovered may
+// have changed. Ends with the window or the area.
+void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck);
+
+// Places the window clear of the controls, nearest the area's top-left corner, and again
+// whenever a window of the area becoming active leaves it over one.
+void KeepClearOfControls(QWidget* window, QMdiArea* area);
+
+}  // namespace core

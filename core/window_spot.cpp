@@ -1,0 +1,65 @@
+#include "core/window_spot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace core {
+
+namespace {
+
+std::int64_t area(const QRect& r) {
+  return r.isEmpty() ? 0 : std::int64_t{r.width()} * r.height();
+}
+
+// The edges a free spot can lean on along one axis: the screen's two ends, the preferred
+// coordinate, and both sides of every rectangle to keep clear.
+std::vector<int> leaningPositions(int low, int high, int size, int preferred,
+                                  const std::vector<std::pair<int, int>>& spans) {
+  const int last = std::max(low, high + 1 - size);
+  std::vector<int> at{low, last, preferred};
+  for (const auto& [first, end] : spans) {
+    at.push_back(end + 1);
+    at.push_back(first - size);
+  }
+  for (int& p : at) p = std::clamp(p, low, last);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  return at;
+}
+
+}  // namespace
+
+WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<QRect>& keepClear,
+                     const QPoint& preferred) {
+  const int w = std::max(frame.width(), 1);
+  const int h = std::max(frame.height(), 1);
+  std::vector<std::pair<int, int>> xs;
+  std::vector<std::pair<int, int>> ys;
+  for (const QRect& r : keepClear) {
+    if (r.isEmpty()) continue;
+    xs.emplace_back(r.left(), r.right());
+    ys.emplace_back(r.top(), r.bottom());
+  }
+  WindowSpot best{screen.topLeft(), false};
+  std::int64_t bestCovered = std::numeric_limits<std::int64_t>::max();
+  std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+  for (int x : leaningPositions(screen.left(), screen.right(), w, preferred.x(), xs)) {
+    for (int y : leaningPositions(screen.top(), screen.bottom(), h, preferred.y(), ys)) {
+      const QRect spot(x, y, w, h);
+      std::int64_t covered = 0;
+      for (const QRect& r : keepClear) covered += area(spot.intersected(r));
+      const std::int64_t dx = x - preferred.x();
+      const std::int64_t dy = y - preferred.y();
+      const std::int64_t distance = dx * dx + dy * dy;
+      if (covered < bestCovered || (covered == bestCovered && distance < bestDistance)) {
+        best = {QPoint(x, y), covered == 0};
+        bestCovered = covered;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace core

@@ -1,0 +1,24 @@
+#pragma once
+// Where a window that stays above the others goes so that it covers no control the user needs.
+// Without a window manager such a window cannot be moved, lowered or closed from a frame: the
+// program has to choose a spot that leaves the menus, toolbars and run buttons uncovered.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+namespace core {
+
+struct WindowSpot {
+  QPoint topLeft;      // of the window's frame
+  bool clear = false;  // it covers none of the rectangles to keep clear
+};
+
+// The spot for a frame of `frame` inside `screen` that covers none of `keepClear`, the nearest
+// such spot to `preferred`; when every spot covers something, the one covering the least area
+// (still within the screen). A frame larger than the screen is placed at its top-left.
+WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<QRect>& keepClear,
+                     const QPoint& preferred);
+
+}  // namespace core

@@ -1,0 +1,102 @@
+// The spot a window kept above the others takes so that it covers no control: nearest the place
+// it would take, clear of every rectangle to keep clear, inside the screen; and when nothing is
+// clear, the spot covering least.
+
+#include "core/window_spot.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+using core::ClearSpot;
+
+const QRect kScreen(0, 0, 1000, 800);
+const QRect kMenus(0, 0, 1000, 100);  // menus and toolbars across the top
+
+struct SpotCase {
+  const char* what;
+  QSize frame;
+  std::vector<QRect> keepClear;
+  QPoint preferred;
+  QPoint expected;
+  bool clear;
+};
+
+class ClearSpotTest : public ::testing::TestWithParam<SpotCase> {};
+
+TEST_P(ClearSpotTest, TakesTheNearestClearSpot) {
+  const SpotCase& c = GetParam();
+  const core::WindowSpot spot = ClearSpot(kScreen, c.frame, c.keepClear, c.preferred);
+  EXPECT_EQ(spot.topLeft, c.expected);
+  EXPECT_EQ(spot.clear, c.clear);
+  const QRect placed(spot.topLeft, c.frame);
+  if (c.frame.width() <= kScreen.width() && c.frame.height() <= kScreen.height()) {
+    EXPECT_TRUE(kScreen.contains(placed));
+  }
+  if (c.clear) {
+    for (const QRect& r : c.keepClear) EXPECT_FALSE(placed.intersects(r)) << r.x() << "," << r.y();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearSpotTest,
+    ::testing::Values(
+        SpotCase{"nothing to avoid: where it was asked", {300, 200}, {}, {40, 50}, {40, 50}, true},
+        SpotCase{"asked beyond the screen: pulled back in",
+                 {300, 200},
+                 {},
+                 {900, 700},
+                 {700, 600},
+                 true},
+        SpotCase{"under the toolbars when that is clear",
+                 {300, 200},
+                 {kMenus},
+                 {0, 100},
+                 {0, 100},
+                 true},
+        SpotCase{"asked over the toolbars: just below them",
+                 {300, 200},
+                 {kMenus},
+                 {0, 0},
+                 {0, 100},
+                 true},
+        // A run button 50 px under the toolbars: below it is nearer than right of it.
+        SpotCase{"a button under the corner: below it",
+                 {300, 300},
+                 {kMenus, QRect(50, 150, 80, 30)},
+                 {0, 100},
+                 {0, 180},
+                 true},
+        // Buttons down the left, along the bottom and one in the middle: under the middle one is
+        // nearer than right of it.
+        SpotCase{"between buttons: the nearest gap",
+                 {400, 300},
+                 {kMenus, QRect(0, 100, 40, 700), QRect(0, 760, 1000, 40), QRect(300, 300, 40, 40)},
+                 {0, 100},
+                 {40, 340},
+                 true},
+        // A window taller than the room under the toolbars covers the least it can: part of
+        // them, not the button at the bottom.
+        SpotCase{"no clear spot: the least covered",
+                 {300, 760},
+                 {kMenus, QRect(0, 780, 100, 20)},
+                 {0, 100},
+                 {100, 40},
+                 false},
+        SpotCase{"larger than the screen: its top-left",
+                 {1200, 900},
+                 {kMenus},
+                 {0, 100},
+                 {0, 0},
+                 false}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Where the titrator's lines editor and "Titrator Run" open. Without a window manager the user
+// cannot move them: they must leave the main window's menus and toolbars (Syringes) and the
+// kinetics window's Acquisition Setup, Run, Now and End uncovered, whichever opens first.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+
+#include "graph/ui/main_window_link.h"
+#include "tests/titrator/titrator_fixture.h"
+#include "titrator/titrator_state.h"
+#include "titrator/ui/run_titrator.h"
+#include "titrator/ui/titrator_editor.h"
+#include "ucn/mixing_program.h"
+
+namespace {
+
+using namespace titrator;
+
+QRect globalRect(const QWidget* w) {
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+class TitratorPlacementTest : public fxtest::TitratorTest {
+ protected:
+  void SetUp() override {
+    TitratorTest::SetUp();
+    gTitratorFormLoaded = 0;
+    main.menuBar()->addMenu(QStringLiteral("&File"));
+    main.menuBar()->addMenu(QStringLiteral("&Option"));
+    QToolBar* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+    auto* syringes = new QPushButton(QStringLiteral("Syringes"));
+    toolbar->addWidget(syringes);
+    area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = [this] { return area; };
+    keepClear = {globalRect(main.menuBar()), globalRect(toolbar)};
+  }
+  void TearDown() override {
+    if (RunTitrator* run = RunTitratorWindow()) run->close();
+    if (Titrator* editor = TitratorWindow()) {
+      ucn::gMixingProgram.modified = 0;
+      gTitratorRunOpen = 0;
+      editor->close();
+    }
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = nullptr;
+    TitratorTest::TearDown();
+  }
+  // The kinetics window at the area's top-left, its buttons along its top.
+  void openKineticsWindow() {
+    auto* w = new QWidget;
+    int x = 4;
+    for (const char* text : {"Acquisition Setup", "Run", "Now", "End"}) {
+      auto* b = new QPushButton(QString::fromLatin1(text), w);
+      b->setGeometry(x, 4, 70, 24);
+      x += 72;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setGeometry(0, 0, 420, 300);
+    sub->show();
+    QApplication::processEvents();
+    for (QPushButton* b : w->findChildren<QPushButton*>()) keepClear.push_back(globalRect(b));
+  }
+  void expectClear(const QWidget* window, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const QRect frame = window->frameGeometry();
+    for (const QRect& r : keepClear)
+      EXPECT_FALSE(frame.intersects(r))
+          << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(frame));
+  }
+
+  QMainWindow main;
+  QMdiArea* area = nullptr;
+  std::vector<QRect> keepClear;
+};
+
+TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
+  openKineticsWindow();
+  ShowTitratorEditor(0);
+  expectClear(TitratorWindow(), "lines editor");
+  grid().at(1, 2) = "10";
+  gTitratorLineCount = 1;
+  ShowRunTitrator();
+  // The run window leaves the lines it steps through in sight too.
+  expectClear(RunTitratorWindow(), "run window");
+  EXPECT_FALSE(RunTitratorWindow()->frameGeometry().intersects(TitratorWindow()->frameGeometry()));
+}
+
+TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
+  ShowTitratorEditor(0);
+  expectClear(TitratorWindow(), "before the kinetics window");
+  openKineticsWindow();
+  expectClear(TitratorWindow(), "after it");
+}
+
+}  // namespace
