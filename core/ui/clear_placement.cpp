@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include "core/window_spot.h"
@@ -31,6 +32,10 @@ bool isControl(const QWidget* w) {
   return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
+
+// Where the placement last put a window: a window found elsewhere was moved by the user (there is
+// a window manager), and stays where the user put it.
+constexpr const char* kPlacedAt = "fxPlacedAt";
 
 // A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
 // only once the layouts it asked for have run.
@@ -66,6 +71,11 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
   return keep;
 }
 
+bool MovedByUser(const QWidget* window) {
+  const QVariant placed = window->property(kPlacedAt);
+  return placed.isValid() && placed.toPoint() != window->pos();
+}
+
 bool CoversControls(const QWidget* window, const QMdiArea* area) {
   settleLayouts();
   const QRect frame = window->frameGeometry();
@@ -81,6 +91,7 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   const WindowSpot spot = ClearSpot(screen->availableGeometry(), window->frameGeometry().size(),
                                     ControlsToKeepClear(area, window), preferred);
   window->move(spot.topLeft);
+  window->setProperty(kPlacedAt, window->pos());
   return spot.clear;
 }
 
@@ -92,7 +103,7 @@ void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> rec
                      if (!sub) return;
                      // The new window lays out and takes its place first.
                      QTimer::singleShot(0, watched, [watched, recheck] {
-                       if (watched && watched->isVisible()) recheck();
+                       if (watched && watched->isVisible() && !MovedByUser(watched)) recheck();
                      });
                    });
 }

@@ -24,9 +24,13 @@ bool CoversControls(const QWidget* window, const QMdiArea* area);
 // them; false when every spot covers something: the window then covers as little as it can.
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred);
 
+// The window is no longer where PlaceClearOfControls put it: a window manager let the user move it.
+bool MovedByUser(const QWidget* window);
+
 // Calls `recheck` on the window, after the events in hand, whenever another window of the area
 // becomes the active one (opened, or brought forward): what the window must leave uncovered may
-// have changed. Ends with the window or the area.
+// have changed. Not once the user has moved the window: it stays where the user put it. Ends with
+// the window or the area.
 void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again

@@ -108,4 +108,18 @@ TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
   expectClear(TitratorWindow(), "after it");
 }
 
+// With a window manager the user may move the editor anywhere, even over a button: a window
+// opened later does not move it back.
+TEST_F(TitratorPlacementTest, EditorTheUserMovedStaysWhereTheUserPutIt) {
+  ShowTitratorEditor(0);
+  Titrator* editor = TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  const QPoint chosen = editor->pos() + QPoint(3, 7);
+  editor->move(chosen);
+  QApplication::processEvents();
+  openKineticsWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(editor->pos(), chosen);
+}
+
 }  // namespace
