@@ -405,6 +405,17 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
   EXPECT_EQ(a->Fields.Data.timeCount(), 100u);
   EXPECT_EQ(a->state().Plots.XUnit, "s");
   EXPECT_FALSE(data::gSaveOptions.Save3D);
+  // The first time of the set is the 1e-300 of a kinetic's first point: the time box of the 3-D
+  // view reads 0 whichever command fills it.
+  ASSERT_EQ(a->Fields.Data.Times.front(), 1e-300);
+  a->CommandD_Click();
+  a->CommandD_Click();
+  ASSERT_NE(a->state().View3D, 0);
+  EXPECT_EQ(a->TextXmin->text().toStdString(), "0");
+  EXPECT_EQ(a->TextXmax->text().toStdString(), "0.099");
+  a->TextXmin->clear();
+  a->ScaleXButton();
+  EXPECT_EQ(a->TextXmin->text().toStdString(), "0");
   MsgBoxAnswerer boxes;
   w->brun->click();
   EXPECT_FALSE(boxes.sawText(kDataNotSavedQuestion));
