@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <cmath>
 
 #include "core/numeric.h"
 #include "graph/axis_ticks.h"
@@ -13,6 +14,8 @@
 namespace graph {
 
 namespace {
+
+constexpr double kPlaceholderLimit = 1e-300;
 
 // The main window's status text while a procedure runs, when asked for.
 class StatusText {
@@ -56,6 +59,9 @@ void ScaleAxisToVector(Graph3D& graph, int axis, const std::vector<double>& v, Q
 }  // namespace
 
 QString Axis3DLimitText(double value) {
+  // 1e-300 only marks a value that is not there: the time 0 of a kinetic's first point (kept
+  // above 0 for a logarithmic axis), a point not yet recorded. It never shows as a limit.
+  if (std::fabs(value) <= kPlaceholderLimit) return QStringLiteral("0");
   return QString::fromStdString(core::FormatSignificant(value, 4, false));
 }
 

@@ -43,7 +43,8 @@ void Scale3DYAxisToData(Graph3D& graph, GraphWindow& window, const std::vector<d
 // maxBox := the axis maximum, minBox := its minimum, in 4 significant digits.
 void Show3DAxisLimits(Graph3D& graph, int axis, QLineEdit& minBox, QLineEdit& maxBox);
 
-// Text of a 3-D limit: 4 significant digits; only an exact 0 gives "0".
+// Text of a 3-D limit: 4 significant digits. "0" only for an exact 0 and for the 1e-300 that
+// marks a first point's time or a point with no data, which is no value of its own.
 QString Axis3DLimitText(double value);
 
 }  // namespace graph

@@ -313,6 +313,9 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
   Acquisition->setBoard(daq::BoardInUse());
   QObject scope;
   connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
+    // The main window's read-out follows the monochromators as during a run (the emission one
+    // was moved before the sweep began), then shows the wavelength of this point.
+    emit graph::WindowSignals().spectrometerPanelStale();
     graph::Controls().setPanelText(graph::MainPanel::TextWave0, QString::number(nm));
   });
   connect(Acquisition, &ScanKineticRun::referencePoint, &scope,

@@ -467,7 +467,10 @@ void SetL250::OK_Click() {
   gSpectraClearPlots = plots ? core::kTrue : core::kFalse;
   gSpectraClearBlank = blank ? core::kTrue : core::kFalse;
   gSpectraClearBaseLine = baseLine ? core::kTrue : core::kFalse;
-  const std::string question = ClearQuestionText(plots, blank, baseLine);
+  // The question names only what there is to lose: plots and a blank the window holds.
+  const bool hasPlots = caller_ && caller_->state().Plots.PlotCount > 0;
+  const bool hasBlank = caller_ && caller_->Data.BlankCount > 0;
+  const std::string question = ClearQuestionText(plots && hasPlots, blank && hasBlank, baseLine);
   if (!question.empty() &&
       platform::MsgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
                        platform::ToCp1252(windowTitle())) != platform::MsgResult::Yes) {

@@ -237,7 +237,8 @@ TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
   EXPECT_EQ(w->Fields.SliceTimeIndex, 8);
 }
 
-// The first time of an acquired set is 1e-300 (a kinetic's first point): the slice box shows 0.
+// The first time of an acquired set is 1e-300 (a kinetic's first point): the slice box and the
+// 3-D view's time box show 0.
 TEST_F(Graph13DTest, ATimeOfNextToNothingShowsAsZero) {
   data::Data3D d;
   d.Wavelengths = {400, 410, 420};
@@ -261,6 +262,10 @@ TEST_F(Graph13DTest, ATimeOfNextToNothingShowsAsZero) {
   w->d2left1->click();
   EXPECT_EQ(w->Fields.SliceTimeIndex, 0);
   EXPECT_EQ(w->Text2dfrom->text(), "0");
+  // Back in the 3-D view, the time box shows the same 0.
+  w->CommandD_Click();
+  ASSERT_NE(w->state().View3D, 0);
+  EXPECT_EQ(w->TextXmin->text().toStdString(), "0");
 }
 
 TEST_F(Graph13DTest, SwitchingToSpectraSwitchesTheVerticalLinesOff) {

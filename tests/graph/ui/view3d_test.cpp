@@ -280,6 +280,9 @@ TEST_F(View3DTest, TypedLimitsSetTheAxesWithRoundedTicks) {
        "7.1"},
       {w.TextYmin, w.TextYmax, w.TextYmin, "1e-41", "0.5", Graph3D::kValueAxis, true, 0.05, "1e-41",
        "0.5"},
+      // 1e-300 marks a first point's time or a missing value: it reads 0.
+      {w.TextXmin, w.TextXmax, w.TextXmin, "1e-300", "0.5", Graph3D::kTimeAxis, true, 0.05, "0",
+       "0.5"},
   };
   for (const Case& k : cases) {
     const double oldMin = g.axisMinimum(k.axis), oldMax = g.axisMaximum(k.axis);

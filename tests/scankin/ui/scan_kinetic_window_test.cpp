@@ -37,6 +37,7 @@
 #include "data/data_state.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "installed_shots.h"
 #include "msgbox_answerer.h"
@@ -50,6 +51,7 @@
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/link_state.h"
@@ -403,6 +405,17 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
   EXPECT_EQ(a->Fields.Data.timeCount(), 100u);
   EXPECT_EQ(a->state().Plots.XUnit, "s");
   EXPECT_FALSE(data::gSaveOptions.Save3D);
+  // The first time of the set is the 1e-300 of a kinetic's first point: the time box of the 3-D
+  // view reads 0 whichever command fills it.
+  ASSERT_EQ(a->Fields.Data.Times.front(), 1e-300);
+  a->CommandD_Click();
+  a->CommandD_Click();
+  ASSERT_NE(a->state().View3D, 0);
+  EXPECT_EQ(a->TextXmin->text().toStdString(), "0");
+  EXPECT_EQ(a->TextXmax->text().toStdString(), "0.099");
+  a->TextXmin->clear();
+  a->ScaleXButton();
+  EXPECT_EQ(a->TextXmin->text().toStdString(), "0");
   MsgBoxAnswerer boxes;
   w->brun->click();
   EXPECT_FALSE(boxes.sawText(kDataNotSavedQuestion));
@@ -597,7 +610,8 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 }
 
 // Record with the excitation scanned: the emission monochromator stands at the wavelength typed
-// for it while the reference is recorded, as it will for the shots.
+// for it while the reference is recorded, as it will for the shots, and the main window's
+// read-out of the spectrometer is told to follow it, as during a run.
 TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
@@ -609,6 +623,12 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
 
   QObject scope;
   int emissionStepsWhileRecording = -1;
+  // The panel is refreshed when a window says it is stale, as the application wires it.
+  QObject::connect(&graph::WindowSignals(), &graph::WindowEvents::spectrometerPanelStale, &scope,
+                   [] { spectro::UpdateSpectrometerPanel(); });
+  auto* emBox = main->findChild<QLineEdit*>(QStringLiteral("TextWave_1"));
+  ASSERT_NE(emBox, nullptr);
+  std::string emShownWhileRecording;
   QTimer::singleShot(0, &scope, [&] {
     auto* dialog = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -616,8 +636,10 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
     dialog->Textend->setText(QStringLiteral("302"));
     dialog->Textstep->setText(QStringLiteral("1"));
     dialog->Textfixedwave->setText(QStringLiteral("450"));
-    QObject::connect(w->Acquisition, &ScanKineticRun::referencePoint, &scope,
-                     [&] { emissionStepsWhileRecording = board.stepperPosition(1); });
+    QObject::connect(w->Acquisition, &ScanKineticRun::referencePoint, &scope, [&] {
+      emissionStepsWhileRecording = board.stepperPosition(1);
+      emShownWhileRecording = emBox->text().toStdString();
+    });
     dialog->Commandrecord->click();
     QTimer::singleShot(0, &scope, [dialog] { dialog->bCancel->click(); });
   });
@@ -627,6 +649,7 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
 
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
+  EXPECT_EQ(emShownWhileRecording, "450");
   spectro::gEmissionMonoPresent = core::kFalse;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <array>
 #include <memory>
 #include <string>
@@ -77,6 +78,16 @@ class GraphSPTest : public fxtest::CatalogueTest {
     data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(w->state().Plots.ActiveSlot)];
     for (std::int32_t i = 1; i <= d.PointCount; ++i) d.Y[static_cast<std::size_t>(i)] = base + i;
     return w->state().Plots.ActiveSlot;
+  }
+
+  // The window holds a blank (a scan taken as blank); the scan range of the set-up is left at
+  // 400..500 nm on the emission side.
+  static void holdBlank(GraphSP* w) {
+    ASSERT_GT(addScan(w, 1), 0);
+    w->UseAsBlank->click();
+    ASSERT_GT(w->Data.BlankCount, 0);
+    spectro::gScanSettings.LowerEnd[1] = 400;
+    spectro::gScanSettings.UpperEnd[1] = 500;
   }
 
   // The Load dialog answered with one file of the test folder.

@@ -1586,6 +1586,10 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   {
+    MsgBoxAnswerer none;
+    holdBlank(w);
+  }
+  {
     // Unchanged: no question, the set-up stays.
     MsgBoxAnswerer none;
     SetL250 d(w);
@@ -1613,6 +1617,7 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
   {
     // No keeps the dialog open and the set-up as it was.
     MsgBoxAnswerer no({MsgResult::No});
+    holdBlank(w);
     SetL250 d(w);
     d.TextLowerEnd->setText("300");
     d.TextUpperEnd->setText("600");
@@ -1620,6 +1625,65 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(spectro::gScanSettings.LowerEnd[1], 400);
     EXPECT_EQ(gSpectraClearBlank, 0);
+  }
+}
+
+// The question names only what the window holds: a change that would clear plots or a blank
+// the window does not have asks nothing about them, and the set-up is taken at once.
+TEST_F(SetL250Test, TheClearQuestionNamesOnlyWhatTheWindowHolds) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    bool plot, blank;
+    bool newRange;         // the scan's ends change: the blank would be cleared
+    bool newReference;     // the correction changes: plots and blank would be cleared
+    const char* question;  // empty: none
+  };
+  const Case cases[] = {
+      {false, false, true, false, ""},
+      {false, false, false, true, ""},
+      {true, false, true, false, ""},
+      {false, true, true, false, "Blank will be cleared."},
+      {true, false, false, true, "Plots will be cleared."},
+      {false, true, false, true, "Blank will be cleared."},
+      {true, true, false, true, "Plots and blank will be cleared."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "plot " << c.plot << ", blank " << c.blank << ", range "
+                                      << c.newRange << ", reference " << c.newReference);
+    // An empty window, then what the case holds.
+    gSpectraClearPlots = gSpectraClearBlank = -1;
+    w->InitAcq();
+    {
+      MsgBoxAnswerer none;
+      if (c.blank) holdBlank(w);
+      if (c.plot) {
+        ASSERT_GT(addScan(w, 1), 0);
+      }
+    }
+    spectro::gScanSettings.LowerEnd[1] = 400;
+    spectro::gScanSettings.UpperEnd[1] = 500;
+    spectro::gScanSettings.Reference = 0;
+    ASSERT_EQ(w->state().Plots.PlotCount, c.plot ? 1 : 0);
+    ASSERT_EQ(w->Data.BlankCount > 0, c.blank);
+
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    SetL250 d(w);
+    if (c.newRange) d.TextUpperEnd->setText("600");
+    if (c.newReference) d.OptRefCorrection->setChecked(true);
+    d.OK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const std::string question = c.question;
+    if (question.empty()) {
+      EXPECT_TRUE(yes.texts().empty());
+    } else {
+      EXPECT_TRUE(yes.sawText(question + "\r\n Do you want to continue ?"));
+    }
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], c.newRange ? 600 : 500);
+    EXPECT_EQ(spectro::gScanSettings.Reference != 0, c.newReference);
+    // What was asked about is gone; nothing is left to ask about next time.
+    EXPECT_EQ(w->Data.BlankCount, 0);
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plot && !c.newReference ? 1 : 0);
   }
 }
 
