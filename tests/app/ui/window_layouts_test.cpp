@@ -617,7 +617,7 @@ const DialogCase kDialogs[] = {
     {"GetINIT", Make<app::GetINIT>()},
     {"User", Make<app::User>()},
     {"SetUpChart", Make<chart::SetUpChart>()},
-    {"Setupcond", Make<cond::Setupcond>()},
+    {"Setupcond", [](Owners&) { return new cond::Setupcond(core::Installation{}); }},
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},
     {"Comments", Make<data::Comments>()},
