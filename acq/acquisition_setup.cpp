@@ -182,14 +182,16 @@ void CountOptionClick(TimeBaseRows& rows, ScopeSettings& work, std::int16_t n) {
 
 // ----- OK of SetUp3 ------------------------------------------------------------------------------
 
-std::int16_t OfferedGainIndex(std::int16_t gainIndex) {
-  const int last =
-      core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 4 : kCdGainCount;
+std::int16_t OfferedGainIndex(std::int16_t gainIndex, const core::Installation& installed,
+                              const spectro::DekSetPresence& detectorSets) {
+  const int last = installed.zel450 && detectorSets.Dek450OnSet1 ? 4 : kCdGainCount;
   return static_cast<std::int16_t>(std::clamp<int>(gainIndex, 1, last));
 }
 
 SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
-                                 const ScopeSettings& work, bool titrationMode) {
+                                 const ScopeSettings& work, bool titrationMode,
+                                 const core::Installation& installed,
+                                 const spectro::DekSetPresence& detectorSets) {
   SetupOkResult result;
   ScopeSettings s = work;
   spectro::ChannelReferences refs = spectro::gChannelReferences;
@@ -217,22 +219,22 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 
   // Board inputs (a later device replaces the list of an earlier one), then the
   // temperature input.
-  if (core::gZel450Installed || core::gZel200Installed) {
+  if (installed.scanningSpectrometer()) {
     acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
-  if (core::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
-  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
+  if (installed.zel250) GetAdaptorChannels(form, s.ChCount, s.Ch);
+  if (installed.externalDevice || installed.j810) {
     std::array<std::int16_t, 5> checked{};
     GetCheckedChannels(form, checked, s.ChCount);
     s.Ch.fill(0);
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (installed.peltier) AddTemperatureChannel(s.ChCount, s.Ch);
 
   // Anisotropy format and G factor.
   if (s.Mode1 == kSignalAnisotropy) {
-    if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+    if (installed.zel450 && detectorSets.Dek450OnSet1) {
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
@@ -245,7 +247,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   }
 
   // Time bases.
-  const bool j810Serial = core::gJ810Installed && !core::gBoardPresent;
+  const bool j810Serial = installed.j810Serial();
   std::int64_t total = 0;
   for (int i = 1; i <= rowCount(rows.Count); ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -266,7 +268,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   // The board must be able to count and buffer the scans of one shot.
   if (!j810Serial) {
     const KineticsSampling sampling =
-        ComputeKineticsSampling(s, core::gUseBoard && core::gJ810Installed);
+        ComputeKineticsSampling(s, installed.useBoard && installed.j810);
     const int inputs = std::max<int>(s.ChCount, 2);  // a single input is read with a neighbour
     if (auto problem = AcquisitionSizeProblem(sampling.TotalScans, sampling.SamplePeriod, inputs)) {
       return refuse(*problem, true);
@@ -280,7 +282,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
   if (s.Mode1 == kSignalCD && form.Listgaincd[1].ListIndex >= 0) {
     gainIndex = static_cast<std::int16_t>(form.Listgaincd[1].ListIndex + 1);
   }
-  gainIndex = OfferedGainIndex(gainIndex);
+  gainIndex = OfferedGainIndex(gainIndex, installed, detectorSets);
   s.TitrationMode = flag(titrationMode);
 
   result.Commit = SetupCommit{s, refs, gainIndex};

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "acq/daq_names.h"
+#include "core/installed_devices.h"
 #include "daq/calibration.h"
 #include "daq/scope_settings.h"
 #include "daq/setup_form.h"
@@ -90,18 +91,22 @@ struct SetupRefusal {
 
 // Builds the new record from the controls, the rows and the working copy, with the reference
 // levels and the CD gain index, and checks it: channels, the J-810 and high-speed period limits,
-// at most 8000 points, and a scan count and buffer the board can take. Nothing global changes:
-// the caller commits the result. The channel warning is shown here (as the shared channel
+// at most 8000 points, and a scan count and buffer the board can take. The inputs and checks
+// follow `installed` and the detector sets the drivers found. Nothing global changes: the caller
+// commits the result. The channel warning is shown here (as the shared channel
 // routine does); every other refusal is returned for the dialog to show.
 struct SetupOkResult {
   std::optional<SetupCommit> Commit;
   std::optional<SetupRefusal> Refusal;  // empty with no commit: the channel warning was shown
 };
 SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
-                                 const ScopeSettings& work, bool titrationMode);
+                                 const ScopeSettings& work, bool titrationMode,
+                                 const core::Installation& installed,
+                                 const spectro::DekSetPresence& detectorSets);
 
 // The CD gain index that the installed detector's set-1 range list offers (1..4 with the DEK-450
 // of a ZEL-450, 1..5 otherwise).
-std::int16_t OfferedGainIndex(std::int16_t gainIndex);
+std::int16_t OfferedGainIndex(std::int16_t gainIndex, const core::Installation& installed,
+                              const spectro::DekSetPresence& detectorSets);
 
 }  // namespace acq

@@ -45,16 +45,28 @@ bool MeasuresLevel(SignalType t) {
   return t == kSignalTransmittance || t == kSignalAbsorbance;
 }
 
+// The spectrometer the comment names: the first installed of the J-810, the ZEL-200/M, the
+// ZEL-450 and the ZEL-250; empty when none is.
+std::string SpectrometerName(const core::Installation& installed) {
+  if (installed.j810) return "J-810";
+  if (installed.zel200) return "ZEL-200/M";
+  if (installed.zel450) return "ZEL-450";
+  if (installed.zel250) return "ZEL-250";
+  return {};
+}
+
 }  // namespace
 
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
+                                  const core::Installation& installed,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
-  const bool spectrometer = core::HasSpectrometer();
-  const bool zel250 = core::gZel250Installed != 0;
+  const std::string model = SpectrometerName(installed);
+  const bool spectrometer = !model.empty();
+  const bool zel250 = installed.zel250;
   const bool set2 = n == 3 || n == 4;
   std::string c;
-  if (spectrometer) c += core::SpectrometerModelName() + " Spectrometer" + kCrLf;
+  if (spectrometer) c += model + " Spectrometer" + kCrLf;
   if ((set2 ? s.Mode2 : s.Mode1) == kSignalAnisotropy) {
     c += std::string("Anisotropy ") + (AnisotropyFormat() == 2 ? "(T-format)" : "(EMFA)") + kCrLf;
   }
@@ -124,9 +136,11 @@ bool IsChannel(int c) {
 
 }  // namespace
 
-KineticsRun::KineticsRun(KineticsSource& source, KineticsAcquisition& acquisition,
-                         graph::GraphWindowState& window, QObject* parent)
+KineticsRun::KineticsRun(const daq::ModeInstruments& instruments, KineticsSource& source,
+                         KineticsAcquisition& acquisition, graph::GraphWindowState& window,
+                         QObject* parent)
     : QObject(parent),
+      instruments_(instruments),
       acquisition_(acquisition),
       window_(window),
       j810Restart_(this),
@@ -268,11 +282,13 @@ bool KineticsRun::startSource(const StartRequest& request) {
   acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
   if (!source_->prepare(acquisition_)) return false;
   if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
+  const core::Installation installed = instruments_.installation();
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
     data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(c)].Header;
-    h.Comment = KineticsHeaderComment(c, s, h, request.ExcitationText, request.EmissionText);
+    h.Comment =
+        KineticsHeaderComment(c, s, h, installed, request.ExcitationText, request.EmissionText);
   }
   return true;
 }
@@ -527,7 +543,7 @@ void KineticsRun::clearAverage() {
 }
 
 void KineticsRun::copyShotTextsToHeaders() {
-  if (!core::gStoppedFlowInstalled) return;
+  if (!instruments_.installation().stoppedFlow) return;
   data::PlotSet& set = window_.Plots;
   for (int i = 1; i <= std::clamp<int>(set.PlotCount, 0, kScopeMaxChannels); ++i) {
     const int k = set.SlotOrder[static_cast<std::size_t>(i)];

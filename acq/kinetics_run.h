@@ -15,6 +15,7 @@
 #include "daq/acquired_block.h"
 #include "daq/board_listener.h"
 #include "daq/kinetics_setup.h"
+#include "daq/mode_instruments.h"
 #include "daq/scope_settings.h"
 #include "data/data_set_header.h"
 #include "graph/channel_readouts.h"
@@ -23,11 +24,13 @@
 
 namespace acq {
 
-// The comment of channel n (1..4) for a run of set-up s: the spectrometer and anisotropy
-// format, the units of the channel's header, the wavelengths (the texts of the main window's
-// wavelength boxes), high voltage and temperatures, the time bases and the reference level or CD
-// range of the channel's set. Lines end in CR LF; numbers are in the plain number-to-text form.
+// The comment of channel n (1..4) for a run of set-up s with the `installed` instruments: the
+// spectrometer and anisotropy format, the units of the channel's header, the wavelengths (the
+// texts of the main window's wavelength boxes), high voltage and temperatures, the time bases and
+// the reference level or CD range of the channel's set. Lines end in CR LF; numbers are in the
+// plain number-to-text form.
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
+                                  const core::Installation& installed,
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 
@@ -44,7 +47,8 @@ inline constexpr const char* kJ810MeasurementFailedText =
 // Stop Now and Stop at End, board errors, and the return to rest. The run also polls the
 // conductimeter's impedance spectrum, which shares the Vorlex protocol's poll.
 //
-// The run works on the window's acquisition record, curves and DataSaved flag; they outlive it.
+// The run works on the window's acquisition record, curves and DataSaved flag, and asks its
+// instruments what is installed; they outlive it.
 // Its state is the only record of what it does: the window asks it. The window asks the user what
 // the run needs to know, starts it, shows what its signals report and keeps its own view (the shots
 // or the averages). From Run to the end the run hears its source's data and failures itself. The
@@ -74,8 +78,9 @@ class KineticsRun : public QObject {
     std::string EmissionText;
   };
 
-  KineticsRun(KineticsSource& source, KineticsAcquisition& acquisition,
-              graph::GraphWindowState& window, QObject* parent = nullptr);
+  KineticsRun(const daq::ModeInstruments& instruments, KineticsSource& source,
+              KineticsAcquisition& acquisition, graph::GraphWindowState& window,
+              QObject* parent = nullptr);
   ~KineticsRun() override;
 
   // Null: the steady clock.
@@ -211,6 +216,7 @@ class KineticsRun : public QObject {
                             int count);
   std::int64_t nowMs();
 
+  const daq::ModeInstruments& instruments_;
   KineticsSource* source_ = nullptr;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;

@@ -21,6 +21,10 @@ namespace spectro {
 class SpectrometerServices;
 }
 
+namespace daq {
+class DetectorAdaptor;
+}
+
 namespace acq {
 
 // Run without the board and without a connected J-810: nothing can deliver data.
@@ -166,6 +170,8 @@ class KineticsInstruments : public daq::ModeInstruments {
   virtual KineticsSource& kineticsSource() = 0;
   // The detectors set up for a kinetic run sampled every `samplePeriod` s.
   virtual void prepareKineticsDetectors(double samplePeriod) = 0;
+  // The ZEL-250's detector adaptor.
+  virtual daq::DetectorAdaptor& detectorAdaptor() = 0;
 };
 
 }  // namespace acq

@@ -47,6 +47,10 @@ spectro::SpectrometerServices& InstrumentBench::spectrometers() {
   return spectro::Spectrometers();
 }
 
+daq::DetectorAdaptor& InstrumentBench::detectorAdaptor() {
+  return daq::Adaptor();
+}
+
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
   if (core::gZel250Installed) {
     // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.

@@ -33,6 +33,8 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   acq::KineticsSource& kineticsSource() override;
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
+  // The detector adaptor in use (tests install their own).
+  daq::DetectorAdaptor& detectorAdaptor() override;
 
   // What the profile says is installed now.
   core::Installation installation() const override;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "acq/daq_names.h"
+#include "acq/kinetics_source.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/installed_devices.h"
@@ -60,7 +61,8 @@ QString latin(const char* text) {
 
 }  // namespace
 
-SetUp3::SetUp3(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
+SetUp3::SetUp3(KineticsInstruments& instruments, QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), instruments_(instruments), caller_(caller) {
   setObjectName(QStringLiteral("SetUp3"));
   setWindowTitle(latin(kCaption));
   setModal(true);
@@ -187,7 +189,7 @@ void SetUp3::Form_Load() {
   push();
 
   // The J-810 on its serial link samples at one period.
-  if (core::gJ810Installed && !core::gBoardPresent) {
+  if (instruments_.installation().j810Serial()) {
     for (int n = 1; n <= kScopeMaxTimeBases; ++n) {
       SamplingPeriodOpt[static_cast<std::size_t>(n)]->setEnabled(false);
     }
@@ -415,7 +417,10 @@ void SetUp3::bOK_Click() {
   }
   pull();
 
-  const SetupOkResult result = BuildSetupFromForm(form_, rows_, work_, Checktitmode->isChecked());
+  spectro::SpectrometerServices& detectors = instruments_.spectrometers();
+  const SetupOkResult result =
+      BuildSetupFromForm(form_, rows_, work_, Checktitmode->isChecked(),
+                         instruments_.installation(), detectors.detectorSets());
   if (result.Refusal) {
     const SetupRefusal& r = *result.Refusal;
     platform::MsgBox(r.Text, platform::MsgButtons::Ok,
@@ -438,11 +443,13 @@ void SetUp3::bOK_Click() {
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths();
-    ApplyAdaptorSettings(graph::kKineticsWindow, 1, 0);
+    // The adaptor's kinetics configuration, its high voltage left as it is.
+    std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0;
+    instruments_.detectorAdaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused,
+                                                        writeHV, unused2);
   }
-  if (core::gZel450Installed) {
+  if (instruments_.installation().zel450) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
-    spectro::SpectrometerServices& detectors = spectro::Spectrometers();
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(graph::kKineticsWindow, derive, f2, f3, f4, f5, f6, f7);
@@ -476,9 +483,9 @@ void SetUp3::reject() {
   QDialog::reject();
 }
 
-void ShowSetUp3(graph::GraphWindow& caller) {
+void ShowSetUp3(graph::GraphWindow& caller, KineticsInstruments& instruments) {
   QWidget* parent = graph::MainWindow();
-  SetUp3 dialog(parent, &caller);
+  SetUp3 dialog(instruments, parent, &caller);
   dialog.exec();
 }
 

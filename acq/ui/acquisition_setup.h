@@ -6,7 +6,8 @@
 //
 // The dialog edits a working copy of gScopeSettings. OK checks everything first and only then
 // stores the set-up, the reference levels and the CD gain, re-applies the detector settings and
-// has the window it was opened for prepare its acquisition again (InitDMA). Cancel, Escape
+// has the window it was opened for prepare its acquisition again (InitDMA). What is installed and
+// the detectors come from the instruments the dialog is handed. Cancel, Escape
 // and the close box leave every global as it was when the dialog opened, including what a live
 // search or a signal type changed meanwhile.
 
@@ -32,12 +33,16 @@ class LiveReferenceSearchControls;
 
 namespace acq {
 
+class KineticsInstruments;
+
 class SetUp3 : public QDialog, public SignalSetControls {
   Q_OBJECT
  public:
-  // Builds the controls and loads the dialog from gScopeSettings. caller: the window whose
-  // set-up this is; an OK has it prepare its acquisition again (InitDMA).
-  explicit SetUp3(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
+  // Builds the controls and loads the dialog from gScopeSettings for the acquisition of
+  // `instruments` (which outlive it). caller: the window whose set-up this is; an OK has it
+  // prepare its acquisition again (InitDMA).
+  explicit SetUp3(KineticsInstruments& instruments, QWidget* parent = nullptr,
+                  graph::GraphWindow* caller = nullptr);
   ~SetUp3() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -112,10 +117,12 @@ class SetUp3 : public QDialog, public SignalSetControls {
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;
   bool settled_ = false;  // OK committed, or Cancel restored
+  KineticsInstruments& instruments_;
   graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows SetUp3 for the window that asked, modally over the main window (or on its own).
-void ShowSetUp3(graph::GraphWindow& caller);
+// Shows SetUp3 for the window that asked and the instruments it acquires from, modally over the
+// main window (or on its own).
+void ShowSetUp3(graph::GraphWindow& caller, KineticsInstruments& instruments);
 
 }  // namespace acq

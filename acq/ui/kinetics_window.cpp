@@ -86,7 +86,7 @@ Graph3::Graph3(KineticsInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kKineticsWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph3"));
   resize(900, 600);
-  Acquisition = new KineticsRun(instruments.kineticsSource(), Kinetics, state_, this);
+  Acquisition = new KineticsRun(instruments, instruments.kineticsSource(), Kinetics, state_, this);
   Acquisition->prepareDetectors = [&instruments](double samplePeriod) {
     instruments.prepareKineticsDetectors(samplePeriod);
   };
@@ -305,7 +305,7 @@ void Graph3::Form_Activate() {
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
       Acquisition->measuring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
-  if (core::gZel450Installed) ApplyDetectorSetsForKinetics();
+  if (instruments_.installation().zel450) ApplyDetectorSetsForKinetics();
   if (firstActivation_) {
     graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
                           graph::gMainWindowHooks.setMillivoltCheck, core::kTrue);
@@ -417,7 +417,7 @@ void Graph3::Form_Unload() {
     }
     cond::SaveConductimetrySettings();
   }
-  if (!core::gBoardPresent) {
+  if (!instruments_.installation().boardPresent) {
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                           graph::gMainWindowHooks.deactivateVoltmeter);
   }

@@ -235,7 +235,8 @@ void Graph3::bSetup() {
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
   gScopeSettings = Kinetics.ScopeCopy;
-  platform::CallSeam("acq::gSetupDialogs.showSetUp3", gSetupDialogs.showSetUp3, *this);
+  platform::CallSeam("acq::gSetupDialogs.showSetUp3", gSetupDialogs.showSetUp3, *this,
+                     instruments_);
 }
 
 }  // namespace acq

@@ -135,7 +135,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   acq::RegisterKineticsWindow(bench);
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
   acq::gSetupDialogs.showCondSpectrum = cond::ShowCondSpectrumDialog;
-  cond::SetSetupcondHandler(cond::ShowSetupcondDialog);
+  cond::SetSetupcondHandler([&bench] { cond::ShowSetupcondDialog(bench.installation()); });
   InstallAcquisitionServices();
   InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;

@@ -12,7 +12,6 @@
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
-#include "core/installed_devices.h"
 #include "core/ui/widget_names.h"
 #include "platform/text_codec.h"
 
@@ -38,7 +37,7 @@ void Show(QLabel* label, const QString& text, const QColor& background) {
 
 }  // namespace
 
-Setupcond::Setupcond(QWidget* parent) : QDialog(parent) {
+Setupcond::Setupcond(const core::Installation& installed, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Setupcond"));
   setWindowTitle(QStringLiteral("QTR-200 Control"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -91,17 +90,17 @@ Setupcond::Setupcond(QWidget* parent) : QDialog(parent) {
   connect(chdown, &QToolButton::clicked, this, &Setupcond::chdown_Click);
   connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
 
-  Form_Load();
+  Form_Load(installed);
 }
 
-void Setupcond::Form_Load() {
+void Setupcond::Form_Load(const core::Installation& installed) {
   Show(Labeldll, QString(), kLightGrey);
   std::array<char, 16> version{};  // 15 characters and room for the end
   std::uint8_t length = 15;
   if (GetLibVersion(version.data(), &length)) {
     const std::string text(version.data(), strnlen(version.data(), 15));
     Labeldll->setText(QStringLiteral("Library ") + platform::FromCp1252(text));
-    if (core::gConductimeterInstalled && gConductimeterConnected == 0) {
+    if (installed.conductimeter && gConductimeterConnected == 0) {
       LoadConductimetrySettings();
       EnableConnectionButtons(false);
       Show(Labelconnect, QStringLiteral("Connecting"), kOrange);
@@ -202,8 +201,8 @@ void Setupcond::chdown_Click() {
   Textchannel->setText(QString::number(c));
 }
 
-void ShowSetupcondDialog() {
-  Setupcond panel(QApplication::activeWindow());
+void ShowSetupcondDialog(const core::Installation& installed) {
+  Setupcond panel(installed, QApplication::activeWindow());
   panel.exec();
 }
 

@@ -143,9 +143,13 @@ class SetupOkTest : public fxtest::BoardFixture {
   SetupOkTest() { init(); }
   void init() {
     resetAll();
+    installed = core::Installation{};
+    installed.externalDevice = true;
+    installed.boardPresent = true;
+    installed.useBoard = true;
+    detectorSets = spectro::DekSetPresence{};
+    // The form's lists are built from the profile's devices.
     core::gExternalDeviceInstalled = core::kTrue;
-    core::gBoardPresent = core::kTrue;
-    core::gUseBoard = core::kTrue;
     form = NewAcquisitionSetupForm();
     FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0);
     form.CN[1].Value = true;
@@ -165,8 +169,12 @@ class SetupOkTest : public fxtest::BoardFixture {
       rows.Row[static_cast<std::size_t>(i)].Points = points;
     }
   }
-  SetupOkResult ok() { return BuildSetupFromForm(form, rows, work, false); }
+  SetupOkResult ok() {
+    return BuildSetupFromForm(form, rows, work, false, installed, detectorSets);
+  }
 
+  core::Installation installed;
+  spectro::DekSetPresence detectorSets;
   AcquisitionSetupForm form;
   TimeBaseRows rows;
   ScopeSettings work;
@@ -177,7 +185,7 @@ TEST_F(SetupOkTest, BuildsTheRecordWithoutChangingAnyGlobal) {
   form.TextI0[1].Text = "3.5";
   form.CN[3].Value = true;
   form.cRef[2].Value = true;
-  core::gPeltierInstalled = core::kTrue;
+  installed.peltier = true;
   setRows({{9, "100"}, {12, "50"}});
   const ScopeSettings before = gScopeSettings;
   const SetupOkResult r = ok();
@@ -243,15 +251,15 @@ TEST_F(SetupOkTest, RefusalsOfTheTimeBases) {
        "", false},
       {"J-810 serial at 200 us",
        [](SetupOkTest& t) {
-         core::gJ810Installed = core::kTrue;
-         core::gBoardPresent = core::kFalse;
+         t.installed.j810 = true;
+         t.installed.boardPresent = false;
          t.setRows({{4, "100"}});
        },
        "J-810 acquisition period must be at least 500us.", false},
       {"J-810 serial at 500 us",
        [](SetupOkTest& t) {
-         core::gJ810Installed = core::kTrue;
-         core::gBoardPresent = core::kFalse;
+         t.installed.j810 = true;
+         t.installed.boardPresent = false;
          t.setRows({{5, "100"}});
        },
        "", false},
@@ -317,15 +325,16 @@ TEST_F(SetupOkTest, ReferencesAndGainIndexByMode) {
   EXPECT_EQ(r.Commit->GainIndex, 3);
 }
 
-class DeviceFlagsTest : public fxtest::BoardFixture {};
-
-TEST_F(DeviceFlagsTest, GainIndexIsKeptToTheRangesOfTheDetector) {
-  EXPECT_EQ(OfferedGainIndex(0), 1);
-  EXPECT_EQ(OfferedGainIndex(5), 5);
-  EXPECT_EQ(OfferedGainIndex(9), 5);
-  core::gZel450Installed = core::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
-  EXPECT_EQ(OfferedGainIndex(5), 4);
+TEST(DeviceFlagsTest, GainIndexIsKeptToTheRangesOfTheDetector) {
+  core::Installation installed;
+  spectro::DekSetPresence sets;
+  EXPECT_EQ(OfferedGainIndex(0, installed, sets), 1);
+  EXPECT_EQ(OfferedGainIndex(5, installed, sets), 5);
+  EXPECT_EQ(OfferedGainIndex(9, installed, sets), 5);
+  installed.zel450 = true;
+  EXPECT_EQ(OfferedGainIndex(5, installed, sets), 5);  // no DEK-450 on set 1
+  sets.Dek450OnSet1 = core::kTrue;
+  EXPECT_EQ(OfferedGainIndex(5, installed, sets), 4);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/acq/j810_link.h"
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
+#include "tests/support/fake_instruments.h"
 
 namespace acq {
 namespace {
@@ -115,7 +116,8 @@ class J810RunTest : public fxtest::BoardFixture {
   J810KineticsSource source{spy, [] { return true; }};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{source, k, window};
+  fxtest::FakeInstruments instruments;
+  KineticsRun run{instruments, source, k, window};
   Peer peer{run};
 };
 
@@ -243,9 +245,10 @@ class J810BenchRunTest : public fxtest::BoardFixture {
   fxtest::J810Link j810;
   // The program's own driver, which talks to the simulator.
   J810KineticsSource source{spectro::Spectrometers(), [] { return spectro::gJ810Connected != 0; }};
+  fxtest::FakeInstruments instruments;
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{source, k, window};
+  KineticsRun run{instruments, source, k, window};
   Peer peer{run};
 };
 
@@ -355,8 +358,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
     CondLinkTest::SetUp();
-    // The connection is made only to an installed conductimeter.
-    core::gConductimeterInstalled = core::kTrue;
+    instruments.installed.conductimeter = true;
     startSim();
     loadSettings();
     cond::ConnectPotentiostat();
@@ -394,10 +396,11 @@ class VorlexRunTest : public fxtest::CondLinkTest {
 
   fxtest::ScopedCoreApp app;
   fxtest::PollClock clock;  // the test ticks the poll
+  fxtest::FakeInstruments instruments;
   ConductimeterKineticsSource source;
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{source, k, window};
+  KineticsRun run{instruments, source, k, window};
   Peer peer{run};
   int drawn = 0;
 };
@@ -538,7 +541,7 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     SCOPED_TRACE(c.name);
     cond::gConductimetrySettings.Vorlexrepeat = 20;
     window.DataSaved = core::kTrue;
-    auto* doomed = new KineticsRun(source, k, window);
+    auto* doomed = new KineticsRun(instruments, source, k, window);
     doomed->setClock(&clock);
     ASSERT_EQ(doomed->start({}), Result::Started);
     doomed->protocolTick();

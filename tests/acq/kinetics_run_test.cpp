@@ -24,6 +24,7 @@
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/daq/board_fixture.h"
+#include "tests/support/fake_instruments.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "ucn/ucn_state.h"
@@ -42,17 +43,17 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
   struct Case {
     const char* name;
     int channel;
-    std::function<void(ScopeSettings&)> setUp;
+    std::function<void(ScopeSettings&, core::Installation&)> setUp;
     const char* expected;
   };
   const Case cases[] = {
-      {"plain volts", 1, [](ScopeSettings&) {},
+      {"plain volts", 1, [](ScopeSettings&, core::Installation&) {},
        "Y Unit : Volts,  X Unit : s\r\n"
        "Timebase  1 =  .01 s   101 pts\r\n"
        "Timebase  2 =  .5 s   20 pts"},
       {"ZEL-250, absorbance against the photodiode", 2,
-       [](ScopeSettings& s) {
-         core::gZel250Installed = -1;
+       [](ScopeSettings& s, core::Installation& installed) {
+         installed.zel250 = true;
          s.Mode1 = kSignalAbsorbance;
          s.Reference1 = -1;
          spectro::gChannelReferences.V0[1] = 2.5f;
@@ -71,7 +72,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
        "Timebase  2 =  .5 s   20 pts\r\n"
        "V0 =  2.5"},
       {"set 2: anisotropy on channel 3, transmittance reference of set 2", 3,
-       [](ScopeSettings& s) {
+       [](ScopeSettings& s, core::Installation&) {
          s.Mode2 = kSignalAnisotropy;
          spectro::gChannelReferences.V0[2] = 4;
        },
@@ -80,7 +81,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
        "Timebase  1 =  .01 s   101 pts\r\n"
        "Timebase  2 =  .5 s   20 pts"},
       {"set 2 transmittance", 4,
-       [](ScopeSettings& s) {
+       [](ScopeSettings& s, core::Installation&) {
          s.Mode2 = kSignalTransmittance;
          spectro::gChannelReferences.V0[2] = 4;
        },
@@ -89,7 +90,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
        "Timebase  2 =  .5 s   20 pts\r\n"
        "Channel 3/4 : V0 =  4"},
       {"CD range and calibration", 1,
-       [](ScopeSettings& s) {
+       [](ScopeSettings& s, core::Installation&) {
          s.Mode1 = kSignalCD;
          gCdCalibration.GainIndex = 3;
          gCdCalibration.Etalonnage = 1.5;
@@ -102,14 +103,16 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
   for (const Case& c : cases) {
     ResetAll();
     ScopeSettings s;
+    core::Installation installed;
     s.TimeBasesNb = 2;
     s.Period = {0, 0.01f, 0.5f, 1};
     s.Points = {0, 101, 20, 90};
-    c.setUp(s);
+    c.setUp(s, installed);
     data::DataSetHeader h;
     h.YUnit = "Volts";
     h.XUnit = "s";
-    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, "350", "450"), c.expected) << c.name;
+    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, installed, "350", "450"), c.expected)
+        << c.name;
   }
   ResetAll();
 }
@@ -216,8 +219,9 @@ class KineticsRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;
   KineticsAcquisition k;
   graph::GraphWindowState window;
+  fxtest::FakeInstruments instruments;
   BoardKineticsSource source{board};
-  KineticsRun run{source, k, window};
+  KineticsRun run{instruments, source, k, window};
   QObject peer;  // what the window would be
   std::vector<State> states;
   std::vector<Shown> shown;
@@ -258,7 +262,8 @@ TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
     s.Points[1] = 20;
     k.TotalPoints = 20;
     window.DataSaved = core::kTrue;
-    KineticsRun run{source, k, window};
+    fxtest::FakeInstruments instruments;
+    KineticsRun run{instruments, source, k, window};
     run.setSingleShot(true);
     std::vector<std::string> shown;
     int kept = 0;
@@ -715,7 +720,7 @@ TEST_F(KineticsRunTest, StoppedFlowDescriptionGoesIntoTheShotHeadersOnly) {
   run.stopNow();
   EXPECT_EQ(set.Slot[3].Header.SfTitle, "");
 
-  core::gStoppedFlowInstalled = core::kTrue;
+  instruments.installed.stoppedFlow = true;
   ASSERT_EQ(start(), Result::Started);
   for (int c : {1, 3}) {
     EXPECT_EQ(set.Slot[c].Header.SfTitle, "HVX mixer") << c;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acq/kinetics_source.h"
+#include "daq/detector_adaptor.h"
 #include "spectro/spectrometer_services.h"
 
 namespace fxtest {
@@ -59,6 +60,8 @@ class ScriptedInstruments : public acq::KineticsInstruments {
   }
   core::Installation installation() const override { return installed; }
   spectro::SpectrometerServices& spectrometers() override { return services; }
+  // The adaptor in use: the tests that watch it install their own.
+  daq::DetectorAdaptor& detectorAdaptor() override { return daq::Adaptor(); }
 
   core::Installation installed;
   spectro::SpectrometerServices services;

@@ -47,6 +47,7 @@
 #include "scaled_font.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/daq/board_fixture.h"
 #include "titrator/titrator_state.h"
@@ -70,6 +71,7 @@ class SetUp3Test : public fxtest::CatalogueTest {
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
     InitDAQBoard();
     ASSERT_TRUE(core::gBoardPresent);
+    bench = std::make_unique<app::InstrumentBench>();
   }
   void TearDown() override {
     dialog.reset();
@@ -78,8 +80,9 @@ class SetUp3Test : public fxtest::CatalogueTest {
     CatalogueTest::TearDown();
   }
 
-  SetUp3& open(graph::GraphWindow* caller = nullptr) {
-    dialog = std::make_unique<SetUp3>(nullptr, caller);
+  // The dialog on the program's instruments (what the profile says is installed), or on others.
+  SetUp3& open(graph::GraphWindow* caller = nullptr, KineticsInstruments* instruments = nullptr) {
+    dialog = std::make_unique<SetUp3>(instruments ? *instruments : *bench, nullptr, caller);
     dialog->show();
     return *dialog;
   }
@@ -103,6 +106,8 @@ class SetUp3Test : public fxtest::CatalogueTest {
   platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
   int beeps = 0;
+  // The instruments the dialogs and windows are opened on; they outlive them.
+  std::unique_ptr<app::InstrumentBench> bench;
   std::unique_ptr<SetUp3> dialog;
 };
 
@@ -415,17 +420,39 @@ TEST_F(SetUp3Test, ChannelBoxesShowWhatTheSetUpRecords) {
   }
 }
 
+// What is installed is what the dialog's instruments say, not the profile: the J-810 on its serial
+// link samples at one period, and OK refuses its 200 us, although the profile has the board.
+TEST_F(SetUp3Test, TheInstrumentsHandedDecideWhatIsInstalled) {
+  fxtest::ScriptedInstruments instruments;
+  instruments.installed.externalDevice = true;
+  instruments.installed.j810 = true;
+  SetUp3& d = open(nullptr, &instruments);
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(d.SamplingPeriodOpt[n]->isEnabled()) << n;
+  d.ComboPeriod[1]->setCurrentIndex(4);  // 200 us
+  MsgBoxAnswerer answers;
+  d.bOK->click();
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"J-810 acquisition period must be at least 500us."});
+  EXPECT_TRUE(d.isVisible());
+  dialog.reset();
+
+  // On the program's instruments the same dialog takes it.
+  SetUp3& onBench = open();
+  EXPECT_TRUE(onBench.SamplingPeriodOpt[2]->isEnabled());
+  onBench.ComboPeriod[1]->setCurrentIndex(4);
+  onBench.bOK->click();
+  EXPECT_EQ(onBench.result(), QDialog::Accepted);
+  EXPECT_FLOAT_EQ(gScopeSettings.Period[1], 0.0002f);
+}
+
 // With the kinetics window open in the main window: OK stores the set-up and the references,
 // and the window prepares the new acquisition.
 class SetUp3WithKineticsWindow : public SetUp3Test {
  protected:
-  // The instruments the windows acquire from; they outlive the windows.
-  std::unique_ptr<app::InstrumentBench> bench;
   void SetUp() override {
     SetUp3Test::SetUp();
     main = std::make_unique<app::startMDI>();
     main->show();
-    bench = std::make_unique<app::InstrumentBench>();
     RegisterKineticsWindow(*bench);
   }
   void TearDown() override {

@@ -403,10 +403,11 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
 TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {
   ASSERT_TRUE(open({1}, {{1e-3f, 200}}, true));
   int shown = 0;
-  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller) {
+  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller, KineticsInstruments& instruments) {
     ++shown;
     EXPECT_EQ(gScopeSettings.Points[1], 200);
     EXPECT_EQ(&caller, static_cast<graph::GraphWindow*>(w));
+    EXPECT_EQ(&instruments, static_cast<KineticsInstruments*>(bench.get()));
   };
   gSetupDialogs.showCondSpectrum = [&](graph::GraphWindow&) { gScopeSettings.Points[1] = 300; };
   gScopeSettings.Points[1] = 7;  // another window's set-up

@@ -247,12 +247,13 @@ struct BoardAndSettings {
 Box AcquisitionEndTime() {
   struct State {
     BoardAndSettings bench;
+    app::InstrumentBench instruments;  // the dialog's; it outlives it
     std::unique_ptr<acq::SetUp3> dialog;
   };
   auto s = std::make_shared<State>();
   app::ReadDeviceSettings();  // 101 points every 10 ms
   daq::InitDAQBoard();
-  s->dialog = std::make_unique<acq::SetUp3>(nullptr, nullptr);
+  s->dialog = std::make_unique<acq::SetUp3>(s->instruments, nullptr, nullptr);
   s->dialog->show();
   return EnterBox(
       s->dialog->TextT1[1], [s] { return s->dialog->TextPts[1]->text().toDouble(); }, Keep(s));

@@ -93,6 +93,7 @@
 #include "spectro/ui/zel250_control_panel.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "spectro/ui/zel450_control_panel.h"
+#include "tests/acq/scripted_source.h"
 #include "titrator/ui/peltier_window.h"
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
@@ -553,6 +554,12 @@ diodearray::OrvexDriver& dialogDriver() {
   return driver;
 }
 
+// The instruments the acquisition set-up is opened for: only its layout counts.
+acq::KineticsInstruments& setupInstruments() {
+  static fxtest::ScriptedInstruments instruments;
+  return instruments;
+}
+
 // A graph window of the kind, open in the main window (which closes it at the session's end).
 template <typename W>
 W* OpenWindow(std::int16_t kind) {
@@ -577,7 +584,7 @@ std::function<QWidget*(Owners&)> MakeOver(std::function<T*(Window&)> make) {
 }
 
 const DialogCase kDialogs[] = {
-    {"SetUp3", Make<acq::SetUp3>()},
+    {"SetUp3", [](Owners&) { return new acq::SetUp3(setupInstruments()); }},
     {"Special", Make<daq::Special>()},
     {"Translate", Make<analysis::Translate>()},
     {"Simul", Make<analysis::Simul>()},
@@ -617,7 +624,7 @@ const DialogCase kDialogs[] = {
     {"GetINIT", Make<app::GetINIT>()},
     {"User", Make<app::User>()},
     {"SetUpChart", Make<chart::SetUpChart>()},
-    {"Setupcond", Make<cond::Setupcond>()},
+    {"Setupcond", [](Owners&) { return new cond::Setupcond(core::Installation{}); }},
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},
     {"Comments", Make<data::Comments>()},

@@ -34,7 +34,7 @@ class SetupcondTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
     CondLinkTest::SetUp();
-    core::gConductimeterInstalled = core::kTrue;
+    installed.conductimeter = true;
   }
   void TearDown() override {
     core::gConductimeterInstalled = 0;
@@ -57,6 +57,7 @@ class SetupcondTest : public fxtest::CondLinkTest {
     EXPECT_TRUE(p.Command1->isEnabled());
     EXPECT_EQ(p.bloadf->isEnabled(), gConductimeterConnected == 1);
   }
+  core::Installation installed;  // what the panel is opened for
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -72,7 +73,7 @@ TEST_F(SetupcondTest, FirstOpeningReadsTheSettingsConnectsAndLoadsTheFirmware) {
       gaugeSeen = gaugeSeen || (top->objectName() == "GaugeForm" && top->isVisible());
   });
   watch.start(0);
-  Setupcond panel;
+  Setupcond panel{installed};
   watch.stop();
   EXPECT_TRUE(gaugeSeen);
   EXPECT_EQ(panel.windowTitle(), "QTR-200 Control");
@@ -98,17 +99,30 @@ TEST_F(SetupcondTest, OpeningWhileConnectedNeitherReadsTheSettingsNorConnects) {
   ASSERT_EQ(gConductimeterConnected, 1);
   writeSettings("IP=127.0.0.9\r\nChannel=4\r\n");
   const int before = connectionsOpened();
-  Setupcond panel;
+  Setupcond panel{installed};
   EXPECT_EQ(connectionsOpened(), before);
   EXPECT_EQ(panel.Textipadress->text(), "127.0.0.1");
   EXPECT_EQ(panel.Textchannel->text(), "0");
   expectState(panel, "Connection OK", kGreen, "Channel Ready", kGreen);
 }
 
+TEST_F(SetupcondTest, OpenedForInstrumentsWithoutTheConductimeterItConnectsNothing) {
+  startSim();
+  writeSettings("IP=127.0.0.1\r\nChannel=2\r\n");
+  installed.conductimeter = false;
+  core::gConductimeterInstalled = core::kTrue;  // the profile's flag is not what counts
+  const int before = connectionsOpened();
+  Setupcond panel{installed};
+  EXPECT_EQ(connectionsOpened(), before);
+  EXPECT_EQ(gConductimeterConnected, 0);
+  expectState(panel, "Disconnected", kOrange, "----", kGrey);
+  expectButtonsUsable(panel);
+}
+
 TEST_F(SetupcondTest, ConnectDisconnectAndTheShortAddressRule) {
   startSim();
   writeSettings("IP=127.0.0.1\r\n");
-  Setupcond panel;
+  Setupcond panel{installed};
   ASSERT_EQ(gConductimeterConnected, 1);
 
   // Connect while connected: disconnected first, then connected again without a firmware load.
@@ -144,7 +158,7 @@ TEST_F(SetupcondTest, ConnectDisconnectAndTheShortAddressRule) {
 TEST_F(SetupcondTest, ChannelStaysWithinTheInstrumentAndTheLastOneTakesItsFirmware) {
   startSim();
   writeSettings("IP=127.0.0.1\r\n");
-  Setupcond panel;
+  Setupcond panel{installed};
   panel.chdown->click();
   EXPECT_EQ(panel.Textchannel->text(), "0");
   for (int i = 0; i < 9; ++i) panel.chup->click();
@@ -166,7 +180,7 @@ TEST_F(SetupcondTest, ChannelStaysWithinTheInstrumentAndTheLastOneTakesItsFirmwa
 TEST_F(SetupcondTest, WithoutTheLibraryThePanelSaysSoAndStaysUsable) {
   SetPtx2LibraryPath(dir.file("missing/libptx2lib.so"));
   writeSettings("IP=127.0.0.1\r\n");
-  Setupcond panel;
+  Setupcond panel{installed};
   EXPECT_EQ(panel.Labeldll->text(), "Library error");
   EXPECT_EQ(Background(panel.Labeldll), kRed);
   EXPECT_EQ(gConductimeterConnected, 0);
@@ -183,6 +197,7 @@ TEST_F(SetupcondTest, WithoutTheLibraryThePanelSaysSoAndStaysUsable) {
 TEST_F(SetupcondTest, DeviceButtonShowsThePanelModally) {
   startSim();
   writeSettings("IP=127.0.0.1\r\n");
+  core::gConductimeterInstalled = core::kTrue;  // the profile the program's bench reads
   app::InstrumentBench bench;
   app::InstallWindowHandlers(bench);
   QString title, state;
