@@ -45,23 +45,13 @@ bool MeasuresLevel(SignalType t) {
   return t == kSignalTransmittance || t == kSignalAbsorbance;
 }
 
-// The spectrometer the comment names: the first installed of the J-810, the ZEL-200/M, the
-// ZEL-450 and the ZEL-250; empty when none is.
-std::string SpectrometerName(const core::Installation& installed) {
-  if (installed.j810) return "J-810";
-  if (installed.zel200) return "ZEL-200/M";
-  if (installed.zel450) return "ZEL-450";
-  if (installed.zel250) return "ZEL-250";
-  return {};
-}
-
 }  // namespace
 
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const core::Installation& installed,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
-  const std::string model = SpectrometerName(installed);
+  const std::string model = core::SpectrometerModelName(installed);
   const bool spectrometer = !model.empty();
   const bool zel250 = installed.zel250;
   const bool set2 = n == 3 || n == 4;

@@ -56,10 +56,14 @@ bool IsShotWindowKind(std::int16_t kind) {
 }
 
 std::string SpectrometerModelName() {
-  if (gJ810Installed) return "J-810";
-  if (gZel200Installed) return "ZEL-200/M";
-  if (gZel450Installed) return "ZEL-450";
-  if (gZel250Installed) return "ZEL-250";
+  return SpectrometerModelName(InstallationFromProfile());
+}
+
+std::string SpectrometerModelName(const Installation& installed) {
+  if (installed.j810) return "J-810";
+  if (installed.zel200) return "ZEL-200/M";
+  if (installed.zel450) return "ZEL-450";
+  if (installed.zel250) return "ZEL-250";
   return {};
 }
 

@@ -68,6 +68,9 @@ struct Installation {
 // The installation the profile holds now.
 Installation InstallationFromProfile();
 
+// The first installed of "J-810", "ZEL-200/M", "ZEL-450", "ZEL-250"; empty when none.
+std::string SpectrometerModelName(const Installation& installed);
+
 // --- Queries on the installed devices ---------------------------------------------------------
 // The devices that feed the main window's voltmeter: ZEL-450, external device, ZEL-250, Peltier
 // controller, J-810, ZEL-200/M.
