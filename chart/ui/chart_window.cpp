@@ -77,13 +77,19 @@ using graph::Named;
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterChartWindow() {
-  graph::RegisterShownGraphWindow<Graph5>(graph::kChartWindow);
+void RegisterChartWindow(daq::ModeInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kChartWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new Graph5(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
+Graph5::Graph5(daq::ModeInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kChartWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph5"));
   resize(900, 600);
   buildMenus();
@@ -213,7 +219,8 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Acquisition = new ChartAcquisition(daq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Acquisition =
+      new ChartAcquisition(instruments_, daq::BoardInUse(), Settings, state_.Plots, Markers, this);
   Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
@@ -277,9 +284,10 @@ void Graph5::Form_Activate() {
   gChartSettings = Settings;
   graph::ActivateGraphWindow(*this);
   if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
-  if (core::gZel450Installed || core::gZel200Installed) {
+  if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
+    instruments_.spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6,
+                                                       f7);
   }
   if (millivoltPending_) {
     graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
@@ -317,7 +325,7 @@ void Graph5::bSetup() {
     return;
   }
   gChartSettings = Settings;
-  ShowSetUpChart(*this);
+  ShowSetUpChart(*this, instruments_);
 }
 
 // ----- Keys --------------------------------------------------------------------------------------

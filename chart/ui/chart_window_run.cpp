@@ -42,6 +42,7 @@
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -164,9 +165,10 @@ void Graph5::InitDMA(std::int16_t Shift) {
 // ----- Run ---------------------------------------------------------------------------------------
 
 std::string Graph5::SampleComment() const {
+  const core::Installation installed = instruments_.installation();
   SampleCommentInput in;
-  in.Zel250 = core::gZel250Installed != 0;
-  in.Zel450 = core::gZel450Installed != 0;
+  in.Zel250 = installed.zel250;
+  in.Zel450 = installed.zel450;
   in.ExcitationSlit = spectro::gScanSettings.ExcitationSlit;
   in.EmissionSlit = spectro::gScanSettings.EmissionSlit;
   in.ExcitationWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave0));
@@ -182,7 +184,7 @@ std::string Graph5::SampleComment() const {
   in.V0Set2 = spectro::gChannelReferences.V0[2];
   in.ExcitationNm = spectro::gCurrentWavelengths[0];
   in.EmissionNm = spectro::gCurrentWavelengths[1];
-  in.EmissionMono = spectro::gEmissionMonoPresent != 0;
+  in.EmissionMono = instruments_.spectrometers().emissionMonochromatorInUse();
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   in.HighVoltageLocale = platform::ToCp1252(locale.toString(spectro::gHighVoltage[0], 'g', 15));

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
@@ -35,6 +36,7 @@
 #include "daq/daq_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "fake_instruments.h"
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/graph_image.h"
@@ -80,7 +82,8 @@ class Graph5Test : public fxtest::CatalogueTest {
     data::gSavePlus.Prefix = "run";
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterChartWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterChartWindow(*bench);
   }
   void TearDown() override {
     if (w && w->state().Running) w->EndChartAcquisition();
@@ -90,6 +93,7 @@ class Graph5Test : public fxtest::CatalogueTest {
       graph::RegisterWindowFactory(graph::kChartWindow, nullptr);
       app::startMDI::setProcessEndHandler([] {});
       main.reset();
+      bench.reset();
     }
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
@@ -124,6 +128,10 @@ class Graph5Test : public fxtest::CatalogueTest {
 
   sim::SimBoard board;
   std::unique_ptr<app::startMDI> main;
+  // The program's instruments, over what the profile says is installed; they outlive the window.
+  std::unique_ptr<app::InstrumentBench> bench;
+  // Instruments a test hands the window in place of the program's.
+  fxtest::FakeInstruments instruments;
   Graph5* w = nullptr;
   int beeps = 0;
   fs::path folder;
@@ -244,6 +252,22 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   EXPECT_TRUE(w->Menus.mSaveAs->isEnabled());
   // With neither ZEL spectrometer the comment is empty.
   EXPECT_EQ(slot(1).Header.Comment, "");
+}
+
+// What is installed is what the window is handed, not what the profile holds: a ZEL-250 there
+// names itself in the comment of a run.
+TEST_F(Graph5Test, TheRunsCommentNamesTheSpectrometerOfTheInstrumentsHanded) {
+  instruments.installed = core::InstallationFromProfile();
+  ASSERT_FALSE(instruments.installed.zel250);
+  instruments.installed.zel250 = true;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  blocks(1);
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(slot(1).Header.Comment.rfind("ZEL-250 Spectrometer\r\n", 0), 0u)
+      << slot(1).Header.Comment;
 }
 
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
