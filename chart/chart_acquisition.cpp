@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "chart/chart_state.h"
 #include "chart/record_read_back.h"
@@ -54,8 +55,8 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
 }
 
 void ChartAcquisition::setState(State s) {
-  state_ = s;
-  emit stateChanged(s);
+  const State previous = std::exchange(state_, s);
+  emit stateChanged(s, previous);
 }
 
 // The ZEL-450's shutter; the other instruments have none.

@@ -8,7 +8,8 @@
 // The board is the one given (the simulated board in tests): the run hears its data, error and
 // warning events from Run to the end of the run. What is installed and the spectrometer's
 // detectors and shutter come from the instruments the run is handed; the ZEL-250 adaptor is the
-// one in use. The slow mode's timer runs on the given clock.
+// one in use. The slow mode's timer runs on the given clock. The run alone marks the acquisition
+// busy for the other windows, from Run to the end.
 
 #include <QObject>
 #include <cstdint>
@@ -96,8 +97,9 @@ class ChartAcquisition : public QObject {
   platform::ClockTimer& timer() { return timer_; }
 
  signals:
-  // The state moved (Run, Pause, Resume, the first real block after the trigger, the end).
-  void stateChanged(chart::ChartAcquisition::State state);
+  // The state moved (Run, Pause, Resume, the first real block after the trigger, the end) from
+  // previous: a run starts when it leaves Idle and ends when it comes back.
+  void stateChanged(chart::ChartAcquisition::State state, chart::ChartAcquisition::State previous);
   // The record files of a run are made and named in the slots: the markers start again.
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the

@@ -90,7 +90,7 @@ class Graph5 : public graph::GraphWindowBase,
   ChartSettings Settings;  // the window's copy of gChartSettings
   ChartMarkers Markers;
   graph::MarkerPoints MarkerPlot;
-  ChartAcquisition* Acquisition;  // the run
+  ChartAcquisition* Acquisition;  // the run: it says whether the window acquires
 
   // ===== Life cycle, keys and display (chart_window.cpp) ==========================================
   void Form_Activate() override;
@@ -171,7 +171,7 @@ class Graph5 : public graph::GraphWindowBase,
   void moveToSelectedMarker(bool focusBox);
   bool recordingNow() const;
   // What the run reports.
-  void showRunState(ChartAcquisition::State state);
+  void showRunState(ChartAcquisition::State state, ChartAcquisition::State previous);
   void showRunStarted();
   void showRunStopped();
   void showRunPoints(std::int32_t newPoints, bool redraw);

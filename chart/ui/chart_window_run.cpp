@@ -205,9 +205,8 @@ void Graph5::brun_Click() {
   if (!Acquisition->start(request)) brun->setDown(false);
 }
 
-void Graph5::showRunState(ChartAcquisition::State state) {
+void Graph5::showRunState(ChartAcquisition::State state, ChartAcquisition::State previous) {
   using State = ChartAcquisition::State;
-  const bool wasRunning = state_.Running != 0;
   brun->setEnabled(state == State::Idle);
   bpause->setEnabled(state != State::Idle);
   bstop->setEnabled(state == State::Running || state == State::WaitingForTrigger);
@@ -226,8 +225,8 @@ void Graph5::showRunState(ChartAcquisition::State state) {
       AcqState->setText(kPaused);
       break;
   }
-  if (state != State::Idle && !wasRunning) showRunStarted();
-  if (state == State::Idle && wasRunning) showRunStopped();
+  if (state != State::Idle && previous == State::Idle) showRunStarted();
+  if (state == State::Idle && previous != State::Idle) showRunStopped();
 }
 
 void Graph5::showRunStarted() {
@@ -235,7 +234,7 @@ void Graph5::showRunStarted() {
   const ChartSettings& s = Settings;
   graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                         graph::gMainWindowHooks.deactivateVoltmeter);
-  daq::SetAcquisitionLock(core::kTrue, *this, state_.Running, daq::gAcquisitionBusy);
+  daq::LockAcquisitionControls(true, *this);
   graph::Controls().enableScaleButtons(false, true, false);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
@@ -263,14 +262,12 @@ void Graph5::showRunStarted() {
     FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  daq::gAcquisitionBusy = core::kTrue;
 }
 
 void Graph5::showRunStopped() {
   graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                         graph::gMainWindowHooks.activateVoltmeter);
-  daq::SetAcquisitionLock(core::kFalse, *this, state_.Running, daq::gAcquisitionBusy);
-  state_.Running = core::kFalse;
+  daq::LockAcquisitionControls(false, *this);
   graph::Controls().enableScaleButtons(true, true, true);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, true);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, true);
@@ -526,7 +523,7 @@ void Graph5::ShowMarkerOpt_Click() {
   if (Markers.Count > 0) {
     if (!ShowMarkerOpt->isChecked()) {
       graph::HideMarkerPlot(*CWGraph1);
-    } else if (state_.Running) {
+    } else if (Acquisition->active()) {
       graph::ShowMarkerPlot(*CWGraph1);
       UpdateMarkerValues();
     } else {

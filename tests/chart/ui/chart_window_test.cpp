@@ -86,7 +86,7 @@ class Graph5Test : public fxtest::CatalogueTest {
     RegisterChartWindow(*bench);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->EndChartAcquisition();
+    if (w && w->Acquisition->active()) w->EndChartAcquisition();
     if (w) w->state().DataSaved = core::kTrue;
     {
       MsgBoxAnswerer quiet;
@@ -112,7 +112,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   }
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->state().Running && !daq::gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->active() && !daq::gAcquisitionBusy &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
@@ -197,9 +197,9 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_FALSE(w->bstop->isEnabled());
   EXPECT_EQ(board.analogInput().state(), State::Idle);
   w->bstop->click();  // disabled: nothing
-  EXPECT_TRUE(w->state().Running);
+  EXPECT_TRUE(w->Acquisition->active());
   w->Acquisition->boardError();  // a board error while paused ends nothing
-  EXPECT_TRUE(w->state().Running);
+  EXPECT_TRUE(w->Acquisition->active());
   w->bpause->click();
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_TRUE(w->bstop->isEnabled());
@@ -217,6 +217,38 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   const int afterEnd = beeps;
   w->Acquisition->boardError();  // a second end does nothing
   EXPECT_EQ(beeps, afterEnd);
+}
+
+// The run says whether the window acquires and alone marks the acquisition busy for the other
+// windows: closing is refused while it runs or pauses, the mark goes with its end, and a mark
+// held by another window's run keeps Run from starting without being cleared.
+TEST_F(Graph5Test, TheRunHoldsTheWindowAndTheBusyMarkUntilItEnds) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  const auto refusesClose = [this] {
+    MsgBoxAnswerer answers;
+    std::int16_t cancel = core::kFalse;
+    w->Form_QueryUnload(cancel, 0);
+    return cancel != 0 && answers.sawText(
+                              "Acquisition is still running,\n\ryou must stop "
+                              "acquisition\n\rbefore exiting.");
+  };
+  w->brun->click();
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    if (paused) w->bpause->click();
+    EXPECT_TRUE(daq::gAcquisitionBusy);
+    EXPECT_TRUE(refusesClose());
+  }
+  w->bpause->click();
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(refusesClose());
+
+  daq::gAcquisitionBusy = core::kTrue;  // another window's run
+  w->brun->click();
+  EXPECT_FALSE(w->Acquisition->active());
+  EXPECT_TRUE(daq::gAcquisitionBusy);
+  daq::gAcquisitionBusy = core::kFalse;
 }
 
 TEST_F(Graph5Test, RunAsksBeforeTracesNotSavedGo) {
