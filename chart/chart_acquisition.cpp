@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "chart/chart_state.h"
 #include "chart/record_read_back.h"
@@ -24,10 +25,6 @@
 namespace chart {
 namespace {
 
-bool zel450or200() {
-  return core::gZel450Installed || core::gZel200Installed;
-}
-
 constexpr int kSecondMs = 1000;
 // With the shutter opened for each measurement, the last second before a start is split: the
 // shutter opens 750 ms into it, the measurement starts 250 ms later, on the whole second.
@@ -36,9 +33,11 @@ constexpr int kBeforeShutterMs = 750;
 
 }  // namespace
 
-ChartAcquisition::ChartAcquisition(platform::Board& board, ChartSettings& settings,
-                                   data::PlotSet& plots, ChartMarkers& markers, QObject* parent)
+ChartAcquisition::ChartAcquisition(daq::ModeInstruments& instruments, platform::Board& board,
+                                   ChartSettings& settings, data::PlotSet& plots,
+                                   ChartMarkers& markers, QObject* parent)
     : QObject(parent),
+      instruments_(instruments),
       board_(&board),
       settings_(settings),
       plots_(plots),
@@ -56,8 +55,19 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
 }
 
 void ChartAcquisition::setState(State s) {
-  state_ = s;
-  emit stateChanged(s);
+  const State previous = std::exchange(state_, s);
+  emit stateChanged(s, previous);
+}
+
+// The ZEL-450's shutter; the other instruments have none.
+void ChartAcquisition::openShutter() {
+  if (!instruments_.installation().zel450) return;
+  std::int16_t wait = core::kTrue;
+  instruments_.spectrometers().OpenZel450Shutter(wait);
+}
+
+void ChartAcquisition::closeShutter() {
+  if (instruments_.installation().zel450) instruments_.spectrometers().CloseZel450Shutter();
 }
 
 void ChartAcquisition::startTimer(int ms) {
@@ -157,8 +167,9 @@ bool ChartAcquisition::start(const StartRequest& request) {
     daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
     daq::SetAdaptorAutoHV(false);
   }
-  spectro::SpectrometerServices& detectors = spectro::Spectrometers();
-  if (zel450or200()) {
+  const bool scanning = instruments_.installation().scanningSpectrometer();
+  spectro::SpectrometerServices& detectors = instruments_.spectrometers();
+  if (scanning) {
     std::int16_t f1 = core::kFalse, f2 = core::kTrue, f3 = core::kFalse, f4 = core::kFalse,
                  f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
     detectors.ApplyDetectorSettings(graph::kChartWindow, f1, f2, f3, f4, f5, f6, f7);
@@ -167,8 +178,7 @@ bool ChartAcquisition::start(const StartRequest& request) {
   ai.stop();
   const platform::BoardStatus configured =
       daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
-  if (zel450or200())
-    detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
+  if (scanning) detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
   if (configured != platform::kBoardOk) {
     reportBoard(configured, "Analog input configuration");
     stop();
@@ -178,14 +188,14 @@ bool ChartAcquisition::start(const StartRequest& request) {
   if (!run_.Timing.Slow) {
     status = ai.configure();
     if (status == platform::kBoardOk) status = ai.start();
-    if (status == platform::kBoardOk) daq::OpenShutterIfInstalled();
+    if (status == platform::kBoardOk) openShutter();
   } else if (!s.Trigger) {
     // Whole seconds from the first start, whatever interval an earlier run stopped at.
     startTimer(kSecondMs);
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStopCondition(platform::kStopAfterOneEvent);
     status = ai.configure();
-    daq::OpenShutterIfInstalled();
+    openShutter();
     if (status == platform::kBoardOk) status = ai.start();
   } else {
     ai.setScansPerEvent(1);
@@ -208,7 +218,7 @@ void ChartAcquisition::pauseOrResume() {
   platform::AnalogInput& ai = board_->analogInput();
   if (state_ == State::Paused) {
     run_.BlockCounter = 1;
-    if (gChartShutterMode == 1) daq::OpenShutterIfInstalled();
+    if (gChartShutterMode == 1) openShutter();
     const platform::BoardStatus status = ai.start();
     if (run_.Timing.Slow) startTimer(timer_.interval());
     setState(State::Running);
@@ -222,7 +232,7 @@ void ChartAcquisition::pauseOrResume() {
   stopTimer();
   shutterTickPending_ = false;
   ai.stop();
-  if (gChartShutterMode == 1) daq::CloseShutterIfInstalled();
+  if (gChartShutterMode == 1) closeShutter();
   setState(State::Paused);
 }
 
@@ -237,7 +247,7 @@ void ChartAcquisition::tick() {
     timer_.setInterval(kSecondMs);
   } else if (tickCountdown_ <= 1) {
     if (gChartShutterMode == 1) {
-      daq::OpenShutterIfInstalled();
+      openShutter();
       shutterTickPending_ = true;
       timer_.setInterval(kShutterOpenMs);
     } else {
@@ -260,7 +270,7 @@ void ChartAcquisition::stop() {
   board_->analogInput().stop();
   stopTimer();
   shutterTickPending_ = false;
-  if (gChartShutterMode == 1) daq::CloseShutterIfInstalled();
+  if (gChartShutterMode == 1) closeShutter();
   daq::gAcquisitionBusy = core::kFalse;
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
@@ -309,15 +319,18 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStartCondition(platform::kStartImmediate);
     ai.configure();
-    daq::OpenShutterIfInstalled();
+    openShutter();
     ai.start();
     tickCountdown_ = run_.Timing.Countdown;
     startTimer(kSecondMs);
     return;
   }
-  if (run_.Timing.Slow && gChartShutterMode == 1) daq::CloseShutterIfInstalled();
+  if (run_.Timing.Slow && gChartShutterMode == 1) closeShutter();
   if (state_ != State::Running) setState(State::Running);
+  const core::Installation installed = instruments_.installation();
   ChartBlockContext ctx;
+  ctx.Detectors = installed.scanningSpectrometer() ? &instruments_.spectrometers() : nullptr;
+  ctx.Peltier = installed.peltier;
   ctx.LogY = logY_;
   ctx.Recording = recording_;
   ctx.XMilli = plots_.XMilli;

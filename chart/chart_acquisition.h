@@ -6,9 +6,10 @@
 // starts it, maps its state to its controls and draws what its signals report.
 //
 // The board is the one given (the simulated board in tests): the run hears its data, error and
-// warning events from Run to the end of the run. The ZEL-250 adaptor and the spectrometer's
-// detectors are the acq and spectro services in use; the slow mode's timer runs on the given
-// clock.
+// warning events from Run to the end of the run. What is installed and the spectrometer's
+// detectors and shutter come from the instruments the run is handed; the ZEL-250 adaptor is the
+// one in use. The slow mode's timer runs on the given clock. The run alone marks the acquisition
+// busy for the other windows, from Run to the end.
 
 #include <QObject>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "chart/chart_settings.h"
 #include "daq/acquired_block.h"
 #include "daq/board_listener.h"
+#include "daq/mode_instruments.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
 
@@ -39,9 +41,10 @@ class ChartAcquisition : public QObject {
   // which the run ends).
   enum class MessageKind { BoardError, WriteError, Warning, BoardEvent };
 
-  // The run works on the window's set-up, strips and markers; they outlive it.
-  ChartAcquisition(platform::Board& board, ChartSettings& settings, data::PlotSet& plots,
-                   ChartMarkers& markers, QObject* parent = nullptr);
+  // The run works on the window's instruments, set-up, strips and markers; they outlive it.
+  ChartAcquisition(daq::ModeInstruments& instruments, platform::Board& board,
+                   ChartSettings& settings, data::PlotSet& plots, ChartMarkers& markers,
+                   QObject* parent = nullptr);
   ~ChartAcquisition() override;
 
   // Null: the steady clock.
@@ -94,8 +97,9 @@ class ChartAcquisition : public QObject {
   platform::ClockTimer& timer() { return timer_; }
 
  signals:
-  // The state moved (Run, Pause, Resume, the first real block after the trigger, the end).
-  void stateChanged(chart::ChartAcquisition::State state);
+  // The state moved (Run, Pause, Resume, the first real block after the trigger, the end) from
+  // previous: a run starts when it leaves Idle and ends when it comes back.
+  void stateChanged(chart::ChartAcquisition::State state, chart::ChartAcquisition::State previous);
   // The record files of a run are made and named in the slots: the markers start again.
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the
@@ -119,7 +123,10 @@ class ChartAcquisition : public QObject {
   void boardEvent(const std::string& text);
   void startTimer(int ms);
   void stopTimer();
+  void openShutter();
+  void closeShutter();
 
+  daq::ModeInstruments& instruments_;
   platform::Board* board_;
   ChartSettings& settings_;
   data::PlotSet& plots_;

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "daq/daq_board.h"
@@ -165,14 +164,13 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
   // The new points.
   const std::int32_t base = n - np;
   const spectro::ChannelReferences& refs = spectro::gChannelReferences;
-  const bool zel = core::gZel450Installed || core::gZel200Installed;
   const std::int16_t inputs =
       std::min<std::int16_t>(std::clamp<std::int16_t>(s.ChCount, 0, kChartMaxInputs),
                              static_cast<std::int16_t>(block.inputCount()));
   std::int16_t blockBad = 0;
   // Without the temperature input among the sampled ones the last reading stays.
-  const bool peltier = core::gPeltierInstalled &&
-                       daq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
+  const bool peltier =
+      ctx.Peltier && daq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
   for (std::int32_t e = 1; e <= np; ++e) {
     daq::InputValues v{};
     for (int j = 1; j <= inputs; ++j) {
@@ -190,9 +188,9 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
           static_cast<float>(v[static_cast<std::size_t>(daq::TemperatureInputChannel())]));
     }
-    if (zel) {
-      spectro::Spectrometers().MapSignalsToChannels(graph::kChartWindow, v, s.Ch, s.Chsetnb,
-                                                    s.Mode1, s.Reference1, s.Reference2);
+    if (ctx.Detectors) {
+      ctx.Detectors->MapSignalsToChannels(graph::kChartWindow, v, s.Ch, s.Chsetnb, s.Mode1,
+                                          s.Reference1, s.Reference2);
     }
     const std::size_t position = static_cast<std::size_t>(base + e);
     for (int i = 1; i <= shownCount; ++i) {

@@ -16,6 +16,10 @@ namespace platform {
 class AnalogInput;
 }
 
+namespace spectro {
+class SpectrometerServices;
+}
+
 namespace chart {
 
 // --- Timing --------------------------------------------------------------------------------------
@@ -85,6 +89,9 @@ struct ChartBlockContext {
   std::int16_t YMilli = 0;
   ChartRecordSink* Recorder = nullptr;
   ChartMarkers* Markers = nullptr;
+  // With a ZEL-450 or ZEL-200/M: its drivers, which put the inputs in channel order.
+  spectro::SpectrometerServices* Detectors = nullptr;
+  bool Peltier = false;  // a Peltier controller is installed: its input gives the temperature
 };
 
 struct ChartBlockOutcome {

@@ -120,6 +120,8 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
 }
 
 ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
+                                 const core::Installation& installed,
+                                 const spectro::DekSetPresence& detectorSets,
                                  const spectro::ChannelReferences& references,
                                  std::int16_t gainIndex) {
   using namespace daq;
@@ -149,18 +151,18 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
   s.ChannelsCount = shownCount;
 
   // Board inputs by installed device, then the temperature input.
-  if (core::gZel450Installed || core::gZel200Installed) {
+  if (installed.scanningSpectrometer()) {
     daq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
   }
-  if (core::gZel250Installed) GetAdaptorChannels(form, s.ChCount, s.Ch);
-  if (core::gExternalDeviceInstalled || core::gJ810Installed) {
+  if (installed.zel250) GetAdaptorChannels(form, s.ChCount, s.Ch);
+  if (installed.externalDevice || installed.j810) {
     std::array<std::int16_t, 5> checked{};
     GetCheckedChannels(form, checked, s.ChCount);
     s.Ch.fill(0);
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (core::gPeltierInstalled) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (installed.peltier) AddTemperatureChannel(s.ChCount, s.Ch);
 
   // Period and points. Without a period nothing can be timed.
   if (in.TimeBase.PeriodIndex < 0 || in.TimeBase.PeriodIndex >= kChartPeriodCount) {
@@ -193,7 +195,7 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
 
   // Anisotropy format.
   if (s.Mode1 == kSignalAnisotropy) {
-    if (core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+    if (installed.zel450 && detectorSets.Dek450OnSet1) {
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;

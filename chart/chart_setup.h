@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chart/chart_settings.h"
+#include "core/installed_devices.h"
 #include "daq/scope_settings.h"
 #include "daq/setup_form.h"
 #include "spectro/spectro_state.h"
@@ -78,8 +79,11 @@ struct ChartSetupResult {
 };
 
 // Builds the new record, the reference levels and the CD gain index from the controls, starting
-// from the current references and gain index. Nothing global changes: the caller commits.
+// from the current references and gain index; the board inputs follow the installed devices and
+// the anisotropy format the detector sets found. Nothing global changes: the caller commits.
 ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
+                                 const core::Installation& installed,
+                                 const spectro::DekSetPresence& detectorSets,
                                  const spectro::ChannelReferences& references,
                                  std::int16_t gainIndex);
 

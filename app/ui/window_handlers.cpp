@@ -147,7 +147,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
                    [](const std::string& text) { core::ShowStatusMessage(text); });
   QObject::connect(&windows, &graph::WindowEvents::statusMessageHidden,
                    [] { core::HideStatusMessage(); });
-  chart::RegisterChartWindow();
+  chart::RegisterChartWindow(bench);
 }
 
 }  // namespace app

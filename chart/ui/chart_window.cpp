@@ -77,13 +77,19 @@ using graph::Named;
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterChartWindow() {
-  graph::RegisterShownGraphWindow<Graph5>(graph::kChartWindow);
+void RegisterChartWindow(daq::ModeInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kChartWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new Graph5(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graph5::Graph5(QWidget* parent) : GraphWindowBase(graph::kChartWindow, parent) {
+Graph5::Graph5(daq::ModeInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kChartWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph5"));
   resize(900, 600);
   buildMenus();
@@ -213,7 +219,8 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Acquisition = new ChartAcquisition(daq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Acquisition =
+      new ChartAcquisition(instruments_, daq::BoardInUse(), Settings, state_.Plots, Markers, this);
   Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
@@ -260,7 +267,6 @@ void Graph5::Form_Load() {
   set.XMilli = 0;
   set.YMilli = 0;
   InitDMA(0);
-  state_.Running = core::kFalse;
   ctrlKeyDown_ = core::kFalse;
   Markers.Selected = 0;
   RecordScan->setChecked((gChartFormParam & kRecordScanBit) != 0);
@@ -275,11 +281,17 @@ void Graph5::Form_Load() {
 
 void Graph5::Form_Activate() {
   gChartSettings = Settings;
-  graph::ActivateGraphWindow(*this);
+  // The run says whether the window acquires.
+  const graph::GraphWindowState& s = state_;
+  graph::ActivateGraphWindow(
+      static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
+      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
+      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
-  if (core::gZel450Installed || core::gZel200Installed) {
+  if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
+    instruments_.spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6,
+                                                       f7);
   }
   if (millivoltPending_) {
     graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
@@ -289,7 +301,8 @@ void Graph5::Form_Activate() {
 }
 
 void Graph5::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(Acquisition->active() ? core::kTrue : core::kFalse,
+                                     caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -317,7 +330,7 @@ void Graph5::bSetup() {
     return;
   }
   gChartSettings = Settings;
-  ShowSetUpChart(*this);
+  ShowSetUpChart(*this, instruments_);
 }
 
 // ----- Keys --------------------------------------------------------------------------------------
@@ -380,7 +393,7 @@ bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
   if ((Shift == kCtrlBit || Shift == kAltBit)) return false;
   graph::HandleGraphKeyDown(KeyCode, Shift, *this);
   if (KeyCode == 38 || KeyCode == 40) {
-    if (state_.Running) {
+    if (Acquisition->active()) {
       UpdateMarkerValues();
       return false;
     }
@@ -393,7 +406,7 @@ bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
 void Graph5::Filesname_MouseDown(int Index, int Shift) {
   if (state_.DataSaved) return;
   graph::SelectActivePlot(*this, Index, Shift);
-  if (state_.Running) {
+  if (Acquisition->active()) {
     UpdateMarkerValues();
     return;
   }
@@ -423,7 +436,7 @@ void Graph5::bChgeScale() {
                             graph::DrawPlotAt(g, position, slot.X, slot.Y, slot.PointCount, true);
                           });
   }
-  if (xChanged && DisplayInfo->isChecked() && !dragging_ && !state_.Running) {
+  if (xChanged && DisplayInfo->isChecked() && !dragging_ && !Acquisition->active()) {
     UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
                         static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);
   }
@@ -431,7 +444,7 @@ void Graph5::bChgeScale() {
     graph::PutCursorOnSample(state_.CursorIndex, state_.Plots.ActiveSlot, *CWGraph1, state_.Plots);
   }
   if (ShowMarkerOpt->isChecked()) {
-    if (state_.Running) {
+    if (Acquisition->active()) {
       UpdateMarkerValues();
     } else {
       drawMarkerPlot();
@@ -459,7 +472,7 @@ void Graph5::ZoomOut() {
 
 #define FLUXORA_CHART_SCALE(name, routine, whileRunning)                             \
   void Graph5::name() {                                                              \
-    if (state_.DataSaved || (!(whileRunning) && state_.Running)) return;             \
+    if (state_.DataSaved || (!(whileRunning) && Acquisition->active())) return;      \
     graph::routine(*CWGraph1, *this, state_.Plots, state_.Current, state_.Previous); \
   }
 FLUXORA_CHART_SCALE(ScaleXButton, AutoscaleActiveX, false)

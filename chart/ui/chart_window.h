@@ -19,6 +19,7 @@
 #include "chart/chart_record.h"
 #include "chart/chart_run.h"
 #include "chart/chart_settings.h"
+#include "daq/mode_instruments.h"
 #include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
 #include "graph/trace_markers.h"
@@ -41,15 +42,16 @@ class LegendLabel;
 
 namespace chart {
 
-// Makes Device > Chart Recorder (graph::OpenModeWindow(5)) open this window.
-void RegisterChartWindow();
+// Makes Device > Chart Recorder (graph::OpenModeWindow(5)) open this window on the instruments,
+// which outlive it.
+void RegisterChartWindow(daq::ModeInstruments& instruments);
 
 class Graph5 : public graph::GraphWindowBase,
                public graph::AcquisitionWindow,
                public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
-  explicit Graph5(QWidget* parent = nullptr);
+  explicit Graph5(daq::ModeInstruments& instruments, QWidget* parent = nullptr);
   ~Graph5() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -88,7 +90,7 @@ class Graph5 : public graph::GraphWindowBase,
   ChartSettings Settings;  // the window's copy of gChartSettings
   ChartMarkers Markers;
   graph::MarkerPoints MarkerPlot;
-  ChartAcquisition* Acquisition;  // the run
+  ChartAcquisition* Acquisition;  // the run: it says whether the window acquires
 
   // ===== Life cycle, keys and display (chart_window.cpp) ==========================================
   void Form_Activate() override;
@@ -169,7 +171,7 @@ class Graph5 : public graph::GraphWindowBase,
   void moveToSelectedMarker(bool focusBox);
   bool recordingNow() const;
   // What the run reports.
-  void showRunState(ChartAcquisition::State state);
+  void showRunState(ChartAcquisition::State state, ChartAcquisition::State previous);
   void showRunStarted();
   void showRunStopped();
   void showRunPoints(std::int32_t newPoints, bool redraw);
@@ -177,6 +179,7 @@ class Graph5 : public graph::GraphWindowBase,
   void showRunEnd(std::int32_t acquired, bool readBack);
   std::string caption() const;
 
+  daq::ModeInstruments& instruments_;
   std::int16_t ctrlKeyDown_ = 0;
   std::int16_t millivoltPending_ = 0;
   std::int16_t dragging_ = 0;

@@ -42,6 +42,7 @@
 #include "platform/text_codec.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace chart {
 namespace {
@@ -164,9 +165,10 @@ void Graph5::InitDMA(std::int16_t Shift) {
 // ----- Run ---------------------------------------------------------------------------------------
 
 std::string Graph5::SampleComment() const {
+  const core::Installation installed = instruments_.installation();
   SampleCommentInput in;
-  in.Zel250 = core::gZel250Installed != 0;
-  in.Zel450 = core::gZel450Installed != 0;
+  in.Zel250 = installed.zel250;
+  in.Zel450 = installed.zel450;
   in.ExcitationSlit = spectro::gScanSettings.ExcitationSlit;
   in.EmissionSlit = spectro::gScanSettings.EmissionSlit;
   in.ExcitationWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave0));
@@ -182,7 +184,7 @@ std::string Graph5::SampleComment() const {
   in.V0Set2 = spectro::gChannelReferences.V0[2];
   in.ExcitationNm = spectro::gCurrentWavelengths[0];
   in.EmissionNm = spectro::gCurrentWavelengths[1];
-  in.EmissionMono = spectro::gEmissionMonoPresent != 0;
+  in.EmissionMono = instruments_.spectrometers().emissionMonochromatorInUse();
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   in.HighVoltageLocale = platform::ToCp1252(locale.toString(spectro::gHighVoltage[0], 'g', 15));
@@ -203,9 +205,8 @@ void Graph5::brun_Click() {
   if (!Acquisition->start(request)) brun->setDown(false);
 }
 
-void Graph5::showRunState(ChartAcquisition::State state) {
+void Graph5::showRunState(ChartAcquisition::State state, ChartAcquisition::State previous) {
   using State = ChartAcquisition::State;
-  const bool wasRunning = state_.Running != 0;
   brun->setEnabled(state == State::Idle);
   bpause->setEnabled(state != State::Idle);
   bstop->setEnabled(state == State::Running || state == State::WaitingForTrigger);
@@ -224,8 +225,8 @@ void Graph5::showRunState(ChartAcquisition::State state) {
       AcqState->setText(kPaused);
       break;
   }
-  if (state != State::Idle && !wasRunning) showRunStarted();
-  if (state == State::Idle && wasRunning) showRunStopped();
+  if (state != State::Idle && previous == State::Idle) showRunStarted();
+  if (state == State::Idle && previous != State::Idle) showRunStopped();
 }
 
 void Graph5::showRunStarted() {
@@ -233,7 +234,7 @@ void Graph5::showRunStarted() {
   const ChartSettings& s = Settings;
   graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                         graph::gMainWindowHooks.deactivateVoltmeter);
-  daq::SetAcquisitionLock(core::kTrue, *this, state_.Running, daq::gAcquisitionBusy);
+  daq::LockAcquisitionControls(true, *this);
   graph::Controls().enableScaleButtons(false, true, false);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
@@ -261,14 +262,12 @@ void Graph5::showRunStarted() {
     FileBytes->setText(Acquisition->recording() ? QStringLiteral("1039 Bytes") : QString());
   }
   ScrollPanel->setEnabled(false);
-  daq::gAcquisitionBusy = core::kTrue;
 }
 
 void Graph5::showRunStopped() {
   graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                         graph::gMainWindowHooks.activateVoltmeter);
-  daq::SetAcquisitionLock(core::kFalse, *this, state_.Running, daq::gAcquisitionBusy);
-  state_.Running = core::kFalse;
+  daq::LockAcquisitionControls(false, *this);
   graph::Controls().enableScaleButtons(true, true, true);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, true);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, true);
@@ -524,7 +523,7 @@ void Graph5::ShowMarkerOpt_Click() {
   if (Markers.Count > 0) {
     if (!ShowMarkerOpt->isChecked()) {
       graph::HideMarkerPlot(*CWGraph1);
-    } else if (state_.Running) {
+    } else if (Acquisition->active()) {
       graph::ShowMarkerPlot(*CWGraph1);
       UpdateMarkerValues();
     } else {

@@ -51,8 +51,9 @@ using core::Named;
 
 }  // namespace
 
-SetUpChart::SetUpChart(QWidget* parent, graph::GraphWindow* caller)
-    : QDialog(parent), caller_(caller) {
+SetUpChart::SetUpChart(daq::ModeInstruments& instruments, QWidget* parent,
+                       graph::GraphWindow* caller)
+    : QDialog(parent), instruments_(instruments), caller_(caller) {
   setObjectName(QStringLiteral("SetUpChart"));
   setWindowTitle(platform::FromCp1252(kCaption));
   setModal(true);
@@ -164,7 +165,7 @@ void SetUpChart::Form_Load() {
   push();
 
   // The shutter of a ZEL-450.
-  if (core::gZel450Installed) {
+  if (instruments_.installation().zel450) {
     const QSignalBlocker quiet(Comboshutter);
     Comboshutter->addItem(QStringLiteral("Always open"));
     Comboshutter->addItem(QStringLiteral("Open for measurement"));
@@ -333,8 +334,11 @@ void SetUpChart::bOK_Click() {
   in.UseRunTime = CheckUseRunTime->isChecked();
   in.RunTime = platform::ToCp1252(TextRunTime->text());
   in.Trigger = cTrigger->isChecked();
+  const core::Installation installed = instruments_.installation();
+  spectro::SpectrometerServices& detectors = instruments_.spectrometers();
   const ChartSetupResult result =
-      BuildChartSetup(form_, in, spectro::gChannelReferences, daq::gCdCalibration.GainIndex);
+      BuildChartSetup(form_, in, installed, detectors.detectorSets(), spectro::gChannelReferences,
+                      daq::gCdCalibration.GainIndex);
   if (result.Refusal) {
     platform::MsgBox(*result.Refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
@@ -349,7 +353,7 @@ void SetUpChart::bOK_Click() {
   daq::gCdCalibration.GainIndex = c.GainIndex;
   if (c.ResetEtalonnage) daq::gCdCalibration.Etalonnage = 1.0;
   daq::gOffset10V = core::kFalse;
-  if (core::gZel250Installed) daq::gZel250Settings.Offset10VChart = 0;
+  if (installed.zel250) daq::gZel250Settings.Offset10VChart = 0;
   settled_ = true;
   Timer1->stop();
 
@@ -358,9 +362,8 @@ void SetUpChart::bOK_Click() {
     spectro::UpdateWaveLengths();
     daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
   }
-  if (core::gZel450Installed) {
+  if (installed.zel450) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
-    spectro::SpectrometerServices& detectors = spectro::Spectrometers();
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(graph::kChartWindow, derive, f2, f3, f4, f5, f6, f7);
@@ -401,8 +404,8 @@ void SetUpChart::reject() {
   QDialog::reject();
 }
 
-void ShowSetUpChart(graph::GraphWindow& caller) {
-  SetUpChart dialog(graph::MainWindow(), &caller);
+void ShowSetUpChart(graph::GraphWindow& caller, daq::ModeInstruments& instruments) {
+  SetUpChart dialog(instruments, graph::MainWindow(), &caller);
   dialog.exec();
 }
 

@@ -14,6 +14,7 @@
 
 #include "chart/chart_settings.h"
 #include "chart/chart_setup.h"
+#include "daq/mode_instruments.h"
 #include "daq/scope_settings.h"
 #include "daq/setup_form.h"
 #include "daq/ui/signal_set_controls.h"
@@ -33,9 +34,11 @@ namespace chart {
 class SetUpChart : public QDialog, public daq::SignalSetControls {
   Q_OBJECT
  public:
-  // Builds the controls and loads the dialog from gChartSettings. caller: the window whose
-  // set-up this is; an OK has it take the set-up (InitDMA).
-  explicit SetUpChart(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
+  // Builds the controls and loads the dialog from gChartSettings, for the instruments of the
+  // window (they outlive the dialog). caller: the window whose set-up this is; an OK has it take
+  // the set-up (InitDMA).
+  explicit SetUpChart(daq::ModeInstruments& instruments, QWidget* parent = nullptr,
+                      graph::GraphWindow* caller = nullptr);
   ~SetUpChart() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -88,6 +91,7 @@ class SetUpChart : public QDialog, public daq::SignalSetControls {
   std::int16_t modeOf(int s) const;
   void restoreGlobals();
 
+  daq::ModeInstruments& instruments_;
   daq::AcquisitionSetupForm form_;
   ChartTimeBase timeBase_;
   ChartSettings loaded_;
@@ -100,7 +104,7 @@ class SetUpChart : public QDialog, public daq::SignalSetControls {
   graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows SetUpChart modally over the main window.
-void ShowSetUpChart(graph::GraphWindow& caller);
+// Shows SetUpChart modally over the main window, for the caller's instruments.
+void ShowSetUpChart(graph::GraphWindow& caller, daq::ModeInstruments& instruments);
 
 }  // namespace chart

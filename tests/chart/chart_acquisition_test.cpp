@@ -19,6 +19,7 @@
 #include "daq/detector_adaptor.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "fake_instruments.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -93,10 +94,11 @@ class ChartAcquisitionTest : public ::testing::Test {
 
   sim::SimBoard board;
   fxtest::ScriptedClock clock;
+  fxtest::FakeInstruments instruments;
   ChartSettings settings;
   data::PlotSet plots;
   ChartMarkers markers;
-  ChartAcquisition run{board, settings, plots, markers};
+  ChartAcquisition run{instruments, board, settings, plots, markers};
   std::vector<State> states;
   std::vector<Shown> shown;
   std::vector<std::int32_t> ends;
@@ -433,16 +435,12 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
   }
 }
 
-// The ZEL-250 adaptor and the spectrometer's detectors, as the run sets them.
+// The ZEL-250 adaptor (the one in use) and the spectrometer's detectors (handed to the run), as
+// the run sets them.
 class RecordedDetectors : public spectro::SpectrometerServices, public daq::DetectorAdaptor {
  public:
-  RecordedDetectors()
-      : previousSpectro_(spectro::SetSpectrometers(this)),
-        previousAdaptor_(daq::SetAdaptor(this)) {}
-  ~RecordedDetectors() override {
-    spectro::SetSpectrometers(previousSpectro_);
-    daq::SetAdaptor(previousAdaptor_);
-  }
+  RecordedDetectors() : previousAdaptor_(daq::SetAdaptor(this)) {}
+  ~RecordedDetectors() override { daq::SetAdaptor(previousAdaptor_); }
   RecordedDetectors(const RecordedDetectors&) = delete;
   RecordedDetectors& operator=(const RecordedDetectors&) = delete;
 
@@ -454,8 +452,9 @@ class RecordedDetectors : public spectro::SpectrometerServices, public daq::Dete
   void SetAdaptorAutoHV(std::int16_t& on) override {
     calls.push_back("auto HV " + std::to_string(on));
   }
-  void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& a, std::int16_t& b, std::int16_t& c, std::int16_t& d,
-                             std::int16_t& e, std::int16_t& f, std::int16_t& g) override {
+  void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& a, std::int16_t& b,
+                             std::int16_t& c, std::int16_t& d, std::int16_t& e, std::int16_t& f,
+                             std::int16_t& g) override {
     EXPECT_EQ(windowKind, graph::kChartWindow);
     std::string text = "detectors";
     for (std::int16_t v : {a, b, c, d, e, f, g}) text += " " + std::to_string(v != 0);
@@ -465,16 +464,24 @@ class RecordedDetectors : public spectro::SpectrometerServices, public daq::Dete
     calls.push_back("gain " + std::to_string(code));
   }
 
+  // Puts 7 V in channel 1's place, as a set-up that measures it elsewhere would.
+  void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& means,
+                            const std::array<std::int16_t, 9>&, std::int16_t, std::int16_t,
+                            std::int16_t, std::int16_t) override {
+    EXPECT_EQ(windowKind, graph::kChartWindow);
+    means[1] = 7.0;
+  }
+
   std::vector<std::string> calls;
 
  private:
-  spectro::SpectrometerServices* previousSpectro_;
   daq::DetectorAdaptor* previousAdaptor_;
 };
 
 TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
   RecordedDetectors detectors;
-  core::gZel450Installed = core::kTrue;
+  instruments.services = &detectors;
+  instruments.installed.zel450 = true;
   spectro::gZel250Connected = -1;
   const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
   spectro::gDekControl.ShutterClosed = 1;
@@ -513,6 +520,31 @@ TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasureme
   EXPECT_TRUE(shutterOpen());
   run.stop();
   EXPECT_FALSE(shutterOpen());
+}
+
+// The run's points come through the drivers it is handed when a scanning spectrometer is
+// installed, and straight from the board inputs otherwise (the drivers left alone).
+TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThroughItsDrivers) {
+  RecordedDetectors detectors;
+  instruments.services = &detectors;
+  struct Case {
+    const char* what;
+    bool zel450, zel200;
+    double volts;
+  } cases[] = {
+      {"none", false, false, 1.5}, {"ZEL-200/M", false, true, 7.0}, {"ZEL-450", true, false, 7.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    detectors.calls.clear();
+    instruments.installed.zel450 = c.zel450;
+    instruments.installed.zel200 = c.zel200;
+    setUp(0.05f, 100, {1});
+    ASSERT_TRUE(start());
+    blocks(1);
+    EXPECT_EQ(slot(1).Y[static_cast<std::size_t>(slot(1).PointCount)], c.volts);
+    EXPECT_EQ(detectors.calls.empty(), !c.zel450 && !c.zel200);
+    run.stop();
+  }
 }
 
 }  // namespace

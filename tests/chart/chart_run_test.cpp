@@ -225,22 +225,25 @@ TEST_F(ChartBlockTest, RecordedPointsGoToTheSinkOnlyWhileRecording) {
   EXPECT_EQ(st.Acquired, 20);
 }
 
-// The Peltier temperature comes from its input only when the recording samples it; the default
-// set-up leaves it out, and its 0 V is no reading.
+// The Peltier temperature comes from its input only when a Peltier controller is installed and
+// the recording samples its input; the default set-up leaves it out, and its 0 V is no reading.
 TEST_F(ChartBlockTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
-  core::gPeltierInstalled = core::kTrue;
   titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
   titrator::gPeltierOffset = 0;
   ASSERT_EQ(daq::TemperatureInputChannel(), 4);
   struct Case {
+    bool installed;
     std::vector<std::int16_t> inputs;
     float celsius;
   };
-  for (const Case& c : {Case{{1, 2}, 21.0f}, Case{{1, 2, 4}, 25.0f}}) {
-    SCOPED_TRACE(c.inputs.size());
+  for (const Case& c :
+       {Case{true, {1, 2}, 21.0f}, Case{true, {1, 2, 4}, 25.0f}, Case{false, {1, 2, 4}, 21.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.installed << " " << c.inputs.size());
     titrator::gPeltierTemperature = 21.0f;
     prepare(0.05f, 100, {1, 2}, c.inputs);
-    feed(block([](int j, int) { return j == 2 ? 2.5 : 0.1; }));
+    ChartBlockContext ctx;
+    ctx.Peltier = c.installed;
+    feed(block([](int j, int) { return j == 2 ? 2.5 : 0.1; }), ctx);
     EXPECT_FLOAT_EQ(titrator::gPeltierTemperature, c.celsius);
   }
 }

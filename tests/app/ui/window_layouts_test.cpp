@@ -58,6 +58,7 @@
 #include "data/ui/setup_dialogs.h"
 #include "diodearray/ui/diode_array_dialogs.h"
 #include "diodearray/ui/diode_array_window.h"
+#include "fake_instruments.h"
 #include "graph/graph_window.h"
 #include "graph/ui/color_dialog.h"
 #include "graph/ui/comments_dialog.h"
@@ -623,7 +624,12 @@ const DialogCase kDialogs[] = {
     {"InstallDevice", Make<app::InstallDevice>()},
     {"GetINIT", Make<app::GetINIT>()},
     {"User", Make<app::User>()},
-    {"SetUpChart", Make<chart::SetUpChart>()},
+    {"SetUpChart",
+     [](Owners&) {
+       static fxtest::FakeInstruments instruments;
+       instruments.installed = core::InstallationFromProfile();
+       return new chart::SetUpChart(instruments);
+     }},
     {"Setupcond", [](Owners&) { return new cond::Setupcond(core::Installation{}); }},
     {"SavePlusSetup", Make<data::SavePlusSetup>()},
     {"SetupTmp", Make<data::SetupTmp>()},

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "chart/chart_state.h"
 #include "chart/ui/set_up_chart.h"
@@ -35,6 +36,7 @@
 #include "daq/daq_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "fake_instruments.h"
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/graph_image.h"
@@ -80,16 +82,18 @@ class Graph5Test : public fxtest::CatalogueTest {
     data::gSavePlus.Prefix = "run";
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterChartWindow();
+    bench = std::make_unique<app::InstrumentBench>();
+    RegisterChartWindow(*bench);
   }
   void TearDown() override {
-    if (w && w->state().Running) w->EndChartAcquisition();
+    if (w && w->Acquisition->active()) w->EndChartAcquisition();
     if (w) w->state().DataSaved = core::kTrue;
     {
       MsgBoxAnswerer quiet;
       graph::RegisterWindowFactory(graph::kChartWindow, nullptr);
       app::startMDI::setProcessEndHandler([] {});
       main.reset();
+      bench.reset();
     }
     platform::SetBeepHandler(previousBeep);
     platform::SetCurrentBoard(previousBoard);
@@ -108,7 +112,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   }
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->state().Running && !daq::gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->active() && !daq::gAcquisitionBusy &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
@@ -124,6 +128,10 @@ class Graph5Test : public fxtest::CatalogueTest {
 
   sim::SimBoard board;
   std::unique_ptr<app::startMDI> main;
+  // The program's instruments, over what the profile says is installed; they outlive the window.
+  std::unique_ptr<app::InstrumentBench> bench;
+  // Instruments a test hands the window in place of the program's.
+  fxtest::FakeInstruments instruments;
   Graph5* w = nullptr;
   int beeps = 0;
   fs::path folder;
@@ -189,9 +197,9 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   EXPECT_FALSE(w->bstop->isEnabled());
   EXPECT_EQ(board.analogInput().state(), State::Idle);
   w->bstop->click();  // disabled: nothing
-  EXPECT_TRUE(w->state().Running);
+  EXPECT_TRUE(w->Acquisition->active());
   w->Acquisition->boardError();  // a board error while paused ends nothing
-  EXPECT_TRUE(w->state().Running);
+  EXPECT_TRUE(w->Acquisition->active());
   w->bpause->click();
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_TRUE(w->bstop->isEnabled());
@@ -209,6 +217,38 @@ TEST_F(Graph5Test, RunPauseResumeStopAndABoardErrorFollowTheStateTable) {
   const int afterEnd = beeps;
   w->Acquisition->boardError();  // a second end does nothing
   EXPECT_EQ(beeps, afterEnd);
+}
+
+// The run says whether the window acquires and alone marks the acquisition busy for the other
+// windows: closing is refused while it runs or pauses, the mark goes with its end, and a mark
+// held by another window's run keeps Run from starting without being cleared.
+TEST_F(Graph5Test, TheRunHoldsTheWindowAndTheBusyMarkUntilItEnds) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  const auto refusesClose = [this] {
+    MsgBoxAnswerer answers;
+    std::int16_t cancel = core::kFalse;
+    w->Form_QueryUnload(cancel, 0);
+    return cancel != 0 && answers.sawText(
+                              "Acquisition is still running,\n\ryou must stop "
+                              "acquisition\n\rbefore exiting.");
+  };
+  w->brun->click();
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    if (paused) w->bpause->click();
+    EXPECT_TRUE(daq::gAcquisitionBusy);
+    EXPECT_TRUE(refusesClose());
+  }
+  w->bpause->click();
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(refusesClose());
+
+  daq::gAcquisitionBusy = core::kTrue;  // another window's run
+  w->brun->click();
+  EXPECT_FALSE(w->Acquisition->active());
+  EXPECT_TRUE(daq::gAcquisitionBusy);
+  daq::gAcquisitionBusy = core::kFalse;
 }
 
 TEST_F(Graph5Test, RunAsksBeforeTracesNotSavedGo) {
@@ -244,6 +284,22 @@ TEST_F(Graph5Test, AnUnrecordedRunTrimsItsStrips) {
   EXPECT_TRUE(w->Menus.mSaveAs->isEnabled());
   // With neither ZEL spectrometer the comment is empty.
   EXPECT_EQ(slot(1).Header.Comment, "");
+}
+
+// What is installed is what the window is handed, not what the profile holds: a ZEL-250 there
+// names itself in the comment of a run.
+TEST_F(Graph5Test, TheRunsCommentNamesTheSpectrometerOfTheInstrumentsHanded) {
+  instruments.installed = core::InstallationFromProfile();
+  ASSERT_FALSE(instruments.installed.zel250);
+  instruments.installed.zel250 = true;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  blocks(1);
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(slot(1).Header.Comment.rfind("ZEL-250 Spectrometer\r\n", 0), 0u)
+      << slot(1).Header.Comment;
 }
 
 // The graph's logarithmic axis reaches the run, and its end warning is shown.

@@ -26,6 +26,7 @@
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
+#include "fake_instruments.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -64,10 +65,11 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    core::gExternalDeviceInstalled = core::kTrue;
     core::gUseBoard = core::kTrue;
+    install(core::kExternalDevice);
     app::ReadDeviceSettings();  // the profile's defaults: signal 1, 101 points every 100 ms
     daq::InitDAQBoard();
+    instruments.installed = core::InstallationFromProfile();
   }
   void TearDown() override {
     dialog.reset();
@@ -76,8 +78,14 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     CatalogueTest::TearDown();
   }
 
+  // The dialog is handed the devices; the set-up form it shares with the other modes still reads
+  // them from the profile, so both say the same.
+  void install(std::int32_t devices) {
+    core::SetInstalledDevices(core::InstalledDevicesFromFlags() | devices);
+    instruments.installed = core::InstallationFromProfile();
+  }
   SetUpChart& open() {
-    dialog = std::make_unique<SetUpChart>(nullptr, &caller);
+    dialog = std::make_unique<SetUpChart>(instruments, nullptr, &caller);
     dialog->show();
     return *dialog;
   }
@@ -103,6 +111,7 @@ class SetUpChartTest : public fxtest::CatalogueTest {
   std::function<void()> previousBeep;
   int beeps = 0;
   StubCaller caller;
+  fxtest::FakeInstruments instruments;
   std::unique_ptr<SetUpChart> dialog;
 };
 
@@ -208,8 +217,9 @@ TEST_F(SetUpChartTest, FirstChannelOfASetCopiesToTheSecondUnderReferenceCdAndAni
   }
 }
 
+// The list follows the installation the dialog is handed, whatever the profile holds.
 TEST_F(SetUpChartTest, ShutterListOnlyWithAZel450) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   gChartShutterMode = 1;
   SetUpChart& d = open();
   EXPECT_TRUE(d.frameshutter->isEnabled());
@@ -250,7 +260,7 @@ TEST_F(SetUpChartTest, V0SearchShowsTheRunningMeanAndRefusesTheCloseUntilStopped
 }
 
 TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
-  core::gPeltierInstalled = core::kTrue;
+  install(core::kPeltierDevice);
   SetUpChart& d = open();
   const int absorbance = d.ComboMode[1]->findData(2, Qt::UserRole);
   ASSERT_GE(absorbance, 0);
@@ -285,7 +295,7 @@ TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
 }
 
 TEST_F(SetUpChartTest, ThePeltierInputIsAppendedOnce) {
-  core::gPeltierInstalled = core::kTrue;
+  install(core::kPeltierDevice);
   SetUpChart& d = open();
   // Channel box 4 stands for the temperature input itself.
   d.CN[3]->click();
