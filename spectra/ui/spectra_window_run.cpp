@@ -83,11 +83,12 @@ void GraphSP::gRun_Click() {
   daq::gAcquisitionBusy = core::kTrue;
   std::int16_t baseLine = 0;
   std::int16_t trigger = spectro::gScanSettings.Trigger;
-  if (core::gZel250Installed != 0) {
+  const core::Installation installed = instruments_.installation();
+  if (installed.zel250) {
     RunZel250Scan(baseLine, trigger);
     boardEvents_.stop();
     daq::gAcquisitionBusy = 0;
-  } else if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
+  } else if (installed.scanningSpectrometer()) {
     StartSteppedScan(baseLine, trigger);
   } else {
     boardEvents_.stop();
@@ -435,7 +436,7 @@ void GraphSP::recordBaseLine() {
   daq::inactive_VM();
   std::int16_t baseLine = core::kTrue;
   std::int16_t trigger = 0;
-  if (core::gZel250Installed != 0) {
+  if (instruments_.installation().zel250) {
     hearBoard();
     daq::gAcquisitionBusy = core::kTrue;
     RunZel250Scan(baseLine, trigger);
