@@ -400,7 +400,9 @@ void GraphSP::bSetup() {
 
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
-  daq::SetAcquisitionLock(r, *this, state_.Running, daq::gAcquisitionBusy);
+  // The runs hold the acquisition's busy flag; the window locks its controls.
+  daq::LockAcquisitionControls(running, *this);
+  state_.Running = r;
   if (!running) gRun->setDown(false);
   for (QWidget* w :
        std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,

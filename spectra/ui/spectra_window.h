@@ -226,7 +226,7 @@ class GraphSP : public graph::GraphWindowBase,
   void bSetup() override;
   void gStop_Click();
   // Switches the window between idle and running: locks, run buttons, blank and legend commands;
-  // a run start clears the stop request.
+  // a run start clears the stop request. The acquisition's busy flag is its runs'.
   void SetScanRunning(std::int16_t r);
 
   // The window's caption as message boxes take it.

@@ -580,10 +580,11 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
+  // The acquisition's busy flag is left to the runs.
   gScanStopRequest = -1;
   w->SetScanRunning(-1);
   EXPECT_EQ(w->state().Running, -1);
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(gScanStopRequest, 0);
   EXPECT_FALSE(w->gRun->isEnabled());
   EXPECT_FALSE(w->GetBlankFile->isEnabled());
