@@ -20,6 +20,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/allocation_count.h"
 #include "core/installed_devices.h"
 #include "platform/board.h"
 #include "sim/sim_board.h"
@@ -30,7 +31,7 @@
 #include "spectra/zel250_sweep.h"
 #include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
-#include "bench/allocation_count.h"
+#include "tests/support/fake_instruments.h"
 
 namespace {
 
@@ -70,13 +71,14 @@ void StartSweep(spectra::SweepState& s, std::int32_t totalScans, std::int32_t bl
 }
 
 void BM_Zel250SweepThroughWindow(benchmark::State& state) {
-  core::gZel250Installed = -1;
+  fxtest::FakeInstruments instruments;
+  instruments.installed.zel250 = true;
   spectro::gScanSettings.ScannigMonochromator = 1;
   spectro::gScanSettings.LowerEnd = {200, 200};
   spectro::gScanSettings.UpperEnd = {800, 800};
   spectro::gScanSettings.Mode = 0;
   spectro::gWavelengthStep = 1;
-  spectra::GraphSP window;
+  spectra::GraphSP window(instruments);
   window.Data.StartWavelength = 200;
   std::int16_t baseLineRun = 0;
   if (!window.AddScanPlot(baseLineRun)) std::abort();
@@ -95,7 +97,6 @@ void BM_Zel250SweepThroughWindow(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["blocks"] = static_cast<double>(blocks.size());
   window.state().Running = 0;
-  core::gZel250Installed = 0;
 }
 BENCHMARK(BM_Zel250SweepThroughWindow)->Unit(benchmark::kMillisecond);
 
@@ -155,7 +156,9 @@ class StillInstrument final : public spectra::SteppedInstrument {
 // One stepped run of the window per iteration: its steps up to the points, every point's event
 // through the window's acquireddata, and the end of the run.
 void BM_SteppedPoints(benchmark::State& state) {
-  core::gZel450Installed = -1;
+  fxtest::FakeInstruments instruments;
+  instruments.installed.zel450 = true;
+  core::gZel450Installed = -1;  // the layers below the window read the profile
   spectro::ScanSetup& setup = spectro::gScanSettings;
   setup.ScannigMonochromator = 1;
   setup.FixedMonochromator = 0;
@@ -169,7 +172,7 @@ void BM_SteppedPoints(benchmark::State& state) {
   setup.AcquisitionDuration = {0, 0};
   spectro::gAcquisitionDurations[0] = 0.05f;
   spectro::gWavelengthStep = 0.5f;
-  spectra::GraphSP window;
+  spectra::GraphSP window(instruments);
   StillInstrument instrument;
   window.SteppedRun.setInstrument(instrument);
   window.RedrawOpt->setChecked(true);  // every run into the one plot

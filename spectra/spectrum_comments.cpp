@@ -1,9 +1,11 @@
 #include "spectra/spectrum_comments.h"
 
+#include "core/app_state.h"
 #include "core/vb_text.h"
 #include "daq/daq_state.h"
 #include "spectra/scan_grid.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel250_slits.h"
 #include "ucn/ucn_state.h"
 
@@ -52,11 +54,11 @@ std::int16_t Scanned(const spectro::ScanSetup& setup) {
 
 }  // namespace
 
-CommentInputs CurrentCommentInputs() {
+CommentInputs CurrentCommentInputs(const spectro::SpectrometerServices& spectrometers) {
   CommentInputs in;
   in.Setup = spectro::gScanSettings;
   in.Wavelengths = spectro::gCurrentWavelengths;
-  in.EmissionMonoPresent = spectro::gEmissionMonoPresent;
+  in.EmissionMonoPresent = spectrometers.emissionMonochromatorInUse() ? core::kTrue : core::kFalse;
   const std::int16_t d = in.Setup.AcquisitionDuration[static_cast<std::size_t>(Scanned(in.Setup))];
   in.StepDuration = d >= 0 && d < spectro::kAcquisitionDurationCount
                         ? spectro::gAcquisitionDurations[static_cast<std::size_t>(d)]

@@ -8,6 +8,10 @@
 
 #include "spectro/scan_setup.h"
 
+namespace spectro {
+class SpectrometerServices;
+}
+
 namespace spectra {
 
 // What the comments are built from, taken from the instrument state at the time of the call.
@@ -22,8 +26,9 @@ struct CommentInputs {
   std::int16_t PhotodiodeGain = 0;  // 0..7
 };
 
-// The inputs as the drivers' state holds them now.
-CommentInputs CurrentCommentInputs();
+// The inputs as the drivers' state holds them now; whether the emission monochromator is in use
+// is what the spectrometer drivers found.
+CommentInputs CurrentCommentInputs(const spectro::SpectrometerServices& spectrometers);
 
 std::string Zel250SpectrumComment(const CommentInputs& in);
 std::string Zel450SpectrumComment(const CommentInputs& in);

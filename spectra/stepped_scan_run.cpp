@@ -104,6 +104,8 @@ std::int32_t SteppedScanRun::activePoints() const {
 
 bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogInput& board) {
   if (active()) return false;
+  // Other windows see that an acquisition runs until this one closes.
+  daq::gAcquisitionBusy = core::kTrue;
   board_ = &board;
   request_ = request;
   stop_ = false;
@@ -426,6 +428,7 @@ void SteppedScanRun::finish(bool report) {
   timer_.stop();
   if (board_) board_->stop();
   if (report) instrument_->setDetectors(false);
+  daq::gAcquisitionBusy = core::kFalse;
   emit closing(report);
   if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
   setState(SteppedScanState::Idle);

@@ -7,7 +7,8 @@
 // and the steps run on a timer of an injectable clock. The window answers the signals: it opens
 // the plots, shows the labels and the messages, and draws the points the run stores.
 //
-// start() returns at once; the run is over when ended() has come.
+// start() returns at once; the run is over when ended() has come. From its start until it closes
+// the run holds daq::gAcquisitionBusy, which tells the other windows that an acquisition runs.
 
 #include <QObject>
 #include <cstdint>

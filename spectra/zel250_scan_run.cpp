@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "daq/daq_board.h"
+#include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "data/plot_set.h"
 #include "graph/graph_window.h"
@@ -144,6 +145,8 @@ void Zel250ScanRun::refuse() {
 
 Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::AnalogInput& board) {
   if (active()) return Zel250RunEnd::Refused;
+  // Other windows see that an acquisition runs until this one has ended.
+  daq::gAcquisitionBusy = core::kTrue;
   board_ = &board;
   stop_ = false;
   refused_ = false;
@@ -383,6 +386,7 @@ void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
 Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   // The board is left stopped whatever ended the run.
   if (board_) board_->stop();
+  daq::gAcquisitionBusy = core::kFalse;
   setState(Zel250RunState::Idle);
   emit ended(how, stop_);
   return how;

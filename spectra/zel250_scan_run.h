@@ -6,6 +6,8 @@
 // and draws the plots, converts each block into its active plot and shows the messages.
 //
 // start() returns when the run has ended, as the Run button always did; events run meanwhile.
+// From its start to its end the run holds daq::gAcquisitionBusy, which tells the other windows
+// that an acquisition runs.
 
 #include <QObject>
 #include <QString>

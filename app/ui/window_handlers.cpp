@@ -140,7 +140,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   InstallDriverLinks();
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
-  spectra::RegisterSpectraWindow();
+  spectra::RegisterSpectraWindow(bench);
   scankin::RegisterScanKineticWindow();
   // The graph routines' status texts are the main window's status message.
   QObject::connect(&windows, &graph::WindowEvents::statusMessageShown,

@@ -87,21 +87,27 @@ std::int16_t ScannedMonochromator() {
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterSpectraWindow() {
+void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
   gShowScanSetup = [] {
     if (auto* w = dynamic_cast<GraphSP*>(graph::WindowAt(graph::kSpectraWindow, 1))) {
-      ShowScanSetupDialog(w);
+      ShowScanSetupDialog(*w);
     }
   };
-  graph::RegisterShownGraphWindow<GraphSP>(graph::kSpectraWindow);
+  graph::RegisterWindowFactory(graph::kSpectraWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new GraphSP(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-GraphSP::GraphSP(QWidget* parent)
+GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
       Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
-      SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()) {
+      SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()),
+      instruments_(instruments) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
   buildMenus();
@@ -310,9 +316,10 @@ void GraphSP::Form_Load() {
   gSpectraClearBlank = 0;
   gSpectraClearBaseLine = 0;
   gScanStopRequest = 0;
-  if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
+  const core::Installation installed = instruments_.installation();
+  if (installed.scanningSpectrometer()) {
     Data.SignalInput = static_cast<std::int16_t>(spectro::GetZel450SignalChannel() - 1);
-    if (core::gZel200Installed != 0) spectro::gScanSettings.Reference = 0;
+    if (installed.zel200) spectro::gScanSettings.Reference = 0;
   } else {
     Data.SignalInput = 0;
   }
@@ -344,10 +351,11 @@ void GraphSP::Form_Load() {
 void GraphSP::Form_Activate() {
   graph::ActivateGraphWindow(*this);
   if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
-  if (core::gZel450Installed != 0 || core::gZel200Installed != 0) {
+  if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
                  f7 = core::kTrue;
-    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6, f7);
+    instruments_.spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6,
+                                                       f7);
   }
   if (firstActivation_ != 0) {
     graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
@@ -392,7 +400,9 @@ void GraphSP::bSetup() {
 
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
-  daq::SetAcquisitionLock(r, *this, state_.Running, daq::gAcquisitionBusy);
+  // The runs hold the acquisition's busy flag; the window locks its controls.
+  daq::LockAcquisitionControls(running, *this);
+  state_.Running = r;
   if (!running) gRun->setDown(false);
   for (QWidget* w :
        std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,
@@ -532,11 +542,11 @@ void GraphSP::EnableTraceCommands(std::int16_t On) {
 }
 
 std::string GraphSP::set_comments_ZEL250_spectrum() {
-  return Zel250SpectrumComment(CurrentCommentInputs());
+  return Zel250SpectrumComment(CurrentCommentInputs(instruments_.spectrometers()));
 }
 
 std::string GraphSP::set_comments_ZEL450_spectrum() {
-  return Zel450SpectrumComment(CurrentCommentInputs());
+  return Zel450SpectrumComment(CurrentCommentInputs(instruments_.spectrometers()));
 }
 
 // ----- Blank -----------------------------------------------------------------------------------

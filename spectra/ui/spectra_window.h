@@ -10,6 +10,7 @@
 #include <string>
 
 #include "daq/board_listener.h"
+#include "daq/mode_instruments.h"
 #include "data/plot_set.h"
 #include "graph/acquisition_window.h"
 #include "graph/recent_files_menu.h"
@@ -38,8 +39,9 @@ class LegendLabel;
 
 namespace spectra {
 
-// Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window.
-void RegisterSpectraWindow();
+// Makes Device > Scanning Spectrometer (graph::OpenModeWindow(4)) open this window on the
+// instruments given.
+void RegisterSpectraWindow(daq::ModeInstruments& instruments);
 
 class GraphSP : public graph::GraphWindowBase,
                 public graph::AcquisitionWindow,
@@ -47,8 +49,12 @@ class GraphSP : public graph::GraphWindowBase,
                 public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
-  explicit GraphSP(QWidget* parent = nullptr);
+  // What is installed and the spectrometer drivers come from instruments, asked when needed.
+  explicit GraphSP(daq::ModeInstruments& instruments, QWidget* parent = nullptr);
   ~GraphSP() override;
+
+  // The instruments the window was opened on (its set-up dialog works on them too).
+  daq::ModeInstruments& instruments() const { return instruments_; }
 
   // ===== Controls (objectName = member name) ===============================================
 
@@ -220,7 +226,7 @@ class GraphSP : public graph::GraphWindowBase,
   void bSetup() override;
   void gStop_Click();
   // Switches the window between idle and running: locks, run buttons, blank and legend commands;
-  // a run start clears the stop request.
+  // a run start clears the stop request. The acquisition's busy flag is its runs'.
   void SetScanRunning(std::int16_t r);
 
   // The window's caption as message boxes take it.
@@ -273,6 +279,7 @@ class GraphSP : public graph::GraphWindowBase,
   std::int16_t firstActivation_ = 0;
   graph::KeyPreview keys_;
   daq::BoardListener boardEvents_{*this};
+  daq::ModeInstruments& instruments_;
 };
 
 }  // namespace spectra

@@ -30,6 +30,7 @@
 #include "spectra/stepped_point.h"
 #include "spectra/ui/spectra_window.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace spectra {
 
@@ -69,7 +70,7 @@ void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
     return;
   }
   // A block of a ZEL-250 sweep of the window's own (its bar follows the run's progress).
-  if (core::gZel250Installed != 0) {
+  if (instruments_.installation().zel250) {
     Sweep.Average = AverageOpt->isChecked();
     Zel250Run.setSweepTarget(zel250Target());
     Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, daq::BoardInUse().analogInput());
@@ -125,7 +126,8 @@ void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonoch
   const bool reverse = spectro::gScanSettings.Reverse != 0;
   const int k = set.ActiveSlot;
   showReadout(shown);
-  if (spectro::gDekSetPresent.Dek450OnSet1 != 0 && spectro::gDekControl.AutoHV != 0) {
+  if (instruments_.spectrometers().detectorSets().Dek450OnSet1 != 0 &&
+      spectro::gDekControl.AutoHV != 0) {
     graph::Controls().setPanelText(graph::MainPanel::TextHT,
                                    QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
   }

@@ -18,6 +18,7 @@
 #include "core/numeric.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
+#include "daq/mode_instruments.h"
 #include "daq/voltmeter.h"
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
@@ -27,6 +28,7 @@
 #include "spectra/ui/spectra_window.h"
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace spectra {
 
@@ -43,16 +45,14 @@ QString Dot(float v) {
 std::string Text(const QLineEdit* box) {
   return platform::ToCp1252(box->text());
 }
-bool Stepped() {
-  return core::gZel450Installed != 0 || core::gZel200Installed != 0;
-}
 std::size_t ScannedIndex() {
   return spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
 }
 
 }  // namespace
 
-SetL250::SetL250(GraphSP* caller, QWidget* parent) : QDialog(parent), caller_(caller) {
+SetL250::SetL250(daq::ModeInstruments& instruments, GraphSP* caller, QWidget* parent)
+    : QDialog(parent), instruments_(instruments), caller_(caller) {
   setObjectName(QStringLiteral("SetL250"));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -228,12 +228,13 @@ void SetL250::Form_Load() {
   ComboMode->addItem(QStringLiteral("Fluorescence/Volts"), 0);
   ComboMode->addItem(QStringLiteral("Transmittance"), 1);
   ComboMode->addItem(QStringLiteral("Absorbance"), 2);
-  if (!Stepped()) {
+  const core::Installation installed = instruments_.installation();
+  if (!installed.scanningSpectrometer()) {
     Checkpmx10->hide();
     frameshutter->hide();
     Checkstep->hide();
   } else {
-    if (spectro::gDekSetPresent.Dek450OnSet1 != 0) {
+    if (instruments_.spectrometers().detectorSets().Dek450OnSet1 != 0) {
       ComboMode->addItem(QStringLiteral("CD"), 3);
       ComboMode->addItem(QStringLiteral("Anisotropy"), 4);
       ComboMode->addItem(QStringLiteral("Linear Dichroism"), 5);
@@ -246,7 +247,7 @@ void SetL250::Form_Load() {
     Comboshutter->addItem(QStringLiteral("Always open"));
     Comboshutter->addItem(QStringLiteral("Open for scan"));
     Comboshutter->setCurrentIndex(spectro::gZel450ShutterMode == 1 ? 1 : 0);
-    if (spectro::gEmissionMonoPresent == 0) {
+    if (!instruments_.spectrometers().emissionMonochromatorInUse()) {
       ExcitationOpt->setChecked(true);
       EmissionOpt->setEnabled(false);
     }
@@ -264,7 +265,7 @@ void SetL250::Form_Load() {
   if (gain == 0) gain = 1;
   gain = std::clamp<std::int16_t>(gain, 1, 4);
   Listgaincd->setCurrentIndex(gain - 1);
-  if (core::gZel200Installed != 0) {
+  if (installed.zel200) {
     Reference->setEnabled(false);
     FrameCorrection->setEnabled(false);
   }
@@ -296,7 +297,7 @@ void SetL250::ShowScanSetup() {
   ComboAcqDuration->clear();
   for (float d : spectro::gAcquisitionDurations) ComboAcqDuration->addItem(Dot(d));
   ComboAcqDuration->setCurrentIndex(std::clamp<int>(setup.AcquisitionDuration[s], 0, 8));
-  if (core::gZel250Installed != 0)
+  if (instruments_.installation().zel250)
     ComboSpeed->setCurrentIndex(std::clamp<int>(setup.Speed[s], 0, 7));
   TextScanRepeat->setText(QString::number(setup.ScanRepeat[s]));
   TextFixedWave->setText(Dot(setup.FixedWavelength[f]));
@@ -352,10 +353,10 @@ void SetL250::LayoutForMode(std::int16_t mode) {
   FrameCD->setVisible(mode == 3);
   const bool dividing = mode == 1 || mode == 2;
   Reference->setVisible(dividing);
-  Reference->setEnabled(dividing && core::gZel200Installed == 0);
+  Reference->setEnabled(dividing && !instruments_.installation().zel200);
   FrameBaseLine->setVisible(dividing);
-  ComboSpeed->setEnabled(!Stepped());
-  ComboAcqDuration->setEnabled(Stepped());
+  ComboSpeed->setEnabled(!stepped());
+  ComboAcqDuration->setEnabled(stepped());
   adjustSize();
 }
 
@@ -369,7 +370,8 @@ bool SetL250::StoreScanRange(bool warn) {
   b.ScanRepeat = Text(TextScanRepeat);
   b.Multiple = Opt[1]->isChecked();
   spectro::gScanSettings.ScannigMonochromator = EmissionOpt->isChecked() ? 1 : 0;
-  const ScanRangeOutcome r = CheckScanRange(b, chosenMode(), core::gZel250Installed != 0, warn);
+  const ScanRangeOutcome r =
+      CheckScanRange(b, chosenMode(), instruments_.installation().zel250, warn);
   // The boxes as the rules corrected them.
   TextUpperEnd->setText(platform::FromCp1252(b.UpperEnd));
   TextFixedWave->setText(platform::FromCp1252(b.FixedWave));
@@ -422,18 +424,19 @@ bool SetL250::StoreScanSetup() {
   if (setup.Mode >= 3 && setup.Mode <= 5) setup.Reference = 0;
   // A ZEL-200 keeps its reverse, step and shutter choices as well; the PM gain, HV record and
   // detector settings belong to the ZEL-450's DEK sets.
-  if (Stepped()) {
+  const core::Installation installed = instruments_.installation();
+  if (installed.scanningSpectrometer()) {
     setup.Reverse = Checkreverse->isChecked() ? core::kTrue : core::kFalse;
     spectro::gWavelengthStep = Checkstep->isChecked() ? 0.5f : 1.0f;
     spectro::gZel450ShutterMode = static_cast<std::int16_t>(Comboshutter->currentIndex());
   }
-  if (core::gZel450Installed != 0) {
+  if (installed.zel450) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
     spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
   }
-  if (Stepped()) {
+  if (installed.scanningSpectrometer()) {
     if (spectro::gZel450ShutterMode != 0) {
       spectro::CloseZel450Shutter();
     } else {
@@ -484,9 +487,10 @@ void SetL250::OK_Click() {
   if (StoreScanSetup()) {
     accept();
     if (caller_) caller_->InitAcq();
-    if (core::gZel250Installed != 0) {
+    const core::Installation installed = instruments_.installation();
+    if (installed.zel250) {
       daq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
-    } else if (Stepped()) {
+    } else if (installed.scanningSpectrometer()) {
       std::int16_t no = 0;
       spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
     }
@@ -502,15 +506,15 @@ void SetL250::Record_Click() {
   accept();
 }
 
-void ShowScanSetupDialog(GraphSP* caller) {
+void ShowScanSetupDialog(GraphSP& caller) {
   bool record = false;
   {
-    SetL250 dialog(caller, caller);
+    SetL250 dialog(caller.instruments(), &caller, &caller);
     dialog.exec();
     record = dialog.RecordAsked;
   }
   // The recording shows the dialog again when it has finished.
-  if (record && caller) caller->recordBaseLine();
+  if (record) caller.recordBaseLine();
 }
 
 }  // namespace spectra

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "daq/mode_instruments.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,7 +26,9 @@ class GraphSP;
 class SetL250 : public QDialog {
   Q_OBJECT
  public:
-  explicit SetL250(GraphSP* caller, QWidget* parent = nullptr);
+  // What is installed and the drivers' findings come from instruments; caller is the spectra
+  // window that OK prepares (none: nothing to prepare).
+  SetL250(daq::ModeInstruments& instruments, GraphSP* caller, QWidget* parent = nullptr);
 
   QGroupBox* frameacq;
   QComboBox* ComboMode;
@@ -92,13 +96,16 @@ class SetL250 : public QDialog {
  private:
   void Form_Load();
   std::int16_t chosenMode() const;
+  // A ZEL-450 or a ZEL-200/M: stepped scans.
+  bool stepped() const { return instruments_.installation().scanningSpectrometer(); }
+  daq::ModeInstruments& instruments_;
   GraphSP* caller_;
   std::int16_t scanMonoAtOpen_ = 0;
   bool modeLoading_ = false;
   bool optionGuard_ = true;
 };
 
-// Shows the dialog modally for the window.
-void ShowScanSetupDialog(GraphSP* caller);
+// Shows the dialog modally for the window, on the window's instruments.
+void ShowScanSetupDialog(GraphSP& caller);
 
 }  // namespace spectra

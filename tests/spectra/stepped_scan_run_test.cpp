@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "platform/board.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -101,6 +102,7 @@ class SteppedScanRunTest : public ::testing::Test {
                      });
     QObject::connect(&run, &SteppedScanRun::stateChanged, &run, [this](State s) {
       states.push_back(s);
+      busy.push_back(daq::gAcquisitionBusy != 0);
       if (onState) onState(s);
     });
     QObject::connect(&run, &SteppedScanRun::refused, &run,
@@ -117,8 +119,10 @@ class SteppedScanRunTest : public ::testing::Test {
                      [this](std::int32_t, double, int) { ++points; });
     QObject::connect(&run, &SteppedScanRun::lastScanEnded, &run,
                      [this](bool filled) { tailFilled = filled; });
-    QObject::connect(&run, &SteppedScanRun::closing, &run,
-                     [this](bool report) { closings.push_back(report); });
+    QObject::connect(&run, &SteppedScanRun::closing, &run, [this](bool report) {
+      closings.push_back(report);
+      busyAtClosing = daq::gAcquisitionBusy != 0;
+    });
     QObject::connect(&run, &SteppedScanRun::ended, &run, [this] { ++endings; });
   }
   void TearDown() override {
@@ -183,9 +187,11 @@ class SteppedScanRunTest : public ::testing::Test {
   std::function<void(State)> onState;
   std::function<void()> eachStep;  // before each step of drive()
   std::vector<State> states;
+  std::vector<bool> busy;  // the acquisition was busy at each state
   std::vector<SteppedScanRefusal> refusals;
   std::vector<std::string> scans;
   std::vector<bool> closings;
+  bool busyAtClosing = false;
   int points = 0;
   int endings = 0;
   bool tailFilled = false;
@@ -194,12 +200,13 @@ class SteppedScanRunTest : public ::testing::Test {
 // A scan moves the fixed monochromator, then the scanning one to its start (the upper end when
 // reversed) with the shutter opened, and stores one averaged board event per point, walking the
 // grid in its direction; the run ends with the detectors' regulation off, the shutter closed and
-// the board stopped.
+// the board stopped. The acquisition is busy from the start until the run closes.
 TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection) {
   for (const std::int16_t reverse : {std::int16_t{0}, std::int16_t{-1}}) {
     SCOPED_TRACE(reverse);
     plots = {};
     states.clear();
+    busy.clear();
     instrument.calls.clear();
     setup.Reverse = reverse;
     ASSERT_TRUE(start());
@@ -207,6 +214,7 @@ TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection
     EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::MovingFixed, State::StartingScan,
                                           State::Settling, State::StartingPoints,
                                           State::AcquiringPoints, State::EndingScan, State::Idle}));
+    EXPECT_EQ(busy, (std::vector<bool>{true, true, true, true, true, true, true, false}));
     ASSERT_EQ(scan().PointCount, 5);  // 400..402 nm at 0.5 nm
     for (int i = 1; i <= 5; ++i) {
       EXPECT_NEAR(y(i), SampleAt(399.5 + 0.5 * i), 1e-6) << i;
@@ -295,6 +303,7 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
         EXPECT_EQ(y(i), c.points == 1 ? y(1) : SampleAt(399.5 + 0.5 * i));
     }
     EXPECT_EQ(states.back(), State::Idle);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     EXPECT_EQ(instrument.calls.back(), "close shutter");
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     onState = nullptr;
@@ -460,6 +469,8 @@ TEST_F(SteppedScanRunTest, RefusalsMoveNothing) {
     EXPECT_EQ(refusals, c.why);
     EXPECT_EQ(data.RunRefused, c.runRefused);
     EXPECT_EQ(closings, std::vector<bool>{c.report});
+    EXPECT_FALSE(busyAtClosing);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);
     for (const std::string& call : instrument.calls) {
       EXPECT_EQ(call.rfind("move", 0), std::string::npos) << call;
     }

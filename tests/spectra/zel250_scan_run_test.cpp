@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
+#include "daq/daq_state.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
 #include "scripted_clock.h"
@@ -46,8 +47,10 @@ class Zel250ScanRunTest : public ::testing::Test {
                      [this](const platform::VoltBlock& b) {
                        if (!run.onData(b)) board.analogInput().stop();
                      });
-    QObject::connect(&run, &Zel250ScanRun::stateChanged, &run,
-                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &Zel250ScanRun::stateChanged, &run, [this](State s) {
+      states.push_back(s);
+      busy.push_back(daq::gAcquisitionBusy != 0);
+    });
     QObject::connect(&run, &Zel250ScanRun::message, &run,
                      [this](const QString& t) { messages.push_back(t.toStdString()); });
     QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [this](int scan, int total) {
@@ -96,6 +99,7 @@ class Zel250ScanRunTest : public ::testing::Test {
   }
   void expectIdleInstrumentAndBoard() {
     EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_EQ(daq::gAcquisitionBusy, 0);  // the run has given the acquisition up
     EXPECT_FALSE(zel.scanning());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   }
@@ -112,6 +116,7 @@ class Zel250ScanRunTest : public ::testing::Test {
   Zel250ScanRun run{data, sweep, setup, Zel250OnSerialPort()};
   bool pumping = true;
   std::vector<State> states;
+  std::vector<bool> busy;  // the acquisition was busy at each state
   std::vector<std::string> messages;
   std::vector<std::string> sweeps;
   std::vector<bool> sweepStops;
@@ -122,10 +127,11 @@ class Zel250ScanRunTest : public ::testing::Test {
 };
 
 // A run sets the instrument up, sweeps once with its blocks counted into points, and leaves the
-// instrument and the board stopped.
+// instrument and the board stopped; the acquisition is busy from its start to its end.
 TEST_F(Zel250ScanRunTest, ARunSweepsOnceAndEndsWithEverythingStopped) {
   EXPECT_EQ(start(), Zel250RunEnd::Ran);
   EXPECT_EQ(states, (std::vector<State>{State::SettingUp, State::Sweeping, State::Idle}));
+  EXPECT_EQ(busy, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(sweeps, std::vector<std::string>{"1/1"});
   EXPECT_EQ(sweepStops, std::vector<bool>{false});
   EXPECT_GT(blocks, 0);

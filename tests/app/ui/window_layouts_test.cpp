@@ -665,7 +665,8 @@ const DialogCase kDialogs[] = {
     {"Setupgk", Make<scankin::Setupgk>()},
     {"SetL250",
      [](Owners&) {
-       return new spectra::SetL250(OpenWindow<spectra::GraphSP>(graph::kSpectraWindow));
+       auto* window = OpenWindow<spectra::GraphSP>(graph::kSpectraWindow);
+       return new spectra::SetL250(window->instruments(), window);
      }},
     {"Calibration", Make<spectro::Calibration>()},
     {"ConfigZEL450", Make<spectro::ConfigZEL450>()},

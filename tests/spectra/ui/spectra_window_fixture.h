@@ -1,6 +1,7 @@
 #pragma once
-// The Acquire Spectra window opened from the main window's Device menu, on the simulated board,
-// with helpers that add scans and answer the load and save dialogs.
+// The Acquire Spectra window opened from the main window's Device menu, on the simulated board and
+// on instruments the test chooses (nothing installed unless it says so), with helpers that add
+// scans and answer the load and save dialogs.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "daq/daq_board.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
+#include "fake_instruments.h"
 #include "graph/load_dispatch.h"
 #include "graph/window_registry.h"
 #include "platform/process_reset.h"
@@ -44,7 +46,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     savedTable = spectro::gWavePulseTable;
     main = std::make_unique<app::startMDI>();
     main->show();
-    RegisterSpectraWindow();
+    RegisterSpectraWindow(instruments);
     gShowScanSetup = [] {};  // tests never open the modal set-up dialog
   }
   void TearDown() override {
@@ -121,6 +123,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     ai.start();
   }
 
+  fxtest::FakeInstruments instruments;
   sim::SimBoard board;
   platform::Board* previousBoard = nullptr;
   std::array<spectro::WavePulseRow, spectro::kWavePulseRows> savedTable{};

@@ -48,6 +48,7 @@
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
 #include "spectro/zel450_drive.h"
@@ -339,7 +340,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(addScan(w, 1), 1);
-  core::gZel250Installed = -1;
+  instruments.installed.zel250 = true;
   w->state().Running = -1;
   std::int16_t wait = 0;
   w->WaitForScanTrigger(wait);
@@ -356,14 +357,14 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   wait = -1;
   w->WaitForScanTrigger(wait);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-  core::gZel250Installed = 0;
 }
 
 // Opening an acquisition window with a ZEL-450 installed searches the monochromator's reference
 // before anything moves; a search that fails says so, leaves the monochromators unready and is
 // tried again at the next opening; once it has succeeded it is not run again.
 TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucceeds) {
-  core::gZel450Installed = -1;
+  instruments.installed.zel450 = true;
+  core::gZel450Installed = -1;  // the reference search below the window reads the profile
   spectro::gEmissionMonoPresent = 0;
   spectro::gMotorSpeedFactor = 1;
   spectro::gCalibrationOffset = {0, 0};
@@ -403,14 +404,13 @@ TEST_F(GraphSPTest, ALateEventStopsTheBoardAndIsDropped) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(addScan(w, 1), 1);
-  core::gZel250Installed = -1;
+  instruments.installed.zel250 = true;
   armBoard();
   const std::vector<double> before = w->state().Plots.Slot[1].Y;
   w->acquireddata(Block({5, 5, 5, 5}, {3, 0, 3, 0}));
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(w->state().Plots.Slot[1].Y, before);
   EXPECT_EQ(w->Sweep.SamplesDone, 0);
-  core::gZel250Installed = 0;
 }
 
 class Zel250BlocksTest : public GraphSPTest {
@@ -428,7 +428,7 @@ class Zel250BlocksTest : public GraphSPTest {
     w->Data.StartWavelength = 570;
     std::int16_t baseLineRun = 0;
     if (!w->AddScanPlot(baseLineRun)) return nullptr;
-    core::gZel250Installed = -1;
+    instruments.installed.zel250 = true;
     w->state().Running = -1;
     w->Data.ScanDone = 0;
     Sweep(w).BlockCount = blockCount;
@@ -444,10 +444,6 @@ class Zel250BlocksTest : public GraphSPTest {
     return w;
   }
   static SweepState& Sweep(GraphSP* w) { return w->Sweep; }
-  void TearDown() override {
-    core::gZel250Installed = 0;
-    GraphSPTest::TearDown();
-  }
   // Interval k (k = 0..) holds signal k: pulses high, high, low.
   static daq::AcquiredBlock Intervals(int first, int count) {
     std::vector<double> signal, pulses;
@@ -584,10 +580,11 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
+  // The acquisition's busy flag is left to the runs.
   gScanStopRequest = -1;
   w->SetScanRunning(-1);
   EXPECT_EQ(w->state().Running, -1);
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(gScanStopRequest, 0);
   EXPECT_FALSE(w->gRun->isEnabled());
   EXPECT_FALSE(w->GetBlankFile->isEnabled());
@@ -629,7 +626,8 @@ class SteppedRunTest : public GraphSPTest {
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
-    core::gZel450Installed = -1;
+    instruments.installed.zel450 = true;
+    core::gZel450Installed = -1;  // the drives and board inputs below the window read the profile
     spectro::gEmissionMonoPresent = -1;
     spectro::gMotorSpeedFactor = 1;
     spectro::gWavelengthStep = 0.5f;
@@ -995,6 +993,7 @@ class Zel250RunTest : public GraphSPTest {
  protected:
   void SetUp() override {
     GraphSPTest::SetUp();
+    instruments.installed.zel250 = true;
     link.open(clock, board);
     if (HasFatalFailure()) return;
     QObject::connect(&pump, &QTimer::timeout, [this] {
@@ -1558,7 +1557,8 @@ class SetL250Test : public GraphSPTest {
  protected:
   void SetUp() override {
     GraphSPTest::SetUp();
-    core::gZel450Installed = -1;
+    instruments.installed.zel450 = true;
+    core::gZel450Installed = -1;         // the detector settings below the dialog read the profile
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
     spectro::gEmissionMonoPresent = -1;
     board.digitalIO().setLineDirections(0, 87);
@@ -1592,7 +1592,7 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
   {
     // Unchanged: no question, the set-up stays.
     MsgBoxAnswerer none;
-    SetL250 d(w);
+    SetL250 d(instruments, w);
     EXPECT_EQ(d.TextLowerEnd->text(), "400");
     EXPECT_TRUE(d.EmissionOpt->isChecked());
     d.OK->click();
@@ -1603,7 +1603,7 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
   {
     // A narrow range is widened; the blank will be discarded: the question, then the store.
     MsgBoxAnswerer yes({MsgResult::Yes});
-    SetL250 d(w);
+    SetL250 d(instruments, w);
     d.TextUpperEnd->setText("405");
     d.TextScanRepeat->setText("3");
     d.cTrigger->setChecked(true);
@@ -1618,7 +1618,7 @@ TEST_F(SetL250Test, OkStoresTheBoxesAndAsksOnlyWhenSpectraWillBeDiscarded) {
     // No keeps the dialog open and the set-up as it was.
     MsgBoxAnswerer no({MsgResult::No});
     holdBlank(w);
-    SetL250 d(w);
+    SetL250 d(instruments, w);
     d.TextLowerEnd->setText("300");
     d.TextUpperEnd->setText("600");
     d.OK->click();
@@ -1668,7 +1668,7 @@ TEST_F(SetL250Test, TheClearQuestionNamesOnlyWhatTheWindowHolds) {
     ASSERT_EQ(w->Data.BlankCount > 0, c.blank);
 
     MsgBoxAnswerer yes({MsgResult::Yes});
-    SetL250 d(w);
+    SetL250 d(instruments, w);
     if (c.newRange) d.TextUpperEnd->setText("600");
     if (c.newReference) d.OptRefCorrection->setChecked(true);
     d.OK->click();
@@ -1701,7 +1701,7 @@ TEST_F(SetL250Test, RefusalsStoreNothing) {
   };
   for (const Case& c : cases) {
     MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Ok});
-    SetL250 d(w);
+    SetL250 d(instruments, w);
     d.TextUpperEnd->setText(c.lower[0] == '9' ? c.lower : "500");
     d.Opt[1]->click();
     d.TextFixedWaveEnd->setText("400");
@@ -1718,7 +1718,7 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   MsgBoxAnswerer none;
-  SetL250 d(w);
+  SetL250 d(instruments, w);
   d.TextLowerEnd->setText("420");
   d.ComboMode->setCurrentIndex(d.ComboMode->findData(1));
   d.ComboMode_Click();
@@ -1735,11 +1735,58 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
   EXPECT_NE(gSpectraClearBaseLine, 0);
 }
 
+// The dialog offers what the instruments it is handed have, whatever the profile and the drivers'
+// module record say (a ZEL-450 with a DEK-450 and its emission monochromator): the speed or the
+// step duration, the DEK-450's modes, the emission scan, the ZEL-200/M's fixed correction.
+TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
+  struct Drivers final : spectro::SpectrometerServices {
+    bool emissionMonochromatorInUse() const override { return emission; }
+    spectro::DekSetPresence detectorSets() const override { return sets; }
+    bool emission = false;
+    spectro::DekSetPresence sets;
+  };
+  struct Case {
+    const char* what;
+    core::Installation installed;
+    bool emission;      // the drivers found the emission monochromator
+    bool dek450;        // and a DEK-450 on set 1
+    bool speed;         // the speed is chosen, else the step duration
+    int modes;          // acquisition modes offered
+    bool emissionScan;  // an emission scan can be chosen
+    bool correction;    // the reference diode can correct
+  };
+  const Case cases[] = {
+      {"ZEL-250", {.zel250 = true}, false, false, true, 3, true, true},
+      {"ZEL-450, DEK-450, two monochromators", {.zel450 = true}, true, true, false, 6, true, true},
+      {"ZEL-450 alone", {.zel450 = true}, false, false, false, 3, false, true},
+      {"ZEL-200/M", {.zel200 = true}, true, false, false, 3, true, false},
+  };
+  spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  Drivers drivers;
+  instruments.services = &drivers;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instruments.installed = c.installed;
+    drivers.emission = c.emission;
+    drivers.sets = {};
+    drivers.sets.Dek450OnSet1 = c.dek450 ? -1 : 0;
+    SetL250 d(instruments, w);
+    EXPECT_EQ(d.ComboSpeed->isEnabled(), c.speed);
+    EXPECT_EQ(d.ComboAcqDuration->isEnabled(), !c.speed);
+    EXPECT_EQ(d.ComboMode->count(), c.modes);
+    EXPECT_EQ(d.EmissionOpt->isEnabled(), c.emissionScan);
+    EXPECT_EQ(d.FrameCorrection->isEnabled(), c.correction);
+  }
+  instruments.services = &instruments.plainServices;
+}
+
 // The number boxes take digits and Backspace only.
 TEST_F(SetL250Test, NumberBoxesTakeDigitsOnly) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
-  SetL250 d(w);
+  SetL250 d(instruments, w);
   d.TextScanRepeat->clear();
   const auto type = [&](int key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
